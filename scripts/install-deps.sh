@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pellaris needs to build, test and run. Safe to run again:
+# packages already present are skipped, and nothing is asked when everything is there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  cmake ninja-build ccache g++ pkg-config git
+  # Qt 6 and its tools
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-shadertools-dev qt6-3d-dev qt6-webengine-dev libqt6opengl6-dev libqt6sql6-sqlite
+  # QML modules used at run time
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qtqml
+  qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-settings
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtwebengine
+  qml6-module-qt3d-core qml6-module-qt3d-render qml6-module-qt3d-extras qml6-module-qt3d-input
+  qml6-module-qt3d-logic qml6-module-qtquick-scene3d
+  # schemas and remote calls
+  libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
+  # file formats and compression
+  libyaml-cpp-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libzip-dev libcurl4-openssl-dev libtbb-dev
+  # benchmarks, tests and a display for them
+  libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Tests check number handling under a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  if [ -f /etc/locale.gen ]; then
+    $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null
+  fi
+fi
