@@ -45,12 +45,16 @@ void open(const QString &folder)
 
 void fileMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    {
+    // A message raised while this thread writes a line (a file warning) must not deadlock on the mutex.
+    thread_local bool writing = false;
+    if (!writing) {
+        writing = true;
         QMutexLocker lock(&s_mutex);
         if (s_file) {
             s_file->write(formatLine(QDateTime::currentDateTime(), message));
             s_file->flush();
         }
+        writing = false;
     }
     if (s_previous)
         s_previous(type, context, message);

@@ -3,15 +3,20 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariant>
 
 namespace {
 
 const QString kEnd = QStringLiteral("END\n");
 const QString kOk = QStringLiteral("OK\n");
+const char *const kBufferProperty = "pellarisCommandBuffer";
+// Far more than any path; a longer request is answered as it stands.
+constexpr qsizetype kMaxCommandBytes = 64 * 1024;
 
 struct PrefixCommand
 {
@@ -35,19 +40,39 @@ LocalCommandServer::~LocalCommandServer() = default;
 
 QString LocalCommandServer::serverName()
 {
+    // The runtime folder is the user's own (mode 0700), so only the user reaches the socket.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = QDir::tempPath() + QStringLiteral("/pellaris-") + qEnvironmentVariable("USER", QStringLiteral("user"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QDir(folder).absoluteFilePath(QStringLiteral("Pellaris"));
 }
 
 bool LocalCommandServer::listen(const QString &name)
 {
     if (!m_server) {
+        // No socket options: with them Qt renames its socket over an existing name, so a second
+        // program would silently take the name from a live one. Access is limited by the folder.
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &LocalCommandServer::acceptConnection);
     }
+    // Listen first: of two programs started together only one can bind the name. A name in use
+    // is taken over only when nothing answers on it, so a live instance is never displaced.
+    if (m_server->listen(name))
+        return true;
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // Two programs finding the same stale name take it over one after the other.
+    QLockFile takeover(name + QStringLiteral(".lock"));
+    if (!takeover.tryLock(2000))
+        return false;
+    if (m_server->listen(name))
+        return true;
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500))
+        return false;
     QLocalServer::removeServer(name);
     return m_server->listen(name);
 }
@@ -56,15 +81,23 @@ void LocalCommandServer::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { handleLocalCommand(socket); });
+        // A peer that connects and says nothing does not hold the connection for ever.
+        QTimer::singleShot(10000, socket, [socket] { socket->disconnectFromServer(); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
 
 void LocalCommandServer::handleLocalCommand(QLocalSocket *socket)
 {
-    // One command per connection: what arrived in the first read is the command.
+    // One command per connection, ended by a line feed; it may arrive over several reads.
+    // A peer that never ends its line is cut off at the size limit.
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    if (!buffer.contains('\n') && buffer.size() < kMaxCommandBytes) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
     disconnect(socket, &QLocalSocket::readyRead, socket, nullptr);
-    const QString command = QString::fromUtf8(socket->readAll()).trimmed();
+    const QString command = QString::fromUtf8(buffer.left(buffer.indexOf('\n'))).trimmed();
     socket->write(handleCommand(command).toUtf8());
     socket->flush();
     socket->disconnectFromServer();

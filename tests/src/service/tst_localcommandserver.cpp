@@ -3,7 +3,12 @@
 
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QLocalSocket>
 #include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +55,8 @@ private slots:
     void listings();
     void absentPresentersAnswerEmpty();
     void exchangeOverSocket();
+    void commandSplitOverWrites();
+    void staleNameTakenOverLiveOneKept();
 };
 
 void tst_LocalCommandServer::commands_data()
@@ -132,6 +139,44 @@ void tst_LocalCommandServer::exchangeOverSocket()
 
     QString none;
     QVERIFY(!sendLocalCommand(dir.filePath("nobody"), "FOCUS", &none, 200));
+}
+
+void tst_LocalCommandServer::commandSplitOverWrites()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("Pellaris");
+    LocalCommandServer server;
+    QVERIFY(server.listen(name));
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    QVERIFY(socket.waitForConnected(1000));
+    socket.write("LIST_");
+    socket.flush();
+    QTest::qWait(50);
+    socket.write("LOGS\n");
+    socket.flush();
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply += socket.readAll()).endsWith("END\n"), 5000);
+    QCOMPARE(reply, QByteArray("(no logs loaded)\nEND\n"));
+}
+
+void tst_LocalCommandServer::staleNameTakenOverLiveOneKept()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("Pellaris");
+    // A socket file that nobody listens on, as a killed instance leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, QFile::encodeName(name).constData(), sizeof(addr.sun_path));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(name));
+
+    LocalCommandServer first;
+    QVERIFY(first.listen(name));
+    LocalCommandServer second;
+    QVERIFY(!second.listen(name)); // the live instance keeps its name
 }
 
 QTEST_GUILESS_MAIN(tst_LocalCommandServer)
