@@ -64,68 +64,106 @@ static_assert(inverseSbox[0x63] == 0x00 && inverseSbox[0x16] == 0xFF);
 constexpr std::uint8_t roundConstants[rounds] = {0x01, 0x02, 0x04, 0x08, 0x10,
                                                  0x20, 0x40, 0x80, 0x1B, 0x36};
 
-void addRoundKey(std::uint8_t *state, const std::uint8_t *roundKey)
+// The state is held as four column words in registers, byte r of a word being row r; it is never
+// shuffled through memory, which costs far more than the arithmetic. Byte i of a block is row i % 4,
+// column i / 4.
+struct State
 {
-    for (std::size_t i = 0; i < aesBlockSize; ++i)
-        state[i] ^= roundKey[i];
+    std::uint32_t column[4];
+};
+
+inline std::uint32_t loadWord(const std::uint8_t *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-void subBytes(std::uint8_t *state)
+inline void storeWord(std::uint8_t *p, std::uint32_t w)
 {
-    for (std::size_t i = 0; i < aesBlockSize; ++i)
-        state[i] = sbox[state[i]];
+    p[0] = std::uint8_t(w);
+    p[1] = std::uint8_t(w >> 8);
+    p[2] = std::uint8_t(w >> 16);
+    p[3] = std::uint8_t(w >> 24);
 }
 
-void invSubBytes(std::uint8_t *state)
+inline State loadState(const std::uint8_t *block)
 {
-    for (std::size_t i = 0; i < aesBlockSize; ++i)
-        state[i] = inverseSbox[state[i]];
+    return {{loadWord(block), loadWord(block + 4), loadWord(block + 8), loadWord(block + 12)}};
 }
 
-// Byte i of the state is row i % 4, column i / 4; row r turns left by r columns.
-void shiftRows(std::uint8_t *s)
+inline void storeState(std::uint8_t *block, const State &s)
 {
-    std::uint8_t t = s[1];
-    s[1] = s[5], s[5] = s[9], s[9] = s[13], s[13] = t;
-    t = s[2], s[2] = s[10], s[10] = t;
-    t = s[6], s[6] = s[14], s[14] = t;
-    t = s[15];
-    s[15] = s[11], s[11] = s[7], s[7] = s[3], s[3] = t;
+    for (int c = 0; c < 4; ++c)
+        storeWord(block + 4 * c, s.column[c]);
 }
 
-void invShiftRows(std::uint8_t *s)
+inline void addRoundKey(State &s, const std::uint8_t *roundKey)
 {
-    std::uint8_t t = s[13];
-    s[13] = s[9], s[9] = s[5], s[5] = s[1], s[1] = t;
-    t = s[2], s[2] = s[10], s[10] = t;
-    t = s[6], s[6] = s[14], s[14] = t;
-    t = s[3];
-    s[3] = s[7], s[7] = s[11], s[11] = s[15], s[15] = t;
+    for (int c = 0; c < 4; ++c)
+        s.column[c] ^= loadWord(roundKey + 4 * c);
 }
 
-void mixColumns(std::uint8_t *s)
+inline std::uint32_t byteOf(std::uint32_t w, int row)
 {
-    for (int c = 0; c < 4; ++c) {
-        std::uint8_t *col = s + 4 * c;
-        const std::uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
-        const std::uint8_t all = a0 ^ a1 ^ a2 ^ a3;
-        col[0] = static_cast<std::uint8_t>(a0 ^ all ^ xtime(a0 ^ a1));
-        col[1] = static_cast<std::uint8_t>(a1 ^ all ^ xtime(a1 ^ a2));
-        col[2] = static_cast<std::uint8_t>(a2 ^ all ^ xtime(a2 ^ a3));
-        col[3] = static_cast<std::uint8_t>(a3 ^ all ^ xtime(a3 ^ a0));
-    }
+    return (w >> (8 * row)) & 0xFF;
 }
 
-void invMixColumns(std::uint8_t *s)
+// One column of SubBytes and ShiftRows together (they commute): row r comes from the r-th argument.
+inline std::uint32_t substitutedColumn(const std::uint8_t *box, std::uint32_t row0, std::uint32_t row1,
+                                       std::uint32_t row2, std::uint32_t row3)
 {
-    for (int c = 0; c < 4; ++c) {
-        std::uint8_t *col = s + 4 * c;
-        const std::uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
-        col[0] = gfMultiply(a0, 14) ^ gfMultiply(a1, 11) ^ gfMultiply(a2, 13) ^ gfMultiply(a3, 9);
-        col[1] = gfMultiply(a0, 9) ^ gfMultiply(a1, 14) ^ gfMultiply(a2, 11) ^ gfMultiply(a3, 13);
-        col[2] = gfMultiply(a0, 13) ^ gfMultiply(a1, 9) ^ gfMultiply(a2, 14) ^ gfMultiply(a3, 11);
-        col[3] = gfMultiply(a0, 11) ^ gfMultiply(a1, 13) ^ gfMultiply(a2, 9) ^ gfMultiply(a3, 14);
-    }
+    return std::uint32_t(box[byteOf(row0, 0)]) | std::uint32_t(box[byteOf(row1, 1)]) << 8
+           | std::uint32_t(box[byteOf(row2, 2)]) << 16 | std::uint32_t(box[byteOf(row3, 3)]) << 24;
+}
+
+// Row r of column c comes from column c + r.
+inline State subBytesShiftRows(const State &s)
+{
+    const std::uint32_t *c = s.column;
+    const std::uint8_t *box = sbox.data();
+    return {{substitutedColumn(box, c[0], c[1], c[2], c[3]), substitutedColumn(box, c[1], c[2], c[3], c[0]),
+             substitutedColumn(box, c[2], c[3], c[0], c[1]), substitutedColumn(box, c[3], c[0], c[1], c[2])}};
+}
+
+// InvShiftRows and InvSubBytes: row r of column c comes from column c - r.
+inline State invShiftRowsInvSubBytes(const State &s)
+{
+    const std::uint32_t *c = s.column;
+    const std::uint8_t *box = inverseSbox.data();
+    return {{substitutedColumn(box, c[0], c[3], c[2], c[1]), substitutedColumn(box, c[1], c[0], c[3], c[2]),
+             substitutedColumn(box, c[2], c[1], c[0], c[3]), substitutedColumn(box, c[3], c[2], c[1], c[0])}};
+}
+
+// xtime on the four bytes of a word at once.
+inline std::uint32_t xtimeWord(std::uint32_t w)
+{
+    return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1B);
+}
+
+// Byte i of rotateRows(w, n) is byte i + n of w.
+inline std::uint32_t rotateRows(std::uint32_t w, int n)
+{
+    return (w >> (8 * n)) | (w << (32 - 8 * n));
+}
+
+// Row i becomes 2 a(i) + 3 a(i+1) + a(i+2) + a(i+3) = xtime(a(i) ^ a(i+1)) ^ a(i+1) ^ a(i+2) ^ a(i+3).
+inline std::uint32_t mixColumn(std::uint32_t w)
+{
+    const std::uint32_t next = rotateRows(w, 1);
+    return xtimeWord(w ^ next) ^ next ^ rotateRows(w, 2) ^ rotateRows(w, 3);
+}
+
+inline void mixColumns(State &s)
+{
+    s = {{mixColumn(s.column[0]), mixColumn(s.column[1]), mixColumn(s.column[2]), mixColumn(s.column[3])}};
+}
+
+// The inverse matrix {0e 0b 0d 09} is {05 00 04 00} times the forward one: a cheap pre-step, then
+// MixColumns.
+inline void invMixColumns(State &s)
+{
+    for (std::uint32_t &w : s.column)
+        w ^= xtimeWord(xtimeWord(w ^ rotateRows(w, 2)));
+    mixColumns(s);
 }
 
 void xorBlock(std::uint8_t *target, const std::uint8_t *other)
@@ -179,32 +217,32 @@ void aesSetIv(AesContext &ctx, const std::uint8_t *iv)
     std::memcpy(ctx.iv, iv, aesBlockSize);
 }
 
-void aesEncryptBlock(std::uint8_t *state, const AesContext &ctx)
+void aesEncryptBlock(std::uint8_t *block, const AesContext &ctx)
 {
+    State state = loadState(block);
     addRoundKey(state, ctx.roundKeys);
     for (int round = 1; round < rounds; ++round) {
-        subBytes(state);
-        shiftRows(state);
+        state = subBytesShiftRows(state);
         mixColumns(state);
         addRoundKey(state, ctx.roundKeys + aesBlockSize * round);
     }
-    subBytes(state);
-    shiftRows(state);
+    state = subBytesShiftRows(state);
     addRoundKey(state, ctx.roundKeys + aesBlockSize * rounds);
+    storeState(block, state);
 }
 
-void aesDecryptBlock(std::uint8_t *state, const AesContext &ctx)
+void aesDecryptBlock(std::uint8_t *block, const AesContext &ctx)
 {
+    State state = loadState(block);
     addRoundKey(state, ctx.roundKeys + aesBlockSize * rounds);
     for (int round = rounds - 1; round >= 1; --round) {
-        invShiftRows(state);
-        invSubBytes(state);
+        state = invShiftRowsInvSubBytes(state);
         addRoundKey(state, ctx.roundKeys + aesBlockSize * round);
         invMixColumns(state);
     }
-    invShiftRows(state);
-    invSubBytes(state);
+    state = invShiftRowsInvSubBytes(state);
     addRoundKey(state, ctx.roundKeys);
+    storeState(block, state);
 }
 
 void aesEcbEncrypt(const AesContext &ctx, std::uint8_t *block)

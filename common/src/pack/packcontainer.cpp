@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <random>
 
 namespace {
@@ -26,17 +27,25 @@ std::function<std::uint32_t()> &randomSource()
     return source;
 }
 
-void fillCounterBlock(std::uint8_t *counter)
+bool fillCounterBlock(std::uint8_t *counter)
 {
     const std::function<std::uint32_t()> &source = randomSource();
     if (source) {
         for (std::uint32_t i = 0; i < aesBlockSize; ++i)
             counter[i] = std::uint8_t(source() >> 24);
-        return;
+        return true;
     }
-    std::random_device device;
-    for (std::uint32_t i = 0; i < aesBlockSize; ++i)
-        counter[i] = std::uint8_t(std::uint32_t(device()) >> 24);
+    // The random device throws when the system has no source of entropy to give; a predictable
+    // counter block would be worse than no container.
+    try {
+        std::random_device device;
+        for (std::uint32_t i = 0; i < aesBlockSize; ++i)
+            counter[i] = std::uint8_t(std::uint32_t(device()) >> 24);
+        return true;
+    } catch (const std::exception &error) {
+        qInfo() << "Pack container: no random source:" << error.what();
+        return false;
+    }
 }
 
 bool usableKeys(const PackKeys &keys)
@@ -135,7 +144,8 @@ std::int32_t packBuffer(const std::uint8_t *data, std::uint32_t plainLength, std
     qToLittleEndian<quint32>(packMagic, out);
     qToLittleEndian<quint32>(plainLength, out + 4);
     std::uint8_t *counter = out + counterOffset;
-    fillCounterBlock(counter);
+    if (!fillCounterBlock(counter))
+        return -1;
 
     std::uint8_t *block = out + packHeadSize;
     const int compressed = LZ4_compress_default(reinterpret_cast<const char *>(data), reinterpret_cast<char *>(block),
