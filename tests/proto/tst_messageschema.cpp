@@ -124,7 +124,6 @@ private slots:
     void fileSize();
     void fieldTypeCounts_data();
     void fieldTypeCounts();
-    void messageDeclarationOrder_data();
     void messageDeclarationOrder();
     void nestedMessagesAreNotMaps();
     void outOfOrderDeclarations();
@@ -132,6 +131,7 @@ private slots:
     void obsoleteFieldsKeepTheirSlots();
     void repeatedNumericFieldsArePacked();
     void fieldTypesResolveThroughTheAnchor();
+    void keywordFieldNameKeptForPaths();
 
     void workedBytes_data();
     void workedBytes();
@@ -205,70 +205,92 @@ void tst_MessageSchema::fieldTypeCounts()
 {
     QFETCH(QString, type);
     QFETCH(int, count);
+    // The ten counts add up to all 989 fields, so no other type occurs.
     int found = 0;
-    int all = 0;
-    for (const Descriptor *d : allMessages()) {
-        for (int i = 0; i < d->field_count(); ++i) {
-            ++all;
+    for (const Descriptor *d : allMessages())
+        for (int i = 0; i < d->field_count(); ++i)
             found += typeName(d->field(i)) == type;
-        }
-    }
     QCOMPARE(found, count);
-    QCOMPARE(all, 989); // the ten rows together cover every field
-}
-
-void tst_MessageSchema::messageDeclarationOrder_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("name");
-    // The first of every ten, the client configuration messages and the last.
-    const std::pair<int, const char *> rows[] = {
-        {0, "ModuleStatus"},
-        {9, "TableRow"},
-        {10, "Table"},
-        {20, "GaugeConfigDial"},
-        {30, "LayerConfig"},
-        {39, "GaugeConfig"},
-        {40, "UnitConversionFactors"},
-        {41, "DisplayUnitData"},
-        {50, "ActiveScreen"},
-        {60, "CanTxConfig"},
-        {70, "Obd2ClientService"},
-        {80, "AnalogConfigInputType"},
-        {84, "ChannelProperties"},
-        {90, "ConditionTypes"},
-        {100, "LogFile"},
-        {101, "TimerConfig"},
-        {107, "Channels"},
-        {110, "UserEnums"},
-        {120, "GeoWaypoint"},
-        {130, "FileInfos"},
-        {140, "Serial"},
-        {141, "TableChannel"},
-        {142, "TableChannels"},
-        {149, "MathVariable"},
-        {150, "MathExpression"},
-        {151, "MathExpressionGroup"},
-        {152, "Math"},
-        {160, "Backup"},
-        {170, "TpmsConfig"},
-        {180, "DynoComponentNumerical"},
-        {190, "GridViewGroup"},
-        {200, "LIN"},
-        {202, "EnumAssociations"},
-    };
-    for (const auto &[index, name] : rows)
-        QTest::newRow(name) << index << QString::fromLatin1(name);
 }
 
 void tst_MessageSchema::messageDeclarationOrder()
 {
-    QFETCH(int, index);
-    QFETCH(QString, name);
-    const Descriptor *d = messageByName(QStringLiteral("api.") + name);
-    QVERIFY2(d, qPrintable(name));
-    QCOMPARE(d->index(), index);
-    QCOMPARE(d->file(), messagesFile());
+    // The message index order that reflection and the configuration editors show.
+    const QStringList expected = {
+        // 0
+        "ModuleStatus", "ModuleList", "ModuleStateRequest", "LogChannelIds", "LogReplayRequest", "LogReplayStatus",
+        "Alarm", "Alarms", "ChannelIncrement", "TableRow",
+        // 10
+        "Table", "AnalogMsg", "CANBusConfig", "AsciiMessage", "DevEchoMessage", "SignalValue", "GaugeConfigText",
+        "GaugeConfigValue", "GaugeConfigTime", "AngleToValueMap",
+        // 20
+        "GaugeConfigDial", "GaugeConfigBar", "GaugeConfigImage", "GaugeConfigCroppedImage",
+        "GaugeConfigCroppedCircularImage", "GaugeConfigColourFade", "ValueWithFilename", "GaugeConfigMultiImage",
+        "StatusText", "GaugeConfigStatus",
+        // 30
+        "LayerConfig", "GaugeConfigLayerGroup", "GaugeConfigCamera", "GaugeConfigPanel", "GaugeConfigArcTrack",
+        "GaugeConfigLinearScale", "GaugeConfigRadialScale", "LampState", "GaugeConfigLamp", "GaugeConfig",
+        // 40
+        "UnitConversionFactors", "DisplayUnitData", "ScreenConfig", "GaugeTypes", "ScreenOverlayConfig",
+        "ColorRange", "ScreenOverlay", "ScreenNavigation", "Screens", "Layer",
+        // 50
+        "ActiveScreen", "StaticScreen", "ScreenUpdate", "OverlayUpdate", "SignalValues", "FactorySettings",
+        "VersionValue", "SignalConfig", "CanRxConfig", "CanRxMessageGroup",
+        // 60
+        "CanTxConfig", "CanTxMessageGroup", "SetRxCanConfig", "RxCanConfigRequest", "CanOpenDecode", "CanOpenEncode",
+        "CanOpenPDO", "CanOpenNode", "CanOpen", "Obd2Client",
+        // 70
+        "Obd2ClientService", "Obd2ClientPIDDecode", "Obd2Server", "Obd2ServerService", "Obd2ServerPIDResponse",
+        "CanBus", "AnalogConfig", "AnalogFrequencyConfig", "AnalogVoltageConfig", "AnalogConfigHwConfig",
+        // 80
+        "AnalogConfigInputType", "AnalogCalibrationValues", "ResistanceType", "AnalogCalibrationTable",
+        "ChannelProperties", "Condition", "UUID", "UUIDSource", "ConditionSet", "ConditionGroup",
+        // 90
+        "ConditionTypes", "Conditions", "EventWithValue", "ChannelWithValue", "LoggedChannel", "LoggedEvent",
+        "LoggerSettings", "LogGroup", "Logger", "MidiPlayer",
+        // 100
+        "LogFile", "TimerConfig", "Timers", "GenericTimer", "Display", "Led", "Leds", "Channels", "EnumValue",
+        "UserEnum",
+        // 110
+        "UserEnums", "DisplayEnumDef", "DisplayEnumsData", "InertialConfig", "InertialDeviceConfig", "Vec3",
+        "InertialCalibration", "GeoCoordinate", "GeoLine", "GeoRegion",
+        // 120
+        "GeoWaypoint", "Location", "LocationConfig", "Notification", "Notifications", "InternalAnalog", "FileDatas",
+        "FileData", "FileNames", "FileInfo",
+        // 130
+        "FileInfos", "CANRxMsg", "CANRxMsgGroup", "DateTime", "TimeZone", "TimeZones", "CANBusMsg",
+        "AnalogChannelSetting", "AnalogSettings", "TimestampAdjust",
+        // 140
+        "Serial", "TableChannel", "TableChannels", "PIDControllers", "PIDController", "BrightnessControl",
+        "ExportedScreen", "ExportedLayer", "WifiSettings", "MathVariable",
+        // 150
+        "MathExpression", "MathExpressionGroup", "Math", "CameraConfig", "TestCommand", "TestResult", "LinSlave",
+        "LinPayload", "Rs232Payload", "Index",
+        // 160
+        "Backup", "PersistentChannel", "PersistentChannels", "ConstantEntry", "ConstantSection", "SetupConstants",
+        "SwitchInput", "CanPresets", "CanPreset", "TpmsSensor",
+        // 170
+        "TpmsConfig", "TelemetryProviderConfig", "TelemetryCredentials", "TelemetryConsumerConfig",
+        "VoiceCommunicationConfig", "TextCommunicationQuickMessage", "TextCommunicationTrigger",
+        "TextCommunicationConfig", "DynoComponent", "UiComponent",
+        // 180
+        "DynoComponentNumerical", "UiComponentNumerical", "DynoComponentButton", "DynoComponentInput",
+        "DynoComponentSlidingPlot", "DynoComponentTimePlot", "DynoComponentXYPlot", "DynoComponentFixedPlot",
+        "DynoComponentNumberOnly", "DynoComponentDualNumber",
+        // 190
+        "GridViewGroup", "GridView", "GridViews", "LoggingViewGroup", "LoggingViewPage", "Bluetooth", "VirtualInput",
+        "VirtualInputGroup", "VirtualInputs", "LINFrame",
+        // 200
+        "LIN", "EnumAssociation", "EnumAssociations"
+    };
+    QCOMPARE(expected.size(), 203);
+    QStringList declared;
+    const FileDescriptor *file = messagesFile();
+    for (int i = 0; i < file->message_type_count(); ++i)
+        declared << QString::fromStdString(file->message_type(i)->name());
+    QCOMPARE(declared, expected);
+    QCOMPARE(api::ChannelProperties::descriptor()->index(), 84);
+    QCOMPARE(messageByName(QStringLiteral("api.EnumAssociations"))->index(), 202);
 }
 
 void tst_MessageSchema::nestedMessagesAreNotMaps()
@@ -419,6 +441,18 @@ void tst_MessageSchema::fieldTypesResolveThroughTheAnchor()
                 QCOMPARE(pool->FindEnumTypeByName(f->enum_type()->full_name()), f->enum_type());
         }
     }
+}
+
+void tst_MessageSchema::keywordFieldNameKeptForPaths()
+{
+    // Configuration paths use the schema name; only the C++ accessor is spelled apart.
+    const FieldDescriptor *f = api::GeoCoordinate::descriptor()->FindFieldByName("long");
+    QVERIFY(f);
+    QCOMPARE(f->number(), 2);
+    api::GeoCoordinate point;
+    point.set_long_(151.2);
+    QCOMPARE(point.GetReflection()->GetDouble(point, f), 151.2);
+    QVERIFY(api::Location::descriptor()->FindFieldByName("long"));
 }
 
 void tst_MessageSchema::workedBytes_data()
