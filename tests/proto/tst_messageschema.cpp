@@ -523,6 +523,16 @@ void tst_MessageSchema::workedBytes_data()
     QTest::newRow("TimestampAdjust -1") << std::shared_ptr<Message>(adjust)
                                         << QByteArray("08 ff ff ff ff ff ff ff ff ff 01");
 
+    auto midpoints = std::make_shared<api::AnalogSettings>();
+    midpoints->add_signalmidpointsdacvalue(-1);
+    QTest::newRow("AnalogSettings negative packed") << std::shared_ptr<Message>(midpoints)
+                                                    << QByteArray("12 0a ff ff ff ff ff ff ff ff ff 01");
+
+    auto pid = std::make_shared<api::PIDController>();
+    pid->set_saturationminchannelid(1);
+    pid->set_derivativeofmeasurement(true);
+    QTest::newRow("PIDController number order") << std::shared_ptr<Message>(pid) << QByteArray("f0 01 01 f8 01 01");
+
     auto panel = std::make_shared<api::TollbraePanelState>();
     panel->set_logginggroupindex(-1);
     QTest::newRow("TollbraePanelState -1") << std::shared_ptr<Message>(panel)
