@@ -12,7 +12,11 @@ KaQuickView::KaQuickView(QWindow *parent) : QQuickView(parent)
     connect(this, &QWindow::visibilityChanged, this, &KaQuickView::applyVisibilityRule, Qt::DirectConnection);
 }
 
-KaQuickView::~KaQuickView() = default;
+KaQuickView::~KaQuickView()
+{
+    // The base destructor hides the window; the rule must not run on a half-destroyed object.
+    disconnect(this, &QWindow::visibilityChanged, this, &KaQuickView::applyVisibilityRule);
+}
 
 void KaQuickView::keyPressEvent(QKeyEvent *event)
 {

@@ -15,6 +15,7 @@ private slots:
     void visibilityRule();
     void escape_data();
     void escape();
+    void destroyedWhileShown();
 };
 
 void tst_KaQuickView::visibilityRule_data()
@@ -71,6 +72,15 @@ void tst_KaQuickView::escape()
     QTEST(int(spy.count()), "signals");
     QCOMPARE(press.isAccepted(), key == Qt::Key_Escape);
     delete root;
+}
+
+void tst_KaQuickView::destroyedWhileShown()
+{
+    // Destruction hides the window, which must not reach the visibility rule of a dead object.
+    auto view = std::make_unique<KaQuickView>();
+    view->show();
+    QCoreApplication::processEvents();
+    view.reset();
 }
 
 QTEST_MAIN(tst_KaQuickView)
