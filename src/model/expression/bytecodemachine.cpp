@@ -37,59 +37,28 @@ OverflowStorage &overflowStorage()
     return storage;
 }
 
-class ValueStack
+// The evaluation stack as three pointers that the run keeps in registers: `top` is one past the top
+// value. Only growth beyond the inline buffer leaves the run's own frame.
+struct StackSpan
 {
-public:
-    size_t size() const { return m_size; }
-    double *data() { return m_data; }
-
-    void push(double value)
-    {
-        if (m_size == m_capacity) [[unlikely]]
-            grow();
-        m_data[m_size++] = value;
-    }
-    double pop()
-    {
-        if (m_size == 0) [[unlikely]]
-            fail("evaluation stack underflow");
-        return m_data[--m_size];
-    }
-    double &top()
-    {
-        if (m_size == 0) [[unlikely]]
-            fail("evaluation stack underflow");
-        return m_data[m_size - 1];
-    }
-    // The `count` values below the top, deepest first; they stay valid until the next push.
-    const double *take(size_t count)
-    {
-        if (count > m_size) [[unlikely]]
-            fail("evaluation stack underflow");
-        m_size -= count;
-        return m_data + m_size;
-    }
-
-private:
-    [[gnu::noinline]] void grow()
-    {
-        std::vector<double> &heap = overflowStorage().stack;
-        const size_t capacity = m_capacity * 2;
-        if (m_data == m_inline) {
-            heap.resize(capacity);
-            std::memcpy(heap.data(), m_inline, m_size * sizeof(double));
-        } else {
-            heap.resize(capacity);
-        }
-        m_data = heap.data();
-        m_capacity = capacity;
-    }
-
-    double m_inline[inlineStackSize];
-    double *m_data = m_inline;
-    size_t m_size = 0;
-    size_t m_capacity = inlineStackSize;
+    double *base;
+    double *top;
+    double *limit;
 };
+
+[[gnu::noinline]] StackSpan growStack(StackSpan span, const double *inlineBuffer)
+{
+    std::vector<double> &heap = overflowStorage().stack;
+    const size_t size = static_cast<size_t>(span.top - span.base);
+    const size_t capacity = static_cast<size_t>(span.limit - span.base) * 2;
+    if (span.base == inlineBuffer) {
+        heap.resize(capacity);
+        std::memcpy(heap.data(), inlineBuffer, size * sizeof(double));
+    } else {
+        heap.resize(capacity);
+    }
+    return StackSpan{heap.data(), heap.data() + size, heap.data() + capacity};
+}
 
 class CodeReader
 {
@@ -135,7 +104,8 @@ private:
 
 double runBytecode(const ExpressionProgram &program, ExpressionState &state, const EvaluationContext &context)
 {
-    ValueStack stack;
+    double inlineStack[inlineStackSize];
+    StackSpan stack{inlineStack, inlineStack, inlineStack + inlineStackSize};
     CodeReader reader(program.code);
     const double *constants = program.constants.data();
     const size_t constantCount = program.constants.size();
@@ -151,11 +121,34 @@ double runBytecode(const ExpressionProgram &program, ExpressionState &state, con
         std::fill_n(inlineLocals, localCount, 0.0);
     }
 
-    auto binary = [&stack](auto operation) {
-        const double b = stack.pop();
-        const double a = stack.pop();
-        stack.push(operation(a, b));
-    };
+    // Plain locals rather than a stack object, so that the compiler keeps the stack pointer in a
+    // register across the whole loop.
+    double *base = stack.base;
+    double *sp = stack.top;
+    double *limit = stack.limit;
+#define PELLARIS_PUSH(value)                                                                                 \
+    do {                                                                                                     \
+        const double pushed_ = (value);                                                                      \
+        if (sp == limit) [[unlikely]] {                                                                      \
+            const StackSpan grown_ = growStack(StackSpan{base, sp, limit}, inlineStack);                     \
+            base = grown_.base;                                                                              \
+            sp = grown_.top;                                                                                 \
+            limit = grown_.limit;                                                                            \
+        }                                                                                                    \
+        *sp++ = pushed_;                                                                                     \
+    } while (false)
+#define PELLARIS_REQUIRE(count)                                                                              \
+    do {                                                                                                     \
+        if (static_cast<size_t>(sp - base) < static_cast<size_t>(count)) [[unlikely]]                       \
+            fail("evaluation stack underflow");                                                              \
+    } while (false)
+#define PELLARIS_BINARY(expression)                                                                          \
+    do {                                                                                                     \
+        PELLARIS_REQUIRE(2);                                                                                 \
+        const double b = *--sp;                                                                              \
+        const double a = sp[-1];                                                                             \
+        sp[-1] = (expression);                                                                               \
+    } while (false)
 
     while (!reader.atEnd()) {
         const auto opcode = static_cast<Opcode>(reader.readU8());
@@ -164,91 +157,105 @@ double runBytecode(const ExpressionProgram &program, ExpressionState &state, con
             const uint16_t index = reader.readU16();
             if (index >= constantCount) [[unlikely]]
                 fail("constant index out of range");
-            stack.push(constants[index]);
+            PELLARIS_PUSH(constants[index]);
             break;
         }
         case Opcode::PushVar: {
             const uint16_t index = reader.readU16();
             if (index >= context.inputCount) [[unlikely]]
                 fail("variable index out of range");
-            stack.push(context.inputs[index]);
+            PELLARIS_PUSH(context.inputs[index]);
             break;
         }
-        case Opcode::PushTimeDelta: stack.push(context.timeDelta); break;
-        case Opcode::PushTotalTime: stack.push(context.totalTime); break;
-        case Opcode::PushPreviousResult: stack.push(context.previousResult); break;
-        case Opcode::Add: binary([](double a, double b) { return a + b; }); break;
-        case Opcode::Sub: binary([](double a, double b) { return a - b; }); break;
-        case Opcode::Mul: binary([](double a, double b) { return a * b; }); break;
-        case Opcode::Div: binary([](double a, double b) { return a / b; }); break;
-        case Opcode::Mod: binary([](double a, double b) { return std::fmod(a, b); }); break;
-        case Opcode::Pow: binary([](double a, double b) { return std::pow(a, b); }); break;
+        case Opcode::PushTimeDelta: PELLARIS_PUSH(context.timeDelta); break;
+        case Opcode::PushTotalTime: PELLARIS_PUSH(context.totalTime); break;
+        case Opcode::PushPreviousResult: PELLARIS_PUSH(context.previousResult); break;
+        case Opcode::Add: PELLARIS_BINARY(a + b); break;
+        case Opcode::Sub: PELLARIS_BINARY(a - b); break;
+        case Opcode::Mul: PELLARIS_BINARY(a * b); break;
+        case Opcode::Div: PELLARIS_BINARY(a / b); break;
+        case Opcode::Mod: PELLARIS_BINARY(std::fmod(a, b)); break;
+        case Opcode::Pow: PELLARIS_BINARY(std::pow(a, b)); break;
         case Opcode::Neg: {
-            double &top = stack.top();
-            top = -top;
+            PELLARIS_REQUIRE(1);
+            sp[-1] = -sp[-1];
             break;
         }
         case Opcode::Not: {
-            double &top = stack.top();
-            top = isTrue(top) ? 0.0 : 1.0;
+            PELLARIS_REQUIRE(1);
+            sp[-1] = isTrue(sp[-1]) ? 0.0 : 1.0;
             break;
         }
-        case Opcode::And: binary([](double a, double b) { return isTrue(a) && isTrue(b) ? 1.0 : 0.0; }); break;
-        case Opcode::Or: binary([](double a, double b) { return isTrue(a) || isTrue(b) ? 1.0 : 0.0; }); break;
-        case Opcode::Eq: binary([](double a, double b) { return a == b ? 1.0 : 0.0; }); break;
-        case Opcode::Ne: binary([](double a, double b) { return a == b ? 0.0 : 1.0; }); break;
-        case Opcode::Lt: binary([](double a, double b) { return a < b ? 1.0 : 0.0; }); break;
-        case Opcode::Le: binary([](double a, double b) { return a <= b ? 1.0 : 0.0; }); break;
-        case Opcode::Gt: binary([](double a, double b) { return a > b ? 1.0 : 0.0; }); break;
-        case Opcode::Ge: binary([](double a, double b) { return a >= b ? 1.0 : 0.0; }); break;
+        case Opcode::And: PELLARIS_BINARY(isTrue(a) && isTrue(b) ? 1.0 : 0.0); break;
+        case Opcode::Or: PELLARIS_BINARY(isTrue(a) || isTrue(b) ? 1.0 : 0.0); break;
+        case Opcode::Eq: PELLARIS_BINARY(a == b ? 1.0 : 0.0); break;
+        case Opcode::Ne: PELLARIS_BINARY(a == b ? 0.0 : 1.0); break;
+        case Opcode::Lt: PELLARIS_BINARY(a < b ? 1.0 : 0.0); break;
+        case Opcode::Le: PELLARIS_BINARY(a <= b ? 1.0 : 0.0); break;
+        case Opcode::Gt: PELLARIS_BINARY(a > b ? 1.0 : 0.0); break;
+        case Opcode::Ge: PELLARIS_BINARY(a >= b ? 1.0 : 0.0); break;
         case Opcode::Jump: reader.jump(reader.readJumpTarget()); break;
         case Opcode::JumpIfFalse: {
             const uint16_t target = reader.readJumpTarget();
-            if (!isTrue(stack.top()))
+            PELLARIS_REQUIRE(1);
+            if (!isTrue(sp[-1]))
                 reader.jump(target);
             break;
         }
-        case Opcode::Pop: stack.pop(); break;
+        case Opcode::Pop:
+            PELLARIS_REQUIRE(1);
+            --sp;
+            break;
         case Opcode::CallPure: {
             const uint16_t id = reader.readU16();
             const uint8_t count = reader.readU8();
-            const double *arguments = stack.take(count);
-            stack.push(evaluatePureBuiltin(id, arguments, count));
+            PELLARIS_REQUIRE(count);
+            sp -= count;
+            const double *arguments = sp;
+            PELLARIS_PUSH(evaluatePureBuiltin(id, arguments, count));
             break;
         }
         case Opcode::CallStateful: {
             const uint16_t id = reader.readU16();
             const uint16_t slot = reader.readU16();
             const uint8_t count = reader.readU8();
-            const double *arguments = stack.take(count);
-            stack.push(evaluateStatefulBuiltin(id, slot, state, context, arguments, count));
+            PELLARIS_REQUIRE(count);
+            sp -= count;
+            const double *arguments = sp;
+            PELLARIS_PUSH(evaluateStatefulBuiltin(id, slot, state, context, arguments, count));
             break;
         }
         case Opcode::CallTimed: {
             const uint16_t id = reader.readU16();
             const uint8_t count = reader.readU8();
-            const double *arguments = stack.take(count);
-            stack.push(evaluateTimedBuiltin(id, context, arguments, count));
+            PELLARIS_REQUIRE(count);
+            sp -= count;
+            const double *arguments = sp;
+            PELLARIS_PUSH(evaluateTimedBuiltin(id, context, arguments, count));
             break;
         }
         case Opcode::LoadLocal: {
             const uint16_t index = reader.readU16();
             if (index >= localCount) [[unlikely]]
                 fail("local index out of range");
-            stack.push(locals[index]);
+            PELLARIS_PUSH(locals[index]);
             break;
         }
         case Opcode::StoreLocal: {
             const uint16_t index = reader.readU16();
             if (index >= localCount) [[unlikely]]
                 fail("local index out of range");
-            locals[index] = stack.pop();
+            PELLARIS_REQUIRE(1);
+            locals[index] = *--sp;
             break;
         }
         default: fail("unknown opcode");
         }
     }
-    if (stack.size() == 0)
+    if (sp == base)
         fail("expression left stack empty");
-    return stack.data()[stack.size() - 1];
+    return sp[-1];
+#undef PELLARIS_PUSH
+#undef PELLARIS_REQUIRE
+#undef PELLARIS_BINARY
 }
