@@ -60,56 +60,19 @@ struct StackSpan
     return StackSpan{heap.data(), heap.data() + size, heap.data() + capacity};
 }
 
-class CodeReader
-{
-public:
-    CodeReader(const std::vector<uint8_t> &code)
-        : m_code(code.data())
-        , m_size(code.size())
-    {
-    }
-
-    bool atEnd() const { return m_pc >= m_size; }
-    size_t size() const { return m_size; }
-    uint8_t readU8()
-    {
-        if (m_pc >= m_size) [[unlikely]]
-            fail("bytecode truncated");
-        return m_code[m_pc++];
-    }
-    uint16_t readU16()
-    {
-        if (m_size - m_pc < 2) [[unlikely]]
-            fail("bytecode truncated");
-        const uint16_t value = static_cast<uint16_t>(m_code[m_pc] | (m_code[m_pc + 1] << 8));
-        m_pc += 2;
-        return value;
-    }
-    uint16_t readJumpTarget()
-    {
-        const uint16_t target = readU16();
-        if (target > m_size) [[unlikely]]
-            fail("jump target out of range");
-        return target;
-    }
-    void jump(uint16_t target) { m_pc = target; }
-
-private:
-    const uint8_t *m_code;
-    size_t m_size;
-    size_t m_pc = 0;
-};
-
 } // namespace
 
-double runBytecode(const ExpressionProgram &program, ExpressionState &state, const EvaluationContext &context)
+// Vectorising the stack pointers into one register pair costs more shuffles than it saves.
+__attribute__((optimize("no-tree-slp-vectorize"))) double runBytecode(const ExpressionProgram &program,
+                                                                       ExpressionState &state,
+                                                                       const EvaluationContext &context)
 {
-    double inlineStack[inlineStackSize];
-    StackSpan stack{inlineStack, inlineStack, inlineStack + inlineStackSize};
-    CodeReader reader(program.code);
-    const double *constants = program.constants.data();
+    const uint8_t *const code = program.code.data();
+    const size_t codeSize = program.code.size();
+    const double *const constants = program.constants.data();
     const size_t constantCount = program.constants.size();
     const size_t localCount = program.localCount;
+    size_t pc = 0;
 
     double inlineLocals[inlineLocalCount];
     double *locals = inlineLocals;
@@ -122,10 +85,12 @@ double runBytecode(const ExpressionProgram &program, ExpressionState &state, con
     }
 
     // Plain locals rather than a stack object, so that the compiler keeps the stack pointer in a
-    // register across the whole loop.
-    double *base = stack.base;
-    double *sp = stack.top;
-    double *limit = stack.limit;
+    // register across the whole run.
+    double inlineStack[inlineStackSize];
+    double *base = inlineStack;
+    double *sp = inlineStack;
+    double *limit = inlineStack + inlineStackSize;
+
 #define PELLARIS_PUSH(value)                                                                                 \
     do {                                                                                                     \
         const double pushed_ = (value);                                                                      \
@@ -149,113 +114,181 @@ double runBytecode(const ExpressionProgram &program, ExpressionState &state, con
         const double a = sp[-1];                                                                             \
         sp[-1] = (expression);                                                                               \
     } while (false)
+#define PELLARIS_READ_U8(name)                                                                               \
+    if (pc >= codeSize) [[unlikely]]                                                                         \
+        fail("bytecode truncated");                                                                          \
+    const uint8_t name = code[pc++]
+#define PELLARIS_READ_U16(name)                                                                              \
+    if (codeSize - pc < 2) [[unlikely]]                                                                      \
+        fail("bytecode truncated");                                                                          \
+    const uint16_t name = static_cast<uint16_t>(code[pc] | (code[pc + 1] << 8));                             \
+    pc += 2
+#define PELLARIS_READ_TARGET(name)                                                                           \
+    PELLARIS_READ_U16(name);                                                                                 \
+    if (name > codeSize) [[unlikely]]                                                                        \
+        fail("jump target out of range")
+    // Each handler ends in its own indirect jump to the next one, which the processor predicts far
+    // better than one shared dispatch point.
+#define PELLARIS_NEXT()                                                                                      \
+    do {                                                                                                     \
+        if (pc >= codeSize)                                                                                  \
+            goto finished;                                                                                   \
+        const uint8_t opcode_ = code[pc++];                                                                  \
+        goto *handlers[opcode_ <= maxOpcode ? opcode_ : 0];                                                  \
+    } while (false)
 
-    while (!reader.atEnd()) {
-        const auto opcode = static_cast<Opcode>(reader.readU8());
-        switch (opcode) {
-        case Opcode::PushConst: {
-            const uint16_t index = reader.readU16();
-            if (index >= constantCount) [[unlikely]]
-                fail("constant index out of range");
-            PELLARIS_PUSH(constants[index]);
-            break;
-        }
-        case Opcode::PushVar: {
-            const uint16_t index = reader.readU16();
-            if (index >= context.inputCount) [[unlikely]]
-                fail("variable index out of range");
-            PELLARIS_PUSH(context.inputs[index]);
-            break;
-        }
-        case Opcode::PushTimeDelta: PELLARIS_PUSH(context.timeDelta); break;
-        case Opcode::PushTotalTime: PELLARIS_PUSH(context.totalTime); break;
-        case Opcode::PushPreviousResult: PELLARIS_PUSH(context.previousResult); break;
-        case Opcode::Add: PELLARIS_BINARY(a + b); break;
-        case Opcode::Sub: PELLARIS_BINARY(a - b); break;
-        case Opcode::Mul: PELLARIS_BINARY(a * b); break;
-        case Opcode::Div: PELLARIS_BINARY(a / b); break;
-        case Opcode::Mod: PELLARIS_BINARY(std::fmod(a, b)); break;
-        case Opcode::Pow: PELLARIS_BINARY(std::pow(a, b)); break;
-        case Opcode::Neg: {
-            PELLARIS_REQUIRE(1);
-            sp[-1] = -sp[-1];
-            break;
-        }
-        case Opcode::Not: {
-            PELLARIS_REQUIRE(1);
-            sp[-1] = isTrue(sp[-1]) ? 0.0 : 1.0;
-            break;
-        }
-        case Opcode::And: PELLARIS_BINARY(isTrue(a) && isTrue(b) ? 1.0 : 0.0); break;
-        case Opcode::Or: PELLARIS_BINARY(isTrue(a) || isTrue(b) ? 1.0 : 0.0); break;
-        case Opcode::Eq: PELLARIS_BINARY(a == b ? 1.0 : 0.0); break;
-        case Opcode::Ne: PELLARIS_BINARY(a == b ? 0.0 : 1.0); break;
-        case Opcode::Lt: PELLARIS_BINARY(a < b ? 1.0 : 0.0); break;
-        case Opcode::Le: PELLARIS_BINARY(a <= b ? 1.0 : 0.0); break;
-        case Opcode::Gt: PELLARIS_BINARY(a > b ? 1.0 : 0.0); break;
-        case Opcode::Ge: PELLARIS_BINARY(a >= b ? 1.0 : 0.0); break;
-        case Opcode::Jump: reader.jump(reader.readJumpTarget()); break;
-        case Opcode::JumpIfFalse: {
-            const uint16_t target = reader.readJumpTarget();
-            PELLARIS_REQUIRE(1);
-            if (!isTrue(sp[-1]))
-                reader.jump(target);
-            break;
-        }
-        case Opcode::Pop:
-            PELLARIS_REQUIRE(1);
-            --sp;
-            break;
-        case Opcode::CallPure: {
-            const uint16_t id = reader.readU16();
-            const uint8_t count = reader.readU8();
-            PELLARIS_REQUIRE(count);
-            sp -= count;
-            const double *arguments = sp;
-            PELLARIS_PUSH(evaluatePureBuiltin(id, arguments, count));
-            break;
-        }
-        case Opcode::CallStateful: {
-            const uint16_t id = reader.readU16();
-            const uint16_t slot = reader.readU16();
-            const uint8_t count = reader.readU8();
-            PELLARIS_REQUIRE(count);
-            sp -= count;
-            const double *arguments = sp;
-            PELLARIS_PUSH(evaluateStatefulBuiltin(id, slot, state, context, arguments, count));
-            break;
-        }
-        case Opcode::CallTimed: {
-            const uint16_t id = reader.readU16();
-            const uint8_t count = reader.readU8();
-            PELLARIS_REQUIRE(count);
-            sp -= count;
-            const double *arguments = sp;
-            PELLARIS_PUSH(evaluateTimedBuiltin(id, context, arguments, count));
-            break;
-        }
-        case Opcode::LoadLocal: {
-            const uint16_t index = reader.readU16();
-            if (index >= localCount) [[unlikely]]
-                fail("local index out of range");
-            PELLARIS_PUSH(locals[index]);
-            break;
-        }
-        case Opcode::StoreLocal: {
-            const uint16_t index = reader.readU16();
-            if (index >= localCount) [[unlikely]]
-                fail("local index out of range");
-            PELLARIS_REQUIRE(1);
-            locals[index] = *--sp;
-            break;
-        }
-        default: fail("unknown opcode");
-        }
-    }
+    constexpr uint8_t maxOpcode = static_cast<uint8_t>(Opcode::StoreLocal);
+    static const void *const handlers[maxOpcode + 1] = {
+        &&unknownOpcode, &&pushConst, &&pushVar, &&pushTimeDelta, &&pushTotalTime, &&pushPreviousResult,
+        &&add, &&sub, &&mul, &&div, &&mod, &&pow, &&neg, &&logicalNot, &&logicalAnd, &&logicalOr,
+        &&eq, &&ne, &&lt, &&le, &&gt, &&ge, &&jump, &&jumpIfFalse, &&pop, &&callPure, &&callStateful,
+        &&callTimed, &&loadLocal, &&storeLocal,
+    };
+
+    PELLARIS_NEXT();
+
+pushConst: {
+    PELLARIS_READ_U16(index);
+    if (index >= constantCount) [[unlikely]]
+        fail("constant index out of range");
+    PELLARIS_PUSH(constants[index]);
+    PELLARIS_NEXT();
+}
+pushVar: {
+    PELLARIS_READ_U16(index);
+    if (index >= context.inputCount) [[unlikely]]
+        fail("variable index out of range");
+    PELLARIS_PUSH(context.inputs[index]);
+    PELLARIS_NEXT();
+}
+pushTimeDelta:
+    PELLARIS_PUSH(context.timeDelta);
+    PELLARIS_NEXT();
+pushTotalTime:
+    PELLARIS_PUSH(context.totalTime);
+    PELLARIS_NEXT();
+pushPreviousResult:
+    PELLARIS_PUSH(context.previousResult);
+    PELLARIS_NEXT();
+add:
+    PELLARIS_BINARY(a + b);
+    PELLARIS_NEXT();
+sub:
+    PELLARIS_BINARY(a - b);
+    PELLARIS_NEXT();
+mul:
+    PELLARIS_BINARY(a * b);
+    PELLARIS_NEXT();
+div:
+    PELLARIS_BINARY(a / b);
+    PELLARIS_NEXT();
+mod:
+    PELLARIS_BINARY(std::fmod(a, b));
+    PELLARIS_NEXT();
+pow:
+    PELLARIS_BINARY(std::pow(a, b));
+    PELLARIS_NEXT();
+neg:
+    PELLARIS_REQUIRE(1);
+    sp[-1] = -sp[-1];
+    PELLARIS_NEXT();
+logicalNot:
+    PELLARIS_REQUIRE(1);
+    sp[-1] = isTrue(sp[-1]) ? 0.0 : 1.0;
+    PELLARIS_NEXT();
+logicalAnd:
+    PELLARIS_BINARY(isTrue(a) && isTrue(b) ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+logicalOr:
+    PELLARIS_BINARY(isTrue(a) || isTrue(b) ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+eq:
+    PELLARIS_BINARY(a == b ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+ne:
+    PELLARIS_BINARY(a == b ? 0.0 : 1.0);
+    PELLARIS_NEXT();
+lt:
+    PELLARIS_BINARY(a < b ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+le:
+    PELLARIS_BINARY(a <= b ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+gt:
+    PELLARIS_BINARY(a > b ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+ge:
+    PELLARIS_BINARY(a >= b ? 1.0 : 0.0);
+    PELLARIS_NEXT();
+jump: {
+    PELLARIS_READ_TARGET(target);
+    pc = target;
+    PELLARIS_NEXT();
+}
+jumpIfFalse: {
+    PELLARIS_READ_TARGET(target);
+    PELLARIS_REQUIRE(1);
+    if (!isTrue(sp[-1]))
+        pc = target;
+    PELLARIS_NEXT();
+}
+pop:
+    PELLARIS_REQUIRE(1);
+    --sp;
+    PELLARIS_NEXT();
+callPure: {
+    PELLARIS_READ_U16(id);
+    PELLARIS_READ_U8(count);
+    PELLARIS_REQUIRE(count);
+    sp -= count;
+    PELLARIS_PUSH(evaluatePureBuiltin(id, sp, count));
+    PELLARIS_NEXT();
+}
+callStateful: {
+    PELLARIS_READ_U16(id);
+    PELLARIS_READ_U16(slot);
+    PELLARIS_READ_U8(count);
+    PELLARIS_REQUIRE(count);
+    sp -= count;
+    PELLARIS_PUSH(evaluateStatefulBuiltin(id, slot, state, context, sp, count));
+    PELLARIS_NEXT();
+}
+callTimed: {
+    PELLARIS_READ_U16(id);
+    PELLARIS_READ_U8(count);
+    PELLARIS_REQUIRE(count);
+    sp -= count;
+    PELLARIS_PUSH(evaluateTimedBuiltin(id, context, sp, count));
+    PELLARIS_NEXT();
+}
+loadLocal: {
+    PELLARIS_READ_U16(index);
+    if (index >= localCount) [[unlikely]]
+        fail("local index out of range");
+    PELLARIS_PUSH(locals[index]);
+    PELLARIS_NEXT();
+}
+storeLocal: {
+    PELLARIS_READ_U16(index);
+    if (index >= localCount) [[unlikely]]
+        fail("local index out of range");
+    PELLARIS_REQUIRE(1);
+    locals[index] = *--sp;
+    PELLARIS_NEXT();
+}
+unknownOpcode:
+    fail("unknown opcode");
+
+finished:
     if (sp == base)
         fail("expression left stack empty");
     return sp[-1];
+
 #undef PELLARIS_PUSH
 #undef PELLARIS_REQUIRE
 #undef PELLARIS_BINARY
+#undef PELLARIS_READ_U8
+#undef PELLARIS_READ_U16
+#undef PELLARIS_READ_TARGET
+#undef PELLARIS_NEXT
 }
