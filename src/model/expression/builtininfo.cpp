@@ -1,5 +1,7 @@
 #include "builtininfo.h"
 
+#include <stdexcept>
+
 namespace {
 
 constexpr bool identitiesMatchPositions()
@@ -21,4 +23,13 @@ std::optional<uint16_t> findBuiltin(std::string_view ns, std::string_view name)
             return row.id;
     }
     return std::nullopt;
+}
+
+void checkBuiltinCall(uint16_t id, int count, BuiltinKind kind, const char *unknownMessage)
+{
+    if (id >= builtinCount || builtinTable[id].kind != kind)
+        throw std::runtime_error(unknownMessage);
+    const BuiltinInfo &info = builtinTable[id];
+    if (count < info.minArgs || count > info.maxArgs)
+        throw std::runtime_error(builtinArgumentCountError);
 }

@@ -55,11 +55,7 @@ double piecewise(const double *a, int count)
 
 double evaluatePureBuiltin(uint16_t id, const double *a, int count)
 {
-    if (id >= builtinCount || builtinInfo(id).kind != BuiltinKind::Pure)
-        throw std::runtime_error("unknown pure builtin");
-    const BuiltinInfo &info = builtinInfo(id);
-    if (count < info.minArgs || count > info.maxArgs)
-        throw std::runtime_error(builtinArgumentCountError);
+    checkBuiltinCall(id, count, BuiltinKind::Pure, "unknown pure builtin");
 
     switch (id) {
     case 0: return std::sin(a[0]);

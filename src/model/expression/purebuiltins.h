@@ -6,6 +6,3 @@
 // builtin raises "unknown pure builtin"; a count outside the builtin's range (only a malformed
 // program can hold one) raises "builtin argument count out of range".
 double evaluatePureBuiltin(uint16_t id, const double *arguments, int count);
-
-// The message of a call whose argument count lies outside its catalogue row.
-inline constexpr const char *builtinArgumentCountError = "builtin argument count out of range";

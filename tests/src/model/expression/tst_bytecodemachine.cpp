@@ -142,6 +142,8 @@ void TestBytecodeMachine::runs_data()
     row("stateful call of a pure builtin", "01 00 00 1A 00 00 00 00 01", one, 0, "unknown stateful builtin");
     row("timed call of a pure builtin", "01 00 00 1B 00 00 01", one, 0, "unknown timed builtin");
     row("stateful call with a wrong count", "1A 29 00 00 00 00", {}, 0, "builtin argument count out of range");
+    row("stateful call of a slot the state lacks", "01 00 00 1A 29 00 00 00 01", one, 0, "state slot out of range");
+    row("timed call with a wrong count", "1B 40 00 00", {}, 0, "builtin argument count out of range");
 }
 
 void TestBytecodeMachine::runs()

@@ -318,11 +318,15 @@ void TestExpressionEngine::longChainsOnASmallStack()
     for (int i = 0; i < 5000; ++i)
         lets += QStringLiteral("let v%1 = %2; ").arg(i).arg(i == 0 ? QStringLiteral("x") : QStringLiteral("v%1").arg(i - 1));
     lets += QStringLiteral("v4999");
+    QString longLets;
+    for (int i = 0; i < 100000; ++i)
+        longLets += QStringLiteral("let w%1 = 1; ").arg(i);
+    longLets += QStringLiteral("w0");
     QString deep = QStringLiteral("(").repeated(62) + QStringLiteral("-x") + QStringLiteral(")").repeated(62);
 
     std::vector<Outcome> outcomes;
     QThread *thread = QThread::create([&] {
-        for (const QString &source : {sum, tooLong, lets, deep})
+        for (const QString &source : {sum, tooLong, lets, deep, longLets})
             outcomes.push_back(evaluateOnce(source.toStdString()));
     });
     thread->setStackSize(256 * 1024);
@@ -330,7 +334,7 @@ void TestExpressionEngine::longChainsOnASmallStack()
     QVERIFY(thread->wait());
     delete thread;
 
-    QCOMPARE(outcomes.size(), size_t(4));
+    QCOMPARE(outcomes.size(), size_t(5));
     QCOMPARE(outcomes[0].value, 30000.0);
     QVERIFY(!outcomes[1].compiled);
     QCOMPARE(QString::fromStdString(outcomes[1].error),
@@ -338,6 +342,8 @@ void TestExpressionEngine::longChainsOnASmallStack()
     QCOMPARE(outcomes[2].value, 3.0);
     QVERIFY2(outcomes[3].compiled, outcomes[3].error.c_str());
     QCOMPARE(outcomes[3].value, -3.0);
+    QCOMPARE(QString::fromStdString(outcomes[4].error),
+             QStringLiteral("expression too long: compiled code exceeds 65535 bytes"));
 }
 
 void TestExpressionEngine::derivativeNames()
