@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 struct ExprHandle
 {
@@ -129,6 +130,24 @@ double exprEvaluate(const ExprHandle *handle, ExprStateHandle *state, const doub
 ExpressionEngine::~ExpressionEngine()
 {
     exprFreeProgram(m_handle);
+}
+
+ExpressionEngine::ExpressionEngine(ExpressionEngine &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr))
+    , m_variableNames(std::move(other.m_variableNames))
+{
+    other.m_variableNames.clear();
+}
+
+ExpressionEngine &ExpressionEngine::operator=(ExpressionEngine &&other) noexcept
+{
+    if (this != &other) {
+        exprFreeProgram(m_handle);
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_variableNames = std::move(other.m_variableNames);
+        other.m_variableNames.clear();
+    }
+    return *this;
 }
 
 bool ExpressionEngine::compileExpressionProgram(const std::string &source,

@@ -36,6 +36,8 @@ public:
     ~ExpressionEngine();
     ExpressionEngine(const ExpressionEngine &) = delete;
     ExpressionEngine &operator=(const ExpressionEngine &) = delete;
+    ExpressionEngine(ExpressionEngine &&other) noexcept;
+    ExpressionEngine &operator=(ExpressionEngine &&other) noexcept;
 
     // Replaces whatever the engine held; on failure it holds nothing and `errorText` is the message
     // (at most 511 bytes), or "compile failed" when there was none.

@@ -286,6 +286,15 @@ void TestExpressionEngine::compilingAgainReplacesTheProgram()
     QCOMPARE(engine.evaluateExpressionProgram(state, {21.0}, 0, 0, 0), 42.0);
     engine.destroyExpressionState(state);
 
+    // A moved engine takes its program along and leaves the source empty.
+    ExpressionEngine moved(std::move(engine));
+    QVERIFY(!engine.hasProgram());
+    ExprStateHandle *movedState = moved.createExpressionState();
+    QCOMPARE(moved.evaluateExpressionProgram(movedState, {4.0}, 0, 0, 0), 8.0);
+    moved.destroyExpressionState(movedState);
+    engine = std::move(moved);
+    QVERIFY(engine.hasProgram());
+
     QVERIFY(!engine.compileExpressionProgram("x *", {"x"}, error));
     QCOMPARE(error, std::string("unexpected token '' at 1:4"));
     QVERIFY(!engine.hasProgram());
