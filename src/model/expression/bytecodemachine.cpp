@@ -15,11 +15,6 @@ namespace {
     throw std::runtime_error(message);
 }
 
-inline bool isTrue(double value)
-{
-    return value == value && value != 0.0;
-}
-
 constexpr size_t inlineStackSize = 64;
 constexpr size_t inlineLocalCount = 64;
 

@@ -53,6 +53,13 @@ struct ExpressionProgram
     uint16_t localCount = 0;
 };
 
+// The truth of a value in the language: neither 0 (nor -0) nor NaN. Conditions of the machine and of
+// the stateful builtins use it.
+inline bool isTrue(double value)
+{
+    return value == value && value != 0.0;
+}
+
 // What one evaluation runs against; the caller fills it for every sample.
 struct EvaluationContext
 {
