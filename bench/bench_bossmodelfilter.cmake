@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_bossmodelfilter SOURCES bench_bossmodelfilter.cpp LIBS common_presenter)

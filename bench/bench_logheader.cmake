@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_logheader SOURCES bench_logheader.cpp LIBS pellaris_proto)
