@@ -1,6 +1,7 @@
 #include "windowset.h"
 
 #include "kaquickview.h"
+#include "objectserializer.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -108,12 +109,20 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     view->setTitle(QStringLiteral("Pellaris"));
     view->resize(1250, 720);
     view->setMinimumSize(QSize(1250, 720));
-    view->setFlag(Qt::CustomizeWindowHint);
+    // A customised frame shows only the hints set: title, menu, min/max, and close for the primary window.
+    view->setFlags(view->flags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     if (!primary)
         view->setFlags(view->flags() & ~Qt::WindowCloseButtonHint);
     // The stored geometry (group name) is restored by the window-geometry helper once it exists.
     Q_UNUSED(group);
     view->setSource(QUrl(m_source));
+    if (QObject *root = view->rootObject()) {
+        auto *style = root->property("styleObject").value<QObject *>();
+        if (style && m_serializer && !m_serializer->load(style, QStringLiteral("style")))
+            qInfo() << "Didn't load style file";
+    }
+    qputenv("QT3D_SCENE3D_STOP_RENDER_HIDDEN", "1");
 
     if (primary && !m_startupFile.isEmpty() && m_logsData)
         QMetaObject::invokeMethod(m_logsData, "openFile", Qt::DirectConnection, Q_ARG(QString, m_startupFile));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objectserializer.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +49,8 @@ public:
     // The settings object whose "windowCount" property gives the number of windows; absent means one.
     void set_settings(QObject *settings);
     void set_logsDataPresenter(QObject *presenter) { m_logsData = presenter; }
+    // Loads the saved style into each window's style object; absent means the default style.
+    void set_serializer(ObjectSerializer *serializer) { m_serializer = serializer; }
     void set_startupFile(const QString &file) { m_startupFile = file; }
     void set_source(const QString &url) { m_source = url; }
     void set_showWindows(bool show) { m_showWindows = show; }
@@ -83,6 +87,7 @@ private:
     QList<ContextObject> m_shared;
     QPointer<QObject> m_settings;
     QPointer<QObject> m_logsData;
+    QPointer<ObjectSerializer> m_serializer;
     QString m_startupFile;
     QString m_source = QStringLiteral("qrc:/qml/Main.qml");
     bool m_showWindows = true;

@@ -1,0 +1,153 @@
+// The window set: how many windows, their group names, the primary window's close, and the
+// order in which a closed window and its presenters go.
+#include "kaquickview.h"
+#include "windowset.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakeSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int windowCount READ windowCount WRITE set_windowCount NOTIFY windowCountChanged)
+
+public:
+    int windowCount() const { return m_count; }
+    bool set_windowCount(int count)
+    {
+        if (count == m_count)
+            return false;
+        m_count = count;
+        emit windowCountChanged(count);
+        return true;
+    }
+
+signals:
+    void windowCountChanged(int count);
+
+private:
+    int m_count = 1;
+};
+
+class FakeLayoutPresenter : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isPrimaryWindow MEMBER isPrimaryWindow)
+
+public:
+    bool isPrimaryWindow = false;
+    void requestClose() { emit closeWindowRequest(); }
+
+signals:
+    void closeWindowRequest();
+};
+
+} // namespace
+
+class tst_WindowSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowCount_data();
+    void windowCount();
+    void closingKeepsNumbersAndOrder();
+    void primaryCloseIgnored();
+
+private:
+    std::unique_ptr<WindowSet> makeSet(FakeSettings *settings);
+    QTemporaryDir m_dir;
+    QString m_source;
+};
+
+void tst_WindowSet::initTestCase()
+{
+    m_source = QUrl::fromLocalFile(m_dir.filePath("Main.qml")).toString();
+    QFile f(m_dir.filePath("Main.qml"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("import QtQuick\nItem {}\n");
+}
+
+std::unique_ptr<WindowSet> tst_WindowSet::makeSet(FakeSettings *settings)
+{
+    auto set = std::make_unique<WindowSet>();
+    set->set_source(m_source);
+    set->set_showWindows(false);
+    set->set_settings(settings);
+    set->set_presenterFactory([](bool) {
+        WindowSet::WindowPresenters p;
+        p.layout = std::make_unique<FakeLayoutPresenter>();
+        p.workspace = std::make_unique<QObject>();
+        return p;
+    });
+    return set;
+}
+
+void tst_WindowSet::windowCount_data()
+{
+    QTest::addColumn<int>("startCount");
+    QTest::addColumn<int>("later");
+    QTest::addColumn<int>("windows");
+    QTest::newRow("three at start") << 3 << 3 << 3;
+    QTest::newRow("zero opens one") << 0 << 0 << 1;
+    QTest::newRow("seven opens four") << 2 << 7 << 4;
+    QTest::newRow("lowering closes nothing") << 3 << 1 << 3;
+}
+
+void tst_WindowSet::windowCount()
+{
+    QFETCH(int, startCount);
+    QFETCH(int, later);
+    FakeSettings settings;
+    settings.set_windowCount(startCount);
+    auto set = makeSet(&settings);
+    set->createStartupWindows();
+    settings.set_windowCount(later);
+    QTEST(set->count(), "windows");
+    for (int i = 0; i < set->count(); ++i)
+        QCOMPARE(set->groupName(i), QStringLiteral("window%1").arg(i));
+    QVERIFY(set->layoutPresenter(0)->property("isPrimaryWindow").toBool());
+    QVERIFY(set->window(0)->flags() & Qt::WindowCloseButtonHint);
+    if (set->count() > 1)
+        QVERIFY(!(set->window(1)->flags() & Qt::WindowCloseButtonHint));
+}
+
+void tst_WindowSet::closingKeepsNumbersAndOrder()
+{
+    FakeSettings settings;
+    settings.set_windowCount(3);
+    auto set = makeSet(&settings);
+    set->createStartupWindows();
+    QPointer<KaQuickView> second = set->window(1);
+    QPointer<QObject> secondLayout = set->layoutPresenter(1);
+    QPointer<KaQuickView> third = set->window(2);
+
+    static_cast<FakeLayoutPresenter *>(secondLayout.data())->requestClose();
+    // Nothing is deleted inside the presenter's own signal; the window and presenters go later.
+    QVERIFY(second && secondLayout);
+    QCOMPARE(set->count(), 2);
+    QCOMPARE(set->window(1), third.data());
+    QCOMPARE(settings.windowCount(), 2);
+    QTRY_VERIFY(!second && !secondLayout);
+
+    settings.set_windowCount(3);
+    QCOMPARE(set->count(), 3);
+    QCOMPARE(set->groupName(2), QStringLiteral("window3")); // numbers of closed windows are not reused
+}
+
+void tst_WindowSet::primaryCloseIgnored()
+{
+    FakeSettings settings;
+    auto set = makeSet(&settings);
+    set->createStartupWindows();
+    set->closeWindowFor(set->layoutPresenter(0));
+    static_cast<FakeLayoutPresenter *>(set->layoutPresenter(0))->requestClose();
+    set->closeWindowFor(nullptr);
+    QCOMPARE(set->count(), 1);
+}
+
+QTEST_MAIN(tst_WindowSet)
+#include "tst_windowset.moc"
