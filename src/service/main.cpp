@@ -1,3 +1,4 @@
+#include "log2authcorvale.h"
 #include "protoschemas.h"
 
 #include <QApplication>
@@ -5,6 +6,10 @@
 
 int main(int argc, char *argv[])
 {
+    // First of all, so that every reader and writer of signed log2 files in the process sees the
+    // real integrity hooks. Without a configured key it warns, and signed files are refused.
+    installCorvaleLogAuth();
+
     // The generated message classes must match the runtime before any message is touched.
     api::verifyProtobufRuntime();
     // The configuration editors reach the generated pool through this descriptor.
