@@ -1,4 +1,5 @@
 #include "log2authcorvale.h"
+#include "log2loader.h"
 #include "protoschemas.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     // First of all, so that every reader and writer of signed log2 files in the process sees the
     // real integrity hooks. Without a configured key it warns, and signed files are refused.
     installCorvaleLogAuth();
+    installLog2Loader();
 
     // The generated message classes must match the runtime before any message is touched.
     api::verifyProtobufRuntime();

@@ -64,7 +64,7 @@ struct Log2FileSpec
 {
     uint8_t version = log22::taggedVersion;
     uint32_t productTag = log22::corvaleProductTag;
-    QByteArray plain;
+    QByteArray plain{};
     std::optional<uint32_t> statedPlainSize = std::nullopt; // written in the header instead of plain.size()
     std::optional<QByteArray> signedPlain = std::nullopt; // what the tag covers instead of plain
     int lz4Level = 9;                        // 0: the fast compressor
