@@ -167,6 +167,13 @@ private slots:
         QCOMPARE(convertLog2File(&in, &out), 15);
         QCOMPARE(convertLog2File(&in, nullptr), 15);
         QVERIFY(stream.isEmpty());
+
+        // An output that refuses the bytes is a failure, not a converted log.
+        in.seek(0);
+        out.open(QIODevice::ReadOnly);
+        QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+        QTest::ignoreMessage(QtDebugMsg, "log2loader: writing the record stream failed");
+        QCOMPARE(convertLog2File(&in, &out), 15);
     }
 
     void magic_data()
