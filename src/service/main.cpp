@@ -1,6 +1,8 @@
 #include "applicationlog.h"
 #include "commandline.h"
 #include "localcommandserver.h"
+#include "log2authcorvale.h"
+#include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
 #include "startuptables.h"
@@ -62,6 +64,9 @@ QString applicationDataFolder()
 
 int main(int argc, char *argv[])
 {
+    // Signed logs are checked through these hooks, so they go in before anything can open a log.
+    installCorvaleLogAuth();
+    installLog2Loader();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");

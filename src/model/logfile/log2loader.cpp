@@ -1,0 +1,190 @@
+#include "log2loader.h"
+
+#include "framedrecordstream.h"
+#include "log.pb.h"
+#include "log22format.h"
+#include "log22hooks.h"
+#include "logfileerror.h"
+#include "logformatloaders.h"
+#include "logmessage.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDebug>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Frame times whose microsecond value no longer fits the record's 40-bit time stamp.
+constexpr quint64 maxFrameTimeMs = kTimestampMask / 1000;
+
+// Walks the frames of a plain payload the way both passes of the conversion do.
+template <typename Visit>
+log22::FrameSpan::Kind walkFrames(const std::vector<uint8_t> &plain, Visit visit)
+{
+    size_t offset = 0;
+    for (;;) {
+        const log22::FrameSpan span = log22::frameAt(plain.data(), plain.size(), offset);
+        if (span.kind != log22::FrameSpan::Frame)
+            return span.kind;
+        if (!visit(offset, span))
+            return log22::FrameSpan::Overrun;
+        offset += span.size;
+    }
+}
+
+} // namespace
+
+QString log2LoaderErrorText(int code, const QString &filePath)
+{
+    const QString name = QFileInfo(filePath).fileName();
+    switch (code) {
+    case Log2IntegrityCheckFailed:
+        return QCoreApplication::translate("Log2Loader", "Cannot open \"%1\": integrity check failed.").arg(name);
+    case Log2NoSamples:
+        return QCoreApplication::translate("Log2Loader", "Cannot open \"%1\": no samples.").arg(name);
+    case Log2OtherProduct:
+        return QCoreApplication::translate("Log2Loader", "Cannot open \"%1\": the log was signed for another product.")
+            .arg(name);
+    case Log2NoIntegrityKey:
+        return QCoreApplication::translate("Log2Loader",
+                                           "Cannot open \"%1\": no log integrity key is configured, so signed logs "
+                                           "cannot be checked.")
+            .arg(name);
+    default:
+        return {};
+    }
+}
+
+bool hasLog2Magic(const QByteArray &firstBytes)
+{
+    return log22::hasMagic(reinterpret_cast<const uint8_t *>(firstBytes.constData()), size_t(firstBytes.size()));
+}
+
+int writeLog2StreamHeader(QDataStream &stream, const QSet<KavoriId> &channels)
+{
+    api::LogFileHeader header = plainLogFileHeader();
+    // Sorted, so that the same file always converts to the same bytes.
+    QList<KavoriId> ids(channels.begin(), channels.end());
+    std::sort(ids.begin(), ids.end());
+    for (KavoriId id : ids)
+        header.add_channelinfo()->set_id(id.raw());
+    const size_t size = header.ByteSizeLong();
+    writeAaFrameHeader(stream, quint32(size));
+    QByteArray bytes(qsizetype(size), '\0');
+    if (!header.SerializeToArray(bytes.data(), int(size)))
+        return LogFileHeaderNotDecoded;
+    stream.writeRawData(bytes.constData(), int(size));
+    return LogFileNoError;
+}
+
+void writeSampleRecord(QDataStream &stream, quint64 timestamp, quint32 channelId, double value)
+{
+    LogMessage record;
+    record.timestamp = double(timestamp & kTimestampMask);
+    record.id = channelId;
+    record.value = value;
+    record.valid = true;
+    uint8_t bytes[kRecordSize];
+    record.toAaFrame(bytes, kRecordSize);
+    stream.writeRawData(reinterpret_cast<const char *>(bytes), kRecordSize);
+}
+
+int convertLog2File(QIODevice *input, QIODevice *output)
+{
+    if (input == nullptr || output == nullptr || !input->isOpen() || !output->isOpen())
+        return LogFileReadWriteFailed;
+    const QByteArray file = input->readAll();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(file.constData());
+
+    log22::FileHeader header;
+    if (log22::readFileHeader(bytes, size_t(file.size()), header) != log22::HeaderResult::Ok
+        || header.version != log22::taggedVersion)
+        return LogFileUnknownFormat;
+    if (header.productTag != log22::corvaleProductTag) {
+        qDebug() << "log2loader: signed for another product, tag" << Qt::hex << header.productTag;
+        return Log2OtherProduct;
+    }
+
+    const uint32_t n = header.plainSize;
+    if (n > log22::maxPlainSize) {
+        qDebug() << "log2loader: plain size too large" << n;
+        return LogFileReadWriteFailed;
+    }
+    const quint64 c = quint64(file.size()) - log22::taggedHeaderSize;
+    if (c > log22::maxCompressedSize) {
+        qDebug() << "log2loader: compressed payload too large" << c;
+        return LogFileReadWriteFailed;
+    }
+    std::vector<uint8_t> plain(n, 0);
+    if (n > 0) {
+        if (c == 0)
+            return LogFileReadWriteFailed;
+        const int r = LZ4_decompress_safe(file.constData() + log22::taggedHeaderSize,
+                                          reinterpret_cast<char *>(plain.data()), int(c), int(n));
+        if (r != int(n)) {
+            qDebug() << "log2loader: LZ4 decompress failed, got" << r << "expected" << n;
+            return LogFileLz4Error;
+        }
+    }
+    if (!log22::verifyPayload(log22::corvaleProductTag, n > 0 ? plain.data() : nullptr, n, header.payloadTag)) {
+        qDebug() << "log2loader: HMAC verification failed (not a signed Corvale log)";
+        return log22::hmacHooksInstalled() ? Log2IntegrityCheckFailed : Log2NoIntegrityKey;
+    }
+
+    QSet<KavoriId> channels;
+    bool timeTooLarge = false;
+    const auto collect = [&](size_t offset, const log22::FrameSpan &span) {
+        if (span.time > maxFrameTimeMs) {
+            timeTooLarge = true;
+            return false;
+        }
+        for (uint16_t i = 0; i < span.sampleCount; ++i)
+            channels.insert(KavoriId(log22::sampleAt(plain.data(), offset, span.sampleCount, i).channelId));
+        return true;
+    };
+    if (walkFrames(plain, collect) == log22::FrameSpan::Overrun) {
+        if (timeTooLarge)
+            qDebug() << "log2loader: frame time beyond the record stream's range";
+        return LogFileReadWriteFailed;
+    }
+
+    QDataStream out(output);
+    out.setByteOrder(QDataStream::LittleEndian);
+    if (const int code = writeLog2StreamHeader(out, channels); code != LogFileNoError)
+        return code;
+
+    quint64 total = 0;
+    walkFrames(plain, [&](size_t offset, const log22::FrameSpan &span) {
+        const quint64 timestamp = quint64(span.time) * 1000;
+        for (uint16_t i = 0; i < span.sampleCount; ++i) {
+            const log22::Sample sample = log22::sampleAt(plain.data(), offset, span.sampleCount, i);
+            writeSampleRecord(out, timestamp, sample.channelId, sample.value);
+        }
+        total += span.sampleCount;
+        return true;
+    });
+    if (out.status() != QDataStream::Ok) {
+        qDebug() << "log2loader: writing the record stream failed";
+        return LogFileReadWriteFailed;
+    }
+    if (total == 0) {
+        qDebug() << "log2loader: no samples in file";
+        return Log2NoSamples;
+    }
+    qDebug() << "log2loader: converted" << total << "samples," << channels.size() << "channels";
+    return LogFileNoError;
+}
+
+void installLog2Loader()
+{
+    logFormatLoaders().convertLog2File = convertLog2File;
+}
