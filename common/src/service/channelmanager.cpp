@@ -168,6 +168,11 @@ bool commitStagedFile(const QString &stagedPath, const QString &target)
 ChannelManager::ChannelManager(QString tablePrefix, QString language, QObject *parent)
     : ChannelManagerCommon(parent)
 {
+    // The snapshot travels to the worker by name. Its registration runs at program load from a
+    // static initialiser in this static library, which the linker keeps only when the object file
+    // is referenced: asking for it here keeps it wherever the manager is linked.
+    if (!channelTypesRegistered())
+        qWarning() << "ChannelManager: the channel value types are not registered";
     m_allUnits = new QStringListModel(this);
 
     // The prefix names tables inside SQL text, so it may only hold identifier characters.

@@ -99,6 +99,7 @@ private slots:
     void channelsFromProperties();
     void fixedEnums();
     void catalogueFile();
+    void snapshotTypeKnownByName();
 };
 
 void TestChannelManager_::initTestCase()
@@ -693,6 +694,13 @@ void TestChannelManager_::catalogueFile()
     qunsetenv("PROGRAMDATA");
     QCOMPARE(channelsDatabasePath(), beside);
     QCOMPARE(ChannelManager::supportedLanguage(QStringLiteral("zh_CN")), QStringLiteral("zh"));
+}
+
+void TestChannelManager_::snapshotTypeKnownByName()
+{
+    // Linking the manager alone must bring the registration that queued calls by name need.
+    QVERIFY(QMetaType::fromName("LogChannelDatabaseSnapshot").isValid());
+    QVERIFY(QMetaType::fromName("ChannelIdToProperties").isValid());
 }
 
 QTEST_GUILESS_MAIN(TestChannelManager_)
