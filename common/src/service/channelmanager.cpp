@@ -1096,6 +1096,49 @@ void ChannelManager::loadFixedEnums()
     emit fixedEnumsReset();
 }
 
+void ChannelManager::setUserEnumsFromProtobuf(std::shared_ptr<api::UserEnums> userEnums)
+{
+    m_userEnumValueNames.clear();
+    m_userEnumNames.clear();
+    m_userEnumShortNames.clear();
+    if (!userEnums) {
+        qInfo() << "User enums is null";
+        emit userEnumsReset();
+        return;
+    }
+    for (const api::UserEnum &userEnum : userEnums->enums()) {
+        if (userEnum.id() == 0 || userEnum.values().empty())
+            continue;
+        QMap<int, QString> valueNames;
+        QMap<int, QString> shortNames;
+        for (const api::EnumValue &value : userEnum.values()) {
+            valueNames.insert(value.value(), QString::fromStdString(value.name()));
+            if (!value.shortname().empty())
+                shortNames.insert(value.value(), QString::fromStdString(value.shortname()));
+        }
+        // Bit 20 keeps user keys apart from the catalogue's.
+        const uint key = (userEnum.id() & 0xFFFFFu) | 0x100000u;
+        m_userEnumValueNames.insert(key, valueNames);
+        if (!shortNames.isEmpty())
+            m_userEnumShortNames.insert(key, shortNames);
+        m_userEnumNames.insert(key, QString::fromStdString(userEnum.name()));
+    }
+    qInfo() << "Loaded" << m_userEnumValueNames.size() << "user enums from protobuf";
+    emit userEnumsReset();
+}
+
+void ChannelManager::setEnumAssociations(const std::shared_ptr<api::EnumAssociations> &associations)
+{
+    m_enumAssociations.clear();
+    if (!associations) {
+        qInfo() << "No enum associations to load";
+        return;
+    }
+    for (const api::EnumAssociation &association : associations->associations())
+        m_enumAssociations.insert(association.channelid(), association.enumid());
+    qInfo() << "Loaded" << m_enumAssociations.size() << "channel-to-enum associations";
+}
+
 // ---- Free functions ------------------------------------------------------------------------
 
 ChannelManagerCommon *channelManagerFromQmlContext(QObject *object)

@@ -22,6 +22,8 @@
 
 namespace api {
 class Channels;
+class EnumAssociations;
+class UserEnums;
 }
 
 // The channel catalogue of the GUI thread: the fixed channels of the shared channel database
@@ -92,6 +94,7 @@ public:
 
     // Enumerations.
     void loadFixedEnums();
+    void setEnumAssociations(const std::shared_ptr<api::EnumAssociations> &associations);
     QList<std::pair<ChannelProperties, KavoriId::Raw>> userChannelProperties() const;
     const EnumValueNames &fixedEnumValueNames() const { return m_fixedEnumValueNames; }
     const QMap<uint, QString> &fixedEnumNames() const { return m_fixedEnumNames; }
@@ -108,6 +111,7 @@ public slots:
     void loadPreferencesFromDatabaseData(QByteArray fileData);
     void loadFixedChannelsFromDatabaseFile();
     void setUserChannelsFromProtobuf(std::shared_ptr<api::Channels> channels);
+    void setUserEnumsFromProtobuf(std::shared_ptr<api::UserEnums> userEnums);
     void readPreferencesFromFile(QUrl filepath);
     void writePreferencesToFile(QUrl filepath);
     void setPreferencesDatabaseFromBytes(QByteArray data) override;

@@ -98,6 +98,7 @@ private slots:
     void userChannels();
     void channelsFromProperties();
     void fixedEnums();
+    void userEnumsAndAssociations();
     void catalogueFile();
     void snapshotTypeKnownByName();
 };
@@ -678,6 +679,55 @@ void TestChannelManager_::fixedEnums()
     manager->loadFixedEnums();
     QVERIFY(manager->fixedEnumValueNames().isEmpty());
     QVERIFY(manager->fixedEnumNames().isEmpty());
+}
+
+void TestChannelManager_::userEnumsAndAssociations()
+{
+    Files files;
+    auto manager = files.load();
+    auto userEnums = std::make_shared<api::UserEnums>();
+    const auto addEnum = [&](quint32 id, const char *name, std::initializer_list<std::tuple<int, const char *, const char *>> values) {
+        api::UserEnum *userEnum = userEnums->add_enums();
+        userEnum->set_id(id);
+        userEnum->set_name(name);
+        for (const auto &[value, text, shortName] : values) {
+            api::EnumValue *entry = userEnum->add_values();
+            entry->set_value(value);
+            entry->set_name(text);
+            entry->set_shortname(shortName);
+        }
+    };
+    addEnum(5, "Mine", {{1, "One", ""}, {2, "Two", "2"}, {1, "Uno", ""}});
+    addEnum(6, "", {{0, "Zero", ""}});
+    addEnum(0, "No id", {{0, "x", ""}});
+    addEnum(7, "No values", {});
+
+    QSignalSpy reset(manager.get(), &ChannelManager::userEnumsReset);
+    manager->setUserEnumsFromProtobuf(userEnums);
+    QCOMPARE(reset.size(), 1);
+    // User key 0x100005 does not collide with the catalogue's key 5.
+    QCOMPARE(manager->userEnumValueNames().keys(), (QList<uint>{0x100005, 0x100006}));
+    QCOMPARE(manager->userEnumValueNames().value(0x100005), (QMap<int, QString>{{1, "Uno"}, {2, "Two"}}));
+    QCOMPARE(manager->userEnumShortNames().keys(), QList<uint>{0x100005});
+    QCOMPARE(manager->userEnumNames().value(0x100006), QString());
+    QVERIFY(manager->fixedEnumValueNames().contains(5));
+    manager->setUserEnumsFromProtobuf(nullptr);
+    QVERIFY(manager->userEnumValueNames().isEmpty());
+    QCOMPARE(reset.size(), 2);
+
+    auto associations = std::make_shared<api::EnumAssociations>();
+    const auto associate = [&](quint32 channel, quint32 key) {
+        api::EnumAssociation *association = associations->add_associations();
+        association->set_channelid(channel);
+        association->set_enumid(key);
+    };
+    associate(gear, 5);
+    associate(mode, 0x100005);
+    associate(gear, 6);
+    manager->setEnumAssociations(associations);
+    QCOMPARE(manager->enumAssociations(), (QMap<uint, uint>{{gear, 6}, {mode, 0x100005}}));
+    manager->setEnumAssociations(nullptr);
+    QVERIFY(manager->enumAssociations().isEmpty());
 }
 
 void TestChannelManager_::catalogueFile()
