@@ -215,6 +215,23 @@ void TestChannelManager_::catalogueVariants()
 
 void TestChannelManager_::loadFailures()
 {
+    // Before any load there is no connection: every operation fails quietly and changes nothing.
+    ChannelManager::closeChannelDatabase();
+    {
+        TestChannelManager unloaded;
+        QSignalSpy units(&unloaded, &ChannelManagerCommon::channelUnitsChanged);
+        QSignalSpy exported(&unloaded, &ChannelManagerCommon::channelExportedChanged);
+        unloaded.overrideChannelUnits(100, QStringLiteral("°F"));
+        unloaded.setDecimalPlacesOverride(100, 3);
+        unloaded.setLowpassFilterOverride(100, 5);
+        unloaded.setChannelExportEnabled(cylinderTemp1, true);
+        unloaded.loadFixedEnums();
+        QCOMPARE(units.size() + exported.size(), 0);
+        QVERIFY(!unloaded.ready());
+        QVERIFY(unloaded.channelDatabaseSnapshot().channelProperties.isEmpty());
+        QVERIFY(unloaded.findChannel(0) == nullptr);
+    }
+
     // A preference path that cannot be attached: the load stops and tells the user.
     Files files;
     QFile blocker(files.path(QStringLiteral("blocker")));

@@ -162,6 +162,9 @@ void TestUnitConversion::decimalPlacesNeverNegative()
     QCOMPARE(units.adjustedDecPlaces(2, 1, 2), 0);
     QCOMPARE(units.adjustedDecPlaces(2, 2, 1), 5);
     QCOMPARE(units.adjustedDecPlaces(2, 1, 1), 2); // no row: the places stay
+    // Both directions exist only because both rows do.
+    QCOMPARE(units.convert(1, 2, 1.5).value(), 1500.0);
+    QCOMPARE(units.convert(2, 1, 1500).value(), 1.5);
 }
 
 QTEST_GUILESS_MAIN(TestUnitConversion)
