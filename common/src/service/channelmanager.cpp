@@ -70,6 +70,20 @@ bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings)
     return false;
 }
 
+// Reads the columns of the current row by name, with the names looked up once per result: a
+// look-up by name through QSqlQuery builds the whole record every time.
+class ColumnReader
+{
+public:
+    explicit ColumnReader(const QSqlQuery &query) : m_query(query), m_record(query.record()) {}
+    QVariant value(const char *column) const { return m_query.value(m_record.indexOf(QLatin1String(column))); }
+    QString text(const char *column) const { return value(column).toString().trimmed(); }
+
+private:
+    const QSqlQuery &m_query;
+    const QSqlRecord m_record;
+};
+
 KavoriId::Raw rawId(const QVariant &value)
 {
     return static_cast<KavoriId::Raw>(value.toLongLong());
@@ -654,9 +668,10 @@ QList<ChannelRecord> ChannelManager::readFixedChannels()
     unassigned.name = QStringLiteral("UNASSIGNED");
     unassigned.abbreviation = QStringLiteral("UNASSIGNED");
     records.append(unassigned);
+    const ColumnReader columns(query);
     while (query.next()) {
-        const auto text = [&](const char *column) { return query.value(QLatin1String(column)).toString().trimmed(); };
-        const auto number = [&](const char *column) { return query.value(QLatin1String(column)); };
+        const auto text = [&](const char *column) { return columns.text(column); };
+        const auto number = [&](const char *column) { return columns.value(column); };
         ChannelRecord record;
         record.channelId = rawId(number("qualified_id"));
         if (record.channelId == 0)
@@ -816,9 +831,10 @@ LogChannelDatabaseSnapshot ChannelManager::channelDatabaseSnapshot() const
     };
 
     if (runStatement(query, QStringLiteral("select * from %1").arg(catalogueTable()))) {
+        const ColumnReader columns(query);
         while (query.next()) {
-            const auto text = [&](const char *column) { return query.value(QLatin1String(column)).toString().trimmed(); };
-            const auto number = [&](const char *column) { return query.value(QLatin1String(column)); };
+            const auto text = [&](const char *column) { return columns.text(column); };
+            const auto number = [&](const char *column) { return columns.value(column); };
             const KavoriId id(rawId(number("qualified_id")));
             // The catalogue gives id 0 to nothing but "UNASSIGNED"; the worker must agree.
             if (id.raw() == 0)

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -101,6 +103,7 @@ private slots:
     void userEnumsAndAssociations();
     void catalogueFile();
     void snapshotTypeKnownByName();
+    void managerFromQmlContext();
 };
 
 void TestChannelManager_::initTestCase()
@@ -768,6 +771,22 @@ void TestChannelManager_::snapshotTypeKnownByName()
     // Linking the manager alone must bring the registration that queued calls by name need.
     QVERIFY(QMetaType::fromName("LogChannelDatabaseSnapshot").isValid());
     QVERIFY(QMetaType::fromName("ChannelIdToProperties").isValid());
+}
+
+void TestChannelManager_::managerFromQmlContext()
+{
+    TestChannelManager manager;
+    QObject notAManager;
+    QObject item;
+    QVERIFY(channelManagerFromQmlContext(&item) == nullptr); // no context
+
+    QQmlEngine engine;
+    QQmlEngine::setContextForObject(&item, engine.rootContext());
+    QVERIFY(channelManagerFromQmlContext(&item) == nullptr); // no property
+    engine.rootContext()->setContextProperty(QStringLiteral("channelManager"), &notAManager);
+    QVERIFY(channelManagerFromQmlContext(&item) == nullptr);
+    engine.rootContext()->setContextProperty(QStringLiteral("channelManager"), &manager);
+    QCOMPARE(channelManagerFromQmlContext(&item), &manager);
 }
 
 QTEST_GUILESS_MAIN(TestChannelManager_)
