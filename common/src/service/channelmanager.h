@@ -1,0 +1,183 @@
+#pragma once
+
+#include "channelmanagercommon.h"
+#include "channelproperties.h"
+#include "channelrecord.h"
+#include "logchanneldatabasesnapshot.h"
+#include "unitconversion.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringListModel>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace api {
+class Channels;
+class EnumAssociations;
+class UserEnums;
+}
+
+// The channel catalogue of the GUI thread: the fixed channels of the shared channel database
+// "channels.db", the user channels of the client configuration, the user's preferences from
+// "channels-prefs.db" (attached to the same default SQL connection as "prefs"), enumeration texts
+// and the legacy id tables. The channel list models that show the records are told about changes
+// through the *Reset and fixedChannelRecordChanged signals; they read the record lists in place.
+class ChannelManager : public ChannelManagerCommon
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    Q_PROPERTY(QStringListModel *allUnits READ allUnits NOTIFY allUnitsChanged)
+
+public:
+    using EnumValueNames = QMap<uint, QMap<int, QString>>;
+
+    explicit ChannelManager(QString tablePrefix = QString(), QString language = QStringLiteral("en"),
+                            QObject *parent = nullptr);
+
+    static QString supportedLanguage(const QString &locale);
+    // The current id that a legacy upgrade row names: parameter, instance and the version bit.
+    static KavoriId::Raw currentIdFromParameter(uint parameterId, uint instanceId);
+    static double lowpassTimeConstant(double frequencyHz);
+
+    bool ready() const { return m_ready; }
+    QStringListModel *allUnits() const { return m_allUnits; }
+    QString language() const { return m_language; }
+    void setLanguage(const QString &locale);
+
+    QString channelsDatabaseFilePath() const { return m_channelsDatabaseFilePath; }
+    QString preferencesDatabaseFilePath() const { return m_preferencesDatabaseFilePath; }
+
+    // Database connection and preferences.
+    bool setupDatabase();
+    void loadUnitTables();
+    void resolveChannelUnits(QList<ChannelRecord> &records) const;
+    void overrideChannelUnits(uint baseId, const QString &unitSymbol);
+    void overrideUnitsByName(const QString &oldUnitName, const QString &newUnitName);
+    void setDecimalPlacesOverride(uint baseId, int places);
+    void clearDecimalPlacesOverride(uint baseId);
+    void setLowpassFilterOverride(uint baseId, double hz);
+    void clearLowpassFilterOverride(uint baseId);
+    void clearAllLowpassFilterOverrides();
+    void setChannelExportEnabled(uint channelId, bool enabled);
+    void reloadExportEnabledChannels();
+    void reloadDecimalPlacesOverrides();
+    void reloadLowpassFilterOverrides();
+    double channelLowpassFrequencyHz(KavoriId id) const;
+    double channelLowpassTimeConstant(KavoriId id) const;
+
+    QByteArray getPreferencesDatabaseAsBytes() const override;
+
+    // Catalogue.
+    const ChannelRecord *findChannel(KavoriId::Raw id) const;
+    LogChannelDatabaseSnapshot channelDatabaseSnapshot() const;
+    static QList<ChannelRecord> channelRecordsFromProtobuf(const api::Channels &channels);
+    static ChannelRecord channelRecordFromProperties(KavoriId::Raw id, const ChannelProperties &properties);
+    static void closeChannelDatabase();
+    QMap<int, QString> legacyEnumFallback(KavoriId::Raw id) const;
+    bool isNeverStale(KavoriId::Raw id) const;
+    QByteArray readChannelsDatabaseFile() const;
+
+    const QList<ChannelRecord> &fixedChannelRecords() const { return m_fixedChannelRecords; }
+    const QList<ChannelRecord> &userChannelRecords() const { return m_userChannelRecords; }
+    const QSet<uint> &exportEnabledChannels() const { return m_exportEnabledChannels; }
+    const QMap<KavoriId::Raw, KavoriId::Raw> &legacyIdUpgrades() const { return m_legacyIdUpgrades; }
+    const UnitConversion &unitConversion() const { return m_unitConversion; }
+
+    // Enumerations.
+    void loadFixedEnums();
+    void setEnumAssociations(const std::shared_ptr<api::EnumAssociations> &associations);
+    QList<std::pair<ChannelProperties, KavoriId::Raw>> userChannelProperties() const;
+    const EnumValueNames &fixedEnumValueNames() const { return m_fixedEnumValueNames; }
+    const QMap<uint, QString> &fixedEnumNames() const { return m_fixedEnumNames; }
+    const EnumValueNames &fixedEnumShortNames() const { return m_fixedEnumShortNames; }
+    const EnumValueNames &userEnumValueNames() const { return m_userEnumValueNames; }
+    const QMap<uint, QString> &userEnumNames() const { return m_userEnumNames; }
+    const EnumValueNames &userEnumShortNames() const { return m_userEnumShortNames; }
+    const QMap<uint, uint> &enumAssociations() const { return m_enumAssociations; }
+
+public slots:
+    void setChannelsDatabaseFilePath(QString filePath);
+    void setPreferencesDatabaseFilePath(QString filePath);
+    void loadFixedChannelsFromDatabaseData(QByteArray fileData);
+    void loadPreferencesFromDatabaseData(QByteArray fileData);
+    void loadFixedChannelsFromDatabaseFile();
+    void setUserChannelsFromProtobuf(std::shared_ptr<api::Channels> channels);
+    void setUserEnumsFromProtobuf(std::shared_ptr<api::UserEnums> userEnums);
+    void readPreferencesFromFile(QUrl filepath);
+    void writePreferencesToFile(QUrl filepath);
+    void setPreferencesDatabaseFromBytes(QByteArray data) override;
+
+    void addChannelsFromDatabaseProperties(const ChannelIdToProperties &properties);
+    void addChannelsFromLogProperties(const ChannelIdToProperties &properties);
+
+signals:
+    void readyChanged(bool ready);
+    void allUnitsChanged(QStringListModel *allUnits);
+    void userErrorMessage(QString error);
+
+    // For the list models over the records and enumerations.
+    void fixedChannelRecordsReset();
+    void fixedChannelRecordChanged(int row);
+    void userChannelRecordsReset();
+    void fixedEnumsReset();
+    void userEnumsReset();
+
+private:
+    QList<ChannelRecord> readFixedChannels();
+    void loadLegacyEnumFallbacks();
+    void loadLegacyIdUpgrades();
+    void setReady(bool ready);
+    QString catalogueTable() const;
+    // Shows a record in its preferred unit when a conversion to it exists, else in its base unit.
+    void applyDisplayUnits(ChannelRecord &record) const;
+    // Rows of every fixed record per id: duplicated ids all take a preference.
+    QHash<KavoriId::Raw, QList<int>> fixedRowsById() const;
+    // Runs a query of (qualified_id, value) rows and applies each value to the fixed records of
+    // that id; apply tells whether the stored preference changed, which changedSignal announces.
+    void applyPreferenceRows(const QString &sql, const QVariantMap &bindings,
+                             const std::function<bool(ChannelRecord &, const QVariant &)> &apply,
+                             void (ChannelManagerCommon::*changedSignal)(KavoriId));
+    void appendChannelsFromProperties(const ChannelIdToProperties &properties, bool skipUserChannels);
+    // Checks that data is a usable preference database before it replaces the current one.
+    bool replacePreferencesDatabase(const QByteArray &data);
+
+    bool m_ready = false;
+    QStringListModel *m_allUnits = nullptr;
+    QString m_tablePrefix;
+    UnitConversion m_unitConversion;
+
+    EnumValueNames m_fixedEnumValueNames;
+    QMap<uint, QString> m_fixedEnumNames;
+    EnumValueNames m_fixedEnumShortNames;
+    EnumValueNames m_userEnumValueNames;
+    QMap<uint, QString> m_userEnumNames;
+    EnumValueNames m_userEnumShortNames;
+    QMap<uint, uint> m_enumAssociations;
+
+    QList<ChannelRecord> m_fixedChannelRecords;
+    QHash<KavoriId, int> m_fixedChannelIndex;
+    QList<ChannelRecord> m_userChannelRecords;
+    QHash<KavoriId, int> m_userChannelIndex;
+    QString m_channelsDatabaseFilePath;
+    QString m_preferencesDatabaseFilePath;
+    QSet<uint> m_exportEnabledChannels;
+    QMap<KavoriId::Raw, KavoriId::Raw> m_legacyIdUpgrades;
+    QMap<KavoriId::Raw, QMap<int, QString>> m_legacyEnumFallbacks;
+    QString m_language;
+};
+
+// The channel manager of the QML context the object lives in; null when there is none.
+ChannelManagerCommon *channelManagerFromQmlContext(QObject *object);
+
+// The shared channel database: "$PROGRAMDATA/Kavori/Pellaris/channels.db" when PROGRAMDATA is set
+// and the file exists, else the system data folders, else "channels.db" beside the executable.
+QString channelsDatabasePath();

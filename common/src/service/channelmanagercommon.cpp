@@ -1,0 +1,3 @@
+#include "channelmanagercommon.h"
+
+ChannelManagerCommon::ChannelManagerCommon(QObject *parent) : QObject(parent) {}

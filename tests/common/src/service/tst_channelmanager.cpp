@@ -1,0 +1,793 @@
+#include "channelsfixture.h"
+#include "messages.pb.h"
+#include "testchannelmanager.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ChannelsFixture;
+
+namespace {
+
+const QString unableToLoad =
+    QStringLiteral("Unable to load channels. Please try writing to a device, reading back and then saving.");
+
+// A channel database and a preference file in a temporary folder, and managers that load them.
+class Files
+{
+public:
+    explicit Files(const QString &folderName = QStringLiteral("data"), bool translated = false)
+    {
+        QDir(m_dir.path()).mkpath(folderName);
+        channels = m_dir.filePath(folderName + QStringLiteral("/channels.db"));
+        prefs = m_dir.filePath(folderName + QStringLiteral("/channels-prefs.db"));
+        QVERIFY(ChannelsFixture::write(channels, translated));
+    }
+
+    std::unique_ptr<TestChannelManager> load(const QString &language = QStringLiteral("en")) const
+    {
+        auto manager = std::make_unique<TestChannelManager>(QStringLiteral("display_"), language);
+        manager->setChannelsDatabaseFilePath(channels);
+        manager->setPreferencesDatabaseFilePath(prefs);
+        manager->loadFixedChannelsFromDatabaseFile();
+        return manager;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString channels;
+    QString prefs;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QList<KavoriId::Raw> idsOf(const QSignalSpy &spy)
+{
+    QList<KavoriId::Raw> ids;
+    for (const QList<QVariant> &arguments : spy)
+        ids.append(arguments.at(0).value<KavoriId>().raw());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<int> rowsWithId(const ChannelManager &manager, KavoriId::Raw id)
+{
+    QList<int> rows;
+    for (int row = 0; row < manager.fixedChannelRecords().size(); ++row) {
+        if (manager.fixedChannelRecords().at(row).channelId == id)
+            rows.append(row);
+    }
+    return rows;
+}
+
+api::ChannelProperties *addUserChannel(google::protobuf::RepeatedPtrField<api::ChannelProperties> *list,
+                                       quint32 id, const char *name)
+{
+    api::ChannelProperties *channel = list->Add();
+    channel->set_id(id);
+    channel->set_name(name);
+    return channel;
+}
+
+} // namespace
+
+class TestChannelManager_ : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void catalogueLoad();
+    void catalogueVariants_data();
+    void catalogueVariants();
+    void loadFailures();
+    void preferredUnits();
+    void decimalPlaces();
+    void lowpassOverrides();
+    void exportFlags();
+    void preferenceFiles();
+    void preferenceImportRefusesBadFiles_data();
+    void preferenceImportRefusesBadFiles();
+    void channelPayload();
+    void snapshot();
+    void userChannels();
+    void channelsFromProperties();
+    void fixedEnums();
+    void userEnumsAndAssociations();
+    void catalogueFile();
+    void snapshotTypeKnownByName();
+    void managerFromQmlContext();
+};
+
+void TestChannelManager_::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestChannelManager_::catalogueLoad()
+{
+    Files files;
+    TestChannelManager manager(QStringLiteral("display_"));
+    QAbstractItemModelTester unitsTester(manager.allUnits(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    manager.setChannelsDatabaseFilePath(files.channels);
+    manager.setPreferencesDatabaseFilePath(files.prefs);
+
+    QStringList order;
+    connect(&manager, &ChannelManager::readyChanged, this, [&](bool ready) { order << QStringLiteral("ready %1").arg(ready); });
+    connect(&manager, &ChannelManager::fixedChannelRecordsReset, this, [&] { order << QStringLiteral("records"); });
+    connect(&manager, &ChannelManager::channelPropertiesChanged, this, [&] { order << QStringLiteral("properties"); });
+    connect(&manager, &ChannelManager::channelUnitsChanged, this,
+            [&](KavoriId id) { order << QStringLiteral("units %1").arg(id.raw()); });
+    manager.loadFixedChannelsFromDatabaseFile();
+    QCOMPARE(order, (QStringList{"records", "properties", "units 0", "ready 1"}));
+    order.clear();
+    manager.loadFixedChannelsFromDatabaseFile(); // a reload first leaves the ready state
+    QCOMPARE(order, (QStringList{"ready 0", "records", "properties", "units 0", "ready 1"}));
+
+    const QList<ChannelRecord> &records = manager.fixedChannelRecords();
+    QCOMPARE(records.first().name, QStringLiteral("UNASSIGNED"));
+    QCOMPARE(manager.findChannel(0), &records.first());
+    QCOMPARE(records.size(), 11); // UNASSIGNED and every row but the one with id 0
+    QVERIFY(std::none_of(records.cbegin(), records.cend(),
+                         [](const ChannelRecord &r) { return r.name == QLatin1String("Zero Row"); }));
+
+    // Both instances of a parameter; the later of two rows with one id answers.
+    QVERIFY(manager.findChannel(cylinderTemp1) && manager.findChannel(cylinderTemp2));
+    QCOMPARE(rowsWithId(manager, oilTemp).size(), 2);
+    QCOMPARE(manager.findChannel(oilTemp)->name, QStringLiteral("Oil Temp Later"));
+    // A unit given only as text gets its id from the unit table.
+    QCOMPARE(manager.findChannel(oilTemp)->baseUnitsId, uint32_t(celsius));
+    QCOMPARE(manager.findChannel(oilTemp)->typeId, 2);
+
+    const ChannelRecord *engine = manager.findChannel(engineSpeed);
+    QCOMPARE(engine->name, QStringLiteral("Engine Speed"));
+    QCOMPARE(engine->units, QStringLiteral("rpm"));
+    QVERIFY(engine->neverStale);
+    QVERIFY(manager.isNeverStale(engineSpeed));
+    QVERIFY(!manager.isNeverStale(gear));
+
+    const ChannelRecord *cylinder = manager.findChannel(cylinderTemp1);
+    QCOMPARE(cylinder->lowpassTimeConstant, 0.015915494309189534);
+    QCOMPARE(manager.channelLowpassFrequencyHz(cylinderTemp1), 10.0);
+    QCOMPARE(manager.channelLowpassTimeConstant(KavoriId(0x12345)), 0.0);
+    QCOMPARE(cylinder->decPlaces, 1);
+    QCOMPARE(cylinder->unitsId, uint32_t(celsius));
+
+    QCOMPARE(manager.findChannel(gear)->enumTexts,
+             (QMap<int, QString>{{0, "Neutral"}, {1, "First"}, {2, "Second"}}));
+    // An unreadable enumeration text falls back to the legacy parameter's texts.
+    QCOMPARE(manager.findChannel(mode)->enumTexts, (QMap<int, QString>{{0, "Auto"}, {1, "Manual"}}));
+    QVERIFY(manager.findChannel(launchEvent)->isEvent);
+    QCOMPARE(manager.findChannel(hiddenEvent)->accessLevel, 2);
+
+    QCOMPARE(manager.allUnits()->stringList(), (QStringList{"°C", "°F", "K", "rpm", " kPa "}));
+    QCOMPARE(manager.legacyIdUpgrades().value(legacyCylinder2), cylinderTemp2);
+    QCOMPARE(manager.legacyIdUpgrades().value(legacyUnknown), unknownCurrent);
+    QCOMPARE(manager.legacyEnumFallback(mode), (QMap<int, QString>{{0, "Auto"}, {1, "Manual"}}));
+    QVERIFY(manager.findChannel(0x10000001) == nullptr); // a user id looks in the user list
+}
+
+void TestChannelManager_::catalogueVariants_data()
+{
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dropOptionalColumns");
+    QTest::addColumn<QString>("engineName");
+    QTest::addColumn<int>("hiddenAccessLevel");
+    QTest::addColumn<bool>("engineNeverStale");
+
+    QTest::newRow("translated, de_DE") << true << "de_DE" << false << "Motordrehzahl" << 2 << true;
+    QTest::newRow("translated, en_GB") << true << "en_GB" << false << "Engine Speed" << 2 << true;
+    QTest::newRow("translated, pt falls back to en") << true << "pt" << false << "Engine Speed" << 2 << true;
+    QTest::newRow("no optional columns") << false << "en" << true << "Engine Speed" << 0 << false;
+}
+
+void TestChannelManager_::catalogueVariants()
+{
+    QFETCH(bool, translated);
+    QFETCH(QString, language);
+    QFETCH(bool, dropOptionalColumns);
+    QFETCH(QString, engineName);
+    QFETCH(int, hiddenAccessLevel);
+    QFETCH(bool, engineNeverStale);
+
+    Files files(QStringLiteral("data"), translated);
+    if (dropOptionalColumns) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
+        db.setDatabaseName(files.channels);
+        QVERIFY(db.open());
+        QVERIFY(ChannelsFixture::runScript(db, QStringLiteral("ALTER TABLE display_base DROP COLUMN access_level;\n"
+                                                              "ALTER TABLE display_base DROP COLUMN never_stale;\n")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("alter"));
+    }
+    const auto manager = files.load(language);
+    QCOMPARE(manager->fixedChannelRecords().size(), 11); // one language's rows only
+    QCOMPARE(manager->findChannel(engineSpeed)->name, engineName);
+    QCOMPARE(manager->findChannel(hiddenEvent)->accessLevel, hiddenAccessLevel);
+    QCOMPARE(manager->findChannel(engineSpeed)->neverStale, engineNeverStale);
+}
+
+void TestChannelManager_::loadFailures()
+{
+    // Before any load there is no connection: every operation fails quietly and changes nothing.
+    ChannelManager::closeChannelDatabase();
+    {
+        TestChannelManager unloaded;
+        QSignalSpy units(&unloaded, &ChannelManagerCommon::channelUnitsChanged);
+        QSignalSpy exported(&unloaded, &ChannelManagerCommon::channelExportedChanged);
+        unloaded.overrideChannelUnits(100, QStringLiteral("°F"));
+        unloaded.setDecimalPlacesOverride(100, 3);
+        unloaded.setLowpassFilterOverride(100, 5);
+        unloaded.setChannelExportEnabled(cylinderTemp1, true);
+        unloaded.loadFixedEnums();
+        QCOMPARE(units.size() + exported.size(), 0);
+        QVERIFY(!unloaded.ready());
+        QVERIFY(unloaded.channelDatabaseSnapshot().channelProperties.isEmpty());
+        QVERIFY(unloaded.findChannel(0) == nullptr);
+    }
+
+    // A preference path that cannot be attached: the load stops and tells the user.
+    Files files;
+    QFile blocker(files.path(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TestChannelManager manager(QStringLiteral("display_"));
+    manager.setChannelsDatabaseFilePath(files.channels);
+    manager.setPreferencesDatabaseFilePath(files.path(QStringLiteral("blocker/channels-prefs.db")));
+    QSignalSpy errors(&manager, &ChannelManager::userErrorMessage);
+    manager.loadFixedChannelsFromDatabaseFile();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), unableToLoad);
+    QVERIFY(!manager.ready());
+    QVERIFY(manager.fixedChannelRecords().isEmpty());
+
+    // A catalogue that is no database: no crash, no channels, the user is told.
+    QFile garbage(files.channels);
+    QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    manager.setPreferencesDatabaseFilePath(files.prefs);
+    manager.loadFixedChannelsFromDatabaseFile();
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(manager.findChannel(0) == nullptr);
+
+    // A catalogue without the channel table loads empty but ready.
+    QVERIFY(QFile::remove(files.channels));
+    TestChannelManager empty(QStringLiteral("display_"));
+    empty.setChannelsDatabaseFilePath(files.channels);
+    empty.setPreferencesDatabaseFilePath(files.prefs);
+    empty.loadFixedChannelsFromDatabaseFile();
+    QVERIFY(empty.ready());
+    QVERIFY(empty.fixedChannelRecords().isEmpty());
+    QVERIFY(empty.channelDatabaseSnapshot().channelProperties.isEmpty());
+}
+
+void TestChannelManager_::preferredUnits()
+{
+    Files files;
+    auto manager = files.load();
+    QSignalSpy unitsChanged(manager.get(), &ChannelManagerCommon::channelUnitsChanged);
+    QSignalSpy rowsChanged(manager.get(), &ChannelManager::fixedChannelRecordChanged);
+
+    // Every instance of the base identifier follows; one signal per record that changed.
+    manager->overrideChannelUnits(KavoriId(cylinderTemp1).baseId(), QStringLiteral("°F"));
+    QCOMPARE(idsOf(unitsChanged), (QList<KavoriId::Raw>{cylinderTemp1, cylinderTemp2}));
+    QCOMPARE(rowsChanged.size(), 2);
+    for (quint32 id : {cylinderTemp1, cylinderTemp2}) {
+        const ChannelRecord *record = manager->findChannel(id);
+        QCOMPARE(record->units, QStringLiteral("°F"));
+        QCOMPARE(record->unitsId, uint32_t(fahrenheit));
+        QCOMPARE(record->decPlaces, 2); // the conversion adds a place
+    }
+
+    // K has no usable conversion from °C: the preference is stored, the channel keeps its unit.
+    unitsChanged.clear();
+    manager->overrideChannelUnits(100, QStringLiteral("K"));
+    QCOMPARE(unitsChanged.size(), 2);
+    QCOMPARE(manager->findChannel(cylinderTemp1)->overrideUnitsId, uint32_t(kelvin));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°C"));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->decPlaces, 1);
+
+    // A symbol no unit has stores nothing; the base unit's own symbol puts the channel back.
+    unitsChanged.clear();
+    manager->overrideChannelUnits(100, QStringLiteral("psi"));
+    QCOMPARE(unitsChanged.size(), 0);
+    QCOMPARE(manager->findChannel(cylinderTemp1)->overrideUnitsId, uint32_t(kelvin));
+    manager->overrideChannelUnits(100, QStringLiteral("°C"));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°C"));
+
+    // Bulk change by unit name, and the preference survives a restart.
+    manager->overrideUnitsByName(QStringLiteral("°C"), QStringLiteral("°F"));
+    for (quint32 id : {cylinderTemp1, cylinderTemp2, oilTemp})
+        QCOMPARE(manager->findChannel(id)->units, QStringLiteral("°F"));
+    QCOMPARE(manager->fixedChannelRecords().at(rowsWithId(*manager, oilTemp).first()).units, QStringLiteral("°F"));
+    manager.reset();
+    ChannelManager::closeChannelDatabase();
+    manager = files.load();
+    for (quint32 id : {cylinderTemp1, cylinderTemp2, oilTemp})
+        QCOMPARE(manager->findChannel(id)->units, QStringLiteral("°F"));
+    QCOMPARE(manager->findChannel(exhaustTemp)->units, QStringLiteral("K"));
+}
+
+void TestChannelManager_::decimalPlaces()
+{
+    Files files;
+    auto manager = files.load();
+    QSignalSpy changed(manager.get(), &ChannelManagerCommon::channelDecimalPlacesChanged);
+    const auto shown = [&](quint32 id) {
+        const ChannelRecord *record = manager->findChannel(id);
+        return record->decPlaces + record->decPlacesOffset;
+    };
+
+    manager->setDecimalPlacesOverride(100, 4); // 1 place in °C: the offset is 3
+    QCOMPARE(manager->findChannel(cylinderTemp2)->decPlacesOffset, 3);
+    QCOMPARE(shown(cylinderTemp1), 4);
+    QCOMPARE(idsOf(changed), (QList<KavoriId::Raw>{cylinderTemp1, cylinderTemp2}));
+    manager->overrideChannelUnits(100, QStringLiteral("°F")); // +1 place
+    QCOMPARE(shown(cylinderTemp1), 5);
+
+    manager.reset();
+    manager = files.load();
+    QCOMPARE(shown(cylinderTemp1), 5);
+    QSignalSpy cleared(manager.get(), &ChannelManagerCommon::channelDecimalPlacesChanged);
+    manager->clearDecimalPlacesOverride(100);
+    QCOMPARE(shown(cylinderTemp1), 2);
+    QCOMPARE(cleared.size(), 2);
+
+    // Without a record of the base identifier the requested places are the offset; no count is negative.
+    manager->setDecimalPlacesOverride(4242, 3);
+    manager->setDecimalPlacesOverride(1932, -2);
+    QCOMPARE(shown(engineSpeed), 0);
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT dec_places_offset FROM prefs.decimal_places_override "
+                                      "WHERE channel_base_id = 4242")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 3);
+}
+
+void TestChannelManager_::lowpassOverrides()
+{
+    Files files;
+    auto manager = files.load();
+    QSignalSpy changed(manager.get(), &ChannelManagerCommon::channelLowpassFilterChanged);
+
+    manager->setLowpassFilterOverride(100, 5);
+    QCOMPARE(manager->channelLowpassFrequencyHz(cylinderTemp1), 5.0);
+    QCOMPARE(changed.size(), 2);
+
+    // A stored 0 switches the filter off now ...
+    manager->setLowpassFilterOverride(100, 0);
+    QCOMPARE(manager->channelLowpassTimeConstant(cylinderTemp2), 0.0);
+    // ... but reads like no override at the next load.
+    manager.reset();
+    manager = files.load();
+    QCOMPARE(manager->channelLowpassFrequencyHz(cylinderTemp1), 10.0);
+
+    // Clearing an override of 0 restores the catalogue frequency without a signal.
+    manager->setLowpassFilterOverride(100, 0);
+    QSignalSpy clearedZero(manager.get(), &ChannelManagerCommon::channelLowpassFilterChanged);
+    manager->clearLowpassFilterOverride(100);
+    QCOMPARE(manager->channelLowpassTimeConstant(cylinderTemp1), 0.015915494309189534);
+    QCOMPARE(clearedZero.size(), 0);
+
+    manager->setLowpassFilterOverride(1932, 2);
+    manager->clearAllLowpassFilterOverrides();
+    QCOMPARE(manager->channelLowpassFrequencyHz(engineSpeed), 0.0);
+}
+
+void TestChannelManager_::exportFlags()
+{
+    Files files;
+    auto manager = files.load();
+    QSignalSpy exported(manager.get(), &ChannelManagerCommon::channelExportedChanged);
+    QSignalSpy properties(manager.get(), &ChannelManagerCommon::channelPropertiesChanged);
+
+    manager->setChannelExportEnabled(cylinderTemp2, true);
+    manager->setChannelExportEnabled(cylinderTemp2, true); // already there: still a success
+    QVERIFY(manager->exportEnabled(cylinderTemp2));
+    QVERIFY(!manager->exportEnabled(cylinderTemp1)); // per full id, not per base identifier
+    QCOMPARE(idsOf(exported), (QList<KavoriId::Raw>{cylinderTemp2, cylinderTemp2}));
+    QCOMPARE(properties.size(), 2);
+
+    manager.reset();
+    manager = files.load();
+    QCOMPARE(manager->exportEnabledChannels(), QSet<uint>{cylinderTemp2});
+    manager->setChannelExportEnabled(cylinderTemp2, false);
+    QVERIFY(manager->exportEnabledChannels().isEmpty());
+}
+
+void TestChannelManager_::preferenceFiles()
+{
+    // A folder name with a quote must still attach.
+    Files files(QStringLiteral("O'Brien"));
+    auto manager = files.load();
+    QVERIFY(manager->ready());
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    manager->setChannelExportEnabled(engineSpeed, true);
+
+    const QUrl saved = QUrl::fromLocalFile(files.path(QStringLiteral("saved.kpref")));
+    manager->writePreferencesToFile(saved);
+    QCOMPARE(manager->getPreferencesDatabaseAsBytes(), [&] {
+        QFile file(saved.toLocalFile());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }());
+
+    // Empty bytes clear every preference and leave four empty tables.
+    QSignalSpy ready(manager.get(), &ChannelManager::readyChanged);
+    manager->setPreferencesDatabaseFromBytes(QByteArray());
+    QCOMPARE(ready.size(), 2);
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°C"));
+    QVERIFY(manager->exportEnabledChannels().isEmpty());
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM prefs.sqlite_master WHERE type = 'table'")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 4);
+    query.finish();
+
+    manager->readPreferencesFromFile(saved);
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+    QCOMPARE(manager->exportEnabledChannels(), QSet<uint>{engineSpeed});
+
+    // A file that cannot be read loads nothing.
+    manager->readPreferencesFromFile(QUrl::fromLocalFile(files.path(QStringLiteral("missing.kpref"))));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+void TestChannelManager_::preferenceImportRefusesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not a database") << QByteArray("this is not a database at all").repeated(200);
+    QTest::newRow("truncated database") << QByteArray("SQLite format 3").append('\0').append(QByteArray(100, '\x01'));
+    QByteArray otherTables;
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.db"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(ChannelsFixture::runScript(db, QStringLiteral("CREATE TABLE units_override (x INTEGER);\n")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        otherTables = file.readAll();
+    }
+    QTest::newRow("tables of other columns") << otherTables;
+}
+
+void TestChannelManager_::preferenceImportRefusesBadFiles()
+{
+    QFETCH(QByteArray, bytes);
+    Files files;
+    auto manager = files.load();
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    const QByteArray before = manager->getPreferencesDatabaseAsBytes();
+
+    QSignalSpy errors(manager.get(), &ChannelManager::userErrorMessage);
+    QSignalSpy ready(manager.get(), &ChannelManager::readyChanged);
+    manager->loadPreferencesFromDatabaseData(bytes);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(manager->getPreferencesDatabaseAsBytes(), before);
+    QVERIFY(!QFile::exists(files.prefs + QStringLiteral(".import")));
+
+    // The preferences in use still work, and so does the next start.
+    manager->setChannelExportEnabled(gear, true);
+    QCOMPARE(manager->exportEnabledChannels(), QSet<uint>{gear});
+    manager.reset();
+    manager = files.load();
+    QVERIFY(manager->ready());
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+void TestChannelManager_::channelPayload()
+{
+    Files files;
+    auto manager = files.load();
+    const QByteArray original = manager->readChannelsDatabaseFile();
+    QVERIFY(!original.isEmpty());
+
+    QSignalSpy ready(manager.get(), &ChannelManager::readyChanged);
+    QSignalSpy reset(manager.get(), &ChannelManager::fixedChannelRecordsReset);
+    manager->loadFixedChannelsFromDatabaseData(original); // unchanged while ready: nothing happens
+    manager->loadFixedChannelsFromDatabaseData(QByteArray());
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(reset.size(), 0);
+
+    // A payload that is no database is refused and the catalogue stays.
+    QSignalSpy errors(manager.get(), &ChannelManager::userErrorMessage);
+    manager->loadFixedChannelsFromDatabaseData(QByteArray(8192, 'z'));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(manager->readChannelsDatabaseFile(), original);
+    QVERIFY(manager->findChannel(engineSpeed));
+
+    // A different database replaces the file and reloads.
+    Files other(QStringLiteral("other"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(other.channels);
+        QVERIFY(db.open());
+        QVERIFY(ChannelsFixture::runScript(db, QStringLiteral("DELETE FROM display_base WHERE base_id = 1932;\n")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    QFile file(other.channels);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray replacement = file.readAll();
+    manager->loadFixedChannelsFromDatabaseData(replacement);
+    QCOMPARE(manager->readChannelsDatabaseFile(), replacement);
+    QVERIFY(manager->ready());
+    QVERIFY(!manager->findChannel(engineSpeed));
+    QVERIFY(manager->findChannel(gear));
+}
+
+void TestChannelManager_::snapshot()
+{
+    Files files;
+    auto manager = files.load();
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    manager->setDecimalPlacesOverride(1932, 2);
+
+    const LogChannelDatabaseSnapshot snapshot = manager->channelDatabaseSnapshot();
+    QVERIFY(!snapshot.channelProperties.contains(KavoriId(0)));
+    QVERIFY(std::is_sorted(snapshot.databaseIds.cbegin(), snapshot.databaseIds.cend()));
+    QCOMPARE(snapshot.databaseIds, snapshot.channelProperties.keys());
+    QCOMPARE(snapshot.unitSymbols, (QStringList{"°C", "°F", "K", "rpm", "kPa"}));
+
+    // Preferred unit: converted limits, adjusted places and a conversion state.
+    const ChannelProperties cylinder = snapshot.channelProperties.value(cylinderTemp2);
+    QCOMPARE(cylinder.units, QStringLiteral("°F"));
+    QCOMPARE(cylinder.baseUnitsId, celsius);
+    QCOMPARE(cylinder.currentUnitsId, fahrenheit);
+    QCOMPARE(cylinder.displayMax, 572.0);
+    QCOMPARE(cylinder.warningMax, 482.0);
+    QCOMPARE(cylinder.decPlaces, 2);
+    QCOMPARE(cylinder.color, QColor(Qt::green));
+    const ChannelUnitConversionState state = snapshot.unitConversions.value(cylinderTemp2);
+    QVERIFY(state.hasConversion);
+    QCOMPARE(state.convert(100), 212.0);
+    QVERIFY(!snapshot.unitConversions.contains(engineSpeed));
+    QCOMPARE(snapshot.channelProperties.value(engineSpeed).decPlaces, 2);
+
+    // Enumerations: table texts, legacy fallback, and never interpolated.
+    QCOMPARE(snapshot.enumIntToText.value(gear), (QMap<int, QString>{{0, "Neutral"}, {1, "First"}, {2, "Second"}}));
+    QVERIFY(!snapshot.channelProperties.value(gear).interpolate);
+    QVERIFY(snapshot.enumChannels.contains(mode));
+    QCOMPARE(snapshot.enumIntToText.value(mode), (QMap<int, QString>{}));
+
+    // Legacy ids: aliases of current ids, unknown current ids, and legacy-only parameters.
+    QCOMPARE(snapshot.legacyIdUpgrades.value(legacyCylinder2Too), cylinderTemp2);
+    QCOMPARE(snapshot.channelProperties.value(legacyCylinder2).name, QStringLiteral("Cylinder Temp 2 \u2020"));
+    QCOMPARE(snapshot.channelProperties.value(legacyCylinder2).units, QStringLiteral("°F"));
+    QCOMPARE(snapshot.channelProperties.value(legacyUnknown).name, QStringLiteral(" \u2020"));
+    QCOMPARE(snapshot.channelProperties.value(legacyBoost).name, QStringLiteral("Old Boost \u2020"));
+    QCOMPARE(snapshot.channelProperties.value(legacyBoost).units, QStringLiteral("kPa"));
+    QCOMPARE(snapshot.channelProperties.value(legacyBoost).decPlaces, 1);
+    QCOMPARE(snapshot.enumIntToText.value(legacySwitch), (QMap<int, QString>{{0, "Open"}, {1, "Closed"}}));
+    QVERIFY(snapshot.enumChannels.contains(legacyMode));
+
+    ChannelManager::closeChannelDatabase();
+    QVERIFY(manager->channelDatabaseSnapshot().channelProperties.isEmpty());
+}
+
+void TestChannelManager_::userChannels()
+{
+    Files files;
+    auto manager = files.load();
+    auto channels = std::make_shared<api::Channels>();
+    const quint32 userChannel = 0x1100C000, userEvent = 0x3100C000;
+    api::ChannelProperties *channel = addUserChannel(channels->mutable_channels(), userChannel, "Boost Target");
+    channel->set_units("°C");
+    channel->set_decplaces(2);
+    channel->set_enumerationtext(" 0=Low;1=High ");
+    channel->set_lowpassfrequencyhz(4);
+    channel->set_type(2);
+    api::ChannelProperties *event = addUserChannel(channels->mutable_events(), userEvent, "Shift");
+    event->set_displaymax(50);
+    event->set_lowpassfrequencyhz(3);
+    event->set_lowpassfrequencyoverridehz(6);
+
+    QSignalSpy properties(manager.get(), &ChannelManagerCommon::channelPropertiesChanged);
+    QSignalSpy reset(manager.get(), &ChannelManager::userChannelRecordsReset);
+    manager->setUserChannelsFromProtobuf(channels);
+    QCOMPARE(properties.size(), 1);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(manager->userChannelRecords().size(), 2);
+
+    const ChannelRecord *record = manager->findChannel(userChannel);
+    QVERIFY(record);
+    QCOMPARE(record->name, QStringLiteral("Boost Target"));
+    QCOMPARE(record->baseUnitsId, uint32_t(celsius)); // resolved from the text
+    QCOMPARE(record->decPlaces, 2);
+    QCOMPARE(record->typeId, 2);
+    QCOMPARE(record->displayMin, 0.0);
+    QCOMPARE(record->displayMax, 100.0); // both bounds 0: the defaults stay
+    QCOMPARE(record->enumTexts, (QMap<int, QString>{{0, "Low"}, {1, "High"}}));
+    QCOMPARE(record->effectiveLowpassFrequencyHz, 4.0);
+    QVERIFY(!record->isEvent);
+
+    const ChannelRecord *shift = manager->findChannel(userEvent);
+    QVERIFY(shift->isEvent);
+    QCOMPARE(shift->displayMax, 50.0);
+    QCOMPARE(shift->effectiveLowpassFrequencyHz, 6.0);
+    QCOMPARE(shift->lowpassTimeConstant, ChannelManager::lowpassTimeConstant(6));
+
+    const auto asProperties = manager->userChannelProperties();
+    QCOMPARE(asProperties.size(), 2);
+    QCOMPARE(asProperties.at(0).second, userChannel);
+    QCOMPARE(asProperties.at(0).first.units, QStringLiteral("°C"));
+
+    // A catalogue load keeps the user channels; a missing message clears them.
+    manager->loadFixedChannelsFromDatabaseFile();
+    QVERIFY(manager->findChannel(userEvent));
+    manager->setUserChannelsFromProtobuf(nullptr);
+    QVERIFY(manager->userChannelRecords().isEmpty());
+    QVERIFY(!manager->findChannel(userChannel));
+}
+
+void TestChannelManager_::channelsFromProperties()
+{
+    Files files;
+    auto manager = files.load();
+    auto channels = std::make_shared<api::Channels>();
+    addUserChannel(channels->mutable_channels(), 0x1100C001, "User");
+    manager->setUserChannelsFromProtobuf(channels);
+
+    ChannelIdToProperties fromLog;
+    ChannelProperties logged;
+    logged.name = QStringLiteral("Logged Only");
+    logged.units = QStringLiteral("bar");
+    logged.color = QColor(Qt::red);
+    logged.baseUnitsId = 9;
+    fromLog.insert(KavoriId(0x01000777), logged);
+    fromLog.insert(KavoriId(engineSpeed), logged);
+    fromLog.insert(KavoriId(0x1100C001), logged);
+
+    QSignalSpy properties(manager.get(), &ChannelManagerCommon::channelPropertiesChanged);
+    manager->addChannelsFromLogProperties(fromLog);
+    QCOMPARE(properties.size(), 1);
+    QCOMPARE(manager->fixedChannelRecords().size(), 12);
+    const ChannelRecord *record = manager->findChannel(0x01000777);
+    QCOMPARE(record->name, QStringLiteral("Logged Only"));
+    QCOMPARE(record->units, QStringLiteral("bar"));
+    QCOMPARE(record->color, QStringLiteral("#ff0000"));
+    QCOMPARE(record->baseUnitsId, uint32_t(0));
+    QCOMPARE(manager->findChannel(engineSpeed)->name, QStringLiteral("Engine Speed"));
+
+    manager->addChannelsFromLogProperties(fromLog); // known now: nothing added, nothing emitted
+    QCOMPARE(properties.size(), 1);
+
+    // The snapshot's legacy aliases become fixed records until the next load.
+    manager->addChannelsFromDatabaseProperties(manager->channelDatabaseSnapshot().channelProperties);
+    QCOMPARE(manager->findChannel(legacyBoost)->name, QStringLiteral("Old Boost \u2020"));
+    manager->loadFixedChannelsFromDatabaseFile();
+    QVERIFY(!manager->findChannel(legacyBoost));
+    QVERIFY(!manager->findChannel(0x01000777));
+}
+
+void TestChannelManager_::fixedEnums()
+{
+    Files files;
+    QTest::ignoreMessage(QtInfoMsg, "Skipping enum with ID 0 (empty definition)");
+    QTest::ignoreMessage(QtInfoMsg, "Skipping enum with ID 7 (empty definition)");
+    QTest::ignoreMessage(QtInfoMsg, "Loaded 4 fixed enums from database");
+    auto manager = files.load();
+
+    QCOMPARE(manager->fixedEnumValueNames().keys(), (QList<uint>{5, 6, 8, 9}));
+    QCOMPARE(manager->fixedEnumValueNames().value(5), (QMap<int, QString>{{0, "Neutral"}, {1, "First"}}));
+    QCOMPARE(manager->fixedEnumShortNames().keys(), QList<uint>{5});
+    QCOMPARE(manager->fixedEnumShortNames().value(5), (QMap<int, QString>{{0, "N"}, {1, "1"}}));
+    QCOMPARE(manager->fixedEnumNames().value(6), QStringLiteral("Enum 6"));
+    QCOMPARE(manager->fixedEnumNames().value(8), QStringLiteral("Enum 1048584"));
+    QVERIFY(manager->fixedEnumValueNames().value(9).isEmpty()); // unreadable: stored without values
+
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("DROP TABLE enums")));
+    query.finish();
+    QTest::ignoreMessage(QtInfoMsg, "Enums table does not exist in database");
+    manager->loadFixedEnums();
+    QVERIFY(manager->fixedEnumValueNames().isEmpty());
+    QVERIFY(manager->fixedEnumNames().isEmpty());
+}
+
+void TestChannelManager_::userEnumsAndAssociations()
+{
+    Files files;
+    auto manager = files.load();
+    auto userEnums = std::make_shared<api::UserEnums>();
+    const auto addEnum = [&](quint32 id, const char *name, std::initializer_list<std::tuple<int, const char *, const char *>> values) {
+        api::UserEnum *userEnum = userEnums->add_enums();
+        userEnum->set_id(id);
+        userEnum->set_name(name);
+        for (const auto &[value, text, shortName] : values) {
+            api::EnumValue *entry = userEnum->add_values();
+            entry->set_value(value);
+            entry->set_name(text);
+            entry->set_shortname(shortName);
+        }
+    };
+    addEnum(5, "Mine", {{1, "One", ""}, {2, "Two", "2"}, {1, "Uno", ""}});
+    addEnum(6, "", {{0, "Zero", ""}});
+    addEnum(0, "No id", {{0, "x", ""}});
+    addEnum(7, "No values", {});
+
+    QSignalSpy reset(manager.get(), &ChannelManager::userEnumsReset);
+    manager->setUserEnumsFromProtobuf(userEnums);
+    QCOMPARE(reset.size(), 1);
+    // User key 0x100005 does not collide with the catalogue's key 5.
+    QCOMPARE(manager->userEnumValueNames().keys(), (QList<uint>{0x100005, 0x100006}));
+    QCOMPARE(manager->userEnumValueNames().value(0x100005), (QMap<int, QString>{{1, "Uno"}, {2, "Two"}}));
+    QCOMPARE(manager->userEnumShortNames().keys(), QList<uint>{0x100005});
+    QCOMPARE(manager->userEnumNames().value(0x100006), QString());
+    QVERIFY(manager->fixedEnumValueNames().contains(5));
+    manager->setUserEnumsFromProtobuf(nullptr);
+    QVERIFY(manager->userEnumValueNames().isEmpty());
+    QCOMPARE(reset.size(), 2);
+
+    auto associations = std::make_shared<api::EnumAssociations>();
+    const auto associate = [&](quint32 channel, quint32 key) {
+        api::EnumAssociation *association = associations->add_associations();
+        association->set_channelid(channel);
+        association->set_enumid(key);
+    };
+    associate(gear, 5);
+    associate(mode, 0x100005);
+    associate(gear, 6);
+    manager->setEnumAssociations(associations);
+    QCOMPARE(manager->enumAssociations(), (QMap<uint, uint>{{gear, 6}, {mode, 0x100005}}));
+    manager->setEnumAssociations(nullptr);
+    QVERIFY(manager->enumAssociations().isEmpty());
+}
+
+void TestChannelManager_::catalogueFile()
+{
+    QTemporaryDir dir;
+    const QString programFolder = dir.filePath(QStringLiteral("Kavori/Pellaris"));
+    QVERIFY(QDir().mkpath(programFolder));
+    const QString shared = programFolder + QStringLiteral("/channels.db");
+    qputenv("PROGRAMDATA", dir.path().toLocal8Bit());
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/channels.db");
+    QCOMPARE(channelsDatabasePath(), beside); // the file is missing
+    QVERIFY(ChannelsFixture::write(shared));
+    QCOMPARE(channelsDatabasePath(), shared);
+    qunsetenv("PROGRAMDATA");
+    QCOMPARE(channelsDatabasePath(), beside);
+    QCOMPARE(ChannelManager::supportedLanguage(QStringLiteral("zh_CN")), QStringLiteral("zh"));
+}
+
+void TestChannelManager_::snapshotTypeKnownByName()
+{
+    // Linking the manager alone must bring the registration that queued calls by name need.
+    QVERIFY(QMetaType::fromName("LogChannelDatabaseSnapshot").isValid());
+    QVERIFY(QMetaType::fromName("ChannelIdToProperties").isValid());
+}
+
+void TestChannelManager_::managerFromQmlContext()
+{
+    TestChannelManager manager;
+    QObject notAManager;
+    QObject item;
+    QVERIFY(channelManagerFromQmlContext(&item) == nullptr); // no context
+
+    QQmlEngine engine;
+    QQmlEngine::setContextForObject(&item, engine.rootContext());
+    QVERIFY(channelManagerFromQmlContext(&item) == nullptr); // no property
+    engine.rootContext()->setContextProperty(QStringLiteral("channelManager"), &notAManager);
+    QVERIFY(channelManagerFromQmlContext(&item) == nullptr);
+    engine.rootContext()->setContextProperty(QStringLiteral("channelManager"), &manager);
+    QCOMPARE(channelManagerFromQmlContext(&item), &manager);
+}
+
+QTEST_GUILESS_MAIN(TestChannelManager_)
+#include "tst_channelmanager.moc"
