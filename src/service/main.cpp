@@ -1,29 +1,128 @@
+#include "applicationlog.h"
+#include "commandline.h"
+#include "localcommandserver.h"
 #include "protoschemas.h"
+#include "quitonsignal.h"
+#include "startuptables.h"
+#include "windowset.h"
+
+#include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *const kApplicationVersion = PELLARIS_VERSION;
+
+const char *const kApplicationFonts[] = {
+    ":/fonts/MaterialIconsOutlined-Regular.otf",  ":/fonts/MaterialSymbolsOutlined.ttf",
+    ":/fonts/Exo2-VariableFont_wght.ttf",         ":/fonts/Exo2-Italic-VariableFont_wght.ttf",
+    ":/fonts/Inconsolata-VariableFont_wdth,wght.ttf", ":/fonts/Inter-VariableFont_opsz,wght.ttf",
+    ":/fonts/Inter-Italic-VariableFont_opsz,wght.ttf", ":/fonts/JetBrainsMono-VariableFont_wght.ttf",
+    ":/fonts/JetBrainsMono-Italic-VariableFont_wght.ttf",
+};
+
+void printOut(const QString &text)
+{
+    QTextStream out(stdout);
+    out << text;
+    out.flush();
+}
+
+void printErr(const QString &text)
+{
+    QTextStream err(stderr);
+    err << text;
+    err.flush();
+}
+
+// A second start: send one command to the running instance and print its reply.
+int runClient(const CommandLine &commandLine)
+{
+    QString reply;
+    if (sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(), &reply, 500, 5000))
+        printOut(QStringLiteral("\n") + reply);
+    return 0;
+}
+
+QString applicationDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The process inherits its standard streams here; there is no parent console to attach to.
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("QSG_RENDER_LOOP", "threaded");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+    auto app = std::make_unique<QApplication>(argc, argv);
     // The generated message classes must match the runtime before any message is touched.
     api::verifyProtobufRuntime();
-    // The configuration editors reach the generated pool through this descriptor.
-    const auto *anchor = api::reflectionAnchor();
-    Q_ASSERT(anchor != nullptr);
+    qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;
 
-    int exitCode = 0;
-    {
-        QApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
-        QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(PELLARIS_VERSION));
+    for (const char *font : kApplicationFonts)
+        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+    QFont::insertSubstitution(QStringLiteral("monospace"), QStringLiteral("Inconsolata"));
+    QFont defaultFont(QStringLiteral("Inter"));
+    defaultFont.setPixelSize(13);
+    QGuiApplication::setFont(defaultFont);
 
-        QCommandLineParser parser;
-        parser.addHelpOption();
-        parser.addVersionOption();
-        parser.process(app);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+
+    CommandLine commandLine;
+    commandLine.process(QCoreApplication::arguments());
+    if (commandLine.helpRequested()) {
+        printOut(commandLine.parser().helpText());
+        return 0;
+    }
+    if (commandLine.versionRequested()) {
+        printOut(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                 + QStringLiteral(" (Qt ") + QString::fromLatin1(QT_VERSION_STR) + QStringLiteral(", protobuf ")
+                 + QString::fromStdString(google::protobuf::internal::VersionString(GOOGLE_PROTOBUF_VERSION))
+                 + QStringLiteral(")\n"));
+        return 0;
+    }
+    if (!commandLine.unknownOptions().isEmpty()) {
+        printErr(commandLine.unknownOptionsText());
+        printOut(commandLine.parser().helpText());
+        return 1;
     }
 
+    const QString serverName = LocalCommandServer::serverName();
+    // Listening decides the mode: only one program can hold the name, and a live holder answers.
+    auto server = std::make_unique<LocalCommandServer>();
+    if (!server->listen(serverName))
+        return runClient(commandLine);
+
+    ApplicationLog::open(applicationDataFolder());
+    qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
+
+    installQuitOnTerminationSignals();
+    auto windows = std::make_unique<WindowSet>();
+    windows->set_startupFile(commandLine.startupFile());
+    windows->createStartupWindows();
+    server->set_focusWindows([w = windows.get()] { w->focusAll(); });
+
+    const int result = app->exec();
+
+    windows->deleteWindows();
+    windows.reset();
+    server.reset();
     api::shutdownProtobufRuntime();
-    return exitCode;
+    return result;
 }

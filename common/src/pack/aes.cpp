@@ -1,0 +1,291 @@
+#include "aes.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int rounds = 10;
+
+constexpr std::uint8_t xtime(std::uint8_t x)
+{
+    return static_cast<std::uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
+}
+
+constexpr std::uint8_t gfMultiply(std::uint8_t a, std::uint8_t b)
+{
+    std::uint8_t product = 0;
+    while (b) {
+        if (b & 1)
+            product ^= a;
+        a = xtime(a);
+        b >>= 1;
+    }
+    return product;
+}
+
+constexpr std::uint8_t rotl8(std::uint8_t x, int shift)
+{
+    return static_cast<std::uint8_t>((x << shift) | (x >> (8 - shift)));
+}
+
+// The tables are derived at compile time from their definition (multiplicative inverse in GF(2^8),
+// then the affine map with 0x63), which rules out a mistyped entry in 512 hand-written bytes.
+constexpr std::array<std::uint8_t, 256> makeSbox()
+{
+    std::array<std::uint8_t, 256> box{};
+    for (int x = 0; x < 256; ++x) {
+        std::uint8_t inverse = 0;
+        for (int y = 1; y < 256 && x != 0; ++y) {
+            if (gfMultiply(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) {
+                inverse = static_cast<std::uint8_t>(y);
+                break;
+            }
+        }
+        box[x] = static_cast<std::uint8_t>(inverse ^ rotl8(inverse, 1) ^ rotl8(inverse, 2)
+                                           ^ rotl8(inverse, 3) ^ rotl8(inverse, 4) ^ 0x63);
+    }
+    return box;
+}
+
+constexpr std::array<std::uint8_t, 256> makeInverseSbox(const std::array<std::uint8_t, 256> &box)
+{
+    std::array<std::uint8_t, 256> inverse{};
+    for (int x = 0; x < 256; ++x)
+        inverse[box[x]] = static_cast<std::uint8_t>(x);
+    return inverse;
+}
+
+constexpr std::array<std::uint8_t, 256> sbox = makeSbox();
+constexpr std::array<std::uint8_t, 256> inverseSbox = makeInverseSbox(sbox);
+static_assert(sbox[0x00] == 0x63 && sbox[0x01] == 0x7C && sbox[0x53] == 0xED && sbox[0xFF] == 0x16);
+static_assert(inverseSbox[0x63] == 0x00 && inverseSbox[0x16] == 0xFF);
+
+constexpr std::uint8_t roundConstants[rounds] = {0x01, 0x02, 0x04, 0x08, 0x10,
+                                                 0x20, 0x40, 0x80, 0x1B, 0x36};
+
+// The state is held as four column words in registers, byte r of a word being row r; it is never
+// shuffled through memory, which costs far more than the arithmetic. Byte i of a block is row i % 4,
+// column i / 4.
+struct State
+{
+    std::uint32_t column[4];
+};
+
+inline std::uint32_t loadWord(const std::uint8_t *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+inline void storeWord(std::uint8_t *p, std::uint32_t w)
+{
+    p[0] = std::uint8_t(w);
+    p[1] = std::uint8_t(w >> 8);
+    p[2] = std::uint8_t(w >> 16);
+    p[3] = std::uint8_t(w >> 24);
+}
+
+inline State loadState(const std::uint8_t *block)
+{
+    return {{loadWord(block), loadWord(block + 4), loadWord(block + 8), loadWord(block + 12)}};
+}
+
+inline void storeState(std::uint8_t *block, const State &s)
+{
+    for (int c = 0; c < 4; ++c)
+        storeWord(block + 4 * c, s.column[c]);
+}
+
+inline void addRoundKey(State &s, const std::uint8_t *roundKey)
+{
+    for (int c = 0; c < 4; ++c)
+        s.column[c] ^= loadWord(roundKey + 4 * c);
+}
+
+inline std::uint32_t byteOf(std::uint32_t w, int row)
+{
+    return (w >> (8 * row)) & 0xFF;
+}
+
+// One column of SubBytes and ShiftRows together (they commute): row r comes from the r-th argument.
+inline std::uint32_t substitutedColumn(const std::uint8_t *box, std::uint32_t row0, std::uint32_t row1,
+                                       std::uint32_t row2, std::uint32_t row3)
+{
+    return std::uint32_t(box[byteOf(row0, 0)]) | std::uint32_t(box[byteOf(row1, 1)]) << 8
+           | std::uint32_t(box[byteOf(row2, 2)]) << 16 | std::uint32_t(box[byteOf(row3, 3)]) << 24;
+}
+
+// Row r of column c comes from column c + r.
+inline State subBytesShiftRows(const State &s)
+{
+    const std::uint32_t *c = s.column;
+    const std::uint8_t *box = sbox.data();
+    return {{substitutedColumn(box, c[0], c[1], c[2], c[3]), substitutedColumn(box, c[1], c[2], c[3], c[0]),
+             substitutedColumn(box, c[2], c[3], c[0], c[1]), substitutedColumn(box, c[3], c[0], c[1], c[2])}};
+}
+
+// InvShiftRows and InvSubBytes: row r of column c comes from column c - r.
+inline State invShiftRowsInvSubBytes(const State &s)
+{
+    const std::uint32_t *c = s.column;
+    const std::uint8_t *box = inverseSbox.data();
+    return {{substitutedColumn(box, c[0], c[3], c[2], c[1]), substitutedColumn(box, c[1], c[0], c[3], c[2]),
+             substitutedColumn(box, c[2], c[1], c[0], c[3]), substitutedColumn(box, c[3], c[2], c[1], c[0])}};
+}
+
+// xtime on the four bytes of a word at once.
+inline std::uint32_t xtimeWord(std::uint32_t w)
+{
+    return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1B);
+}
+
+// Byte i of rotateRows(w, n) is byte i + n of w.
+inline std::uint32_t rotateRows(std::uint32_t w, int n)
+{
+    return (w >> (8 * n)) | (w << (32 - 8 * n));
+}
+
+// Row i becomes 2 a(i) + 3 a(i+1) + a(i+2) + a(i+3) = xtime(a(i) ^ a(i+1)) ^ a(i+1) ^ a(i+2) ^ a(i+3).
+inline std::uint32_t mixColumn(std::uint32_t w)
+{
+    const std::uint32_t next = rotateRows(w, 1);
+    return xtimeWord(w ^ next) ^ next ^ rotateRows(w, 2) ^ rotateRows(w, 3);
+}
+
+inline void mixColumns(State &s)
+{
+    s = {{mixColumn(s.column[0]), mixColumn(s.column[1]), mixColumn(s.column[2]), mixColumn(s.column[3])}};
+}
+
+// The inverse matrix {0e 0b 0d 09} is {05 00 04 00} times the forward one: a cheap pre-step, then
+// MixColumns.
+inline void invMixColumns(State &s)
+{
+    for (std::uint32_t &w : s.column)
+        w ^= xtimeWord(xtimeWord(w ^ rotateRows(w, 2)));
+    mixColumns(s);
+}
+
+void xorBlock(std::uint8_t *target, const std::uint8_t *other)
+{
+    for (std::size_t i = 0; i < aesBlockSize; ++i)
+        target[i] ^= other[i];
+}
+
+// The counter block is one 128-bit big-endian integer; all 0xFF wraps to zero.
+void incrementCounter(std::uint8_t *counter)
+{
+    for (int i = static_cast<int>(aesBlockSize) - 1; i >= 0; --i) {
+        if (++counter[i] != 0)
+            break;
+    }
+}
+
+} // namespace
+
+void aesExpandKey(std::uint8_t *roundKeys, const std::uint8_t *key)
+{
+    std::memcpy(roundKeys, key, aesKeySize);
+    for (std::size_t i = 4; i < 4 * (rounds + 1); ++i) {
+        std::uint8_t word[4];
+        std::memcpy(word, roundKeys + 4 * (i - 1), 4);
+        if (i % 4 == 0) {
+            const std::uint8_t first = word[0];
+            word[0] = static_cast<std::uint8_t>(sbox[word[1]] ^ roundConstants[i / 4 - 1]);
+            word[1] = sbox[word[2]];
+            word[2] = sbox[word[3]];
+            word[3] = sbox[first];
+        }
+        for (std::size_t j = 0; j < 4; ++j)
+            roundKeys[4 * i + j] = roundKeys[4 * (i - 4) + j] ^ word[j];
+    }
+}
+
+void aesInit(AesContext &ctx, const std::uint8_t *key)
+{
+    aesExpandKey(ctx.roundKeys, key);
+}
+
+void aesInitWithIv(AesContext &ctx, const std::uint8_t *key, const std::uint8_t *iv)
+{
+    aesExpandKey(ctx.roundKeys, key);
+    aesSetIv(ctx, iv);
+}
+
+void aesSetIv(AesContext &ctx, const std::uint8_t *iv)
+{
+    std::memcpy(ctx.iv, iv, aesBlockSize);
+}
+
+void aesEncryptBlock(std::uint8_t *block, const AesContext &ctx)
+{
+    State state = loadState(block);
+    addRoundKey(state, ctx.roundKeys);
+    for (int round = 1; round < rounds; ++round) {
+        state = subBytesShiftRows(state);
+        mixColumns(state);
+        addRoundKey(state, ctx.roundKeys + aesBlockSize * round);
+    }
+    state = subBytesShiftRows(state);
+    addRoundKey(state, ctx.roundKeys + aesBlockSize * rounds);
+    storeState(block, state);
+}
+
+void aesDecryptBlock(std::uint8_t *block, const AesContext &ctx)
+{
+    State state = loadState(block);
+    addRoundKey(state, ctx.roundKeys + aesBlockSize * rounds);
+    for (int round = rounds - 1; round >= 1; --round) {
+        state = invShiftRowsInvSubBytes(state);
+        addRoundKey(state, ctx.roundKeys + aesBlockSize * round);
+        invMixColumns(state);
+    }
+    state = invShiftRowsInvSubBytes(state);
+    addRoundKey(state, ctx.roundKeys);
+    storeState(block, state);
+}
+
+void aesEcbEncrypt(const AesContext &ctx, std::uint8_t *block)
+{
+    aesEncryptBlock(block, ctx);
+}
+
+void aesEcbDecrypt(const AesContext &ctx, std::uint8_t *block)
+{
+    aesDecryptBlock(block, ctx);
+}
+
+void aesCbcEncrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+{
+    for (std::size_t offset = 0; offset + aesBlockSize <= length; offset += aesBlockSize) {
+        std::uint8_t *block = buffer + offset;
+        xorBlock(block, ctx.iv);
+        aesEncryptBlock(block, ctx);
+        std::memcpy(ctx.iv, block, aesBlockSize);
+    }
+}
+
+void aesCbcDecrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+{
+    for (std::size_t offset = 0; offset + aesBlockSize <= length; offset += aesBlockSize) {
+        std::uint8_t *block = buffer + offset;
+        std::uint8_t ciphertext[aesBlockSize];
+        std::memcpy(ciphertext, block, aesBlockSize);
+        aesDecryptBlock(block, ctx);
+        xorBlock(block, ctx.iv);
+        std::memcpy(ctx.iv, ciphertext, aesBlockSize);
+    }
+}
+
+void aesCtrXcrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+{
+    std::uint8_t keystream[aesBlockSize];
+    for (std::size_t offset = 0; offset < length; offset += aesBlockSize) {
+        std::memcpy(keystream, ctx.iv, aesBlockSize);
+        aesEncryptBlock(keystream, ctx);
+        incrementCounter(ctx.iv);
+        const std::size_t n = length - offset < aesBlockSize ? length - offset : aesBlockSize;
+        for (std::size_t i = 0; i < n; ++i)
+            buffer[offset + i] ^= keystream[i];
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QQuickView>
+
+#include <deque>
+
+// Every top-level application window. Beyond QQuickView it restores a maximised window that the
+// system un-minimises as a normal one back to maximised, and announces an Escape that nothing in
+// the scene took.
+class KaQuickView : public QQuickView
+{
+    Q_OBJECT
+
+public:
+    explicit KaQuickView(QWindow *parent = nullptr);
+    ~KaQuickView() override;
+
+    // The last two visibilities, oldest first.
+    const std::deque<QWindow::Visibility> &visibilityHistory() const { return m_visibilityHistory; }
+
+signals:
+    void unhandledEscape();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyVisibilityRule(QWindow::Visibility visibility);
+    void recordVisibility(QWindow::Visibility visibility);
+
+    std::deque<QWindow::Visibility> m_visibilityHistory;
+};

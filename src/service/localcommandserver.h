@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// The single-instance endpoint of the running program: a second start connects, sends one
+// command built from its command line, and prints the reply, which always ends with "END\n".
+// The commands act on the log presenters and the windows, reached by their property and
+// method names; an object not set is absent and its commands answer as if nothing were open.
+class LocalCommandServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LocalCommandServer(QObject *parent = nullptr);
+    ~LocalCommandServer() override;
+
+    // The full path of the per-user socket named "Pellaris" (in the user's runtime folder, which
+    // only the user can enter, so no other user can send commands or take the name over).
+    static QString serverName();
+
+    // Listens on name; a stale socket left by a crashed instance is removed first.
+    bool listen(const QString &name);
+
+    void set_logsDataPresenter(QObject *presenter) { m_logsData = presenter; }
+    void set_logsSummaryPresenter(QObject *presenter) { m_logsSummary = presenter; }
+    // Brings every window to the front, in window order.
+    void set_focusWindows(std::function<void()> focus) { m_focusWindows = std::move(focus); }
+
+    // Carries out one trimmed command and returns the reply, "END\n" included.
+    QString handleCommand(const QString &command);
+
+private:
+    void acceptConnection();
+    void handleLocalCommand(QLocalSocket *socket);
+    QString listLogs() const;
+    QString listReferenceLog() const;
+    void closeLogs();
+    void openLog(const QString &path);
+    void focusAll();
+
+    QLocalServer *m_server = nullptr;
+    QPointer<QObject> m_logsData;
+    QPointer<QObject> m_logsSummary;
+    std::function<void()> m_focusWindows;
+};
+
+// The client side of a second start: connects to the running instance and sends one command.
+// Returns false when no instance answers within the time.
+bool sendLocalCommand(const QString &name, const QString &command, QString *reply, int connectMs = 500,
+                      int replyMs = 5000);

@@ -1,0 +1,175 @@
+#include "windowset.h"
+
+#include "kaquickview.h"
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <algorithm>
+
+namespace {
+
+// Connects sender's signal to receiver's slot by their names, when both exist.
+void connectByName(QObject *sender, const char *signal, QObject *receiver, const char *slot)
+{
+    if (!sender || !receiver)
+        return;
+    const int s = sender->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal));
+    const int r = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot));
+    if (s >= 0 && r >= 0)
+        QObject::connect(sender, sender->metaObject()->method(s), receiver, receiver->metaObject()->method(r));
+}
+
+} // namespace
+
+WindowSet::WindowSet(QObject *parent) : QObject(parent) {}
+
+WindowSet::~WindowSet()
+{
+    deleteWindows();
+}
+
+void WindowSet::set_settings(QObject *settings)
+{
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = settings;
+    if (settings && settings->metaObject()->indexOfSignal("windowCountChanged(int)") >= 0)
+        connect(settings, SIGNAL(windowCountChanged(int)), this, SLOT(syncWindowCount()));
+}
+
+int WindowSet::effectiveWindowCount() const
+{
+    const int wanted = m_settings ? m_settings->property("windowCount").toInt() : 1;
+    return std::clamp(wanted, 1, kMaxWindows);
+}
+
+void WindowSet::createStartupWindows()
+{
+    if (m_views.empty())
+        addWindow(true);
+    syncWindowCount();
+}
+
+void WindowSet::syncWindowCount()
+{
+    const int target = effectiveWindowCount();
+    while (count() < target)
+        addWindow(false);
+}
+
+void WindowSet::addWindow(bool primary)
+{
+    WindowPresenters presenters = m_presenterFactory ? m_presenterFactory(primary) : WindowPresenters{};
+    QObject *layout = presenters.layout.get();
+    if (layout) {
+        layout->setProperty("isPrimaryWindow", primary);
+        // The primary window's close request does nothing.
+        if (!primary && layout->metaObject()->indexOfSignal("closeWindowRequest()") >= 0)
+            connect(layout, SIGNAL(closeWindowRequest()), this, SLOT(onCloseWindowRequest()));
+    }
+    const QString group = QStringLiteral("window%1").arg(m_windowCounter++);
+    auto view = createWindow(layout, presenters.workspace.get(), group, primary);
+    m_layouts.push_back(std::move(presenters.layout));
+    m_workspaces.push_back(std::move(presenters.workspace));
+    m_groupNames.push_back(group);
+    m_views.push_back(std::move(view));
+}
+
+std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *workspace, const QString &group,
+                                                     bool primary)
+{
+    auto view = std::make_unique<KaQuickView>();
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlContext *context = view->rootContext();
+    context->setContextProperty(QStringLiteral("quickView"), view.get());
+    context->setContextProperty(QStringLiteral("isBetaBuild"), QVariant(false));
+    context->setContextProperty(QStringLiteral("layoutPresenter"), layout);
+    context->setContextProperty(QStringLiteral("workspacePresenter"), workspace);
+
+    connectByName(layout, "normalFidelityPlottedChannelIdsChanged(QList<KavoriId>)", m_logsData,
+                  "set_normalFidelityIds(QList<KavoriId>)");
+    connectByName(layout, "fullFidelityPlottedChannelIdsChanged(QList<KavoriId>)", m_logsData,
+                  "set_fullFidelityIds(QList<KavoriId>)");
+    connectByName(layout, "drawnEventChannelIdsChanged(QList<KavoriId>)", m_logsData, "set_eventIds(QList<KavoriId>)");
+    if (layout)
+        QMetaObject::invokeMethod(layout, "updatePreviewSettings", Qt::DirectConnection);
+
+    for (const ContextObject &shared : std::as_const(m_shared)) {
+        context->setContextProperty(shared.name, shared.object);
+        if (shared.cppOwned && shared.object)
+            QJSEngine::setObjectOwnership(shared.object, QJSEngine::CppOwnership);
+    }
+    view->engine()->addImportPath(QStringLiteral("qrc:/modules"));
+    view->setColor(Qt::black);
+    view->setTitle(QStringLiteral("Pellaris"));
+    view->resize(1250, 720);
+    view->setMinimumSize(QSize(1250, 720));
+    view->setFlag(Qt::CustomizeWindowHint);
+    if (!primary)
+        view->setFlags(view->flags() & ~Qt::WindowCloseButtonHint);
+    // The stored geometry (group name) is restored by the window-geometry helper once it exists.
+    Q_UNUSED(group);
+    view->setSource(QUrl(m_source));
+
+    if (primary && !m_startupFile.isEmpty() && m_logsData)
+        QMetaObject::invokeMethod(m_logsData, "openFile", Qt::DirectConnection, Q_ARG(QString, m_startupFile));
+    connect(view->engine(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit);
+    if (m_showWindows) {
+        QCoreApplication::processEvents();
+        view->setVisible(true);
+    }
+    return view;
+}
+
+void WindowSet::closeWindowFor(QObject *layoutPresenter)
+{
+    const auto it = std::find_if(m_layouts.begin(), m_layouts.end(),
+                                 [layoutPresenter](const auto &p) { return p.get() == layoutPresenter; });
+    if (!layoutPresenter || it == m_layouts.end())
+        return;
+    const size_t i = size_t(it - m_layouts.begin());
+    if (i == 0 || i >= m_views.size())
+        return;
+    // The window goes when control is back in the event loop; the presenters at once, the layout
+    // presenter after the handler of its own signal has returned.
+    m_views[i].release()->deleteLater();
+    m_views.erase(m_views.begin() + std::ptrdiff_t(i));
+    if (m_workspaces[i])
+        m_workspaces[i].release()->deleteLater();
+    m_workspaces.erase(m_workspaces.begin() + std::ptrdiff_t(i));
+    if (m_layouts[i])
+        m_layouts[i].release()->deleteLater();
+    m_layouts.erase(m_layouts.begin() + std::ptrdiff_t(i));
+    m_groupNames.erase(m_groupNames.begin() + std::ptrdiff_t(i));
+    if (m_settings && m_settings->property("windowCount").toInt() != count())
+        m_settings->setProperty("windowCount", count());
+}
+
+void WindowSet::onCloseWindowRequest()
+{
+    closeWindowFor(sender());
+}
+
+void WindowSet::deleteWindows()
+{
+    m_views.clear();
+}
+
+void WindowSet::focusAll()
+{
+    for (const auto &view : m_views) {
+        if (view)
+            bringWindowToFront(view.get());
+    }
+}
+
+void WindowSet::bringWindowToFront(KaQuickView *window)
+{
+    window->showNormal();
+    window->raise();
+    window->requestActivate();
+}

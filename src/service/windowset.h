@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KaQuickView;
+class QQmlEngine;
+
+// The one to four top-level windows. Every window shows the same main document with its own
+// engine and its own layout and workspace presenters; all other objects are shared through
+// context properties. Index 0 is the primary window, which lives from start-up to shutdown.
+class WindowSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxWindows = 4;
+
+    // One context property of every window's engine; cppOwned marks it for the engine as ours.
+    struct ContextObject
+    {
+        QString name;
+        QObject *object = nullptr;
+        bool cppOwned = false;
+    };
+
+    // The window's own layout and workspace presenters; either may be absent (null).
+    struct WindowPresenters
+    {
+        std::unique_ptr<QObject> layout;
+        std::unique_ptr<QObject> workspace;
+    };
+    using PresenterFactory = std::function<WindowPresenters(bool primary)>;
+
+    explicit WindowSet(QObject *parent = nullptr);
+    ~WindowSet() override;
+
+    void set_presenterFactory(PresenterFactory factory) { m_presenterFactory = std::move(factory); }
+    // Shared objects, in the order they are set on each window's root context.
+    void set_sharedObjects(QList<ContextObject> objects) { m_shared = std::move(objects); }
+    // The settings object whose "windowCount" property gives the number of windows; absent means one.
+    void set_settings(QObject *settings);
+    void set_logsDataPresenter(QObject *presenter) { m_logsData = presenter; }
+    void set_startupFile(const QString &file) { m_startupFile = file; }
+    void set_source(const QString &url) { m_source = url; }
+    void set_showWindows(bool show) { m_showWindows = show; }
+
+    // Creates the primary window and the others up to the window count.
+    void createStartupWindows();
+public slots:
+    // Opens windows until the effective window count is reached; never closes one.
+    void syncWindowCount();
+
+public:
+    // Removes the window whose layout presenter asks for it; the primary window's request is ignored.
+    void closeWindowFor(QObject *layoutPresenter);
+    void deleteWindows();
+
+    int count() const { return int(m_views.size()); }
+    KaQuickView *window(int i) const { return m_views.at(size_t(i)).get(); }
+    QObject *layoutPresenter(int i) const { return m_layouts.at(size_t(i)).get(); }
+    QString groupName(int i) const { return m_groupNames.at(size_t(i)); }
+    int effectiveWindowCount() const;
+
+    // Brings every window to the front, in window order.
+    void focusAll();
+    static void bringWindowToFront(KaQuickView *window);
+
+private slots:
+    void onCloseWindowRequest();
+
+private:
+    void addWindow(bool primary);
+    std::unique_ptr<KaQuickView> createWindow(QObject *layout, QObject *workspace, const QString &group, bool primary);
+
+    PresenterFactory m_presenterFactory;
+    QList<ContextObject> m_shared;
+    QPointer<QObject> m_settings;
+    QPointer<QObject> m_logsData;
+    QString m_startupFile;
+    QString m_source = QStringLiteral("qrc:/qml/Main.qml");
+    bool m_showWindows = true;
+
+    std::vector<std::unique_ptr<KaQuickView>> m_views;
+    std::vector<std::unique_ptr<QObject>> m_layouts;
+    std::vector<std::unique_ptr<QObject>> m_workspaces;
+    std::vector<QString> m_groupNames;
+    int m_windowCounter = 0;
+};

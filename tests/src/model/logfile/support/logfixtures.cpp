@@ -1,0 +1,75 @@
+#include "logfixtures.h"
+
+#include "framedrecordstream.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <lz4frame.h>
+
+QByteArray recordBytes(const QList<FixtureRecord> &records)
+{
+    std::vector<uint8_t> out;
+    for (const FixtureRecord &r : records)
+        appendRecord(out, LogMessage{double(r.time), r.id, r.value, true});
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+QByteArray headerRecord(const api::LogFileHeader &header)
+{
+    std::vector<uint8_t> out;
+    appendHeaderRecord(out, header);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+QByteArray plainStream(const QList<FixtureRecord> &records)
+{
+    return headerRecord(plainLogFileHeader()) + recordBytes(records);
+}
+
+QByteArray lz4Frame(const QByteArray &content)
+{
+    LZ4F_preferences_t prefs = {};
+    prefs.frameInfo.blockSizeID = LZ4F_max64KB;
+    prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+    QByteArray out(qsizetype(LZ4F_compressFrameBound(size_t(content.size()), &prefs)), '\0');
+    const size_t n = LZ4F_compressFrame(out.data(), size_t(out.size()), content.constData(),
+                                        size_t(content.size()), &prefs);
+    if (LZ4F_isError(n))
+        qFatal("lz4Frame: %s", LZ4F_getErrorName(n));
+    out.resize(qsizetype(n));
+    return out;
+}
+
+QByteArray compressedStream(const QList<FixtureRecord> &records, int frames,
+                            api::LogCompressionType type)
+{
+    api::LogFileHeader header = plainLogFileHeader();
+    header.set_compressiontype(type);
+    QByteArray out = headerRecord(header);
+    const QByteArray body = recordBytes(records);
+    const qsizetype part = (body.size() + frames - 1) / frames;
+    for (int i = 0; i < frames; ++i)
+        out += lz4Frame(body.mid(i * part, part));
+    return out;
+}
+
+QList<FixtureRecord> rampRecords(int channels, int count, quint64 step, quint64 start)
+{
+    QList<FixtureRecord> records;
+    records.reserve(channels * count);
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channels; ++c)
+            records.append({start + quint64(i) * step, quint32(100 + c), double(i) + c / 10.0});
+    return records;
+}
+
+QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    if (!ok)
+        qFatal("writeFixture: cannot write %s", qPrintable(path));
+    return path;
+}

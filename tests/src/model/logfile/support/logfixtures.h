@@ -1,0 +1,30 @@
+#pragma once
+
+#include "log.pb.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QTemporaryDir;
+
+// Small logs written by our own record writers, described as a list of samples.
+struct FixtureRecord
+{
+    quint64 time;
+    quint32 id;
+    double value;
+};
+
+QByteArray recordBytes(const QList<FixtureRecord> &records);
+// Header record followed by the plain records.
+QByteArray plainStream(const QList<FixtureRecord> &records);
+QByteArray headerRecord(const api::LogFileHeader &header);
+// A compressed framed stream: header record with the given compression type, then the record
+// bytes split into `frames` LZ4 frames of about equal size.
+QByteArray compressedStream(const QList<FixtureRecord> &records, int frames = 1,
+                            api::LogCompressionType type = api::LZ44KBlock);
+QByteArray lz4Frame(const QByteArray &content);
+// Records of `channels` channels at `step` microseconds for `count` instants.
+QList<FixtureRecord> rampRecords(int channels, int count, quint64 step = 1000, quint64 start = 0);
+QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
