@@ -1,6 +1,6 @@
 #include "channellistmodel.h"
 
-#include "channelrolenames.h"
+#include "startuptables.h"
 
 ChannelListModel::ChannelListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -85,5 +85,5 @@ QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChannelListModel::roleNames() const
 {
-    return channelRoleNames();
+    return StartupTables::channelRoleNames();
 }

@@ -1,6 +1,6 @@
 #include "channelonlyfilter.h"
 
-#include "channelrolenames.h"
+#include "channellistmodel.h"
 
 ChannelOnlyFilter::ChannelOnlyFilter(QObject *parent) : QSortFilterProxyModel(parent)
 {

@@ -1,6 +1,6 @@
 #include "eventonlyfilter.h"
 
-#include "channelrolenames.h"
+#include "channellistmodel.h"
 
 namespace {
 // Events of OEM level and above stay out of the pickers.

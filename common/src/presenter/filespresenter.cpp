@@ -1,6 +1,7 @@
 #include "filespresenter.h"
 
 #include "filecollection.h"
+#include "startuptables.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +9,6 @@
 #include <QImageReader>
 
 namespace {
-
-// The device's own file tree, relative to the working folder.
-const QString deviceConfigFileName = QStringLiteral("config.json");
-const QString deviceLibraryDir = QStringLiteral("./library");
-const QString deviceAssetsDir = QStringLiteral("assets");
-const QString deviceConfigDir = QStringLiteral("./config");
 
 QString fileUrl(const QString &path)
 {
@@ -253,22 +248,22 @@ QSize FilesPresenter::readImageSize(const QString &fileName)
 
 QString FilesPresenter::deviceAssetsFolder()
 {
-    return QStringLiteral("./") + deviceAssetsDir + QLatin1Char('/');
+    return QStringLiteral("./") + StartupTables::deviceAssetsDir + QLatin1Char('/');
 }
 
 QString FilesPresenter::libraryFolder()
 {
-    return deviceLibraryDir + QLatin1Char('/');
+    return StartupTables::deviceLibraryDir + QLatin1Char('/');
 }
 
 QString FilesPresenter::configFilePath()
 {
-    return deviceConfigDir + QLatin1Char('/') + deviceConfigFileName;
+    return StartupTables::deviceConfigDir + QLatin1Char('/') + StartupTables::deviceConfigFileName;
 }
 
 QString FilesPresenter::configAssetsFolder()
 {
-    return deviceConfigDir + QLatin1Char('/') + deviceAssetsDir;
+    return StartupTables::deviceConfigDir + QLatin1Char('/') + StartupTables::deviceAssetsDir;
 }
 
 bool FilesPresenter::removeDeviceAsset(const QString &name)

@@ -1,6 +1,6 @@
 #include "persistentfilter.h"
 
-#include "channelrolenames.h"
+#include "channellistmodel.h"
 
 PersistentFilter::PersistentFilter(QObject *parent) : QSortFilterProxyModel(parent)
 {

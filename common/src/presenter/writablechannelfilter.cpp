@@ -1,6 +1,6 @@
 #include "writablechannelfilter.h"
 
-#include "channelrolenames.h"
+#include "channellistmodel.h"
 
 namespace {
 constexpr int readOnlyTypeId = 2;

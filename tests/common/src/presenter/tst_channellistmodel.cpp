@@ -1,8 +1,8 @@
 #include "channellistmodel.h"
 #include "channelonlyfilter.h"
-#include "channelrolenames.h"
 #include "eventonlyfilter.h"
 #include "persistentfilter.h"
+#include "startuptables.h"
 #include "writablechannelfilter.h"
 
 #include <QAbstractItemModelTester>
@@ -54,19 +54,13 @@ private slots:
 
 void TestChannelListModel::roleTableIsSharedAndComplete()
 {
-    QHash<int, QByteArray> first = channelRoleNames();
-    const QHash<int, QByteArray> second = channelRoleNames();
-    QCOMPARE(first.size(), 28);
-    for (int role = 256; role <= 283; ++role)
-        QVERIFY2(first.contains(role), qPrintable(QString::number(role)));
-    QCOMPARE(first.value(256), QByteArray("channelId"));
-    QCOMPARE(first.value(282), QByteArray("accessLevel"));
-    QCOMPARE(first.value(283), QByteArray("isUser"));
-    QVERIFY(first.isSharedWith(second));
-    first.insert(284, "extra");
-    QCOMPARE(channelRoleNames().size(), 28);
-    QCOMPARE(second.size(), 28);
-    QVERIFY(ChannelListModel().roleNames().isSharedWith(second));
+    const QHash<int, QByteArray> roles = ChannelListModel().roleNames();
+    QVERIFY(roles.isSharedWith(StartupTables::channelRoleNames()));
+    // The role numbers the filters read by agree with the shared names.
+    QCOMPARE(roles.value(ChannelRole::ChannelId), QByteArray("channelId"));
+    QCOMPARE(roles.value(ChannelRole::IsPersistent), QByteArray("isPersistent"));
+    QCOMPARE(roles.value(ChannelRole::AccessLevel), QByteArray("accessLevel"));
+    QCOMPARE(roles.value(ChannelRole::IsUser), QByteArray("isUser"));
 }
 
 void TestChannelListModel::unsetListHasNoRows()

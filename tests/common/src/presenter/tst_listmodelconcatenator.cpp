@@ -1,7 +1,7 @@
 #include "channellistmodel.h"
 #include "channelonlyfilter.h"
-#include "channelrolenames.h"
 #include "listmodelconcatenator.h"
+#include "startuptables.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -58,7 +58,7 @@ void TestListModelConcatenator::rowsFollowOneAnother()
     QCOMPARE(all.index(2, 0).data(ChannelRole::ChannelId), QVariant(3u));
     QCOMPARE(all.index(3, 0).data(ChannelRole::ChannelId), QVariant(10u));
     QCOMPARE(all.index(4, 0).data(ChannelRole::ChannelId), QVariant(12u));
-    QCOMPARE(all.roleNames(), channelRoleNames());
+    QCOMPARE(all.roleNames(), StartupTables::channelRoleNames());
 
     // A second source with more roles adds none of them.
     QStandardItemModel wider;
@@ -66,7 +66,7 @@ void TestListModelConcatenator::rowsFollowOneAnother()
     wider.appendRow(new QStandardItem);
     all.addSourceModel(&wider);
     QCOMPARE(all.rowCount(), 6);
-    QCOMPARE(all.roleNames(), channelRoleNames());
+    QCOMPARE(all.roleNames(), StartupTables::channelRoleNames());
 }
 
 void TestListModelConcatenator::resetsPropagate()
