@@ -61,7 +61,7 @@ const Message *ProtobufListModel::holder() const
 {
     if (!m_message)
         return nullptr;
-    const Message *message = findMessageByPath(m_message.get(), m_messagePath);
+    const Message *message = readMessageByPath(m_message.get(), m_messagePath);
     if (message && m_field && m_field->containing_type() != message->GetDescriptor())
         return nullptr;
     return message;

@@ -40,7 +40,7 @@ void ProtobufMapModel::setMessage(std::shared_ptr<Message> root, const QString &
 {
     m_message = std::move(root);
     m_messagePath = messagePath;
-    const Message *message = target();
+    const Message *message = m_message ? readMessageByPath(m_message.get(), m_messagePath) : nullptr;
     if (!message) {
         set_valid(false);
         return;

@@ -139,6 +139,33 @@ static QVariant convertedValue(const Message *message, const FieldDescriptor *fi
     return {};
 }
 
+const Message *readMessageByPath(const Message *message, const QString &path)
+{
+    if (path.isEmpty())
+        return message;
+    const Message *current = message;
+    for (const QString &piece : path.split(QLatin1Char('.'))) {
+        if (!current)
+            return nullptr;
+        const auto *reflection = current->GetReflection();
+        const bool indexed = piece.contains(QLatin1Char('['));
+        const auto [name, index] = indexed ? splitIndexedName(piece) : std::make_pair(piece, 0);
+        const FieldDescriptor *field =
+            name.isNull() ? nullptr : current->GetDescriptor()->FindFieldByName(name.toStdString());
+        if (!field || field->is_repeated() != indexed || field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+            return nullptr;
+        if (!indexed) {
+            current = &reflection->GetMessage(*current, field);
+            continue;
+        }
+        const int size = reflection->FieldSize(*current, field);
+        if (size < 1 || index < -size || index >= size)
+            return nullptr;
+        current = &reflection->GetRepeatedMessage(*current, field, index < 0 ? index + size : index);
+    }
+    return current;
+}
+
 QVariant fieldValue(const Message *message, const FieldDescriptor *field)
 {
     if (!belongsTo(message, field))

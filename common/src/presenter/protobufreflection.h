@@ -30,6 +30,11 @@ std::pair<google::protobuf::Message *, int> resolvePathPiece(google::protobuf::M
 // resolve.
 google::protobuf::Message *findMessageByPath(google::protobuf::Message *message, const QString &path);
 
+// The same walk for reading only: an unset singular sub-message is not created but read as its
+// type's default instance, so looking at a message never changes its serialized bytes.
+const google::protobuf::Message *readMessageByPath(const google::protobuf::Message *message,
+                                                   const QString &path);
+
 // The whole field: a list with one entry per element for a repeated field.
 QVariant fieldValue(const google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field);
 

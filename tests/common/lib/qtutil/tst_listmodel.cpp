@@ -144,6 +144,7 @@ void TestListModel::gadgetSetDataOnlyRequests()
 
     QVERIFY(!model.setData(model.index(0), 1, 255));
     QVERIFY(!model.setData(model.index(0), 1, 300));
+    QVERIFY(!model.setData(model.createIndex(1, 0), 1, 257));
     QCOMPARE(requested.count(), 1);
 
     // The owner applies the change itself and tells the model.

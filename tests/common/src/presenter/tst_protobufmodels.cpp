@@ -303,6 +303,17 @@ void TestProtobufModels::reflectionConvertsValues()
     QVERIFY(splitIndexedName(QStringLiteral("a[]")).first.isNull());
 
     api::PellarisClientConfig config;
+    // Reading leaves an unset part unset, so the configuration's bytes stay the same.
+    QCOMPARE(readMessageByPath(&config, QStringLiteral("math")), &api::Math::default_instance());
+    QVERIFY(!readMessageByPath(&config, QStringLiteral("math.groups[0]")));
+    QVERIFY(!readMessageByPath(&config, QStringLiteral("math.groups")));
+    QVERIFY(!config.has_math());
+    ProtobufListModel groups;
+    groups.setMessage(std::shared_ptr<google::protobuf::Message>(&config, [](auto *) {}),
+                      QStringLiteral("math"), "groups");
+    QCOMPARE(groups.rowCount(), 0);
+    QVERIFY(!config.has_math());
+
     QCOMPARE(findMessageByPath(&config, QString()), &config);
     QVERIFY(!findMessageByPath(&config, QStringLiteral("math..groups")));
     QVERIFY(!findMessageByPath(&config, QStringLiteral("math.groups[0]")));
