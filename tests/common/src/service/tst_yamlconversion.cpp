@@ -23,7 +23,7 @@ private slots:
     void mapKeysOrderedAndLastRepeatWins();
     void syntaxErrorReportsLine();
     void mapKeyThatIsAMapFailsLoad();
-    void aliasBombsAreRefused();
+    void hostileDocumentsAreRefused();
     void roundTrip_data();
     void roundTrip();
     void typeChangingTextStaysText_data();
@@ -123,7 +123,7 @@ void TestYamlConversion::mapKeyThatIsAMapFailsLoad()
     QVERIFY(!error.message.isEmpty());
 }
 
-void TestYamlConversion::aliasBombsAreRefused()
+void TestYamlConversion::hostileDocumentsAreRefused()
 {
     YamlError error;
     QVERIFY(!yamlToVariant(QStringLiteral("&a [*a]"), &error));
@@ -136,6 +136,10 @@ void TestYamlConversion::aliasBombsAreRefused()
                     .arg(i - 1);
     QVERIFY(!yamlToVariant(bomb, &error));
     QCOMPARE(error.message, QStringLiteral("Failed to convert YAML document"));
+
+    const int depth = 100000;
+    QVERIFY(!yamlToVariant(QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']')), &error));
+    QVERIFY(!error.message.isEmpty());
 }
 
 void TestYamlConversion::roundTrip_data()
@@ -181,8 +185,8 @@ void TestYamlConversion::typeChangingTextStaysText_data()
 {
     QTest::addColumn<QString>("text");
     for (const char *text : {"No", "On", "y", "true", "1.50", "007", "0x10", "-.inf", ".nan", "~", "null", "",
-                             " padded ", "a: b", "- item", "#hash", "plain"})
-        QTest::newRow(text) << QString::fromUtf8(text);
+                             " padded ", "two\nlines", "°C \t tab", "a: b", "- item", "#hash", "plain"})
+        QTest::newRow(QByteArray(text).replace('\n', "\\n").replace('\t', "\\t").constData()) << QString::fromUtf8(text);
 }
 
 void TestYamlConversion::typeChangingTextStaysText()
