@@ -1,5 +1,6 @@
 #include "accesspresenter.h"
 
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +33,7 @@ private slots:
     void oemThenDealerEndsAtDealer();
     void codeFollowsTheDay();
     void betaAndClear();
+    void scriptsAskByNumber();
 };
 
 void TestAccessPresenter::codes_data()
@@ -126,6 +128,19 @@ void TestAccessPresenter::betaAndClear()
     QCOMPARE(spies.level.size(), 1);
     access.clearAccessLevel();
     QCOMPARE(spies.level.size(), 1);
+}
+
+void TestAccessPresenter::scriptsAskByNumber()
+{
+    AccessPresenter access;
+    access.forceAccessLevel(AccessLevel::Level::OEM);
+    QJSEngine engine;
+    QJSEngine::setObjectOwnership(&access, QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("access"), engine.newQObject(&access));
+    QCOMPARE(engine.evaluate(QStringLiteral("[access.hasAccess(2), access.hasAccess(3), access.oem, access.level]"))
+                 .toVariant()
+                 .toList(),
+             (QVariantList{true, false, true, 2}));
 }
 
 QTEST_GUILESS_MAIN(TestAccessPresenter)
