@@ -6,8 +6,8 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include <cctype>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -42,8 +42,10 @@ template<typename T>
 bool streamConvert(const std::string &input, T &out)
 {
     // Neither conversion accepts a text that starts otherwise; most text scalars stop here cheaply.
-    if (input.empty() || !(std::isdigit(static_cast<unsigned char>(input[0])) || input[0] == '-' || input[0] == '+'
-                           || input[0] == '.'))
+    if (input.empty())
+        return false;
+    const char first = input[0];
+    if (!((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.'))
         return false;
     thread_local std::istringstream stream = [] {
         std::istringstream s;
