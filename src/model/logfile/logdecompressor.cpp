@@ -272,14 +272,16 @@ LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsign
     timer.start();
     const LogFileError code = decompressStream(input, temp, translation, constants);
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
-    if (code != LogFileNoError)
-        return code;
     const qint64 size = temp.size();
     if (size <= 0)
-        return LogFileReadWriteFailed;
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    // What a failed conversion wrote is handed over too, as the temporary-file road keeps it:
+    // the caller decides whether enough came through to open.
     output.resize(size_t(size));
     if (!temp.seek(0) || temp.read(reinterpret_cast<char *>(output.data()), size) != size)
-        return LogFileReadWriteFailed;
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    if (code != LogFileNoError)
+        return code;
     OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), size);
     return LogFileNoError;
 }
