@@ -195,6 +195,9 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     if (tempRoad) {
         if (!m_tempFile.isOpen() && !m_tempFile.open())
             return LogFileTempFileUnavailable;
+        // A second open on this object starts the file afresh; the old mapping is gone already.
+        if (!m_tempFile.seek(0) || !m_tempFile.resize(0))
+            return LogFileTempFileUnavailable;
         const auto [code, ms] = timed("LogFile.decompressToTempFile", [&] {
             return decompressToTempFile(file, m_tempFile, channelIdTranslation);
         });

@@ -112,6 +112,12 @@ void tst_LogFile::bothRoadsOpenTheSameLog()
     QCOMPARE(inspector.calls.at(4201), QStringLiteral("end@1999000"));
     QCOMPARE(inspector.calls.size(), 2 * 4202);
     QCOMPARE(profileValue("recordCount"), QString::number(records.size()));
+
+    // A second open on the same object replaces what the first one left.
+    const QString second = writeFixture(m_dir, "second.klo", compressedStream(rampRecords(1, 50)));
+    QCOMPARE(log.open(second), LogFileNoError);
+    QCOMPARE(log.samples(), 50);
+    QCOMPARE(log.channelIds().size(), 1);
 }
 
 void tst_LogFile::tempFileSwitch_data()
