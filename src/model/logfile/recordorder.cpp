@@ -31,7 +31,9 @@ bool recordsAreSorted(const uint8_t *first, int64_t count)
 {
     const auto *begin = reinterpret_cast<const RawRecord *>(first);
 #if PELLARIS_HAVE_TBB
-    return std::is_sorted(std::execution::par, begin, begin + count, recordBefore);
+    // Not std::is_sorted: its parallel form in GCC 12's library answers true for large unsorted
+    // ranges. is_sorted_until finds the first record out of order correctly.
+    return std::is_sorted_until(std::execution::par, begin, begin + count, recordBefore) == begin + count;
 #else
     return std::is_sorted(begin, begin + count, recordBefore);
 #endif

@@ -165,6 +165,19 @@ void tst_LogFile::ordering()
     LogFile sorted;
     QCOMPARE(sorted.open(path), LogFileNoError);
     QCOMPARE(profileValue("alreadySorted"), QStringLiteral("1"));
+
+    // Large enough for the order test and the sort to split the work; the later half reversed.
+    QList<FixtureRecord> many = rampRecords(4, 50000);
+    std::reverse(many.begin() + many.size() / 2, many.end());
+    OpenProfiler::instance().reset();
+    log2Gives(plainStream(many));
+    LogFile large;
+    QCOMPARE(large.open(path), LogFileNoError);
+    QCOMPARE(profileValue("alreadySorted"), QStringLiteral("0"));
+    const ChannelSeries *s = large.series().series(KavoriId(101));
+    QCOMPARE(s->sampleCount(), 50000);
+    QVERIFY(std::is_sorted(s->times->cbegin(), s->times->cend()));
+    QCOMPARE(s->values.at(30000), 30000.1);
 }
 
 void tst_LogFile::failures_data()
