@@ -93,15 +93,15 @@ LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &ou
     case LogContainer::ZippedCsv:
         input.seek(0);
         return loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &output, translation))
-                                            : missingLoader("zipped CSV");
+                                            : missingLoader(LogContainer::ZippedCsv);
     case LogContainer::CompactLog:
         input.seek(0);
         return loaders.compactLogToDevice ? LogFileError(loaders.compactLogToDevice(input, output, constants))
-                                          : missingLoader("CompactLog");
+                                          : missingLoader(LogContainer::CompactLog);
     case LogContainer::Log2:
         input.seek(0);
         return loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &output))
-                                       : missingLoader("log2");
+                                       : missingLoader(LogContainer::Log2);
     case LogContainer::Unknown:
         return LogFileUnknownFormat;
     case LogContainer::FramedStream:
@@ -236,7 +236,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
             const LogFormatLoaders &loaders = logFormatLoaders();
             const LogFileError code = loaders.compactLogToBuffer
                 ? LogFileError(loaders.compactLogToBuffer(input, output, constants))
-                : missingLoader("CompactLog");
+                : missingLoader(LogContainer::CompactLog);
             OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
             return code;
         }

@@ -468,7 +468,7 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
 {
     const auto &toSeries = logFormatLoaders().compactLogToSeries;
     if (!toSeries)
-        return missingLoader("CompactLog");
+        return missingLoader(LogContainer::CompactLog);
     api::LogFileHeader header;
     ChannelConstants constants;
     const LogFileError code = LogFileError(toSeries(file, m_series, constants, &header));
