@@ -15,7 +15,6 @@
 #include <cmath>
 #include <utility>
 
-
 namespace {
 
 // Records below this count of converted bytes are not worth opening after a failed conversion.
@@ -33,8 +32,9 @@ auto timed(const char *span, Step &&step)
     QElapsedTimer timer;
     timer.start();
     auto result = step();
-    OpenProfiler::instance().addSpan(QLatin1String(span), timer.elapsed());
-    return std::make_pair(result, timer.elapsed());
+    const qint64 ms = timer.elapsed();
+    OpenProfiler::instance().addSpan(QLatin1String(span), ms);
+    return std::make_pair(result, ms);
 }
 
 // Channel slots in first-appearance order, found by a small open-addressing table: the series
