@@ -12,6 +12,7 @@
 #include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
+#include "startupregistrations.h"
 #include "startuptables.h"
 #include "toastmanager.h"
 #include "windowset.h"
@@ -125,6 +126,7 @@ int main(int argc, char *argv[])
     ApplicationLog::open(applicationDataFolder());
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
 
+    registerStartupTypes();
     installQuitOnTerminationSignals();
 
     // Long-lived objects the windows share; the entry owns them and destroys them in reverse order.
