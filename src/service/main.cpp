@@ -1,5 +1,7 @@
 #include "applicationlog.h"
 #include "commandline.h"
+#include "crashreporter.h"
+#include "kawebview.h"
 #include "localcommandserver.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
@@ -66,6 +68,10 @@ int main(int argc, char *argv[])
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The help view's browser engine must be set up before the application object exists.
+    KaWebView::initializeWebEngine();
+    // Once per process, before any thread that could transfer a crash report starts.
+    CrashReporter::initializeTransport();
 
     auto app = std::make_unique<QApplication>(argc, argv);
     // The generated message classes must match the runtime before any message is touched.
