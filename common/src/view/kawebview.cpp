@@ -3,12 +3,10 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
@@ -237,7 +235,6 @@ void KaWebView::ensureCreated()
         enterStatus(Status::NoWindow);
         return;
     }
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/webengine"));
     // Created on a later turn of the event loop, so the host sees the starting state first and the
     // browser never comes up inside the creation of the host's own document.
     QMetaObject::invokeMethod(this, &KaWebView::createBrowser, Qt::QueuedConnection);
