@@ -140,6 +140,21 @@ public:
     double zoomBoost = 3.0;
 };
 
+// The properties of a QML key event.
+class QmlKeyEvent : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int key MEMBER key CONSTANT)
+    Q_PROPERTY(int modifiers MEMBER modifiers CONSTANT)
+    Q_PROPERTY(bool isAutoRepeat MEMBER isAutoRepeat CONSTANT)
+
+public:
+    QmlKeyEvent(int k, int m, bool repeat) : key(k), modifiers(m), isAutoRepeat(repeat) {}
+    int key;
+    int modifiers;
+    bool isAutoRepeat;
+};
+
 class TestKeyboardDispatch : public QObject
 {
     Q_OBJECT
@@ -158,6 +173,7 @@ private slots:
     void releaseOfOtherKeyKeepsNavigating();
     void modifierFreeShortcuts();
     void absentPresentersDoNothing();
+    void qmlKeyEvents();
 
 private:
     QStringList allCalls() const { return allPresenterCalls; }
@@ -455,6 +471,23 @@ void TestKeyboardDispatch::absentPresentersDoNothing()
     press(Qt::Key_Apostrophe);
     QVERIFY(m_summary.calls.isEmpty());
     m_logsData.xAxisScaleFactor = 2;
+}
+
+void TestKeyboardDispatch::qmlKeyEvents()
+{
+    QmlKeyEvent closeAll(Qt::Key_Q, int(Qt::ControlModifier | Qt::ShiftModifier), false);
+    QVERIFY(m_shortcuts->keyPressed(&closeAll));
+    QCOMPARE(m_layout.calls, QStringList{"closeAllPages()"});
+
+    QmlKeyEvent repeatedUp(Qt::Key_Up, 0, true);
+    m_handler->keyPressed(&repeatedUp);
+    QCOMPARE(m_handler->keyDown(), -1);
+    QmlKeyEvent up(Qt::Key_Up, 0, false);
+    m_handler->keyPressed(&up);
+    QCOMPARE(m_handler->keyDown(), int(Qt::Key_Up));
+    m_handler->keyReleased(&up);
+    QCOMPARE(m_handler->keyDown(), -1);
+    QVERIFY(!m_shortcuts->keyPressed(nullptr));
 }
 
 QTEST_GUILESS_MAIN(TestKeyboardDispatch)
