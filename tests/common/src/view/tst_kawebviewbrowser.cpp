@@ -133,8 +133,17 @@ void TestKaWebViewBrowser::foreignLinkGoesOutside()
     QVERIFY(QTest::qWaitFor([&] { return m_outside.opened.size() == 2; }, 30000));
     QCOMPARE(m_outside.opened.last(), QUrl(QStringLiteral("https://example.org/window")));
     QVERIFY(!m_web->loading());
+    QVERIFY(m_web->statusMessage().isEmpty());
     QCOMPARE(m_web->title(), QStringLiteral("Local help"));
     QCOMPARE(pageRequests(), requests);
+
+    // The host asking for a foreign page: it opens outside and the view does not stay loading.
+    QVERIFY(m_web->set_url(QUrl(QStringLiteral("https://example.org/asked"))));
+    QVERIFY(QTest::qWaitFor([&] { return m_outside.opened.size() == 3; }, 30000));
+    QCOMPARE(m_outside.opened.last(), QUrl(QStringLiteral("https://example.org/asked")));
+    QVERIFY(QTest::qWaitFor([&] { return !m_web->loading(); }, 30000));
+    QVERIFY(m_web->statusMessage().isEmpty());
+    QCOMPARE(m_web->title(), QStringLiteral("Local help"));
 }
 
 void TestKaWebViewBrowser::failedPageReportsAndRecovers()
