@@ -207,6 +207,7 @@ void TestCrashReporter::failures()
     else
         m_server->setReply("/upload", {uploadStatus, "error"});
     const QString url = device.startsWith(QLatin1Char('/')) ? m_server->url(device).toString() : device;
+    QFile::remove(m_dir.filePath(QStringLiteral("crash.zip")));
     const QString archivePath = writable ? m_dir.filePath(QStringLiteral("crash.zip"))
                                          : m_dir.filePath(QStringLiteral("no/such/folder/crash.zip"));
     AsyncCrashSender s(url, archivePath, QStringLiteral("tester"));
@@ -222,8 +223,11 @@ void TestCrashReporter::failures()
     QCOMPARE(m_server->requests().size(), requests);
     if (last == QLatin1String("Download Failed"))
         QVERIFY(!seen.contains(QStringLiteral("Uploading Crash Report to Server")));
-    if (device.startsWith(QLatin1String("file:")))
+    // A device that could not be reached leaves the archive opened and empty.
+    if (writable && requests == 0) {
+        QVERIFY(QFileInfo::exists(archivePath));
         QCOMPARE(QFileInfo(archivePath).size(), 0);
+    }
 }
 
 void TestCrashReporter::userHeader_data()
