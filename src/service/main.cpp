@@ -6,7 +6,13 @@
 #include "datafolders.h"
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
+#include "crashreporter.h"
+#include "kawebview.h"
+#include "builtinkeyboardshortcuts.h"
+#include "dataviewshortcuts.h"
+#include "keyboardhandler.h"
 #include "localcommandserver.h"
+#include "releasenotespresenter.h"
 #include "objectserializer.h"
 #include "log2authcorvale.h"
 #include "log2loader.h"
@@ -20,6 +26,7 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
+#include <QQmlEngine>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -75,6 +82,10 @@ int main(int argc, char *argv[])
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The help view's browser engine must be set up before the application object exists.
+    KaWebView::initializeWebEngine();
+    // Once per process, before any thread that could transfer a crash report starts.
+    CrashReporter::initializeTransport();
 
     auto app = std::make_unique<QApplication>(argc, argv);
     // The generated message classes must match the runtime before any message is touched.
@@ -132,10 +143,16 @@ int main(int argc, char *argv[])
     // Long-lived objects the windows share; the entry owns them and destroys them in reverse order.
     auto serializer = std::make_unique<ObjectSerializer>(applicationDataFolder());
     auto keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
+    loadKeyboardShortcuts(keyboardShortcuts.get());
     auto helpPresenter = std::make_unique<HelpPresenter>();
     auto access = std::make_unique<AccessPresenter>();
     auto screenMousePosition = std::make_unique<CursorPositionProvider>();
+    auto releaseNotesPresenter = std::make_unique<ReleaseNotesPresenter>(QStringLiteral("pellaris"), false);
+    // Before the first engine exists: the main document's overlays use both.
+    qmlRegisterType<KaWebView>("Kavori", 1, 0, "KaWebView");
     ToastManager::registerQmlSingleton();
+    qmlRegisterType<DataViewShortcuts>("Kavori", 1, 0, "DataViewShortcuts");
+    qmlRegisterType<KeyboardHandler>("Kavori", 1, 0, "KeyboardHandler");
 
     auto windows = std::make_unique<WindowSet>();
     windows->set_serializer(serializer.get());
@@ -145,6 +162,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("keyboardShortcuts"), keyboardShortcuts.get(), false},
         {QStringLiteral("screenMousePosition"), screenMousePosition.get(), false},
         {QStringLiteral("serializer"), serializer.get(), true},
+        {QStringLiteral("releaseNotesPresenter"), releaseNotesPresenter.get(), true},
     });
     windows->set_startupFile(commandLine.startupFile());
     windows->createStartupWindows();
@@ -154,6 +172,7 @@ int main(int argc, char *argv[])
 
     windows->deleteWindows();
     windows.reset();
+    releaseNotesPresenter.reset();
     screenMousePosition.reset();
     access.reset();
     helpPresenter.reset();
