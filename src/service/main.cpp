@@ -1,4 +1,5 @@
 #include "applicationlog.h"
+#include "colorpickertypes.h"
 #include "commandline.h"
 #include "localcommandserver.h"
 #include "protoschemas.h"
@@ -113,6 +114,7 @@ int main(int argc, char *argv[])
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
 
     installQuitOnTerminationSignals();
+    registerColorPickerTypes();
     auto windows = std::make_unique<WindowSet>();
     windows->set_startupFile(commandLine.startupFile());
     windows->createStartupWindows();

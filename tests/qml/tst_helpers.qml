@@ -154,4 +154,29 @@ TestCase {
         verify(GaugeDefaults.creatableTypes().indexOf(Enums.GaugeType.NoGauge) < 0)
         compare(GaugeDefaults.findDefaultIndex(null, 1), -1)
     }
+
+    function test_styleHelpers() {
+        Style.adjustColorGradient(8)
+        verify(Qt.colorEqual(Style.colorLayer1, "#101010"))
+        verify(Qt.colorEqual(Style.colorLayer8, "#484848"))
+        verify(Qt.colorEqual(Style.colorLayers[8], "#484848"))
+        verify(Qt.colorEqual(Style.colorLayers[0], "#080808"))
+        verify(Qt.colorEqual(Style.channelStatusColor(true, true, "red"), Style.colorChannelTimedOut))
+        verify(Qt.colorEqual(Style.channelStatusColor(true, false, "red"), Style.colorChannelStale))
+        verify(Qt.colorEqual(Style.channelStatusColor(false, false, "red"), "red"))
+    }
+
+    function test_generatedTables() {
+        compare(FontIcons.close, "\ue5cd")
+        compare(FontIcons.chevronRight, "\ue5cc")
+        compare(FontIcons.chevronRight, FontIcons.chevron_right)
+        verify(FontIcons._print !== undefined)
+        verify(FontIcons._3d_rotation !== undefined)
+        compare(Enums.VersionNumber.Major, 0)
+        compare(Enums.VersionNumber.Suffix, 4)
+        compare(Enums.GaugeType.Dial, 3)
+        compare(KavoriIds.idEngineSpeed, 16777316)
+        compare(KavoriId.baseId(KavoriIds.idThrottlePosition2), 106)
+        compare(KavoriIds.idMathCompileError1, 1090587733)
+    }
 }
