@@ -11,7 +11,9 @@ unchanged schema does not rebuild the resources.
 import argparse
 import os
 import re
+import struct
 import sys
+from collections import defaultdict
 
 # Script-language reserved words that cannot be property names as they stand.
 RESERVED = {
@@ -93,6 +95,55 @@ def read_pairs(path):
     return pairs
 
 
+def font_codepoints(path):
+    """Icon names and code points read from a TrueType icon font: its glyph names (post table,
+    format 2) and character map (format 12). Several code points can reach one glyph; all draw
+    the same icon, so the highest one in the private use area of the first plane is taken."""
+    with open(path, "rb") as f:
+        data = f.read()
+    tables = {}
+    for i in range(struct.unpack(">H", data[4:6])[0]):
+        tag, _, off, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        tables[tag.decode("latin1")] = (off, length)
+    off, length = tables["post"]
+    if struct.unpack(">I", data[off:off + 4])[0] != 0x20000:
+        sys.exit("the icon font has no glyph names")
+    count = struct.unpack(">H", data[off + 32:off + 34])[0]
+    indices = struct.unpack(">%dH" % count, data[off + 34:off + 34 + 2 * count])
+    pos, end, extra = off + 34 + 2 * count, off + length, []
+    while pos < end:
+        n = data[pos]
+        extra.append(data[pos + 1:pos + 1 + n].decode("latin1"))
+        pos += 1 + n
+    names = [extra[i - 258] if i >= 258 and i - 258 < len(extra) else None for i in indices]
+    points = defaultdict(list)
+    off, _ = tables["cmap"]
+    for i in range(struct.unpack(">H", data[off + 2:off + 4])[0]):
+        _, _, sub = struct.unpack(">HHI", data[off + 4 + 8 * i:off + 12 + 8 * i])
+        start = off + sub
+        if struct.unpack(">H", data[start:start + 2])[0] != 12:
+            continue
+        for g in range(struct.unpack(">I", data[start + 12:start + 16])[0]):
+            first, last, glyph = struct.unpack(">III", data[start + 16 + 12 * g:start + 28 + 12 * g])
+            for code in range(first, min(last, 0x10FFFF) + 1):
+                gid = glyph + code - first
+                if gid < len(names) and names[gid] and re.fullmatch(r"[a-z0-9_]+", names[gid]):
+                    points[names[gid]].append(code)
+    pairs = []
+    for name in sorted(points):
+        codes = sorted(set(points[name]))
+        bmp = [c for c in codes if 0xE000 <= c <= 0xF8FF]
+        pairs.append((name, "%x" % (bmp[-1] if bmp else codes[0])))
+    return pairs
+
+
+def merge_codepoints(base, override):
+    fixed = dict(override)
+    merged = dict(base)
+    merged.update(fixed)
+    return sorted(merged.items())
+
+
 def icon_property_name(name):
     if name[0].isdigit() or name in RESERVED:
         return "_" + name
@@ -137,13 +188,17 @@ def main():
     ap.add_argument("--proto", required=True)
     ap.add_argument("--codepoints", required=True)
     ap.add_argument("--ids", required=True)
+    ap.add_argument("--font", default="", help="the icon font (TrueType) whose names to list")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
 
     with open(args.proto, encoding="utf-8") as f:
         enums = parse_enums(f.read())
     write_if_changed(os.path.join(args.out, "Enums.qml"), enums_qml(enums))
-    write_if_changed(os.path.join(args.out, "FontIcons.qml"), font_icons_qml(read_pairs(args.codepoints)))
+    codepoints = read_pairs(args.codepoints)
+    if args.font:
+        codepoints = merge_codepoints(font_codepoints(args.font), codepoints)
+    write_if_changed(os.path.join(args.out, "FontIcons.qml"), font_icons_qml(codepoints))
     write_if_changed(os.path.join(args.out, "KavoriIds.qml"), kavori_ids_qml(read_pairs(args.ids)))
 
 

@@ -22,8 +22,8 @@ packages=(
   libyaml-cpp-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libzip-dev libcurl4-openssl-dev libtbb-dev
   # benchmarks, tests and a display for them
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
-  # generating the QML tables at configure time
-  python3
+  # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
+  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2 npm
 )
 
 missing=()
