@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import QtQuick.Window
 import Kavori.UIComponents 1.0
 
 Item {
@@ -40,6 +41,8 @@ Item {
             model: [{ name: "Alpha" }, { name: "Beta" }, { name: "Gamma" }, { name: "Delta" }]
         }
     }
+
+    Component { id: titleBar; KaTitleBar { width: 600; title: "Pellaris" } }
 
     property Component spy: Component { SignalSpy {} }
 
@@ -130,6 +133,21 @@ Item {
             mouseClick(second)
             compare(v.currentIndex, 1)
             compare(selected.signalArguments[0][0], 1)
+        }
+    
+        function test_titleBarDragMovesTheWindow() {
+            const bar = createTemporaryObject(titleBar, window)
+            const win = bar.Window.window
+            if (win.visibility !== Window.Windowed)
+                skip("the test window is not in the normal state")
+            mousePress(bar, 300, 10)
+            screenMousePosition.position = Qt.point(700, 450)
+            mouseMove(bar, 310, 12)
+            const pressAt = bar.mapToItem(null, 300, 10)
+            compare(win.x, 700 - Math.round(pressAt.x))
+            compare(win.y, 450 - Math.round(pressAt.y))
+            mouseRelease(bar, 310, 12)
+            verify(!bar.windowMaximised)
         }
     }
 }

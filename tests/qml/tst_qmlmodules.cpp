@@ -31,6 +31,7 @@ public slots:
         context->setContextProperty(QStringLiteral("config"), &m_config);
         context->setContextProperty(QStringLiteral("helpPresenter"), &m_help);
         context->setContextProperty(QStringLiteral("serializer"), &m_serializer);
+        context->setContextProperty(QStringLiteral("screenMousePosition"), &m_cursor);
     }
 
 private:
@@ -38,6 +39,7 @@ private:
     ConfigDouble m_config;
     HelpPresenterDouble m_help;
     SerializerDouble m_serializer;
+    CursorDouble m_cursor;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qmlmodules, Setup)

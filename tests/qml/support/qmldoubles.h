@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QObject>
 #include <QQuickItem>
 #include <QUrl>
@@ -88,6 +89,18 @@ private:
     QString m_title;
     QString m_statusMessage;
     int m_refits = 0;
+};
+
+// The cursor position provider: the screen position is whatever the test sets.
+class CursorDouble : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QPointF position MEMBER m_position)
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QPointF cursorPos() const { return m_position; }
+private:
+    QPointF m_position;
 };
 
 // The program's serializer: remembers what was saved and cleared.

@@ -65,9 +65,7 @@ Item {
                     return
                 if (typeof screenMousePosition === "undefined" || !screenMousePosition)
                     return
-                const p = screenMousePosition.cursorPos !== undefined ? screenMousePosition.cursorPos : screenMousePosition.position
-                if (p === undefined)
-                    return
+                const p = screenMousePosition.cursorPos()
                 root.window.x = p.x - pressOffset.x
                 root.window.y = p.y - pressOffset.y
             }
