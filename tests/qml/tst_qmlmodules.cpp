@@ -32,6 +32,8 @@ public slots:
         context->setContextProperty(QStringLiteral("helpPresenter"), &m_help);
         context->setContextProperty(QStringLiteral("serializer"), &m_serializer);
         context->setContextProperty(QStringLiteral("screenMousePosition"), &m_cursor);
+        // Each engine gets a fresh tree, so one test's expansions do not reach the next.
+        context->setContextProperty(QStringLiteral("fileTreeFixture"), new FileTreeFixture(engine));
     }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
+#include <QStandardItemModel>
 #include <QPointF>
 #include <QObject>
 #include <QQuickItem>
@@ -89,6 +91,37 @@ private:
     QString m_title;
     QString m_statusMessage;
     int m_refits = 0;
+};
+
+// A small file-system-like tree: a folder with two files, and a file at the top.
+class FileTreeFixture : public QStandardItemModel
+{
+    Q_OBJECT
+public:
+    enum Roles { FileNameRole = Qt::UserRole + 1, IsFolderRole, DateModifiedRole };
+    explicit FileTreeFixture(QObject *parent = nullptr) : QStandardItemModel(parent)
+    {
+        auto entry = [](const QString &name, bool folder) {
+            auto *item = new QStandardItem(name);
+            item->setData(name, FileNameRole);
+            item->setData(folder, IsFolderRole);
+            item->setData(QDateTime(QDate(2024, 5, 1), QTime(12, 0)), DateModifiedRole);
+            return item;
+        };
+        QStandardItem *folder = entry(QStringLiteral("logs"), true);
+        folder->appendRow(entry(QStringLiteral("run1.klog"), false));
+        folder->appendRow(entry(QStringLiteral("run2.klog"), false));
+        appendRow(folder);
+        appendRow(entry(QStringLiteral("notes.txt"), false));
+    }
+    QHash<int, QByteArray> roleNames() const override
+    {
+        QHash<int, QByteArray> names = QStandardItemModel::roleNames();
+        names.insert(FileNameRole, "fileName");
+        names.insert(IsFolderRole, "isFolder");
+        names.insert(DateModifiedRole, "dateModified");
+        return names;
+    }
 };
 
 // The cursor position provider: the screen position is whatever the test sets.

@@ -35,7 +35,7 @@ KaTreeView {
         required property int row
         required property int column
         required property var model
-        readonly property var modelIndex: treeView.index(row, 0)
+        readonly property var modelIndex: treeView.modelIndex(row, 0)
         readonly property bool isFolder: model.isFolder === true
         readonly property bool highlighted: (root.selectionModel.hasSelection && root.selectionModel.isRowSelected(row, modelIndex.parent))
                                              || treeView.currentRow === row
@@ -96,15 +96,17 @@ KaTreeView {
             font.pixelSize: Style.fontSizeNotePx
             color: Style.colorForegroundDisabled
         }
-        TapHandler {
-            onTapped: {
+        MouseArea {
+            anchors.fill: parent
+            enabled: root.renameRow !== row.row // the inline editor takes the clicks
+            onClicked: {
                 root.selectSingleItem(row.modelIndex)
                 if (row.isFolder)
                     row.treeView.toggleExpanded(row.row)
                 else if (root.activateItemOnSingleClick)
                     root.fileSelected(row.modelIndex)
             }
-            onDoubleTapped: if (!row.isFolder && !root.activateItemOnSingleClick) root.fileSelected(row.modelIndex)
+            onDoubleClicked: if (!row.isFolder && !root.activateItemOnSingleClick) root.fileSelected(row.modelIndex)
         }
     }
 }

@@ -26,7 +26,7 @@ Rectangle {
         selection.setCurrentIndex(index, ItemSelectionModel.NoUpdate)
     }
 
-    ItemSelectionModel { id: selection; model: tree.model }
+    ItemSelectionModel { id: selection; model: tree.model || null }
 
     TreeView {
         id: tree
@@ -50,7 +50,7 @@ Rectangle {
             required property int depth
             required property int row
             required property var model
-            readonly property var modelIndex: treeView.index(row, 0)
+            readonly property var modelIndex: treeView.modelIndex(row, 0)
             readonly property bool selected: selection.hasSelection && selection.isRowSelected(row, modelIndex.parent)
             implicitWidth: treeView.width
             implicitHeight: label.implicitHeight * 1.5
@@ -73,13 +73,14 @@ Rectangle {
                 text: row.model.display !== undefined ? row.model.display : ""
                 color: row.selected ? Style.colorForegroundActive : root.itemForegroundColor
             }
-            TapHandler {
-                onTapped: {
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
                     row.treeView.toggleExpanded(row.row)
                     root.selectSingleItem(row.modelIndex)
                     root.clicked(row.row)
                 }
-                onDoubleTapped: root.doubleClicked(row.row)
+                onDoubleClicked: root.doubleClicked(row.row)
             }
         }
     }
