@@ -15,6 +15,22 @@ Item {
     Component { id: confirmButton; KaConfirmButton { text: "Delete" } }
     Component { id: toggle; KaSegmentedToggle { model: ["A", "B", "C"] } }
     Component { id: colorSlider; ColorSlider { width: 200; value: 0.95 } }
+    Component { id: floatSpin; KaFloatSpinBox { width: 200; fromReal: 0; toReal: 10; stepSizeReal: 0.5; valueReal: 2; decimals: 2 } }
+    Component { id: checkBox; KaCheckBox { text: "Log" } }
+    Component {
+        id: multiLine
+        Column {
+            property alias editor: editor
+            property alias after: after
+            KaMultiLineInput {
+                id: editor
+                width: 200; height: 80
+                property int returns: 0
+                returnOverride: event => { returns += 1; return true }
+            }
+            KaTextInput { id: after; width: 100 }
+        }
+    }
     Component { id: intValidator; IntValidator { bottom: 0; top: 100 } }
     Component {
         id: fittingList
@@ -192,6 +208,45 @@ Item {
             compare(changed.signalArguments[0][0], 106)
             tryVerify(() => !combo.popup.visible)
             compare(combo.currentIndex, 1, "the owner's selectedValue decides the row")
+        }
+
+        function test_floatSpinBox() {
+            const box = createTemporaryObject(floatSpin, window)
+            const modified = createTemporaryObject(signalSpyComponent, window, { target: box, signalName: "valueRealModified" })
+            compare(box.value, 200)
+            compare(box.textField.text, Number(2).toLocaleString(Qt.locale(), 'f', 2))
+            box.textField.forceActiveFocus()
+            keyClick(Qt.Key_PageUp)
+            compare(modified.count, 1)
+            compare(modified.signalArguments[0][0], 2.5)
+            keyClick(Qt.Key_PageUp, Qt.ControlModifier)
+            compare(box.value, 750)
+            compare(box.valueFromText("99", Qt.locale()), 1000)
+        }
+
+        function test_checkBoxTogglesOnReturn() {
+            const box = createTemporaryObject(checkBox, window)
+            box.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            verify(box.checked)
+            keyClick(Qt.Key_Enter)
+            verify(!box.checked)
+        }
+
+        function test_multiLineKeys() {
+            const column = createTemporaryObject(multiLine, window)
+            const editor = column.editor
+            const finished = createTemporaryObject(signalSpyComponent, window, { target: editor, signalName: "editingFinished" })
+            editor.textArea.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Return)
+            compare(editor.returns, 1)
+            compare(editor.text, "a")
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            compare(finished.count, 1)
+            keyClick(Qt.Key_Tab)
+            compare(editor.text, "a")
+            verify(!editor.editorHasFocus)
         }
 
         property Component signalSpyComponent: Component { SignalSpy {} }
