@@ -31,6 +31,8 @@ Item {
             KaTextInput { id: after; width: 100 }
         }
     }
+    Component { id: combo; KaComboBox { width: 200; model: ["One", "Two", "Three"] } }
+    Component { id: editableCombo; KaComboBox { width: 200; editableString: true; stringValue: "start"; model: ["One", "Two"] } }
     Component { id: intValidator; IntValidator { bottom: 0; top: 100 } }
     Component {
         id: fittingList
@@ -247,6 +249,31 @@ Item {
             keyClick(Qt.Key_Tab)
             compare(editor.text, "a")
             verify(!editor.editorHasFocus)
+        }
+
+        function test_comboBoxOpensOnKeys_data() {
+            return [{ tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter }, { tag: "space", key: Qt.Key_Space }]
+        }
+        function test_comboBoxOpensOnKeys(data) {
+            const box = createTemporaryObject(combo, window)
+            box.forceActiveFocus()
+            keyClick(data.key)
+            tryVerify(() => box.popup.opened)
+            compare(box.popup.width, box.width)
+        }
+
+        function test_editableComboBoxReportsText() {
+            const box = createTemporaryObject(editableCombo, window)
+            const finished = createTemporaryObject(signalSpyComponent, window, { target: box, signalName: "stringValueFinishedEditing" })
+            compare(box.contentItem.text, "start")
+            box.contentItem.forceActiveFocus()
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            for (const ch of "typed")
+                keyClick(ch)
+            window.forceActiveFocus()
+            compare(box.stringValue, "typed")
+            compare(finished.count, 1)
+            compare(finished.signalArguments[0][0], "typed")
         }
 
         property Component signalSpyComponent: Component { SignalSpy {} }

@@ -21,9 +21,20 @@ ComboBox {
     leftPadding: boxX + Style.dimensionPadding * 2
     rightPadding: 12 + 2 * Style.dimensionPadding
 
+    // The base acts on the release of these keys (choosing or toggling), which would close the
+    // list opened here at once: the release that belongs to an opening press is kept from it.
+    property bool _openedByKey: false
+    function _isOpenKey(key) { return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space }
     Keys.onPressed: event => {
-        if (!editableString && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+        if (!editableString && !popup.visible && _isOpenKey(event.key)) {
+            _openedByKey = true
             popup.open()
+            event.accepted = true
+        }
+    }
+    Keys.onReleased: event => {
+        if (_openedByKey && _isOpenKey(event.key)) {
+            _openedByKey = false
             event.accepted = true
         }
     }
