@@ -114,5 +114,27 @@ Item {
             mouseClick(findChild(p, "okButton"))
             compare(ColorHistoryModel.rowCount(), 1)
         }
+    
+        function test_historyMenuDeletesOneEntry() {
+            ColorHistoryModel.clear()
+            ColorHistoryModel.append("#ff0000")
+            ColorHistoryModel.append("#00ff00")
+            ColorHistoryModel.append("#0000ff")
+            const p = createTemporaryObject(picker, window)
+            p.open()
+            tryVerify(() => p.opened)
+            const swatches = findChild(p, "historyRepeater")
+            const swatch = swatches.itemAt(1)
+            verify(swatch)
+            mouseClick(swatch, 5, 5, Qt.RightButton)
+            const menu = findChild(p, "historyMenu")
+            tryVerify(() => menu.opened)
+            mouseClick(menu.itemAt(0))
+            compare(ColorHistoryModel.rowCount(), 2)
+            verify(Qt.colorEqual(ColorHistoryModel.data(ColorHistoryModel.index(1, 0), 257), "#ff0000"))
+            // A left click on a swatch makes it the colour being edited.
+            mouseClick(swatches.itemAt(0), 5, 5)
+            verify(Qt.colorEqual(p.color, "#0000ff"))
+        }
     }
 }

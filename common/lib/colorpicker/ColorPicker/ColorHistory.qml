@@ -26,12 +26,12 @@ Control {
             id: row
             spacing: 2
             Repeater {
+                objectName: "historyRepeater"
                 model: ColorHistoryModel
                 delegate: Item {
                     id: entry
                     required property color colorRole
                     required property int index
-                    objectName: "historySwatch" + index
                     width: root.swatchSize
                     height: root.swatchSize
                     Image {

@@ -142,6 +142,7 @@ Dialog {
 
     KaMenu {
         id: historyMenu
+        objectName: "historyMenu"
         property int entry: -1
         KaMenuItem { text: qsTr("Delete"); onTriggered: ColorHistoryModel.removeRows(historyMenu.entry, 1) }
         KaMenuSeparator {}
