@@ -1,5 +1,6 @@
 #include "accesspresenter.h"
 #include "applicationlog.h"
+#include "colorpickertypes.h"
 #include "commandline.h"
 #include "crashhandler.h"
 #include "cursorpositionprovider.h"
@@ -39,14 +40,6 @@
 namespace {
 
 const char *const kApplicationVersion = PELLARIS_VERSION;
-
-const char *const kApplicationFonts[] = {
-    ":/fonts/MaterialIconsOutlined-Regular.otf",  ":/fonts/MaterialSymbolsOutlined.ttf",
-    ":/fonts/Exo2-VariableFont_wght.ttf",         ":/fonts/Exo2-Italic-VariableFont_wght.ttf",
-    ":/fonts/Inconsolata-VariableFont_wdth,wght.ttf", ":/fonts/Inter-VariableFont_opsz,wght.ttf",
-    ":/fonts/Inter-Italic-VariableFont_opsz,wght.ttf", ":/fonts/JetBrainsMono-VariableFont_wght.ttf",
-    ":/fonts/JetBrainsMono-Italic-VariableFont_wght.ttf",
-};
 
 void printOut(const QString &text)
 {
@@ -92,8 +85,19 @@ int main(int argc, char *argv[])
     api::verifyProtobufRuntime();
     qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;
 
-    for (const char *font : kApplicationFonts)
-        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+    // Every font the build put into the resources; which ones are there depends on the fonts
+    // installed where it was built, so none is named here.
+    QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList(QDir::Files, QDir::Name);
+    // The variable icon font names its family after its default optical size ("... 48pt"); the
+    // documents ask for the plain family, so that name is made to reach it.
+    const QString iconFamily = QStringLiteral("Material Symbols Outlined");
+    for (const QString &font : std::as_const(fonts)) {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + font);
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (family != iconFamily && family.startsWith(iconFamily))
+                QFont::insertSubstitution(iconFamily, family);
+        }
+    }
     QFont::insertSubstitution(QStringLiteral("monospace"), QStringLiteral("Inconsolata"));
     QFont defaultFont(QStringLiteral("Inter"));
     defaultFont.setPixelSize(13);
@@ -153,6 +157,7 @@ int main(int argc, char *argv[])
     ToastManager::registerQmlSingleton();
     qmlRegisterType<DataViewShortcuts>("Kavori", 1, 0, "DataViewShortcuts");
     qmlRegisterType<KeyboardHandler>("Kavori", 1, 0, "KeyboardHandler");
+    registerColorPickerTypes();
 
     auto windows = std::make_unique<WindowSet>();
     windows->set_serializer(serializer.get());
