@@ -15,4 +15,7 @@ Rectangle {
         font.pixelSize: 24
         text: qsTr("Pellaris")
     }
+
+    // Toasts from every presenter, through the process-wide toast manager.
+    KaToastOverlay {}
 }
