@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+// The indexed log file: a 32-byte "KALOG1.1" header, one Zstandard frame per time and value
+// array, a little-endian index, and the 24-byte "KALOGIDX" trailer that locates the index.
+inline constexpr char kKalog11Magic[] = "KALOG1.1";
+inline constexpr char kKalogIndexMagic[] = "KALOGIDX";
+inline constexpr qint64 kKalog11HeaderSize = 32;
+inline constexpr qint64 kKalog11TrailerSize = 24;
+inline constexpr quint32 kKalog11TrailerVersion = 1;
+inline constexpr qint32 kKalog11IndexKind = 2;
+
+struct Kalog11AuxRecord
+{
+    qint32 a = 0;
+    qint32 b = 0;
+    qint32 c = 0;
+    QList<int> values;
+};
+
+struct Kalog11ChannelRecord
+{
+    qint32 channelId = 0;
+    qint32 reserved = 0;
+    qint32 sampleCount = 0;
+    QString name;
+    QString units;
+    qint64 timeBlobOffset = 0;
+    qint64 timeBlobCompressedSize = 0;
+    qint64 timeBlobRawSize = 0;
+    qint64 valueBlobOffset = 0;
+    qint64 valueBlobCompressedSize = 0;
+    qint64 valueBlobRawSize = 0;
+};
+
+struct Kalog11Index
+{
+    qint64 firstTimestamp = 0;
+    qint64 lastTimestamp = 0;
+    qint32 indexKind = 0;
+    QList<Kalog11AuxRecord> auxRecords;
+    QList<Kalog11ChannelRecord> channelRecords;
+    qint64 totalSamples = 0;
+};
+
+// Parses an index; false for a malformed one. Counts are checked against the bytes left
+// before anything is allocated for them.
+bool parseKalog11Index(const QByteArray &bytes, Kalog11Index &index);
+QByteArray serializeKalog11Index(const Kalog11Index &index);
+QByteArray kalog11Header();
+QByteArray kalog11Trailer(quint64 indexOffset, quint32 indexLength);
+
+// Opens an indexed log by its trailer and index, and decompresses one channel's arrays on
+// request; a time array that several channels share is decoded once.
+class Kalog11Reader
+{
+public:
+    bool open(const QString &path);
+    void close();
+    bool hasValueData() const;
+    bool readChannel(unsigned int channelId, std::shared_ptr<QList<double>> &times, QList<double> &values);
+    static bool readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize,
+                         QList<double> &out);
+
+    QFile file;
+    Kalog11Index index;
+    QHash<qint32, qsizetype> channelMap;
+    QHash<qint64, std::shared_ptr<QList<double>>> timeCache;
+
+private:
+    bool readTrailerAndIndex();
+};

@@ -1,0 +1,354 @@
+#include "logdecompressor.h"
+
+#include "framedrecordstream.h"
+#include "log.pb.h"
+#include "openprofiler.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDevice>
+#include <QIODevice>
+#include <QTemporaryFile>
+
+#include <lz4frame.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMinCapacity = 1024 * 1024;
+constexpr size_t kMinFreeCapacity = 64 * 1024;
+
+bool startsWith(const QByteArray &bytes, const char *magic, qsizetype length)
+{
+    return bytes.size() >= length && std::memcmp(bytes.constData(), magic, size_t(length)) == 0;
+}
+
+QByteArray peekStart(QIODevice &input)
+{
+    return input.peek(8);
+}
+
+void warnContextMissing()
+{
+    qWarning() << "LogDecompressor: the LZ4 decoding context could not be created";
+}
+
+} // namespace
+
+bool hasKalogMagic(const QByteArray &firstBytes, const char *magic)
+{
+    return startsWith(firstBytes, magic, 8);
+}
+
+LogContainer recogniseLogContainer(const QByteArray &firstBytes)
+{
+    if (firstBytes.size() < 4)
+        return LogContainer::FramedStream;
+    if (startsWith(firstBytes, "\x50\x4B\x03\x04", 4))
+        return LogContainer::ZippedCsv;
+    if (hasKalogMagic(firstBytes, "KALOG1.0") || hasKalogMagic(firstBytes, "KALOG1.1"))
+        return LogContainer::CompactLog;
+    if (startsWith(firstBytes, "\xBE\xEF\xCA\xFE", 4))
+        return LogContainer::Log2;
+    if (uint8_t(firstBytes.at(0)) != kFrameMarker)
+        return LogContainer::Unknown;
+    return LogContainer::FramedStream;
+}
+
+void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
+{
+    std::free(p);
+}
+
+LogDecompressor::LogDecompressor()
+    : m_header(std::make_unique<api::LogFileHeader>())
+    // calloc: zero-filled without touching pages the conversion never uses.
+    , m_inputBuffer(static_cast<uint8_t *>(std::calloc(size_t(kInputBufferSize), 1)))
+    , m_outputBuffer(static_cast<uint8_t *>(std::calloc(size_t(kOutputBufferSize), 1)))
+{
+    LZ4F_dctx *context = nullptr;
+    if (!LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
+        m_context = context;
+}
+
+LogDecompressor::~LogDecompressor()
+{
+    if (m_context)
+        LZ4F_freeDecompressionContext(m_context);
+}
+
+LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &output,
+                                               const ChannelIdTranslation &translation,
+                                               ChannelConstants &constants)
+{
+    if (!input.isOpen() || !output.isOpen())
+        return LogFileReadWriteFailed;
+    const LogFormatLoaders &loaders = logFormatLoaders();
+    switch (input.size() >= 4 ? recogniseLogContainer(peekStart(input)) : LogContainer::FramedStream) {
+    case LogContainer::ZippedCsv:
+        input.seek(0);
+        return loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &output, translation))
+                                            : missingLoader(LogContainer::ZippedCsv);
+    case LogContainer::CompactLog:
+        input.seek(0);
+        return loaders.compactLogToDevice ? LogFileError(loaders.compactLogToDevice(input, output, constants))
+                                          : missingLoader(LogContainer::CompactLog);
+    case LogContainer::Log2:
+        input.seek(0);
+        return loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &output))
+                                       : missingLoader(LogContainer::Log2);
+    case LogContainer::Unknown:
+        return LogFileUnknownFormat;
+    case LogContainer::FramedStream:
+        break;
+    }
+    QDataStream in(&input);
+    QDataStream out(&output);
+    return convertFramedStream(in, out);
+}
+
+LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &out)
+{
+    if (const LogFileError code = rewriteHeader(in, out); code != LogFileNoError)
+        return code;
+    // Every frame of the body is decoded: a writer may have flushed its log in several frames.
+    // The first step runs even on an empty body, which therefore fails as a cut-off frame.
+    do {
+        const FrameStepResult step = decodeFrameStep(in, out);
+        if (step.code != LogFileNoError)
+            return step.code;
+    } while (!in.atEnd());
+    return LogFileNoError;
+}
+
+LogFileError LogDecompressor::checkAndRewriteHeader(const uint8_t *payload, qsizetype length,
+                                                    std::string &rewritten)
+{
+    if (!m_header->ParseFromArray(payload, int(length)))
+        return LogFileHeaderNotDecoded;
+    if (m_header->fileidentity() != kLogFileIdentity)
+        return LogFileNotKavoriLog;
+    if (m_header->compressiontype() != api::LZ41KBlock && m_header->compressiontype() != api::LZ44KBlock)
+        return LogFileBadCompression;
+    m_header->set_compressiontype(api::NoCompression);
+    if (!m_header->SerializeToString(&rewritten) || rewritten.empty() || rewritten.size() > kMaxFrameLength)
+        return LogFileHeaderNotDecoded;
+    return LogFileNoError;
+}
+
+LogFileError LogDecompressor::rewriteHeader(QDataStream &in, QDataStream &out)
+{
+    const FramePrefix prefix = readAaFrameHeader(in);
+    if (prefix.code != LogFileNoError)
+        return prefix.code;
+    // The length comes from the file: it must fit in what is left before anything is allocated.
+    QIODevice *device = in.device();
+    if (!device->isSequential() && device->size() - device->pos() < qint64(prefix.payloadLength))
+        return LogFileReadWriteFailed;
+    QByteArray payload(qsizetype(prefix.payloadLength), Qt::Uninitialized);
+    if (in.readRawData(payload.data(), int(payload.size())) != int(payload.size()))
+        return LogFileReadWriteFailed;
+    std::string rewritten;
+    if (const LogFileError code = checkAndRewriteHeader(reinterpret_cast<const uint8_t *>(payload.constData()),
+                                                        payload.size(), rewritten);
+        code != LogFileNoError)
+        return code;
+    if (const LogFileError code = writeAaFrameHeader(out, quint32(rewritten.size())); code != LogFileNoError)
+        return code;
+    if (out.writeRawData(rewritten.data(), int(rewritten.size())) != int(rewritten.size()))
+        return LogFileReadWriteFailed;
+    return LogFileNoError;
+}
+
+FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &out)
+{
+    FrameStepResult result;
+    if (!m_context || !m_inputBuffer || !m_outputBuffer) {
+        warnContextMissing();
+        result.code = LogFileLz4Error;
+        return result;
+    }
+    uint8_t *inBuf = m_inputBuffer.get();
+    uint8_t *outBuf = m_outputBuffer.get();
+    size_t want = 4;
+    bool frameComplete = false;
+    while (!frameComplete) {
+        const int got = in.readRawData(reinterpret_cast<char *>(inBuf), int(std::min<size_t>(want, kInputBufferSize)));
+        if (got <= 0)
+            break;
+        size_t pos = 0;
+        bool outputFull = false;
+        while (pos < size_t(got) || outputFull) {
+            size_t dstSize = size_t(kOutputBufferSize);
+            size_t srcSize = size_t(got) - pos;
+            const size_t hint = LZ4F_decompress(m_context, outBuf, &dstSize, inBuf + pos, &srcSize, nullptr);
+            if (LZ4F_isError(hint)) {
+                result.code = LogFileLz4Error;
+                result.lz4Error = hint;
+                return result;
+            }
+            if (dstSize > 0) {
+                if (out.writeRawData(reinterpret_cast<const char *>(outBuf), int(dstSize)) != int(dstSize)) {
+                    result.code = LogFileReadWriteFailed;
+                    return result;
+                }
+                result.bytesWritten += dstSize;
+            }
+            pos += srcSize;
+            outputFull = dstSize == size_t(kOutputBufferSize);
+            if (hint == 0) {
+                frameComplete = true;
+                break;
+            }
+            want = hint;
+            if (srcSize == 0 && dstSize == 0)
+                break; // no progress: the decoder needs more input
+        }
+    }
+    if (in.status() != QDataStream::Ok || !frameComplete)
+        result.code = LogFileReadWriteFailed;
+    else
+        result.done = true;
+    return result;
+}
+
+LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<unsigned char> &output,
+                                                 const ChannelIdTranslation &translation,
+                                                 ChannelConstants &constants)
+{
+    if (!input.isOpen())
+        return LogFileReadWriteFailed;
+    const QByteArray first = peekStart(input);
+    if (first.size() >= 4) {
+        switch (recogniseLogContainer(first)) {
+        case LogContainer::ZippedCsv:
+        case LogContainer::Log2:
+            return convertFormat(input, output, translation, constants);
+        case LogContainer::CompactLog: {
+            QElapsedTimer timer;
+            timer.start();
+            input.seek(0);
+            const LogFormatLoaders &loaders = logFormatLoaders();
+            const LogFileError code = loaders.compactLogToBuffer
+                ? LogFileError(loaders.compactLogToBuffer(input, output, constants))
+                : missingLoader(LogContainer::CompactLog);
+            OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
+            return code;
+        }
+        case LogContainer::Unknown:
+            return LogFileUnknownFormat;
+        case LogContainer::FramedStream:
+            break;
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!input.seek(0))
+        return LogFileReadWriteFailed;
+    const qint64 size = input.size();
+    if (size < 8)
+        return LogFileTooShort;
+    std::vector<uint8_t> compressed(size_t(size), 0);
+    const qint64 got = input.read(reinterpret_cast<char *>(compressed.data()), size);
+    OpenProfiler::instance().addSpan(QStringLiteral("decompress.readCompressed"), timer.elapsed());
+    OpenProfiler::instance().addCounter(QStringLiteral("compressedBytes"), size);
+    if (got != size)
+        return LogFileReadWriteFailed;
+    return decompressLz4Buffer(compressed.data(), qsizetype(size), output);
+}
+
+LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsigned char> &output,
+                                            const ChannelIdTranslation &translation, ChannelConstants &constants)
+{
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pellaris-convert-XXXXXX.tmp"));
+    if (!temp.open())
+        return LogFileReadWriteFailed;
+    QElapsedTimer timer;
+    timer.start();
+    const LogFileError code = decompressStream(input, temp, translation, constants);
+    OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
+    const qint64 size = temp.size();
+    if (size <= 0)
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    // What a failed conversion wrote is handed over too, as the temporary-file road keeps it:
+    // the caller decides whether enough came through to open.
+    output.resize(size_t(size));
+    if (!temp.seek(0) || temp.read(reinterpret_cast<char *>(output.data()), size) != size)
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    if (code != LogFileNoError)
+        return code;
+    OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), size);
+    return LogFileNoError;
+}
+
+LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size,
+                                                  std::vector<unsigned char> &output)
+{
+    if (!data || size < 4)
+        return LogFileTooShort;
+    const FramePrefix prefix = parseAaFrameHeader(data, size);
+    if (prefix.code != LogFileNoError)
+        return prefix.code;
+    if (qint64(prefix.prefixLength) + prefix.payloadLength > size)
+        return LogFileReadWriteFailed;
+    std::string rewritten;
+    if (const LogFileError code = checkAndRewriteHeader(prefix.payloadBegin, prefix.payloadLength, rewritten);
+        code != LogFileNoError)
+        return code;
+    if (!m_context) {
+        warnContextMissing();
+        return LogFileLz4Error;
+    }
+
+    const uint8_t *src = prefix.payloadEnd;
+    size_t srcLeft = size_t(size - (prefix.prefixLength + qsizetype(prefix.payloadLength)));
+    output.clear();
+    appendHeaderRecord(output, *m_header);
+    // Decoded bytes go straight into the vector: it is resized (not just reserved) ahead of the
+    // decoder, and `used` tracks the decoded end.
+    size_t used = output.size();
+    output.resize(used + std::max(4 * srcLeft, kMinCapacity) + 16);
+    OpenProfiler::instance().addCounter(QStringLiteral("lz4SrcBytes"), qint64(srcLeft));
+
+    QElapsedTimer timer;
+    timer.start();
+    LZ4F_resetDecompressionContext(m_context);
+    qint64 frames = 0;
+    qint64 calls = 0;
+    qint64 grows = 0;
+    while (srcLeft > 0) {
+        if (output.size() - used < kMinFreeCapacity) {
+            output.resize(output.size() + std::max(output.size() / 2, kMinCapacity));
+            ++grows;
+        }
+        size_t dstSize = output.size() - used;
+        size_t srcSize = srcLeft;
+        const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
+        if (LZ4F_isError(hint)) {
+            qWarning().noquote() << "LZ4F_decompress:" << LZ4F_getErrorName(hint);
+            output.resize(used);
+            return LogFileLz4Error;
+        }
+        ++calls;
+        used += dstSize;
+        src += srcSize;
+        srcLeft -= srcSize;
+        if (hint == 0)
+            ++frames;
+        if (srcSize == 0 && dstSize == 0)
+            break; // cannot happen with input and room left; never spin on it
+    }
+    output.resize(used);
+    OpenProfiler &profile = OpenProfiler::instance();
+    profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
+    profile.addCounter(QStringLiteral("lz4Frames"), frames);
+    profile.addCounter(QStringLiteral("lz4Calls"), calls);
+    profile.addCounter(QStringLiteral("lz4Grows"), grows);
+    profile.addCounter(QStringLiteral("decompressedBytes"), qint64(used));
+    return LogFileNoError;
+}

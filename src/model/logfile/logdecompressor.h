@@ -1,0 +1,69 @@
+#pragma once
+
+#include "logfileerror.h"
+#include "logformatloaders.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QDataStream;
+class QFileDevice;
+class QIODevice;
+namespace api {
+class LogFileHeader;
+}
+struct LZ4F_dctx_s;
+
+// Recognises a log by its first bytes: zip, "KALOG1.0"/"KALOG1.1", log2, then the framed
+// stream's 0xAA. Fewer than 4 bytes count as a framed stream.
+LogContainer recogniseLogContainer(const QByteArray &firstBytes);
+bool hasKalogMagic(const QByteArray &firstBytes, const char *magic);
+
+struct FrameStepResult
+{
+    LogFileError code = LogFileNoError;
+    size_t lz4Error = 0;
+    bool done = false;
+    quint64 bytesWritten = 0;
+};
+
+// Turns any supported log into the plain framed record stream: the compressed framed stream
+// itself, the other containers through their readers. One object serves one conversion.
+class LogDecompressor
+{
+public:
+    LogDecompressor();
+    ~LogDecompressor();
+    LogDecompressor(const LogDecompressor &) = delete;
+    LogDecompressor &operator=(const LogDecompressor &) = delete;
+
+    LogFileError decompressStream(QIODevice &input, QFileDevice &output, const ChannelIdTranslation &translation,
+                                  ChannelConstants &constants);
+    LogFileError decompressToBuffer(QIODevice &input, std::vector<unsigned char> &output,
+                                    const ChannelIdTranslation &translation, ChannelConstants &constants);
+
+    static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
+    static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
+
+private:
+    LogFileError convertFormat(QIODevice &input, std::vector<unsigned char> &output,
+                               const ChannelIdTranslation &translation, ChannelConstants &constants);
+    LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
+    LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
+    FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);
+    LogFileError decompressLz4Buffer(const uint8_t *data, qsizetype size, std::vector<unsigned char> &output);
+    LogFileError checkAndRewriteHeader(const uint8_t *payload, qsizetype length, std::string &rewritten);
+
+    struct FreeDeleter
+    {
+        void operator()(uint8_t *p) const;
+    };
+
+    LZ4F_dctx_s *m_context = nullptr;
+    std::unique_ptr<api::LogFileHeader> m_header;
+    std::unique_ptr<uint8_t, FreeDeleter> m_inputBuffer;
+    std::unique_ptr<uint8_t, FreeDeleter> m_outputBuffer;
+};

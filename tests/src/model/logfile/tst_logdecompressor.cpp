@@ -1,0 +1,259 @@
+// Conversion of logs into the plain record stream, in memory and through a temporary file.
+#include "framedrecordstream.h"
+#include "logdecompressor.h"
+#include "logfixtures.h"
+#include "openprofiler.h"
+
+#include <QBuffer>
+#include <QTemporaryFile>
+#include <QtTest>
+
+namespace {
+
+QByteArray toBytes(const std::vector<unsigned char> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
+}
+
+int runMemory(const QByteArray &input, QByteArray *output, ChannelConstants *constants = nullptr)
+{
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    std::vector<unsigned char> out;
+    ChannelConstants c;
+    const int code = LogDecompressor().decompressToBuffer(in, out, {}, constants ? *constants : c);
+    *output = toBytes(out);
+    return code;
+}
+
+int runStream(const QByteArray &input, QByteArray *output)
+{
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    QTemporaryFile out;
+    if (!out.open())
+        qFatal("no temporary file");
+    ChannelConstants c;
+    const int code = LogDecompressor().decompressStream(in, out, {}, c);
+    out.seek(0);
+    *output = out.readAll();
+    return code;
+}
+
+QByteArray headerWith(const char *identity, api::LogCompressionType type)
+{
+    api::LogFileHeader h;
+    h.set_fileidentity(identity);
+    h.set_compressiontype(type);
+    return headerRecord(h);
+}
+
+} // namespace
+
+class tst_LogDecompressor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { logFormatLoaders() = LogFormatLoaders(); }
+    void bothFormsAgree_data();
+    void bothFormsAgree();
+    void headerKeptButCompression();
+    void refusals_data();
+    void refusals();
+    void bodyEdgeCases_data();
+    void bodyEdgeCases();
+    void recognition_data();
+    void recognition();
+    void otherContainersGoToTheirReaders();
+    void missingReaders();
+};
+
+void tst_LogDecompressor::init()
+{
+    OpenProfiler::instance().reset();
+}
+
+void tst_LogDecompressor::bothFormsAgree_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("type");
+    QTest::newRow("one frame") << 1 << int(api::LZ44KBlock);
+    QTest::newRow("three frames") << 3 << int(api::LZ41KBlock);
+}
+
+void tst_LogDecompressor::bothFormsAgree()
+{
+    QFETCH(int, frames);
+    QFETCH(int, type);
+    const QList<FixtureRecord> records = rampRecords(7, 3000);
+    const QByteArray input = compressedStream(records, frames, api::LogCompressionType(type));
+    QByteArray memory;
+    QByteArray stream;
+    QCOMPARE(runMemory(input, &memory), 0);
+    QCOMPARE(profileValue("lz4Frames"), QString::number(frames));
+    QCOMPARE(profileValue("decompressedBytes"), QString::number(memory.size()));
+    QCOMPARE(runStream(input, &stream), 0);
+    QCOMPARE(memory, plainStream(records));
+    QCOMPARE(stream, memory);
+}
+
+void tst_LogDecompressor::headerKeptButCompression()
+{
+    api::LogFileHeader h = plainLogFileHeader();
+    h.set_compressiontype(api::LZ41KBlock);
+    h.set_description("bench run 3");
+    h.set_thislognumber(4);
+    auto *info = h.add_channelinfo();
+    info->set_id(0x1234);
+    info->set_name("RPM");
+    const QByteArray input = headerRecord(h) + lz4Frame(recordBytes(rampRecords(1, 10)));
+    QByteArray memory;
+    QCOMPARE(runMemory(input, &memory), 0);
+    const FramePrefix f = parseAaFrameHeader(reinterpret_cast<const uint8_t *>(memory.constData()), memory.size());
+    api::LogFileHeader out;
+    QVERIFY(out.ParseFromArray(f.payloadBegin, int(f.payloadLength)));
+    h.set_compressiontype(api::NoCompression);
+    QCOMPARE(out.SerializeAsString(), h.SerializeAsString());
+}
+
+void tst_LogDecompressor::refusals_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("memoryCode");
+    QTest::addColumn<int>("streamCode");
+    const QByteArray body = lz4Frame(recordBytes(rampRecords(1, 10)));
+    QTest::newRow("empty") << QByteArray() << 4 << 18;
+    QTest::newRow("seven bytes") << QByteArray::fromHex("aa0901020304") + "x" << 4 << 15;
+    QTest::newRow("KALOG1.") << QByteArray("KALOG1.") << 25 << 25;
+    QTest::newRow("not a log") << QByteArray("hello, world") << 25 << 25;
+    QTest::newRow("no compression") << headerWith("KAVORILOG", api::NoCompression) + body << 17 << 17;
+    QTest::newRow("invalid compression") << headerWith("KAVORILOG", api::InvalidCompression) + body << 17 << 17;
+    QTest::newRow("identity longer") << headerWith("KAVORILOGX", api::LZ44KBlock) + body << 23 << 23;
+    QTest::newRow("identity shorter") << headerWith("KAVORILO", api::LZ44KBlock) + body << 23 << 23;
+    QTest::newRow("zero length") << QByteArray::fromHex("aa00") + body << 20 << 20;
+    QTest::newRow("header past end") << QByteArray::fromHex("aaffff01") + QByteArray(20, '\x01') << 15 << 15;
+    QTest::newRow("header garbage") << QByteArray::fromHex("aa08ffffffffffffffff") + body << 16 << 16;
+}
+
+void tst_LogDecompressor::refusals()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, memoryCode);
+    QFETCH(int, streamCode);
+    QByteArray out;
+    QCOMPARE(runMemory(input, &out), memoryCode);
+    QVERIFY(out.isEmpty());
+    QCOMPARE(runStream(input, &out), streamCode);
+}
+
+void tst_LogDecompressor::bodyEdgeCases_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected"); // what both forms hold afterwards
+    QTest::addColumn<int>("memoryCode");
+    QTest::addColumn<int>("streamCode");
+    const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
+    const QByteArray plainHeader = headerRecord(plainLogFileHeader());
+    const QByteArray records = recordBytes(rampRecords(5, 2000)); // 180 kB: three 64 KiB blocks
+    const QByteArray frame = lz4Frame(records);
+    QTest::newRow("empty body") << header << plainHeader << 0 << 15;
+    QTest::newRow("trailing zeros") << header + frame + QByteArray(8, '\0') << plainHeader + records << 14 << 14;
+    QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12) << plainHeader + records.left(2 * 65536)
+                                       << 0 << 15;
+    QByteArray corrupt = header + frame;
+    corrupt[header.size() + 3] = '\x7f'; // frame descriptor flags
+    QTest::newRow("corrupt descriptor") << corrupt << plainHeader << 14 << 14;
+}
+
+void tst_LogDecompressor::bodyEdgeCases()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, memoryCode);
+    QFETCH(int, streamCode);
+    QByteArray out;
+    if (memoryCode == 14)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
+    QCOMPARE(runMemory(input, &out), memoryCode);
+    QCOMPARE(out.size(), expected.size());
+    QCOMPARE(out, expected);
+    QCOMPARE(runStream(input, &out), streamCode);
+    QCOMPARE(out.size(), expected.size());
+    QCOMPARE(out, expected);
+}
+
+void tst_LogDecompressor::recognition_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("container");
+    QTest::newRow("zip") << QByteArray::fromHex("504b030400") << int(LogContainer::ZippedCsv);
+    QTest::newRow("KALOG1.0") << QByteArray("KALOG1.0") << int(LogContainer::CompactLog);
+    QTest::newRow("KALOG1.1") << QByteArray("KALOG1.1") << int(LogContainer::CompactLog);
+    QTest::newRow("KALOG1.") << QByteArray("KALOG1.") << int(LogContainer::Unknown);
+    QTest::newRow("log2") << QByteArray::fromHex("beefcafe0000") << int(LogContainer::Log2);
+    QTest::newRow("framed") << QByteArray::fromHex("aa0d0a09") << int(LogContainer::FramedStream);
+    QTest::newRow("other") << QByteArray("abcd") << int(LogContainer::Unknown);
+    QTest::newRow("three bytes") << QByteArray("abc") << int(LogContainer::FramedStream);
+}
+
+void tst_LogDecompressor::recognition()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, container);
+    QCOMPARE(int(recogniseLogContainer(bytes)), container);
+}
+
+void tst_LogDecompressor::otherContainersGoToTheirReaders()
+{
+    QStringList calls;
+    LogFormatLoaders &loaders = logFormatLoaders();
+    loaders.convertZippedCsvFile = [&](QIODevice *in, QIODevice *out, const ChannelIdTranslation &) {
+        calls << QStringLiteral("zip@%1").arg(in->pos());
+        out->write("zipped");
+        return 0;
+    };
+    loaders.convertLog2File = [&](QIODevice *in, QIODevice *out) {
+        calls << QStringLiteral("log2@%1").arg(in->pos());
+        out->write("log2");
+        return 7;
+    };
+    loaders.compactLogToBuffer = [&](QIODevice &in, std::vector<uint8_t> &out, ChannelConstants &constants) {
+        calls << QStringLiteral("buffer@%1").arg(in.pos());
+        out.assign(3, 1);
+        constants.insert(KavoriId(9), 2.5);
+        return 0;
+    };
+    loaders.compactLogToDevice = [&](QIODevice &in, QFileDevice &out, ChannelConstants &) {
+        calls << QStringLiteral("device@%1").arg(in.pos());
+        out.write("ka");
+        return 0;
+    };
+
+    QByteArray out;
+    QCOMPARE(runMemory(QByteArray::fromHex("504b030400"), &out), 0);
+    QCOMPARE(out, QByteArray("zipped"));
+    QCOMPARE(runMemory(QByteArray::fromHex("beefcafe00000000"), &out), 7);
+    ChannelConstants constants;
+    QCOMPARE(runMemory(QByteArray("KALOG1.1 and more"), &out, &constants), 0);
+    QCOMPARE(constants.value(KavoriId(9)), 2.5);
+    QCOMPARE(runStream(QByteArray("KALOG1.0 and more"), &out), 0);
+    QCOMPARE(out, QByteArray("ka"));
+    QCOMPARE(runStream(QByteArray::fromHex("504b0304"), &out), 0);
+    QCOMPARE(calls, QStringList({"zip@0", "log2@0", "buffer@0", "device@0", "zip@0"}));
+}
+
+void tst_LogDecompressor::missingReaders()
+{
+    QByteArray out;
+    QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
+    QCOMPARE(runMemory(QByteArray("KALOG1.0xxxxxxxx"), &out), 24);
+    QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for log2 logs");
+    QCOMPARE(runStream(QByteArray::fromHex("beefcafe00000000"), &out), 25);
+}
+
+QTEST_GUILESS_MAIN(tst_LogDecompressor)
+#include "tst_logdecompressor.moc"
