@@ -36,14 +36,58 @@ double clampToRange(double x, double first, double last)
     return x;
 }
 
-double cell(const api::Table &table, int row, int column)
+// The table's headers and cells as plain arrays, read once per evaluation rather than through the
+// message's accessors for every sample. Its size follows the message's, whatever the headers say.
+class TableView
 {
-    if (row < 0 || row >= table.rows_size())
+public:
+    explicit TableView(const api::Table &table)
+        : m_columns(table.columnheaders().data()), m_nc(table.columnheaders_size()),
+          m_rows(table.rowheaders().data()), m_nr(table.rowheaders_size())
+    {
+        m_cells.reserve(size_t(table.rows_size()));
+        for (const api::TableRow &row : table.rows())
+            m_cells.emplace_back(row.columns().data(), row.columns_size());
+    }
+
+    // Cell (r, c), or 0 when the message has no such cell.
+    double cell(int row, int column) const
+    {
+        if (row < 0 || size_t(row) >= m_cells.size())
+            return 0.0;
+        const auto &[values, count] = m_cells[size_t(row)];
+        return column >= 0 && column < count ? values[column] : 0.0;
+    }
+
+    double lookup(double columnValue, double rowValue) const;
+
+private:
+    const double *m_columns;
+    int m_nc;
+    const double *m_rows;
+    int m_nr;
+    std::vector<std::pair<const double *, int>> m_cells;
+};
+
+double TableView::lookup(double columnValue, double rowValue) const
+{
+    if (m_nc == 0 || m_nr == 0 || m_cells.empty())
         return 0.0;
-    const api::TableRow &r = table.rows(row);
-    if (column < 0 || column >= r.columns_size())
-        return 0.0;
-    return r.columns(column);
+    const double a = clampToRange(columnValue, m_columns[0], m_columns[m_nc - 1]);
+    const double b = clampToRange(rowValue, m_rows[0], m_rows[m_nr - 1]);
+    if (m_nc == 1 && m_nr == 1)
+        return cell(0, 0);
+    const int i = tables::findInterval(b, m_rows, m_nr);
+    const int i2 = std::min(i + 1, m_nr - 1);
+    const int j = tables::findInterval(a, m_columns, m_nc);
+    const int j2 = std::min(j + 1, m_nc - 1);
+    if (m_nc == 1)
+        return interpolate(m_rows[i], cell(i, 0), m_rows[i2], cell(i2, 0), b);
+    if (m_nr == 1)
+        return interpolate(m_columns[j], cell(0, j), m_columns[j2], cell(0, j2), a);
+    const double upper = interpolate(m_columns[j], cell(i, j), m_columns[j2], cell(i, j2), a);
+    const double lower = interpolate(m_columns[j], cell(i2, j), m_columns[j2], cell(i2, j2), a);
+    return interpolate(m_rows[i], upper, m_rows[i2], lower, b);
 }
 
 QList<ChannelSeriesPoint> constantSeries(const LogFile *logFile, double value)
@@ -137,27 +181,7 @@ int findInterval(double x, const double *headers, int count)
 
 double lookupTable(const api::Table &table, double columnValue, double rowValue)
 {
-    const int nc = table.columnheaders_size();
-    const int nr = table.rowheaders_size();
-    if (nc == 0 || nr == 0 || table.rows_size() == 0)
-        return 0.0;
-    const double *columns = table.columnheaders().data();
-    const double *rows = table.rowheaders().data();
-    const double a = clampToRange(columnValue, columns[0], columns[nc - 1]);
-    const double b = clampToRange(rowValue, rows[0], rows[nr - 1]);
-    if (nc == 1 && nr == 1)
-        return cell(table, 0, 0);
-    const int i = findInterval(b, rows, nr);
-    const int i2 = std::min(i + 1, nr - 1);
-    const int j = findInterval(a, columns, nc);
-    const int j2 = std::min(j + 1, nc - 1);
-    if (nc == 1)
-        return interpolate(rows[i], cell(table, i, 0), rows[i2], cell(table, i2, 0), b);
-    if (nr == 1)
-        return interpolate(columns[j], cell(table, 0, j), columns[j2], cell(table, 0, j2), a);
-    const double upper = interpolate(columns[j], cell(table, i, j), columns[j2], cell(table, i, j2), a);
-    const double lower = interpolate(columns[j], cell(table, i2, j), columns[j2], cell(table, i2, j2), a);
-    return interpolate(rows[i], upper, rows[i2], lower, b);
+    return TableView(table).lookup(columnValue, rowValue);
 }
 
 double sampleSeries(const QList<ChannelSeriesPoint> &series, double t, qsizetype &cursor, bool interpolated)
@@ -170,8 +194,16 @@ double sampleSeries(const QList<ChannelSeriesPoint> &series, double t, qsizetype
         return series.last().y;
     if (cursor < 0 || cursor >= series.size() || (cursor > 0 && t < series[cursor].x))
         cursor = 0;
-    const auto q = std::upper_bound(series.cbegin() + cursor, series.cend(), t,
-                                    [](double time, const ChannelSeriesPoint &p) { return time < p.x; });
+    // A sweep mostly moves on by a point or two: look there before bisecting the rest.
+    auto q = series.cbegin() + cursor;
+    const auto nearEnd = std::min(q + 3, series.cend());
+    if (q->x <= t) {
+        while (q != nearEnd && !(t < q->x))
+            ++q;
+    }
+    if (q == nearEnd || q == series.cbegin() + cursor)
+        q = std::upper_bound(series.cbegin() + cursor, series.cend(), t,
+                             [](double time, const ChannelSeriesPoint &p) { return time < p.x; });
     // Only a series out of time order (or with NaN times) can put q at either end.
     if (q == series.cend())
         return series.last().y;
@@ -187,13 +219,26 @@ double sampleSeries(const QList<ChannelSeriesPoint> &series, double t, qsizetype
 std::vector<double> buildTimeBase(const QList<ChannelSeriesPoint> &columnSeries,
                                   const QList<ChannelSeriesPoint> &rowSeries)
 {
-    std::vector<double> times;
-    times.reserve(size_t(columnSeries.size() + rowSeries.size()));
-    for (const auto *series : {&columnSeries, &rowSeries})
-        for (const ChannelSeriesPoint &p : *series)
+    auto timesOf = [](const QList<ChannelSeriesPoint> &series) {
+        std::vector<double> times;
+        times.reserve(size_t(series.size()));
+        for (const ChannelSeriesPoint &p : series)
             if (p.x == p.x)
                 times.push_back(p.x);
-    std::sort(times.begin(), times.end());
+        return times;
+    };
+    std::vector<double> columnTimes = timesOf(columnSeries);
+    std::vector<double> rowTimes = timesOf(rowSeries);
+    std::vector<double> times;
+    // Series come in time order, so merging gives the sorted union without a sort.
+    if (std::is_sorted(columnTimes.begin(), columnTimes.end()) && std::is_sorted(rowTimes.begin(), rowTimes.end())) {
+        times.resize(columnTimes.size() + rowTimes.size());
+        std::merge(columnTimes.begin(), columnTimes.end(), rowTimes.begin(), rowTimes.end(), times.begin());
+    } else {
+        times = std::move(columnTimes);
+        times.insert(times.end(), rowTimes.begin(), rowTimes.end());
+        std::sort(times.begin(), times.end());
+    }
     times.erase(std::unique(times.begin(), times.end()), times.end());
     return times;
 }
@@ -385,6 +430,7 @@ void PellarisTablesEvaluator::evaluateTable(const CompiledTable &table, LogFile 
         return;
 
     const api::Table &t = table.channel.table();
+    const TableView view(t);
     const bool rowInterpolates = axisInterpolates(table.rowChannelId);
     const bool columnInterpolates = axisInterpolates(table.columnChannelId);
     const double fixedRow = t.rowheaders_size() > 0 ? t.rowheaders(0) : 0.0;
@@ -403,7 +449,7 @@ void PellarisTablesEvaluator::evaluateTable(const CompiledTable &table, LogFile 
             : fixedColumn;
         if (row != row || column != column)
             continue;
-        const double value = tables::lookupTable(t, column, row);
+        const double value = view.lookup(column, row);
         if (value == value)
             series.append({time, value});
     }
