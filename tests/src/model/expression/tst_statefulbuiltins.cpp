@@ -112,6 +112,7 @@ void TestStatefulBuiltins::sequences_data()
     row("delayed schmitt NaN resets timer", "filter.DelayedSchmitt(x, 2, 5, 0.3, 0.2)", 0.1,
         {6, 6, qnan, 6, 6, 6}, {}, {0, 0, 0, 0, 1, 1});
     row("rate of change", "filter.RateOfChange(x, 10, 5)", 0.1, {0, 100, 100, -100}, {}, {0, 1, 2, 1.5});
+    row("rate of change zero step uses 10 ms", "filter.RateOfChange(x, 10, 5)", 0.0, {0, 100}, {}, {0, 0.1});
     row("low pass", "filter.LowPass(x, 1)", 0.1, {0, 1}, {}, {0, 0.1 / (1 / (2 * M_PI) + 0.1)});
     row("deadband", "filter.Deadband(x, 2)", 0.1, {0, 1, 3, 4}, {}, {0, 0, 3, 3});
     row("ramp", "filter.Ramp(x, 10)", 0.1, {0, 5, 5, -5}, {}, {0, 1, 2, 1});
@@ -125,6 +126,8 @@ void TestStatefulBuiltins::sequences_data()
         {10, 10});
     row("differentiate", "calc.Differentiate(x)", 0.5, {1, 2, 4}, {}, {0, 2, 4});
     row("differentiate zero step", "calc.Differentiate(x)", 0.0, {1, 2}, {}, {0, 0});
+    row("differentiate NaN step", "calc.Differentiate(x)", qnan, {1, 2}, {}, {0, qnan});
+    row("timer NaN step adds nothing", "calc.Timer(1, 0)", qnan, {0, 0}, {}, {0, 0});
     row("timer", "calc.Timer(x, y)", 0.25, {1, 1, 0, 1, 1}, {0, 0, 0, 1, 0}, {0, 0.25, 0.25, 0, 0.25});
     row("latch", "calc.Latch(x, y, x > 5)", 0.1, {1, 2, 3, 9}, {0, 1, 0, 1}, {1, 2, 2, 9});
     row("latch reset forgets", "calc.Latch(x, y, x > 5)", 0.1, {1, 2, 7}, {0, 1, 0}, {1, 2, 7});
