@@ -1,7 +1,7 @@
 #include "bossmodelfilter.h"
+#include "channellistmodel.h"
 
 #include <QCoreApplication>
-#include <QStandardItemModel>
 
 #include <benchmark/benchmark.h>
 
@@ -9,34 +9,36 @@
 
 namespace {
 
-// Channel-like names: a few shared words in many combinations, as a channel database has.
-std::unique_ptr<QStandardItemModel> channelRows(int count)
+// Channel names as a channel database has them: a few shared words in many combinations.
+QList<ChannelRecord> channelRecords(int count)
 {
     static const std::array<const char *, 10> first{"Engine", "Oil", "Fuel", "Coolant", "Wheel",
                                                     "Brake", "Throttle", "Gear", "Lambda", "Boost"};
     static const std::array<const char *, 8> second{"Speed", "Pressure", "Temp", "Position",
                                                     "Target", "Error", "Flow", "Limit"};
-    auto model = std::make_unique<QStandardItemModel>();
-    model->setItemRoleNames({{Qt::UserRole, "name"}});
+    QList<ChannelRecord> records;
+    records.reserve(count);
     for (int i = 0; i < count; ++i) {
-        auto *item = new QStandardItem;
-        item->setData(QStringLiteral("%1 %2 %3")
+        ChannelRecord record;
+        record.channelId = KavoriId::Raw(0x01000000u + uint(i));
+        record.name = QStringLiteral("%1 %2 %3")
                           .arg(QLatin1String(first[size_t(i) % first.size()]),
                                QLatin1String(second[size_t(i / 10) % second.size()]))
-                          .arg(i / 80),
-                      Qt::UserRole);
-        model->appendRow(item);
+                          .arg(i / 80);
+        records.append(record);
     }
-    return model;
+    return records;
 }
 
 // One debounced pass of the filter: refilter and resort 5,000 rows for a typed pattern.
 void BM_TypeAheadFilter(benchmark::State &state, const char *pattern)
 {
-    auto source = channelRows(5000);
+    const QList<ChannelRecord> records = channelRecords(5000);
+    ChannelListModel channels;
+    channels.setChannels(&records);
     BossModelFilter filter;
     filter.set_filterTextRoleName(QStringLiteral("name"));
-    filter.setSourceModel(source.get());
+    filter.setSourceModel(&channels);
     filter.set_pattern(QString::fromLatin1(pattern));
     for (auto _ : state) {
         filter.invalidate();

@@ -80,13 +80,14 @@ public:
     {
         if (!isAddressable(index, Row::staticMetaObject, role))
             return false;
+        // A request for a row that does not exist would send the owner past the end of its data.
+        if (index.row() >= rowCount())
+            return false;
         const QMetaProperty property = propertyForRole(Row::staticMetaObject, role);
         if constexpr (IsGadget) {
             emit changeRequested(index.row(), QString::fromLatin1(property.name()), value);
             return false;
         } else {
-            if (index.row() >= rowCount())
-                return false;
             Row *row = m_rows[size_t(index.row())].get();
             if (!row || !property.write(row, value))
                 return false;

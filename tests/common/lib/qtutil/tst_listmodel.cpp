@@ -2,6 +2,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QPoint>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +73,7 @@ private slots:
     void objectSetDataWrites();
     void rowRoleSlotsGoThroughRoleNames();
     void appendAnnouncesRows();
+    void qmlReachesTheSlots();
 };
 
 void TestListModel::gadgetRolesFollowDeclarationOrder()
@@ -140,6 +144,7 @@ void TestListModel::gadgetSetDataOnlyRequests()
 
     QVERIFY(!model.setData(model.index(0), 1, 255));
     QVERIFY(!model.setData(model.index(0), 1, 300));
+    QVERIFY(!model.setData(model.createIndex(1, 0), 1, 257));
     QCOMPARE(requested.count(), 1);
 
     // The owner applies the change itself and tells the model.
@@ -206,6 +211,21 @@ void TestListModel::appendAnnouncesRows()
     model.clear();
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(row.isNull());
+}
+
+void TestListModel::qmlReachesTheSlots()
+{
+    GadgetModel model;
+    model.append(lap(QStringLiteral("Flying"), 2, 91.25, true));
+    QSignalSpy requested(&model, &ListModelSignals::changeRequested);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("laps"), &model);
+    QQmlExpression read(engine.rootContext(), nullptr, QStringLiteral("laps.getRowRoleData(0, 'time')"));
+    QCOMPARE(read.evaluate(), QVariant(91.25));
+    QQmlExpression write(engine.rootContext(), nullptr, QStringLiteral("laps.setRowRoleData(0, 3, 'lap')"));
+    QCOMPARE(write.evaluate(), QVariant(false));
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(1).toString(), QStringLiteral("lap"));
 }
 
 QTEST_GUILESS_MAIN(TestListModel)
