@@ -222,3 +222,13 @@ void appendRecord(std::vector<uint8_t> &out, const LogMessage &message)
     out.resize(at + kRecordSize);
     message.toAaFrame(out.data() + at, kRecordSize);
 }
+
+LogFileError writeRecord(QDataStream &out, const LogMessage &message)
+{
+    uint8_t record[kRecordSize];
+    message.toAaFrame(record, kRecordSize);
+    if (out.writeRawData(reinterpret_cast<const char *>(record), kRecordSize) != kRecordSize
+        || out.status() != QDataStream::Ok)
+        return LogFileStreamFailed;
+    return LogFileNoError;
+}

@@ -64,5 +64,6 @@ api::LogFileHeader plainLogFileHeader();
 // 20 for a header that serializes to nothing, 16 when serializing fails, 18 on a stream failure.
 LogFileError writeHeaderRecord(QDataStream &out, const api::LogFileHeader &header);
 LogFileError appendHeaderRecord(std::vector<uint8_t> &out, const api::LogFileHeader &header);
-// Appends one 18-byte record.
+// Appends or writes one 18-byte record, in one piece; 18 when the stream write fails.
 void appendRecord(std::vector<uint8_t> &out, const LogMessage &message);
+LogFileError writeRecord(QDataStream &out, const LogMessage &message);

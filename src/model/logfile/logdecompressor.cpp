@@ -93,15 +93,15 @@ LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &ou
     case LogContainer::ZippedCsv:
         input.seek(0);
         return loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &output, translation))
-                                            : missingLoader("zipped CSV");
+                                            : missingLoader(LogContainer::ZippedCsv);
     case LogContainer::CompactLog:
         input.seek(0);
         return loaders.compactLogToDevice ? LogFileError(loaders.compactLogToDevice(input, output, constants))
-                                          : missingLoader("CompactLog");
+                                          : missingLoader(LogContainer::CompactLog);
     case LogContainer::Log2:
         input.seek(0);
         return loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &output))
-                                       : missingLoader("log2");
+                                       : missingLoader(LogContainer::Log2);
     case LogContainer::Unknown:
         return LogFileUnknownFormat;
     case LogContainer::FramedStream:
@@ -236,7 +236,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
             const LogFormatLoaders &loaders = logFormatLoaders();
             const LogFileError code = loaders.compactLogToBuffer
                 ? LogFileError(loaders.compactLogToBuffer(input, output, constants))
-                : missingLoader("CompactLog");
+                : missingLoader(LogContainer::CompactLog);
             OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
             return code;
         }
@@ -272,14 +272,16 @@ LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsign
     timer.start();
     const LogFileError code = decompressStream(input, temp, translation, constants);
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
-    if (code != LogFileNoError)
-        return code;
     const qint64 size = temp.size();
     if (size <= 0)
-        return LogFileReadWriteFailed;
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    // What a failed conversion wrote is handed over too, as the temporary-file road keeps it:
+    // the caller decides whether enough came through to open.
     output.resize(size_t(size));
     if (!temp.seek(0) || temp.read(reinterpret_cast<char *>(output.data()), size) != size)
-        return LogFileReadWriteFailed;
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    if (code != LogFileNoError)
+        return code;
     OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), size);
     return LogFileNoError;
 }

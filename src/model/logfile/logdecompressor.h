@@ -17,14 +17,6 @@ class LogFileHeader;
 }
 struct LZ4F_dctx_s;
 
-enum class LogContainer {
-    ZippedCsv,
-    CompactLog,
-    Log2,
-    FramedStream,
-    Unknown,
-};
-
 // Recognises a log by its first bytes: zip, "KALOG1.0"/"KALOG1.1", log2, then the framed
 // stream's 0xAA. Fewer than 4 bytes count as a framed stream.
 LogContainer recogniseLogContainer(const QByteArray &firstBytes);

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-#include <cstring>
 
 LogFormatLoaders &logFormatLoaders()
 {
@@ -10,9 +9,12 @@ LogFormatLoaders &logFormatLoaders()
     return loaders;
 }
 
-LogFileError missingLoader(const char *container)
+LogFileError missingLoader(LogContainer container)
 {
+    const char *name = container == LogContainer::CompactLog ? "CompactLog"
+        : container == LogContainer::Log2                    ? "log2"
+                                                             : "zipped CSV";
     qWarning().noquote() << QStringLiteral("LogDecompressor: this build has no reader for %1 logs")
-                                .arg(QLatin1String(container));
-    return std::strcmp(container, "CompactLog") == 0 ? LogFileCompactLogUnsupported : LogFileUnknownFormat;
+                                .arg(QLatin1String(name));
+    return container == LogContainer::CompactLog ? LogFileCompactLogUnsupported : LogFileUnknownFormat;
 }

@@ -16,6 +16,14 @@ namespace api {
 class LogFileHeader;
 }
 
+enum class LogContainer {
+    ZippedCsv,
+    CompactLog,
+    Log2,
+    FramedStream,
+    Unknown,
+};
+
 // Channel numbers of CSV headers to channel identities, from the channel database.
 using ChannelIdTranslation = QMap<int, int>;
 // Constant channel values of a log.
@@ -40,4 +48,4 @@ LogFormatLoaders &logFormatLoaders();
 
 // Code and warning for a container this build has no reader for: 24 for CompactLog containers,
 // 25 for the others.
-LogFileError missingLoader(const char *container);
+LogFileError missingLoader(LogContainer container);

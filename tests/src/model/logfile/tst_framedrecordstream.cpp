@@ -194,6 +194,10 @@ void tst_FramedRecordStream::recordGolden()
     QVERIFY(m.valid);
     QCOMPARE(recordSortKey(bytesOf(r)), 0x123456789Aull);
     QCOMPARE(m.valueIfChannel(0x01020304u).value, 1.0);
+    QByteArray streamed;
+    QDataStream s(&streamed, QIODevice::WriteOnly);
+    QCOMPARE(writeRecord(s, m), LogFileNoError);
+    QCOMPARE(streamed, r);
     QVERIFY(!m.valueIfChannel(7).found);
 }
 

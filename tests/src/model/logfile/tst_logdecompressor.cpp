@@ -42,15 +42,6 @@ int runStream(const QByteArray &input, QByteArray *output)
     return code;
 }
 
-QString profileValue(const char *name)
-{
-    QString value;
-    for (const ProfileDetail &d : OpenProfiler::instance().details())
-        if (d.name == QLatin1String(name))
-            value = d.value;
-    return value;
-}
-
 QByteArray headerWith(const char *identity, api::LogCompressionType type)
 {
     api::LogFileHeader h;

@@ -1,6 +1,7 @@
 #include "logfixtures.h"
 
 #include "framedrecordstream.h"
+#include "openprofiler.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,4 +73,13 @@ QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteA
     if (!ok)
         qFatal("writeFixture: cannot write %s", qPrintable(path));
     return path;
+}
+
+QString profileValue(const char *name)
+{
+    QString value;
+    for (const ProfileDetail &d : OpenProfiler::instance().details())
+        if (d.name == QLatin1String(name))
+            value = d.value;
+    return value;
 }

@@ -28,3 +28,5 @@ QByteArray lz4Frame(const QByteArray &content);
 // Records of `channels` channels at `step` microseconds for `count` instants.
 QList<FixtureRecord> rampRecords(int channels, int count, quint64 step = 1000, quint64 start = 0);
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
+// The value of the last open-profile detail of that name, empty when there is none.
+QString profileValue(const char *name);

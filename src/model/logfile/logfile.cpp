@@ -1,0 +1,490 @@
+#include "logfile.h"
+
+#include "framedrecordstream.h"
+#include "kalog11reader.h"
+#include "logdecompressor.h"
+#include "logmessagesweepinspector.h"
+#include "openprofiler.h"
+#include "recordorder.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Records below this count of converted bytes are not worth opening after a failed conversion.
+constexpr qint64 kMinUsablePartialBytes = 1000;
+// The end time must lie this far behind the first time stamp.
+constexpr quint64 kMinLogSpanMicroseconds = 1000;
+// How many records the end-time search steps back at most.
+constexpr int kEndTimeSearchRecords = 10002;
+constexpr int kReservedChannels = 1024;
+constexpr int kReservedSamplesPerChannel = 8192;
+
+template<typename Step>
+auto timed(const char *span, Step &&step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto result = step();
+    const qint64 ms = timer.elapsed();
+    OpenProfiler::instance().addSpan(QLatin1String(span), ms);
+    return std::make_pair(result, ms);
+}
+
+// Channel slots in first-appearance order, found by a small open-addressing table: the series
+// build looks up every record's channel, so this stays free of per-record allocations.
+class ChannelSlots
+{
+public:
+    ChannelSlots() { m_table.assign(2 * kReservedChannels, Empty); }
+
+    int slotFor(quint32 id)
+    {
+        size_t mask = m_table.size() - 1;
+        size_t i = hash(id) & mask;
+        while (m_table[i].slot >= 0) {
+            if (m_table[i].id == id)
+                return m_table[i].slot;
+            i = (i + 1) & mask;
+        }
+        const int slot = int(ids.size());
+        m_table[i] = {id, slot};
+        ids.push_back(id);
+        times.emplace_back();
+        values.emplace_back();
+        times.back().reserve(kReservedSamplesPerChannel);
+        values.back().reserve(kReservedSamplesPerChannel);
+        if (ids.size() * 2 > m_table.size())
+            grow();
+        return slot;
+    }
+
+    std::vector<quint32> ids;
+    std::vector<QList<double>> times;
+    std::vector<QList<double>> values;
+
+private:
+    struct Entry
+    {
+        quint32 id;
+        int slot;
+    };
+    static constexpr Entry Empty{0, -1};
+
+    static size_t hash(quint32 id) { return size_t(id) * 0x9E3779B97F4A7C15ull >> 16; }
+
+    void grow()
+    {
+        std::vector<Entry> old = std::move(m_table);
+        m_table.assign(old.size() * 2, Empty);
+        const size_t mask = m_table.size() - 1;
+        for (const Entry &e : old) {
+            if (e.slot < 0)
+                continue;
+            size_t i = hash(e.id) & mask;
+            while (m_table[i].slot >= 0)
+                i = (i + 1) & mask;
+            m_table[i] = e;
+        }
+    }
+
+    std::vector<Entry> m_table;
+};
+
+} // namespace
+
+bool logTempFileRequested()
+{
+    const QString value = qEnvironmentVariable("PELLARIS_LOG_TEMP_FILE");
+    return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+LogFile::LogFile(QObject *parent) : QObject(parent) {}
+
+LogFile::~LogFile()
+{
+    resetData();
+}
+
+void LogFile::registerInspector(LogMessageSweepInspector *inspector)
+{
+    m_inspectors.append(inspector);
+}
+
+QList<KavoriId> LogFile::channelIds() const
+{
+    return m_series.channelOrder;
+}
+
+bool LogFile::hasData() const
+{
+    return !m_series.channelOrder.isEmpty() || (m_data && m_dataSize > 0);
+}
+
+void LogFile::setFractionLoaded(float value)
+{
+    if (m_fractionLoaded == value)
+        return;
+    m_fractionLoaded = value;
+    emit fractionLoadedChanged(value);
+}
+
+void LogFile::resetData()
+{
+    if (m_data && m_dataIsMapped && m_tempFile.isOpen())
+        m_tempFile.unmap(m_mutableData);
+    m_dataSize = -1;
+    m_data = nullptr;
+    m_mutableData = nullptr;
+    m_dataIsMapped = false;
+    m_decompressedData.clear();
+    m_series.clear();
+    m_firstRecord = nullptr;
+    m_lastRecord = nullptr;
+    m_opened = false;
+    m_partialConversionError = LogFileNoError;
+}
+
+LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &channelIdTranslation)
+{
+    m_openPath.clear();
+    resetData();
+    setFractionLoaded(0);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LogFileCannotOpen;
+    QElapsedTimer total;
+    total.start();
+    const QByteArray first = file.peek(8);
+    const bool toTempFile = logTempFileRequested();
+
+    if (hasKalogMagic(first, kKalog11Magic) && !toTempFile) {
+        file.close();
+        if (timed("LogFile.openFromKalog11", [&] { return openFromKalog11(path); }).first == LogFileNoError) {
+            createInitialBookmarksFromSeries();
+            m_opened = true;
+            return LogFileNoError;
+        }
+        // Not a usable indexed log: the same file may still be a CompactLog container.
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return LogFileCannotOpen;
+    }
+
+    if ((hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic)) && !toTempFile) {
+        const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
+        qDebug() << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
+        if (code != LogFileNoError)
+            return code;
+        m_openPath = path;
+        createInitialBookmarksFromSeries();
+        m_opened = true;
+        return LogFileNoError;
+    }
+
+    const bool tempRoad = logTempFileRequested();
+    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"),
+                                       tempRoad ? QStringLiteral("temp-file") : QStringLiteral("memory"));
+    if (tempRoad) {
+        if (!m_tempFile.isOpen() && !m_tempFile.open())
+            return LogFileTempFileUnavailable;
+        // A second open on this object starts the file afresh; the old mapping is gone already.
+        if (!m_tempFile.seek(0) || !m_tempFile.resize(0))
+            return LogFileTempFileUnavailable;
+        const auto [code, ms] = timed("LogFile.decompressToTempFile", [&] {
+            return decompressToTempFile(file, m_tempFile, channelIdTranslation);
+        });
+        qDebug() << "LogFile::open: decompressToTempFile took" << ms << "ms";
+        if (code != LogFileNoError) {
+            if (m_tempFile.size() < kMinUsablePartialBytes)
+                return code;
+            m_partialConversionError = code;
+        }
+        const auto [mapCode, mapMs] = timed("LogFile.memoryMapLogfile", [&] { return memoryMapLogfile(); });
+        qDebug() << "LogFile::open: memoryMapLogfile took" << mapMs << "ms";
+        if (mapCode != LogFileNoError)
+            return mapCode;
+    } else {
+        const auto [code, ms] = timed("LogFile.decompressToMemory", [&] {
+            return decompressToMemory(file, channelIdTranslation);
+        });
+        qDebug() << "LogFile::open: decompressToMemory took" << ms << "ms, bytes=" << m_dataSize;
+        if (code != LogFileNoError)
+            return code;
+    }
+    file.close();
+
+    const auto [headerCode, headerMs] = timed("LogFile.readFileHeader", [&] { return readFileHeader(); });
+    qDebug() << "LogFile::open: readFileHeader took" << headerMs << "ms";
+    if (headerCode != LogFileNoError)
+        return headerCode;
+
+    sortRecords();
+
+    const auto [timeCode, timeMs] = timed("LogFile.getFirstAndLastRecordTimestamps", [&] {
+        return getFirstAndLastRecordTimestamps(false);
+    });
+    qDebug() << "LogFile::open: getFirstAndLastRecordTimestamps took" << timeMs << "ms";
+    if (timeCode != LogFileNoError)
+        return timeCode;
+    if (m_partialConversionError != LogFileNoError)
+        warnAboutPartialConversion();
+
+    QElapsedTimer ingest;
+    ingest.start();
+    timed("LogFile.buildSeriesFromAaFrames", [&] {
+        buildSeriesFromAaFrames();
+        return 0;
+    });
+    m_openPath = path;
+    createInitialBookmarksFromSeries();
+    qDebug() << "LogFile::open: series ingest+bookmarks took" << ingest.elapsed() << "ms";
+    m_opened = true;
+    return LogFileNoError;
+}
+
+void LogFile::warnAboutPartialConversion() const
+{
+    qWarning().noquote() << QStringLiteral("LogFile::open: the conversion of \"%1\" stopped with error %2; "
+                                           "the log holds the data up to %3 s")
+                                .arg(m_openPath.isEmpty() ? QStringLiteral("log") : m_openPath)
+                                .arg(int(m_partialConversionError))
+                                .arg(QString::number(double(m_endTime) / 1e6, 'f', 6));
+}
+
+LogFileError LogFile::decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation)
+{
+    ChannelConstants constants;
+    const LogFileError code = LogDecompressor().decompressToBuffer(file, m_decompressedData, channelIdTranslation,
+                                                                   constants);
+    m_constants = std::move(constants);
+    if (code != LogFileNoError && qint64(m_decompressedData.size()) < kMinUsablePartialBytes)
+        return code;
+    if (m_decompressedData.empty())
+        return LogFileReadWriteFailed;
+    m_partialConversionError = code;
+    m_mutableData = m_decompressedData.data();
+    m_data = m_mutableData;
+    m_dataSize = qint64(m_decompressedData.size());
+    m_dataIsMapped = false;
+    return LogFileNoError;
+}
+
+LogFileError LogFile::decompressToTempFile(QFile &file, QTemporaryFile &tempFile,
+                                           const ChannelIdTranslation &channelIdTranslation)
+{
+    ChannelConstants constants;
+    const LogFileError code = LogDecompressor().decompressStream(file, tempFile, channelIdTranslation, constants);
+    m_constants = std::move(constants);
+    return code;
+}
+
+LogFileError LogFile::memoryMapLogfile()
+{
+    if (!m_tempFile.isOpen())
+        return LogFileTempFileUnavailable;
+    if (!m_tempFile.flush())
+        return LogFileReadWriteFailed;
+    m_dataSize = m_tempFile.size();
+    if (m_dataSize <= 0)
+        return LogFileReadWriteFailed;
+    // The temporary file is ours alone and is never truncated while mapped.
+    uchar *mapped = m_tempFile.map(0, m_dataSize);
+    if (!mapped)
+        return LogFileMapFailed;
+    m_mutableData = mapped;
+    m_data = mapped;
+    m_dataIsMapped = true;
+    return LogFileNoError;
+}
+
+LogFileError LogFile::readFileHeader()
+{
+    m_firstRecord = nullptr;
+    const FramePrefix prefix = parseAaFrameHeader(m_data, qsizetype(m_dataSize));
+    if (prefix.code != LogFileNoError)
+        return prefix.code;
+    if (const LogFileError code = checkAfterHeader(m_data, m_dataSize, prefix.payloadEnd); code != LogFileNoError)
+        return code;
+    if (!m_header.ParseFromArray(prefix.payloadBegin, int(prefix.payloadLength)))
+        return LogFileHeaderNotDecoded;
+    m_firstRecord = prefix.payloadEnd;
+    return LogFileNoError;
+}
+
+qint64 LogFile::recordCount() const
+{
+    return m_firstRecord ? (m_data + m_dataSize - m_firstRecord) / kRecordSize : 0;
+}
+
+void LogFile::sortRecords()
+{
+    if (!m_firstRecord)
+        return;
+    const qint64 count = recordCount();
+    OpenProfiler::instance().addCounter(QStringLiteral("messageCount"), count);
+    uint8_t *first = m_mutableData + (m_firstRecord - m_data);
+    const bool sorted = timed("LogFile.is_sorted", [&] { return recordsAreSorted(first, count); }).first;
+    qint64 sortMs = 0;
+    if (!sorted) {
+        sortMs = timed("LogFile.stable_sort", [&] {
+            stableSortRecords(first, count);
+            return 0;
+        }).second;
+    }
+    OpenProfiler::instance().addCounter(QStringLiteral("alreadySorted"), sorted ? 1 : 0);
+    qDebug() << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
+             << "messages (skipped=" << (sorted ? 1 : 0) << ")";
+}
+
+LogFileError LogFile::getFirstAndLastRecordTimestamps(bool singleStep)
+{
+    const qint64 count = recordCount();
+    LogMessage message;
+    if (count < 1 || message.fromAaFrame(m_firstRecord) < 0)
+        return LogFileNoRecordTimes;
+    m_startTime = quint64(message.timestamp);
+    // The last whole record: a trailing piece shorter than a record is not one.
+    m_lastRecord = m_firstRecord + (count - 1) * kRecordSize;
+    const qint64 attempts = singleStep ? 1 : std::min<qint64>(kEndTimeSearchRecords, count);
+    for (qint64 i = 0; i < attempts; ++i) {
+        if (message.fromAaFrame(m_lastRecord - i * kRecordSize) > 0
+            && quint64(message.timestamp) > m_startTime + kMinLogSpanMicroseconds) {
+            m_endTime = quint64(message.timestamp);
+            return LogFileNoError;
+        }
+    }
+    return LogFileNoRecordTimes;
+}
+
+void LogFile::buildSeriesFromAaFrames()
+{
+    if (!m_firstRecord || !m_data || m_dataSize <= 0 || !m_lastRecord)
+        return;
+    ChannelSlots channels;
+    LogMessage message;
+    for (const uint8_t *p = m_firstRecord; p <= m_lastRecord; p += kRecordSize) {
+        if (message.fromAaFrame(p) < 0)
+            break;
+        const int slot = channels.slotFor(message.id);
+        channels.times[size_t(slot)].append(message.timestamp);
+        channels.values[size_t(slot)].append(message.value);
+    }
+    m_series.clear();
+    for (size_t i = 0; i < channels.ids.size(); ++i)
+        m_series.addSeries(channels.ids[i], std::make_shared<QList<double>>(std::move(channels.times[i])),
+                           std::move(channels.values[i]));
+    if (m_series.totalSamples > 0)
+        m_samples = m_series.totalSamples;
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), m_series.totalSamples);
+}
+
+LogFileError LogFile::createInitialBookmarksFromSeries()
+{
+    timed("LogFile.createInitialBookmarksFromSeries", [&] {
+        setFractionLoaded(m_sweepStartFraction);
+        feedInspectorsFromSeries();
+        setFractionLoaded(m_sweepEndFraction);
+        return 0;
+    });
+    OpenProfiler::instance().addCounter(QStringLiteral("recordCount"), m_samples);
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesOpen"), 1);
+    return LogFileNoError;
+}
+
+void LogFile::feedInspectorsFromSeries()
+{
+    for (LogMessageSweepInspector *inspector : std::as_const(m_inspectors)) {
+        if (!inspector)
+            continue;
+        inspector->beginSweep();
+        if (!inspector->loadWithoutSweep(m_series)) {
+            const QList<KavoriId> order = m_series.channelOrder;
+            for (KavoriId id : order) {
+                const ChannelSeries *s = m_series.series(id);
+                if (!s || !s->times)
+                    continue;
+                const qsizetype n = s->sampleCount();
+                const double *t = s->times->constData();
+                const double *v = s->values.constData();
+                for (qsizetype i = 0; i < n; ++i) {
+                    LogMessage message{std::trunc(t[i]), id.raw(), v[i], false};
+                    inspector->inspectMessage(message, nullptr);
+                }
+            }
+        }
+        LogMessage last{double(m_series.lastTime), 0, std::numeric_limits<double>::quiet_NaN(), false};
+        inspector->endSweep(last, nullptr);
+    }
+}
+
+LogFileError LogFile::openFromKalog11(const QString &path)
+{
+    auto reader = std::make_shared<Kalog11Reader>();
+    if (!reader->open(path) || !reader->hasValueData())
+        return LogFileUnknownFormat;
+    const Kalog11Index &index = reader->index;
+    m_series.clear();
+    m_series.firstTime = quint64(std::max<qint64>(index.firstTimestamp, 0));
+    m_series.lastTime = quint64(std::max<qint64>(index.lastTimestamp, 0));
+    m_series.hasTimeRange = true;
+    for (const Kalog11ChannelRecord &r : index.channelRecords)
+        m_series.registerChannel(KavoriId::Raw(r.channelId), r.sampleCount);
+    m_series.loader = [reader](unsigned int id, std::shared_ptr<QList<double>> &times, QList<double> &values) {
+        return reader->readChannel(id, times, values);
+    };
+    m_startTime = m_series.firstTime;
+    m_endTime = m_series.lastTime;
+    m_samples = index.totalSamples;
+    m_openPath = path;
+    m_header = plainLogFileHeader();
+    for (const Kalog11ChannelRecord &r : index.channelRecords) {
+        api::LogChannelInfo *info = m_header.add_channelinfo();
+        info->set_id(quint32(r.channelId));
+        if (!r.name.isEmpty())
+            info->set_name(r.name.toStdString());
+        if (!r.units.isEmpty())
+            info->set_units(r.units.toStdString());
+    }
+    m_data = nullptr;
+    m_mutableData = nullptr;
+    m_dataSize = 0;
+    m_firstRecord = m_lastRecord = nullptr;
+    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), QStringLiteral("kalog11"));
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), index.channelRecords.size());
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), index.totalSamples);
+    return LogFileNoError;
+}
+
+LogFileError LogFile::openFromCompactLog(QFile &file)
+{
+    const auto &toSeries = logFormatLoaders().compactLogToSeries;
+    if (!toSeries)
+        return missingLoader(LogContainer::CompactLog);
+    api::LogFileHeader header;
+    ChannelConstants constants;
+    const LogFileError code = LogFileError(toSeries(file, m_series, constants, &header));
+    m_constants = std::move(constants);
+    if (code != LogFileNoError)
+        return code;
+    if (m_series.channelOrder.isEmpty())
+        return LogFileTooShort;
+    m_header = std::move(header);
+    m_startTime = m_series.firstTime;
+    m_endTime = m_series.lastTime;
+    m_samples = m_series.totalSamples;
+    m_data = nullptr;
+    m_mutableData = nullptr;
+    m_dataSize = 0;
+    m_firstRecord = m_lastRecord = nullptr;
+    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), QStringLiteral("series"));
+    return LogFileNoError;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "logfileerror.h"
+#include "logformatloaders.h"
+#include "logseriesstore.h"
+
+#include "log.pb.h"
+
+#include <QList>
+#include <QObject>
+#include <QTemporaryFile>
+
+#include <cstdint>
+#include <vector>
+
+class QFile;
+class LogMessageSweepInspector;
+
+// True when "PELLARIS_LOG_TEMP_FILE" is "1" or "true" in any letter case: every log is then
+// converted into a memory-mapped temporary file instead of memory. Read on every call.
+bool logTempFileRequested();
+
+// One open log on the worker thread. It recognises the file by its first bytes and brings it
+// into one of two forms: the sorted plain record stream (in memory or a mapped temporary
+// file) with the series built from it, or, for the indexed and CompactLog containers, the
+// series alone. One object serves one open.
+class LogFile : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(float fractionLoaded READ fractionLoaded NOTIFY fractionLoadedChanged)
+
+public:
+    explicit LogFile(QObject *parent = nullptr);
+    ~LogFile() override;
+
+    LogFileError open(const QString &path, const ChannelIdTranslation &channelIdTranslation = {});
+    // Not owned; registered inspectors are fed at the end of the open. No duplicate check.
+    void registerInspector(LogMessageSweepInspector *inspector);
+
+    quint64 startTime() const { return m_startTime; }
+    quint64 endTime() const { return m_endTime; }
+    qint64 samples() const { return m_samples; }
+    const api::LogFileHeader &header() const { return m_header; }
+    const ChannelConstants &constants() const { return m_constants; }
+    LogSeriesStore &series() { return m_series; }
+    const LogSeriesStore &series() const { return m_series; }
+    QString openPath() const { return m_openPath; }
+    float fractionLoaded() const { return m_fractionLoaded; }
+    bool isOpened() const { return m_opened; }
+    QList<KavoriId> channelIds() const;
+    bool hasData() const;
+
+    // The converted stream; null on the series-only roads.
+    const uint8_t *data() const { return m_data; }
+    qint64 dataSize() const { return m_dataSize; }
+    const uint8_t *firstRecord() const { return m_firstRecord; }
+    const uint8_t *lastRecord() const { return m_lastRecord; }
+    // Non-zero when a conversion broke off but enough had been converted to open the log
+    // with what came before the break.
+    LogFileError partialConversionError() const { return m_partialConversionError; }
+
+signals:
+    void fractionLoadedChanged(float fractionLoaded);
+
+private:
+    void resetData();
+    LogFileError openFromKalog11(const QString &path);
+    LogFileError openFromCompactLog(QFile &file);
+    LogFileError decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation);
+    LogFileError decompressToTempFile(QFile &file, QTemporaryFile &tempFile,
+                                      const ChannelIdTranslation &channelIdTranslation);
+    LogFileError memoryMapLogfile();
+    LogFileError readFileHeader();
+    void sortRecords();
+    LogFileError getFirstAndLastRecordTimestamps(bool singleStep);
+    void buildSeriesFromAaFrames();
+    LogFileError createInitialBookmarksFromSeries();
+    void feedInspectorsFromSeries();
+    void setFractionLoaded(float value);
+    void warnAboutPartialConversion() const;
+    qint64 recordCount() const;
+
+    float m_fractionLoaded = 0;
+    QTemporaryFile m_tempFile;
+    bool m_dataIsMapped = false;
+    std::vector<uint8_t> m_decompressedData;
+    LogSeriesStore m_series;
+    // Writable view of the same bytes as m_data: the records are sorted in place.
+    uint8_t *m_mutableData = nullptr;
+    const uint8_t *m_data = nullptr;
+    qint64 m_dataSize = -1;
+    api::LogFileHeader m_header;
+    ChannelConstants m_constants;
+    QString m_openPath;
+    const uint8_t *m_firstRecord = nullptr;
+    const uint8_t *m_lastRecord = nullptr;
+    quint64 m_startTime = 0;
+    quint64 m_endTime = 0;
+    qint64 m_samples = 0;
+    QList<LogMessageSweepInspector *> m_inspectors;
+    float m_sweepStartFraction = 0.1f;
+    float m_sweepEndFraction = 1.0f;
+    bool m_opened = false;
+    LogFileError m_partialConversionError = LogFileNoError;
+};

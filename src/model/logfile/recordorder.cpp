@@ -1,0 +1,50 @@
+// <execution> comes first: TBB's headers clash with Qt's keyword macros.
+#if PELLARIS_HAVE_TBB
+#include <execution>
+#endif
+
+#include "recordorder.h"
+
+#include "logmessage.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The records as opaque 18-byte elements, so the standard sort can move them in place; their
+// fields are only ever read through the byte helpers.
+struct RawRecord
+{
+    std::array<uint8_t, kRecordSize> bytes;
+};
+static_assert(sizeof(RawRecord) == kRecordSize && alignof(RawRecord) == 1);
+
+bool recordBefore(const RawRecord &a, const RawRecord &b)
+{
+    return recordSortKey(a.bytes.data()) < recordSortKey(b.bytes.data());
+}
+
+} // namespace
+
+bool recordsAreSorted(const uint8_t *first, int64_t count)
+{
+    const auto *begin = reinterpret_cast<const RawRecord *>(first);
+#if PELLARIS_HAVE_TBB
+    // Not std::is_sorted: its parallel form in GCC 12's library answers true for large unsorted
+    // ranges. is_sorted_until finds the first record out of order correctly.
+    return std::is_sorted_until(std::execution::par, begin, begin + count, recordBefore) == begin + count;
+#else
+    return std::is_sorted(begin, begin + count, recordBefore);
+#endif
+}
+
+void stableSortRecords(uint8_t *first, int64_t count)
+{
+    auto *begin = reinterpret_cast<RawRecord *>(first);
+#if PELLARIS_HAVE_TBB
+    std::stable_sort(std::execution::par, begin, begin + count, recordBefore);
+#else
+    std::stable_sort(begin, begin + count, recordBefore);
+#endif
+}

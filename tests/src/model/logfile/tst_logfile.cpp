@@ -1,0 +1,311 @@
+// Opening logs: recognition, both conversion roads, ordering, the indexed road, failures.
+#include "framedrecordstream.h"
+#include "kalog11writer.h"
+#include "logfile.h"
+#include "logfixtures.h"
+#include "openprofiler.h"
+#include "recordinginspector.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Makes the log2 slot hand back fixed bytes, so streams of any shape can reach the log file.
+void log2Gives(const QByteArray &bytes, int code = 0)
+{
+    logFormatLoaders().convertLog2File = [bytes, code](QIODevice *, QIODevice *out) {
+        out->write(bytes);
+        return code;
+    };
+}
+
+const QByteArray kLog2Magic = QByteArray::fromHex("beefcafe00000000");
+
+} // namespace
+
+class tst_LogFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bothRoadsOpenTheSameLog_data();
+    void bothRoadsOpenTheSameLog();
+    void tempFileSwitch_data();
+    void tempFileSwitch();
+    void ordering();
+    void failures_data();
+    void failures();
+    void partialConversionOpensWithWarning();
+    void indexedRoad();
+    void indexedFallsBackToContainer();
+    void inspectorsTakingTheStore();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_LogFile::init()
+{
+    OpenProfiler::instance().reset();
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+}
+
+void tst_LogFile::cleanup()
+{
+    logFormatLoaders() = LogFormatLoaders();
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+}
+
+void tst_LogFile::bothRoadsOpenTheSameLog_data()
+{
+    QTest::addColumn<QByteArray>("env");
+    QTest::newRow("memory") << QByteArray();
+    QTest::newRow("temp file") << QByteArray("1");
+}
+
+void tst_LogFile::bothRoadsOpenTheSameLog()
+{
+    QFETCH(QByteArray, env);
+    if (!env.isEmpty())
+        qputenv("PELLARIS_LOG_TEMP_FILE", env);
+    // Channels appear in the order 300, 7, 5000: the channel list keeps that order.
+    QList<FixtureRecord> records;
+    for (int i = 0; i < 2000; ++i) {
+        records.append({quint64(i) * 1000, 300, double(i)});
+        records.append({quint64(i) * 1000, 7, -double(i)});
+        if (i % 10 == 0)
+            records.append({quint64(i) * 1000 + 5, 5000, 0.5});
+    }
+    const QString path = writeFixture(m_dir, "log.klo", compressedStream(records, 3));
+
+    LogFile log;
+    RecordingInspector inspector;
+    log.registerInspector(&inspector);
+    log.registerInspector(nullptr);
+    log.registerInspector(&inspector);
+    QSignalSpy fraction(&log, &LogFile::fractionLoadedChanged);
+    QCOMPARE(log.open(path), LogFileNoError);
+    QVERIFY(log.isOpened());
+    QCOMPARE(log.openPath(), path);
+    QCOMPARE(log.channelIds(), QList<KavoriId>({KavoriId(300), KavoriId(7), KavoriId(5000)}));
+    QCOMPARE(log.startTime(), quint64(0));
+    QCOMPARE(log.endTime(), quint64(1999000));
+    QCOMPARE(log.samples(), records.size());
+    QCOMPARE(log.header().compressiontype(), api::NoCompression);
+    QVERIFY(log.hasData());
+    QCOMPARE(log.series().series(KavoriId(7))->values.at(3), -3.0);
+    QCOMPARE(log.series().series(KavoriId(5000))->times->at(1), 10005.0);
+    QCOMPARE(fraction.size(), 2);
+    QCOMPARE(fraction.at(0).at(0).toFloat(), 0.1f);
+    QCOMPARE(fraction.at(1).at(0).toFloat(), 1.0f);
+
+    // Fed twice, channel by channel, each channel in its own time order.
+    QCOMPARE(inspector.calls.count("begin"), 2);
+    QCOMPARE(inspector.calls.at(1), QStringLiteral("300@0=0"));
+    QCOMPARE(inspector.calls.at(2000), QStringLiteral("300@1999000=1999"));
+    QCOMPARE(inspector.calls.at(2001), QStringLiteral("7@0=0"));
+    QCOMPARE(inspector.calls.at(4201), QStringLiteral("end@1999000"));
+    QCOMPARE(inspector.calls.size(), 2 * 4202);
+    QCOMPARE(profileValue("recordCount"), QString::number(records.size()));
+
+    // A second open on the same object replaces what the first one left.
+    const QString second = writeFixture(m_dir, "second.klo", compressedStream(rampRecords(1, 50)));
+    QCOMPARE(log.open(second), LogFileNoError);
+    QCOMPARE(log.samples(), 50);
+    QCOMPARE(log.channelIds().size(), 1);
+}
+
+void tst_LogFile::tempFileSwitch_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("road");
+    QTest::newRow("1") << QByteArray("1") << "temp-file";
+    QTest::newRow("true") << QByteArray("true") << "temp-file";
+    QTest::newRow("TRUE") << QByteArray("TRUE") << "temp-file";
+    QTest::newRow("yes") << QByteArray("yes") << "memory";
+    QTest::newRow("0") << QByteArray("0") << "memory";
+}
+
+void tst_LogFile::tempFileSwitch()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, road);
+    qputenv("PELLARIS_LOG_TEMP_FILE", value);
+    QCOMPARE(logTempFileRequested(), road == "temp-file");
+    const QString path = writeFixture(m_dir, "switch.klo", compressedStream(rampRecords(2, 10)));
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(profileValue("decompressPath"), road);
+}
+
+void tst_LogFile::ordering()
+{
+    // Out of order, with equal time stamps for one channel: sorted stably.
+    const QList<FixtureRecord> records{{5000, 1, 1}, {2000, 1, 2}, {5000, 1, 3}, {0, 2, 4}, {2000, 2, 5}};
+    const QByteArray stream = plainStream(records) + QByteArray(7, '\xaa'); // and a partial record
+    log2Gives(stream);
+    const QString path = writeFixture(m_dir, "order.log2", kLog2Magic);
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(profileValue("alreadySorted"), QStringLiteral("0"));
+    QCOMPARE(profileValue("messageCount"), QStringLiteral("5"));
+    QCOMPARE(*log.series().series(KavoriId(1))->times, QList<double>({2000, 5000, 5000}));
+    QCOMPARE(log.series().series(KavoriId(1))->values, QList<double>({2, 1, 3}));
+    QCOMPARE(log.channelIds(), QList<KavoriId>({KavoriId(2), KavoriId(1)}));
+    QCOMPARE(log.endTime(), quint64(5000));
+    QCOMPARE(log.lastRecord() - log.firstRecord(), 4 * kRecordSize);
+
+    OpenProfiler::instance().reset();
+    log2Gives(plainStream(rampRecords(2, 5)));
+    LogFile sorted;
+    QCOMPARE(sorted.open(path), LogFileNoError);
+    QCOMPARE(profileValue("alreadySorted"), QStringLiteral("1"));
+
+    // Large enough for the order test and the sort to split the work; the later half reversed.
+    QList<FixtureRecord> many = rampRecords(4, 50000);
+    std::reverse(many.begin() + many.size() / 2, many.end());
+    OpenProfiler::instance().reset();
+    log2Gives(plainStream(many));
+    LogFile large;
+    QCOMPARE(large.open(path), LogFileNoError);
+    QCOMPARE(profileValue("alreadySorted"), QStringLiteral("0"));
+    const ChannelSeries *s = large.series().series(KavoriId(101));
+    QCOMPARE(s->sampleCount(), 50000);
+    QVERIFY(std::is_sorted(s->times->cbegin(), s->times->cend()));
+    QCOMPARE(s->values.at(30000), 30000.1);
+}
+
+void tst_LogFile::failures_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("converted"); // what the log2 slot hands back, when used
+    QTest::addColumn<int>("code");
+    const QByteArray header = headerRecord(plainLogFileHeader());
+    QByteArray noMarker = plainStream({{5000, 1, 1}, {9000, 1, 2}});
+    noMarker[header.size() + kRecordSize] = '\x55';
+    QTest::newRow("missing file") << QByteArray() << QByteArray() << 1;
+    QTest::newRow("plain stream from a file") << plainStream(rampRecords(1, 100)) << QByteArray() << 17;
+    QTest::newRow("empty body") << compressedStream({}) << QByteArray() << 22;
+    QTest::newRow("within 1000 us") << compressedStream({{0, 1, 1}, {1000, 1, 2}}) << QByteArray() << 3;
+    QTest::newRow("record without marker") << kLog2Magic << noMarker << 3;
+    QTest::newRow("not a log") << QByteArray("plain text, not a log") << QByteArray() << 25;
+    QTest::newRow("stream without marker") << kLog2Magic << QByteArray("xyz") << 19;
+    QTest::newRow("zero length") << kLog2Magic << QByteArray::fromHex("aa00aa") << 20;
+    QTest::newRow("header past the end") << kLog2Magic << QByteArray::fromHex("aa7f0a09") << 21;
+    QTest::newRow("no record behind header") << kLog2Magic << header + "x" << 21;
+    QTest::newRow("header only") << kLog2Magic << header << 22;
+    QTest::newRow("header not decoded") << kLog2Magic << QByteArray::fromHex("aa02ffffaa") << 16;
+    QTest::newRow("KALOG1.0 without its reader") << QByteArray("KALOG1.0") + QByteArray(40, '\0') << QByteArray()
+                                                 << 24;
+}
+
+void tst_LogFile::failures()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, converted);
+    QFETCH(int, code);
+    log2Gives(converted);
+    const QString path = file.isEmpty() ? m_dir.filePath("absent.klo") : writeFixture(m_dir, "f.klo", file);
+    if (code == 24)
+        QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
+    LogFile log;
+    QCOMPARE(int(log.open(path)), code);
+    QVERIFY(!log.isOpened());
+    QCOMPARE(log.fractionLoaded(), 0.0f);
+}
+
+void tst_LogFile::partialConversionOpensWithWarning()
+{
+    const QByteArray stream = plainStream(rampRecords(1, 100));
+    log2Gives(stream, 14);
+    const QString path = writeFixture(m_dir, "partial.log2", kLog2Magic);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped with error 14; the log holds the data up to 0.099000 s"));
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(log.partialConversionError(), LogFileLz4Error);
+    QCOMPARE(log.samples(), 100);
+
+    log2Gives(stream.left(900), 14);
+    LogFile shortLog;
+    QCOMPARE(shortLog.open(path), LogFileLz4Error);
+}
+
+void tst_LogFile::indexedRoad()
+{
+    LogSeriesStore store;
+    const SharedTimes shared = std::make_shared<QList<double>>(QList<double>{1000, 2000, 3000});
+    store.addSeries(9, shared, {1, 2, 3});
+    store.addSeries(4, shared, {4, 5, 6});
+    const QString path = m_dir.filePath("indexed.kalog");
+    QCOMPARE(writeKalog11File(path, store), LogFileNoError);
+    OpenProfiler::instance().reset();
+
+    LogFile log;
+    RecordingInspector inspector;
+    log.registerInspector(&inspector);
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(profileValue("decompressPath"), QStringLiteral("kalog11"));
+    QCOMPARE(log.channelIds(), QList<KavoriId>({KavoriId(9), KavoriId(4)}));
+    QCOMPARE(log.samples(), 6);
+    QCOMPARE(log.startTime(), quint64(1000));
+    QCOMPARE(log.endTime(), quint64(3000));
+    QVERIFY(!log.data());
+    QCOMPARE(log.header().channelinfo_size(), 2);
+    QCOMPARE(log.header().channelinfo(1).id(), 4u);
+    QCOMPARE(inspector.calls, QStringList({"begin", "9@1000=1", "9@2000=2", "9@3000=3", "4@1000=4", "4@2000=5",
+                                           "4@3000=6", "end@3000"}));
+    QCOMPARE(log.series().series(KavoriId(9))->times.get(), log.series().series(KavoriId(4))->times.get());
+}
+
+void tst_LogFile::indexedFallsBackToContainer()
+{
+    // A damaged index: the same file goes to the container reader.
+    QByteArray damaged = QByteArray("KALOG1.1") + QByteArray(100, '\0');
+    const QString path = writeFixture(m_dir, "damaged.kalog", damaged);
+    int containerReads = 0;
+    logFormatLoaders().compactLogToSeries = [&](QIODevice &in, LogSeriesStore &s, ChannelConstants &c,
+                                                api::LogFileHeader *h) {
+        ++containerReads;
+        s.clear();
+        s.addSeries(3, std::make_shared<QList<double>>(QList<double>{0, 5000}), {1, 2});
+        c.insert(KavoriId(77), 1.25);
+        *h = plainLogFileHeader();
+        return in.pos() == 0 ? 0 : 15;
+    };
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(containerReads, 1);
+    QCOMPARE(profileValue("decompressPath"), QStringLiteral("series"));
+    QCOMPARE(log.constants().value(KavoriId(77)), 1.25);
+    QCOMPARE(log.endTime(), quint64(5000));
+
+    // With the temporary-file road both containers go through the decompressor.
+    qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+    logFormatLoaders().compactLogToDevice = [](QIODevice &, QFileDevice &out, ChannelConstants &) {
+        out.write(plainStream(rampRecords(1, 100)));
+        return 0;
+    };
+    LogFile viaStream;
+    QCOMPARE(viaStream.open(path), LogFileNoError);
+    QCOMPARE(viaStream.samples(), 100);
+    QCOMPARE(containerReads, 1);
+}
+
+void tst_LogFile::inspectorsTakingTheStore()
+{
+    const QString path = writeFixture(m_dir, "take.klo", compressedStream(rampRecords(2, 10)));
+    LogFile log;
+    RecordingInspector inspector;
+    inspector.takesStore = true;
+    log.registerInspector(&inspector);
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(inspector.calls, QStringList({"begin", "end@9000"}));
+}
+
+QTEST_GUILESS_MAIN(tst_LogFile)
+#include "tst_logfile.moc"
