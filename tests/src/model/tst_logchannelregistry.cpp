@@ -1,9 +1,12 @@
+#include "kalog11writer.h"
 #include "logchannelregistry.h"
+#include "logfile.h"
 
 #include "log.pb.h"
 #include "messages.pb.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -89,6 +92,7 @@ private slots:
     void variableNamesOfLogChannels_data();
     void variableNamesOfLogChannels();
     void logHeaders();
+    void openedLogFile();
     void availableData();
     void recomputationSignals();
     void userChannels();
@@ -229,6 +233,26 @@ void TestLogChannelRegistry::logHeaders()
 
     registry.setLogFileHeader(nullptr, path);
     QCOMPARE(refreshed.size(), 2); // the null log file changed nothing
+}
+
+void TestLogChannelRegistry::openedLogFile()
+{
+    QTemporaryDir dir;
+    LogSeriesStore store;
+    const SharedTimes times = std::make_shared<QList<double>>(QList<double>{1000, 2000});
+    store.addSeries(9, times, {1, 2});
+    store.addSeries(0x01000004, times, {3, 4});
+    const QString path = dir.filePath(QStringLiteral("a.kalog"));
+    QCOMPARE(writeKalog11File(path, store), LogFileNoError);
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+
+    LogChannelRegistry registry;
+    registry.setLogFileHeader(&log, path);
+    QCOMPARE(registry.allLogsLoggedlIds().value(path), log.channelIds());
+    QCOMPARE(registry.allLogsSpecificlIds().value(path), ids({9, 0x01000004}));
+    QVERIFY(registry.name(9).endsWith(QStringLiteral(" \u2020")));
+    QVERIFY(!registry.name(0x01000004).endsWith(QStringLiteral(" \u2020")));
 }
 
 void TestLogChannelRegistry::availableData()
