@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QLocale>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -882,6 +883,7 @@ void TestChannelManager_::displayValue_data()
     QTest::newRow("infinity") << cylinderTemp1 << QVariant(-inf) << true << "-INF";
     QTest::newRow("places with offset") << oilTemp << QVariant(3.14159) << true << "3.142";
     QTest::newRow("text not a number") << oilTemp << QVariant("abc") << true << "0.000";
+    QTest::newRow("number as text") << oilTemp << QVariant("2.5") << true << "2.500";
     QTest::newRow("negative places") << engineSpeed << QVariant(1234.56) << true << "1235";
     QTest::newRow("enum text") << gear << QVariant(1) << true << "First";
     QTest::newRow("enum text of a double") << gear << QVariant(1.0) << true << "First";
@@ -913,6 +915,11 @@ void TestChannelManager_::displayValue()
     manager->reloadDecimalPlacesOverrides();
 
     QCOMPARE(manager->displayValue(id, value, convertUnits), expected);
+    // Texts are the same whatever the user's number format.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString underGermanLocale = manager->displayValue(id, value, convertUnits);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(underGermanLocale, expected);
     if (!convertUnits)
         return;
     // QML calls the two-argument form by name.
