@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "localcommandserver.h"
 #include "log2authcorvale.h"
+#include "klfloader.h"
 #include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     // Signed logs are checked through these hooks, so they go in before anything can open a log.
     installCorvaleLogAuth();
     installLog2Loader();
+    installKlfLoader();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
