@@ -2,7 +2,7 @@
 
 #include "framedrecordstream.h"
 #include "log.pb.h"
-#include "logmessage.h"
+#include "logfixtures.h"
 #include "zipfixtures.h"
 
 #include <QBuffer>
@@ -19,23 +19,12 @@ namespace {
 
 const QByteArray testPassword = "t3stPassw0rdForTheZippedCsvFixturesOnly0123456789abcdefghijklmn";
 
-QStringList describeRecords(const std::vector<uint8_t> &bytes)
-{
-    QStringList lines;
-    for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-        LogMessage message;
-        message.fromAaFrame(bytes.data() + at);
-        lines.append(QStringLiteral("%1 %2 %3").arg(quint64(message.timestamp)).arg(message.id).arg(message.value));
-    }
-    return lines;
-}
-
 QStringList describeRecords(const CsvRecords &records)
 {
-    std::vector<uint8_t> all;
+    QByteArray all;
     for (const std::vector<uint8_t> &slice : records.slices)
-        all.insert(all.end(), slice.begin(), slice.end());
-    return describeRecords(all);
+        all.append(reinterpret_cast<const char *>(slice.data()), qsizetype(slice.size()));
+    return describeRecordBytes(all);
 }
 
 // The stream as text: "header" when it starts with the plain header record, then the records.
@@ -43,17 +32,12 @@ QStringList describeStream(const QByteArray &stream)
 {
     if (stream.isEmpty())
         return {};
-    const auto *data = reinterpret_cast<const uint8_t *>(stream.constData());
-    const FramePrefix prefix = parseAaFrameHeader(data, stream.size());
     api::LogFileHeader header;
-    if (prefix.code != LogFileNoError
-        || !header.ParseFromArray(prefix.payloadBegin, int(prefix.payloadEnd - prefix.payloadBegin))
-        || header.fileidentity() != "KAVORILOG" || header.compressiontype() != api::NoCompression
-        || header.channelinfo_size() != 0)
+    QByteArray records;
+    if (!splitRecordStream(stream, header, records) || header.fileidentity() != "KAVORILOG"
+        || header.compressiontype() != api::NoCompression || header.channelinfo_size() != 0)
         return {QStringLiteral("bad header")};
-    const qsizetype offset = prefix.payloadEnd - data;
-    return QStringList{QStringLiteral("header")}
-        + describeRecords(std::vector<uint8_t>(data + offset, data + stream.size()));
+    return QStringList{QStringLiteral("header")} + describeRecordBytes(records);
 }
 
 // Rows of three columns with repeats, gaps and a column that changes rarely.
