@@ -9,6 +9,7 @@
 #include "localcommandserver.h"
 #include "objectserializer.h"
 #include "log2authcorvale.h"
+#include "compactlogsinks.h"
 #include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     // Signed logs are checked through these hooks, so they go in before anything can open a log.
     installCorvaleLogAuth();
     installLog2Loader();
+    installCompactLogLoader();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
