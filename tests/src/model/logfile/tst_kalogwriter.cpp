@@ -1,6 +1,11 @@
 #include "kalogwriter.h"
 
+#include "compactlogsinks.h"
+#include "log.pb.h"
+#include "logfixtures.h"
+
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 
@@ -243,6 +248,56 @@ private slots:
         const qsizetype size = file.size();
         QVERIFY(writer.finish());
         QCOMPARE(file.size(), size);
+    }
+
+    void readsBack_data()
+    {
+        QTest::addColumn<bool>("compress");
+        QTest::newRow("stored") << false;
+        QTest::newRow("LZ4") << true;
+    }
+
+    // Written by the writer, read by the CompactLog reader into the record stream: the same
+    // samples, times in microseconds from the first record, and not one checksum complaint.
+    void readsBack()
+    {
+        QFETCH(bool, compress);
+        QByteArray file;
+        QBuffer device(&file);
+        device.open(QIODevice::WriteOnly);
+        KalogWriter writer(&device, {}, compress);
+        const uint32_t fast = writer.defineGroup({channel(0x01000090, 1, QStringLiteral("RPM"), QStringLiteral("rpm"))}, 100);
+        const uint32_t slow = writer.defineGroup({channel(21, 2), channel(22)}, 1000);
+        QStringList expected;
+        for (int i = 0; i < 400; ++i) {
+            const quint64 ns = quint64(i) * 10'000'000; // the log starts at 0
+            writer.setValue(fast, 0x01000090, 800 + (i % 13) * 0.5);
+            writer.writeRecord(fast, ns);
+            expected << QStringLiteral("%1 %2 %3").arg(ns / 1000).arg(0x01000090).arg(800 + (i % 13) * 0.5);
+            if (i % 10 == 0) {
+                const double pressure = i % 30 == 0 ? 0.0 : 101.25 + i;
+                writer.setValue(slow, 21, pressure);
+                writer.setValue(slow, 22, i % 20 == 0 ? -i : 0);
+                writer.writeRecord(slow, ns);
+                expected << QStringLiteral("%1 21 %2").arg(ns / 1000).arg(pressure)
+                         << QStringLiteral("%1 22 %2").arg(ns / 1000).arg(i % 20 == 0 ? -i : 0);
+            }
+        }
+        QVERIFY(writer.finish());
+        QVERIFY(writer.body().count(char(0x28)) > 0);
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QBuffer input(&file);
+        input.open(QIODevice::ReadOnly);
+        std::vector<uint8_t> stream;
+        compactlogloader::CompactLogConstants constants;
+        QCOMPARE(compactlogloader::readCompactLogToAaFrames(&input, stream, &constants), 0);
+        api::LogFileHeader header;
+        QByteArray records;
+        QVERIFY(splitRecordStream(QByteArray(reinterpret_cast<const char *>(stream.data()), qsizetype(stream.size())),
+                                  header, records));
+        QCOMPARE(header.channelinfo_size(), 3);
+        QCOMPARE(describeRecordBytes(records), expected);
     }
 
     void emptyStoredBody()
