@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -155,6 +156,17 @@ private slots:
         for (int slices : {2, 3, 8, 64})
             QCOMPARE(describeRecords(parseCsvRecords(text, {}, slices)), one);
         QCOMPARE(int(parseCsvRecords(text, {}, 64).slices.size()), kMaxCsvSlices);
+
+        // malformed text from a fixed seed: no crash, and still the same records for any cut
+        QRandomGenerator random(12);
+        const char alphabet[] = "0123456789.,,,-+e \r\n\n\tx";
+        for (int round = 0; round < 20; ++round) {
+            QByteArray noise = "t,1,2,3,1\n\n";
+            for (int i = 0; i < 4000; ++i)
+                noise += alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            const QStringList whole = describeRecords(parseCsvRecords(noise, {}, 1));
+            QCOMPARE(describeRecords(parseCsvRecords(noise, {}, 8)), whole);
+        }
     }
 
     void archive_data()
@@ -180,7 +192,7 @@ private slots:
         QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword << 15 << QStringList();
         QTest::newRow("empty first entry") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", QByteArray()}}
                                            << testPassword << 25 << QStringList();
-        QTest::newRow("damaged") << QByteArray("PK\x03\x04 this is no archive at all", 33)
+        QTest::newRow("damaged") << QByteArray("PK\x03\x04", 4) + " this is no archive at all"
                                  << QList<ZipFixtureEntry>{} << testPassword << 15 << QStringList();
     }
 
