@@ -68,7 +68,9 @@ public:
     // The new group's id, or 0 when the definition is refused (nothing changes then).
     uint32_t defineGroup(const QList<KalogChannelDef> &channels, uint32_t periodTicks);
     void setValue(uint32_t groupId, KavoriId::Raw channelId, double value);
-    // False only for an unknown group.
+    // False only for an unknown group. A log whose first record is at 0 is stored one tick later
+    // (readers count from the first record, so the times read back are the same); a gap too wide
+    // for a delta record is written as an absolute one.
     bool writeRecord(uint32_t groupId, uint64_t timestampNs);
     // Writes the body; true when all of it reached the device. Later calls do nothing.
     bool finish();
