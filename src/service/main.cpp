@@ -16,6 +16,8 @@
 #include "releasenotespresenter.h"
 #include "objectserializer.h"
 #include "log2authcorvale.h"
+#include "compactlogsinks.h"
+#include "klfloader.h"
 #include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
@@ -71,6 +73,8 @@ int main(int argc, char *argv[])
     // Signed logs are checked through these hooks, so they go in before anything can open a log.
     installCorvaleLogAuth();
     installLog2Loader();
+    installKlfLoader();
+    installCompactLogLoader();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
