@@ -1,5 +1,8 @@
 #include "accesspresenter.h"
 #include "applicationlog.h"
+#include "channelmanager.h"
+#include "channelmanagermodels.h"
+#include "channelpreferencespresenter.h"
 #include "colorpickertypes.h"
 #include "commandline.h"
 #include "crashhandler.h"
@@ -13,6 +16,8 @@
 #include "dataviewshortcuts.h"
 #include "keyboardhandler.h"
 #include "localcommandserver.h"
+#include "logchannelregistry.h"
+#include "messages_pellaris.pb.h"
 #include "releasenotespresenter.h"
 #include "objectserializer.h"
 #include "log2authcorvale.h"
@@ -29,6 +34,8 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
+#include <QThread>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QDir>
 #include <QFont>
@@ -149,6 +156,55 @@ int main(int argc, char *argv[])
     installQuitOnTerminationSignals();
 
     // Long-lived objects the windows share; the entry owns them and destroys them in reverse order.
+    auto channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
+    channelManager->setChannelsDatabaseFilePath(channelsDatabasePath());
+    channelManager->setPreferencesDatabaseFilePath(applicationDataFolder() + QStringLiteral("/channels-prefs.db"));
+    channelManager->loadFixedChannelsFromDatabaseFile();
+    ChannelManagerModels::of(channelManager.get());
+    auto channelPreferencesPresenter = std::make_unique<ChannelPreferencesPresenter>(channelManager.get());
+
+    // The client configuration as saved; a missing or unreadable file leaves it empty.
+    auto clientConfig = std::make_shared<api::PellarisClientConfig>();
+    {
+        QFile file(applicationDataFolder() + QStringLiteral("/client.bin"));
+        if (file.open(QIODevice::ReadOnly) && !clientConfig->ParseFromString(file.readAll().toStdString()))
+            clientConfig->Clear();
+    }
+
+    // The worker thread owns the log side; the GUI thread reaches it only through queued calls.
+    QThread worker;
+    worker.setObjectName(QStringLiteral("worker"));
+    auto *logChannelRegistry = new LogChannelRegistry;
+    logChannelRegistry->moveToThread(&worker);
+    worker.start();
+    const bool onlyFileChannels = LogChannelRegistry::onlyFileChannels();
+    if (!onlyFileChannels)
+        QMetaObject::invokeMethod(logChannelRegistry, "applyChannelDatabaseSnapshot", Qt::BlockingQueuedConnection,
+                                  Q_ARG(LogChannelDatabaseSnapshot, channelManager->channelDatabaseSnapshot()));
+
+    // Unit and decimal-place changes reach the worker as one snapshot, 50 ms after the last.
+    QTimer unitPreferenceDebounce;
+    unitPreferenceDebounce.setSingleShot(true);
+    unitPreferenceDebounce.setInterval(50);
+    QObject::connect(&unitPreferenceDebounce, &QTimer::timeout, &unitPreferenceDebounce, [&] {
+        if (!onlyFileChannels)
+            QMetaObject::invokeMethod(logChannelRegistry, "applyUnitPreferenceSnapshot", Qt::BlockingQueuedConnection,
+                                      Q_ARG(LogChannelDatabaseSnapshot, channelManager->channelDatabaseSnapshot()));
+    });
+    QObject::connect(channelManager.get(), &ChannelManager::channelUnitsChanged, &unitPreferenceDebounce,
+                     [&] { unitPreferenceDebounce.start(); });
+    QObject::connect(channelManager.get(), &ChannelManager::channelDecimalPlacesChanged, &unitPreferenceDebounce,
+                     [&] { unitPreferenceDebounce.start(); });
+
+    // The user channels go to the channel manager and, serialised, to the worker's registry.
+    auto userChannels = std::make_shared<api::Channels>();
+    if (clientConfig->has_userchannels())
+        userChannels->CopyFrom(clientConfig->userchannels());
+    channelManager->setUserChannelsFromProtobuf(userChannels);
+    const std::string userChannelBytes = userChannels->SerializeAsString();
+    QMetaObject::invokeMethod(logChannelRegistry, "applyUserChannelsSnapshot", Qt::BlockingQueuedConnection,
+                              Q_ARG(QByteArray, QByteArray(userChannelBytes.data(), qsizetype(userChannelBytes.size()))));
+
     auto serializer = std::make_unique<ObjectSerializer>(applicationDataFolder());
     auto keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
     loadKeyboardShortcuts(keyboardShortcuts.get());
@@ -167,6 +223,9 @@ int main(int argc, char *argv[])
     windows->set_serializer(serializer.get());
     windows->set_sharedObjects({
         {QStringLiteral("helpPresenter"), helpPresenter.get(), true},
+        {QStringLiteral("channelManager"), channelManager.get(), true},
+        {QStringLiteral("channelPreferencesPresenter"), channelPreferencesPresenter.get(), true},
+        {QStringLiteral("logChannelRegistry"), logChannelRegistry, true},
         {QStringLiteral("access"), access.get(), true},
         {QStringLiteral("keyboardShortcuts"), keyboardShortcuts.get(), false},
         {QStringLiteral("screenMousePosition"), screenMousePosition.get(), false},
@@ -181,12 +240,20 @@ int main(int argc, char *argv[])
 
     windows->deleteWindows();
     windows.reset();
+    // The worker is waited for without a time limit before anything it uses goes.
+    worker.quit();
+    worker.wait();
+    delete logChannelRegistry;
     releaseNotesPresenter.reset();
     screenMousePosition.reset();
     access.reset();
     helpPresenter.reset();
     keyboardShortcuts.reset();
     serializer.reset();
+    userChannels.reset();
+    clientConfig.reset();
+    channelPreferencesPresenter.reset();
+    channelManager.reset();
     server.reset();
     // Last: every object that holds protobuf messages is gone before the library shuts down.
     api::shutdownProtobufRuntime();
