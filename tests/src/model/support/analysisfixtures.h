@@ -1,0 +1,32 @@
+#pragma once
+
+#include "logfile.h"
+
+#include <QList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class LogMessageSweepInspector;
+
+struct LogSample
+{
+    quint64 time;
+    quint32 id;
+    double value;
+};
+
+// A log written by our own record writer into `dir` and opened, with the inspectors registered
+// before the open. Fails the test (qFatal) when the log does not open.
+std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
+                                     const QList<LogMessageSweepInspector *> &inspectors = {});
+
+// Samples of one channel at `step` microseconds from `start`, values from `value(i)`.
+template<typename F>
+QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 step, F value)
+{
+    QList<LogSample> samples;
+    for (int i = 0; i < count; ++i)
+        samples.append({start + quint64(i) * step, id, value(i)});
+    return samples;
+}
