@@ -4,13 +4,36 @@
 
 #include <QFile>
 
+#include <lz4frame.h>
+
+namespace {
+
+std::vector<uint8_t> lz4Frame(const std::vector<uint8_t> &content)
+{
+    LZ4F_preferences_t prefs = {};
+    prefs.frameInfo.blockSizeID = LZ4F_max64KB;
+    std::vector<uint8_t> out(LZ4F_compressFrameBound(content.size(), &prefs));
+    const size_t n = LZ4F_compressFrame(out.data(), out.size(), content.data(), content.size(), &prefs);
+    if (LZ4F_isError(n))
+        qFatal("openTestLog: %s", LZ4F_getErrorName(n));
+    out.resize(n);
+    return out;
+}
+
+} // namespace
+
 std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
                                      const QList<LogMessageSweepInspector *> &inspectors)
 {
+    api::LogFileHeader header = plainLogFileHeader();
+    header.set_compressiontype(api::LZ44KBlock);
     std::vector<uint8_t> bytes;
-    appendHeaderRecord(bytes, plainLogFileHeader());
+    appendHeaderRecord(bytes, header);
+    std::vector<uint8_t> records;
     for (const LogSample &s : samples)
-        appendRecord(bytes, LogMessage{double(s.time), s.id, s.value, true});
+        appendRecord(records, LogMessage{double(s.time), s.id, s.value, true});
+    const std::vector<uint8_t> frame = lz4Frame(records);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
     const QString path = dir.filePath(QStringLiteral("test.klo"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
