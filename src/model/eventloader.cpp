@@ -48,7 +48,7 @@ void EventLoader::appendEvent(KavoriId id, double time, double value)
 
 void EventLoader::inspectMessage(LogMessage &message, const uint8_t *)
 {
-    if (message.id & kEventChannelBit)
+    if (KavoriId(message.id).isEvent())
         appendEvent(KavoriId(message.id), message.timestamp, message.value);
 }
 

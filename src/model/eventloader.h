@@ -19,8 +19,6 @@ class LogChannelRegistry;
 class LogFile;
 class TimeToDistanceConverter;
 
-inline constexpr KavoriId::Raw kEventChannelBit = 0x20000000;
-
 // One event of a log: a record of an event channel, or a generated marker (value NaN).
 struct EventPoint
 {
