@@ -3,16 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-qsizetype clampedBucketIndex(double x, double start, double width, qsizetype count)
-{
-    if (count <= 0)
-        return 0;
-    const double position = std::floor((x - start) / width);
-    if (!(position > 0)) // also NaN, from a zero width at x == start
-        return 0;
-    return qsizetype(std::min(position, double(count - 1)));
-}
-
 BarPyramid::BarPyramid(KavoriId channelId, double xStart, double xEnd, quint64 baseBucketCount,
                        quint16 levelCount)
     : channelId(channelId), xStart(xStart), xEnd(xEnd), baseBucketCount(baseBucketCount),

@@ -6,13 +6,24 @@
 
 #include <QPointF>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 // Index of the bucket that x falls into among `count` buckets of `width` from `start`: the
 // division is clamped in double before the cast, so x far outside (or a zero width) lands in
 // the first or last bucket instead of wrapping.
-qsizetype clampedBucketIndex(double x, double start, double width, qsizetype count);
+inline qsizetype clampedBucketIndex(double x, double start, double width, qsizetype count)
+{
+    if (count <= 0)
+        return 0;
+    const double position = (x - start) / width;
+    if (!(position > 0)) // also NaN, from a zero width at x == start
+        return 0;
+    // Truncation is the floor of a positive value, without a call into the maths library.
+    return position >= double(count - 1) ? count - 1 : qsizetype(position);
+}
 
 // Min/max aggregates of one channel over the log's whole x range at several resolutions. Level
 // 0 is the coarsest; each level has twice the buckets of the one before. Samples go into the

@@ -39,24 +39,34 @@ LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const Q
     bar.xEnd = xEnd;
     QPointF candidates[4];
     int count = 0;
-    for (const QPointF &sample : {first, minimum, maximum, last}) {
-        if (!std::isnan(sample.x()))
-            candidates[count++] = sample;
+    for (const QPointF *sample : {&first, &minimum, &maximum, &last}) {
+        if (!std::isnan(sample->x()))
+            candidates[count++] = *sample;
     }
-    std::stable_sort(candidates, candidates + count,
-                     [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
-    bar.m_points.reserve(count);
+    // Insertion sort: stable, and for four points it needs no buffer (std::stable_sort allocates).
+    for (int i = 1; i < count; ++i) {
+        const QPointF moving = candidates[i];
+        int j = i;
+        for (; j > 0 && moving.x() < candidates[j - 1].x(); --j)
+            candidates[j] = candidates[j - 1];
+        candidates[j] = moving;
+    }
+    QPointF kept[4];
+    int keptCount = 0;
     for (int i = 0; i < count; ++i) {
         const QPointF &sample = candidates[i];
-        if (!bar.m_points.isEmpty() && bar.m_points.constLast().x() == sample.x()
-            && bar.m_points.constLast().y() == sample.y())
+        if (keptCount > 0 && kept[keptCount - 1].x() == sample.x() && kept[keptCount - 1].y() == sample.y())
             continue;
-        bar.addPoint(sample);
+        kept[keptCount++] = sample;
+        bar.absorb(sample);
     }
+    // Bars are built in bulk: one allocation for the point list.
+    if (keptCount > 0)
+        bar.m_points = QList<QPointF>(kept, kept + keptCount);
     return bar;
 }
 
-void LogBar::addPoint(QPointF point)
+inline void LogBar::absorb(const QPointF &point)
 {
     if (std::isnan(xStart) || xStart > point.x())
         xStart = point.x();
@@ -67,6 +77,11 @@ void LogBar::addPoint(QPointF point)
     if (std::isnan(maxPoint.y()) || maxPoint.y() < point.y())
         maxPoint = point;
     midValue = (minPoint.y() + maxPoint.y()) * 0.5;
+}
+
+void LogBar::addPoint(QPointF point)
+{
+    absorb(point);
     m_points.append(point);
 }
 

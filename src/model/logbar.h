@@ -48,6 +48,7 @@ public:
     double xOffset = 0;
 
 private:
+    void absorb(const QPointF &point);
     template<typename Map>
     void mapValues(const Map &map, bool reversesOrder);
 
