@@ -184,22 +184,30 @@ QList<double> TimeToDistanceConverter::timesToDistances(const QList<double> &tim
     return result;
 }
 
-DistanceTimePoints TimeToDistanceConverter::shiftedByTime(double offset) const
+DistanceTimePoints TimeToDistanceConverter::shifted(QPointF by) const
 {
-    const double distanceShift = timeToDistance(offset);
     DistanceTimePoints result = m_points;
     for (QPointF &p : result)
-        p += QPointF(distanceShift, offset);
+        p += by;
     return result;
+}
+
+DistanceTimePoints TimeToDistanceConverter::shiftedByTime(double offset) const
+{
+    return shifted(QPointF(timeToDistance(offset), offset));
 }
 
 DistanceTimePoints TimeToDistanceConverter::shiftedByDistance(double offset) const
 {
-    const double timeShift = distanceToTime(offset);
-    DistanceTimePoints result = m_points;
-    for (QPointF &p : result)
-        p += QPointF(offset, timeShift);
-    return result;
+    return shifted(QPointF(offset, distanceToTime(offset)));
+}
+
+void TimeToDistanceConverter::beginBuild()
+{
+    beginSweep();
+    // A build from given samples integrates even without a recorded speed channel.
+    if (m_points.isEmpty())
+        m_points.append(QPointF(0, std::isnan(m_origin) ? 0 : m_origin));
 }
 
 void TimeToDistanceConverter::buildFromTimesAndSpeeds(const QList<double> &times, const QList<double> &speeds)
@@ -209,9 +217,7 @@ void TimeToDistanceConverter::buildFromTimesAndSpeeds(const QList<double> &times
     const qsizetype n = std::min(times.size(), speeds.size());
     if (n == 0)
         return;
-    beginSweep();
-    if (m_points.isEmpty())
-        m_points.append(QPointF(0, std::isnan(m_origin) ? 0 : m_origin));
+    beginBuild();
     for (qsizetype i = 0; i < n; ++i)
         addSpeedSample(times[i], speeds[i]);
 }
@@ -223,9 +229,7 @@ void TimeToDistanceConverter::buildFromSamples(const QList<QPointF> &samples, do
         reset();
         return;
     }
-    beginSweep();
-    if (m_points.isEmpty())
-        m_points.append(QPointF(0, std::isnan(m_origin) ? 0 : m_origin));
+    beginBuild();
     for (const QPointF &sample : samples)
         addSpeedSample(sample.x(), sample.y());
     finishAt(endTime);

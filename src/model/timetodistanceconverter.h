@@ -56,6 +56,8 @@ public:
 
 private:
     void noteOrigin(double time);
+    void beginBuild();
+    DistanceTimePoints shifted(QPointF by) const;
 
     static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

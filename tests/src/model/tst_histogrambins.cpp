@@ -1,17 +1,7 @@
+#include "analysisfixtures.h"
 #include "histogrambins.h"
 
 #include <QTest>
-
-namespace {
-
-LogBar barOf(const QList<QPointF> &points)
-{
-    LogBar bar;
-    bar.addPoints(points);
-    return bar;
-}
-
-} // namespace
 
 class TestHistogramBins : public QObject
 {

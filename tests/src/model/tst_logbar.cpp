@@ -1,3 +1,4 @@
+#include "analysisfixtures.h"
 #include "barbucket.h"
 #include "logbar.h"
 
@@ -21,13 +22,6 @@ bool samePoint(const QPointF &a, const QPointF &b)
 {
     const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
     return same(a.x(), b.x()) && same(a.y(), b.y());
-}
-
-LogBar barOf(const QList<QPointF> &points)
-{
-    LogBar bar;
-    bar.addPoints(points);
-    return bar;
 }
 
 } // namespace

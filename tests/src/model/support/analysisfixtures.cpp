@@ -48,3 +48,10 @@ std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSa
         qFatal("openTestLog: open failed with %d", int(error));
     return log;
 }
+
+LogBar barOf(const QList<QPointF> &points)
+{
+    LogBar bar;
+    bar.addPoints(points);
+    return bar;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logbar.h"
 #include "logfile.h"
 
 #include <QList>
@@ -30,3 +31,6 @@ QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 st
         samples.append({start + quint64(i) * step, id, value(i)});
     return samples;
 }
+
+// A bar of the given points, added one by one.
+LogBar barOf(const QList<QPointF> &points);
