@@ -24,6 +24,8 @@ struct Bookmark
 {
     const uint8_t *record = nullptr;
     quint64 time = 0;
+
+    friend bool operator==(const Bookmark &, const Bookmark &) = default;
 };
 
 // A channel's first and last record inside one of the 2000 time buckets of a log.
@@ -32,6 +34,8 @@ struct ChannelBucket
     bool empty = true;
     const uint8_t *first = nullptr;
     const uint8_t *last = nullptr; // null while only one record was seen
+
+    friend bool operator==(const ChannelBucket &, const ChannelBucket &) = default;
 };
 
 using ChannelBucketList = QList<ChannelBucket>;

@@ -103,7 +103,9 @@ struct LogFile::SweepOutcome
 
 void LogFile::decodeRecord(const uint8_t *record, LogMessage &message) const
 {
-    const bool inside = record && m_data && record >= m_data && (m_data + m_dataSize) - record >= kRecordSize;
+    // Only the record area: the header record starts with the same marker.
+    const bool inside = record && m_firstRecord && record >= m_firstRecord
+        && (m_data + m_dataSize) - record >= kRecordSize;
     // A record without its marker reads as invalid, never as the message decoded before it.
     if (!inside || message.fromAaFrame(record) < 0)
         message.valid = false;
@@ -459,12 +461,15 @@ LogFile::SweepOutcome LogFile::threadedSweep(bool strict, qint64 n)
                 return outcome;
             }
             outcome.code = LogFileNoRecordTimes;
+            setFractionLoaded(sweepFractionAt(m_samples, n));
             return outcome;
         }
         if (slot.timestampError) {
             qInfo() << "Timestamp Error Detected";
-            if (strict)
+            if (strict) {
                 outcome.code = LogFileTimestampBackwards;
+                setFractionLoaded(sweepFractionAt(m_samples, n));
+            }
             return outcome;
         }
     }
