@@ -3,6 +3,7 @@
 #include "logfile.h"
 #include "logseriesstore.h"
 #include "mathchannels.h"
+#include "multichannelquery.h"
 
 #if __has_include("logchannelregistry.h")
 #include "logchannelregistry.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -33,7 +35,8 @@ public:
     {
         if (std::isnan(sample.x()))
             return;
-        m_buckets[clampedBucketIndex(sample.x(), m_start, m_width, qsizetype(m_buckets.size()))].addSample(sample);
+        m_buckets[clampedBucketIndex(sample.x(), m_start, m_width, qsizetype(m_buckets.size()))]
+            .addSample(BarPoint{sample.x(), sample.y()});
     }
 
     void appendBarsTo(QList<LogBar> &bars) const
@@ -139,25 +142,22 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         }
     }
 
-    // Each logged channel's stored samples are already in time order: one contiguous scan each.
-    float published = float(done) / total;
-    LogSeriesStore &store = m_logFile->series();
-    for (KavoriId id : std::as_const(readList)) {
-        if (const ChannelSeries *series = store.series(id)) {
-            BarPyramid &pyramid = m_aggregates[id];
-            const qsizetype n = series->sampleCount();
-            const double *times = series->times->constData();
-            const double *values = series->values.constData();
-            for (qsizetype i = 0; i < n; ++i) {
-                if (times[i] >= start && times[i] <= end)
-                    pyramid.addSample(QPointF(times[i], values[i]));
+    // Every logged channel in one pass over the log.
+    if (!readList.isEmpty()) {
+        QHash<quint32, BarPyramid *> pyramids;
+        for (KavoriId id : std::as_const(readList))
+            pyramids.insert(id.raw(), &m_aggregates[id]);
+        float published = float(done) / total;
+        MultiChannelQuery query(readList, m_logFile, start, end);
+        while (const std::optional<ChannelSample> sample = query.next()) {
+            pyramids.value(sample->channel)->addSample(QPointF(sample->time, sample->value));
+            if (end > start) {
+                const float f = float((sample->time - start) / (end - start));
+                if (f - published > 0.05f) {
+                    setFraction(f);
+                    published = f;
+                }
             }
-        }
-        ++done;
-        const float f = float(done) / total;
-        if (f - published > 0.05f) {
-            setFraction(f);
-            published = f;
         }
     }
 
@@ -201,6 +201,7 @@ ChannelIDToSharedBars AggManager::barsForInterval(double xFrom, double xTo, quin
 ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 barCount) const
 {
     ChannelIDToSharedBars result;
+    QList<KavoriId> queried;
     if (barCount == 0 || !(xFrom < xTo))
         return result;
     if (barCount > kMaxDirectBarCount) {
@@ -222,9 +223,11 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
         if (isUserChannel(id) || !m_logFile)
             continue;
         const ChannelSeries *series = m_logFile->series().series(id);
-        if (!series || !series->times)
+        if (!series || !series->times) {
+            queried.append(id);
             continue;
-        // The samples in [xFrom, xTo], found by bisection and read in one run.
+        }
+        // The stored samples in [xFrom, xTo], found by bisection and read in one run.
         BucketRow row(xFrom, xTo, barCount);
         const qsizetype n = series->sampleCount();
         const double *times = series->times->constData();
@@ -232,6 +235,17 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
         for (qsizetype i = LogSeriesStore::lowerBoundIndex(*series, xFrom); i < n && times[i] <= xTo; ++i)
             row.place(QPointF(times[i], values[i]));
         row.appendBarsTo(*bars);
+    }
+    // Channels the store does not hold are read from the log's records.
+    if (!queried.isEmpty()) {
+        std::map<quint32, BucketRow> rows;
+        for (KavoriId id : std::as_const(queried))
+            rows.emplace(id.raw(), BucketRow(xFrom, xTo, barCount));
+        MultiChannelQuery query(queried, m_logFile, xFrom, xTo);
+        while (const std::optional<ChannelSample> sample = query.next())
+            rows.at(sample->channel).place(QPointF(sample->time, sample->value));
+        for (auto &[id, row] : rows)
+            row.appendBarsTo(*result[KavoriId(id)]);
     }
     return result;
 }

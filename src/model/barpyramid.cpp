@@ -33,7 +33,8 @@ void BarPyramid::addSample(const QPointF &sample)
     if (levels.empty() || std::isnan(sample.x()))
         return;
     std::vector<BarBucket> &finest = levels.back();
-    finest[clampedBucketIndex(sample.x(), xStart, finestBucketWidth, qsizetype(finest.size()))].addSample(sample);
+    finest[clampedBucketIndex(sample.x(), xStart, finestBucketWidth, qsizetype(finest.size()))]
+        .addSample(BarPoint{sample.x(), sample.y()});
 }
 
 void BarPyramid::buildCoarserLevels()

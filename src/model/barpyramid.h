@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Index of the bucket that x falls into among `count` buckets of `width` from `start`: the
@@ -47,7 +48,7 @@ public:
     std::vector<std::vector<BarBucket>> levels;
     quint64 baseBucketCount = 0;
     quint16 levelCount = 0;
-    double finestBucketWidth = BarBucket::kNaN;
+    double finestBucketWidth = std::numeric_limits<double>::quiet_NaN();
     quint16 finestLevel = 65535;
 
 private:

@@ -3,6 +3,7 @@
 #include "logfile.h"
 #include "logmessage.h"
 #include "logseriesstore.h"
+#include "multichannelquery.h"
 #include "timetodistanceconverter.h"
 
 #if __has_include("logchannelregistry.h")
@@ -220,8 +221,7 @@ void DragRaceMarkerGenerator::generateMarkersAt(double x)
         m_loader->addEventAtOffset(marker.first, x, marker.second);
 }
 
-template<typename Samples>
-double DragRaceMarkerGenerator::launchFrom(const Samples &samples, const ToAxis &toAxis)
+double DragRaceMarkerGenerator::launchFrom(const QList<QPointF> &samples, const ToAxis &toAxis)
 {
     double previous = std::numeric_limits<double>::quiet_NaN();
     for (const QPointF &sample : samples) {
@@ -243,13 +243,10 @@ double DragRaceMarkerGenerator::generateFromTriggerChannel(LogFile *log, ToAxis 
 {
     if (!log || m_triggerChannelId == 0)
         return std::numeric_limits<double>::quiet_NaN();
-    const ChannelSeries *series = log->series().series(KavoriId(m_triggerChannelId));
-    if (!series || !series->times)
-        return std::numeric_limits<double>::quiet_NaN();
+    MultiChannelQuery query(QList<KavoriId>{KavoriId(m_triggerChannelId)}, log, double(log->startTime()),
+                            double(log->endTime()));
     QList<QPointF> samples;
-    const qsizetype n = series->sampleCount();
-    samples.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        samples.append(QPointF((*series->times)[i], series->values[i]));
+    while (const std::optional<ChannelSample> sample = query.next())
+        samples.append(QPointF(sample->time, sample->value));
     return launchFrom(samples, toAxis);
 }

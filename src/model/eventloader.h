@@ -99,8 +99,7 @@ public:
     static bool isDragMarkerChannel(KavoriId id);
 
 private:
-    template<typename Samples>
-    double launchFrom(const Samples &samples, const ToAxis &toAxis);
+    double launchFrom(const QList<QPointF> &samples, const ToAxis &toAxis);
 
     EventLoader *m_loader = nullptr;
     const TimeToDistanceConverter *m_converter = nullptr;

@@ -27,7 +27,9 @@ void mapY(QPointF &point, const Map &map)
 } // namespace
 
 LogBar::LogBar(const BarBucket &bucket, double xStart, double xEnd)
-    : LogBar(fromSamples(bucket.first, bucket.minimum, bucket.maximum, bucket.last, xStart, xEnd))
+    : LogBar(fromSamples(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
+                         QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart,
+                         xEnd))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "logfile.h"
 #include "logmessage.h"
 #include "logseriesstore.h"
+#include "multichannelquery.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -251,15 +252,10 @@ void TimeToDistanceConverter::reSweep(LogFile *log)
     m_logStartTime = double(log->startTime());
     beginSweep();
     const double endTime = double(log->endTime());
-    // The stored series is the speed channel's samples in time order: one contiguous scan.
-    if (const ChannelSeries *series = m_speedChannelId ? log->series().series(KavoriId(m_speedChannelId)) : nullptr) {
-        const qsizetype n = series->sampleCount();
-        for (qsizetype i = 0; i < n; ++i) {
-            const double t = (*series->times)[i];
-            if (t > endTime)
-                break;
-            addSpeedSample(t, series->values[i]);
-        }
+    if (m_speedChannelId != 0) {
+        MultiChannelQuery query(QList<KavoriId>{KavoriId(m_speedChannelId)}, log, m_logStartTime, endTime);
+        while (const std::optional<ChannelSample> sample = query.next())
+            addSpeedSample(sample->time, sample->value);
     }
     finishAt(endTime);
     qDebug() << "TimeToDistanceConverter::reSweep took" << timer.elapsed() << "ms";

@@ -14,7 +14,7 @@ BarBucket bucketOf(const QList<QPointF> &samples)
 {
     BarBucket bucket;
     for (const QPointF &s : samples)
-        bucket.addSample(s);
+        bucket.addSample(BarPoint{s.x(), s.y()});
     return bucket;
 }
 
