@@ -1,7 +1,10 @@
 #include "startupregistrations.h"
 
 #include "channelproperties.h"
+#include "displayvaluestreamer.h"
+#include "eventloader.h"
 #include "kavoriid.h"
+#include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 
 #include <QMetaType>
@@ -18,4 +21,7 @@ void registerStartupTypes()
     qRegisterMetaType<ChannelIdToProperties>("QMap<KavoriId, ChannelProperties>");
     qRegisterMetaType<EnumIntToText>("EnumIntToText");
     qRegisterMetaType<LogChannelDatabaseSnapshot>("LogChannelDatabaseSnapshot");
+    registerLogBarTypes();
+    registerEventPointTypes();
+    qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
 }
