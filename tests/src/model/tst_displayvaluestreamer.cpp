@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -109,11 +110,15 @@ void TestDisplayValueStreamer::target()
         qunsetenv("PELLARIS_STREAMING_TARGET");
     else
         qputenv("PELLARIS_STREAMING_TARGET", variable);
-    const DisplayValueStreamer streamer;
+    DisplayValueStreamer streamer;
     QCOMPARE(streamer.targetAddress().isNull(), address.isEmpty());
     if (!address.isEmpty())
         QCOMPARE(streamer.targetAddress(), QHostAddress(address));
     qunsetenv("PELLARIS_STREAMING_TARGET");
+    if (address.isEmpty()) { // a lost datagram is not reported
+        QTest::failOnWarning(QRegularExpression(".*"));
+        streamer.sendValues({{KavoriId(1), 1.0}});
+    }
 }
 
 void TestDisplayValueStreamer::loopback_data()
