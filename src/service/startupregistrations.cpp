@@ -1,7 +1,10 @@
 #include "startupregistrations.h"
 
 #include "channelproperties.h"
+#include "displayvaluestreamer.h"
+#include "eventloader.h"
 #include "kavoriid.h"
+#include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
 
@@ -21,4 +24,7 @@ void registerStartupTypes()
     qRegisterMetaType<LogChannelDatabaseSnapshot>("LogChannelDatabaseSnapshot");
     qRegisterMetaType<LogFileOverlay>("LogFileOverlay");
     qRegisterMetaType<const LogFileOverlay *>("const LogFileOverlay*");
+    registerLogBarTypes();
+    registerEventPointTypes();
+    qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
 }

@@ -2,6 +2,7 @@
 // byte's low bit picks the temporary-file road), and every container reader installed.
 #include "fuzzsupport.h"
 
+#include "compactlogsinks.h"
 #include "log2loader.h"
 #include "logfile.h"
 
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initialise();
     installLog2Loader();
+    installCompactLogLoader();
     return 0;
 }
 

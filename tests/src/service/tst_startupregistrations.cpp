@@ -28,7 +28,8 @@ void tst_StartupRegistrations::namesShareOneType()
     QCOMPARE(map, QMetaType::fromType<ChannelIdToProperties>());
     for (const char *name : {"KavoriId", "QList<KavoriId>", "QSet<KavoriId>", "EnumIntToText", "LogChannelDatabaseSnapshot",
                              "ChannelUnitConversionState", "ChannelIdToUnitConversion", "LogFileOverlay",
-                             "const LogFileOverlay*"})
+                             "const LogFileOverlay*", "Bars", "SharedBars", "ChannelIDToBars", "ChannelIDToSharedBars",
+                             "QVector<EventPoint>", "ChannelIDToLogYValue"})
         QVERIFY2(QMetaType::fromName(name).isValid(), name);
 }
 

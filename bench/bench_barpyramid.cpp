@@ -1,0 +1,103 @@
+#include "aggmanager.h"
+#include "analysisfixtures.h"
+#include "barpyramid.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kHour = 3.6e9; // microseconds
+constexpr int kChannels = 20;
+
+// One hour at 1 kHz: 3.6 million samples into one pyramid, then the coarser levels.
+void BM_PyramidFill(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BarPyramid pyramid(KavoriId(1), 0, kHour, AggManager::kBaseBucketCount, AggManager::kLevelCount);
+        for (int i = 0; i < 3'600'000; ++i)
+            pyramid.addSample(QPointF(i * 1000.0, std::sin(i * 1e-3)));
+        pyramid.buildCoarserLevels();
+        benchmark::DoNotOptimize(pyramid.levels.front().front().count);
+    }
+    state.SetItemsProcessed(state.iterations() * 3'600'000);
+}
+BENCHMARK(BM_PyramidFill)->Unit(benchmark::kMillisecond);
+
+std::vector<BarPyramid> filledPyramids()
+{
+    std::vector<BarPyramid> pyramids;
+    for (int c = 0; c < kChannels; ++c) {
+        BarPyramid &pyramid = pyramids.emplace_back(KavoriId(c + 1), 0, kHour, AggManager::kBaseBucketCount,
+                                                    AggManager::kLevelCount);
+        for (int i = 0; i < 360'000; ++i) // 100 Hz
+            pyramid.addSample(QPointF(i * 10'000.0, std::sin(i * 1e-2 + c)));
+        pyramid.buildCoarserLevels();
+    }
+    return pyramids;
+}
+
+// One frame's request: 2,048 bars of each of 20 channels over a share of the log (percent).
+void BM_PyramidQuery2048x20(benchmark::State &state)
+{
+    static const std::vector<BarPyramid> pyramids = filledPyramids();
+    const double span = kHour * double(state.range(0)) / 100;
+    const double from = (kHour - span) / 3;
+    for (auto _ : state) {
+        qint64 points = 0;
+        for (const BarPyramid &pyramid : pyramids)
+            points += totalLogBarPointCount(*pyramid.bars(from, from + span, 2048));
+        benchmark::DoNotOptimize(points);
+    }
+    // Time per request as a percentage of a 16 ms frame.
+    state.counters["percent_of_16ms_frame"] = benchmark::Counter(
+        double(state.iterations()) * 0.016 / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PyramidQuery2048x20)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The direct path: 2,048 bars over a 90 s window of 20 channels at 1 kHz, read from the stored
+// series of an hour-long log (so short a window is below the finest pyramid bucket).
+void BM_DirectPath90s(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const auto log = openTestLog(dir, {{0, 1, 0}, {quint64(kHour), 1, 0}});
+    const double windowStart = 1.0e9;
+    QList<KavoriId> channels;
+    for (int c = 0; c < kChannels; ++c) {
+        const quint32 id = quint32(100 + c);
+        auto times = std::make_shared<QList<double>>();
+        QList<double> values;
+        for (int i = 0; i < 90'000; ++i) {
+            times->append(windowStart + i * 1000.0);
+            values.append(std::sin(i * 1e-3 + c));
+        }
+        log->series().addSeries(id, times, values);
+        channels.append(KavoriId(id));
+    }
+    AggManager manager(nullptr, nullptr, nullptr);
+    manager.setLogFile(log.get());
+    manager.computeAggsForChannels(channels, true);
+    for (auto _ : state) {
+        const ChannelIDToSharedBars bars = manager.barsForInterval(windowStart, windowStart + 90e6, 2048);
+        benchmark::DoNotOptimize(bars.size());
+    }
+    state.counters["percent_of_16ms_frame"] = benchmark::Counter(
+        double(state.iterations()) * 0.016 / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * kChannels * 90'000);
+}
+BENCHMARK(BM_DirectPath90s)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

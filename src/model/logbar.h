@@ -1,0 +1,85 @@
+#pragma once
+
+#include "kavoriid.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QPointF>
+
+#include <limits>
+#include <memory>
+
+struct BarBucket;
+
+// One decimation bar of a channel over an x interval. Every x the bar holds (range, extremes,
+// points) includes `xOffset`. Copies share the point list until one of them writes to it.
+class LogBar
+{
+public:
+    LogBar() = default;
+    // Up to four points from the bucket's first, minimum, maximum and last samples, in x order.
+    LogBar(const BarBucket &bucket, double xStart, double xEnd);
+    // The same from the four samples themselves, in that order.
+    static LogBar fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum,
+                              const QPointF &last, double xStart, double xEnd);
+
+    void addPoint(QPointF point);
+    void addPoints(QList<QPointF> points);
+
+    const QList<QPointF> &points() const { return m_points; }
+    int pointCount() const { return int(m_points.size()); }
+    const QPointF *pointAt(int index) const;
+    // Replaces point `index` (which must exist) by (xOffset + x, y); range and extremes stay.
+    void setPointAt(int index, QPointF point);
+
+    void setXOffset(double offset);
+    void moveBy(double delta);
+    void applyUnitConversion(double preOffset, double multiplier, double postOffset);
+    void applyScaleAndOffset(double scale, double offset);
+
+    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+    double xStart = kNaN;
+    double xEnd = kNaN;
+    QPointF minPoint{kNaN, kNaN};
+    QPointF maxPoint{kNaN, kNaN};
+    double midValue = kNaN;
+    double xOffset = 0;
+
+private:
+    void absorb(const QPointF &point);
+    template<typename Map>
+    void mapValues(const Map &map, bool reversesOrder);
+
+    QList<QPointF> m_points;
+};
+
+Q_DECLARE_TYPEINFO(LogBar, Q_RELOCATABLE_TYPE);
+
+using Bars = QList<LogBar>;
+using SharedBars = std::shared_ptr<QList<LogBar>>;
+using ChannelIDToBars = QMap<KavoriId, QList<LogBar>>;
+using ChannelIDToSharedBars = QMap<KavoriId, SharedBars>;
+
+Q_DECLARE_METATYPE(LogBar)
+Q_DECLARE_METATYPE(SharedBars)
+Q_DECLARE_METATYPE(ChannelIDToSharedBars)
+
+// Registers the bar containers under their names for queued signals; safe to call repeatedly.
+void registerLogBarTypes();
+
+void setLogBarsXOffset(SharedBars bars, double offset);
+void applyLogBarsUnitConversion(SharedBars bars, double preOffset, double multiplier, double postOffset);
+void applyLogBarsScaleAndOffset(SharedBars bars, double scale, double offset);
+qint64 totalLogBarPointCount(const QList<LogBar> &bars);
+
+// Cursor over every point of a bar list: (bar index, point index); start from (-1, -1).
+struct LogBarCursor
+{
+    int bar = -1;
+    int point = -1;
+};
+// The point under the cursor, which then moves to the next point (passing bars without
+// points); null once the cursor is past the last point.
+const QPointF *nextLogBarPoint(const QList<LogBar> &bars, LogBarCursor &cursor);

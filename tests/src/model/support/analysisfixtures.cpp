@@ -1,0 +1,57 @@
+#include "analysisfixtures.h"
+
+#include "framedrecordstream.h"
+
+#include <QFile>
+
+#include <lz4frame.h>
+
+namespace {
+
+std::vector<uint8_t> lz4Frame(const std::vector<uint8_t> &content)
+{
+    LZ4F_preferences_t prefs = {};
+    prefs.frameInfo.blockSizeID = LZ4F_max64KB;
+    std::vector<uint8_t> out(LZ4F_compressFrameBound(content.size(), &prefs));
+    const size_t n = LZ4F_compressFrame(out.data(), out.size(), content.data(), content.size(), &prefs);
+    if (LZ4F_isError(n))
+        qFatal("openTestLog: %s", LZ4F_getErrorName(n));
+    out.resize(n);
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
+                                     const QList<LogMessageSweepInspector *> &inspectors)
+{
+    api::LogFileHeader header = plainLogFileHeader();
+    header.set_compressiontype(api::LZ44KBlock);
+    std::vector<uint8_t> bytes;
+    appendHeaderRecord(bytes, header);
+    std::vector<uint8_t> records;
+    for (const LogSample &s : samples)
+        appendRecord(records, LogMessage{double(s.time), s.id, s.value, true});
+    const std::vector<uint8_t> frame = lz4Frame(records);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    const QString path = dir.filePath(QStringLiteral("test.klo"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        qFatal("openTestLog: cannot write %s", qPrintable(path));
+    file.close();
+    auto log = std::make_unique<LogFile>();
+    for (LogMessageSweepInspector *inspector : inspectors)
+        log->registerInspector(inspector);
+    const LogFileError error = log->open(path);
+    if (error != LogFileNoError)
+        qFatal("openTestLog: open failed with %d", int(error));
+    return log;
+}
+
+LogBar barOf(const QList<QPointF> &points)
+{
+    LogBar bar;
+    bar.addPoints(points);
+    return bar;
+}

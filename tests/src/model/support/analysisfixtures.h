@@ -1,0 +1,36 @@
+#pragma once
+
+#include "logbar.h"
+#include "logfile.h"
+
+#include <QList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class LogMessageSweepInspector;
+
+struct LogSample
+{
+    quint64 time;
+    quint32 id;
+    double value;
+};
+
+// A log written by our own record writer into `dir` and opened, with the inspectors registered
+// before the open. Fails the test (qFatal) when the log does not open.
+std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
+                                     const QList<LogMessageSweepInspector *> &inspectors = {});
+
+// Samples of one channel at `step` microseconds from `start`, values from `value(i)`.
+template<typename F>
+QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 step, F value)
+{
+    QList<LogSample> samples;
+    for (int i = 0; i < count; ++i)
+        samples.append({start + quint64(i) * step, id, value(i)});
+    return samples;
+}
+
+// A bar of the given points, added one by one.
+LogBar barOf(const QList<QPointF> &points);

@@ -1,0 +1,186 @@
+#include "barpyramid.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// [0, 1000] with 4000 base buckets and 3 levels: finest width 0.0625, one sample per finest
+// bucket at its centre.
+BarPyramid filledPyramid()
+{
+    BarPyramid pyramid(KavoriId(7), 0, 1000, 4000, 3);
+    for (int i = 0; i < 16000; ++i)
+        pyramid.addSample(QPointF((i + 0.5) * 0.0625, std::sin(i * 0.01) * 100));
+    pyramid.buildCoarserLevels();
+    return pyramid;
+}
+
+} // namespace
+
+class TestBarPyramid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void levels();
+    void query_data();
+    void query();
+    void invalidQuery_data();
+    void invalidQuery();
+    void barsMatchTheSamples();
+    void emptyAndNaNBuckets();
+    void outOfRangeSamples();
+};
+
+void TestBarPyramid::levels()
+{
+    const BarPyramid pyramid = filledPyramid();
+    QCOMPARE(pyramid.levels.size(), size_t(3));
+    QCOMPARE(pyramid.levels[0].size(), size_t(4000));
+    QCOMPARE(pyramid.levels[2].size(), size_t(16000));
+    QCOMPARE(pyramid.finestBucketWidth, 0.0625);
+    QCOMPARE(pyramid.finestLevel, quint16(2));
+    QCOMPARE(pyramid.levels[0][5].width, 0.25);
+    // Coarse bucket i holds exactly its four finest descendants.
+    QCOMPARE(pyramid.levels[0][5].count, 4);
+    QCOMPARE(pyramid.levels[1][5].count, 2);
+    QCOMPARE(pyramid.levels[0][5].first.x, 20.5 * 0.0625);
+    QCOMPARE(pyramid.levels[0][5].first.y, std::sin(20 * 0.01) * 100);
+
+    BarPyramid rebuilt = pyramid;
+    rebuilt.buildCoarserLevels();
+    QCOMPARE(rebuilt.levels[0][123].count, pyramid.levels[0][123].count);
+    QCOMPARE(rebuilt.levels[0][123].maximum.x, pyramid.levels[0][123].maximum.x);
+}
+
+void TestBarPyramid::query_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<quint64>("barCount");
+    QTest::addColumn<int>("bars");
+    QTest::addColumn<double>("firstStart");
+    QTest::addColumn<double>("barWidth");
+    QTest::addColumn<double>("lastEnd");
+
+    QTest::newRow("100 %: 1000 bars, middle level") << 0.0 << 1000.0 << quint64(1000) << 1000 << 0.0 << 1.0 << 1000.0;
+    QTest::newRow("100 bars, coarsest level") << 0.0 << 1000.0 << quint64(100) << 100 << 0.0 << 10.0 << 1000.0;
+    QTest::newRow("16000 bars, finest level") << 0.0 << 1000.0 << quint64(16000) << 16000 << 0.0 << 0.0625 << 1000.0;
+    QTest::newRow("10 %, unaligned") << 100.3 << 200.7 << quint64(50) << 51 << 100.0 << 2.0 << 202.0;
+    QTest::newRow("1 %") << 500.0 << 510.0 << quint64(160) << 160 << 500.0 << 0.0625 << 510.0;
+    QTest::newRow("last partial bar is kept") << 0.0 << 1000.0 << quint64(3) << 4 << 0.0 << 333.25 << 1000.0;
+    QTest::newRow("clamped below") << -50.0 << 500.0 << quint64(500) << 500 << 0.0 << 1.0 << 500.0;
+    QTest::newRow("huge end clamps to the log") << 900.0 << 1e300 << quint64(100) << 100 << 900.0 << 1.0 << 1000.0;
+    QTest::newRow("infinite start") << -qInf() << 1000.0 << quint64(1000) << 1000 << 0.0 << 1.0 << 1000.0;
+}
+
+void TestBarPyramid::query()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(quint64, barCount);
+    QFETCH(int, bars);
+    QFETCH(double, firstStart);
+    QFETCH(double, barWidth);
+    QFETCH(double, lastEnd);
+
+    const BarPyramid pyramid = filledPyramid();
+    const SharedBars result = pyramid.bars(from, to, barCount);
+    QVERIFY(result);
+    QCOMPARE(result->size(), bars);
+    QCOMPARE(result->first().xStart, firstStart);
+    QCOMPARE(result->first().xEnd, firstStart + barWidth);
+    QCOMPARE(result->last().xEnd, lastEnd);
+    for (qsizetype i = 1; i < result->size(); ++i)
+        QVERIFY(result->at(i).xStart >= result->at(i - 1).xEnd - 1e-9);
+    for (const LogBar &bar : *result)
+        QVERIFY(bar.pointCount() >= 1 && bar.pointCount() <= 4);
+}
+
+void TestBarPyramid::invalidQuery_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<quint64>("barCount");
+    QTest::addColumn<bool>("null");
+
+    QTest::newRow("after the end") << 1001.0 << 2000.0 << quint64(10) << true;
+    QTest::newRow("before the start") << -20.0 << -10.0 << quint64(10) << true;
+    QTest::newRow("empty interval") << 5.0 << 5.0 << quint64(10) << true;
+    QTest::newRow("no bars") << 0.0 << 10.0 << quint64(0) << true;
+    QTest::newRow("NaN end") << 0.0 << kNaN << quint64(10) << true;
+    QTest::newRow("NaN start") << kNaN << 10.0 << quint64(10) << true;
+    QTest::newRow("at the end: empty, not invalid") << 1000.0 << 2000.0 << quint64(10) << false;
+}
+
+void TestBarPyramid::invalidQuery()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(quint64, barCount);
+    QFETCH(bool, null);
+
+    const SharedBars result = filledPyramid().bars(from, to, barCount);
+    QCOMPARE(!result, null);
+    if (result)
+        QVERIFY(result->isEmpty());
+
+    BarPyramid flat(KavoriId(1), 5, 5, 4000, 3);
+    flat.addSample({5, 1});
+    flat.buildCoarserLevels();
+    QVERIFY(!flat.bars(0, 10, 10));
+}
+
+void TestBarPyramid::barsMatchTheSamples()
+{
+    // Bars of the middle level merge eight buckets: extremes over [i, i+1] of the raw samples.
+    const BarPyramid pyramid = filledPyramid();
+    const SharedBars bars = pyramid.bars(0, 1000, 1000);
+    const LogBar &bar = bars->at(123);
+    double lo = qInf(), hi = -qInf();
+    for (int i = 123 * 16; i < 124 * 16; ++i) {
+        lo = std::min(lo, std::sin(i * 0.01) * 100);
+        hi = std::max(hi, std::sin(i * 0.01) * 100);
+    }
+    QCOMPARE(bar.minPoint.y(), lo);
+    QCOMPARE(bar.maxPoint.y(), hi);
+    QCOMPARE(bar.points().first().x(), (123 * 16 + 0.5) * 0.0625);
+    QCOMPARE(bar.points().last().x(), (124 * 16 - 0.5) * 0.0625);
+}
+
+void TestBarPyramid::emptyAndNaNBuckets()
+{
+    BarPyramid pyramid(KavoriId(3), 0, 1000, 4000, 3);
+    pyramid.addSample({10.01, kNaN}); // counted, but no point
+    pyramid.addSample({500.01, 4});
+    pyramid.addSample({500.02, 4}); // equal y: the first stays the extreme
+    pyramid.addSample({kNaN, 9});   // nowhere on the axis: dropped
+    pyramid.buildCoarserLevels();
+
+    QCOMPARE(pyramid.levels[2][160].count, 1);
+    QCOMPARE(pyramid.levels[0][2000].count, 2);
+    QCOMPARE(pyramid.levels[0][2000].minimum.x, 500.01);
+    QCOMPARE(pyramid.levels[0][0].count, 0); // merged from empty children only
+
+    const SharedBars bars = pyramid.bars(0, 1000, 16000);
+    QCOMPARE(bars->size(), 1);
+    QCOMPARE(bars->first().points(), (QList<QPointF>{{500.01, 4}, {500.02, 4}}));
+}
+
+void TestBarPyramid::outOfRangeSamples()
+{
+    BarPyramid pyramid(KavoriId(3), 0, 1000, 4000, 3);
+    pyramid.addSample({-5, 1});
+    pyramid.addSample({1000, 2});
+    pyramid.addSample({1e300, 3});
+    pyramid.addSample({-qInf(), 4});
+    QCOMPARE(pyramid.levels[2][0].count, 2);
+    QCOMPARE(pyramid.levels[2][15999].count, 2);
+}
+
+QTEST_GUILESS_MAIN(TestBarPyramid)
+#include "tst_barpyramid.moc"
