@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// Decides when the maths and table configuration goes from the GUI thread to the worker: every
+// change restarts one single-shot timer and the push happens when it runs out, so a burst of
+// edits costs one recompilation. The user interface can also push at once.
+class MathConfigWorkerSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    MathConfigWorkerSync(std::function<void(bool)> push, int intervalMs, QObject *parent = nullptr);
+    ~MathConfigWorkerSync() override;
+
+public slots:
+    void pushToWorker();
+    void schedulePushToWorker();
+
+private:
+    void push();
+
+    std::function<void(bool)> m_pushFunction;
+    QTimer m_timer;
+};
