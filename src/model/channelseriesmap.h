@@ -10,6 +10,9 @@ struct ChannelSeriesPoint
 {
     double x = 0.0;
     double y = 0.0;
+
+    friend bool operator==(const ChannelSeriesPoint &a, const ChannelSeriesPoint &b) { return a.x == b.x && a.y == b.y; }
+    friend bool operator!=(const ChannelSeriesPoint &a, const ChannelSeriesPoint &b) { return !(a == b); }
 };
 
 Q_DECLARE_TYPEINFO(ChannelSeriesPoint, Q_PRIMITIVE_TYPE);

@@ -2,6 +2,11 @@
 #include "logfile.h"
 #include "pellarismathsevaluator.h"
 
+#if __has_include("pellaristablesevaluator.h")
+#include "pellaristablesevaluator.h"
+#define WITH_TABLES 1
+#endif
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +131,9 @@ private slots:
     void seriesLookup();
     void demandMode();
     void twoLogsRecomputeAfterEdit();
+#ifdef WITH_TABLES
+    void tablesBeforeAndAfterMaths();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -538,6 +546,49 @@ void TestPellarisMathsEvaluator::twoLogsRecomputeAfterEdit()
     two = evaluator.computeMathChannels(logTwo.get(), foreign, &changed, &required);
     QCOMPARE(changed, ids({3}));
 }
+
+#ifdef WITH_TABLES
+void TestPellarisMathsEvaluator::tablesBeforeAndAfterMaths()
+{
+    // A column-only table whose value is its axis value minus 1000.
+    const auto minus1000 = [](const char *name, KavoriId::Raw output, KavoriId::Raw axis) {
+        api::TableChannel channel;
+        channel.set_name(name);
+        channel.set_outputchannelid(output);
+        api::Table *table = channel.mutable_table();
+        table->add_columnheaders(1000);
+        table->add_columnheaders(1100);
+        table->add_rowheaders(0);
+        api::TableRow *row = table->add_rows();
+        row->add_columns(0);
+        row->add_columns(100);
+        table->set_columnchannelid(axis);
+        return channel;
+    };
+    constexpr KavoriId::Raw fromLog = 0x10000601;
+    constexpr KavoriId::Raw fromMaths = 0x10000602;
+    api::TableChannels tables;
+    *tables.add_tablechannels() = minus1000("fromLog", fromLog, rpm);
+    *tables.add_tablechannels() = minus1000("fromMaths", fromMaths, 2);
+    const std::string tableBytes = tables.SerializeAsString();
+
+    PellarisMathsEvaluator evaluator(nullptr, nullptr);
+    QVERIFY(evaluator.tablesEvaluator());
+    QVERIFY(evaluator.setTableConfig(QByteArray(tableBytes.data(), qsizetype(tableBytes.size()))));
+    QVERIFY(evaluator.setMathConfig(mathBytes({{
+        {"readsTable", 1, "t + 1", {{"t", fromLog}}},
+        {"M", 2, "r", {{"r", rpm}}},
+    }})));
+    QCOMPARE(evaluator.withMathInputs(ids({fromMaths})), ids({fromMaths, 2, rpm}));
+    std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
+    QSet<KavoriId> changed;
+    const ChannelSeriesMap result = evaluator.computeMathChannels(log.get(), {}, &changed, nullptr);
+    QCOMPARE(result.value(KavoriId(1)).at(10).y, 11.0);
+    QCOMPARE(result.value(KavoriId(fromMaths)).at(10).y, 10.0);
+    QCOMPARE(changed, ids({1, 2, fromLog, fromMaths}));
+    QVERIFY(evaluator.dirtyTableOutputIds().isEmpty());
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestPellarisMathsEvaluator)
 #include "tst_pellarismathsevaluator.moc"
