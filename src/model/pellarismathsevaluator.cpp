@@ -12,13 +12,11 @@
 // The registry and the tables evaluator are other layers' objects, reached only through the
 // pointers the evaluator holds; where their classes are not part of the build the pointers
 // stay null and the steps that need them are left out.
-#if __has_include("logchannelregistry.h")
+#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
 #include "logchannelregistry.h"
-#define PELLARIS_MATHS_REGISTRY 1
 #endif
-#if __has_include("pellaristablesevaluator.h")
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
 #include "pellaristablesevaluator.h"
-#define PELLARIS_MATHS_TABLES 1
 #endif
 
 namespace {
@@ -107,10 +105,10 @@ void MathDefinition::releaseState()
 PellarisMathsEvaluator::PellarisMathsEvaluator(QObject *parent, LogChannelRegistry *registry)
     : QObject(parent), m_registry(registry)
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     m_tablesEvaluator = new PellarisTablesEvaluator(this, registry);
 #endif
-#ifdef PELLARIS_MATHS_REGISTRY
+#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     if (m_registry)
         connect(m_registry, &LogChannelRegistry::channelsRefreshedFromFile, this,
                 &PellarisMathsEvaluator::refreshFromRegistry);
@@ -120,7 +118,7 @@ PellarisMathsEvaluator::PellarisMathsEvaluator(QObject *parent, LogChannelRegist
 PellarisMathsEvaluator::~PellarisMathsEvaluator()
 {
     clearCompiledDefinitions();
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     delete m_tablesEvaluator;
 #endif
     m_tablesEvaluator = nullptr;
@@ -145,7 +143,7 @@ void PellarisMathsEvaluator::refreshFromRegistry()
 
 QSet<KavoriId> PellarisMathsEvaluator::dirtyTableOutputIds() const
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         return m_tablesEvaluator->dirtyOutputs();
 #endif
@@ -265,7 +263,7 @@ SyntheticChannelList PellarisMathsEvaluator::syntheticChannelProperties() const
 {
     SyntheticChannelList list;
     ChannelIdToProperties known;
-#ifdef PELLARIS_MATHS_REGISTRY
+#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     if (m_registry)
         known = m_registry->channelProperties();
 #endif
@@ -281,7 +279,7 @@ SyntheticChannelList PellarisMathsEvaluator::syntheticChannelProperties() const
             list.append({properties, definition.outputChannelId});
         }
     }
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         list.append(m_tablesEvaluator->tableChannelProperties());
 #endif
@@ -292,14 +290,14 @@ void PellarisMathsEvaluator::publishChannelProperties()
 {
     if (!m_registry)
         return;
-#ifdef PELLARIS_MATHS_REGISTRY
+#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     m_registry->setSyntheticChannels(syntheticChannelProperties());
 #endif
 }
 
 bool PellarisMathsEvaluator::channelInterpolates(KavoriId id) const
 {
-#ifdef PELLARIS_MATHS_REGISTRY
+#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     if (m_registry)
         return m_registry->channelProperties().value(id).interpolate;
 #endif
@@ -311,7 +309,7 @@ bool PellarisMathsEvaluator::channelInterpolates(KavoriId id) const
 
 void PellarisMathsEvaluator::markAllTablesDirty()
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         m_tablesEvaluator->markAllTablesDirty();
 #endif
@@ -319,7 +317,7 @@ void PellarisMathsEvaluator::markAllTablesDirty()
 
 void PellarisMathsEvaluator::clearTablesDirty()
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         m_tablesEvaluator->clearDirtyOutputs();
 #endif
@@ -328,7 +326,7 @@ void PellarisMathsEvaluator::clearTablesDirty()
 ChannelSeriesMap PellarisMathsEvaluator::computeTables(LogFile *log, const ChannelSeriesMap &previousOutputs,
                                                        const ChannelSeriesMap &synthetic, QSet<KavoriId> *changedIds)
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator) {
         QSet<KavoriId> evaluated;
         ChannelSeriesMap outputs =
@@ -347,7 +345,7 @@ ChannelSeriesMap PellarisMathsEvaluator::computeTables(LogFile *log, const Chann
 
 QSet<KavoriId> PellarisMathsEvaluator::tableInputIds(const QSet<KavoriId> &outputs) const
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator && !outputs.isEmpty())
         return m_tablesEvaluator->axisInputsOf(&outputs);
 #endif
@@ -357,7 +355,7 @@ QSet<KavoriId> PellarisMathsEvaluator::tableInputIds(const QSet<KavoriId> &outpu
 
 bool PellarisMathsEvaluator::setTableConfig(const QByteArray &bytes)
 {
-#ifdef PELLARIS_MATHS_TABLES
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator && m_tablesEvaluator->setTableConfig(bytes)) {
         publishChannelProperties();
         return true;

@@ -2,9 +2,8 @@
 #include "logfile.h"
 #include "pellarismathsevaluator.h"
 
-#if __has_include("pellaristablesevaluator.h")
+#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
 #include "pellaristablesevaluator.h"
-#define WITH_TABLES 1
 #endif
 
 #include <QTemporaryDir>
@@ -131,9 +130,7 @@ private slots:
     void seriesLookup();
     void demandMode();
     void twoLogsRecomputeAfterEdit();
-#ifdef WITH_TABLES
     void tablesBeforeAndAfterMaths();
-#endif
 
 private:
     QTemporaryDir m_dir;
@@ -547,9 +544,11 @@ void TestPellarisMathsEvaluator::twoLogsRecomputeAfterEdit()
     QCOMPARE(changed, ids({3}));
 }
 
-#ifdef WITH_TABLES
 void TestPellarisMathsEvaluator::tablesBeforeAndAfterMaths()
 {
+#ifndef PELLARIS_HAVE_TABLES_EVALUATOR
+    QSKIP("this build has no table channels");
+#else
     // A column-only table whose value is its axis value minus 1000.
     const auto minus1000 = [](const char *name, KavoriId::Raw output, KavoriId::Raw axis) {
         api::TableChannel channel;
@@ -587,8 +586,8 @@ void TestPellarisMathsEvaluator::tablesBeforeAndAfterMaths()
     QCOMPARE(result.value(KavoriId(fromMaths)).at(10).y, 10.0);
     QCOMPARE(changed, ids({1, 2, fromLog, fromMaths}));
     QVERIFY(evaluator.dirtyTableOutputIds().isEmpty());
-}
 #endif
+}
 
 QTEST_GUILESS_MAIN(TestPellarisMathsEvaluator)
 #include "tst_pellarismathsevaluator.moc"
