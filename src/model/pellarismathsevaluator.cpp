@@ -3,6 +3,7 @@
 #include "logfile.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QtMath>
 
 #include <algorithm>
@@ -45,6 +46,31 @@ int expressionCount(const api::Math &math)
         count += group.expressions_size();
     return count;
 }
+
+// Appends to a list sized once up front: the loops over a whole log append millions of points,
+// and a plain store beats the list's growth check at every one.
+template <typename T>
+class ListFiller
+{
+public:
+    ListFiller(QList<T> &list, qsizetype capacity) : m_list(list)
+    {
+        m_list.resize(capacity);
+        m_data = m_list.data();
+    }
+    ~ListFiller() { m_list.resize(m_count); }
+    ListFiller(const ListFiller &) = delete;
+    ListFiller &operator=(const ListFiller &) = delete;
+
+    void append(const T &value) { m_data[m_count++] = value; }
+    bool isEmpty() const { return m_count == 0; }
+    const T &last() const { return m_data[m_count - 1]; }
+
+private:
+    QList<T> &m_list;
+    T *m_data = nullptr;
+    qsizetype m_count = 0;
+};
 
 int indexOfName(const std::vector<std::string> &names, const std::string &name)
 {
@@ -291,7 +317,7 @@ void PellarisMathsEvaluator::publishChannelProperties()
     if (!m_registry)
         return;
 #ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
-    m_registry->setSyntheticChannels(syntheticChannelProperties());
+    m_registry->setMathOutputChannels(syntheticChannelProperties());
 #endif
 }
 
@@ -572,11 +598,14 @@ ChannelSeriesMap loadLogSeries(const QList<KavoriId> &channelIds, LogFile *log)
         const double t0 = double(log->startTime());
         const double t1 = double(log->endTime());
         QList<ChannelSeriesPoint> points;
-        points.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const double t = series->times->at(i);
-            if (t >= t0 && t <= t1)
-                points.append({t, series->values.at(i)});
+        {
+            ListFiller<ChannelSeriesPoint> filler(points, count);
+            const double *times = series->times->constData();
+            const double *values = series->values.constData();
+            for (qsizetype i = 0; i < count; ++i) {
+                if (times[i] >= t0 && times[i] <= t1)
+                    filler.append({times[i], values[i]});
+            }
         }
         if (!points.isEmpty())
             result.insert(id, points);
@@ -598,7 +627,7 @@ QList<ChannelSeriesPoint> constantSeries(const LogFile *log, double value)
 }
 
 bool PellarisMathsEvaluator::gatherMathInputs(const MathDefinition &definition, LogFile *log,
-                                              const ChannelSeriesMap &synthetic, ChannelSeriesMap &inputs) const
+                                              const ChannelSeriesMap &synthetic, ChannelSeriesMap &inputs)
 {
     inputs.clear();
     const QList<KavoriId> logged = log ? log->channelIds() : QList<KavoriId>();
@@ -633,10 +662,20 @@ bool PellarisMathsEvaluator::gatherMathInputs(const MathDefinition &definition, 
     }
     if (load.isEmpty())
         return true;
-    const ChannelSeriesMap loaded = loadLogSeries(load, log);
+    // Logged channels are read once per run: most definitions share a few inputs.
+    QList<KavoriId> notLoaded;
     for (KavoriId id : load) {
-        const auto series = loaded.constFind(id);
-        if (series != loaded.cend() && !series->isEmpty()) {
+        if (!m_runLogSeries.contains(id))
+            notLoaded.append(id);
+    }
+    if (!notLoaded.isEmpty()) {
+        const ChannelSeriesMap loaded = loadLogSeries(notLoaded, log);
+        for (KavoriId id : notLoaded)
+            m_runLogSeries.insert(id, loaded.value(id));
+    }
+    for (KavoriId id : load) {
+        const auto series = m_runLogSeries.constFind(id);
+        if (series != m_runLogSeries.cend() && !series->isEmpty()) {
             inputs.insert(id, *series);
             continue;
         }
@@ -653,13 +692,6 @@ bool PellarisMathsEvaluator::gatherMathInputs(const MathDefinition &definition, 
 
 // ---- evaluation over time ----
 
-double linearInterpolate(double x0, double x1, double y0, double y1, double x)
-{
-    if (x0 == x1)
-        return y0;
-    return (y1 - y0) / (x1 - x0) * (x - x0) + y0;
-}
-
 double seriesValueAt(const QList<ChannelSeriesPoint> &series, int &cursor, double x, bool interpolate)
 {
     const qsizetype count = series.size();
@@ -672,8 +704,19 @@ double seriesValueAt(const QList<ChannelSeriesPoint> &series, int &cursor, doubl
         return points[count - 1].y;
     if (cursor < 0 || cursor >= count || (cursor > 0 && x < points[cursor].x))
         cursor = 0;
-    const ChannelSeriesPoint *next = std::upper_bound(points + cursor, points + count, x,
-                                                      [](double t, const ChannelSeriesPoint &p) { return t < p.x; });
+    // Along increasing times the answer is nearly always at the cursor or one point on: look
+    // there before bisecting the rest.
+    const ChannelSeriesPoint *next = nullptr;
+    for (qsizetype i = cursor + 1; i < count && i <= cursor + 2; ++i) {
+        if (x < points[i].x) {
+            next = points + i;
+            break;
+        }
+    }
+    if (!next) {
+        next = std::upper_bound(points + cursor, points + count, x,
+                                [](double t, const ChannelSeriesPoint &p) { return t < p.x; });
+    }
     // x lies before the last point and after the first, so next is neither the first nor the end.
     const ChannelSeriesPoint *previous = next - 1;
     cursor = int(previous - points);
@@ -710,10 +753,10 @@ QList<double> collectChannelTimes(KavoriId channelId, LogFile *log)
         return times;
     const ChannelSeriesMap loaded = loadLogSeries({channelId}, log);
     const QList<ChannelSeriesPoint> series = loaded.value(channelId);
-    times.reserve(series.size());
+    ListFiller<double> filler(times, series.size());
     for (const ChannelSeriesPoint &point : series) {
-        if (times.isEmpty() || point.x > times.constLast())
-            times.append(point.x);
+        if (filler.isEmpty() || point.x > filler.last())
+            filler.append(point.x);
     }
     return times;
 }
@@ -731,12 +774,12 @@ QList<double> PellarisMathsEvaluator::inputTimeGrid(const QList<KavoriId> &chann
     }
     QList<double> grid;
     if (longest) {
-        grid.reserve(longest->size());
+        ListFiller<double> filler(grid, longest->size());
         for (const ChannelSeriesPoint &point : *longest) {
             if (std::isnan(point.x))
                 continue;
-            if (grid.isEmpty() || point.x > grid.constLast())
-                grid.append(point.x);
+            if (filler.isEmpty() || point.x > filler.last())
+                filler.append(point.x);
         }
     }
     if (grid.isEmpty())
@@ -770,8 +813,8 @@ std::vector<PellarisMathsEvaluator::BoundInput> PellarisMathsEvaluator::bindInpu
     return bound;
 }
 
-QList<ChannelSeriesPoint> &PellarisMathsEvaluator::startOutput(MathDefinition &definition, ChannelSeriesMap &result,
-                                                               qsizetype pointCount) const
+QList<ChannelSeriesPoint> &PellarisMathsEvaluator::startOutput(MathDefinition &definition,
+                                                               ChannelSeriesMap &result) const
 {
     definition.program.resetExpressionState(definition.state);
     for (MathInputBinding &binding : definition.inputs) {
@@ -781,7 +824,6 @@ QList<ChannelSeriesPoint> &PellarisMathsEvaluator::startOutput(MathDefinition &d
     }
     QList<ChannelSeriesPoint> &output = result[definition.outputChannelId];
     output.clear();
-    output.reserve(pointCount);
     return output;
 }
 
@@ -801,7 +843,7 @@ void PellarisMathsEvaluator::evaluateContinuousDefinition(MathDefinition &defini
     const QList<double> resets = definition.expression.totaltimereseteventid() != 0
         ? collectChannelTimes(KavoriId(definition.expression.totaltimereseteventid()), log)
         : QList<double>();
-    QList<ChannelSeriesPoint> &output = startOutput(definition, result, grid.size());
+    ListFiller<ChannelSeriesPoint> output(startOutput(definition, result), grid.size());
 
     double previousTime = std::numeric_limits<double>::quiet_NaN();
     double totalTime = 0.0;
@@ -854,7 +896,7 @@ void PellarisMathsEvaluator::evaluateEventDefinition(MathDefinition &definition,
     if (!gatherMathInputs(definition, log, result, inputs))
         return;
     std::vector<BoundInput> bound = bindInputs(definition, inputs);
-    QList<ChannelSeriesPoint> &output = startOutput(definition, result, events.size());
+    ListFiller<ChannelSeriesPoint> output(startOutput(definition, result), events.size());
 
     double totalTime = 0.0;
     double previousResult = 0.0;
@@ -948,6 +990,8 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
         return result;
     }
 
+    m_runLogSeries.clear();
+    const auto dropRunSeries = qScopeGuard([this] { m_runLogSeries.clear(); });
     const bool demand = requiredIds != nullptr;
     QSet<KavoriId> needed;
     if (demand) {

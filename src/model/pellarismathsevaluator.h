@@ -134,15 +134,14 @@ private:
     };
 
     bool gatherMathInputs(const MathDefinition &definition, LogFile *log, const ChannelSeriesMap &synthetic,
-                          ChannelSeriesMap &inputs) const;
+                          ChannelSeriesMap &inputs);
     void refreshFromRegistry();
     void markOutputDirty(KavoriId id);
     bool isCurrentFor(const LogFile *log, KavoriId id, const ChannelSeriesMap &previousOutputs) const;
     void rememberProduced(LogFile *log, KavoriId id, const QList<ChannelSeriesPoint> &series);
     void evaluateDefinition(MathDefinition &definition, LogFile *log, ChannelSeriesMap &result);
     std::vector<BoundInput> bindInputs(MathDefinition &definition, const ChannelSeriesMap &inputs) const;
-    QList<ChannelSeriesPoint> &startOutput(MathDefinition &definition, ChannelSeriesMap &result,
-                                           qsizetype pointCount) const;
+    QList<ChannelSeriesPoint> &startOutput(MathDefinition &definition, ChannelSeriesMap &result) const;
     bool channelInterpolates(KavoriId id) const;
     void markAllTablesDirty();
     void clearTablesDirty();
@@ -163,6 +162,8 @@ private:
     quint64 m_revisionCounter = 0;
     QHash<KavoriId, quint64> m_outputRevisions;
     QHash<const LogFile *, QHash<KavoriId, ProducedSeries>> m_produced;
+    // The logged channels read in the current run.
+    ChannelSeriesMap m_runLogSeries;
 };
 
 // The log's samples of the listed channels over its whole time span.
@@ -173,4 +174,10 @@ QList<double> defaultTimeGrid(const LogFile *log);
 // The strictly increasing sample times of one channel.
 QList<double> collectChannelTimes(KavoriId channelId, LogFile *log);
 double seriesValueAt(const QList<ChannelSeriesPoint> &series, int &cursor, double x, bool interpolate);
-double linearInterpolate(double x0, double x1, double y0, double y1, double x);
+// The value at x on the line through (x0, y0) and (x1, y1); y0 when x0 equals x1.
+inline double linearInterpolate(double x0, double x1, double y0, double y1, double x)
+{
+    if (x0 == x1)
+        return y0;
+    return (y1 - y0) / (x1 - x0) * (x - x0) + y0;
+}
