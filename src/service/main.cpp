@@ -1,11 +1,21 @@
+#include "accesspresenter.h"
 #include "applicationlog.h"
 #include "commandline.h"
+#include "crashhandler.h"
+#include "cursorpositionprovider.h"
+#include "datafolders.h"
+#include "helppresenter.h"
+#include "keyboardshortcuts.h"
 #include "localcommandserver.h"
+#include "objectserializer.h"
 #include "log2authcorvale.h"
+#include "compactlogsinks.h"
 #include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
+#include "startupregistrations.h"
 #include "startuptables.h"
+#include "toastmanager.h"
 #include "windowset.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -55,11 +65,6 @@ int runClient(const CommandLine &commandLine)
     return 0;
 }
 
-QString applicationDataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,6 +72,7 @@ int main(int argc, char *argv[])
     // Signed logs are checked through these hooks, so they go in before anything can open a log.
     installCorvaleLogAuth();
     installLog2Loader();
+    installCompactLogLoader();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
@@ -88,6 +94,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+
+    // The dump files are named from this prefix inside the application data folder.
+    static const QByteArray crashDumpPrefix =
+        (applicationDataFolder() + QStringLiteral("/pellaris_") + QCoreApplication::applicationVersion()).toLocal8Bit();
+    installCrashHandler(crashDumpPrefix.constData());
 
     CommandLine commandLine;
     commandLine.process(QCoreApplication::arguments());
@@ -117,8 +128,26 @@ int main(int argc, char *argv[])
     ApplicationLog::open(applicationDataFolder());
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
 
+    registerStartupTypes();
     installQuitOnTerminationSignals();
+
+    // Long-lived objects the windows share; the entry owns them and destroys them in reverse order.
+    auto serializer = std::make_unique<ObjectSerializer>(applicationDataFolder());
+    auto keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
+    auto helpPresenter = std::make_unique<HelpPresenter>();
+    auto access = std::make_unique<AccessPresenter>();
+    auto screenMousePosition = std::make_unique<CursorPositionProvider>();
+    ToastManager::registerQmlSingleton();
+
     auto windows = std::make_unique<WindowSet>();
+    windows->set_serializer(serializer.get());
+    windows->set_sharedObjects({
+        {QStringLiteral("helpPresenter"), helpPresenter.get(), true},
+        {QStringLiteral("access"), access.get(), true},
+        {QStringLiteral("keyboardShortcuts"), keyboardShortcuts.get(), false},
+        {QStringLiteral("screenMousePosition"), screenMousePosition.get(), false},
+        {QStringLiteral("serializer"), serializer.get(), true},
+    });
     windows->set_startupFile(commandLine.startupFile());
     windows->createStartupWindows();
     server->set_focusWindows([w = windows.get()] { w->focusAll(); });
@@ -127,7 +156,13 @@ int main(int argc, char *argv[])
 
     windows->deleteWindows();
     windows.reset();
+    screenMousePosition.reset();
+    access.reset();
+    helpPresenter.reset();
+    keyboardShortcuts.reset();
+    serializer.reset();
     server.reset();
+    // Last: every object that holds protobuf messages is gone before the library shuts down.
     api::shutdownProtobufRuntime();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "kaquickview.h"
 #include "objectserializer.h"
+#include "windowsaver.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -114,8 +115,8 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     if (!primary)
         view->setFlags(view->flags() & ~Qt::WindowCloseButtonHint);
-    // The stored geometry (group name) is restored by the window-geometry helper once it exists.
-    Q_UNUSED(group);
+    // A stored geometry overrides the size above.
+    restoreWindowGeometry(view.get(), group);
     view->setSource(QUrl(m_source));
     if (QObject *root = view->rootObject()) {
         auto *style = root->property("styleObject").value<QObject *>();

@@ -13,6 +13,8 @@
 #include <google/protobuf/unknown_field_set.h>
 #include <google/protobuf/util/message_differencer.h>
 
+#include "wirebytes.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -30,16 +32,6 @@ Q_DECLARE_METATYPE(std::shared_ptr<google::protobuf::Message>)
 
 namespace {
 
-QByteArray bytes(const std::string &s)
-{
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string raw(const QByteArray &hex)
-{
-    const QByteArray b = QByteArray::fromHex(hex);
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
 
 // What the runtime reports while a test runs (its UTF-8 complaints).
 QStringList runtimeReports;

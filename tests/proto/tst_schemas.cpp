@@ -10,6 +10,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/message_differencer.h>
 
+#include "wirebytes.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -18,20 +20,6 @@
 
 using google::protobuf::DescriptorPool;
 
-namespace {
-
-QByteArray bytes(const std::string &s)
-{
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string raw(const QByteArray &hex)
-{
-    const QByteArray b = QByteArray::fromHex(hex);
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
-} // namespace
 
 class tst_Schemas : public QObject
 {

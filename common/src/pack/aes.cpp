@@ -35,12 +35,14 @@ constexpr std::array<std::uint8_t, 256> makeSbox()
 {
     std::array<std::uint8_t, 256> box{};
     for (int x = 0; x < 256; ++x) {
-        std::uint8_t inverse = 0;
-        for (int y = 1; y < 256 && x != 0; ++y) {
-            if (gfMultiply(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) {
-                inverse = static_cast<std::uint8_t>(y);
-                break;
-            }
+        // x^254 is x's inverse in GF(2^8) (and 0 for 0): square-and-multiply keeps the work small
+        // enough for every compiler's constant-evaluation limit.
+        std::uint8_t inverse = 1;
+        std::uint8_t power = static_cast<std::uint8_t>(x);
+        for (int e = 254; e; e >>= 1) {
+            if (e & 1)
+                inverse = gfMultiply(inverse, power);
+            power = gfMultiply(power, power);
         }
         box[x] = static_cast<std::uint8_t>(inverse ^ rotl8(inverse, 1) ^ rotl8(inverse, 2)
                                            ^ rotl8(inverse, 3) ^ rotl8(inverse, 4) ^ 0x63);

@@ -1,51 +1,48 @@
 #include "datafolders.h"
 
+#include "startuptables.h"
+
 #include <QStandardPaths>
 
 namespace {
 
-// Read once on first use, so a change of the documents location while running moves nothing.
-const QString &documentsFolder()
+using namespace StartupTables;
+
+QString kavoriFolder(const QString &product, const char *kind)
 {
-    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder;
+    return documentsLocation() + kavoriFolderName + product + QLatin1String(kind);
 }
 
-QString kavoriFolder(const char *product, const char *kind)
+QString ostrelFolder(const QString &product, const char *kind)
 {
-    return documentsFolder() + QLatin1String("/Kavori") + QLatin1String(product) + QLatin1String(kind);
-}
-
-QString ostrelFolder(const char *product, const char *kind)
-{
-    return documentsFolder() + QLatin1String("/Ostrel") + QLatin1String(product) + QLatin1String(kind);
+    return documentsLocation() + ostrelFolderName + product + QLatin1String(kind);
 }
 
 } // namespace
 
-QString pellarisLogsFolder() { return kavoriFolder("/Pellaris", "/Logs"); }
-QString pellarisPagesFolder() { return kavoriFolder("/Pellaris", "/Pages"); }
+QString pellarisLogsFolder() { return kavoriFolder(pellarisFolderName, "/Logs"); }
+QString pellarisPagesFolder() { return kavoriFolder(pellarisFolderName, "/Pages"); }
 
-QString corvaleAssetsFolder() { return kavoriFolder("/Corvale", "/Assets"); }
-QString corvaleCanFolder() { return kavoriFolder("/Corvale", "/CAN"); }
-QString corvaleDisplayConfigsFolder() { return kavoriFolder("/Corvale", "/Display Configs"); }
-QString corvaleFirmwareFolder() { return kavoriFolder("/Corvale", "/Firmware"); }
-QString corvaleLoggingGroupsFolder() { return kavoriFolder("/Corvale", "/Logging Groups"); }
-QString corvaleLogsFolder() { return kavoriFolder("/Corvale", "/Logs"); }
-QString corvaleScreensFolder() { return kavoriFolder("/Corvale", "/Screens"); }
-QString corvaleTracksFolder() { return kavoriFolder("/Corvale", "/Tracks"); }
+QString corvaleAssetsFolder() { return kavoriFolder(corvaleFolderName, "/Assets"); }
+QString corvaleCanFolder() { return kavoriFolder(corvaleFolderName, "/CAN"); }
+QString corvaleDisplayConfigsFolder() { return kavoriFolder(corvaleFolderName, "/Display Configs"); }
+QString corvaleFirmwareFolder() { return kavoriFolder(corvaleFolderName, "/Firmware"); }
+QString corvaleLoggingGroupsFolder() { return kavoriFolder(corvaleFolderName, "/Logging Groups"); }
+QString corvaleLogsFolder() { return kavoriFolder(corvaleFolderName, "/Logs"); }
+QString corvaleScreensFolder() { return kavoriFolder(corvaleFolderName, "/Screens"); }
+QString corvaleTracksFolder() { return kavoriFolder(corvaleFolderName, "/Tracks"); }
 
-QString brenmoorAssetsFolder() { return kavoriFolder("/Brenmoor", "/Assets"); }
-QString brenmoorCanFolder() { return kavoriFolder("/Brenmoor", "/CAN"); }
-QString brenmoorDisplayConfigsFolder() { return kavoriFolder("/Brenmoor", "/Display Configs"); }
-QString brenmoorFirmwareFolder() { return kavoriFolder("/Brenmoor", "/Firmware"); }
-QString brenmoorLogsFolder() { return kavoriFolder("/Brenmoor", "/Logs"); }
-QString brenmoorScreensFolder() { return kavoriFolder("/Brenmoor", "/Screens"); }
+QString brenmoorAssetsFolder() { return kavoriFolder(brenmoorFolderName, "/Assets"); }
+QString brenmoorCanFolder() { return kavoriFolder(brenmoorFolderName, "/CAN"); }
+QString brenmoorDisplayConfigsFolder() { return kavoriFolder(brenmoorFolderName, "/Display Configs"); }
+QString brenmoorFirmwareFolder() { return kavoriFolder(brenmoorFolderName, "/Firmware"); }
+QString brenmoorLogsFolder() { return kavoriFolder(brenmoorFolderName, "/Logs"); }
+QString brenmoorScreensFolder() { return kavoriFolder(brenmoorFolderName, "/Screens"); }
 
-QString quilletChannelsFolder() { return ostrelFolder("/Quillet", "/Channels"); }
-QString quilletControllerFirmwareFolder() { return ostrelFolder("/Quillet", "/Controller Firmware"); }
-QString quilletPodConfigFolder() { return ostrelFolder("/Quillet", "/Pod Config"); }
-QString quilletPodFirmwareFolder() { return ostrelFolder("/Quillet", "/Pod Firmware"); }
+QString quilletChannelsFolder() { return ostrelFolder(quilletFolderName, "/Channels"); }
+QString quilletControllerFirmwareFolder() { return ostrelFolder(quilletFolderName, "/Controller Firmware"); }
+QString quilletPodConfigFolder() { return ostrelFolder(quilletFolderName, "/Pod Config"); }
+QString quilletPodFirmwareFolder() { return ostrelFolder(quilletFolderName, "/Pod Firmware"); }
 
 QString applicationDataFolder()
 {

@@ -22,13 +22,12 @@ const QList<QColor> defaultTableColors = {QColor(QStringLiteral("aqua")), QColor
                                           QColor(QStringLiteral("yellow")), QColor(QStringLiteral("orange")),
                                           QColor(QStringLiteral("red"))};
 
-namespace {
-const QString s_documentsLocation = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
+// Taken on first use, not during static initialisation, so the application's names and the
+// standard-paths test mode are in force when it is read.
 const QString &documentsLocation()
 {
-    return s_documentsLocation;
+    static const QString location = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return location;
 }
 
 const QString corvaleFolderName = QStringLiteral("/Corvale");

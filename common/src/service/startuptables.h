@@ -26,7 +26,7 @@ extern const QByteArray logContainerMagicV11;
 // The default colours of a configuration table.
 extern const QList<QColor> defaultTableColors;
 
-// The user's documents folder, taken once at load; empty when the platform has none.
+// The user's documents folder, taken once on first use; empty when the platform has none.
 const QString &documentsLocation();
 
 extern const QString corvaleFolderName;

@@ -119,7 +119,11 @@ void LogFile::registerInspector(LogMessageSweepInspector *inspector)
 
 QList<KavoriId> LogFile::channelIds() const
 {
-    return m_series.channelOrder;
+    if (!m_series.channelOrder.isEmpty() || m_channelBuckets.isEmpty())
+        return m_series.channelOrder;
+    QList<KavoriId> ids = m_channelBuckets.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool LogFile::hasData() const
@@ -390,6 +394,8 @@ void LogFile::buildSeriesFromAaFrames()
 LogFileError LogFile::createInitialBookmarksFromSeries()
 {
     timed("LogFile.createInitialBookmarksFromSeries", [&] {
+        clearChannelBuckets();
+        m_bookmarks.clear();
         setFractionLoaded(m_sweepStartFraction);
         feedInspectorsFromSeries();
         setFractionLoaded(m_sweepEndFraction);

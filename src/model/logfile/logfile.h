@@ -2,19 +2,58 @@
 
 #include "logfileerror.h"
 #include "logformatloaders.h"
+#include "logmessage.h"
 #include "logseriesstore.h"
 
 #include "log.pb.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTemporaryFile>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class QFile;
 class LogMessageSweepInspector;
+
+// A position in the record stream with its time stamp.
+struct Bookmark
+{
+    const uint8_t *record = nullptr;
+    quint64 time = 0;
+
+    friend bool operator==(const Bookmark &, const Bookmark &) = default;
+};
+
+// A channel's first and last record inside one of the 2000 time buckets of a log.
+struct ChannelBucket
+{
+    bool empty = true;
+    const uint8_t *first = nullptr;
+    const uint8_t *last = nullptr; // null while only one record was seen
+
+    friend bool operator==(const ChannelBucket &, const ChannelBucket &) = default;
+};
+
+using ChannelBucketList = QList<ChannelBucket>;
+using ChannelBuckets = QHash<KavoriId, ChannelBucketList>;
+
+struct BookmarkSeek
+{
+    int code = 9; // 0 found, 9 no bookmark after the time
+    const uint8_t *record = nullptr;
+};
+
+// The bucket of a time: index 0..1999 and its bounds, or (-1, NaN, NaN) outside the log.
+struct BucketPosition
+{
+    int index = -1;
+    double bucketEnd = std::numeric_limits<double>::quiet_NaN();
+    double bucketStart = std::numeric_limits<double>::quiet_NaN();
+};
 
 // True when "PELLARIS_LOG_TEMP_FILE" is "1" or "true" in any letter case: every log is then
 // converted into a memory-mapped temporary file instead of memory. Read on every call.
@@ -55,6 +94,28 @@ public:
     qint64 dataSize() const { return m_dataSize; }
     const uint8_t *firstRecord() const { return m_firstRecord; }
     const uint8_t *lastRecord() const { return m_lastRecord; }
+    // Record access on the stream. A record that does not decode reads as an invalid message.
+    void decodeRecord(const uint8_t *record, LogMessage &message) const;
+    LogMessage messageAtRecord(const uint8_t *record) const;
+    // Moves to the next record (the first one from null); true when it reached lastRecord.
+    bool nextMessage(const uint8_t *&record, LogMessage &message) const;
+    BookmarkSeek seekBookmark(quint64 time) const;
+    // The record at exactly `time`, else the last one before it.
+    LogMessage messageAtOrBefore(quint64 time, const uint8_t *&record) const;
+
+    // Cursor lookups: from the series store when it holds channels, else from the bucket index.
+    BucketPosition bookmarkAt(double x) const;
+    SeriesPoint nextPointAfter(KavoriId channel, int index, double x);
+    SeriesPoint previousPointBefore(KavoriId channel, int index, double x);
+
+    // Builds the record index in one pass, feeding the inspectors that want the sweep. 0, 3 (no
+    // stream, or an invalid record) or 5 (a backwards time stamp, strict only).
+    LogFileError sweepMessages(bool strict);
+    const QList<Bookmark> &bookmarks() const { return m_bookmarks; }
+    const ChannelBuckets &channelBuckets() const { return m_channelBuckets; }
+
+    static constexpr int kBucketCount = 2000;
+
     // Non-zero when a conversion broke off but enough had been converted to open the log
     // with what came before the break.
     LogFileError partialConversionError() const { return m_partialConversionError; }
@@ -78,6 +139,17 @@ private:
     void feedInspectorsFromSeries();
     void setFractionLoaded(float value);
     void warnAboutPartialConversion() const;
+    void clearChannelBuckets();
+    void noteRecordInBuckets(const LogMessage &message, const uint8_t *record);
+    void mergeSliceBuckets(ChannelBuckets &slice);
+    void buildBookmarks(const uint8_t *lastCounted);
+    double bucketWidth() const;
+    float sweepFractionAt(qint64 counted, qint64 n) const;
+    struct SweepOutcome;
+    SweepOutcome serialSweep(bool strict, const QList<LogMessageSweepInspector *> &active, qint64 n);
+    SweepOutcome threadedSweep(bool strict, qint64 n);
+    LogFileError finishSweep(const SweepOutcome &outcome);
+    const uint8_t *recordAtOrBeforeBySearch(quint64 time) const;
     qint64 recordCount() const;
 
     float m_fractionLoaded = 0;
@@ -98,6 +170,11 @@ private:
     quint64 m_endTime = 0;
     qint64 m_samples = 0;
     QList<LogMessageSweepInspector *> m_inspectors;
+    QList<Bookmark> m_bookmarks;
+    ChannelBuckets m_channelBuckets;
+    KavoriId::Raw m_cachedBucketChannel = 0;
+    ChannelBucket *m_cachedBucketList = nullptr;
+    double m_bucketScale = 0;
     float m_sweepStartFraction = 0.1f;
     float m_sweepEndFraction = 1.0f;
     bool m_opened = false;

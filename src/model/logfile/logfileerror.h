@@ -8,6 +8,8 @@ enum LogFileError : int {
     LogFileChecksumMismatch = 2,
     LogFileNoRecordTimes = 3,
     LogFileTooShort = 4,
+    LogFileTimestampBackwards = 5,
+    LogFileNoBookmark = 9,
     LogFileTempFileUnavailable = 11,
     LogFileMapFailed = 12,
     LogFileDecompressionFailed = 13,

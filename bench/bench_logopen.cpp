@@ -1,0 +1,216 @@
+// Opening logs against the decompression library alone, on the same bytes: per container the
+// time of LogFile::open until the series are built, the library's own time (LZ4 frame or zstd
+// decompression), a memcpy of the decompressed size, their ratio, and the resident memory the
+// open added divided by the raw sample bytes (8 bytes a value).
+//
+// The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
+#include "kalog11writer.h"
+#include "log2authcorvale.h"
+#include "log2loader.h"
+#include "log22hooks.h"
+#include "logfile.h"
+#include "logsynth.h"
+
+#include <benchmark/benchmark.h>
+#include <lz4frame.h>
+#include <zstd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    LogSynth::Generator generator;
+    QByteArray lz4Log;
+    QString lz4Path;
+    QString indexedPath;
+    QString log2Path;
+    std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, decompressed by zstd alone
+    size_t decompressedSize = 0;
+
+    static LogSynth::Spec spec()
+    {
+        LogSynth::Spec s;
+        s.durationSeconds = qEnvironmentVariableIsSet("PELLARIS_BENCH_LOG_SECONDS")
+            ? qEnvironmentVariable("PELLARIS_BENCH_LOG_SECONDS").toDouble()
+            : 3600;
+        return s;
+    }
+
+    Fixture() : generator(spec())
+    {
+        lz4Log = LogSynth::framedLz4(generator);
+        lz4Path = write("synthetic-lz4.klo", lz4Log);
+        decompressedSize = size_t(generator.sampleCount()) * 18;
+
+        LogFile log;
+        log.open(lz4Path);
+        indexedPath = dir.filePath("synthetic-indexed.klo");
+        writeKalog11File(indexedPath, log.series());
+        for (KavoriId id : log.series().channelOrder) {
+            if (ChannelSeries *s = log.series().series(id)) {
+                zstdBlobs.push_back(compressBlob(*s->times));
+                zstdBlobs.push_back(compressBlob(s->values));
+            }
+        }
+        log2Path = write("synthetic.log2", LogSynth::log2File(generator));
+    }
+
+    QString write(const char *name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double lz4Alone(const QByteArray &log, size_t decompressedSize)
+{
+    // The frame starts after the header record: 0xAA, a varint length, the header.
+    const auto *p = reinterpret_cast<const uint8_t *>(log.constData());
+    size_t length = 0, shift = 0, at = 1;
+    while (p[at] & 0x80)
+        length |= size_t(p[at++] & 0x7F) << shift, shift += 7;
+    length |= size_t(p[at++]) << shift;
+    const size_t start = at + length;
+    std::vector<uint8_t> out(decompressedSize);
+    LZ4F_dctx *ctx = nullptr;
+    LZ4F_createDecompressionContext(&ctx, LZ4F_VERSION);
+    const auto t0 = Clock::now();
+    size_t srcSize = size_t(log.size()) - start, dstSize = out.size();
+    LZ4F_decompress(ctx, out.data(), &dstSize, p + start, &srcSize, nullptr);
+    const auto t1 = Clock::now();
+    LZ4F_freeDecompressionContext(ctx);
+    benchmark::DoNotOptimize(out.data());
+    return seconds(t0, t1);
+}
+
+double zstdAlone(const std::vector<QByteArray> &blobs)
+{
+    double total = 0;
+    std::vector<char> out;
+    for (const QByteArray &blob : blobs) {
+        out.resize(size_t(ZSTD_getFrameContentSize(blob.constData(), size_t(blob.size()))));
+        const auto t0 = Clock::now();
+        ZSTD_decompress(out.data(), out.size(), blob.constData(), size_t(blob.size()));
+        total += seconds(t0, Clock::now());
+        benchmark::DoNotOptimize(out.data());
+    }
+    return total;
+}
+
+double memcpyAlone(size_t size)
+{
+    std::vector<char> a(size, 1), b(size);
+    const auto t0 = Clock::now();
+    std::memcpy(b.data(), a.data(), size);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(b.data());
+    return seconds(t0, t1);
+}
+
+void reportOpen(benchmark::State &state, const QString &path, double libraryTime, const char *road)
+{
+    Fixture &f = fixture();
+    qputenv("PELLARIS_LOG_TEMP_FILE", road);
+    double openTotal = 0, residentRatio = 0;
+    for (auto _ : state) {
+        const double before = residentBytes();
+        const auto t0 = Clock::now();
+        LogFile log;
+        const auto code = log.open(path);
+        // Until every series is built: the indexed reader loads channels on first access.
+        const QList<KavoriId> ids = log.channelIds();
+        for (KavoriId id : ids)
+            benchmark::DoNotOptimize(log.series().series(id));
+        const double t = seconds(t0, Clock::now());
+        residentRatio = (residentBytes() - before) / double(f.generator.rawSampleBytes());
+        if (code != LogFileError(0))
+            state.SkipWithError("the log did not open");
+        state.SetIterationTime(t);
+        openTotal += t;
+    }
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    const double open = openTotal / double(state.iterations());
+    state.counters["open_s"] = open;
+    state.counters["library_s"] = libraryTime;
+    state.counters["memcpy_s"] = memcpyAlone(f.decompressedSize);
+    state.counters["open_over_library"] = libraryTime > 0 ? open / libraryTime : 0;
+    state.counters["resident_over_raw"] = residentRatio;
+}
+
+void BM_OpenFramedLz4Memory(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, f.decompressedSize), "0");
+}
+
+void BM_OpenFramedLz4TempFile(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, f.decompressedSize), "1");
+}
+
+void BM_OpenIndexedZstd(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.indexedPath, zstdAlone(f.zstdBlobs), "0");
+}
+
+void BM_OpenLog2(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.log2Path, memcpyAlone(f.decompressedSize), "0");
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFramedLz4TempFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The benchmark signs its log2 file with a key of its own.
+    setLogIntegrityKey(QByteArray(32, '\x5a'));
+    log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
+    installLog2Loader();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <limits>
+
+struct BarPoint
+{
+    double x = std::numeric_limits<double>::quiet_NaN();
+    double y = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The samples of one channel that fall into one x interval: the lowest and highest sample, the
+// earliest and latest, and how many went in. Plain data kept in contiguous arrays by its owners;
+// fine buckets merge into coarse ones.
+struct BarBucket
+{
+    static constexpr qint32 kEmpty = -999;
+    static constexpr qint32 kInvalid = -1000;
+
+    BarPoint minimum{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max()};
+    BarPoint maximum{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::lowest()};
+    BarPoint first;
+    BarPoint last;
+    double spare = std::numeric_limits<double>::quiet_NaN(); // kept for the owners; no operation reads it
+    double width = 0; // set by the owner
+    qint32 count = kEmpty;
+
+    void reset();
+    // Ties keep the earlier point; a NaN y counts but is never a first or last point.
+    void addSample(const BarPoint &sample);
+    void merge(const BarBucket &child);
+
+    bool isEmpty() const { return count == kEmpty; }
+    bool isInvalid() const { return count == kInvalid; }
+};

@@ -1,0 +1,21 @@
+#include "startupregistrations.h"
+
+#include "channelproperties.h"
+#include "kavoriid.h"
+#include "logchanneldatabasesnapshot.h"
+
+#include <QMetaType>
+
+void registerStartupTypes()
+{
+    // Also pulls in the channel layer's own load-time registration.
+    Q_ASSERT(channelTypesRegistered());
+    qRegisterMetaType<KavoriId>("KavoriId");
+    qRegisterMetaType<KavoriId::Raw>("KavoriId::Raw");
+    qRegisterMetaType<QList<KavoriId>>("QList<KavoriId>");
+    qRegisterMetaType<QSet<KavoriId>>("QSet<KavoriId>");
+    qRegisterMetaType<ChannelProperties>("ChannelProperties");
+    qRegisterMetaType<ChannelIdToProperties>("QMap<KavoriId, ChannelProperties>");
+    qRegisterMetaType<EnumIntToText>("EnumIntToText");
+    qRegisterMetaType<LogChannelDatabaseSnapshot>("LogChannelDatabaseSnapshot");
+}

@@ -1,0 +1,35 @@
+// The framed record stream's parsers over raw bytes, and the decompressor's memory form.
+#include "fuzzsupport.h"
+
+#include "framedrecordstream.h"
+#include "logdecompressor.h"
+#include "logmessage.h"
+
+#include <QBuffer>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const FramePrefix prefix = parseAaFrameHeader(data, qsizetype(size));
+    if (prefix.code == LogFileError(0))
+        (void)checkAfterHeader(data, qint64(size), prefix.payloadEnd);
+    (void)parseVarint(data, qsizetype(size));
+    for (size_t at = 0; at + kRecordSize <= size; at += kRecordSize) {
+        LogMessage m;
+        m.fromAaFrame(data + at);
+    }
+
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QBuffer input(&bytes);
+    input.open(QIODevice::ReadOnly);
+    std::vector<unsigned char> output;
+    ChannelConstants constants;
+    LogDecompressor decompressor;
+    decompressor.decompressToBuffer(input, output, {}, constants);
+    return 0;
+}

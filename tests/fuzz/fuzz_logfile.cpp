@@ -1,0 +1,32 @@
+// Any bytes opened as a log file: recognition by magic, both decompression roads (the first
+// byte's low bit picks the temporary-file road), and every container reader installed.
+#include "fuzzsupport.h"
+
+#include "compactlogsinks.h"
+#include "log2loader.h"
+#include "logfile.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::initialise();
+    installLog2Loader();
+    installCompactLogLoader();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    qputenv("PELLARIS_LOG_TEMP_FILE", (data[0] & 1) ? "1" : "0");
+    const QString path = FuzzSupport::writeScratch(data + 1, size - 1);
+    LogFile log;
+    if (log.open(path) == LogFileError(0)) {
+        // Touch what an opened log offers: every series, the time range.
+        for (KavoriId id : log.channelIds())
+            log.series().series(id);
+        (void)log.startTime();
+        (void)log.endTime();
+    }
+    return 0;
+}

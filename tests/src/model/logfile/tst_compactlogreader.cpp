@@ -1,0 +1,397 @@
+#include "compactlogfixture.h"
+#include "compactlogreader.h"
+#include "compactlogsinks.h"
+
+#include <QBuffer>
+#include <QTest>
+
+#include <cmath>
+
+using namespace compactlogloader;
+namespace fx = compactlogfixture;
+
+namespace {
+
+// Writes every call as one line, so a test compares what the parser reported as text.
+class RecordingSink : public CompactLogSink
+{
+public:
+    QStringList calls;
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &ids) override
+    {
+        calls << QStringLiteral("group %1 n=%2").arg(groupId).arg(ids.size());
+    }
+    void onFrameStart(quint32 groupId, quint64 time) override
+    {
+        calls << QStringLiteral("frame %1 t=%2").arg(groupId).arg(time);
+    }
+    void onEvent(quint64 time, quint32 id, double value) override
+    {
+        calls << QStringLiteral("event %1 t=%2 v=%3").arg(id).arg(time).arg(value);
+    }
+    void onSample(int index, quint32 id, quint64, double value) override
+    {
+        calls << QStringLiteral("sample %1 %2 v=%3").arg(index).arg(id).arg(value, 0, 'g', 12);
+    }
+    void onFrameEnd(quint32 groupId) override { calls << QStringLiteral("end %1").arg(groupId); }
+};
+
+int read(const QByteArray &file, CompactLogSink &sink, CompactLogConstants *constants = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    return readCompactLog(&buffer, sink, nullptr, constants, nullptr);
+}
+
+QStringList callsOf(const QByteArray &blocks, int *code = nullptr)
+{
+    RecordingSink sink;
+    const int c = read(fx::container(blocks), sink);
+    if (code)
+        *code = c;
+    return sink.calls;
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// The group definition and three values blocks of one channel (id 0x01000090, one decimal
+// place, period 100 ticks): 1234.5 at 1 s, unchanged 10 ms later, 1240.0 at 1.025 s.
+const QByteArray kWorkedExample = hex("000100000001009000000101035250 4D0372706D64000000")
+    + hex("1001000000 00CA9A3B00000000 F2C001") + hex("08010000000000") + hex("08010000006 46E");
+
+} // namespace
+
+class TestCompactLogReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheWorkedExampleInEveryBody_data();
+    void readsTheWorkedExampleInEveryBody();
+    void refusesBadContainers_data();
+    void refusesBadContainers();
+    void trailerMarksTheEndOfTheBody_data();
+    void trailerMarksTheEndOfTheBody();
+    void decodesPackedAndPlainValues_data();
+    void decodesPackedAndPlainValues();
+    void varintLimits();
+    void rebuildsValuesAndTimes();
+    void deltaWithoutReferenceWarnsOncePerGroup();
+    void eventsAtZeroTimeDoNotSetTheBase();
+    void metaBlocksCarryConstants();
+    void checksumBlocks_data();
+    void checksumBlocks();
+    void unreadableBlocksAreErrors_data();
+    void unreadableBlocksAreErrors();
+    void truncatedLastBlockIsDropped();
+    void byteByByteFeedingGivesTheSameCalls();
+    void lz4TailBeyondOneOutputBufferIsRead();
+};
+
+void TestCompactLogReader::readsTheWorkedExampleInEveryBody_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("stored") << int(fx::Stored) << QByteArray("KALOG1.0");
+    QTest::newRow("lz4") << int(fx::Lz4) << QByteArray("KALOG1.0");
+    QTest::newRow("zstd") << int(fx::Zstd) << QByteArray("KALOG1.0");
+    QTest::newRow("1.1 magic") << int(fx::Stored) << QByteArray("KALOG1.1");
+}
+
+void TestCompactLogReader::readsTheWorkedExampleInEveryBody()
+{
+    QFETCH(int, compression);
+    QFETCH(QByteArray, magic);
+    RecordingSink sink;
+    QCOMPARE(read(fx::container(kWorkedExample, compression, magic), sink), 0);
+    const QStringList expected{
+        "group 1 n=1",           "frame 1 t=0",     "sample 0 16777360 v=1234.5", "end 1",
+        "frame 1 t=10000",       "sample 0 16777360 v=1234.5", "end 1",
+        "frame 1 t=25000",       "sample 0 16777360 v=1240",   "end 1",
+    };
+    QCOMPARE(sink.calls, expected);
+}
+
+void TestCompactLogReader::refusesBadContainers_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("code");
+    const QByteArray good = fx::container(QByteArray());
+    QTest::newRow("26 bytes") << good.left(26) << 15;
+    QTest::newRow("27 bytes, no groups") << good.left(27) << 4;
+    QTest::newRow("wrong magic") << QByteArray("KALOG2.0") + good.mid(8) << 23;
+    QByteArray code3 = fx::container(kWorkedExample);
+    code3[26] = 3;
+    QTest::newRow("compression 3") << code3 << 17;
+    QTest::newRow("data before any group") << fx::container(fx::event(5, 1, 1) + kWorkedExample) << 4;
+    QTest::newRow("corrupt lz4 body") << fx::container(kWorkedExample, fx::Lz4).left(40) + QByteArray(20, 'x') << 14;
+    QTest::newRow("corrupt zstd body") << fx::container(kWorkedExample, fx::Zstd).left(36) + QByteArray(20, 'x') << 17;
+}
+
+void TestCompactLogReader::refusesBadContainers()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, code);
+    RecordingSink sink;
+    QCOMPARE(read(file, sink), code);
+
+    QBuffer closed;
+    QCOMPARE(readCompactLog(&closed, sink, nullptr, nullptr, nullptr), 15);
+}
+
+void TestCompactLogReader::trailerMarksTheEndOfTheBody_data()
+{
+    QTest::addColumn<qint64>("offset"); // -1: where the blocks end, -2: the file size
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("code");
+    // An ignored trailer leaves the index bytes in the body, where they cannot be read.
+    QTest::newRow("index at the end of the blocks") << qint64(-1) << 3 << 0;
+    QTest::newRow("offset 31 ignored") << qint64(31) << 3 << 16;
+    QTest::newRow("offset at the file size ignored") << qint64(-2) << 3 << 16;
+    QTest::newRow("offset 32: empty body") << qint64(32) << 0 << 4;
+}
+
+void TestCompactLogReader::trailerMarksTheEndOfTheBody()
+{
+    QFETCH(qint64, offset);
+    QFETCH(int, frames);
+    QFETCH(int, code);
+    const QByteArray file = fx::container(kWorkedExample);
+    const QByteArray index(7, char(0xFF));
+    const qint64 fileSize = file.size() + index.size() + 24;
+    const quint64 at = quint64(offset == -1 ? file.size() : offset == -2 ? fileSize : offset);
+    RecordingSink sink;
+    QCOMPARE(read(fx::withTrailer(file, at, index), sink), code);
+    QCOMPARE(sink.calls.filter(QStringLiteral("frame")).size(), frames);
+}
+
+void TestCompactLogReader::decodesPackedAndPlainValues_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("packed");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("consumed");
+    QTest::addColumn<QList<quint64>>("values");
+    QTest::newRow("plain") << hex("02ac02") << false << 2 << true << 3 << QList<quint64>{2, 300};
+    QTest::newRow("run of three") << hex("0003ff") << true << 3 << true << 2 << QList<quint64>{0, 0, 0};
+    QTest::newRow("empty run then byte") << hex("00000500") << true << 1 << true << 3 << QList<quint64>{5};
+    QTest::newRow("run longer than needed") << hex("0005aa") << true << 2 << true << 2 << QList<quint64>{0, 0};
+    QTest::newRow("varint across a run") << hex("8001") << true << 1 << true << 2 << QList<quint64>{128};
+    QTest::newRow("no channels, packed") << hex("0101") << true << 0 << true << 1 << QList<quint64>{};
+    QTest::newRow("no channels, plain") << hex("01") << false << 0 << true << 0 << QList<quint64>{};
+    QTest::newRow("zero as last byte") << hex("0100") << true << 2 << false << 0 << QList<quint64>{};
+    QTest::newRow("cut varint") << hex("80") << false << 1 << false << 0 << QList<quint64>{};
+}
+
+void TestCompactLogReader::decodesPackedAndPlainValues()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, packed);
+    QFETCH(int, count);
+    QFETCH(bool, ok);
+    QFETCH(int, consumed);
+    QFETCH(QList<quint64>, values);
+    const auto *begin = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const uint8_t *position = begin;
+    std::vector<quint64> out;
+    QCOMPARE(decodeCompactLogValues(begin, begin + bytes.size(), position, packed, count, out), ok);
+    if (!ok)
+        return;
+    QCOMPARE(int(position - begin), consumed);
+    QCOMPARE(QList<quint64>(out.cbegin(), out.cend()), values);
+}
+
+void TestCompactLogReader::varintLimits()
+{
+    const QByteArray ten = hex("ffffffffffffffffff01");
+    const QByteArray eleven = hex("ffffffffffffffffffff01");
+    const auto *p = reinterpret_cast<const uint8_t *>(ten.constData());
+    const uint8_t *pos = p;
+    quint64 v = 0;
+    QVERIFY(readVarint64(p, p + ten.size(), pos, v));
+    QCOMPARE(v, std::numeric_limits<quint64>::max());
+    p = reinterpret_cast<const uint8_t *>(eleven.constData());
+    pos = p;
+    QVERIFY(!readVarint64(p, p + eleven.size(), pos, v));
+    QCOMPARE(int(pos - p), 10);
+    const QByteArray five = hex("ffffffff7f");
+    const QByteArray six = hex("ffffffffff01");
+    quint32 w = 0;
+    p = reinterpret_cast<const uint8_t *>(five.constData());
+    pos = p;
+    QVERIFY(readVarint32(p, p + 5, pos, w));
+    QCOMPARE(w, 0xFFFFFFFFu);
+    p = reinterpret_cast<const uint8_t *>(six.constData());
+    pos = p;
+    QVERIFY(!readVarint32(p, p + 6, pos, w));
+    QCOMPARE(decimalFactor(2), 0.01);
+    QCOMPARE(decimalFactor(20), std::pow(10.0, -20.0));
+}
+
+void TestCompactLogReader::rebuildsValuesAndTimes()
+{
+    // Period 100 ticks = 10 ms; absolute 0 keeps a value once set, delta adds.
+    const QByteArray blocks = fx::groupDefinition(7, {{10, 2}, {11, 20}}, 100)
+        + fx::absoluteValues(7, 5'000'000'000, {0, 12345}) // base
+        + fx::absoluteValues(7, 5'000'000'000, {7, 0})
+        + fx::deltaValues(7, 0, {0, 0}, true)    // +10 ms
+        + fx::deltaValues(7, -100, {-2, 0})       // same time
+        + fx::absoluteValues(7, 4'000'000'000, {0, 0}); // before the base
+    RecordingSink sink;
+    QCOMPARE(read(fx::container(blocks), sink), 0);
+    const QStringList expected{
+        "group 7 n=2",
+        "frame 7 t=0", "sample 0 10 v=0", "sample 1 11 v=1.2345e-16", "end 7",
+        "frame 7 t=0", "sample 0 10 v=0.07", "sample 1 11 v=1.2345e-16", "end 7",
+        "frame 7 t=10000", "sample 0 10 v=0.07", "sample 1 11 v=1.2345e-16", "end 7",
+        "frame 7 t=10000", "sample 0 10 v=0.05", "sample 1 11 v=1.2345e-16", "end 7",
+        "frame 7 t=0", "sample 0 10 v=0.05", "sample 1 11 v=1.2345e-16", "end 7",
+    };
+    QCOMPARE(sink.calls, expected);
+
+    // With two decimal places 12345 reads 123.45.
+    QStringList calls = callsOf(fx::groupDefinition(1, {{3, 2}}, 100) + fx::absoluteValues(1, 1, {12345}));
+    QCOMPARE(calls.at(2), QStringLiteral("sample 0 3 v=123.45"));
+}
+
+void TestCompactLogReader::deltaWithoutReferenceWarnsOncePerGroup()
+{
+    const QByteArray blocks = fx::groupDefinition(901, {{1}}, 100) + fx::deltaValues(901, 0, {1})
+        + fx::deltaValues(901, 0, {1});
+    QTest::ignoreMessage(QtWarningMsg,
+                         "compactlog: delta update for group 901 but no reference timestamp available at pos 0");
+    QTest::ignoreMessage(QtWarningMsg, "compactlog: group 901 emitted frames with zero timestamp at pos 0");
+    const QStringList calls = callsOf(blocks);
+    QCOMPARE(calls.filter(QStringLiteral("frame 901 t=0")).size(), 2);
+    QCOMPARE(calls.last(), QStringLiteral("end 901"));
+    QCOMPARE(calls.at(5), QStringLiteral("sample 0 1 v=2"));
+}
+
+void TestCompactLogReader::eventsAtZeroTimeDoNotSetTheBase()
+{
+    const QByteArray blocks = fx::groupDefinition(1, {{1}}, 100) + fx::event(0, 0x20000001, 4)
+        + fx::event(3'000'000, 0x20000001, 5) + fx::event(0, 0x20000001, 6) + fx::event(5'000'000, 9, 7);
+    QTest::ignoreMessage(QtWarningMsg, "compactlog: Event id 536870913 has zero timestamp at pos 0");
+    QTest::ignoreMessage(QtWarningMsg, "compactlog: Event id 536870913 has zero timestamp at pos 34");
+    const QStringList calls = callsOf(blocks);
+    const QStringList expected{"group 1 n=1", "event 536870913 t=0 v=4", "event 536870913 t=0 v=5",
+                               "event 536870913 t=0 v=6", "event 9 t=2000 v=7"};
+    QCOMPARE(calls, expected);
+}
+
+void TestCompactLogReader::metaBlocksCarryConstants()
+{
+    const QByteArray blocks = fx::groupDefinition(1, {{1}}, 100) + fx::meta("const:12", "1.5")
+        + fx::meta("const:7", "3.25") + fx::meta("const:7", "4") + fx::meta("const:0", "2")
+        + fx::meta("const:", "2") + fx::meta("const:x1", "2") + fx::meta("const:13", "abc") + fx::meta("note", "x");
+    RecordingSink sink;
+    CompactLogConstants constants{{99, 1.0}};
+    QCOMPARE(read(fx::container(blocks), sink, &constants), 0);
+    const CompactLogConstants expected{{7, 4.0}, {12, 1.5}};
+    QCOMPARE(constants, expected);
+}
+
+void TestCompactLogReader::checksumBlocks_data()
+{
+    QTest::addColumn<QByteArray>("blocks");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("frames");
+    const QByteArray def = fx::groupDefinition(1, {{1}}, 100);
+    const QByteArray frame = fx::absoluteValues(1, 1000, {1});
+    const QByteArray meta = fx::meta("k", "v");
+    QTest::newRow("match, then an empty run")
+        << def + meta + fx::checksum(def + meta) + fx::checksum(QByteArray()) + frame << 0 << 1;
+    QTest::newRow("covers values blocks") << def + frame + frame + fx::checksum(def + frame + frame) << 0 << 2;
+    QTest::newRow("tag 41 is a checksum") << def + QByteArray(1, 41) + fx::checksum(def).mid(1) + frame << 0 << 1;
+    QTest::newRow("copies differ") << def + fx::checksum(def, 5) + frame << 2 << 0;
+    QTest::newRow("wrong crc after data") << def + frame + fx::checksum(def) + frame << 2 << 1;
+}
+
+void TestCompactLogReader::checksumBlocks()
+{
+    QFETCH(QByteArray, blocks);
+    QFETCH(int, code);
+    QFETCH(int, frames);
+    int result = -1;
+    const QStringList calls = callsOf(blocks, &result);
+    QCOMPARE(result, code);
+    QCOMPARE(calls.filter(QStringLiteral("frame")).size(), frames);
+}
+
+void TestCompactLogReader::unreadableBlocksAreErrors_data()
+{
+    QTest::addColumn<QByteArray>("blocks");
+    const QByteArray def = fx::groupDefinition(1, {{1}}, 100);
+    QTest::newRow("unknown group") << def + fx::absoluteValues(2, 1000, {1}) + fx::absoluteValues(1, 1000, {1});
+    QTest::newRow("tag 48") << def + QByteArray(1, 48) + fx::absoluteValues(1, 1000, {1});
+    QTest::newRow("overlong value varint") << def + hex("1001000000e803000000000000") + QByteArray(11, char(0xFF))
+                                                  + fx::absoluteValues(1, 1000, {1});
+}
+
+void TestCompactLogReader::unreadableBlocksAreErrors()
+{
+    QFETCH(QByteArray, blocks);
+    int code = 0;
+    const QStringList calls = callsOf(blocks, &code);
+    QCOMPARE(code, 16);
+    QCOMPARE(calls, QStringList{"group 1 n=1"});
+}
+
+void TestCompactLogReader::truncatedLastBlockIsDropped()
+{
+    const QByteArray blocks = fx::groupDefinition(1, {{1}, {2}}, 100) + fx::absoluteValues(1, 1000, {1, 2});
+    const QByteArray cuts[] = {fx::absoluteValues(1, 2000, {300, 2}).left(14), fx::event(5, 1, 1).left(10),
+                               fx::meta("const:1", "2").left(8), fx::groupDefinition(2, {{3}}, 1).left(12),
+                               fx::checksum(QByteArray()).left(5)};
+    for (const QByteArray &cut : cuts) {
+        int code = -1;
+        const QStringList calls = callsOf(blocks + cut, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(calls.size(), 5);
+    }
+}
+
+void TestCompactLogReader::byteByByteFeedingGivesTheSameCalls()
+{
+    const QByteArray covered = fx::groupDefinition(1, {{1, 1, "Speed", "km/h"}, {2}}, 100) + fx::meta("const:5", "2")
+        + fx::absoluteValues(1, 1'000'000, {10, 20}) + fx::deltaValues(1, 3, {1, 0}, true)
+        + fx::event(2'000'000, 3, 9);
+    const QByteArray blocks = covered + fx::checksum(covered) + fx::groupDefinition(2, {{4}}, 10)
+        + fx::absoluteValues(2, 3'000'000, {4});
+    const QStringList whole = callsOf(blocks);
+    QCOMPARE(whole.size(), 14);
+
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    RecordingSink sink;
+    CompactLogReadState state;
+    state.sink = &sink;
+    for (char byte : blocks)
+        QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(&byte), 1, state), 0);
+    qInstallMessageHandler(previous);
+    QCOMPARE(sink.calls, whole);
+}
+
+void TestCompactLogReader::lz4TailBeyondOneOutputBufferIsRead()
+{
+    // More than one 20 MiB output buffer of meta blocks, then a constant and a frame.
+    QByteArray blocks = fx::groupDefinition(1, {{1}}, 100);
+    const QByteArray filler = fx::meta(QByteArray(255, 'k'), QByteArray(255, 'v'));
+    const int count = int(kDecompressBufferSize / size_t(filler.size())) + 2000;
+    blocks.reserve(blocks.size() + count * filler.size() + 64);
+    for (int i = 0; i < count; ++i)
+        blocks += filler;
+    blocks += fx::meta("const:3", "8.5") + fx::absoluteValues(1, 1000, {42});
+    RecordingSink sink;
+    CompactLogConstants constants;
+    QCOMPARE(read(fx::container(blocks, fx::Lz4), sink, &constants), 0);
+    QCOMPARE(constants.value(3), 8.5);
+    QCOMPARE(sink.calls.last(2).first(), QStringLiteral("sample 0 1 v=42"));
+}
+
+QTEST_GUILESS_MAIN(TestCompactLogReader)
+#include "tst_compactlogreader.moc"

@@ -1,0 +1,191 @@
+#include "compactlogfixture.h"
+#include "compactlogsinks.h"
+#include "logfile.h"
+#include "logfixtures.h"
+#include "framedrecordstream.h"
+
+#include "log.pb.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace compactlogloader;
+namespace fx = compactlogfixture;
+
+namespace {
+
+QBuffer *openBuffer(const QByteArray &bytes, QObject *parent)
+{
+    auto *buffer = new QBuffer(parent);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+QList<double> timesOf(LogSeriesStore &store, quint32 id)
+{
+    const ChannelSeries *s = store.series(KavoriId(KavoriId::Raw(id)));
+    return s ? s->times->mid(0, s->sampleCount()) : QList<double>();
+}
+
+QList<double> valuesOf(LogSeriesStore &store, quint32 id)
+{
+    const ChannelSeries *s = store.series(KavoriId(KavoriId::Raw(id)));
+    return s ? s->values.mid(0, s->sampleCount()) : QList<double>();
+}
+
+} // namespace
+
+class TestCompactLogSinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installCompactLogLoader(); }
+    void groupChannelsShareOneTimeList();
+    void redefinedGroupFeedsItsNewChannels();
+    void eventsKeepTheirOwnTimes();
+    void failedReadLeavesTheStoreEmpty();
+    void framedRecordsFollowTheHeader();
+    void fileConversion();
+    void logFileOpensBothRoadsAlike();
+};
+
+void TestCompactLogSinks::groupChannelsShareOneTimeList()
+{
+    const QByteArray file = fx::container(fx::groupDefinition(1, {{1}, {2, 1}, {3}}, 100)
+                                          + fx::absoluteValues(1, 1'000'000, {1, 20, 3})
+                                          + fx::deltaValues(1, 0, {1, 5, -3}, true));
+    LogSeriesStore store;
+    api::LogFileHeader header;
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, &header), 0);
+    QCOMPARE(store.channelOrder, (QList<KavoriId>{KavoriId(1u), KavoriId(2u), KavoriId(3u)}));
+    QCOMPARE(store.totalSamples, 6);
+    QCOMPARE(timesOf(store, 1), (QList<double>{0, 10000}));
+    QCOMPARE(valuesOf(store, 2), (QList<double>{2.0, 2.5}));
+    QCOMPARE(valuesOf(store, 3), (QList<double>{3, 0}));
+    QCOMPARE(store.series(KavoriId(1u))->times.get(), store.series(KavoriId(3u))->times.get());
+    QCOMPARE(store.lastTime, 10000u);
+    QCOMPARE(header.channelinfo_size(), 3);
+    QCOMPARE(header.fileidentity(), std::string(kLogFileIdentity));
+}
+
+void TestCompactLogSinks::redefinedGroupFeedsItsNewChannels()
+{
+    const QByteArray file = fx::container(
+        fx::groupDefinition(1, {{1}, {2}}, 100) + fx::absoluteValues(1, 1'000'000, {10, 20})
+        + fx::groupDefinition(1, {{3}, {1}, {4}}, 100) + fx::absoluteValues(1, 2'000'000, {30, 11, 40})
+        + fx::groupDefinition(1, {{3}, {1}, {4}}, 100) + fx::absoluteValues(1, 3'000'000, {31, 12, 41}));
+    LogSeriesStore store;
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), 0);
+    QCOMPARE(valuesOf(store, 1), (QList<double>{10, 11, 12}));
+    QCOMPARE(timesOf(store, 1), (QList<double>{0, 1000, 2000}));
+    QCOMPARE(valuesOf(store, 2), (QList<double>{20}));
+    QCOMPARE(valuesOf(store, 3), (QList<double>{30, 31}));
+    QCOMPARE(timesOf(store, 4), (QList<double>{1000, 2000}));
+}
+
+void TestCompactLogSinks::eventsKeepTheirOwnTimes()
+{
+    const QByteArray file = fx::container(
+        fx::groupDefinition(1, {{5}, {6}}, 100) + fx::event(1'000'000, 5, 1)
+        + fx::absoluteValues(1, 2'000'000, {50, 60}) + fx::event(2'500'000, 0x20000005, 7)
+        + fx::event(3'000'000, 5, 2) + fx::event(3'500'000, 9, 3) + fx::deltaValues(1, 0, {1, 1}));
+    LogSeriesStore store;
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), 0);
+    QCOMPARE(timesOf(store, 0x20000005), (QList<double>{1500}));
+    QCOMPARE(valuesOf(store, 0x20000005), (QList<double>{7}));
+    // Events of a channel id become samples of that channel at their own time.
+    QCOMPARE(timesOf(store, 5), (QList<double>{0, 1000, 2000, 11000}));
+    QCOMPARE(valuesOf(store, 5), (QList<double>{1, 50, 2, 51}));
+    QCOMPARE(valuesOf(store, 6), (QList<double>{60, 61}));
+    QCOMPARE(timesOf(store, 9), (QList<double>{2500}));
+}
+
+void TestCompactLogSinks::failedReadLeavesTheStoreEmpty()
+{
+    LogSeriesStore store;
+    store.addSeries(7, std::make_shared<QList<double>>(QList<double>{1}), {1});
+    api::LogFileHeader header;
+    header.set_fileidentity("untouched");
+    const QByteArray file = fx::container(fx::groupDefinition(1, {{1}}, 100) + fx::absoluteValues(2, 5, {1}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown groupId|cannot be read"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown groupId|cannot be read"));
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, &header), 16);
+    QVERIFY(store.channelOrder.isEmpty());
+    QCOMPARE(header.fileidentity(), std::string("untouched"));
+}
+
+void TestCompactLogSinks::framedRecordsFollowTheHeader()
+{
+    const QByteArray file = fx::container(
+        fx::groupDefinition(2, {{1, 0, "Speed", "km/h"}, {2}}, 100) + fx::groupDefinition(1, {{2, 0, "Gear"}}, 100)
+        + fx::absoluteValues(2, 1'000'000, {1, 2}) + fx::deltaValues(2, 0, {1, 1}) + fx::deltaValues(2, 0, {1, 1})
+        + fx::event(1'500'000, 0x20000001, 4));
+    std::vector<uint8_t> out{1, 2, 3};
+    CompactLogConstants constants;
+    QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), out, &constants), 0);
+
+    const FramePrefix prefix = parseAaFrameHeader(out.data(), qsizetype(out.size()));
+    QCOMPARE(prefix.code, LogFileNoError);
+    api::LogFileHeader header;
+    QVERIFY(header.ParseFromArray(prefix.payloadBegin, int(prefix.payloadLength)));
+    QCOMPARE(header.compressiontype(), api::NoCompression);
+    QCOMPARE(header.channelinfo_size(), 2);
+    QCOMPARE(header.channelinfo(0).id(), 2u); // group 1 first; channel 2 listed once, as "Gear"
+    QCOMPARE(header.channelinfo(0).name(), std::string("Gear"));
+    QCOMPARE(header.channelinfo(1).units(), std::string("km/h"));
+
+    const uint8_t *records = prefix.payloadEnd;
+    const qsizetype bytes = qsizetype(out.data() + out.size() - records);
+    QCOMPARE(bytes, 7 * kRecordSize);
+    QList<FixtureRecord> expected{{0, 1, 1},         {0, 2, 2},         {10000, 1, 2},     {10000, 2, 3},
+                                  {20000, 1, 3},     {20000, 2, 4},     {500, 0x20000001, 4}};
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(records), bytes), recordBytes(expected));
+}
+
+void TestCompactLogSinks::fileConversion()
+{
+    const QByteArray file = fx::container(fx::groupDefinition(1, {{1}}, 100) + fx::absoluteValues(1, 1, {4}), fx::Lz4);
+    QTemporaryFile closed;
+    QBuffer *input = openBuffer(file, this);
+    QCOMPARE(convertCompactLogToAaFrameFile(input, &closed, nullptr), 15);
+    QCOMPARE(input->pos(), 0);
+
+    QTemporaryFile target;
+    QVERIFY(target.open());
+    QCOMPARE(convertCompactLogToAaFrameFile(input, &target, nullptr), 0);
+    std::vector<uint8_t> expected;
+    QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), expected, nullptr), 0);
+    target.seek(0);
+    QCOMPARE(target.readAll(), QByteArray(reinterpret_cast<const char *>(expected.data()), qsizetype(expected.size())));
+}
+
+void TestCompactLogSinks::logFileOpensBothRoadsAlike()
+{
+    QTemporaryDir dir;
+    const QString path = writeFixture(
+        dir, QStringLiteral("compact.klo"),
+        fx::container(fx::groupDefinition(1, {{0x101, 1}, {0x102}}, 100) + fx::meta("const:258", "2.5")
+                          + fx::absoluteValues(1, 1'000'000'000, {100, 1}) + fx::deltaValues(1, 0, {5, 1})
+                          + fx::deltaValues(1, 100, {5, 1}),
+                      fx::Zstd));
+    QList<QList<double>> seen;
+    for (const char *temp : {"0", "1"}) {
+        qputenv("PELLARIS_LOG_TEMP_FILE", temp);
+        LogFile log;
+        QCOMPARE(log.open(path), LogFileNoError);
+        QCOMPARE(log.endTime(), 30000u);
+        QCOMPARE(log.constants().value(KavoriId(0x102u)), 2.5);
+        QCOMPARE(log.samples(), 6);
+        seen << timesOf(log.series(), 0x101) + valuesOf(log.series(), 0x101) + valuesOf(log.series(), 0x102);
+    }
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    QCOMPARE(seen.at(0), (QList<double>{0, 10000, 30000, 10, 10.5, 11, 1, 2, 3}));
+    QCOMPARE(seen.at(1), seen.at(0));
+}
+
+QTEST_GUILESS_MAIN(TestCompactLogSinks)
+#include "tst_compactlogsinks.moc"

@@ -1,0 +1,352 @@
+#include "compactlogfixture.h"
+#include "compactlogsinks.h"
+#include "logfile.h"
+#include "logfixtures.h"
+#include "openprofiler.h"
+#include "recordinginspector.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <thread>
+
+namespace fx = compactlogfixture;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Channel 1 every 10 ms from 0 to 1 s, channel 2 at 0.5 s only.
+QList<FixtureRecord> smallLog()
+{
+    QList<FixtureRecord> records;
+    for (int i = 0; i <= 100; ++i) {
+        records.append({quint64(i) * 10000, 1, double(i)});
+        if (i == 50)
+            records.append({500000, 2, 7});
+    }
+    return records;
+}
+
+// An inspector that asks not to be fed record by record.
+class QuietInspector : public RecordingInspector
+{
+public:
+    bool wantsSweep() const override { return false; }
+};
+
+// Counts what it is fed; wanting the sweep or not picks the serial or the threaded sweep.
+class SwitchableInspector : public RecordingInspector
+{
+public:
+    void inspectMessage(LogMessage &, const uint8_t *) override { ++fed; }
+    bool wantsSweep() const override { return wants; }
+    bool wants = true;
+    qint64 fed = 0;
+};
+
+// Writable bytes of a log opened into memory, so a test can damage the sorted stream.
+uint8_t *recordBytesOf(LogFile &log, qint64 index)
+{
+    return const_cast<uint8_t *>(log.firstRecord()) + index * kRecordSize;
+}
+
+QString pointText(const SeriesPoint &p)
+{
+    return p.found ? QStringLiteral("%1=%2").arg(p.time).arg(p.value) : QStringLiteral("none");
+}
+
+} // namespace
+
+class TestLogFileRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void walkingTheStream();
+    void messageAtOrBefore_data();
+    void messageAtOrBefore();
+    void bookmarkAtTheEdges();
+    void pointLookups_data();
+    void pointLookups();
+    void oneInstantLogIsGuarded();
+    void sweepFeedsOnlyActiveInspectors();
+    void sweepFaults_data();
+    void sweepFaults();
+    void serialAndThreadedSweepsAgree_data();
+    void serialAndThreadedSweepsAgree();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_small;
+};
+
+void TestLogFileRecords::init()
+{
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    if (m_small.isEmpty())
+        m_small = writeFixture(m_dir, QStringLiteral("small.klo"), compressedStream(smallLog()));
+}
+
+void TestLogFileRecords::walkingTheStream()
+{
+    LogFile log;
+    QCOMPARE(log.open(m_small), LogFileNoError);
+    const uint8_t *record = nullptr;
+    LogMessage message;
+    int count = 0;
+    bool atLast = false;
+    while (!atLast && count < 1000) {
+        atLast = log.nextMessage(record, message);
+        QVERIFY(message.valid);
+        ++count;
+    }
+    QCOMPARE(count, 102);
+    QCOMPARE(record, log.lastRecord());
+    QVERIFY(!log.nextMessage(record, message));
+    QVERIFY(!message.valid);
+    QVERIFY(!log.nextMessage(record, message)); // an invalid message does not move on
+    QVERIFY(!log.messageAtRecord(nullptr).valid);
+    QVERIFY(!log.messageAtRecord(log.data()).valid); // the header is no record
+    QCOMPARE(log.messageAtRecord(log.lastRecord()).timestamp, 1e6);
+    QCOMPARE(log.seekBookmark(0).code, 9);
+}
+
+void TestLogFileRecords::messageAtOrBefore_data()
+{
+    QTest::addColumn<bool>("swept");
+    QTest::addColumn<quint64>("time");
+    QTest::addColumn<QString>("expected");
+    for (bool swept : {false, true}) {
+        const char *road = swept ? "bookmarks: " : "search: ";
+        QTest::addRow("%sfirst", road) << swept << quint64(0) << "1@0";
+        QTest::addRow("%sexact", road) << swept << quint64(20000) << "1@20000";
+        QTest::addRow("%sbetween", road) << swept << quint64(25000) << "1@20000";
+        QTest::addRow("%sfirst of a tie", road) << swept << quint64(500000) << "1@500000";
+        QTest::addRow("%send", road) << swept << quint64(1000000) << "1@1000000";
+        QTest::addRow("%safter the end", road) << swept << quint64(1000001) << "invalid";
+    }
+}
+
+void TestLogFileRecords::messageAtOrBefore()
+{
+    QFETCH(bool, swept);
+    QFETCH(quint64, time);
+    QFETCH(QString, expected);
+    LogFile log;
+    QCOMPARE(log.open(m_small), LogFileNoError);
+    if (swept) {
+        QCOMPARE(log.sweepMessages(true), LogFileNoError);
+        QVERIFY(!log.bookmarks().isEmpty());
+    }
+    const uint8_t *record = reinterpret_cast<const uint8_t *>(1);
+    const LogMessage m = log.messageAtOrBefore(time, record);
+    const QString got = m.valid ? QStringLiteral("%1@%2").arg(m.id).arg(qint64(m.timestamp)) : QStringLiteral("invalid");
+    QCOMPARE(got, expected);
+    if (m.valid)
+        QCOMPARE(log.messageAtRecord(record).timestamp, m.timestamp);
+}
+
+void TestLogFileRecords::bookmarkAtTheEdges()
+{
+    LogFile log;
+    QCOMPARE(log.open(m_small), LogFileNoError);
+    QCOMPARE(log.bookmarkAt(1e6).index, 1999);
+    QCOMPARE(log.bookmarkAt(1e6).bucketEnd, 1e6);
+    QCOMPARE(log.bookmarkAt(0).index, 0);
+    QCOMPARE(log.bookmarkAt(0).bucketEnd, 500.0);
+    QCOMPARE(log.bookmarkAt(1250).bucketStart, 1000.0);
+    QCOMPARE(log.bookmarkAt(-1).index, -1);
+    QVERIFY(std::isnan(log.bookmarkAt(-1).bucketStart));
+    QCOMPARE(log.bookmarkAt(1e6 + 1).index, -1);
+    QCOMPARE(log.bookmarkAt(NaN).index, -1);
+}
+
+void TestLogFileRecords::pointLookups_data()
+{
+    QTest::addColumn<bool>("buckets");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("before");
+    for (bool buckets : {false, true}) {
+        const char *road = buckets ? "buckets: " : "series: ";
+        QTest::addRow("%sinside", road) << buckets << 50 << 25000.0 << "30000=3" << "20000=2";
+        QTest::addRow("%sbucket end", road) << buckets << 49 << NaN << "30000=3" << "20000=2";
+        QTest::addRow("%sfirst bucket", road) << buckets << 0 << NaN << "10000=1" << (buckets ? "none" : "0=0");
+        QTest::addRow("%slast bucket", road) << buckets << 1999 << NaN << (buckets ? "none" : "none")
+                                             << "990000=99";
+    }
+}
+
+void TestLogFileRecords::pointLookups()
+{
+    QFETCH(bool, buckets);
+    QFETCH(int, index);
+    QFETCH(double, x);
+    QFETCH(QString, after);
+    QFETCH(QString, before);
+    LogFile log;
+    QCOMPARE(log.open(m_small), LogFileNoError);
+    if (buckets) {
+        QCOMPARE(log.sweepMessages(true), LogFileNoError);
+        log.series().clear();
+        QCOMPARE(log.channelIds(), (QList<KavoriId>{KavoriId(1u), KavoriId(2u)}));
+    }
+    QCOMPARE(pointText(log.nextPointAfter(KavoriId(1u), index, x)), after);
+    QCOMPARE(pointText(log.previousPointBefore(KavoriId(1u), index, x)), before);
+    QCOMPARE(pointText(log.nextPointAfter(KavoriId(3u), index, x)), QStringLiteral("none"));
+}
+
+void TestLogFileRecords::oneInstantLogIsGuarded()
+{
+    installCompactLogLoader();
+    const QString path = writeFixture(m_dir, QStringLiteral("instant.klo"),
+                                      fx::container(fx::groupDefinition(1, {{4}}, 100) + fx::absoluteValues(1, 9, {3})));
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(log.startTime(), log.endTime());
+    QCOMPARE(log.bookmarkAt(0).index, 0);
+    QCOMPARE(log.bookmarkAt(0).bucketEnd, 0.0);
+    QCOMPARE(pointText(log.nextPointAfter(KavoriId(4u), 0, NaN)), QStringLiteral("none"));
+    QCOMPARE(pointText(log.previousPointBefore(KavoriId(4u), 1999, NaN)), QStringLiteral("0=3"));
+}
+
+void TestLogFileRecords::sweepFeedsOnlyActiveInspectors()
+{
+    LogFile log;
+    RecordingInspector active;
+    QuietInspector quiet;
+    log.registerInspector(&active);
+    log.registerInspector(&quiet);
+    log.registerInspector(nullptr);
+    QCOMPARE(log.open(m_small), LogFileNoError);
+    active.calls.clear();
+    quiet.calls.clear();
+    QCOMPARE(log.sweepMessages(true), LogFileNoError);
+    QCOMPARE(active.calls.size(), 104);
+    QCOMPARE(active.calls.first(), QStringLiteral("begin"));
+    QCOMPARE(active.calls.at(1), QStringLiteral("1@0=0!"));
+    QCOMPARE(active.calls.last(), QStringLiteral("end@1000000"));
+    QCOMPARE(quiet.calls, (QStringList{"begin", "end@1000000"}));
+    QCOMPARE(log.samples(), 102);
+    QCOMPARE(log.fractionLoaded(), 1.0f);
+    QCOMPARE(log.bookmarks().first().record, log.firstRecord());
+    QCOMPARE(log.bookmarks().last().record, log.lastRecord());
+}
+
+void TestLogFileRecords::sweepFaults_data()
+{
+    QTest::addColumn<QString>("damage"); // "marker" or "backwards"
+    QTest::addColumn<int>("at");         // record index
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("bad marker at 50%, lenient") << "marker" << 51 << false << 3 << 51;
+    QTest::newRow("bad marker at 99%, lenient") << "marker" << 101 << false << 0 << 101;
+    QTest::newRow("bad marker at 99%, strict") << "marker" << 101 << true << 3 << 101;
+    QTest::newRow("backwards, lenient") << "backwards" << 30 << false << 0 << 30;
+    QTest::newRow("backwards, strict") << "backwards" << 30 << true << 5 << 30;
+}
+
+void TestLogFileRecords::sweepFaults()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, at);
+    QFETCH(bool, strict);
+    QFETCH(int, code);
+    QFETCH(int, samples);
+    LogFile log;
+    RecordingInspector inspector;
+    log.registerInspector(&inspector);
+    QCOMPARE(log.open(m_small), LogFileNoError);
+    inspector.calls.clear();
+    uint8_t *record = recordBytesOf(log, at);
+    if (damage == QLatin1String("marker"))
+        record[0] = 0x55;
+    else
+        record[1] = record[2] = record[3] = 0; // time stamp 0
+    QCOMPARE(int(log.sweepMessages(strict)), code);
+    QCOMPARE(log.samples(), samples);
+    QVERIFY(!inspector.calls.contains(QStringLiteral("end@1000000")));
+    // Inspectors have seen a backwards record before it stops the sweep.
+    QCOMPARE(inspector.calls.size(), 1 + samples + (damage == QLatin1String("backwards") ? 1 : 0));
+}
+
+void TestLogFileRecords::serialAndThreadedSweepsAgree_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("strict");
+    QTest::newRow("clean") << "" << 0 << true;
+    // Slices start at record 100001 with three threads, at 150002 with two.
+    QTest::newRow("backwards at a third, lenient") << "backwards" << 100001 << false;
+    QTest::newRow("backwards at a half, lenient") << "backwards" << 150002 << false;
+    QTest::newRow("backwards late, strict") << "backwards" << 250000 << true;
+    QTest::newRow("bad marker near the end, lenient") << "marker" << 299000 << false;
+    QTest::newRow("bad marker halfway, lenient") << "marker" << 150000 << false;
+}
+
+void TestLogFileRecords::serialAndThreadedSweepsAgree()
+{
+    if (std::thread::hardware_concurrency() < 2)
+        QSKIP("the threaded sweep needs two hardware threads");
+    QFETCH(QString, damage);
+    QFETCH(int, at);
+    QFETCH(bool, strict);
+    static const QString path =
+        writeFixture(m_dir, QStringLiteral("large.klo"), compressedStream(rampRecords(3, 100001, 100)));
+    LogFile log;
+    SwitchableInspector switchable;
+    QuietInspector quiet;
+    log.registerInspector(&switchable);
+    log.registerInspector(&quiet);
+    QCOMPARE(log.open(path), LogFileNoError);
+    uint8_t *record = recordBytesOf(log, at);
+    if (damage == QLatin1String("marker"))
+        record[0] = 0x55;
+    else if (damage == QLatin1String("backwards"))
+        record[1] = record[2] = record[3] = 0;
+    switchable.fed = 0;
+
+    struct Result
+    {
+        LogFileError code;
+        QList<Bookmark> bookmarks;
+        ChannelBuckets buckets;
+        qint64 samples;
+        QStringList quietCalls;
+        float fraction;
+    };
+    auto sweep = [&] {
+        quiet.calls.clear();
+        const LogFileError code = log.sweepMessages(strict);
+        return Result{code, log.bookmarks(), log.channelBuckets(), log.samples(), quiet.calls, log.fractionLoaded()};
+    };
+    const Result serial = sweep();
+    switchable.wants = false;
+    OpenProfiler::instance().reset();
+    const Result threaded = sweep();
+    QCOMPARE(profileValue("bookmarkThreads"),
+             QString::number(std::min(3u, std::thread::hardware_concurrency())));
+
+    QCOMPARE(switchable.fed, serial.samples + (damage == QLatin1String("backwards") ? 1 : 0));
+    QCOMPARE(threaded.code, serial.code);
+    QCOMPARE(threaded.samples, serial.samples);
+    QCOMPARE(threaded.quietCalls, serial.quietCalls);
+    QCOMPARE(threaded.fraction, serial.fraction);
+    QCOMPARE(threaded.bookmarks.size(), serial.bookmarks.size());
+    QVERIFY(threaded.bookmarks == serial.bookmarks);
+    QCOMPARE(threaded.buckets.keys().size(), 3);
+    QVERIFY(threaded.buckets == serial.buckets);
+    if (damage.isEmpty()) {
+        QCOMPARE(serial.samples, 300003);
+        QCOMPARE(serial.quietCalls, (QStringList{"begin", "end@10000000"}));
+        QVERIFY(serial.bookmarks.size() > 1000);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLogFileRecords)
+#include "tst_logfilerecords.moc"

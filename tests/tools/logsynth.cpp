@@ -1,0 +1,181 @@
+#include "logsynth.h"
+
+#include "framedrecordstream.h"
+#include "log.pb.h"
+#include "log22format.h"
+#include "log22writer.h"
+#include "logmessage.h"
+
+#include <lz4frame.h>
+
+#include <cmath>
+#include <random>
+
+namespace LogSynth {
+
+namespace {
+
+// Periods in milliseconds and how many of every 200 channels run at each: about 95 Hz on average.
+struct RateShare
+{
+    int periodMs;
+    int perTwoHundred;
+};
+constexpr RateShare kRates[] = {{1, 5}, {2, 12}, {10, 40}, {20, 63}, {100, 80}};
+
+const char *const kUnits[] = {"rpm", "kPa", "°C", "V", "%", "km/h", "lambda", "deg"};
+
+uint64_t splitmix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
+Generator::Generator(const Spec &spec) : m_spec(spec)
+{
+    std::mt19937 random(spec.seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int made = 0;
+    for (const RateShare &rate : kRates) {
+        const int count = (rate.perTwoHundred * spec.channelCount + 199) / 200;
+        for (int i = 0; i < count && made < spec.channelCount; ++i, ++made) {
+            Channel c;
+            // Catalogue-style identities: version bit, base identifiers from 100 up.
+            c.id = KavoriId(KavoriId::Raw((1u << 24) | uint32_t(100 + made)));
+            c.name = QStringLiteral("Channel %1").arg(made + 1);
+            c.units = QString::fromUtf8(kUnits[made % 8]);
+            c.periodMs = rate.periodMs;
+            c.phaseMs = int(random() % uint32_t(rate.periodMs));
+            c.decimals = int(random() % 4);
+            c.amplitude = 1 + 999 * unit(random);
+            c.offset = c.amplitude * (unit(random) - 0.5);
+            c.cycleSeconds = 0.5 + 60 * unit(random);
+            m_channels.append(c);
+        }
+    }
+}
+
+double Generator::valueAt(int channel, uint64_t tick) const
+{
+    const Channel &c = m_channels.at(channel);
+    const double t = double(tick) / 1000.0;
+    const double noise = double(splitmix(tick * 1315423911ull + uint64_t(channel)) % 1000) / 1000.0 - 0.5;
+    const double v = c.offset + c.amplitude * std::sin(2 * M_PI * t / c.cycleSeconds) + c.amplitude * 0.01 * noise;
+    const double scale = std::pow(10.0, c.decimals);
+    return std::round(v * scale) / scale;
+}
+
+void Generator::forEachSample(const std::function<void(uint64_t, int, double)> &visit) const
+{
+    const uint64_t ticks = uint64_t(m_spec.durationSeconds * 1000);
+    for (uint64_t tick = 0; tick < ticks; ++tick) {
+        for (int i = 0; i < m_channels.size(); ++i) {
+            const Channel &c = m_channels.at(i);
+            if (tick % uint64_t(c.periodMs) == uint64_t(c.phaseMs))
+                visit(tick * 1000, i, valueAt(i, tick));
+        }
+    }
+}
+
+uint64_t Generator::sampleCount() const
+{
+    const uint64_t ticks = uint64_t(m_spec.durationSeconds * 1000);
+    uint64_t total = 0;
+    for (const Channel &c : m_channels) {
+        if (ticks > uint64_t(c.phaseMs))
+            total += (ticks - uint64_t(c.phaseMs) + uint64_t(c.periodMs) - 1) / uint64_t(c.periodMs);
+    }
+    return total;
+}
+
+namespace {
+
+api::LogFileHeader headerFor(const Generator &generator, api::LogCompressionType compression)
+{
+    api::LogFileHeader header = plainLogFileHeader();
+    header.set_compressiontype(compression);
+    for (const Channel &c : generator.channels()) {
+        auto *info = header.add_channelinfo();
+        info->set_id(c.id.raw());
+        info->set_name(c.name.toStdString());
+        info->set_units(c.units.toStdString());
+    }
+    return header;
+}
+
+std::vector<uint8_t> recordBytes(const Generator &generator)
+{
+    std::vector<uint8_t> out;
+    out.reserve(size_t(generator.sampleCount()) * kRecordSize);
+    generator.forEachSample([&](uint64_t timeUs, int channel, double value) {
+        LogMessage m;
+        m.timestamp = double(timeUs);
+        m.id = generator.channels().at(channel).id.raw();
+        m.value = value;
+        m.valid = true;
+        appendRecord(out, m);
+    });
+    return out;
+}
+
+QByteArray toByteArray(const std::vector<uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+QByteArray framedPlain(const Generator &generator)
+{
+    std::vector<uint8_t> out;
+    appendHeaderRecord(out, headerFor(generator, api::NoCompression));
+    const std::vector<uint8_t> records = recordBytes(generator);
+    out.insert(out.end(), records.begin(), records.end());
+    return toByteArray(out);
+}
+
+QByteArray framedLz4(const Generator &generator)
+{
+    std::vector<uint8_t> header;
+    appendHeaderRecord(header, headerFor(generator, api::LZ44KBlock));
+    const std::vector<uint8_t> records = recordBytes(generator);
+    LZ4F_preferences_t prefs = {};
+    prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+    QByteArray out = toByteArray(header);
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(LZ4F_compressFrameBound(records.size(), &prefs)));
+    const size_t n = LZ4F_compressFrame(out.data() + start, size_t(out.size() - start), records.data(),
+                                        records.size(), &prefs);
+    if (LZ4F_isError(n))
+        return {};
+    out.resize(start + qsizetype(n));
+    return out;
+}
+
+QByteArray log2File(const Generator &generator)
+{
+    // One frame a millisecond tick that has samples.
+    log22::Writer writer(log22::corvaleProductTag);
+    std::vector<log22::Sample> frame;
+    uint64_t frameTime = 0;
+    auto flush = [&] {
+        if (!frame.empty())
+            writer.addFrame(uint32_t(frameTime / 1000), frame);
+        frame.clear();
+    };
+    generator.forEachSample([&](uint64_t timeUs, int channel, double value) {
+        if (timeUs != frameTime)
+            flush();
+        frameTime = timeUs;
+        frame.push_back({generator.channels().at(channel).id.raw(), value});
+    });
+    flush();
+    const std::vector<uint8_t> bytes = writer.save();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+} // namespace LogSynth
