@@ -1,6 +1,7 @@
 #include "pellarismathsevaluator.h"
 
 #include "logfile.h"
+#include "multichannelquery.h"
 
 #include <QDebug>
 #include <QScopeGuard>
@@ -587,28 +588,32 @@ ChannelSeriesMap loadLogSeries(const QList<KavoriId> &channelIds, LogFile *log)
     ChannelSeriesMap result;
     if (channelIds.isEmpty() || !log)
         return result;
-    LogSeriesStore &store = log->series();
+    // One pass over the log for all channels; a channel bound twice is read once.
+    QList<KavoriId> distinct;
+    QHash<quint32, qsizetype> slotOf;
     for (KavoriId id : channelIds) {
-        if (result.contains(id))
-            continue;
-        const ChannelSeries *series = store.series(id);
-        if (!series)
-            continue;
-        const qsizetype count = series->sampleCount();
-        const double t0 = double(log->startTime());
-        const double t1 = double(log->endTime());
-        QList<ChannelSeriesPoint> points;
-        {
-            ListFiller<ChannelSeriesPoint> filler(points, count);
-            const double *times = series->times->constData();
-            const double *values = series->values.constData();
-            for (qsizetype i = 0; i < count; ++i) {
-                if (times[i] >= t0 && times[i] <= t1)
-                    filler.append({times[i], values[i]});
-            }
+        if (!slotOf.contains(id.raw())) {
+            slotOf.insert(id.raw(), distinct.size());
+            distinct.append(id);
         }
-        if (!points.isEmpty())
-            result.insert(id, points);
+    }
+    std::vector<QList<ChannelSeriesPoint>> series(size_t(distinct.size()));
+    MultiChannelQuery query(distinct, log, double(log->startTime()), double(log->endTime()));
+    quint32 lastChannel = 0;
+    QList<ChannelSeriesPoint> *target = nullptr;
+    while (const std::optional<ChannelSample> sample = query.next()) {
+        if (!target || sample->channel != lastChannel) {
+            lastChannel = sample->channel;
+            const auto it = slotOf.constFind(lastChannel);
+            target = it == slotOf.cend() ? nullptr : &series[size_t(*it)];
+            if (!target)
+                continue;
+        }
+        target->append({sample->time, sample->value});
+    }
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+        if (!series[size_t(i)].isEmpty())
+            result.insert(distinct.at(i), std::move(series[size_t(i)]));
     }
     return result;
 }

@@ -1,4 +1,5 @@
 #include "fixturelog.h"
+#include "logchannelregistry.h"
 #include "logfile.h"
 #include "pellarismathsevaluator.h"
 
@@ -131,6 +132,9 @@ private slots:
     void demandMode();
     void twoLogsRecomputeAfterEdit();
     void tablesBeforeAndAfterMaths();
+    void announcementKeepsTheRegistrysDescription();
+    void registryRefreshRecompilesAndMarksAllDirty();
+    void heldChannelsAreNotInterpolated();
 
 private:
     QTemporaryDir m_dir;
@@ -587,6 +591,51 @@ void TestPellarisMathsEvaluator::tablesBeforeAndAfterMaths()
     QCOMPARE(changed, ids({1, 2, fromLog, fromMaths}));
     QVERIFY(evaluator.dirtyTableOutputIds().isEmpty());
 #endif
+}
+
+void TestPellarisMathsEvaluator::announcementKeepsTheRegistrysDescription()
+{
+    LogChannelRegistry registry;
+    ChannelProperties known;
+    known.name = QStringLiteral("Known");
+    registry.setMathOutputChannels({{known, KavoriId(1)}});
+    PellarisMathsEvaluator evaluator(nullptr, &registry);
+    QVERIFY(evaluator.setMathConfig(mathBytes({{{"A", 1, "1"}, {"B", 2, "2"}, {"broken", 3, "1 +"}}})));
+    QCOMPARE(registry.mathOutputIds(), (QList<KavoriId>{KavoriId(1), KavoriId(2)}));
+    QCOMPARE(registry.channelProperties().value(KavoriId(1)).name, QStringLiteral("Known"));
+    QCOMPARE(registry.channelProperties().value(KavoriId(2)).name, QStringLiteral("B"));
+}
+
+void TestPellarisMathsEvaluator::registryRefreshRecompilesAndMarksAllDirty()
+{
+    LogChannelRegistry registry;
+    PellarisMathsEvaluator evaluator(nullptr, &registry);
+    QVERIFY(evaluator.setMathConfig(mathBytes({{{"A", 1, "r", {{"r", rpm}}}, {"B", 2, "2"}}})));
+    std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
+    const ChannelSeriesMap shown = evaluator.computeMathChannels(log.get(), {}, nullptr, nullptr);
+    QVERIFY(evaluator.dirtyMathOutputIds().isEmpty());
+    QVERIFY(evaluator.staleMathOutputIds(log.get(), shown).isEmpty());
+
+    emit registry.channelsRefreshedFromFile();
+    QCOMPARE(evaluator.dirtyMathOutputIds(), ids({1, 2}));
+    QCOMPARE(evaluator.staleMathOutputIds(log.get(), shown), ids({1, 2}));
+    QCOMPARE(definitionOrder(evaluator), (QList<KavoriId::Raw>{1, 2}));
+}
+
+void TestPellarisMathsEvaluator::heldChannelsAreNotInterpolated()
+{
+    LogChannelRegistry registry;
+    PellarisMathsEvaluator evaluator(nullptr, &registry);
+    QVERIFY(evaluator.setMathConfig(mathBytes({{{"sum", 1, "r + t", {{"r", rpm}, {"t", tps}}}}})));
+    ChannelProperties held;
+    held.interpolate = false;
+    registry.setMathOutputChannels({{held, KavoriId(tps)}});
+    QVERIFY(!registry.channelProperties().value(KavoriId(tps)).interpolate);
+    std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
+    const QList<ChannelSeriesPoint> sum =
+        evaluator.computeMathChannels(log.get(), {}, nullptr, nullptr).value(KavoriId(1));
+    QCOMPARE(sum.at(25).y, 1025.0);
+    QCOMPARE(sum.at(50).y, 1050.0 + 50.0);
 }
 
 QTEST_GUILESS_MAIN(TestPellarisMathsEvaluator)
