@@ -174,6 +174,12 @@ void TestPellarisMathsEvaluator::compilationTable()
     QCOMPARE(evaluator.definitions().back().expression.name(), std::string("dupLate"));
     QCOMPARE(evaluator.configuredMathOutputIds(), ids({1, 2, 3, 4, 5, 6, 7, 8}));
 
+    // The dropped duplicate leaves one fingerprint per channel: an equal configuration in other
+    // bytes marks nothing.
+    QVERIFY(evaluator.setMathConfig(mathBytes({{{"dupEarly", 8, "1"}, {"dupLate", 8, "2"}}})));
+    QVERIFY(evaluator.setMathConfig(mathBytes({{{"dupEarly", 8, "1"}, {"dupLate", 8, "2"}}, {}})));
+    QVERIFY(evaluator.dirtyMathOutputIds().isEmpty());
+
     // Alone, a definition reading its own output is still a cycle.
     QVERIFY(evaluator.setMathConfig(mathBytes({{{"self", 6, "s + 1", {{"s", 6}}}}})));
     QVERIFY(evaluator.definitions().empty());
