@@ -5,18 +5,14 @@
 
 #include <QDebug>
 #include <QScopeGuard>
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-// The registry and the tables evaluator are other layers' objects, reached only through the
-// pointers the evaluator holds; where their classes are not part of the build the pointers
-// stay null and the steps that need them are left out.
-#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
 #include "logchannelregistry.h"
-#endif
+// Where the tables evaluator is not part of the build its pointer stays null and the table steps
+// are left out.
 #ifdef PELLARIS_HAVE_TABLES_EVALUATOR
 #include "pellaristablesevaluator.h"
 #endif
@@ -135,11 +131,9 @@ PellarisMathsEvaluator::PellarisMathsEvaluator(QObject *parent, LogChannelRegist
 #ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     m_tablesEvaluator = new PellarisTablesEvaluator(this, registry);
 #endif
-#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     if (m_registry)
         connect(m_registry, &LogChannelRegistry::channelsRefreshedFromFile, this,
                 &PellarisMathsEvaluator::refreshFromRegistry);
-#endif
 }
 
 PellarisMathsEvaluator::~PellarisMathsEvaluator()
@@ -290,10 +284,8 @@ SyntheticChannelList PellarisMathsEvaluator::syntheticChannelProperties() const
 {
     SyntheticChannelList list;
     ChannelIdToProperties known;
-#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     if (m_registry)
         known = m_registry->channelProperties();
-#endif
     for (const MathDefinition &definition : m_definitions) {
         if (!definition.compiled)
             continue;
@@ -317,18 +309,13 @@ void PellarisMathsEvaluator::publishChannelProperties()
 {
     if (!m_registry)
         return;
-#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     m_registry->setMathOutputChannels(syntheticChannelProperties());
-#endif
 }
 
 bool PellarisMathsEvaluator::channelInterpolates(KavoriId id) const
 {
-#ifdef PELLARIS_HAVE_CHANNEL_REGISTRY
     if (m_registry)
         return m_registry->channelProperties().value(id).interpolate;
-#endif
-    Q_UNUSED(id);
     return ChannelProperties().interpolate;
 }
 
@@ -725,7 +712,7 @@ double seriesValueAt(const QList<ChannelSeriesPoint> &series, int &cursor, doubl
     // x lies before the last point and after the first, so next is neither the first nor the end.
     const ChannelSeriesPoint *previous = next - 1;
     cursor = int(previous - points);
-    if (!interpolate)
+    if (!interpolate || previous->x == x)
         return previous->y;
     return linearInterpolate(previous->x, next->x, previous->y, next->y, x);
 }
