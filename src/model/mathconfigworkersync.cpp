@@ -1,5 +1,12 @@
 #include "mathconfigworkersync.h"
 
+#include "pellarismathsevaluator.h"
+
+#include "messages_pellaris.pb.h"
+
+#include <QByteArray>
+#include <QDebug>
+
 MathConfigWorkerSync::MathConfigWorkerSync(std::function<void(bool)> push, int intervalMs, QObject *parent)
     : QObject(parent), m_pushFunction(std::move(push))
 {
@@ -29,4 +36,36 @@ void MathConfigWorkerSync::push()
 {
     if (m_pushFunction)
         m_pushFunction(false);
+}
+
+namespace {
+
+QByteArray serialized(const google::protobuf::MessageLite &message)
+{
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig, QObject *logsDataModel,
+                                  bool blocking)
+{
+    const auto *config = dynamic_cast<const api::PellarisClientConfig *>(clientConfig);
+    if (!config) {
+        qWarning() << "[PellarisMaths] pushClientMathConfigToWorker: client config typemismatch";
+        return false;
+    }
+    const api::Math &math = config->math();
+    qInfo() << "[PellarisMaths] pushClientMathConfigToWorker:" << math.groups_size() << "group(s),"
+            << mathExpressionCount(math)
+            << "expression(s)," << config->tablechannels().tablechannels_size() << "table(s)";
+    if (!logsDataModel) {
+        qWarning() << "[PellarisMaths] pushClientMathConfigToWorker: no open logs model";
+        return false;
+    }
+    return QMetaObject::invokeMethod(logsDataModel, "applySyntheticConfigs",
+                                     blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
+                                     Q_ARG(QByteArray, serialized(math)),
+                                     Q_ARG(QByteArray, serialized(config->tablechannels())));
 }

@@ -36,14 +36,6 @@ bool sameOverrides(const QMap<KavoriId, double> &a, const QMap<KavoriId, double>
     return true;
 }
 
-int expressionCount(const api::Math &math)
-{
-    int count = 0;
-    for (const api::MathExpressionGroup &group : math.groups())
-        count += group.expressions_size();
-    return count;
-}
-
 // Appends to a list sized once up front: the loops over a whole log append millions of points,
 // and a plain store beats the list's growth check at every one.
 template <typename T>
@@ -76,6 +68,14 @@ int indexOfName(const std::vector<std::string> &names, const std::string &name)
 }
 
 } // namespace
+
+int mathExpressionCount(const api::Math &math)
+{
+    int count = 0;
+    for (const api::MathExpressionGroup &group : math.groups())
+        count += group.expressions_size();
+    return count;
+}
 
 // ---- MathDefinition ----
 
@@ -525,7 +525,7 @@ bool PellarisMathsEvaluator::setMathConfig(QByteArray serializedMath)
         qWarning() << "[PellarisMaths] failed to parse math config (" << serializedMath.size() << "bytes)";
         return false;
     }
-    const int count = expressionCount(parsed);
+    const int count = mathExpressionCount(parsed);
     const QMap<KavoriId::Raw, QByteArray> previous = m_definitionBytes;
     m_mathConfigBytes = serializedMath;
     m_mathConfig.Swap(&parsed);

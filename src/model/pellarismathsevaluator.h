@@ -166,6 +166,8 @@ private:
     ChannelSeriesMap m_runLogSeries;
 };
 
+// The expressions over all groups, those without an output channel included.
+int mathExpressionCount(const api::Math &math);
 // The log's samples of the listed channels over its whole time span.
 ChannelSeriesMap loadLogSeries(const QList<KavoriId> &channelIds, LogFile *log);
 // (start, value) and, when the log spans time, (end, value).

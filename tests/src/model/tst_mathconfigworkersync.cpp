@@ -1,9 +1,29 @@
 #include "mathconfigworkersync.h"
 
+#include "messages_pellaris.pb.h"
+
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+
+// Stands in for the open logs model on its worker thread.
+class ConfigReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<std::pair<QByteArray, QByteArray>> received;
+    QThread *receivedOn = nullptr;
+
+public slots:
+    void applySyntheticConfigs(QByteArray serializedMath, QByteArray serializedTables)
+    {
+        received.append({serializedMath, serializedTables});
+        receivedOn = QThread::currentThread();
+    }
+};
 
 class TestMathConfigWorkerSync : public QObject
 {
@@ -14,6 +34,7 @@ private slots:
     void pushToWorkerPushesAtOnceAndCancelsThePending();
     void emptyFunctionDoesNothing();
     void destroyingDropsThePendingPush();
+    void handOverSendsBothPartsToTheWorker();
 };
 
 void TestMathConfigWorkerSync::burstPushesOnceAfterTheLastChange()
@@ -74,6 +95,44 @@ void TestMathConfigWorkerSync::destroyingDropsThePendingPush()
     sync.reset();
     QTest::qWait(100);
     QCOMPARE(pushes, 0);
+}
+
+void TestMathConfigWorkerSync::handOverSendsBothPartsToTheWorker()
+{
+    QThread worker;
+    worker.start();
+    ConfigReceiver receiver;
+    receiver.moveToThread(&worker);
+
+    api::PellarisClientConfig config;
+    api::MathExpression *expression = config.mutable_math()->add_groups()->add_expressions();
+    expression->set_name("A");
+    expression->set_outputchannelid(1);
+    config.mutable_tablechannels()->add_tablechannels()->set_name("T");
+
+    QTest::ignoreMessage(QtInfoMsg, "[PellarisMaths] pushClientMathConfigToWorker: 1 group(s), 1 expression(s), 1 table(s)");
+    QVERIFY(pushClientMathConfigToWorker(&config, &receiver, true));
+    QCOMPARE(receiver.received.size(), 1);
+    QCOMPARE(receiver.receivedOn, &worker);
+    api::Math math;
+    QVERIFY(math.ParseFromArray(receiver.received[0].first.constData(), int(receiver.received[0].first.size())));
+    QCOMPARE(math.groups(0).expressions(0).name(), std::string("A"));
+    api::TableChannels tables;
+    QVERIFY(tables.ParseFromArray(receiver.received[0].second.constData(), int(receiver.received[0].second.size())));
+    QCOMPARE(tables.tablechannels_size(), 1);
+
+    // Unset parts travel as their empty messages; the queued call does not wait.
+    const api::PellarisClientConfig empty;
+    QVERIFY(pushClientMathConfigToWorker(&empty, &receiver, false));
+    QTRY_COMPARE(receiver.received.size(), 2);
+    QVERIFY(receiver.received[1].first.isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, "[PellarisMaths] pushClientMathConfigToWorker: client config typemismatch");
+    QVERIFY(!pushClientMathConfigToWorker(&math, &receiver, true));
+    QCOMPARE(receiver.received.size(), 2);
+
+    worker.quit();
+    worker.wait();
 }
 
 QTEST_GUILESS_MAIN(TestMathConfigWorkerSync)
