@@ -5,10 +5,7 @@
 #include "mathchannels.h"
 #include "multichannelquery.h"
 
-#if __has_include("logchannelregistry.h")
 #include "logchannelregistry.h"
-#define PELLARIS_HAS_LOG_CHANNEL_REGISTRY 1
-#endif
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -88,12 +85,7 @@ void AggManager::setFraction(float value)
 
 bool AggManager::isUserChannel(KavoriId id) const
 {
-#ifdef PELLARIS_HAS_LOG_CHANNEL_REGISTRY
     return m_channelRegistry && m_channelRegistry->isUserChannel(id);
-#else
-    Q_UNUSED(id)
-    return false;
-#endif
 }
 
 const BarPyramid *AggManager::pyramid(KavoriId id) const

@@ -6,10 +6,7 @@
 #include "multichannelquery.h"
 #include "timetodistanceconverter.h"
 
-#if __has_include("logchannelregistry.h")
 #include "logchannelregistry.h"
-#define PELLARIS_HAS_LOG_CHANNEL_REGISTRY 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -87,16 +84,12 @@ void EventLoader::endSweep(LogMessage &, const uint8_t *)
 
 ChannelProperties EventLoader::propertiesOf(KavoriId id) const
 {
-#ifdef PELLARIS_HAS_LOG_CHANNEL_REGISTRY
     if (m_registry) {
         const ChannelIdToProperties properties = m_registry->channelProperties();
         const auto it = properties.constFind(id);
         if (it != properties.cend())
             return *it;
     }
-#else
-    Q_UNUSED(id)
-#endif
     return ChannelProperties();
 }
 

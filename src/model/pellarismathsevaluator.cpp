@@ -13,9 +13,7 @@
 #include "logchannelregistry.h"
 // Where the tables evaluator is not part of the build its pointer stays null and the table steps
 // are left out.
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
 #include "pellaristablesevaluator.h"
-#endif
 
 namespace {
 
@@ -128,9 +126,7 @@ void MathDefinition::releaseState()
 PellarisMathsEvaluator::PellarisMathsEvaluator(QObject *parent, LogChannelRegistry *registry)
     : QObject(parent), m_registry(registry)
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     m_tablesEvaluator = new PellarisTablesEvaluator(this, registry);
-#endif
     if (m_registry)
         connect(m_registry, &LogChannelRegistry::channelsRefreshedFromFile, this,
                 &PellarisMathsEvaluator::refreshFromRegistry);
@@ -139,9 +135,7 @@ PellarisMathsEvaluator::PellarisMathsEvaluator(QObject *parent, LogChannelRegist
 PellarisMathsEvaluator::~PellarisMathsEvaluator()
 {
     clearCompiledDefinitions();
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     delete m_tablesEvaluator;
-#endif
     m_tablesEvaluator = nullptr;
 }
 
@@ -164,10 +158,8 @@ void PellarisMathsEvaluator::refreshFromRegistry()
 
 QSet<KavoriId> PellarisMathsEvaluator::dirtyTableOutputIds() const
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         return m_tablesEvaluator->dirtyOutputs();
-#endif
     return {};
 }
 
@@ -298,10 +290,8 @@ SyntheticChannelList PellarisMathsEvaluator::syntheticChannelProperties() const
             list.append({properties, definition.outputChannelId});
         }
     }
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         list.append(m_tablesEvaluator->tableChannelProperties());
-#endif
     return list;
 }
 
@@ -323,24 +313,19 @@ bool PellarisMathsEvaluator::channelInterpolates(KavoriId id) const
 
 void PellarisMathsEvaluator::markAllTablesDirty()
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         m_tablesEvaluator->markAllTablesDirty();
-#endif
 }
 
 void PellarisMathsEvaluator::clearTablesDirty()
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator)
         m_tablesEvaluator->clearDirtyOutputs();
-#endif
 }
 
 ChannelSeriesMap PellarisMathsEvaluator::computeTables(LogFile *log, const ChannelSeriesMap &previousOutputs,
                                                        const ChannelSeriesMap &synthetic, QSet<KavoriId> *changedIds)
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator) {
         QSet<KavoriId> evaluated;
         ChannelSeriesMap outputs =
@@ -349,7 +334,6 @@ ChannelSeriesMap PellarisMathsEvaluator::computeTables(LogFile *log, const Chann
             changedIds->unite(evaluated);
         return outputs;
     }
-#endif
     Q_UNUSED(log);
     Q_UNUSED(previousOutputs);
     Q_UNUSED(synthetic);
@@ -359,22 +343,18 @@ ChannelSeriesMap PellarisMathsEvaluator::computeTables(LogFile *log, const Chann
 
 QSet<KavoriId> PellarisMathsEvaluator::tableInputIds(const QSet<KavoriId> &outputs) const
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator && !outputs.isEmpty())
         return m_tablesEvaluator->axisInputsOf(&outputs);
-#endif
     Q_UNUSED(outputs);
     return {};
 }
 
 bool PellarisMathsEvaluator::setTableConfig(const QByteArray &bytes)
 {
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
     if (m_tablesEvaluator && m_tablesEvaluator->setTableConfig(bytes)) {
         publishChannelProperties();
         return true;
     }
-#endif
     Q_UNUSED(bytes);
     return false;
 }

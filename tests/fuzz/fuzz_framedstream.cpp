@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     input.open(QIODevice::ReadOnly);
     std::vector<unsigned char> output;
     ChannelConstants constants;
-    LogDecompressor decompressor;
+    // One decompressor for the run, as a log opener reuses its buffers.
+    static LogDecompressor decompressor;
     decompressor.decompressToBuffer(input, output, {}, constants);
     return 0;
 }

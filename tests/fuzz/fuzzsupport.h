@@ -3,6 +3,8 @@
 #include "log2authcorvale.h"
 #include "log22hooks.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,7 @@ inline void initialise()
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     qInstallMessageHandler(quiet);
+    google::protobuf::SetLogHandler(nullptr);
     setLogIntegrityKey(QByteArray(32, '\x42'));
     log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
 }

@@ -3,9 +3,7 @@
 #include "logfile.h"
 #include "pellarismathsevaluator.h"
 
-#ifdef PELLARIS_HAVE_TABLES_EVALUATOR
 #include "pellaristablesevaluator.h"
-#endif
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -556,9 +554,6 @@ void TestPellarisMathsEvaluator::twoLogsRecomputeAfterEdit()
 
 void TestPellarisMathsEvaluator::tablesBeforeAndAfterMaths()
 {
-#ifndef PELLARIS_HAVE_TABLES_EVALUATOR
-    QSKIP("this build has no table channels");
-#else
     // A column-only table whose value is its axis value minus 1000.
     const auto minus1000 = [](const char *name, KavoriId::Raw output, KavoriId::Raw axis) {
         api::TableChannel channel;
@@ -596,7 +591,6 @@ void TestPellarisMathsEvaluator::tablesBeforeAndAfterMaths()
     QCOMPARE(result.value(KavoriId(fromMaths)).at(10).y, 10.0);
     QCOMPARE(changed, ids({1, 2, fromLog, fromMaths}));
     QVERIFY(evaluator.dirtyTableOutputIds().isEmpty());
-#endif
 }
 
 void TestPellarisMathsEvaluator::announcementKeepsTheRegistrysDescription()
