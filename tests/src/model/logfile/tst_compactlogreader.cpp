@@ -351,6 +351,8 @@ void TestCompactLogReader::unreadableBlocksAreErrors_data()
     const QByteArray def = fx::groupDefinition(1, {{1}}, 100);
     QTest::newRow("unknown group") << def + fx::absoluteValues(2, 1000, {1}) + fx::absoluteValues(1, 1000, {1});
     QTest::newRow("tag 48") << def + QByteArray(1, 48) + fx::absoluteValues(1, 1000, {1});
+    QTest::newRow("endless empty runs") << def + hex("1101000000e803000000000000") + QByteArray(200, '\0')
+                                        + fx::absoluteValues(1, 1000, {1});
     QTest::newRow("overlong value varint") << def + hex("1001000000e803000000000000") + QByteArray(11, char(0xFF))
                                                   + fx::absoluteValues(1, 1000, {1});
 }
