@@ -1,15 +1,23 @@
 #include "accesspresenter.h"
 #include "applicationlog.h"
+#include "colorpickertypes.h"
 #include "commandline.h"
 #include "crashhandler.h"
 #include "cursorpositionprovider.h"
 #include "datafolders.h"
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
+#include "crashreporter.h"
+#include "kawebview.h"
+#include "builtinkeyboardshortcuts.h"
+#include "dataviewshortcuts.h"
+#include "keyboardhandler.h"
 #include "localcommandserver.h"
+#include "releasenotespresenter.h"
 #include "objectserializer.h"
 #include "log2authcorvale.h"
 #include "compactlogsinks.h"
+#include "klfloader.h"
 #include "log2loader.h"
 #include "protoschemas.h"
 #include "quitonsignal.h"
@@ -21,6 +29,7 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
+#include <QQmlEngine>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -33,14 +42,6 @@
 namespace {
 
 const char *const kApplicationVersion = PELLARIS_VERSION;
-
-const char *const kApplicationFonts[] = {
-    ":/fonts/MaterialIconsOutlined-Regular.otf",  ":/fonts/MaterialSymbolsOutlined.ttf",
-    ":/fonts/Exo2-VariableFont_wght.ttf",         ":/fonts/Exo2-Italic-VariableFont_wght.ttf",
-    ":/fonts/Inconsolata-VariableFont_wdth,wght.ttf", ":/fonts/Inter-VariableFont_opsz,wght.ttf",
-    ":/fonts/Inter-Italic-VariableFont_opsz,wght.ttf", ":/fonts/JetBrainsMono-VariableFont_wght.ttf",
-    ":/fonts/JetBrainsMono-Italic-VariableFont_wght.ttf",
-};
 
 void printOut(const QString &text)
 {
@@ -72,19 +73,35 @@ int main(int argc, char *argv[])
     // Signed logs are checked through these hooks, so they go in before anything can open a log.
     installCorvaleLogAuth();
     installLog2Loader();
+    installKlfLoader();
     installCompactLogLoader();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The help view's browser engine must be set up before the application object exists.
+    KaWebView::initializeWebEngine();
+    // Once per process, before any thread that could transfer a crash report starts.
+    CrashReporter::initializeTransport();
 
     auto app = std::make_unique<QApplication>(argc, argv);
     // The generated message classes must match the runtime before any message is touched.
     api::verifyProtobufRuntime();
     qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;
 
-    for (const char *font : kApplicationFonts)
-        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+    // Every font the build put into the resources; which ones are there depends on the fonts
+    // installed where it was built, so none is named here.
+    QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList(QDir::Files, QDir::Name);
+    // The variable icon font names its family after its default optical size ("... 48pt"); the
+    // documents ask for the plain family, so that name is made to reach it.
+    const QString iconFamily = QStringLiteral("Material Symbols Outlined");
+    for (const QString &font : std::as_const(fonts)) {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + font);
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (family != iconFamily && family.startsWith(iconFamily))
+                QFont::insertSubstitution(iconFamily, family);
+        }
+    }
     QFont::insertSubstitution(QStringLiteral("monospace"), QStringLiteral("Inconsolata"));
     QFont defaultFont(QStringLiteral("Inter"));
     defaultFont.setPixelSize(13);
@@ -134,10 +151,17 @@ int main(int argc, char *argv[])
     // Long-lived objects the windows share; the entry owns them and destroys them in reverse order.
     auto serializer = std::make_unique<ObjectSerializer>(applicationDataFolder());
     auto keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
+    loadKeyboardShortcuts(keyboardShortcuts.get());
     auto helpPresenter = std::make_unique<HelpPresenter>();
     auto access = std::make_unique<AccessPresenter>();
     auto screenMousePosition = std::make_unique<CursorPositionProvider>();
+    auto releaseNotesPresenter = std::make_unique<ReleaseNotesPresenter>(QStringLiteral("pellaris"), false);
+    // Before the first engine exists: the main document's overlays use both.
+    qmlRegisterType<KaWebView>("Kavori", 1, 0, "KaWebView");
     ToastManager::registerQmlSingleton();
+    qmlRegisterType<DataViewShortcuts>("Kavori", 1, 0, "DataViewShortcuts");
+    qmlRegisterType<KeyboardHandler>("Kavori", 1, 0, "KeyboardHandler");
+    registerColorPickerTypes();
 
     auto windows = std::make_unique<WindowSet>();
     windows->set_serializer(serializer.get());
@@ -147,6 +171,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("keyboardShortcuts"), keyboardShortcuts.get(), false},
         {QStringLiteral("screenMousePosition"), screenMousePosition.get(), false},
         {QStringLiteral("serializer"), serializer.get(), true},
+        {QStringLiteral("releaseNotesPresenter"), releaseNotesPresenter.get(), true},
     });
     windows->set_startupFile(commandLine.startupFile());
     windows->createStartupWindows();
@@ -156,6 +181,7 @@ int main(int argc, char *argv[])
 
     windows->deleteWindows();
     windows.reset();
+    releaseNotesPresenter.reset();
     screenMousePosition.reset();
     access.reset();
     helpPresenter.reset();

@@ -3,6 +3,7 @@
 #include "channelproperties.h"
 #include "kavoriid.h"
 #include "logchanneldatabasesnapshot.h"
+#include "logfileoverlay.h"
 
 #include <QMetaType>
 
@@ -18,4 +19,6 @@ void registerStartupTypes()
     qRegisterMetaType<ChannelIdToProperties>("QMap<KavoriId, ChannelProperties>");
     qRegisterMetaType<EnumIntToText>("EnumIntToText");
     qRegisterMetaType<LogChannelDatabaseSnapshot>("LogChannelDatabaseSnapshot");
+    qRegisterMetaType<LogFileOverlay>("LogFileOverlay");
+    qRegisterMetaType<const LogFileOverlay *>("const LogFileOverlay*");
 }

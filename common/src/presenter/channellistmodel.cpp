@@ -11,6 +11,14 @@ void ChannelListModel::setChannels(const QList<ChannelRecord> *channels)
     endResetModel();
 }
 
+void ChannelListModel::channelChanged(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
 int ChannelListModel::rowCount(const QModelIndex &parent) const
 {
     Q_UNUSED(parent);

@@ -41,8 +41,8 @@ enum : int {
 } // namespace ChannelRole
 
 // The channel manager's list of channel records shown to QML, one role per attribute. The model
-// reads the manager's list in place and never owns it; the manager calls setChannels after every
-// change of the list, and that reset is the model's only change signal.
+// reads the manager's list in place and never owns it: a change of the list's length or order is
+// announced by setChannels (a reset), a change of one record's fields by channelChanged.
 class ChannelListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -51,6 +51,8 @@ public:
     explicit ChannelListModel(QObject *parent = nullptr);
 
     void setChannels(const QList<ChannelRecord> *channels);
+    // Every role of the row may have changed; rows outside the list are ignored.
+    void channelChanged(int row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -15,9 +15,11 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -26,6 +28,8 @@
 namespace {
 
 const QString prefsSchema = QStringLiteral("prefs");
+const QString consoleConnection = QStringLiteral("channel-sql-console");
+constexpr uint userEnumBit = 0x100000u;
 
 const QStringList preferenceTableStatements{
     QStringLiteral("CREATE TABLE IF NOT EXISTS prefs.units_override (     channel_base_id INTEGER PRIMARY KEY        "
@@ -188,6 +192,7 @@ ChannelManager::ChannelManager(QString tablePrefix, QString language, QObject *p
     if (!channelTypesRegistered())
         qWarning() << "ChannelManager: the channel value types are not registered";
     m_allUnits = new QStringListModel(this);
+    m_queryResult = new QSqlQueryModel(this);
 
     // The prefix names tables inside SQL text, so it may only hold identifier characters.
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_]*$"));
@@ -202,6 +207,13 @@ ChannelManager::ChannelManager(QString tablePrefix, QString language, QObject *p
     m_channelsDatabaseFilePath = QStringLiteral("%1/device/channels.db").arg(dataFolder);
     m_preferencesDatabaseFilePath = QStringLiteral("%1/channels-prefs.db").arg(dataFolder);
     QDir().mkpath(dataFolder + QStringLiteral("/device"));
+}
+
+ChannelManager::~ChannelManager()
+{
+    // The result model holds a query on the console connection, which must go first.
+    m_queryResult->clear();
+    QSqlDatabase::removeDatabase(consoleConnection);
 }
 
 QString ChannelManager::supportedLanguage(const QString &locale)
@@ -1153,6 +1165,300 @@ void ChannelManager::setEnumAssociations(const std::shared_ptr<api::EnumAssociat
     for (const api::EnumAssociation &association : associations->associations())
         m_enumAssociations.insert(association.channelid(), association.enumid());
     qInfo() << "Loaded" << m_enumAssociations.size() << "channel-to-enum associations";
+}
+
+// ---- Channel questions ---------------------------------------------------------------------
+
+QString ChannelManager::name(KavoriId::Raw id)
+{
+    if (const ChannelRecord *record = findChannel(id))
+        return record->name;
+    const KavoriId channel(id);
+    return QStringLiteral("Unknown - %1 %2").arg(channel.baseId()).arg(channel.index());
+}
+
+QString ChannelManager::variableName(KavoriId::Raw id)
+{
+    const ChannelRecord *record = findChannel(id);
+    return record ? record->variableName : QString();
+}
+
+QString ChannelManager::units(KavoriId::Raw id)
+{
+    const ChannelRecord *record = findChannel(id);
+    return record ? record->units : QString();
+}
+
+int ChannelManager::decPlaces(KavoriId::Raw id)
+{
+    const ChannelRecord *record = findChannel(id);
+    // An offset stored before the catalogue's places fell can take the sum below zero.
+    return record ? std::max(0, record->decPlaces + record->decPlacesOffset) : 0;
+}
+
+double ChannelManager::value(KavoriId::Raw id, double rawValue)
+{
+    const ChannelRecord *record = findChannel(id);
+    if (!record || record->baseUnitsId == record->unitsId)
+        return rawValue;
+    return m_unitConversion.convert(record->baseUnitsId, record->unitsId, rawValue).value_or(rawValue);
+}
+
+double ChannelManager::rawValue(KavoriId::Raw id, double value)
+{
+    const ChannelRecord *record = findChannel(id);
+    if (!record || record->baseUnitsId == record->unitsId)
+        return value;
+    // The table's row for the reverse pair, not the inverse of the forward rule.
+    return m_unitConversion.convert(record->unitsId, record->baseUnitsId, value).value_or(value);
+}
+
+AccessLevel::Level ChannelManager::accessLevel(KavoriId::Raw id)
+{
+    const ChannelRecord *record = findChannel(id);
+    return record ? AccessLevel::Level(record->accessLevel) : AccessLevel::Level::All;
+}
+
+bool ChannelManager::exportEnabled(KavoriId::Raw id)
+{
+    return m_exportEnabledChannels.contains(id);
+}
+
+const QMap<int, QString> *ChannelManager::enumValueNames(uint key) const
+{
+    const EnumValueNames &maps = (key & userEnumBit) ? m_userEnumValueNames : m_fixedEnumValueNames;
+    const auto it = maps.constFind(key);
+    return it == maps.cend() ? nullptr : &it.value();
+}
+
+QString ChannelManager::enumDisplayText(const QVariant &value, const QMap<int, QString> &texts)
+{
+    const auto it = texts.constFind(value.toInt());
+    return it != texts.cend() ? it.value() : QStringLiteral("Unknown: ") + value.toString();
+}
+
+QString ChannelManager::displayValue(KavoriId::Raw id, QVariant value, bool convertUnits)
+{
+    if (KavoriId(id).isString())
+        return value.toString();
+    const ChannelRecord *record = findChannel(id);
+    if (!record)
+        return value.toString();
+    const auto association = m_enumAssociations.constFind(id);
+    const bool associated = association != m_enumAssociations.cend();
+    if (associated) {
+        const QMap<int, QString> *names = enumValueNames(association.value());
+        if (names) {
+            const auto it = names->constFind(value.toInt());
+            if (it != names->cend())
+                return it.value();
+        }
+    }
+    if (!record->enumTexts.isEmpty())
+        return enumDisplayText(value, record->enumTexts);
+    if (!associated) {
+        if (const QMap<int, QString> fallback = legacyEnumFallback(id); !fallback.isEmpty())
+            return enumDisplayText(value, fallback);
+    }
+    double x = value.toDouble();
+    if (convertUnits && record->baseUnitsId != record->unitsId)
+        x = m_unitConversion.convert(record->baseUnitsId, record->unitsId, x).value_or(x);
+    return QString::number(x, 'F', std::max(0, record->decPlaces + record->decPlacesOffset));
+}
+
+QStringList ChannelManager::availableUnits(KavoriId::Raw id) const
+{
+    const ChannelRecord *record = findChannel(id);
+    if (!record)
+        return {};
+    return QStringList{m_unitConversion.unitSymbol(int(record->baseUnitsId))}
+    + m_unitConversion.conversionSymbolsFrom(record->baseUnitsId);
+}
+
+int ChannelManager::unitsIdFromName(QString unitName) const
+{
+    return m_unitConversion.unitId(unitName);
+}
+
+QString ChannelManager::unitNameFromId(int unitsId) const
+{
+    return m_unitConversion.unitSymbol(unitsId);
+}
+
+QString ChannelManager::unitsForDisplay(KavoriId::Raw id, int forceUnitsId) const
+{
+    if (forceUnitsId > 0) {
+        const QString symbol = m_unitConversion.unitSymbol(forceUnitsId);
+        if (!symbol.isEmpty())
+            return symbol;
+    }
+    const ChannelRecord *record = findChannel(id);
+    return record ? record->units : QString();
+}
+
+int ChannelManager::decPlacesForDisplay(KavoriId::Raw id, int forceUnitsId) const
+{
+    const ChannelRecord *record = findChannel(id);
+    if (!record)
+        return 0;
+    if (forceUnitsId <= 0 || uint32_t(forceUnitsId) == record->unitsId || record->baseUnitsId == 0)
+        return record->decPlaces;
+    return m_unitConversion.adjustedDecPlaces(record->baseDecPlaces, record->baseUnitsId, uint32_t(forceUnitsId));
+}
+
+double ChannelManager::convertFromPreferred(KavoriId::Raw id, double preferredValue, int forceUnitsId) const
+{
+    const ChannelRecord *record = findChannel(id);
+    if (forceUnitsId <= 0 || !record)
+        return preferredValue;
+    const uint32_t source = record->unitsId != 0 ? record->unitsId : record->baseUnitsId;
+    if (source == 0 || source == uint32_t(forceUnitsId))
+        return preferredValue;
+    const std::optional<ConversionFactors> factors = m_unitConversion.factors(source, uint32_t(forceUnitsId));
+    return factors ? factors->convert(preferredValue) : preferredValue;
+}
+
+std::optional<ConversionFactors> ChannelManager::displayUnitConversion(KavoriId::Raw id, int forceUnitsId) const
+{
+    const ChannelRecord *record = findChannel(id);
+    if (!record)
+        return std::nullopt;
+    const uint32_t target = forceUnitsId > 0 ? uint32_t(forceUnitsId) : record->unitsId;
+    if (target == 0 || target == record->baseUnitsId)
+        return std::nullopt;
+    return m_unitConversion.factors(record->baseUnitsId, target);
+}
+
+QString ChannelManager::enumName(uint32_t enumId)
+{
+    if (const auto it = m_fixedEnumNames.constFind(enumId); it != m_fixedEnumNames.cend())
+        return it.value();
+    if (const auto it = m_userEnumNames.constFind(enumId); it != m_userEnumNames.cend())
+        return it.value() + QStringLiteral(" (User)");
+    return QStringLiteral("Unknown Enum: %1").arg(enumId);
+}
+
+QVariantList ChannelManager::enumValuesForChannel(KavoriId::Raw channelId) const
+{
+    const auto list = [](const QMap<int, QString> &names, const QMap<int, QString> &shortNames) {
+        QVariantList values;
+        values.reserve(names.size());
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            values.append(QVariantMap{{QStringLiteral("value"), it.key()},
+                                      {QStringLiteral("name"), it.value()},
+                                      {QStringLiteral("shortName"), shortNames.value(it.key())}});
+        return values;
+    };
+    const auto association = m_enumAssociations.constFind(channelId);
+    if (association != m_enumAssociations.cend()) {
+        if (const QMap<int, QString> *names = enumValueNames(association.value())) {
+            const EnumValueNames &shortMaps =
+                (association.value() & userEnumBit) ? m_userEnumShortNames : m_fixedEnumShortNames;
+            return list(*names, shortMaps.value(association.value()));
+        }
+    }
+    const ChannelRecord *record = findChannel(channelId);
+    if (record && !record->enumTexts.isEmpty())
+        return list(record->enumTexts, {});
+    if (association != m_enumAssociations.cend())
+        return {};
+    return list(legacyEnumFallback(channelId), {});
+}
+
+bool ChannelManager::channelHasEnumValues(KavoriId::Raw channelId) const
+{
+    const auto association = m_enumAssociations.constFind(channelId);
+    if (association != m_enumAssociations.cend()) {
+        const QMap<int, QString> *names = enumValueNames(association.value());
+        return names && !names->isEmpty();
+    }
+    const ChannelRecord *record = findChannel(channelId);
+    if (record && !record->enumTexts.isEmpty())
+        return true;
+    return !legacyEnumFallback(channelId).isEmpty();
+}
+
+KavoriId::Raw ChannelManager::findChannelIdByVariableName(QString variableName)
+{
+    if (variableName.isEmpty())
+        return 0;
+    for (const QList<ChannelRecord> *records : {&m_fixedChannelRecords, &m_userChannelRecords}) {
+        for (const ChannelRecord &record : *records) {
+            if (record.variableName == variableName)
+                return record.channelId;
+        }
+    }
+    return 0;
+}
+
+KavoriId::Raw ChannelManager::resolveChannelIdFromDbcTag(uint tag)
+{
+    if (tag == 0)
+        return 0;
+    if (const auto it = m_legacyIdUpgrades.constFind(tag); it != m_legacyIdUpgrades.cend())
+        return it.value();
+    return findChannel(tag) ? tag : 0;
+}
+
+uint ChannelManager::dbcKavoriIdForChannel(KavoriId::Raw channelId) const
+{
+    if (channelId == 0)
+        return 0;
+    for (auto it = m_legacyIdUpgrades.cbegin(); it != m_legacyIdUpgrades.cend(); ++it) {
+        if (it.value() == channelId)
+            return it.key();
+    }
+    return channelId;
+}
+
+// ---- Debugging console ---------------------------------------------------------------------
+
+bool ChannelManager::openConsoleConnection(QString *error)
+{
+    QSqlDatabase::removeDatabase(consoleConnection);
+    // Typed statements never reach the databases in use: the catalogue and a fresh copy of the
+    // preferences are both opened read-only, so a write fails with the database's own error.
+    m_consoleFolder = std::make_unique<QTemporaryDir>();
+    const QString prefsCopy = m_consoleFolder->filePath(QStringLiteral("channels-prefs.db"));
+    if (!m_consoleFolder->isValid()
+        || (QFileInfo::exists(m_preferencesDatabaseFilePath) && !QFile::copy(m_preferencesDatabaseFilePath, prefsCopy))) {
+        *error = tr("Unable to copy the preferences for the query.");
+        return false;
+    }
+    if (!QFileInfo::exists(m_channelsDatabaseFilePath)) {
+        *error = tr("The channel database does not exist.");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), consoleConnection);
+    db.setDatabaseName(m_channelsDatabaseFilePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery attach(db);
+    if (!runStatement(attach, QStringLiteral("ATTACH DATABASE :path AS prefs"), {{QStringLiteral(":path"), prefsCopy}})) {
+        *error = attach.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void ChannelManager::sqlQuery(QString query)
+{
+    m_queryResult->clear();
+    QString error;
+    if (openConsoleConnection(&error)) {
+        m_queryResult->setQuery(query, QSqlDatabase::database(consoleConnection, false));
+        const QSqlError lastError = m_queryResult->lastError();
+        error = lastError.isValid() ? lastError.text() : QStringLiteral("OK");
+        if (lastError.isValid())
+            m_queryResult->clear();
+    }
+    if (error == m_sqlError)
+        return;
+    m_sqlError = error;
+    emit sqlErrorChanged(m_sqlError);
 }
 
 // ---- Free functions ------------------------------------------------------------------------

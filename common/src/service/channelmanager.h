@@ -12,13 +12,19 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QSqlQueryModel>
 #include <QStringListModel>
 #include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+
+
+class QTemporaryDir;
 
 namespace api {
 class Channels;
@@ -36,12 +42,15 @@ class ChannelManager : public ChannelManagerCommon
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QStringListModel *allUnits READ allUnits NOTIFY allUnitsChanged)
+    Q_PROPERTY(QSqlQueryModel *queryResult READ queryResult NOTIFY queryResultChanged)
+    Q_PROPERTY(QString sqlError READ sqlError NOTIFY sqlErrorChanged)
 
 public:
     using EnumValueNames = QMap<uint, QMap<int, QString>>;
 
     explicit ChannelManager(QString tablePrefix = QString(), QString language = QStringLiteral("en"),
                             QObject *parent = nullptr);
+    ~ChannelManager() override;
 
     static QString supportedLanguage(const QString &locale);
     // The current id that a legacy upgrade row names: parameter, instance and the version bit.
@@ -50,6 +59,8 @@ public:
 
     bool ready() const { return m_ready; }
     QStringListModel *allUnits() const { return m_allUnits; }
+    QSqlQueryModel *queryResult() const { return m_queryResult; }
+    QString sqlError() const { return m_sqlError; }
     QString language() const { return m_language; }
     void setLanguage(const QString &locale);
 
@@ -92,6 +103,35 @@ public:
     const QMap<KavoriId::Raw, KavoriId::Raw> &legacyIdUpgrades() const { return m_legacyIdUpgrades; }
     const UnitConversion &unitConversion() const { return m_unitConversion; }
 
+    // The channel questions, answered from the records as the last load and preference change left them.
+    Q_INVOKABLE QString name(KavoriId::Raw id) override;
+    Q_INVOKABLE QString variableName(KavoriId::Raw id) override;
+    Q_INVOKABLE QString displayValue(KavoriId::Raw id, QVariant value, bool convertUnits = true) override;
+    Q_INVOKABLE QString units(KavoriId::Raw id) override;
+    Q_INVOKABLE int decPlaces(KavoriId::Raw id) override;
+    Q_INVOKABLE double value(KavoriId::Raw id, double rawValue) override;
+    Q_INVOKABLE double rawValue(KavoriId::Raw id, double value) override;
+    Q_INVOKABLE AccessLevel::Level accessLevel(KavoriId::Raw id) override;
+    Q_INVOKABLE bool exportEnabled(KavoriId::Raw id) override;
+
+    Q_INVOKABLE QStringList availableUnits(KavoriId::Raw id) const;
+    Q_INVOKABLE int unitsIdFromName(QString unitName) const;
+    Q_INVOKABLE QString unitNameFromId(int unitsId) const;
+    Q_INVOKABLE QString unitsForDisplay(KavoriId::Raw id, int forceUnitsId) const;
+    Q_INVOKABLE int decPlacesForDisplay(KavoriId::Raw id, int forceUnitsId) const;
+    Q_INVOKABLE double convertFromPreferred(KavoriId::Raw id, double preferredValue, int forceUnitsId) const;
+    Q_INVOKABLE QString enumName(uint32_t enumId);
+    Q_INVOKABLE QVariantList enumValuesForChannel(KavoriId::Raw channelId) const;
+    Q_INVOKABLE bool channelHasEnumValues(KavoriId::Raw channelId) const;
+    Q_INVOKABLE KavoriId::Raw findChannelIdByVariableName(QString variableName);
+    Q_INVOKABLE KavoriId::Raw resolveChannelIdFromDbcTag(uint tag);
+    Q_INVOKABLE uint dbcKavoriIdForChannel(KavoriId::Raw channelId) const;
+
+    // The conversion from a channel's stored unit to the unit it is shown in, or to forceUnitsId.
+    std::optional<ConversionFactors> displayUnitConversion(KavoriId::Raw id, int forceUnitsId = 0) const;
+    // The text of value's integer in texts, else "Unknown: " and the value.
+    static QString enumDisplayText(const QVariant &value, const QMap<int, QString> &texts);
+
     // Enumerations.
     void loadFixedEnums();
     void setEnumAssociations(const std::shared_ptr<api::EnumAssociations> &associations);
@@ -115,6 +155,9 @@ public slots:
     void readPreferencesFromFile(QUrl filepath);
     void writePreferencesToFile(QUrl filepath);
     void setPreferencesDatabaseFromBytes(QByteArray data) override;
+    // Runs a statement typed into the debugging console on a read-only connection to the
+    // catalogue with a copy of the preferences attached as "prefs".
+    void sqlQuery(QString query);
 
     void addChannelsFromDatabaseProperties(const ChannelIdToProperties &properties);
     void addChannelsFromLogProperties(const ChannelIdToProperties &properties);
@@ -122,6 +165,8 @@ public slots:
 signals:
     void readyChanged(bool ready);
     void allUnitsChanged(QStringListModel *allUnits);
+    void queryResultChanged(QSqlQueryModel *queryResult);
+    void sqlErrorChanged(QString sqlError);
     void userErrorMessage(QString error);
 
     // For the list models over the records and enumerations.
@@ -149,9 +194,16 @@ private:
     void appendChannelsFromProperties(const ChannelIdToProperties &properties, bool skipUserChannels);
     // Checks that data is a usable preference database before it replaces the current one.
     bool replacePreferencesDatabase(const QByteArray &data);
+    // The value-name map of an enumeration key: the user maps when bit 20 is set, else the fixed.
+    const QMap<int, QString> *enumValueNames(uint key) const;
+    // Opens the console's own connection afresh; false with the reason in error.
+    bool openConsoleConnection(QString *error);
 
     bool m_ready = false;
     QStringListModel *m_allUnits = nullptr;
+    QSqlQueryModel *m_queryResult = nullptr;
+    QString m_sqlError;
+    std::unique_ptr<QTemporaryDir> m_consoleFolder;
     QString m_tablePrefix;
     UnitConversion m_unitConversion;
 

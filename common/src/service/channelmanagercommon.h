@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accesslevel.h"
 #include "kavoriid.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ public slots:
     virtual int decPlaces(KavoriId::Raw id) = 0;
     virtual double value(KavoriId::Raw id, double rawValue) = 0;
     virtual double rawValue(KavoriId::Raw id, double value) = 0;
+    virtual AccessLevel::Level accessLevel(KavoriId::Raw id) = 0;
     virtual QByteArray getPreferencesDatabaseAsBytes() const = 0;
     virtual void setPreferencesDatabaseFromBytes(QByteArray data) = 0;
     virtual bool exportEnabled(KavoriId::Raw id) = 0;

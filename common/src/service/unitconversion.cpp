@@ -88,6 +88,17 @@ QSet<uint> UnitConversion::conversionsFrom(uint unitId) const
     return targetsByUnit.value(unitId);
 }
 
+QStringList UnitConversion::conversionSymbolsFrom(uint unitId) const
+{
+    QList<uint> targets = conversionsFrom(unitId).values();
+    std::sort(targets.begin(), targets.end());
+    QStringList symbols;
+    symbols.reserve(targets.size());
+    for (uint target : targets)
+        symbols.append(unitSymbol(int(target)));
+    return symbols;
+}
+
 std::optional<ConversionFactors> UnitConversion::factors(uint32_t fromUnitId, uint32_t toUnitId) const
 {
     const auto it = factorsByPair.constFind({fromUnitId, toUnitId});

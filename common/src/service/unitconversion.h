@@ -32,6 +32,8 @@ public:
     int unitId(const QString &symbol) const;
     QStringList allSymbols() const;
     QSet<uint> conversionsFrom(uint unitId) const;
+    // The symbols of the units that unitId converts to, in ascending order of unit id.
+    QStringList conversionSymbolsFrom(uint unitId) const;
     std::optional<ConversionFactors> factors(uint32_t fromUnitId, uint32_t toUnitId) const;
     std::optional<double> convert(uint32_t fromUnitId, uint32_t toUnitId, double value) const;
     int precisionAdjust(uint32_t fromUnitId, uint32_t toUnitId) const;

@@ -27,7 +27,8 @@ void tst_StartupRegistrations::namesShareOneType()
     QCOMPARE(QMetaType::fromName(QMetaObject::normalizedType("QMap<KavoriId, ChannelProperties>")), map);
     QCOMPARE(map, QMetaType::fromType<ChannelIdToProperties>());
     for (const char *name : {"KavoriId", "QList<KavoriId>", "QSet<KavoriId>", "EnumIntToText", "LogChannelDatabaseSnapshot",
-                             "ChannelUnitConversionState", "ChannelIdToUnitConversion"})
+                             "ChannelUnitConversionState", "ChannelIdToUnitConversion", "LogFileOverlay",
+                             "const LogFileOverlay*"})
         QVERIFY2(QMetaType::fromName(name).isValid(), name);
 }
 

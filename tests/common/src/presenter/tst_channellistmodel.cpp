@@ -47,6 +47,7 @@ private slots:
     void rolesReadTheRecord_data();
     void rolesReadTheRecord();
     void setChannelsResetsAndReadsInPlace();
+    void channelChangedReachesFilters();
     void filtersSelectRows_data();
     void filtersSelectRows();
     void filtersWithoutSource();
@@ -145,6 +146,30 @@ void TestChannelListModel::setChannelsResetsAndReadsInPlace()
 
     model.setChannels(nullptr);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestChannelListModel::channelChangedReachesFilters()
+{
+    QList<ChannelRecord> records{record(1, QStringLiteral("Lap"), true), record(2, QStringLiteral("Speed"))};
+    ChannelListModel model;
+    model.setChannels(&records);
+    ChannelOnlyFilter channels;
+    channels.setSourceModel(&model);
+    QAbstractItemModelTester modelTester(&model);
+    QAbstractItemModelTester filterTester(&channels);
+    QSignalSpy changed(&channels, &QAbstractItemModel::dataChanged);
+
+    records[1].units = QStringLiteral("km/h");
+    model.channelChanged(1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>{});
+    QCOMPARE(channels.index(0, 0).data(ChannelRole::Units).toString(), QStringLiteral("km/h"));
+
+    // Rows the list does not have change nothing.
+    model.channelChanged(-1);
+    model.channelChanged(2);
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestChannelListModel::filtersSelectRows_data()

@@ -1,9 +1,10 @@
 #include "channelsfixture.h"
 #include "messages.pb.h"
-#include "testchannelmanager.h"
+#include "channelmanager.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QLocale>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -30,9 +31,9 @@ public:
         QVERIFY(ChannelsFixture::write(channels, translated));
     }
 
-    std::unique_ptr<TestChannelManager> load(const QString &language = QStringLiteral("en")) const
+    std::unique_ptr<ChannelManager> load(const QString &language = QStringLiteral("en")) const
     {
-        auto manager = std::make_unique<TestChannelManager>(QStringLiteral("display_"), language);
+        auto manager = std::make_unique<ChannelManager>(QStringLiteral("display_"), language);
         manager->setChannelsDatabaseFilePath(channels);
         manager->setPreferencesDatabaseFilePath(prefs);
         manager->loadFixedChannelsFromDatabaseFile();
@@ -67,6 +68,10 @@ QList<int> rowsWithId(const ChannelManager &manager, KavoriId::Raw id)
     return rows;
 }
 
+constexpr quint32 userText = 0x51000001; // user and text bits
+constexpr quint32 userSpeed = 0x11000002;
+constexpr quint32 userCopy = 0x11000003;
+
 api::ChannelProperties *addUserChannel(google::protobuf::RepeatedPtrField<api::ChannelProperties> *list,
                                        quint32 id, const char *name)
 {
@@ -74,6 +79,38 @@ api::ChannelProperties *addUserChannel(google::protobuf::RepeatedPtrField<api::C
     channel->set_id(id);
     channel->set_name(name);
     return channel;
+}
+
+// A user text channel with enumeration texts, a user enumeration and associations to it.
+void addUserSetup(ChannelManager &manager)
+{
+    auto channels = std::make_shared<api::Channels>();
+    addUserChannel(channels->mutable_channels(), userText, "Note")->set_enumerationtext("1=On");
+    addUserChannel(channels->mutable_channels(), userSpeed, "User Speed")->set_variablename("userSpeed");
+    // The catalogue's channel of the same variable name wins.
+    addUserChannel(channels->mutable_channels(), userCopy, "Copy")->set_variablename("cylTemp1");
+    manager.setUserChannelsFromProtobuf(channels);
+
+    auto userEnums = std::make_shared<api::UserEnums>();
+    api::UserEnum *userEnum = userEnums->add_enums();
+    userEnum->set_id(5);
+    userEnum->set_name("Mine");
+    for (const auto &[value, text] : {std::pair{1, "Uno"}, std::pair{2, "Dos"}}) {
+        api::EnumValue *entry = userEnum->add_values();
+        entry->set_value(value);
+        entry->set_name(text);
+        entry->set_shortname(value == 2 ? "2" : "");
+    }
+    manager.setUserEnumsFromProtobuf(userEnums);
+
+    auto associations = std::make_shared<api::EnumAssociations>();
+    for (const auto &[channel, key] : {std::pair{launchEvent, 0x100005u}, std::pair{exhaustTemp, 0x100009u},
+                                       std::pair{engineSpeed, 5u}}) {
+        api::EnumAssociation *association = associations->add_associations();
+        association->set_channelid(channel);
+        association->set_enumid(key);
+    }
+    manager.setEnumAssociations(associations);
 }
 
 } // namespace
@@ -104,6 +141,14 @@ private slots:
     void catalogueFile();
     void snapshotTypeKnownByName();
     void managerFromQmlContext();
+    void questions_data();
+    void questions();
+    void displayValue_data();
+    void displayValue();
+    void unitQuestions();
+    void enumQuestions();
+    void lookups();
+    void sqlConsole();
 };
 
 void TestChannelManager_::initTestCase()
@@ -114,7 +159,7 @@ void TestChannelManager_::initTestCase()
 void TestChannelManager_::catalogueLoad()
 {
     Files files;
-    TestChannelManager manager(QStringLiteral("display_"));
+    ChannelManager manager(QStringLiteral("display_"));
     QAbstractItemModelTester unitsTester(manager.allUnits(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     manager.setChannelsDatabaseFilePath(files.channels);
     manager.setPreferencesDatabaseFilePath(files.prefs);
@@ -221,7 +266,7 @@ void TestChannelManager_::loadFailures()
     // Before any load there is no connection: every operation fails quietly and changes nothing.
     ChannelManager::closeChannelDatabase();
     {
-        TestChannelManager unloaded;
+        ChannelManager unloaded;
         QSignalSpy units(&unloaded, &ChannelManagerCommon::channelUnitsChanged);
         QSignalSpy exported(&unloaded, &ChannelManagerCommon::channelExportedChanged);
         unloaded.overrideChannelUnits(100, QStringLiteral("°F"));
@@ -240,7 +285,7 @@ void TestChannelManager_::loadFailures()
     QFile blocker(files.path(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TestChannelManager manager(QStringLiteral("display_"));
+    ChannelManager manager(QStringLiteral("display_"));
     manager.setChannelsDatabaseFilePath(files.channels);
     manager.setPreferencesDatabaseFilePath(files.path(QStringLiteral("blocker/channels-prefs.db")));
     QSignalSpy errors(&manager, &ChannelManager::userErrorMessage);
@@ -262,7 +307,7 @@ void TestChannelManager_::loadFailures()
 
     // A catalogue without the channel table loads empty but ready.
     QVERIFY(QFile::remove(files.channels));
-    TestChannelManager empty(QStringLiteral("display_"));
+    ChannelManager empty(QStringLiteral("display_"));
     empty.setChannelsDatabaseFilePath(files.channels);
     empty.setPreferencesDatabaseFilePath(files.prefs);
     empty.loadFixedChannelsFromDatabaseFile();
@@ -775,7 +820,7 @@ void TestChannelManager_::snapshotTypeKnownByName()
 
 void TestChannelManager_::managerFromQmlContext()
 {
-    TestChannelManager manager;
+    ChannelManager manager;
     QObject notAManager;
     QObject item;
     QVERIFY(channelManagerFromQmlContext(&item) == nullptr); // no context
@@ -787,6 +832,224 @@ void TestChannelManager_::managerFromQmlContext()
     QVERIFY(channelManagerFromQmlContext(&item) == nullptr);
     engine.rootContext()->setContextProperty(QStringLiteral("channelManager"), &manager);
     QCOMPARE(channelManagerFromQmlContext(&item), &manager);
+}
+
+void TestChannelManager_::questions_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("variableName");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<int>("decPlaces");
+    QTest::addColumn<int>("accessLevel");
+    QTest::newRow("placeholder") << 0u << "UNASSIGNED" << "" << "" << 0 << 0;
+    QTest::newRow("catalogue") << cylinderTemp2 << "Cylinder Temp 2" << "cylTemp2" << "°C" << 1 << 0;
+    QTest::newRow("access level") << hiddenEvent << "Hidden Event" << "hidden" << "" << 0 << 2;
+    QTest::newRow("user") << userSpeed << "User Speed" << "userSpeed" << "" << 0 << 0;
+    QTest::newRow("unknown") << 0x00050123u << "Unknown - 291 5" << "" << "" << 0 << 0;
+    QTest::newRow("unknown user") << 0x11000099u << "Unknown - 153 0" << "" << "" << 0 << 0;
+}
+
+void TestChannelManager_::questions()
+{
+    QFETCH(quint32, id);
+    Files files;
+    auto manager = files.load();
+    addUserSetup(*manager);
+    ChannelManagerCommon &common = *manager;
+    QTEST(common.name(id), "name");
+    QTEST(common.variableName(id), "variableName");
+    QTEST(common.units(id), "units");
+    QTEST(common.decPlaces(id), "decPlaces");
+    QTEST(int(common.accessLevel(id)), "accessLevel");
+
+    // Before any load every id is unknown.
+    ChannelManager unloaded;
+    QCOMPARE(unloaded.name(0), QStringLiteral("Unknown - 0 0"));
+    QCOMPARE(unloaded.decPlaces(cylinderTemp1), 0);
+}
+
+void TestChannelManager_::displayValue_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("convertUnits");
+    QTest::addColumn<QString>("expected");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("converted") << cylinderTemp1 << QVariant(100) << true << "212.00";
+    QTest::newRow("not converted") << cylinderTemp1 << QVariant(100) << false << "100.00";
+    QTest::newRow("NaN") << cylinderTemp1 << QVariant(nan) << true << "NAN";
+    QTest::newRow("infinity") << cylinderTemp1 << QVariant(-inf) << true << "-INF";
+    QTest::newRow("places with offset") << oilTemp << QVariant(3.14159) << true << "3.142";
+    QTest::newRow("text not a number") << oilTemp << QVariant("abc") << true << "0.000";
+    QTest::newRow("number as text") << oilTemp << QVariant("2.5") << true << "2.500";
+    QTest::newRow("negative places") << engineSpeed << QVariant(1234.56) << true << "1235";
+    QTest::newRow("enum text") << gear << QVariant(1) << true << "First";
+    QTest::newRow("enum text of a double") << gear << QVariant(1.0) << true << "First";
+    QTest::newRow("enum text missing") << gear << QVariant(7) << true << "Unknown: 7";
+    QTest::newRow("user enumeration") << launchEvent << QVariant(2) << true << "Dos";
+    QTest::newRow("user enumeration lacks value") << launchEvent << QVariant(0) << true << "0";
+    QTest::newRow("associated, no map, number") << exhaustTemp << QVariant(1.5) << true << "2";
+    QTest::newRow("legacy fallback") << mode << QVariant(1) << true << "Manual";
+    QTest::newRow("text channel") << userText << QVariant("hello") << true << "hello";
+    QTest::newRow("unknown id") << 0x0100BEEFu << QVariant(2.5) << true << "2.5";
+}
+
+void TestChannelManager_::displayValue()
+{
+    QFETCH(quint32, id);
+    QFETCH(QVariant, value);
+    QFETCH(bool, convertUnits);
+    QFETCH(QString, expected);
+    Files files;
+    auto manager = files.load();
+    addUserSetup(*manager);
+    manager->overrideChannelUnits(100, QStringLiteral("°F")); // 2 places in °F
+    manager->setDecimalPlacesOverride(101, 3);                 // 2 places and an offset of 1
+    manager->setDecimalPlacesOverride(1932, 0);
+    // An offset stored when the catalogue had more places leaves the sum below zero.
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("UPDATE prefs.decimal_places_override SET dec_places_offset = -2 "
+                                      "WHERE channel_base_id = 1932")));
+    manager->reloadDecimalPlacesOverrides();
+
+    QCOMPARE(manager->displayValue(id, value, convertUnits), expected);
+    // Texts are the same whatever the user's number format.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString underGermanLocale = manager->displayValue(id, value, convertUnits);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(underGermanLocale, expected);
+    if (!convertUnits)
+        return;
+    // QML calls the two-argument form by name.
+    QString byName;
+    QVERIFY(QMetaObject::invokeMethod(manager.get(), "displayValue", Q_RETURN_ARG(QString, byName),
+                                      Q_ARG(KavoriId::Raw, id), Q_ARG(QVariant, value)));
+    QCOMPARE(byName, expected);
+}
+
+void TestChannelManager_::unitQuestions()
+{
+    Files files;
+    auto manager = files.load();
+    manager->setDecimalPlacesOverride(100, 3); // 1 place in °C: offset 2
+
+    QCOMPARE(manager->value(cylinderTemp1, 100), 100.0);
+    QCOMPARE(manager->availableUnits(cylinderTemp1), (QStringList{"°C", "°F"})); // K's row has no multiplier
+    QCOMPARE(manager->availableUnits(gear), QStringList{QString()});
+    QCOMPARE(manager->availableUnits(0x0100BEEF), QStringList());
+    QCOMPARE(manager->unitsIdFromName(QStringLiteral("°F")), fahrenheit);
+    QCOMPARE(manager->unitsIdFromName(QStringLiteral("psi")), -1);
+    QCOMPARE(manager->unitNameFromId(99), QString());
+    QCOMPARE(manager->unitsForDisplay(cylinderTemp1, fahrenheit), QStringLiteral("°F"));
+    QCOMPARE(manager->unitsForDisplay(cylinderTemp1, 99), QStringLiteral("°C"));
+    QCOMPARE(manager->unitsForDisplay(0x0100BEEF, fahrenheit), QStringLiteral("°F"));
+    QCOMPARE(manager->unitsForDisplay(0x0100BEEF, 0), QString());
+    QCOMPARE(manager->decPlacesForDisplay(cylinderTemp1, fahrenheit), 2);
+    QCOMPARE(manager->convertFromPreferred(cylinderTemp1, 100, fahrenheit), 212.0);
+    QCOMPARE(manager->convertFromPreferred(cylinderTemp1, 100, kelvin), 100.0);
+    QCOMPARE(manager->displayUnitConversion(cylinderTemp1), std::nullopt);
+    QCOMPARE(manager->displayUnitConversion(cylinderTemp1, fahrenheit)->multiplier, 1.8);
+
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    QCOMPARE(manager->value(cylinderTemp1, 100), 212.0);
+    // Back through the table's row for the reverse pair, which the fixture lacks.
+    QCOMPARE(manager->rawValue(cylinderTemp1, 212), 212.0);
+    QCOMPARE(manager->rawValue(0x0100BEEF, 5), 5.0);
+    QCOMPARE(manager->value(0x0100BEEF, 5), 5.0);
+    QCOMPARE(manager->decPlaces(cylinderTemp1), 4);
+    QCOMPARE(manager->decPlacesForDisplay(cylinderTemp1, 0), 2);
+    QCOMPARE(manager->decPlacesForDisplay(cylinderTemp1, celsius), 1);
+    QCOMPARE(manager->decPlacesForDisplay(0x0100BEEF, celsius), 0);
+    QCOMPARE(manager->displayUnitConversion(cylinderTemp1)->offsetPostMultiply, 32.0);
+}
+
+void TestChannelManager_::enumQuestions()
+{
+    Files files;
+    auto manager = files.load();
+    addUserSetup(*manager);
+    QCOMPARE(manager->enumName(5), QStringLiteral("Gear"));
+    QCOMPARE(manager->enumName(0x100005), QStringLiteral("Mine (User)"));
+    QCOMPARE(manager->enumName(1048585), QStringLiteral("Unknown Enum: 1048585"));
+
+    const auto entry = [](int value, const char *name, const char *shortName) {
+        return QVariant(QVariantMap{{"value", value}, {"name", name}, {"shortName", shortName}});
+    };
+    // Association first, then the record's texts, then the legacy fallback.
+    QCOMPARE(manager->enumValuesForChannel(launchEvent), (QVariantList{entry(1, "Uno", ""), entry(2, "Dos", "2")}));
+    QCOMPARE(manager->enumValuesForChannel(gear),
+             (QVariantList{entry(0, "Neutral", ""), entry(1, "First", ""), entry(2, "Second", "")}));
+    QCOMPARE(manager->enumValuesForChannel(engineSpeed),
+             (QVariantList{entry(0, "Neutral", "N"), entry(1, "First", "1")}));
+    QCOMPARE(manager->enumValuesForChannel(mode), (QVariantList{entry(0, "Auto", ""), entry(1, "Manual", "")}));
+    QCOMPARE(manager->enumValuesForChannel(exhaustTemp), QVariantList());
+    QCOMPARE(manager->enumValuesForChannel(cylinderTemp1), QVariantList());
+    QVERIFY(manager->channelHasEnumValues(launchEvent));
+    QVERIFY(manager->channelHasEnumValues(gear));
+    QVERIFY(manager->channelHasEnumValues(mode));
+    QVERIFY(!manager->channelHasEnumValues(exhaustTemp));
+    QVERIFY(!manager->channelHasEnumValues(cylinderTemp1));
+
+    manager->setEnumAssociations(nullptr);
+    QCOMPARE(manager->enumValuesForChannel(launchEvent), QVariantList());
+    QCOMPARE(manager->displayValue(launchEvent, 2), QStringLiteral("2"));
+}
+
+void TestChannelManager_::lookups()
+{
+    Files files;
+    auto manager = files.load();
+    addUserSetup(*manager);
+    QCOMPARE(manager->findChannelIdByVariableName(QString()), 0u);
+    QCOMPARE(manager->findChannelIdByVariableName(QStringLiteral("cylTemp1")), cylinderTemp1);
+    QCOMPARE(manager->findChannelIdByVariableName(QStringLiteral("userSpeed")), userSpeed);
+    QCOMPARE(manager->findChannelIdByVariableName(QStringLiteral("CYLTEMP1")), 0u);
+
+    QCOMPARE(manager->resolveChannelIdFromDbcTag(0), 0u);
+    QCOMPARE(manager->resolveChannelIdFromDbcTag(legacyCylinder2), cylinderTemp2);
+    QCOMPARE(manager->resolveChannelIdFromDbcTag(legacyUnknown), unknownCurrent);
+    QCOMPARE(manager->resolveChannelIdFromDbcTag(cylinderTemp1), cylinderTemp1);
+    QCOMPARE(manager->resolveChannelIdFromDbcTag(0x0100BEEF), 0u);
+    QCOMPARE(manager->dbcKavoriIdForChannel(0), 0u);
+    QCOMPARE(manager->dbcKavoriIdForChannel(cylinderTemp2), legacyCylinder2); // 502 before 504
+    QCOMPARE(manager->dbcKavoriIdForChannel(engineSpeed), engineSpeed);
+
+    QVERIFY(!manager->exportEnabled(cylinderTemp2));
+    manager->setChannelExportEnabled(cylinderTemp2, true);
+    QVERIFY(manager->exportEnabled(cylinderTemp2));
+    QVERIFY(!manager->exportEnabled(cylinderTemp1));
+}
+
+void TestChannelManager_::sqlConsole()
+{
+    Files files;
+    auto manager = files.load();
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    QAbstractItemModelTester tester(manager->queryResult(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy errorChanged(manager.get(), &ChannelManager::sqlErrorChanged);
+    QCOMPARE(manager->sqlError(), QString());
+
+    manager->sqlQuery(QStringLiteral("SELECT p.units_id FROM display_base b JOIN prefs.units_override p "
+                                     "ON p.channel_base_id = b.base_id"));
+    QCOMPARE(manager->sqlError(), QStringLiteral("OK"));
+    QCOMPARE(manager->queryResult()->rowCount(), 2);
+    QCOMPARE(manager->queryResult()->index(0, 0).data().toInt(), fahrenheit);
+    manager->sqlQuery(QStringLiteral("SELECT 1"));
+    QCOMPARE(errorChanged.size(), 1);
+
+    // Writes fail on the console's connection and leave the preferences in use alone.
+    for (const char *statement : {"DELETE FROM prefs.units_override", "DROP TABLE display_base", "not sql"}) {
+        manager->sqlQuery(QString::fromLatin1(statement));
+        QVERIFY2(manager->sqlError() != QLatin1String("OK"), statement);
+        QCOMPARE(manager->queryResult()->rowCount(), 0);
+    }
+    manager->overrideChannelUnits(101, QStringLiteral("°F"));
+    manager.reset();
+    manager = files.load();
+    QCOMPARE(manager->units(cylinderTemp1), QStringLiteral("°F"));
+    QCOMPARE(manager->name(engineSpeed), QStringLiteral("Engine Speed"));
 }
 
 QTEST_GUILESS_MAIN(TestChannelManager_)

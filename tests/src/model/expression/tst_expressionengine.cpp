@@ -169,8 +169,8 @@ void TestExpressionEngine::values_data()
     exact("util.Piecewise(1.5, 0, 0, 2, 20, 1, 10)", 10);
     exact("util.Piecewise(1, 0, 0, 0, 5, 2, 20, 2, 30, 3, 30, 4, 40)", 12.5);
     exact("util.Piecewise(1, 0, 0, n, 5, 1, 7, 1, 8, 2, 9)", 7);
-    exact("filter.Previous(x)", qnan);
-    exact("gen.Sine(1, 1, 0)", qnan);
+    exact("filter.Previous(x)", 3);
+    exact("gen.Step(1, 5, 7)", 7);
     exact("0 and filter.Previous(x)", 0);
     exact("1 or gen.Noise(1, 0, 1)", 1);
 }

@@ -5,6 +5,7 @@
 #include "log22writer.h"
 #include "log2fixtures.h"
 #include "logdecompressor.h"
+#include "logfixtures.h"
 #include "logmessage.h"
 #include "messagecatcher.h"
 
@@ -19,11 +20,9 @@ QStringList describeStream(const QByteArray &stream)
 {
     if (stream.isEmpty())
         return {};
-    const auto *data = reinterpret_cast<const uint8_t *>(stream.constData());
-    const FramePrefix prefix = parseAaFrameHeader(data, stream.size());
     api::LogFileHeader header;
-    if (prefix.code != LogFileNoError
-        || !header.ParseFromArray(prefix.payloadBegin, int(prefix.payloadEnd - prefix.payloadBegin)))
+    QByteArray records;
+    if (!splitRecordStream(stream, header, records))
         return {QStringLiteral("bad header")};
     QString channels = QStringLiteral("channels");
     for (const api::LogChannelInfo &info : header.channelinfo())
@@ -31,13 +30,7 @@ QStringList describeStream(const QByteArray &stream)
     QStringList lines{channels};
     if (header.fileidentity() != "KAVORILOG" || header.compressiontype() != api::NoCompression)
         lines.append(QStringLiteral("unexpected header fields"));
-    for (const uint8_t *p = prefix.payloadEnd; p < data + stream.size(); p += kRecordSize) {
-        LogMessage message;
-        if (data + stream.size() - p < kRecordSize || message.fromAaFrame(p) != kRecordSize)
-            return lines << QStringLiteral("bad record");
-        lines.append(QStringLiteral("%1 %2 %3").arg(quint64(message.timestamp)).arg(message.id).arg(message.value));
-    }
-    return lines;
+    return lines + describeRecordBytes(records);
 }
 
 QByteArray writerFile(const QList<QPair<uint32_t, QList<QPair<uint32_t, double>>>> &frames)

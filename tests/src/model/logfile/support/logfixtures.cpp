@@ -23,6 +23,30 @@ QByteArray headerRecord(const api::LogFileHeader &header)
     return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
 }
 
+bool splitRecordStream(const QByteArray &stream, api::LogFileHeader &header, QByteArray &records)
+{
+    const auto *data = reinterpret_cast<const uint8_t *>(stream.constData());
+    const FramePrefix prefix = parseAaFrameHeader(data, stream.size());
+    if (prefix.code != LogFileNoError
+        || !header.ParseFromArray(prefix.payloadBegin, int(prefix.payloadEnd - prefix.payloadBegin)))
+        return false;
+    records = stream.mid(prefix.payloadEnd - data);
+    return true;
+}
+
+QStringList describeRecordBytes(const QByteArray &records)
+{
+    QStringList lines;
+    const auto *data = reinterpret_cast<const uint8_t *>(records.constData());
+    for (qsizetype at = 0; at < records.size(); at += kRecordSize) {
+        LogMessage message;
+        if (records.size() - at < kRecordSize || message.fromAaFrame(data + at) != kRecordSize)
+            return lines << QStringLiteral("bad record");
+        lines.append(QStringLiteral("%1 %2 %3").arg(quint64(message.timestamp)).arg(message.id).arg(message.value));
+    }
+    return lines;
+}
+
 QByteArray plainStream(const QList<FixtureRecord> &records)
 {
     return headerRecord(plainLogFileHeader()) + recordBytes(records);

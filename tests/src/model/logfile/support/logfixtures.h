@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTemporaryDir;
 
@@ -20,6 +21,11 @@ QByteArray recordBytes(const QList<FixtureRecord> &records);
 // Header record followed by the plain records.
 QByteArray plainStream(const QList<FixtureRecord> &records);
 QByteArray headerRecord(const api::LogFileHeader &header);
+// Splits a record stream into its header and the bytes after it; false when no header parses.
+bool splitRecordStream(const QByteArray &stream, api::LogFileHeader &header, QByteArray &records);
+// The sample records as "time id value" lines (time in whole microseconds); "bad record" ends a
+// cut-off one.
+QStringList describeRecordBytes(const QByteArray &records);
 // A compressed framed stream: header record with the given compression type, then the record
 // bytes split into `frames` LZ4 frames of about equal size.
 QByteArray compressedStream(const QList<FixtureRecord> &records, int frames = 1,

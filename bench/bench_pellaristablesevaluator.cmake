@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_pellaristablesevaluator SOURCES bench_pellaristablesevaluator.cpp LIBS model)

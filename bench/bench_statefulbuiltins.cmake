@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_statefulbuiltins SOURCES bench_statefulbuiltins.cpp LIBS expression)

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQml.Models
+
+Rectangle {
+    id: root
+    property alias model: tree.model
+    property var rootIndex
+    property color backgroundColor: "transparent"
+    property Component itemDelegate: defaultDelegate
+    property color itemBackgroundColor: "transparent"
+    property color itemBackgroundColorHovered: Style.colorHoverHighlight
+    property color itemForegroundColor: Style.colorForeground
+    property int verticalScrollbarPolicy: ScrollBar.AsNeeded
+    property int horizontalScrollbarPolicy: ScrollBar.AlwaysOff
+    readonly property alias selectionModel: selection
+    readonly property alias treeView: tree
+    signal clicked(int row)
+    signal doubleClicked(int row)
+
+    color: backgroundColor
+
+    function selectSingleItem(index) {
+        selection.clearSelection()
+        selection.select(index, ItemSelectionModel.Select | ItemSelectionModel.Rows)
+        selection.setCurrentIndex(index, ItemSelectionModel.NoUpdate)
+    }
+
+    ItemSelectionModel { id: selection; model: tree.model || null }
+
+    TreeView {
+        id: tree
+        objectName: "treeView"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: root.itemDelegate
+        ScrollBar.vertical: KaScrollBar { policy: root.verticalScrollbarPolicy }
+        ScrollBar.horizontal: KaScrollBar { policy: root.horizontalScrollbarPolicy }
+    }
+
+    Component {
+        id: defaultDelegate
+        Rectangle {
+            id: row
+            required property TreeView treeView
+            required property bool isTreeNode
+            required property bool expanded
+            required property bool hasChildren
+            required property int depth
+            required property int row
+            required property var model
+            readonly property var modelIndex: treeView.modelIndex(row, 0)
+            readonly property bool selected: selection.hasSelection && selection.isRowSelected(row, modelIndex.parent)
+            implicitWidth: treeView.width
+            implicitHeight: label.implicitHeight * 1.5
+            color: hover.hovered ? root.itemBackgroundColorHovered : root.itemBackgroundColor
+
+            HoverHandler { id: hover }
+            Text {
+                id: expander
+                x: 5 + row.depth * 20
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.hasChildren
+                text: "\u25b8"
+                color: root.itemForegroundColor
+                rotation: row.expanded ? 90 : 0
+            }
+            KaText {
+                id: label
+                x: 5 + row.depth * 20 + 15
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.model.display !== undefined ? row.model.display : ""
+                color: row.selected ? Style.colorForegroundActive : root.itemForegroundColor
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    row.treeView.toggleExpanded(row.row)
+                    root.selectSingleItem(row.modelIndex)
+                    root.clicked(row.row)
+                }
+                onDoubleClicked: root.doubleClicked(row.row)
+            }
+        }
+    }
+}

@@ -1,0 +1,162 @@
+#include "ziparchivereader.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr qint64 kReadBufferSize = 65536;
+// Method numbers of the zip format that older libzip headers do not name.
+constexpr int kMethodZstd = 93;
+
+QString methodName(int method)
+{
+    switch (method) {
+    case ZIP_CM_LZMA:
+    case ZIP_CM_LZMA2:
+        return QStringLiteral("LZMA");
+    case ZIP_CM_XZ:
+        return QStringLiteral("XZ");
+    case kMethodZstd:
+        return QStringLiteral("zstd");
+    default:
+        return QStringLiteral("method %1").arg(method);
+    }
+}
+
+bool methodSupported(int method)
+{
+    return method == ZIP_CM_STORE || method == ZIP_CM_DEFLATE || method == ZIP_CM_BZIP2;
+}
+
+struct FileCloser
+{
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+
+QString libraryText(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+} // namespace
+
+qint64 availableMemoryBytes()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    while (!info.atEnd()) {
+        const QByteArray line = info.readLine();
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        bool ok = false;
+        const qint64 kib = parts.size() >= 2 ? parts.at(1).toLongLong(&ok) : 0;
+        return ok ? kib * 1024 : -1;
+    }
+    return -1;
+}
+
+ZipArchiveReader::ZipArchiveReader(const QByteArray &password)
+    : m_password(password)
+{
+}
+
+ZipArchiveReader::~ZipArchiveReader()
+{
+    close();
+}
+
+ZipArchiveReader::Result ZipArchiveReader::fail(Result result, int code, const QString &text)
+{
+    m_errorCode = code;
+    m_errorText = text;
+    return result;
+}
+
+ZipArchiveReader::Result ZipArchiveReader::open(const QString &path)
+{
+    close();
+    int error = 0;
+    m_archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!m_archive) {
+        zip_error_t details;
+        zip_error_init_with_code(&details, error);
+        const QString text = libraryText(&details);
+        zip_error_fini(&details);
+        return fail(Result::OpenFailed, error, text);
+    }
+    if (!m_password.isEmpty() && zip_set_default_password(m_archive, m_password.constData()) != 0)
+        return fail(Result::OpenFailed, zip_error_code_zip(zip_get_error(m_archive)),
+                    libraryText(zip_get_error(m_archive)));
+    return Result::Ok;
+}
+
+ZipArchiveReader::Result ZipArchiveReader::readFirstEntry(QByteArray &out, qint64 sizeLimit)
+{
+    out.clear();
+    if (!m_archive)
+        return fail(Result::OpenFailed, 0, QStringLiteral("no archive open"));
+    if (zip_get_num_entries(m_archive, 0) < 1)
+        return fail(Result::NoEntries, 0, QStringLiteral("the archive has no entries"));
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_archive, 0, 0, &stat) != 0)
+        return fail(Result::EntryOpenFailed, zip_error_code_zip(zip_get_error(m_archive)),
+                    libraryText(zip_get_error(m_archive)));
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) && !methodSupported(stat.comp_method))
+        return fail(Result::UnsupportedMethod, 0,
+                    QStringLiteral("the entry is compressed with %1, which is not supported")
+                        .arg(methodName(stat.comp_method)));
+    // The declared size decides before anything is inflated; the read below holds the data to it.
+    const qint64 declared = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : -1;
+    const qint64 available = availableMemoryBytes();
+    if (declared < 0 || declared > sizeLimit || (available >= 0 && declared > available))
+        return fail(Result::TooLarge, 0,
+                    QStringLiteral("the entry declares %1 bytes, more than can be read (limit %2 bytes)")
+                        .arg(declared)
+                        .arg(available >= 0 ? std::min(sizeLimit, available) : sizeLimit));
+
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_archive, 0, 0));
+    if (!file)
+        return fail(Result::EntryOpenFailed, zip_error_code_zip(zip_get_error(m_archive)),
+                    libraryText(zip_get_error(m_archive)));
+    try {
+        out.reserve(qsizetype(declared));
+        QByteArray buffer(qsizetype(kReadBufferSize), Qt::Uninitialized);
+        for (;;) {
+            const zip_int64_t count = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            if (count < 0) {
+                const int code = zip_error_code_zip(zip_file_get_error(file.get()));
+                const QString text = libraryText(zip_file_get_error(file.get()));
+                out.clear();
+                return fail(Result::ReadFailed, code, text);
+            }
+            if (count == 0)
+                break;
+            if (out.size() + count > declared) {
+                out.clear();
+                return fail(Result::ReadFailed, 0, QStringLiteral("the entry holds more data than it declares"));
+            }
+            out.append(buffer.constData(), qsizetype(count));
+        }
+    } catch (const std::bad_alloc &) {
+        out.clear();
+        return fail(Result::TooLarge, 0, QStringLiteral("not enough memory for the entry"));
+    }
+    return Result::Ok;
+}
+
+void ZipArchiveReader::close()
+{
+    if (m_archive) {
+        zip_discard(m_archive);
+        m_archive = nullptr;
+    }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: it records every request it receives and answers
+// each path with a configured reply. Header-only and without Q_OBJECT, so any test can include it.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <memory>
+
+class LocalHttpServer
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const
+        {
+            for (const auto &h : headers)
+                if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                    return h.second;
+            return {};
+        }
+        bool hasHeader(const QByteArray &name) const
+        {
+            for (const auto &h : headers)
+                if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        }
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        bool silent = false; // accept the request and never answer
+    };
+
+    LocalHttpServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                accept(socket);
+        });
+        m_listening = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    ~LocalHttpServer() { m_server.close(); }
+
+    bool isListening() const { return m_listening; }
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    }
+
+    // The reply for a path (the target without its query); other paths get 404.
+    void setReply(const QByteArray &path, const Reply &reply) { m_replies.insert(path, reply); }
+
+    const QList<Request> &requests() const { return m_requests; }
+
+private:
+    struct Connection
+    {
+        QByteArray buffer;
+        bool continued = false;
+    };
+
+    void accept(QTcpSocket *socket)
+    {
+        auto state = std::make_shared<Connection>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, state] {
+            state->buffer += socket->readAll();
+            handle(socket, *state);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    void handle(QTcpSocket *socket, Connection &state)
+    {
+        const int headEnd = state.buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = state.buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        qsizetype contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            if (request.headers.last().first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                contentLength = request.headers.last().second.toLongLong();
+        }
+        if (!state.continued && request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+            state.continued = true;
+            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+        if (state.buffer.size() - (headEnd + 4) < contentLength)
+            return;
+        request.body = state.buffer.mid(headEnd + 4, contentLength);
+        state.buffer.clear();
+        m_requests.append(request);
+
+        const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
+                                                                                      : request.target.indexOf('?'));
+        const Reply reply = m_replies.value(path, Reply{404, "not found", "text/plain", false});
+        if (reply.silent)
+            return;
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+        answer += "Content-Type: " + reply.contentType + "\r\n";
+        answer += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        answer += "Connection: close\r\n\r\n";
+        answer += reply.body;
+        socket->write(answer);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    bool m_listening = false;
+    QHash<QByteArray, Reply> m_replies;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import QtQuick.Window
+import Kavori.UIComponents 1.0
+
+Item {
+    id: window
+    width: 800
+    height: 600
+
+    Component {
+        id: menuComponent
+        KaMenu {
+            KaMenuItem { text: "One" }
+            KaMenuItem { text: "Two" }
+            KaMenuItem { text: "Three" }
+        }
+    }
+    Component { id: fileList; KaFileListView { width: 300; height: 300; model: ["a.mp3", "b.wav", "c.mp4", "d.txt", "e", "f", "g"] } }
+    Component { id: drawer; KaDrawer { width: 200; height: 300; title: "Files"; Item { objectName: "payload" } } }
+    Component {
+        id: tabBar
+        KaTabBar {
+            width: 400
+            KaTabButton { objectName: "closable"; text: "Tab one"; closeButton: true }
+            KaTabButton { text: "Tab two" }
+        }
+    }
+    Component {
+        id: popup
+        KaPopup {
+            property int built: 0
+            deferredContentItem: Component { Item { Component.onCompleted: built += 1 } }
+        }
+    }
+    Component {
+        id: tabView
+        KaTabView {
+            width: 120
+            model: [{ name: "Alpha" }, { name: "Beta" }, { name: "Gamma" }, { name: "Delta" }]
+        }
+    }
+
+    Component { id: titleBar; KaTitleBar { width: 600; title: "Pellaris" } }
+
+    property Component spy: Component { SignalSpy {} }
+
+    TestCase {
+        name: "Containers"
+        when: windowShown
+
+        function test_menuRemembersPosition() {
+            const menu = createTemporaryObject(menuComponent, window)
+            menu.open()
+            tryVerify(() => menu.opened)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            const current = menu.currentIndex
+            verify(current > 0)
+            menu.close()
+            tryVerify(() => !menu.visible)
+            menu.open()
+            tryVerify(() => menu.opened)
+            compare(menu.currentIndex, current)
+            compare(menu.lastIndex, current)
+        }
+
+        function test_fileListShiftRange() {
+            const list = createTemporaryObject(fileList, window)
+            list.click(2, Qt.NoModifier)
+            list.click(5, Qt.ShiftModifier)
+            compare(list.selectedRows, [2, 3, 4, 5])
+            list.click(3, Qt.ShiftModifier)
+            compare(list.selectedRows, [2, 3, 4, 5])
+            list.click(4, Qt.ControlModifier)
+            compare(list.selectedRows, [2, 3, 5])
+            list.click(6, Qt.NoModifier)
+            compare(list.selectedRows, [6])
+            compare(list.listView.currentIndex, 6)
+            compare(list.glyphFor("song.MP3"), "\ue029")
+            compare(list.glyphFor("movie.mp4"), "\ue02c")
+            compare(list.glyphFor("notes"), "\ue66d")
+        }
+
+        function test_drawerArrowTwice() {
+            const d = createTemporaryObject(drawer, window)
+            const toggled = createTemporaryObject(spy, window, { target: d, signalName: "isClosedToggled" })
+            const arrow = findChild(d, "drawerArrow")
+            mouseClick(arrow)
+            verify(d.isClosed)
+            compare(d.currentMaximumWidth, d.closedWidth)
+            mouseClick(arrow)
+            verify(!d.isClosed)
+            compare(toggled.count, 2)
+            compare(toggled.signalArguments[0][0], true)
+            compare(toggled.signalArguments[1][0], false)
+            // The closed strip opens it too.
+            d.toggleDrawer()
+            mouseClick(findChild(d, "closedStrip"))
+            verify(!d.isClosed)
+        }
+
+        function test_tabCloseGlyphOnlyWhileHovered() {
+            const bar = createTemporaryObject(tabBar, window)
+            const tab = findChild(bar, "closable")
+            const buttons = findChild(tab, "hoverButtons")
+            const closed = createTemporaryObject(spy, window, { target: tab, signalName: "closeClicked" })
+            verify(!buttons.visible)
+            mouseMove(tab, tab.width / 2, tab.height / 2)
+            tryVerify(() => buttons.visible)
+            mouseMove(window, window.width - 5, window.height - 5)
+            tryVerify(() => !buttons.visible)
+            compare(closed.count, 0)
+        }
+
+        function test_popupDefersContent() {
+            const p = createTemporaryObject(popup, window)
+            const loader = findChild(p, "deferredLoader")
+            verify(!loader.active)
+            compare(p.built, 0)
+            p.open()
+            tryCompare(p, "built", 1)
+            p.close()
+            tryVerify(() => !loader.active)
+        }
+
+        function test_tabViewSelection() {
+            const v = createTemporaryObject(tabView, window)
+            const selected = createTemporaryObject(spy, window, { target: v, signalName: "tabSelectionChanged" })
+            compare(v.count, 4)
+            const second = findChild(v, "tab1")
+            mouseClick(second)
+            compare(v.currentIndex, 1)
+            compare(selected.signalArguments[0][0], 1)
+        }
+    
+        function test_titleBarDragMovesTheWindow() {
+            const bar = createTemporaryObject(titleBar, window)
+            const win = bar.Window.window
+            if (win.visibility !== Window.Windowed)
+                skip("the test window is not in the normal state")
+            mousePress(bar, 300, 10)
+            screenMousePosition.position = Qt.point(700, 450)
+            mouseMove(bar, 310, 12)
+            const pressAt = bar.mapToItem(null, 300, 10)
+            compare(win.x, 700 - Math.round(pressAt.x))
+            compare(win.y, 450 - Math.round(pressAt.y))
+            mouseRelease(bar, 310, 12)
+            verify(!bar.windowMaximised)
+        }
+    }
+}

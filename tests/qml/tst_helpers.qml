@@ -1,0 +1,182 @@
+import QtQuick
+import QtTest
+import Kavori.Helpers 1.0
+import Kavori.UIComponents 1.0
+
+TestCase {
+    name: "Helpers"
+
+    function test_identityBits_data() {
+        return [
+            { tag: "withNewIndex", got: KavoriId.withNewIndex(0x0101006A, 2), want: 0x0102006A },
+            { tag: "baseId", got: KavoriId.baseId(0x0102006A), want: 0x6A },
+            { tag: "setEvent", got: KavoriId.setEvent(1), want: 0x20000001 },
+            { tag: "setUser", got: KavoriId.setUser(1), want: 0x10000001 },
+            { tag: "setVersion 0", got: KavoriId.setVersion(0x01000064, 0), want: 0x64 },
+            { tag: "setVersion 3", got: KavoriId.setVersion(0x64, 3), want: 0x01000064 },
+            { tag: "isUser", got: KavoriId.isUser(0x10000000), want: true },
+            { tag: "isEvent", got: KavoriId.isEvent(KavoriIds.idNone), want: true },
+            { tag: "EnumId user", got: KavoriEnumId.EnumId(7, true), want: 0x100007 },
+            { tag: "EnumId fixed", got: KavoriEnumId.EnumId(0x1FFFFF), want: 0xFFFFF },
+            { tag: "enumIdValue", got: KavoriEnumId.enumIdValue(0x100007), want: 7 },
+            { tag: "enumIdUser", got: KavoriEnumId.enumIdUser(0x100007), want: true },
+            { tag: "enumIdValid", got: KavoriEnumId.enumIdValid(0), want: false },
+        ]
+    }
+    function test_identityBits(data) { compare(data.got, data.want) }
+
+    function test_integerFormat_data() {
+        return [
+            { tag: "hex prefix", got: IntegerFormat.format(255, true, true), want: "0xFF" },
+            { tag: "hex bare", got: IntegerFormat.format(26, true, false), want: "1A" },
+            { tag: "decimal", got: IntegerFormat.format(255, false, true), want: "255" },
+            { tag: "null", got: IntegerFormat.format(null, true, true), want: "" },
+            { tag: "NaN", got: IntegerFormat.format(NaN, false, false), want: "" },
+            { tag: "parse hex", got: IntegerFormat.parse("0xff", true), want: 255 },
+            { tag: "parse upper prefix", got: IntegerFormat.parse("0X1b", true), want: 27 },
+            { tag: "parse prefix of text", got: IntegerFormat.parse("12ab", false), want: 12 },
+            { tag: "tooltip in dec", got: IntegerFormat.alternateTooltip(255, false), want: "0xFF (hex)" },
+            { tag: "tooltip in hex", got: IntegerFormat.alternateTooltip(255, true), want: "255 (dec)" },
+            { tag: "displayValue", got: IntegerFormat.displayValue(16, true), want: "0x10" },
+        ]
+    }
+    function test_integerFormat(data) { compare(data.got, data.want) }
+
+    function test_parseEmptyIsNaN() {
+        verify(isNaN(IntegerFormat.parse("", true)))
+        verify(isNaN(IntegerFormat.parse("zz", false)))
+    }
+
+    function test_nextNumber_data() {
+        return [
+            { tag: "gap", list: [0, 1, 3], want: 2 },
+            { tag: "missing zero", list: [2, 3], want: 0 },
+            { tag: "one element", list: [0], want: 1 },
+            { tag: "empty", list: [], want: 0 },
+            { tag: "no gap", list: [0, 1, 2], want: 3 },
+        ]
+    }
+    function test_nextNumber(data) { compare(NextNumber.nextNumber(data.list), data.want) }
+
+    function test_paths() {
+        compare(PathHelper.stemPath("name"), "")
+        compare(PathHelper.leafFieldName("name"), "name")
+        compare(PathHelper.stemPath("a.b[7].c"), "a.b[7]")
+        compare(PathHelper.leafFieldName("a.b[7].c"), "c")
+        compare(PathHelper.stemPath(""), "")
+        compare(AlignHelper.getHAlign(Text, 3), Text.AlignRight)
+        compare(AlignHelper.getHAlign(Text, 0), Text.AlignLeft)
+        compare(AlignHelper.getVAlign(Text, 1), Text.AlignVCenter)
+        compare(AlignHelper.getVAlign(Text, 3), Text.AlignBottom)
+    }
+
+    function test_mapping_data() {
+        return [
+            { tag: "below", x: -5, want: 10 },
+            { tag: "above", x: 50, want: 30 },
+            { tag: "between", x: 5, want: 15 },
+            { tag: "on a point", x: 10, want: 20 },
+        ]
+    }
+    function test_mapping(data) {
+        const points = [{ a: 20, b: 30 }, { a: 0, b: 10 }, { a: 10, b: 20 }]
+        compare(Mapping.interpolateValue(points, "a", "b", data.x), data.want)
+    }
+
+    function rows(list) {
+        return list.map(r => Object.assign({ channelId: 0, comparison: 0, rhs: 0, rhsChannelId: 0, logic: 1 }, r))
+    }
+
+    function test_conditions_data() {
+        const values = { 1: 10, 2: 20, 3: undefined }
+        const source = id => values[id]
+        return [
+            { tag: "always true then missing", model: rows([{ comparison: 7, logic: 2 }, { channelId: 3, comparison: 1 }]),
+              source: source, want: true },
+            { tag: "only missing", model: rows([{ channelId: 3, comparison: 1 }]), source: source, want: "nodata" },
+            { tag: "empty", model: [], source: source, want: null },
+            { tag: "greater", model: rows([{ channelId: 1, comparison: 1, rhs: 5 }]), source: source, want: true },
+            { tag: "rhs channel", model: rows([{ channelId: 1, comparison: 2, rhsChannelId: 2 }]), source: source, want: true },
+            { tag: "and", model: rows([{ channelId: 1, comparison: 3, rhs: 10 }, { channelId: 2, comparison: 3, rhs: 1 }]),
+              source: source, want: false },
+            { tag: "nor", model: rows([{ channelId: 1, comparison: 3, rhs: 10, logic: 3 }, { channelId: 2, comparison: 0 }]),
+              source: source, want: false },
+            { tag: "object source", model: rows([{ channelId: 2, comparison: 4, rhs: 20 }]),
+              source: { getChannelValue: id => values[id] }, want: false },
+        ]
+    }
+    function test_conditions(data) { compare(ConditionLogic.evalSet(data.model, data.source), data.want) }
+
+    function test_evalSingle() {
+        compare(ConditionLogic.evalSingle("x", ConditionLogic.AlwaysTrue, 0), true)
+        compare(ConditionLogic.evalSingle(1, ConditionLogic.Equal, 1.00005), true)
+        compare(ConditionLogic.evalSingle(1, ConditionLogic.NotEqual, 1.0002), true)
+        compare(ConditionLogic.evalSingle(undefined, ConditionLogic.Equal, 1), null)
+        compare(ConditionLogic.evalSingle(1, 99, 1), null)
+    }
+
+    function test_gauges() {
+        compare(Gauge.clampPanelRadius(50, 60, 40, 0, 0, 0, 0), 20)
+        compare(Gauge.clampPanelRadius(50, 100, 100, 2, 4, 0, 0), 50)
+        compare(Gauge.clampPanelRadius(50, 100, 100, 2, 90, 0, 0), 7)
+        compare(Gauge.clampPanelRadius(-3, 0, 10), 0)
+        compare(Gauge.panelMinBorder(0, 3, 2, 0), 2)
+        verify(Gauge.isAngularGauge(Enums.GaugeType.Dial))
+        verify(Gauge.isStaticGauge(Enums.GaugeType.Panel))
+        verify(Gauge.hasChannel(Enums.GaugeType.Lamp))
+        verify(!Gauge.hasChannel(Enums.GaugeType.Text))
+        verify(Gauge.gaugeListNeedsLivePreview([{ type: Enums.GaugeType.Image }, { type: Enums.GaugeType.Bar }]))
+        verify(!Gauge.gaugeListNeedsLivePreview([{ type: Enums.GaugeType.Image }]))
+        verify(!Gauge.gaugeListNeedsLivePreview(null))
+    }
+
+    function test_scale() {
+        compare(ScaleGauge.majorTickValues(3, 17, 5), [3, 5, 10, 15, 17])
+        compare(ScaleGauge.majorTickValues(0, 20, 5), [0, 5, 10, 15, 20])
+        compare(ScaleGauge.majorTickValues(5, 5, 1), [5])
+        compare(ScaleGauge.effectiveRange(NaN, 5, 0, 50), { min: 0, max: 50 })
+        compare(ScaleGauge.effectiveRange(5, 1, 5, 1), { min: 0, max: 100 })
+        compare(ScaleGauge.effectiveStartAngle(0, 0), 135)
+        compare(ScaleGauge.defaultArcTrackRadius(100, 60), 26)
+        compare(ScaleGauge.defaultRadialRadii(200, 200).valueRadius, 96)
+        compare(ScaleGauge.linearPositionRatio(Enums.GaugeDirection.Up, 0, 100, 25), 0.75)
+        compare(ScaleGauge.linearPositionRatio(Enums.GaugeDirection.Right, 0, 0, 25), 0)
+    }
+
+    function test_gaugeDefaults() {
+        const value = GaugeDefaults.factoryDefaults(Enums.GaugeType.Value)
+        compare(value.w, 160)
+        compare(value.valueConfig.pixelSize, 36)
+        compare(GaugeDefaults.factoryDefaults(999).type, Enums.GaugeType.NoGauge)
+        const flat = GaugeDefaults.flatten({ a: 1, b: { c: 2, d: [1] } })
+        compare(flat, { "a": 1, "b.c": 2 })
+        compare(GaugeDefaults.creatableTypes().length, 18)
+        verify(GaugeDefaults.creatableTypes().indexOf(Enums.GaugeType.NoGauge) < 0)
+        compare(GaugeDefaults.findDefaultIndex(null, 1), -1)
+    }
+
+    function test_styleHelpers() {
+        Style.adjustColorGradient(8)
+        verify(Qt.colorEqual(Style.colorLayer1, "#101010"))
+        verify(Qt.colorEqual(Style.colorLayer8, "#484848"))
+        verify(Qt.colorEqual(Style.colorLayers[8], "#484848"))
+        verify(Qt.colorEqual(Style.colorLayers[0], "#080808"))
+        verify(Qt.colorEqual(Style.channelStatusColor(true, true, "red"), Style.colorChannelTimedOut))
+        verify(Qt.colorEqual(Style.channelStatusColor(true, false, "red"), Style.colorChannelStale))
+        verify(Qt.colorEqual(Style.channelStatusColor(false, false, "red"), "red"))
+    }
+
+    function test_generatedTables() {
+        compare(FontIcons.close, "\ue5cd")
+        compare(FontIcons.chevronRight, "\ue5cc")
+        compare(FontIcons.chevronRight, FontIcons.chevron_right)
+        verify(FontIcons._print !== undefined)
+        verify(FontIcons._3d_rotation !== undefined)
+        compare(Enums.VersionNumber.Major, 0)
+        compare(Enums.VersionNumber.Suffix, 4)
+        compare(Enums.GaugeType.Dial, 3)
+        compare(KavoriIds.idEngineSpeed, 16777316)
+        compare(KavoriId.baseId(KavoriIds.idThrottlePosition2), 106)
+        compare(KavoriIds.idMathCompileError1, 1090587733)
+    }
+}

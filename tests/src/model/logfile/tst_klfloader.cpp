@@ -1,0 +1,294 @@
+#include "klfloader.h"
+
+#include "framedrecordstream.h"
+#include "log.pb.h"
+#include "logfixtures.h"
+#include "zipfixtures.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zip.h>
+
+#include <clocale>
+
+namespace {
+
+const QByteArray testPassword = "t3stPassw0rdForTheZippedCsvFixturesOnly0123456789abcdefghijklmn";
+
+QStringList describeRecords(const CsvRecords &records)
+{
+    QByteArray all;
+    for (const std::vector<uint8_t> &slice : records.slices)
+        all.append(reinterpret_cast<const char *>(slice.data()), qsizetype(slice.size()));
+    return describeRecordBytes(all);
+}
+
+// The stream as text: "header" when it starts with the plain header record, then the records.
+QStringList describeStream(const QByteArray &stream)
+{
+    if (stream.isEmpty())
+        return {};
+    api::LogFileHeader header;
+    QByteArray records;
+    if (!splitRecordStream(stream, header, records) || header.fileidentity() != "KAVORILOG"
+        || header.compressiontype() != api::NoCompression || header.channelinfo_size() != 0)
+        return {QStringLiteral("bad header")};
+    return QStringList{QStringLiteral("header")} + describeRecordBytes(records);
+}
+
+// Rows of three columns with repeats, gaps and a column that changes rarely.
+QByteArray longText()
+{
+    QByteArray text = "Time,1,2,3\ns,rpm,kPa,C\n";
+    for (int row = 0; row < 300; ++row) {
+        text += QByteArray::number(row * 0.01, 'f', 2) + ',';
+        text += (row % 7 == 0 ? QByteArray() : QByteArray::number(row / 3)) + ',';
+        text += QByteArray::number((row * 37) % 11 * 0.5) + ',';
+        text += (row % 50 == 0 ? QByteArray::number(row / 50) : QByteArray()) + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+class TestKlfLoader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        // Numbers must not follow the user's locale: run everything under a comma-decimal one.
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            QSKIP("the de_DE.UTF-8 locale is not installed");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        setKlfArchivePassword(testPassword);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        setKlfArchivePassword({});
+        setKlfEntrySizeLimit(kDefaultKlfEntryLimit);
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<ChannelIdTranslation>("map");
+        QTest::addColumn<QList<quint32>>("ids");
+        QTest::addColumn<int>("dataStart");
+        QTest::newRow("numbers, text, duplicate, trailing text")
+            << QByteArray("Time,12,abc,12,  7x\nunits\n1,2") << ChannelIdTranslation() << QList<quint32>{12, 0, 0, 7} << 26;
+        QTest::newRow("mapped number takes the id of a later column")
+            << QByteArray("Time,12,16777360\r\n\r\n") << ChannelIdTranslation{{12, 16777360}}
+            << QList<quint32>{16777360, 0} << 20;
+        QTest::newRow("no second line") << QByteArray("Time,5\n1.0,3") << ChannelIdTranslation() << QList<quint32>{5}
+                                        << 12;
+        QTest::newRow("no channel columns") << QByteArray("Time\n\n") << ChannelIdTranslation() << QList<quint32>{} << 6;
+    }
+
+    void header()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(ChannelIdTranslation, map);
+        QFETCH(QList<quint32>, ids);
+        QFETCH(int, dataStart);
+        qsizetype start = -1;
+        QCOMPARE(parseCsvHeader(text, map, &start), ids);
+        QCOMPARE(int(start), dataStart);
+    }
+
+    void records_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("a change repeats the old value at the previous row")
+            << QByteArray("t,9\n\n1.0,5\n2.0,5\n3.0,6\n")
+            << QStringList{"1000000 9 5", "2000000 9 5", "3000000 9 6"} << 0;
+        QTest::newRow("second line never parsed") << QByteArray("t,9\n1.0,5\n") << QStringList{} << 0;
+        QTest::newRow("a previous row at time 0 counts as none")
+            << QByteArray("t,9\n\n0.0,4\n1.0,5\n") << QStringList{"0 9 4", "1000000 9 5"} << 0;
+        QTest::newRow("empty fields leave their column")
+            << QByteArray("t,1,2\n\n1.0,,7\n2.0,3,\n3.0,4,8\n")
+            << QStringList{"1000000 2 7", "2000000 1 3", "2000000 1 3", "3000000 1 4", "2000000 2 7", "3000000 2 8"}
+            << 0;
+        QTest::newRow("times round half away from zero")
+            << QByteArray("t,1\n\n0.0000004,1\n0.0000025,2\n")
+            << QStringList{"0 1 1", "3 1 2"} << 0;
+        QTest::newRow("comma-decimal numbers are not split")
+            << QByteArray("t,1,2\n\n1.5,2.25,3\n") << QStringList{"1500000 1 2.25", "1500000 2 3"} << 0;
+        QTest::newRow("negative, infinite and huge times are skipped")
+            << QByteArray("t,1\n\n-1.0,1\ninf,2\nnan,3\n2e9,4\n1.0,5\n")
+            << QStringList{"1000000 1 5"} << 4;
+        QTest::newRow("rows without a time, CRLF, garbage in a field")
+            << QByteArray("t,1,2\r\nx\r\nabc,1,1\r\n\r\n1.0s,5kg,6\r\n2.0,+7,6\r\n")
+            << QStringList{"1000000 1 5", "1000000 2 6", "1000000 1 5", "2000000 1 7"} << 0;
+        QTest::newRow("ignored and missing columns") << QByteArray("t,1,x,2\n\n1.0,1,99\n")
+                                                     << QStringList{"1000000 1 1"} << 0;
+    }
+
+    void records()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, records);
+        QFETCH(int, skipped);
+        for (int slices : {1, 8}) {
+            const CsvRecords parsed = parseCsvRecords(text, {}, slices);
+            QCOMPARE(describeRecords(parsed), records);
+            QCOMPARE(parsed.skippedRows, qint64(skipped));
+        }
+    }
+
+    void slicesGiveTheSameRecords()
+    {
+        const QByteArray text = longText();
+        const QStringList one = describeRecords(parseCsvRecords(text, {}, 1));
+        QVERIFY(one.size() > 300);
+        for (int slices : {2, 3, 8, 64})
+            QCOMPARE(describeRecords(parseCsvRecords(text, {}, slices)), one);
+        QCOMPARE(int(parseCsvRecords(text, {}, 64).slices.size()), kMaxCsvSlices);
+
+        // malformed text from a fixed seed: no crash, and still the same records for any cut
+        QRandomGenerator random(12);
+        const char alphabet[] = "0123456789.,,,-+e \r\n\n\tx";
+        for (int round = 0; round < 20; ++round) {
+            QByteArray noise = "t,1,2,3,1\n\n";
+            for (int i = 0; i < 4000; ++i)
+                noise += alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            const QStringList whole = describeRecords(parseCsvRecords(noise, {}, 1));
+            QCOMPARE(describeRecords(parseCsvRecords(noise, {}, 8)), whole);
+        }
+    }
+
+    void archive_data()
+    {
+        QTest::addColumn<QByteArray>("archive"); // empty: written from entries
+        QTest::addColumn<QList<ZipFixtureEntry>>("entries");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("stream");
+
+        const QByteArray csv = "Time,9,10\ns,rpm,kPa\n1.0,5,1\n2.0,6,1\n";
+        const QStringList converted{"header", "1000000 9 5", "1000000 10 1", "1000000 9 5", "2000000 9 6"};
+        QTest::newRow("AES, deflate") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", csv}} << testPassword
+                                      << 0 << converted;
+        QTest::newRow("traditional, bzip2, only the first entry")
+            << QByteArray()
+            << QList<ZipFixtureEntry>{{"a.csv", csv, ZIP_CM_BZIP2, ZIP_EM_TRAD_PKWARE}, {"b.csv", "Time,1\n\n1,1\n"}}
+            << testPassword << 0 << converted;
+        QTest::newRow("stored, unencrypted") << QByteArray() << QList<ZipFixtureEntry>{{"x", csv, ZIP_CM_STORE, 0}}
+                                             << QByteArray() << 0 << converted;
+        QTest::newRow("wrong password") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", csv}}
+                                        << QByteArray("another password") << 15 << QStringList();
+        QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword << 15 << QStringList();
+        QTest::newRow("empty first entry") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", QByteArray()}}
+                                           << testPassword << 25 << QStringList();
+        QTest::newRow("damaged") << QByteArray("PK\x03\x04", 4) + " this is no archive at all"
+                                 << QList<ZipFixtureEntry>{} << testPassword << 15 << QStringList();
+    }
+
+    void archive()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QList<ZipFixtureEntry>, entries);
+        QFETCH(QByteArray, password);
+        QFETCH(int, code);
+        QFETCH(QStringList, stream);
+        const QString path = m_dir.filePath(QStringLiteral("%1.klf").arg(QTest::currentDataTag()));
+        if (archive.isEmpty()) {
+            QVERIFY(writeZipFixture(path, entries, password));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(archive) == archive.size());
+        }
+        QCOMPARE(convert(path), code);
+        QCOMPARE(describeStream(m_output), stream);
+    }
+
+    // Archives another tool wrote: damaged after writing, or in a method this build refuses.
+    void foreignArchive_data()
+    {
+        QTest::addColumn<int>("encryption");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("flipByte");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("CRC error") << 0 << 0 << true << "klfloader: error reading zip entry: CRC error";
+        QTest::newRow("LZMA") << 0 << ZIP_CM_LZMA << false
+                              << "klfloader: refusing the zip entry: the entry is compressed with LZMA, which is not supported";
+        QTest::newRow("zstd") << 0 << 93 << false
+                              << "klfloader: refusing the zip entry: the entry is compressed with zstd, which is not supported";
+    }
+
+    void foreignArchive()
+    {
+        QFETCH(int, encryption);
+        QFETCH(int, method);
+        QFETCH(bool, flipByte);
+        QFETCH(QString, warning);
+        const QString path = m_dir.filePath(QStringLiteral("foreign.klf"));
+        const QByteArray csv = "Time,9\n\n1.0,5\n2.0,6\n";
+        QVERIFY(writeZipFixture(path, {{"log.csv", csv, ZIP_CM_STORE, encryption}}, testPassword));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (flipByte)
+            bytes[bytes.indexOf("2.0,6")] = '3';
+        if (method != 0)
+            bytes = withZipMethod(bytes, quint16(method));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        file.close();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QCOMPARE(convert(path), 15);
+        QVERIFY(m_output.isEmpty());
+    }
+
+    void entryBeyondTheLimitIsRefusedUnread()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("bomb.klf"));
+        QVERIFY(writeZipFixture(path, {{"log.csv", QByteArray(4 << 20, '0')}}, testPassword));
+        QVERIFY(QFileInfo(path).size() < 64 << 10);
+        setKlfEntrySizeLimit(1 << 20);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^klfloader: refusing the zip entry: the entry declares 4194304 bytes"));
+        const int code = convert(path);
+        setKlfEntrySizeLimit(kDefaultKlfEntryLimit);
+        QCOMPARE(code, 15);
+        QVERIFY(m_output.isEmpty());
+    }
+
+    void inputMustBeAFile()
+    {
+        QByteArray bytes("PK\x03\x04", 4);
+        QBuffer input(&bytes);
+        QBuffer output(&m_output);
+        input.open(QIODevice::ReadOnly);
+        output.open(QIODevice::WriteOnly);
+        QTest::ignoreMessage(QtWarningMsg, "klfloader: the archive is not a file on disk");
+        QCOMPARE(convertZippedCsvFile(&input, &output, {}), 15);
+    }
+
+private:
+    int convert(const QString &path)
+    {
+        m_output.clear();
+        QFile input(path);
+        QBuffer output(&m_output);
+        if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly))
+            return -1;
+        return convertZippedCsvFile(&input, &output, {});
+    }
+
+    QByteArray m_output;
+};
+
+QTEST_GUILESS_MAIN(TestKlfLoader)
+#include "tst_klfloader.moc"

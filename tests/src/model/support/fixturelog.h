@@ -1,0 +1,23 @@
+#pragma once
+
+#include "logformatloaders.h"
+
+#include <QList>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
+
+class LogFile;
+
+// A log described by its channels' samples (time in microseconds, value) and its constants.
+struct FixtureLog
+{
+    QMap<KavoriId::Raw, QList<std::pair<double, double>>> channels;
+    ChannelConstants constants;
+};
+
+// Opens the fixture as a LogFile through the container reader seam: a test reader fills the
+// log's series store and constants from the description. Null when the open fails.
+std::unique_ptr<LogFile> openFixtureLog(const FixtureLog &log, const QTemporaryDir &dir);
