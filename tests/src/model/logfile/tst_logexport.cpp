@@ -1,4 +1,5 @@
 #include "compactlogsinks.h"
+#include "kalog11writer.h"
 #include "logexport.h"
 #include "logfile.h"
 #include "logfixtures.h"
@@ -34,6 +35,7 @@ private slots:
     void csvProgress();
     void labelsAndQuoting();
     void nativeExportReopensWithTheSameValues();
+    void exportOverTheOpenLog();
 
 private:
     QTemporaryDir m_dir;
@@ -194,6 +196,27 @@ void TestLogExport::nativeExportReopensWithTheSameValues()
     QCOMPARE(six.size(), 201);
     QCOMPARE(six.at(1), QStringLiteral("12500=2"));
     QCOMPARE(six.last(), QStringLiteral("1997500=399"));
+}
+
+void TestLogExport::exportOverTheOpenLog()
+{
+    // An indexed log reads its channels on first use, from the file it opened.
+    LogSeriesStore store;
+    auto times = std::make_shared<QList<double>>(QList<double>{0, 5000, 10000});
+    store.addSeries(1, times, {1, 2, 3});
+    store.addSeries(2, times, {4, 5, 6});
+    for (auto exporter : {exportLogToCsv, exportLogToKalog}) {
+        const QString path = m_dir.filePath(QStringLiteral("indexed.klo"));
+        QCOMPARE(writeKalog11File(path, store), LogFileNoError);
+        LogFile log;
+        QCOMPARE(log.open(path), LogFileNoError);
+        QCOMPARE(exporter(&log, {{KavoriId(1u)}}, 0, 10000, path, {}), QString());
+        // The export replaced the file; the open log still reads the one it opened.
+        const ChannelSeries *two = log.series().series(KavoriId(2u));
+        QVERIFY(two);
+        QCOMPARE(two->values, (QList<double>{4, 5, 6}));
+        QVERIFY(!readText(path).startsWith(QLatin1String("KALOG1.1")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogExport)
