@@ -99,7 +99,12 @@ Decode decodeValues(const uint8_t *end, const uint8_t *&position, bool packed, i
     scratch.clear();
     const uint8_t *in = position;
     size_t decodedUpTo = 0;
+    // No writer needs more than two input bytes per plain byte; a longer string (runs of
+    // empty pairs) is corrupt, and would otherwise hold the rest of the body as one block.
+    const size_t longest = 20 * size_t(count) + 32;
     while (true) {
+        if (size_t(in - position) > longest)
+            return Decode::Invalid;
         if (in >= end)
             return Decode::NeedMore;
         if (*in != 0) {

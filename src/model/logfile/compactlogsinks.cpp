@@ -17,7 +17,9 @@ namespace compactlogloader {
 
 namespace {
 
-constexpr qsizetype kInitialListCapacity = 65536;
+// Lists start small and double: a file of many groups, or of groups redefined again and
+// again, must not reserve a large block for each list it may never fill.
+constexpr qsizetype kInitialListCapacity = 1024;
 constexpr size_t kMinRecordGrowth = 1024 * 1024;
 
 void appendGrowing(QList<double> &list, double value)
@@ -44,22 +46,25 @@ void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
 
 void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds)
 {
+    // Inserting may move the groups; the next frame finds its group again.
+    m_current = nullptr;
     auto it = m_groups.find(groupId);
     if (it != m_groups.end()) {
         if (std::equal(channelIds.cbegin(), channelIds.cend(), it->channelIds.cbegin(), it->channelIds.cend()))
             return;
-        m_replaced.append(std::move(*it));
+        GroupSeries &old = *it;
+        old.times->squeeze();
+        for (QList<double> &values : old.values)
+            values.squeeze();
+        m_replaced.append(std::move(old));
         m_groups.erase(it);
-        m_current = nullptr;
     } else {
         m_groupOrder.append(groupId);
     }
     GroupSeries group;
     group.times = std::make_shared<QList<double>>();
-    group.times->reserve(kInitialListCapacity);
     group.values.resize(qsizetype(channelIds.size()));
     for (qsizetype i = 0; i < group.values.size(); ++i) {
-        group.values[i].reserve(kInitialListCapacity);
         group.channelIds.append(channelIds[size_t(i)]);
         group.indexById.insert(channelIds[size_t(i)], int(i));
     }

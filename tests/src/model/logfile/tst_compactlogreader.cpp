@@ -70,6 +70,7 @@ class TestCompactLogReader : public QObject
     Q_OBJECT
 
 private slots:
+    void readsAGoldenFileOfEveryBlockKind();
     void readsTheWorkedExampleInEveryBody_data();
     void readsTheWorkedExampleInEveryBody();
     void refusesBadContainers_data();
@@ -91,6 +92,27 @@ private slots:
     void byteByByteFeedingGivesTheSameCalls();
     void lz4TailBeyondOneOutputBufferIsRead();
 };
+
+void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
+{
+    const QByteArray file = hex("4b414c4f47312e30 0001 00000000000000000000000000000000 00 0000000000") // header
+        + hex("0001000000 0100 90000001 01 03 52504d 03 72706d 64000000")      // group 1: RPM
+        + hex("10 01000000 00ca9a3b00000000 f2c001")                           // absolute, 1234.5
+        + hex("18 4015e73b00000000 05000020 07000000")                         // event 0x20000005 = 7
+        + hex("20 07 636f6e73743a37 04 332e3235")                              // meta const:7 = 3.25
+        + hex("28 2000000000000000 7c8f0d34 7c8f0d34")                         // checksum of the four
+        + hex("08 01000000 64 6e")                                             // delta: +150 ticks, +55
+        + hex("49445821")                                                      // index region
+        + hex("4b414c4f47494458 7f00000000000000 04000000 01000000");          // trailer
+    RecordingSink sink;
+    CompactLogConstants constants;
+    QCOMPARE(read(file, sink, &constants), 0);
+    const QStringList expected{"group 1 n=1",       "frame 1 t=0",     "sample 0 16777360 v=1234.5", "end 1",
+                               "event 536870917 t=5000 v=7",           "frame 1 t=15000",
+                               "sample 0 16777360 v=1240",             "end 1"};
+    QCOMPARE(sink.calls, expected);
+    QCOMPARE(constants, (CompactLogConstants{{7, 3.25}}));
+}
 
 void TestCompactLogReader::readsTheWorkedExampleInEveryBody_data()
 {
@@ -329,6 +351,8 @@ void TestCompactLogReader::unreadableBlocksAreErrors_data()
     const QByteArray def = fx::groupDefinition(1, {{1}}, 100);
     QTest::newRow("unknown group") << def + fx::absoluteValues(2, 1000, {1}) + fx::absoluteValues(1, 1000, {1});
     QTest::newRow("tag 48") << def + QByteArray(1, 48) + fx::absoluteValues(1, 1000, {1});
+    QTest::newRow("endless empty runs") << def + hex("1101000000e803000000000000") + QByteArray(200, '\0')
+                                        + fx::absoluteValues(1, 1000, {1});
     QTest::newRow("overlong value varint") << def + hex("1001000000e803000000000000") + QByteArray(11, char(0xFF))
                                                   + fx::absoluteValues(1, 1000, {1});
 }

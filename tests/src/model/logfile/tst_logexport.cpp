@@ -1,3 +1,5 @@
+#include "compactlogsinks.h"
+#include "kalog11writer.h"
 #include "logexport.h"
 #include "logfile.h"
 #include "logfixtures.h"
@@ -32,6 +34,8 @@ private slots:
     void csvRefusals();
     void csvProgress();
     void labelsAndQuoting();
+    void nativeExportReopensWithTheSameValues();
+    void exportOverTheOpenLog();
 
 private:
     QTemporaryDir m_dir;
@@ -109,9 +113,11 @@ void TestLogExport::csvRefusals()
     LogFile empty;
     const QString path = m_dir.filePath(relativePath);
     const QList<ExportColumn> columns = withColumns ? QList<ExportColumn>{{KavoriId(1u)}} : QList<ExportColumn>{};
-    QCOMPARE(exportLogToCsv(withLog ? &log : &empty, columns, 0, 1e6, path, {}), error.arg(path));
-    QVERIFY(!QFile::exists(path));
-    QCOMPARE(exportLogToCsv(nullptr, columns, 0, 1e6, path, {}), QStringLiteral("No log is open to export."));
+    for (auto exporter : {exportLogToCsv, exportLogToKalog}) {
+        QCOMPARE(exporter(withLog ? &log : &empty, columns, 0, 1e6, path, {}), error.arg(path));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(exporter(nullptr, columns, 0, 1e6, path, {}), QStringLiteral("No log is open to export."));
+    }
 }
 
 void TestLogExport::csvProgress()
@@ -136,6 +142,81 @@ void TestLogExport::labelsAndQuoting()
     QCOMPARE(csvQuote(QStringLiteral("plain")), QStringLiteral("plain"));
     QCOMPARE(exportChannelIds({{KavoriId(3u)}, {KavoriId(1u)}, {KavoriId(3u)}}),
              (QList<KavoriId>{KavoriId(3u), KavoriId(1u), KavoriId(3u)}));
+}
+
+void TestLogExport::nativeExportReopensWithTheSameValues()
+{
+    installCompactLogLoader();
+    // 1: 100 Hz; 2 and 4: 5 Hz, sampled together; 3: 5 Hz from 1 s on; 6: every 5 ms from 2.5 ms.
+    QList<FixtureRecord> records;
+    for (int i = 0; i < 200; ++i) {
+        const quint64 t = quint64(i) * 10000;
+        records.append({t, 1, i * 0.5});
+        if (i % 20 == 0) {
+            records.append({t, 2, 0.29 + i});
+            records.append({t, 4, -1.006 * i});
+            if (t >= 1000000)
+                records.append({t, 3, 7.0 + i});
+        }
+    }
+    for (int k = 0; k < 400; ++k)
+        records.append({2500 + quint64(k) * 5000, 6, double(k)});
+    std::stable_sort(records.begin(), records.end(),
+                     [](const FixtureRecord &a, const FixtureRecord &b) { return a.time < b.time; });
+    LogFile log;
+    QCOMPARE(log.open(writeFixture(m_dir, QStringLiteral("native-src.klo"), compressedStream(records))), LogFileNoError);
+
+    const QList<ExportColumn> columns{{KavoriId(1u), "Speed", "km/h", 1}, {KavoriId(2u), "", "", 2},
+                                      {KavoriId(3u), "", "", 0},          {KavoriId(4u), "", "", 2},
+                                      {KavoriId(1u), "again", "", 3},     {KavoriId(6u), "", "", 0}};
+    const QString path = m_dir.filePath(QStringLiteral("native.klo"));
+    QList<float> reported;
+    QCOMPARE(exportLogToKalog(&log, columns, double(log.startTime()), double(log.endTime()), path,
+                              [&](float f) { reported << f; }),
+             QString());
+    QCOMPARE(reported.last(), 1.0f);
+
+    LogFile back;
+    QCOMPARE(back.open(path), LogFileNoError);
+    QCOMPARE(back.header().channelinfo_size(), 5);
+    auto samplesOf = [](LogFile &f, quint32 id) {
+        QStringList out;
+        if (const ChannelSeries *s = f.series().series(KavoriId(id)))
+            for (qsizetype i = 0; i < s->sampleCount(); ++i)
+                out << QStringLiteral("%1=%2").arg(qint64(s->times->at(i))).arg(s->values.at(i));
+        return out;
+    };
+    for (quint32 id : {1u, 2u, 3u, 4u})
+        QCOMPARE(samplesOf(back, id), samplesOf(log, id));
+    QCOMPARE(samplesOf(back, 2).first(), QStringLiteral("0=0.29"));   // rounded, not cut to 0.28
+    QCOMPARE(samplesOf(back, 4).at(1), QStringLiteral("200000=-20.12")); // -20.12, not -20.11
+    QCOMPARE(samplesOf(back, 3).first(), QStringLiteral("1000000=107")); // no zeros before its start
+    // Every other 5 ms sample is dropped, but the last one is written.
+    const QStringList six = samplesOf(back, 6);
+    QCOMPARE(six.size(), 201);
+    QCOMPARE(six.at(1), QStringLiteral("12500=2"));
+    QCOMPARE(six.last(), QStringLiteral("1997500=399"));
+}
+
+void TestLogExport::exportOverTheOpenLog()
+{
+    // An indexed log reads its channels on first use, from the file it opened.
+    LogSeriesStore store;
+    auto times = std::make_shared<QList<double>>(QList<double>{0, 5000, 10000});
+    store.addSeries(1, times, {1, 2, 3});
+    store.addSeries(2, times, {4, 5, 6});
+    for (auto exporter : {exportLogToCsv, exportLogToKalog}) {
+        const QString path = m_dir.filePath(QStringLiteral("indexed.klo"));
+        QCOMPARE(writeKalog11File(path, store), LogFileNoError);
+        LogFile log;
+        QCOMPARE(log.open(path), LogFileNoError);
+        QCOMPARE(exporter(&log, {{KavoriId(1u)}}, 0, 10000, path, {}), QString());
+        // The export replaced the file; the open log still reads the one it opened.
+        const ChannelSeries *two = log.series().series(KavoriId(2u));
+        QVERIFY(two);
+        QCOMPARE(two->values, (QList<double>{4, 5, 6}));
+        QVERIFY(!readText(path).startsWith(QLatin1String("KALOG1.1")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogExport)

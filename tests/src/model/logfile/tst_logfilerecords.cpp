@@ -1,5 +1,6 @@
 #include "compactlogfixture.h"
 #include "compactlogsinks.h"
+#include "kalog11writer.h"
 #include "logfile.h"
 #include "logfixtures.h"
 #include "openprofiler.h"
@@ -71,7 +72,7 @@ private slots:
     void bookmarkAtTheEdges();
     void pointLookups_data();
     void pointLookups();
-    void oneInstantLogIsGuarded();
+    void degenerateTimeRangesAreGuarded();
     void sweepFeedsOnlyActiveInspectors();
     void sweepFaults_data();
     void sweepFaults();
@@ -200,7 +201,7 @@ void TestLogFileRecords::pointLookups()
     QCOMPARE(pointText(log.nextPointAfter(KavoriId(3u), index, x)), QStringLiteral("none"));
 }
 
-void TestLogFileRecords::oneInstantLogIsGuarded()
+void TestLogFileRecords::degenerateTimeRangesAreGuarded()
 {
     installCompactLogLoader();
     const QString path = writeFixture(m_dir, QStringLiteral("instant.klo"),
@@ -212,6 +213,20 @@ void TestLogFileRecords::oneInstantLogIsGuarded()
     QCOMPARE(log.bookmarkAt(0).bucketEnd, 0.0);
     QCOMPARE(pointText(log.nextPointAfter(KavoriId(4u), 0, NaN)), QStringLiteral("none"));
     QCOMPARE(pointText(log.previousPointBefore(KavoriId(4u), 1999, NaN)), QStringLiteral("0=3"));
+
+    // An indexed log whose first time lies after its last.
+    LogSeriesStore store;
+    store.addSeries(4, std::make_shared<QList<double>>(QList<double>{1000, 2000}), {1, 2});
+    store.firstTime = 5000;
+    store.lastTime = 1000;
+    const QString indexed = m_dir.filePath(QStringLiteral("inverted.klo"));
+    QCOMPARE(writeKalog11File(indexed, store), LogFileNoError);
+    LogFile inverted;
+    QCOMPARE(inverted.open(indexed), LogFileNoError);
+    QVERIFY(inverted.startTime() > inverted.endTime());
+    QCOMPARE(inverted.bookmarkAt(3000).index, -1);
+    QCOMPARE(pointText(inverted.nextPointAfter(KavoriId(4u), 0, NaN)), QStringLiteral("none"));
+    QCOMPARE(pointText(inverted.previousPointBefore(KavoriId(4u), 5, NaN)), QStringLiteral("none"));
 }
 
 void TestLogFileRecords::sweepFeedsOnlyActiveInspectors()

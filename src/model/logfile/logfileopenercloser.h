@@ -1,0 +1,64 @@
+#pragma once
+
+#include "logfileerror.h"
+#include "logformatloaders.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class LogFile;
+
+// The user's message for a failed open, with the file name (not its folder). Every code has
+// one, so no failure goes unreported.
+QString openErrorText(LogFileError code, const QString &path);
+
+// Opens, reopens and closes the log of one analysis model. Every open creates a new LogFile,
+// announces it before it opens (so inspectors can register) and reports success or a message.
+class LogFileOpenerCloser : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(LogFile *logFile READ logFile NOTIFY logFileChanged)
+    Q_PROPERTY(float fractionLoaded READ fractionLoaded NOTIFY fractionLoadedChanged)
+    Q_PROPERTY(QString openFileName READ openFileName NOTIFY openFileNameChanged)
+    Q_PROPERTY(QString openPathAndFileName READ openPathAndFileName NOTIFY openPathAndFileNameChanged)
+
+public:
+    explicit LogFileOpenerCloser(QObject *parent = nullptr);
+    ~LogFileOpenerCloser() override;
+
+    LogFile *logFile() const { return m_logFile; }
+    float fractionLoaded() const { return m_fractionLoaded; }
+    QString openFileName() const { return m_openFileName; }
+    QString openPathAndFileName() const { return m_openPathAndFileName; }
+
+    void setChannelIdTranslation(const ChannelIdTranslation &map) { m_channelIdTranslation = map; }
+
+signals:
+    void logFileChanged(LogFile *logFile);
+    void fractionLoadedChanged(float fractionLoaded);
+    void openFileNameChanged(const QString &openFileName);
+    void openPathAndFileNameChanged(const QString &openPathAndFileName);
+    void logFileOpened();
+    void fileOpenFailed(const QString &message);
+
+public slots:
+    void open(const QString &path);
+    void reopen();
+    void close();
+
+private:
+    bool setOpenFileName(const QString &name);
+    bool setOpenPathAndFileName(const QString &path);
+    bool setFractionLoaded(float fraction);
+    bool setLogFile(LogFile *logFile);
+
+    LogFile *m_logFile = nullptr;
+    float m_fractionLoaded = 0;
+    QString m_openFileName;
+    QString m_openPathAndFileName;
+    std::unique_ptr<LogFile> m_ownedLogFile;
+    QString m_lastOpenedPath;
+    ChannelIdTranslation m_channelIdTranslation;
+};
