@@ -25,8 +25,14 @@ packages=(
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes
   libmuparser-dev clang libclang-rt-14-dev
   # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
-  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2 npm
+  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2
 )
+
+# npm fetches the icon font; a machine that already has Node.js and npm (not from Debian's
+# packages) keeps them, since Debian's npm would conflict with that Node.js.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
