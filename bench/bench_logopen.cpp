@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -105,28 +106,31 @@ double lz4Alone(const QByteArray &log, size_t decompressedSize)
         length |= size_t(p[at++] & 0x7F) << shift, shift += 7;
     length |= size_t(p[at++]) << shift;
     const size_t start = at + length;
-    std::vector<uint8_t> out(decompressedSize);
     LZ4F_dctx *ctx = nullptr;
     LZ4F_createDecompressionContext(&ctx, LZ4F_VERSION);
+    // Into freshly allocated, untouched memory, as an open must: its page faults count.
     const auto t0 = Clock::now();
-    size_t srcSize = size_t(log.size()) - start, dstSize = out.size();
-    LZ4F_decompress(ctx, out.data(), &dstSize, p + start, &srcSize, nullptr);
+    auto *out = static_cast<uint8_t *>(std::malloc(decompressedSize));
+    size_t srcSize = size_t(log.size()) - start, dstSize = decompressedSize;
+    LZ4F_decompress(ctx, out, &dstSize, p + start, &srcSize, nullptr);
     const auto t1 = Clock::now();
     LZ4F_freeDecompressionContext(ctx);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out);
+    std::free(out);
     return seconds(t0, t1);
 }
 
 double zstdAlone(const std::vector<QByteArray> &blobs)
 {
     double total = 0;
-    std::vector<char> out;
     for (const QByteArray &blob : blobs) {
-        out.resize(size_t(ZSTD_getFrameContentSize(blob.constData(), size_t(blob.size()))));
+        const auto size = size_t(ZSTD_getFrameContentSize(blob.constData(), size_t(blob.size())));
         const auto t0 = Clock::now();
-        ZSTD_decompress(out.data(), out.size(), blob.constData(), size_t(blob.size()));
+        void *out = std::malloc(size);
+        ZSTD_decompress(out, size, blob.constData(), size_t(blob.size()));
         total += seconds(t0, Clock::now());
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
+        std::free(out);
     }
     return total;
 }

@@ -11,7 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <utility>
 
@@ -24,7 +30,6 @@ constexpr quint64 kMinLogSpanMicroseconds = 1000;
 // How many records the end-time search steps back at most.
 constexpr int kEndTimeSearchRecords = 10002;
 constexpr int kReservedChannels = 1024;
-constexpr int kReservedSamplesPerChannel = 8192;
 
 template<typename Step>
 auto timed(const char *span, Step &&step)
@@ -58,8 +63,6 @@ public:
         ids.push_back(id);
         times.emplace_back();
         values.emplace_back();
-        times.back().reserve(kReservedSamplesPerChannel);
-        values.back().reserve(kReservedSamplesPerChannel);
         if (ids.size() * 2 > m_table.size())
             grow();
         return slot;
@@ -96,6 +99,44 @@ private:
 
     std::vector<Entry> m_table;
 };
+
+// A list of n doubles the caller overwrites whole: QList's resize would zero them first.
+QList<double> uninitialisedDoubles(qsizetype n)
+{
+    if (n <= 0)
+        return {};
+    QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
+    Q_CHECK_PTR(d.data());
+    return QList<double>(std::move(d));
+}
+
+// Channels logged together carry the same time stamps: they get one shared list, which
+// roughly halves the series memory of such logs.
+std::vector<SharedTimes> shareEqualTimes(std::vector<QList<double>> &times)
+{
+    std::vector<SharedTimes> out(times.size());
+    // Candidates by sample count and first and last time; only equal lists share.
+    std::map<std::tuple<qsizetype, double, double>, std::vector<size_t>> candidates;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const QList<double> &t = times[i];
+        if (!t.isEmpty()) {
+            std::vector<size_t> &same = candidates[{t.size(), t.first(), t.last()}];
+            for (size_t j : same) {
+                if (std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
+                    out[i] = out[j];
+                    break;
+                }
+            }
+            if (out[i]) {
+                times[i] = {};
+                continue;
+            }
+            same.push_back(i);
+        }
+        out[i] = std::make_shared<QList<double>>(std::move(times[i]));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -368,19 +409,35 @@ void LogFile::buildSeriesFromAaFrames()
 {
     if (!m_firstRecord || !m_data || m_dataSize <= 0 || !m_lastRecord)
         return;
+    // Two passes over the records: the first counts each channel's samples, so the second
+    // writes into lists of their final size and no list grows by copying.
     ChannelSlots channels;
-    LogMessage message;
-    for (const uint8_t *p = m_firstRecord; p <= m_lastRecord; p += kRecordSize) {
-        if (message.fromAaFrame(p) < 0)
-            break;
-        const int slot = channels.slotFor(message.id);
-        channels.times[size_t(slot)].append(message.timestamp);
-        channels.values[size_t(slot)].append(message.value);
+    std::vector<qsizetype> counts;
+    const uint8_t *end = m_firstRecord;
+    for (; end <= m_lastRecord && end[0] == kFrameMarker; end += kRecordSize) {
+        const size_t slot = size_t(channels.slotFor(qFromLittleEndian<quint32>(end + 6)));
+        if (slot == counts.size())
+            counts.push_back(0);
+        ++counts[slot];
+    }
+    const size_t slotCount = channels.ids.size();
+    std::vector<double *> times(slotCount);
+    std::vector<double *> values(slotCount);
+    for (size_t i = 0; i < slotCount; ++i) {
+        channels.times[i] = uninitialisedDoubles(counts[i]);
+        channels.values[i] = uninitialisedDoubles(counts[i]);
+        times[i] = channels.times[i].data();
+        values[i] = channels.values[i].data();
+    }
+    for (const uint8_t *p = m_firstRecord; p < end; p += kRecordSize) {
+        const size_t slot = size_t(channels.slotFor(qFromLittleEndian<quint32>(p + 6)));
+        *times[slot]++ = double(recordTimestamp(p));
+        *values[slot]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
     }
     m_series.clear();
-    for (size_t i = 0; i < channels.ids.size(); ++i)
-        m_series.addSeries(channels.ids[i], std::make_shared<QList<double>>(std::move(channels.times[i])),
-                           std::move(channels.values[i]));
+    const std::vector<SharedTimes> shared = shareEqualTimes(channels.times);
+    for (size_t i = 0; i < slotCount; ++i)
+        m_series.addSeries(channels.ids[i], shared[i], std::move(channels.values[i]));
     if (m_series.totalSamples > 0)
         m_samples = m_series.totalSamples;
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
