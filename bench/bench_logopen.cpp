@@ -3,9 +3,14 @@
 // decompression), a memcpy of the decompressed size, their ratio, and the resident memory the
 // open added divided by the raw sample bytes (8 bytes a value).
 //
+// The library figures decode into freshly allocated memory, as an open has to. The CompactLog
+// stored container is set against a memcpy of its block stream.
+//
 // The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
 #include "kalog11writer.h"
+#include "kalogwriter.h"
 #include "log2authcorvale.h"
+#include "compactlogsinks.h"
 #include "log2loader.h"
 #include "log22hooks.h"
 #include "logfile.h"
@@ -15,13 +20,16 @@
 #include <lz4frame.h>
 #include <zstd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +57,10 @@ struct Fixture
     QString lz4Path;
     QString indexedPath;
     QString log2Path;
+    QString compactStoredPath;
+    QString compactLz4Path;
+    QByteArray compactLz4Log;
+    size_t compactBodySize = 0;
     std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, decompressed by zstd alone
     size_t decompressedSize = 0;
 
@@ -78,6 +90,34 @@ struct Fixture
             }
         }
         log2Path = write("synthetic.log2", LogSynth::log2File(generator));
+        compactStoredPath = write("synthetic-stored.kalog", compactLog(false));
+        compactLz4Log = compactLog(true);
+        compactLz4Path = write("synthetic-lz4.kalog", compactLz4Log);
+    }
+
+    // One group a channel, as each channel keeps its own phase; a record a sample.
+    QByteArray compactLog(bool compress)
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        KalogWriter writer(&out, QByteArrayLiteral("synthetic"), compress);
+        std::vector<uint32_t> groups;
+        for (const LogSynth::Channel &c : generator.channels()) {
+            KalogChannelDef def;
+            def.channelId = c.id.raw();
+            def.decimalPlaces = uint8_t(c.decimals);
+            def.name = c.name;
+            def.units = c.units;
+            groups.push_back(writer.defineGroup({def}, uint32_t(c.periodMs * 10)));
+        }
+        generator.forEachSample([&](uint64_t timeUs, int channel, double value) {
+            const uint32_t group = groups[size_t(channel)];
+            writer.setValue(group, generator.channels().at(channel).id.raw(), value);
+            writer.writeRecord(group, timeUs * 1000);
+        });
+        compactBodySize = size_t(writer.body().size());
+        writer.finish();
+        return out.buffer();
     }
 
     QString write(const char *name, const QByteArray &bytes)
@@ -96,37 +136,48 @@ Fixture &fixture()
     return f;
 }
 
-double lz4Alone(const QByteArray &log, size_t decompressedSize)
+// The frame of the framed stream starts after the header record: 0xAA, a varint length, the header.
+size_t framedLz4Start(const QByteArray &log)
 {
-    // The frame starts after the header record: 0xAA, a varint length, the header.
     const auto *p = reinterpret_cast<const uint8_t *>(log.constData());
     size_t length = 0, shift = 0, at = 1;
     while (p[at] & 0x80)
         length |= size_t(p[at++] & 0x7F) << shift, shift += 7;
     length |= size_t(p[at++]) << shift;
-    const size_t start = at + length;
-    std::vector<uint8_t> out(decompressedSize);
+    return at + length;
+}
+
+// The CompactLog body follows its 32-byte header.
+constexpr size_t kCompactLogHeaderSize = 32;
+
+double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(log.constData());
     LZ4F_dctx *ctx = nullptr;
     LZ4F_createDecompressionContext(&ctx, LZ4F_VERSION);
+    // Into freshly allocated, untouched memory, as an open must: its page faults count.
     const auto t0 = Clock::now();
-    size_t srcSize = size_t(log.size()) - start, dstSize = out.size();
-    LZ4F_decompress(ctx, out.data(), &dstSize, p + start, &srcSize, nullptr);
+    auto *out = static_cast<uint8_t *>(std::malloc(decompressedSize));
+    size_t srcSize = size_t(log.size()) - start, dstSize = decompressedSize;
+    LZ4F_decompress(ctx, out, &dstSize, p + start, &srcSize, nullptr);
     const auto t1 = Clock::now();
     LZ4F_freeDecompressionContext(ctx);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out);
+    std::free(out);
     return seconds(t0, t1);
 }
 
 double zstdAlone(const std::vector<QByteArray> &blobs)
 {
     double total = 0;
-    std::vector<char> out;
     for (const QByteArray &blob : blobs) {
-        out.resize(size_t(ZSTD_getFrameContentSize(blob.constData(), size_t(blob.size()))));
+        const auto size = size_t(ZSTD_getFrameContentSize(blob.constData(), size_t(blob.size())));
         const auto t0 = Clock::now();
-        ZSTD_decompress(out.data(), out.size(), blob.constData(), size_t(blob.size()));
+        void *out = std::malloc(size);
+        ZSTD_decompress(out, size, blob.constData(), size_t(blob.size()));
         total += seconds(t0, Clock::now());
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
+        std::free(out);
     }
     return total;
 }
@@ -147,6 +198,8 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
     double openTotal = 0, residentRatio = 0;
     for (auto _ : state) {
+        // What earlier iterations freed goes back first, or reusing it would hide this open's share.
+        malloc_trim(0);
         const double before = residentBytes();
         const auto t0 = Clock::now();
         LogFile log;
@@ -174,13 +227,13 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
 void BM_OpenFramedLz4Memory(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, f.decompressedSize), "0");
+    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
 }
 
 void BM_OpenFramedLz4TempFile(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, f.decompressedSize), "1");
+    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "1");
 }
 
 void BM_OpenIndexedZstd(benchmark::State &state)
@@ -195,12 +248,26 @@ void BM_OpenLog2(benchmark::State &state)
     reportOpen(state, f.log2Path, memcpyAlone(f.decompressedSize), "0");
 }
 
+void BM_OpenCompactLogStored(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.compactStoredPath, memcpyAlone(f.compactBodySize), "0");
+}
+
+void BM_OpenCompactLogLz4(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenFramedLz4TempFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -209,6 +276,7 @@ int main(int argc, char **argv)
     setLogIntegrityKey(QByteArray(32, '\x5a'));
     log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
     installLog2Loader();
+    installCompactLogLoader();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -60,6 +60,58 @@ LogContainer recogniseLogContainer(const QByteArray &firstBytes)
     return LogContainer::FramedStream;
 }
 
+void DecodedBytes::clear()
+{
+    std::free(m_data);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+}
+
+bool DecodedBytes::reserve(size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return true;
+    auto *grown = static_cast<uint8_t *>(std::realloc(m_data, capacity));
+    if (!grown)
+        return false;
+    m_data = grown;
+    m_capacity = capacity;
+    return true;
+}
+
+bool DecodedBytes::resize(size_t size)
+{
+    if (!reserve(size))
+        return false;
+    m_size = size;
+    return true;
+}
+
+bool DecodedBytes::append(const uint8_t *bytes, size_t count)
+{
+    if (count == 0)
+        return true;
+    const size_t at = m_size;
+    if (!resize(at + count))
+        return false;
+    std::memcpy(m_data + at, bytes, count);
+    return true;
+}
+
+void DecodedBytes::shrinkToFit()
+{
+    if (m_size == m_capacity)
+        return;
+    if (m_size == 0) {
+        clear();
+        return;
+    }
+    if (auto *shrunk = static_cast<uint8_t *>(std::realloc(m_data, m_size))) {
+        m_data = shrunk;
+        m_capacity = m_size;
+    }
+}
+
 void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
 {
     std::free(p);
@@ -246,6 +298,32 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
             break;
         }
     }
+    DecodedBytes decoded;
+    const LogFileError code = decompressFramedToBuffer(input, decoded);
+    output.assign(decoded.data(), decoded.data() + decoded.size());
+    return code;
+}
+
+LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes &output,
+                                                 const ChannelIdTranslation &translation,
+                                                 ChannelConstants &constants)
+{
+    output.clear();
+    if (!input.isOpen())
+        return LogFileReadWriteFailed;
+    const QByteArray first = peekStart(input);
+    if (first.size() < 4 || recogniseLogContainer(first) == LogContainer::FramedStream)
+        return decompressFramedToBuffer(input, output);
+    // The other containers come through their converters, which write vectors.
+    std::vector<unsigned char> converted;
+    const LogFileError code = decompressToBuffer(input, converted, translation, constants);
+    if (!output.append(converted.data(), converted.size()))
+        return LogFileReadWriteFailed;
+    return code;
+}
+
+LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output)
+{
     QElapsedTimer timer;
     timer.start();
     if (!input.seek(0))
@@ -253,7 +331,9 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
     const qint64 size = input.size();
     if (size < 8)
         return LogFileTooShort;
-    std::vector<uint8_t> compressed(size_t(size), 0);
+    DecodedBytes compressed;
+    if (!compressed.resize(size_t(size)))
+        return LogFileReadWriteFailed;
     const qint64 got = input.read(reinterpret_cast<char *>(compressed.data()), size);
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.readCompressed"), timer.elapsed());
     OpenProfiler::instance().addCounter(QStringLiteral("compressedBytes"), size);
@@ -287,7 +367,7 @@ LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsign
 }
 
 LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size,
-                                                  std::vector<unsigned char> &output)
+                                                  DecodedBytes &output)
 {
     if (!data || size < 4)
         return LogFileTooShort;
@@ -308,25 +388,49 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     const uint8_t *src = prefix.payloadEnd;
     size_t srcLeft = size_t(size - (prefix.prefixLength + qsizetype(prefix.payloadLength)));
     output.clear();
-    appendHeaderRecord(output, *m_header);
-    // Decoded bytes go straight into the vector: it is resized (not just reserved) ahead of the
-    // decoder, and `used` tracks the decoded end.
+    {
+        std::vector<uint8_t> header;
+        appendHeaderRecord(header, *m_header);
+        if (!output.append(header.data(), header.size()))
+            return LogFileReadWriteFailed;
+    }
     size_t used = output.size();
-    output.resize(used + std::max(4 * srcLeft, kMinCapacity) + 16);
     OpenProfiler::instance().addCounter(QStringLiteral("lz4SrcBytes"), qint64(srcLeft));
 
     QElapsedTimer timer;
     timer.start();
     LZ4F_resetDecompressionContext(m_context);
+    // The frame may state its decoded size: the block is then allocated once. The size comes
+    // from the file, so it is believed only up to what LZ4 can expand the input to.
+    size_t expected = std::max(4 * srcLeft, kMinCapacity);
+    // A piece shorter than the longest frame header is left to the decoder, which waits for more.
+    if (srcLeft >= LZ4F_HEADER_SIZE_MAX) {
+        LZ4F_frameInfo_t info = {};
+        size_t headerSize = srcLeft;
+        const size_t hint = LZ4F_getFrameInfo(m_context, &info, src, &headerSize);
+        if (LZ4F_isError(hint)) {
+            qWarning().noquote() << "LZ4F_decompress:" << LZ4F_getErrorName(hint);
+            return LogFileLz4Error;
+        }
+        src += headerSize;
+        srcLeft -= headerSize;
+        if (info.contentSize > 0)
+            expected = size_t(std::min<unsigned long long>(info.contentSize, 256ull * (srcLeft + 1)));
+    }
+    if (!output.reserve(used + expected + kMinFreeCapacity))
+        return LogFileReadWriteFailed;
     qint64 frames = 0;
     qint64 calls = 0;
     qint64 grows = 0;
     while (srcLeft > 0) {
-        if (output.size() - used < kMinFreeCapacity) {
-            output.resize(output.size() + std::max(output.size() / 2, kMinCapacity));
+        if (output.capacity() - used < kMinFreeCapacity) {
+            if (!output.reserve(output.capacity() * 2)) {
+                output.resize(used);
+                return LogFileReadWriteFailed;
+            }
             ++grows;
         }
-        size_t dstSize = output.size() - used;
+        size_t dstSize = output.capacity() - used;
         size_t srcSize = srcLeft;
         const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
         if (LZ4F_isError(hint)) {
@@ -344,6 +448,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             break; // cannot happen with input and room left; never spin on it
     }
     output.resize(used);
+    output.shrinkToFit();
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
     profile.addCounter(QStringLiteral("lz4Frames"), frames);

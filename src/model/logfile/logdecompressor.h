@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,36 @@ struct FrameStepResult
     quint64 bytesWritten = 0;
 };
 
+// Decoded bytes in one malloc'd block. Nothing is zero-filled ahead of the decoder, and growing
+// goes through realloc, which moves large blocks by remapping their pages instead of copying.
+class DecodedBytes
+{
+public:
+    DecodedBytes() = default;
+    ~DecodedBytes() { std::free(m_data); }
+    DecodedBytes(const DecodedBytes &) = delete;
+    DecodedBytes &operator=(const DecodedBytes &) = delete;
+
+    uint8_t *data() { return m_data; }
+    const uint8_t *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    // Frees the block.
+    void clear();
+    // New bytes are left undefined; false (and nothing changed) when memory runs out.
+    bool resize(size_t size);
+    bool reserve(size_t capacity);
+    bool append(const uint8_t *bytes, size_t count);
+    // Gives back the capacity beyond the size.
+    void shrinkToFit();
+
+private:
+    uint8_t *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // Turns any supported log into the plain framed record stream: the compressed framed stream
 // itself, the other containers through their readers. One object serves one conversion.
 class LogDecompressor
@@ -44,6 +75,9 @@ public:
                                   ChannelConstants &constants);
     LogFileError decompressToBuffer(QIODevice &input, std::vector<unsigned char> &output,
                                     const ChannelIdTranslation &translation, ChannelConstants &constants);
+    // The same into a block that is not zero-filled first: the framed stream decodes straight into it.
+    LogFileError decompressToBuffer(QIODevice &input, DecodedBytes &output, const ChannelIdTranslation &translation,
+                                    ChannelConstants &constants);
 
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
@@ -54,7 +88,8 @@ private:
     LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
     LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
     FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);
-    LogFileError decompressLz4Buffer(const uint8_t *data, qsizetype size, std::vector<unsigned char> &output);
+    LogFileError decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output);
+    LogFileError decompressFramedToBuffer(QIODevice &input, DecodedBytes &output);
     LogFileError checkAndRewriteHeader(const uint8_t *payload, qsizetype length, std::string &rewritten);
 
     struct FreeDeleter

@@ -11,7 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <utility>
 
@@ -24,7 +30,9 @@ constexpr quint64 kMinLogSpanMicroseconds = 1000;
 // How many records the end-time search steps back at most.
 constexpr int kEndTimeSearchRecords = 10002;
 constexpr int kReservedChannels = 1024;
-constexpr int kReservedSamplesPerChannel = 8192;
+// The series build scans chunks of at least this many records side by side, at most this many.
+constexpr int64_t kRecordsPerChunk = 256 * 1024;
+constexpr int64_t kMaxChunks = 64;
 
 template<typename Step>
 auto timed(const char *span, Step &&step)
@@ -56,18 +64,12 @@ public:
         const int slot = int(ids.size());
         m_table[i] = {id, slot};
         ids.push_back(id);
-        times.emplace_back();
-        values.emplace_back();
-        times.back().reserve(kReservedSamplesPerChannel);
-        values.back().reserve(kReservedSamplesPerChannel);
         if (ids.size() * 2 > m_table.size())
             grow();
         return slot;
     }
 
     std::vector<quint32> ids;
-    std::vector<QList<double>> times;
-    std::vector<QList<double>> values;
 
 private:
     struct Entry
@@ -96,6 +98,44 @@ private:
 
     std::vector<Entry> m_table;
 };
+
+// A list of n doubles the caller overwrites whole: QList's resize would zero them first.
+QList<double> uninitialisedDoubles(qsizetype n)
+{
+    if (n <= 0)
+        return {};
+    QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
+    Q_CHECK_PTR(d.data());
+    return QList<double>(std::move(d));
+}
+
+// Channels logged together carry the same time stamps: they get one shared list, which
+// roughly halves the series memory of such logs.
+std::vector<SharedTimes> shareEqualTimes(std::vector<QList<double>> &times)
+{
+    std::vector<SharedTimes> out(times.size());
+    // Candidates by sample count and first and last time; only equal lists share.
+    std::map<std::tuple<qsizetype, double, double>, std::vector<size_t>> candidates;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const QList<double> &t = times[i];
+        if (!t.isEmpty()) {
+            std::vector<size_t> &same = candidates[{t.size(), t.first(), t.last()}];
+            for (size_t j : same) {
+                if (std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
+                    out[i] = out[j];
+                    break;
+                }
+            }
+            if (out[i]) {
+                times[i] = {};
+                continue;
+            }
+            same.push_back(i);
+        }
+        out[i] = std::make_shared<QList<double>>(std::move(times[i]));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -372,19 +412,100 @@ void LogFile::buildSeriesFromAaFrames()
 {
     if (!m_firstRecord || !m_data || m_dataSize <= 0 || !m_lastRecord)
         return;
-    ChannelSlots channels;
-    LogMessage message;
-    for (const uint8_t *p = m_firstRecord; p <= m_lastRecord; p += kRecordSize) {
-        if (message.fromAaFrame(p) < 0)
-            break;
-        const int slot = channels.slotFor(message.id);
-        channels.times[size_t(slot)].append(message.timestamp);
-        channels.values[size_t(slot)].append(message.value);
+    // The records are cut into chunks scanned side by side, twice: the first scan counts each
+    // chunk's samples per channel, so the second writes every chunk's samples straight into its
+    // own stretch of lists that already have their final size. The first record without the
+    // marker ends the series, as a sequential read would.
+    const int64_t records = (m_lastRecord - m_firstRecord) / kRecordSize + 1;
+    const int64_t chunkCount = std::clamp<int64_t>(records / kRecordsPerChunk, 1, kMaxChunks);
+    struct Chunk
+    {
+        const uint8_t *begin = nullptr;
+        const uint8_t *end = nullptr;
+        bool endsAtBadRecord = false;
+        ChannelSlots slotTable;
+        std::vector<qsizetype> counts;
+        std::vector<size_t> globalSlot;
+        std::vector<qsizetype> cursor;
+    };
+    std::vector<Chunk> chunks(static_cast<size_t>(chunkCount));
+    for (int64_t c = 0; c < chunkCount; ++c) {
+        chunks[size_t(c)].begin = m_firstRecord + records * c / chunkCount * kRecordSize;
+        chunks[size_t(c)].end = m_firstRecord + records * (c + 1) / chunkCount * kRecordSize;
     }
+    forEachIndexInParallel(chunkCount, [&chunks](int64_t c) {
+        Chunk &chunk = chunks[size_t(c)];
+        const uint8_t *p = chunk.begin;
+        for (; p < chunk.end; p += kRecordSize) {
+            if (p[0] != kFrameMarker) {
+                chunk.endsAtBadRecord = true;
+                break;
+            }
+            const size_t slot = size_t(chunk.slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
+            if (slot == chunk.counts.size())
+                chunk.counts.push_back(0);
+            ++chunk.counts[slot];
+        }
+        chunk.end = p;
+    });
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        if (chunks[c].endsAtBadRecord) {
+            chunks.resize(c + 1);
+            break;
+        }
+    }
+
+    // Channels in the order they first appear, and where each chunk's samples start.
+    ChannelSlots channels;
+    std::vector<qsizetype> counts;
+    for (Chunk &chunk : chunks) {
+        chunk.globalSlot.resize(chunk.slotTable.ids.size());
+        for (size_t local = 0; local < chunk.slotTable.ids.size(); ++local) {
+            const size_t slot = size_t(channels.slotFor(chunk.slotTable.ids[local]));
+            if (slot == counts.size())
+                counts.push_back(0);
+            chunk.globalSlot[local] = slot;
+        }
+        chunk.cursor.resize(chunk.slotTable.ids.size());
+        for (size_t local = 0; local < chunk.slotTable.ids.size(); ++local) {
+            chunk.cursor[local] = counts[chunk.globalSlot[local]];
+            counts[chunk.globalSlot[local]] += chunk.counts[local];
+        }
+    }
+    const size_t slotCount = channels.ids.size();
+    std::vector<QList<double>> times(slotCount);
+    std::vector<QList<double>> values(slotCount);
+    for (size_t i = 0; i < slotCount; ++i) {
+        times[i] = uninitialisedDoubles(counts[i]);
+        values[i] = uninitialisedDoubles(counts[i]);
+    }
+    std::vector<double *> timeData(slotCount);
+    std::vector<double *> valueData(slotCount);
+    for (size_t i = 0; i < slotCount; ++i) {
+        timeData[i] = times[i].data();
+        valueData[i] = values[i].data();
+    }
+    forEachIndexInParallel(int64_t(chunks.size()), [&](int64_t c) {
+        Chunk &chunk = chunks[size_t(c)];
+        // Per local slot: where its next time and value go.
+        std::vector<double *> nextTime(chunk.cursor.size());
+        std::vector<double *> nextValue(chunk.cursor.size());
+        for (size_t local = 0; local < chunk.cursor.size(); ++local) {
+            nextTime[local] = timeData[chunk.globalSlot[local]] + chunk.cursor[local];
+            nextValue[local] = valueData[chunk.globalSlot[local]] + chunk.cursor[local];
+        }
+        for (const uint8_t *p = chunk.begin; p < chunk.end; p += kRecordSize) {
+            const size_t local = size_t(chunk.slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
+            // The 40-bit time stamp: the low five bytes of the eight after the marker.
+            *nextTime[local]++ = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            *nextValue[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+        }
+    });
+
     m_series.clear();
-    for (size_t i = 0; i < channels.ids.size(); ++i)
-        m_series.addSeries(channels.ids[i], std::make_shared<QList<double>>(std::move(channels.times[i])),
-                           std::move(channels.values[i]));
+    const std::vector<SharedTimes> shared = shareEqualTimes(times);
+    for (size_t i = 0; i < slotCount; ++i)
+        m_series.addSeries(channels.ids[i], shared[i], std::move(values[i]));
     if (m_series.totalSamples > 0)
         m_samples = m_series.totalSamples;
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logdecompressor.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
 #include "logmessage.h"
@@ -155,7 +156,7 @@ private:
     float m_fractionLoaded = 0;
     QTemporaryFile m_tempFile;
     bool m_dataIsMapped = false;
-    std::vector<uint8_t> m_decompressedData;
+    DecodedBytes m_decompressedData;
     LogSeriesStore m_series;
     // Writable view of the same bytes as m_data: the records are sorted in place.
     uint8_t *m_mutableData = nullptr;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -46,5 +47,17 @@ void stableSortRecords(uint8_t *first, int64_t count)
     std::stable_sort(std::execution::par, begin, begin + count, recordBefore);
 #else
     std::stable_sort(begin, begin + count, recordBefore);
+#endif
+}
+
+void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &task)
+{
+    std::vector<int64_t> indices(size_t(std::max<int64_t>(count, 0)));
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = int64_t(i);
+#if PELLARIS_HAVE_TBB
+    std::for_each(std::execution::par, indices.begin(), indices.end(), task);
+#else
+    std::for_each(indices.begin(), indices.end(), task);
 #endif
 }

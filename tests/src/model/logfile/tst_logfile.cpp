@@ -38,6 +38,7 @@ private slots:
     void tempFileSwitch_data();
     void tempFileSwitch();
     void ordering();
+    void seriesOfLargeLogs();
     void failures_data();
     void failures();
     void partialConversionOpensWithWarning();
@@ -178,6 +179,63 @@ void tst_LogFile::ordering()
     QCOMPARE(s->sampleCount(), 50000);
     QVERIFY(std::is_sorted(s->times->cbegin(), s->times->cend()));
     QCOMPARE(s->values.at(30000), 30000.1);
+}
+
+void tst_LogFile::seriesOfLargeLogs()
+{
+    // Enough records for the series build to split them: channels 1 and 2 logged together,
+    // 3 at every third instant, 9 only in the later part.
+    QList<FixtureRecord> records;
+    const int instants = 300000;
+    for (int i = 0; i < instants; ++i) {
+        const quint64 t = quint64(i) * 10;
+        records.append({t, 1, double(i)});
+        records.append({t, 2, -double(i)});
+        if (i % 3 == 0)
+            records.append({t, 3, 0.5 * i});
+        if (i >= 250000)
+            records.append({t, 9, 9});
+    }
+    const QString path = writeFixture(m_dir, "large.log2", kLog2Magic);
+    log2Gives(plainStream(records));
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(log.channelIds(), QList<KavoriId>({KavoriId(1), KavoriId(2), KavoriId(3), KavoriId(9)}));
+    QCOMPARE(log.samples(), records.size());
+    const ChannelSeries *one = log.series().series(KavoriId(1));
+    const ChannelSeries *two = log.series().series(KavoriId(2));
+    const ChannelSeries *three = log.series().series(KavoriId(3));
+    const ChannelSeries *nine = log.series().series(KavoriId(9));
+    QCOMPARE(one->sampleCount(), instants);
+    QCOMPARE(three->sampleCount(), instants / 3);
+    QCOMPARE(nine->sampleCount(), instants - 250000);
+    QCOMPARE(one->times, two->times); // equal time stamps: one list
+    QVERIFY(one->times != three->times);
+    for (qsizetype i = 0; i < instants; i += 997) {
+        QCOMPARE(one->times->at(i), double(i * 10));
+        QCOMPARE(two->values.at(i), -double(i));
+    }
+    QCOMPARE(three->times->at(66667), 2000010.0);
+    QCOMPARE(three->values.at(66667), 100000.5);
+    QCOMPARE(nine->times->first(), 2500000.0);
+    QCOMPARE(nine->times->last(), double((instants - 1) * 10));
+
+    // A record without its marker ends the series, wherever the build splits the records;
+    // those before it all carry time 0, so the record order leaves it in place.
+    QList<FixtureRecord> broken;
+    for (int i = 0; i < 600000; ++i)
+        broken.append({0, 1, double(i)});
+    for (int i = 1; i <= 20000; ++i)
+        broken.append({quint64(i) * 1000, 5, 5});
+    QByteArray stream = plainStream(broken);
+    const qsizetype firstRecord = stream.size() - broken.size() * kRecordSize;
+    stream[firstRecord + 200000 * kRecordSize] = '\x55';
+    log2Gives(stream);
+    LogFile cut;
+    QCOMPARE(cut.open(path), LogFileNoError);
+    QCOMPARE(cut.channelIds(), QList<KavoriId>({KavoriId(1)}));
+    QCOMPARE(cut.series().series(KavoriId(1))->sampleCount(), 200000);
+    QCOMPARE(cut.series().series(KavoriId(1))->values.last(), 199999.0);
 }
 
 void tst_LogFile::failures_data()
