@@ -128,6 +128,8 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_framedstream", "lz4", lz4);
     ok &= writeSeed(out + "/fuzz_indexedlog", "indexed", indexed);
     ok &= writeSeed(out + "/fuzz_log2", "signed", log2);
+    // A stated plain size far beyond what the payload can expand to.
+    ok &= writeSeed(out + "/fuzz_log2", "oversized-plain", QByteArray(log2).replace(9, 4, QByteArray(4, '\x16')));
     ok &= writeSeed(out + "/fuzz_yaml", "map", "channels:\n  - id: 0x0100078C\n    name: \"No\"\n    scale: 1.5\n");
     ok &= writeSeed(out + "/fuzz_yaml", "flow", "{a: [1, 2.5, .nan, -.inf], b: !!str 007, c: ~}");
     ok &= writeSeed(out + "/fuzz_expression", "let", "let a = x * 2; a > 1 ? math.Sqrt(a) : -a ** 2");
