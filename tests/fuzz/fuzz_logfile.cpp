@@ -1,8 +1,10 @@
 // Any bytes opened as a log file: recognition by magic, both decompression roads (the first
-// byte's low bit picks the temporary-file road), and every container reader installed.
+// byte's low bit picks the temporary-file road), and every container reader installed as at
+// start-up, the zipped CSV archive included.
 #include "fuzzsupport.h"
 
 #include "compactlogsinks.h"
+#include "klfloader.h"
 #include "log2loader.h"
 #include "logfile.h"
 
@@ -10,7 +12,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initialise();
     installLog2Loader();
+    installKlfLoader();
     installCompactLogLoader();
+    // The seeds' archive password; a modest entry limit keeps a declared size within the run's memory.
+    setKlfArchivePassword("fuzz");
+    setKlfEntrySizeLimit(qint64(64) << 20);
     return 0;
 }
 

@@ -1,14 +1,18 @@
 // Writes the seed corpus of every fuzz target from our own writers: pellaris-fuzz-seeds OUTDIR.
+#include "compactlogfixture.h"
 #include "kalog11writer.h"
+#include "kalogwriter.h"
 #include "log2authcorvale.h"
 #include "log22hooks.h"
 #include "logfile.h"
 #include "logsynth.h"
+#include "zipfixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QBuffer>
 #include <QTextStream>
 
 namespace {
@@ -24,6 +28,37 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small CompactLog: two groups at different periods, values that change and stay, and
+// enough records for a checksum block.
+QByteArray compactLog(bool compress, QByteArray *body)
+{
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    KalogWriter writer(&buffer, "fuzz-seed", compress);
+    const uint32_t fast = writer.defineGroup({{0x100, 2, "RPM", "rpm"}, {0x101, 0, "Gear", ""}}, 10);
+    const uint32_t slow = writer.defineGroup({{0x200, 1, "Coolant", "C"}}, 1000);
+    for (int i = 0; i < 1100; ++i) {
+        writer.setValue(fast, 0x100, 1000.0 + (i % 37) * 12.25);
+        writer.setValue(fast, 0x101, double(i / 300));
+        writer.writeRecord(fast, uint64_t(i) * 1000000);
+        if (i % 100 == 0) {
+            writer.setValue(slow, 0x200, 80.0 + i / 100);
+            writer.writeRecord(slow, uint64_t(i) * 1000000);
+        }
+    }
+    writer.finish();
+    if (body)
+        *body = writer.body();
+    return file;
+}
+
+QByteArray zippedCsv(const QString &folder, const QByteArray &csv, int encryption)
+{
+    const QString path = folder + QStringLiteral("/seed.klf");
+    return writeZipFixture(path, {{"log.csv", csv, 8, encryption}}, "fuzz") ? readAll(path) : QByteArray();
 }
 
 } // namespace
@@ -60,7 +95,31 @@ int main(int argc, char *argv[])
     writeKalog11File(indexedPath, log.series());
     const QByteArray indexed = readAll(indexedPath);
 
+    QByteArray compactBody;
+    const QByteArray compactStored = compactLog(false, &compactBody);
+    const QByteArray compactLz4 = compactLog(true, nullptr);
+    const QByteArray compactZstd = compactlogfixture::container(compactBody, compactlogfixture::Zstd);
+    const QByteArray csv = "Time,12,1,abc\nsec,deg,rpm,\n0.0,1,1000,x\n0.01,1.5,1000,\n0.02,-2e3,1100,y\n1e9,nan,0,\n";
+    const QByteArray csvPlain = zippedCsv(dir.path(), csv, 0);
+    const QByteArray csvAes = zippedCsv(dir.path(), csv, 0x0103);
+
     bool ok = true;
+    ok &= writeSeed(out + "/fuzz_logfile", "compactlog-lz4", QByteArray(1, '\0') + compactLz4);
+    ok &= writeSeed(out + "/fuzz_logfile", "compactlog-stored-tempfile", QByteArray(1, '\1') + compactStored);
+    ok &= writeSeed(out + "/fuzz_logfile", "compactlog-zstd", QByteArray(1, '\0') + compactZstd);
+    ok &= writeSeed(out + "/fuzz_logfile", "zipped-csv", QByteArray(1, '\0') + csvPlain);
+    ok &= writeSeed(out + "/fuzz_logfile", "zipped-csv-aes", QByteArray(1, '\0') + csvAes);
+    ok &= writeSeed(out + "/fuzz_compactlog", "stored", compactStored);
+    ok &= writeSeed(out + "/fuzz_compactlog", "lz4", compactLz4);
+    ok &= writeSeed(out + "/fuzz_compactlog", "zstd", compactZstd);
+    ok &= writeSeed(out + "/fuzz_compactlog", "indexed-trailer",
+                    compactlogfixture::withTrailer(compactStored, quint64(compactStored.size()), "index"));
+    ok &= writeSeed(out + "/fuzz_csvlog", "mapped", QByteArray(1, '\x0b') + csv);
+    ok &= writeSeed(out + "/fuzz_csvlog", "crlf", QByteArray(1, '\x02') + "Time,5,6\r\n\r\n1,2,3\r\n1.5,,4\r\n-1,0,0\r\n2,\"7\",8");
+    ok &= writeSeed(out + "/fuzz_overlay", "channels",
+                    "notes: tuned on the dyno\nchannels:\n  256: {scale: 2, offset: -1.5, name: RPM2}\n"
+                    "  257: {color: red}\nconstants:\n  12: {value: 14.7, name: Lambda}\n  13: 1.5\n");
+    ok &= writeSeed(out + "/fuzz_overlay", "odd", "channels: [1, 2]\nconstants:\n  ' 42': abc\n  '0x10': ~\nnotes: |\n  two\n  lines\n");
     ok &= writeSeed(out + "/fuzz_logfile", "framed-lz4-memory", QByteArray(1, '\0') + lz4);
     ok &= writeSeed(out + "/fuzz_logfile", "framed-lz4-tempfile", QByteArray(1, '\1') + lz4);
     ok &= writeSeed(out + "/fuzz_logfile", "indexed", QByteArray(1, '\0') + indexed);
@@ -69,13 +128,15 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_framedstream", "lz4", lz4);
     ok &= writeSeed(out + "/fuzz_indexedlog", "indexed", indexed);
     ok &= writeSeed(out + "/fuzz_log2", "signed", log2);
+    // A stated plain size far beyond what the payload can expand to.
+    ok &= writeSeed(out + "/fuzz_log2", "oversized-plain", QByteArray(log2).replace(9, 4, QByteArray(4, '\x16')));
     ok &= writeSeed(out + "/fuzz_yaml", "map", "channels:\n  - id: 0x0100078C\n    name: \"No\"\n    scale: 1.5\n");
     ok &= writeSeed(out + "/fuzz_yaml", "flow", "{a: [1, 2.5, .nan, -.inf], b: !!str 007, c: ~}");
     ok &= writeSeed(out + "/fuzz_expression", "let", "let a = x * 2; a > 1 ? math.Sqrt(a) : -a ** 2");
     ok &= writeSeed(out + "/fuzz_expression", "calls", "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
     ok &= writeSeed(out + "/fuzz_expression", "stateful", "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");
     ok &= writeSeed(out + "/fuzz_expression", "literals", "0x1F + 0b101 + .5e3 - PI + timeDelta + totalTime");
-    if (!ok || indexed.isEmpty()) {
+    if (!ok || indexed.isEmpty() || csvPlain.isEmpty() || csvAes.isEmpty()) {
         QTextStream(stderr) << "pellaris-fuzz-seeds: cannot write the seeds into " << out << "\n";
         return 1;
     }

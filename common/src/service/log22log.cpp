@@ -91,6 +91,10 @@ bool Log::decompressAndVerify()
     const size_t compressedSize = m_fileBytes.size() - header.headerSize;
     if (compressedSize > maxCompressedSize)
         return false;
+    // An LZ4 block expands at most 255-fold; a larger stated size is refused before the buffer
+    // is allocated, so a few damaged bytes cannot ask for hundreds of megabytes.
+    if (uint64_t(header.plainSize) > uint64_t(compressedSize) * 255)
+        return false;
     m_plainPayload.assign(header.plainSize, 0);
     if (header.plainSize > 0) {
         const int decoded = LZ4_decompress_safe(reinterpret_cast<const char *>(m_fileBytes.data() + header.headerSize),

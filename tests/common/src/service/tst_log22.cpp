@@ -253,6 +253,11 @@ private slots:
         QTest::newRow("plain size over limit")
             << log2File({.version = 2, .plain = frames, .statedPlainSize = 0x20000001}) << true << false << 0
             << QStringList{QStringLiteral("info: log22: decompressed size too large: 536870913"), failure.arg(2)};
+        QTest::newRow("plain size beyond what the bytes can expand to")
+            << log2File({.version = 2, .plain = frames, .statedPlainSize = 0x16161616}) << true << false << 0
+            << QStringList{failure.arg(2)};
+        QTest::newRow("highly compressed payload")
+            << log2File({.version = 2, .plain = frames.repeated(4000)}) << true << true << 8000 << QStringList();
         QTest::newRow("lz4 gives fewer bytes")
             << log2File({.version = 2, .plain = frames, .statedPlainSize = uint32_t(frames.size() + 1)}) << true
             << false << 0 << QStringList{failure.arg(2)};
