@@ -26,7 +26,8 @@ public:
     // only the user can enter, so no other user can send commands or take the name over).
     static QString serverName();
 
-    // Listens on name; a stale socket left by a crashed instance is removed first.
+    // Listens on name. A name in use is taken over only when nothing answers on it (a crashed
+    // instance); false when another instance is serving, so this start becomes its client.
     bool listen(const QString &name);
 
     void set_logsDataPresenter(QObject *presenter) { m_logsData = presenter; }
