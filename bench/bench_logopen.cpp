@@ -15,6 +15,7 @@
 #include "log22hooks.h"
 #include "logfile.h"
 #include "logsynth.h"
+#include "openprofiler.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
@@ -200,6 +201,7 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
     for (auto _ : state) {
         // What earlier iterations freed goes back first, or reusing it would hide this open's share.
         malloc_trim(0);
+        OpenProfiler::instance().reset();
         const double before = residentBytes();
         const auto t0 = Clock::now();
         LogFile log;
@@ -216,6 +218,9 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
         openTotal += t;
     }
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    // Where the last open's time went, step by step.
+    if (qEnvironmentVariableIsSet("PELLARIS_BENCH_PROFILE"))
+        OpenProfiler::instance().print();
     const double open = openTotal / double(state.iterations());
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;

@@ -1,28 +1,64 @@
-// Writes a synthetic framed log (LZ4) that the program opens like a recorded one.
+// Writes a synthetic log that the program opens like a recorded one:
+// pellaris-logsynth OUTPUT [SECONDS] [FORMAT]. The format is one of formats() below; the
+// default is the framed stream in LZ4.
+#include "log22hooks.h"
+#include "log2authcorvale.h"
 #include "logsynth.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <functional>
+#include <map>
+
+namespace {
+
+using Writer = std::function<QByteArray(const LogSynth::Generator &)>;
+
+const std::map<QString, Writer> &formats()
+{
+    static const std::map<QString, Writer> all = {
+        {QStringLiteral("framed-lz4"), LogSynth::framedLz4},
+        {QStringLiteral("framed-plain"), LogSynth::framedPlain},
+        {QStringLiteral("log2"), LogSynth::log2File},
+    };
+    return all;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    QTextStream err(stderr);
     if (args.size() < 2) {
-        QTextStream(stderr) << "usage: pellaris-logsynth OUTPUT [SECONDS]\n";
+        err << "usage: pellaris-logsynth OUTPUT [SECONDS] [FORMAT]\n  formats:";
+        for (const auto &[name, writer] : formats())
+            err << ' ' << name;
+        err << '\n';
         return 2;
     }
     LogSynth::Spec spec;
     spec.durationSeconds = args.size() > 2 ? args.at(2).toDouble() : 600;
     if (!(spec.durationSeconds > 0)) {
-        QTextStream(stderr) << "pellaris-logsynth: the duration must be a positive number of seconds\n";
+        err << "pellaris-logsynth: the duration must be a positive number of seconds\n";
         return 2;
     }
-    const QByteArray bytes = LogSynth::framedLz4(LogSynth::Generator(spec));
+    const QString format = args.size() > 3 ? args.at(3) : QStringLiteral("framed-lz4");
+    const auto writer = formats().find(format);
+    if (writer == formats().end()) {
+        err << "pellaris-logsynth: unknown format " << format << '\n';
+        return 2;
+    }
+    // A log2 file is signed with the benchmark's own key.
+    setLogIntegrityKey(QByteArray(32, '\x5a'));
+    log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
+    const QByteArray bytes = writer->second(LogSynth::Generator(spec));
     QSaveFile file(args.at(1));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        QTextStream(stderr) << "pellaris-logsynth: cannot write " << args.at(1) << "\n";
+        err << "pellaris-logsynth: cannot write " << args.at(1) << '\n';
         return 1;
     }
     return 0;
