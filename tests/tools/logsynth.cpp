@@ -5,10 +5,15 @@
 #include "log22format.h"
 #include "log22writer.h"
 #include "logmessage.h"
+#include "zipfixtures.h"
+
+#include <QDebug>
 
 #include <lz4frame.h>
 
+#include <charconv>
 #include <cmath>
+#include <numeric>
 #include <random>
 
 namespace LogSynth {
@@ -156,8 +161,61 @@ QByteArray framedLz4(const Generator &generator)
     return out;
 }
 
+uint64_t log2PlainSize(const Generator &generator)
+{
+    // Which ticks carry a frame repeats with the least common multiple of the periods.
+    const QList<Channel> &channels = generator.channels();
+    uint64_t cycle = 1;
+    for (const Channel &c : channels)
+        cycle = std::lcm(cycle, uint64_t(c.periodMs));
+    const uint64_t ticks = uint64_t(generator.spec().durationSeconds * 1000);
+    auto hasSample = [&](uint64_t tick) {
+        return std::any_of(channels.begin(), channels.end(), [&](const Channel &c) {
+            return tick % uint64_t(c.periodMs) == uint64_t(c.phaseMs);
+        });
+    };
+    uint64_t perCycle = 0, inRemainder = 0;
+    for (uint64_t tick = 0; tick < std::min(cycle, ticks); ++tick) {
+        if (hasSample(tick)) {
+            ++perCycle;
+            inRemainder += tick < ticks % cycle;
+        }
+    }
+    const uint64_t frames = (ticks / cycle) * perCycle + inRemainder;
+    return frames * log22::frameHeaderSize + generator.sampleCount() * log22::sampleSize;
+}
+
+int longestLog2Seconds(const Spec &spec)
+{
+    auto fits = [&](int seconds) {
+        Spec shorter = spec;
+        shorter.durationSeconds = seconds;
+        return log2PlainSize(Generator(shorter)) <= log22::maxPlainSize;
+    };
+    int low = 0, high = int(spec.durationSeconds);
+    if (fits(high))
+        return high;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
 QByteArray log2File(const Generator &generator)
 {
+    const uint64_t plainSize = log2PlainSize(generator);
+    if (plainSize > log22::maxPlainSize) {
+        qWarning().nospace() << "LogSynth::log2File: the samples take " << plainSize
+                             << " bytes of plain payload, more than the " << log22::maxPlainSize
+                             << " a log2 file holds; at most " << longestLog2Seconds(generator.spec())
+                             << " seconds fit";
+        return {};
+    }
+    if (uint64_t(generator.channels().size()) > log22::maxSamplesPerFrame) {
+        qWarning() << "LogSynth::log2File: more channels than a frame holds samples";
+        return {};
+    }
     // One frame a millisecond tick that has samples.
     log22::Writer writer(log22::corvaleProductTag);
     std::vector<log22::Sample> frame;
@@ -176,6 +234,62 @@ QByteArray log2File(const Generator &generator)
     flush();
     const std::vector<uint8_t> bytes = writer.save();
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QByteArray csvText(const Generator &generator)
+{
+    const QList<Channel> &channels = generator.channels();
+    QByteArray text = "Time";
+    for (const Channel &c : channels)
+        text += ',' + QByteArray::number(c.id.raw());
+    text += "\ns";
+    for (const Channel &c : channels)
+        text += ',' + c.units.toUtf8();
+    text += '\n';
+
+    // The row being built: each channel's value this millisecond, if it has one.
+    std::vector<double> values(size_t(channels.size()));
+    std::vector<char> present(size_t(channels.size()), 0);
+    uint64_t rowTime = 0;
+    bool rowOpen = false;
+    char number[64];
+    auto append = [&](std::to_chars_result r) { text.append(number, qsizetype(r.ptr - number)); };
+    auto flush = [&] {
+        if (!rowOpen)
+            return;
+        // Milliseconds as seconds with three decimals: exact in the text.
+        append(std::to_chars(number, number + sizeof number, rowTime / 1000000));
+        text += '.';
+        const uint64_t ms = (rowTime / 1000) % 1000;
+        number[0] = char('0' + ms / 100), number[1] = char('0' + ms / 10 % 10), number[2] = char('0' + ms % 10);
+        text.append(number, 3);
+        for (size_t i = 0; i < values.size(); ++i) {
+            text += ',';
+            if (present[i]) {
+                append(std::to_chars(number, number + sizeof number, values[i], std::chars_format::fixed,
+                                     channels.at(qsizetype(i)).decimals));
+                present[i] = 0;
+            }
+        }
+        text += '\n';
+        rowOpen = false;
+    };
+    generator.forEachSample([&](uint64_t timeUs, int channel, double value) {
+        if (timeUs != rowTime)
+            flush();
+        rowTime = timeUs;
+        rowOpen = true;
+        values[size_t(channel)] = value;
+        present[size_t(channel)] = 1;
+    });
+    flush();
+    return text;
+}
+
+QByteArray zippedCsv(const Generator &generator, int method)
+{
+    const QByteArray text = csvText(generator);
+    return zipFixtureBytes({{QStringLiteral("log.csv"), text, method, 0, method == 8 ? 6 : 0}}, {});
 }
 
 } // namespace LogSynth

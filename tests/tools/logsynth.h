@@ -60,6 +60,21 @@ QByteArray framedPlain(const Generator &generator);
 // The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks.
 QByteArray framedLz4(const Generator &generator);
 // A signed log2 file (version 3, the display product's tag); the integrity hooks must be installed.
+// One frame a millisecond that has samples. Empty, with a warning, when the samples do not fit the
+// format's plain payload (log22::maxPlainSize) or a frame's sample limit: a truncated log would pass
+// for the whole one.
 QByteArray log2File(const Generator &generator);
+// The plain payload log2File makes of the generator's samples: 7 bytes a frame, 12 a sample.
+uint64_t log2PlainSize(const Generator &generator);
+// The longest whole number of seconds, at most spec.durationSeconds, whose log2 file fits the format.
+int longestLog2Seconds(const Spec &spec);
+
+// A zipped CSV log as the program reads it: an unencrypted archive whose only entry "log.csv" holds
+// the time column (seconds) and one column per channel, headed by the channel's id in decimal, with
+// the units line below; a row for every millisecond that has samples, a field left empty where its
+// channel has none. Deflate (ZIP_CM_DEFLATE, level 6, as archivers make by default) or stored
+// (ZIP_CM_STORE). Empty when the archive cannot be written.
+QByteArray zippedCsv(const Generator &generator, int method = 8);
+QByteArray csvText(const Generator &generator);
 
 } // namespace LogSynth

@@ -22,6 +22,8 @@ const std::map<QString, Writer> &formats()
         {QStringLiteral("framed-lz4"), LogSynth::framedLz4},
         {QStringLiteral("framed-plain"), LogSynth::framedPlain},
         {QStringLiteral("log2"), LogSynth::log2File},
+        {QStringLiteral("csv-zip"), [](const LogSynth::Generator &g) { return LogSynth::zippedCsv(g); }},
+        {QStringLiteral("csv-zip-stored"), [](const LogSynth::Generator &g) { return LogSynth::zippedCsv(g, 0); }},
     };
     return all;
 }
@@ -56,8 +58,12 @@ int main(int argc, char *argv[])
     setLogIntegrityKey(QByteArray(32, '\x5a'));
     log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
     const QByteArray bytes = writer->second(LogSynth::Generator(spec));
+    if (bytes.isEmpty()) {
+        err << "pellaris-logsynth: the log cannot be made as " << format << '\n';
+        return 1;
+    }
     QSaveFile file(args.at(1));
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         err << "pellaris-logsynth: cannot write " << args.at(1) << '\n';
         return 1;
     }

@@ -2,6 +2,8 @@
 #include "logfile.h"
 #include "logsynth.h"
 
+#include "klfloader.h"
+#include "log22format.h"
 #include "log2authcorvale.h"
 #include "log2loader.h"
 #include "log2fixtures.h"
@@ -18,36 +20,70 @@ private slots:
     void opens_data();
     void opens();
     void plainStreamIsNotAStoredLog();
+    void log2PlainSizeIsTheWrittenOne();
+    void log2RefusesWhatDoesNotFit();
 };
+
+namespace {
+
+LogSynth::Generator shortGenerator()
+{
+    LogSynth::Spec spec;
+    spec.durationSeconds = 2;
+    spec.channelCount = 20;
+    return LogSynth::Generator(spec);
+}
+
+// The zipped CSV loader keeps each value until it changes and repeats the old value at the row
+// before a change (a row at time 0 counts as none), so its records follow the value steps.
+quint64 csvRecordCount(const LogSynth::Generator &g)
+{
+    std::vector<double> last(size_t(g.channels().size()), qQNaN());
+    uint64_t row = 0, previousRow = 0;
+    quint64 records = 0;
+    g.forEachSample([&](uint64_t timeUs, int channel, double value) {
+        if (timeUs != row)
+            previousRow = row, row = timeUs;
+        double &p = last[size_t(channel)];
+        if (value == p)
+            return;
+        records += 1 + quint64(previousRow != 0 && !qIsNaN(p));
+        p = value;
+    });
+    return records;
+}
+
+} // namespace
 
 void tst_SynthLogs::initTestCase()
 {
     installLog2TestAuth();
     installLog2Loader();
+    installKlfLoader();
 }
 
 void tst_SynthLogs::opens_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("road");
-    LogSynth::Spec spec;
-    spec.durationSeconds = 2;
-    spec.channelCount = 20;
-    const LogSynth::Generator g(spec);
-    QTest::newRow("framed lz4, memory") << LogSynth::framedLz4(g) << QByteArray("0");
-    QTest::newRow("framed lz4, temporary file") << LogSynth::framedLz4(g) << QByteArray("1");
-    QTest::newRow("log2") << LogSynth::log2File(g) << QByteArray("0");
+    QTest::addColumn<quint64>("samples");
+    const LogSynth::Generator g = shortGenerator();
+    const quint64 all = g.sampleCount();
+    QTest::newRow("framed lz4, memory") << LogSynth::framedLz4(g) << QByteArray("0") << all;
+    QTest::newRow("framed lz4, temporary file") << LogSynth::framedLz4(g) << QByteArray("1") << all;
+    QTest::newRow("log2") << LogSynth::log2File(g) << QByteArray("0") << all;
+    QTest::newRow("zipped csv, deflate") << LogSynth::zippedCsv(g) << QByteArray("0") << csvRecordCount(g);
+    QTest::newRow("zipped csv, stored") << LogSynth::zippedCsv(g, 0) << QByteArray("1") << csvRecordCount(g);
 }
 
 void tst_SynthLogs::opens()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, road);
+    QFETCH(quint64, samples);
+    QVERIFY(!bytes.isEmpty());
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
-    LogSynth::Spec spec;
-    spec.durationSeconds = 2;
-    spec.channelCount = 20;
-    const LogSynth::Generator g(spec);
+    const LogSynth::Generator g = shortGenerator();
 
     QTemporaryDir dir;
     const QString path = dir.filePath("synthetic.klo");
@@ -58,7 +94,7 @@ void tst_SynthLogs::opens()
 
     LogFile log;
     QCOMPARE(int(log.open(path)), 0);
-    QCOMPARE(quint64(log.samples()), quint64(g.sampleCount()));
+    QCOMPARE(quint64(log.samples()), samples);
     QCOMPARE(log.channelIds().size(), g.channels().size());
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
 }
@@ -76,6 +112,36 @@ void tst_SynthLogs::plainStreamIsNotAStoredLog()
     f.close();
     LogFile log;
     QCOMPARE(log.open(f.fileName()), LogFileBadCompression);
+}
+
+void tst_SynthLogs::log2PlainSizeIsTheWrittenOne()
+{
+    const LogSynth::Generator g = shortGenerator();
+    const QByteArray bytes = LogSynth::log2File(g);
+    log22::FileHeader header;
+    QCOMPARE(log22::readFileHeader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), header),
+             log22::HeaderResult::Ok);
+    QCOMPARE(quint64(header.plainSize), quint64(LogSynth::log2PlainSize(g)));
+}
+
+void tst_SynthLogs::log2RefusesWhatDoesNotFit()
+{
+    // An hour of the default 200 channels is more than a log2 file holds; the longest fitting
+    // duration is the last whole second below the limit.
+    const LogSynth::Spec hour;
+    const int seconds = LogSynth::longestLog2Seconds(hour);
+    QVERIFY(seconds > 0 && seconds < hour.durationSeconds);
+    auto plainSize = [&](int s) {
+        LogSynth::Spec spec = hour;
+        spec.durationSeconds = s;
+        return LogSynth::log2PlainSize(LogSynth::Generator(spec));
+    };
+    QVERIFY(plainSize(seconds) <= log22::maxPlainSize);
+    QVERIFY(plainSize(seconds + 1) > log22::maxPlainSize);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LogSynth::log2File: the samples take .* at most "
+                                                          + QString::number(seconds) + " seconds fit$"));
+    QVERIFY(LogSynth::log2File(LogSynth::Generator(hour)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_SynthLogs)

@@ -1,6 +1,7 @@
 #include "zipfixtures.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <zip.h>
@@ -20,7 +21,7 @@ bool writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries,
     for (const ZipFixtureEntry &entry : entries) {
         zip_source_t *source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
         const zip_int64_t index = source ? zip_file_add(archive, entry.name.toUtf8().constData(), source, 0) : -1;
-        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), entry.method, 0) != 0
+        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), entry.method, zip_uint32_t(entry.level)) != 0
             || (entry.encryption != 0
                 && zip_file_set_encryption(archive, zip_uint64_t(index), quint16(entry.encryption),
                                            password.constData())
@@ -32,6 +33,17 @@ bool writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries,
         }
     }
     return zip_close(archive) == 0;
+}
+
+QByteArray zipFixtureBytes(const QList<ZipFixtureEntry> &entries, const QByteArray &password)
+{
+    // libzip finishes an archive on disk; a file in a private folder keeps it off every other path.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.zip"));
+    if (!dir.isValid() || !writeZipFixture(path, entries, password))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray withZipMethod(QByteArray archive, quint16 method)
