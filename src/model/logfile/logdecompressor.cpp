@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -269,6 +270,54 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
     return result;
 }
 
+namespace {
+
+// A converted container is read back from its temporary file straight into the caller's storage,
+// with no copy between a vector and the decoded bytes: a converted log is as large as the records.
+bool resizeOutput(std::vector<unsigned char> &output, size_t size)
+{
+    output.resize(size);
+    return true;
+}
+
+bool resizeOutput(DecodedBytes &output, size_t size)
+{
+    return output.resize(size);
+}
+
+template<typename Output>
+LogFileError convertThroughTempFile(LogDecompressor &decompressor, QIODevice &input, Output &output,
+                                    const ChannelIdTranslation &translation, ChannelConstants &constants)
+{
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pellaris-convert-XXXXXX.tmp"));
+    if (!temp.open())
+        return LogFileReadWriteFailed;
+    QElapsedTimer timer;
+    timer.start();
+    const LogFileError code = decompressor.decompressStream(input, temp, translation, constants);
+    OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
+    const qint64 size = temp.size();
+    if (size <= 0)
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    // What a failed conversion wrote is handed over too, as the temporary-file road keeps it:
+    // the caller decides whether enough came through to open.
+    if (!resizeOutput(output, size_t(size)))
+        return LogFileReadWriteFailed;
+    const qint64 got = temp.seek(0) ? temp.read(reinterpret_cast<char *>(output.data()), size) : -1;
+    if (got != size) {
+        // A vector is zero-filled beyond what was read; decoded bytes are not, so they keep only that.
+        if constexpr (std::is_same_v<Output, DecodedBytes>)
+            output.resize(size_t(std::max<qint64>(got, 0)));
+        return code != LogFileNoError ? code : LogFileReadWriteFailed;
+    }
+    if (code != LogFileNoError)
+        return code;
+    OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), size);
+    return LogFileNoError;
+}
+
+} // namespace
+
 LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<unsigned char> &output,
                                                  const ChannelIdTranslation &translation,
                                                  ChannelConstants &constants)
@@ -312,9 +361,12 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     if (!input.isOpen())
         return LogFileReadWriteFailed;
     const QByteArray first = peekStart(input);
-    if (first.size() < 4 || recogniseLogContainer(first) == LogContainer::FramedStream)
+    const LogContainer container = first.size() < 4 ? LogContainer::FramedStream : recogniseLogContainer(first);
+    if (container == LogContainer::FramedStream)
         return decompressFramedToBuffer(input, output);
-    // The other containers come through their converters, which write vectors.
+    if (container == LogContainer::ZippedCsv || container == LogContainer::Log2)
+        return convertThroughTempFile(*this, input, output, translation, constants);
+    // The CompactLog converter writes a vector.
     std::vector<unsigned char> converted;
     const LogFileError code = decompressToBuffer(input, converted, translation, constants);
     if (!output.append(converted.data(), converted.size()))
@@ -345,25 +397,7 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
 LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsigned char> &output,
                                             const ChannelIdTranslation &translation, ChannelConstants &constants)
 {
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pellaris-convert-XXXXXX.tmp"));
-    if (!temp.open())
-        return LogFileReadWriteFailed;
-    QElapsedTimer timer;
-    timer.start();
-    const LogFileError code = decompressStream(input, temp, translation, constants);
-    OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
-    const qint64 size = temp.size();
-    if (size <= 0)
-        return code != LogFileNoError ? code : LogFileReadWriteFailed;
-    // What a failed conversion wrote is handed over too, as the temporary-file road keeps it:
-    // the caller decides whether enough came through to open.
-    output.resize(size_t(size));
-    if (!temp.seek(0) || temp.read(reinterpret_cast<char *>(output.data()), size) != size)
-        return code != LogFileNoError ? code : LogFileReadWriteFailed;
-    if (code != LogFileNoError)
-        return code;
-    OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), size);
-    return LogFileNoError;
+    return convertThroughTempFile(*this, input, output, translation, constants);
 }
 
 LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size,
