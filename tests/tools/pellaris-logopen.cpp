@@ -2,6 +2,7 @@
 // open under perf or callgrind without a benchmark's fixture around it.
 #include "compactlogsinks.h"
 #include "klfloader.h"
+#include "log2authcorvale.h"
 #include "log2loader.h"
 #include "logfile.h"
 #include "openprofiler.h"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
         err << "usage: pellaris-logopen LOG [TIMES]\n";
         return 2;
     }
+    // As the program's entry does: signed log2 files need the integrity key of the settings.
+    installCorvaleLogAuth();
     installLog2Loader();
     installCompactLogLoader();
     installKlfLoader();
