@@ -11,6 +11,8 @@
 #include "kalogwriter.h"
 #include "log2authcorvale.h"
 #include "compactlogsinks.h"
+#include "klfloader.h"
+#include "log22format.h"
 #include "log2loader.h"
 #include "log22hooks.h"
 #include "logfile.h"
@@ -19,12 +21,15 @@
 
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
+#include <lz4.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <chrono>
 #include <cstdlib>
@@ -57,7 +62,6 @@ struct Fixture
     QByteArray lz4Log;
     QString lz4Path;
     QString indexedPath;
-    QString log2Path;
     QString compactStoredPath;
     QString compactLz4Path;
     QByteArray compactLz4Log;
@@ -90,7 +94,6 @@ struct Fixture
                 zstdBlobs.push_back(compressBlob(s->values));
             }
         }
-        log2Path = write("synthetic.log2", LogSynth::log2File(generator));
         compactStoredPath = write("synthetic-stored.kalog", compactLog(false));
         compactLz4Log = compactLog(true);
         compactLz4Path = write("synthetic-lz4.kalog", compactLz4Log);
@@ -247,10 +250,137 @@ void BM_OpenIndexedZstd(benchmark::State &state)
     reportOpen(state, f.indexedPath, zstdAlone(f.zstdBlobs), "0");
 }
 
+// reportOpen sets its figures against the hour's samples; a shorter log's go against its own.
+void rescaleToGenerator(benchmark::State &state, const LogSynth::Generator &generator, size_t decompressedSize)
+{
+    const double hour = double(fixture().generator.rawSampleBytes());
+    state.counters["resident_over_raw"] = state.counters["resident_over_raw"].value * hour
+        / double(generator.rawSampleBytes());
+    state.counters["memcpy_s"] = memcpyAlone(decompressedSize);
+}
+
+LogSynth::Spec spanning(int seconds)
+{
+    LogSynth::Spec spec = Fixture::spec();
+    spec.durationSeconds = seconds;
+    return spec;
+}
+
+// A log2 file holds at most log22::maxPlainSize bytes of frames, less than an hour of 200
+// channels, so its log is the longest whole number of seconds that fits (counter log2_seconds,
+// about 38 minutes). The library figure is the LZ4 block decompression of its payload; the open
+// also checks the payload's HMAC-SHA-256 tag.
+struct Log2Fixture
+{
+    LogSynth::Generator generator{spanning(LogSynth::longestLog2Seconds(Fixture::spec()))};
+    QByteArray bytes = LogSynth::log2File(generator);
+    QString path = fixture().write("synthetic.log2", bytes);
+};
+
+Log2Fixture &log2Fixture()
+{
+    static Log2Fixture f;
+    return f;
+}
+
+// The payload is one LZ4 block after the signed header.
+double lz4BlockAlone(const QByteArray &file)
+{
+    log22::FileHeader header;
+    const auto *p = reinterpret_cast<const uint8_t *>(file.constData());
+    if (log22::readFileHeader(p, size_t(file.size()), header) != log22::HeaderResult::Ok)
+        return 0;
+    const auto t0 = Clock::now();
+    auto *out = static_cast<char *>(std::malloc(header.plainSize));
+    const int n = LZ4_decompress_safe(file.constData() + header.headerSize, out,
+                                      int(size_t(file.size()) - header.headerSize), int(header.plainSize));
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+    return n == int(header.plainSize) ? seconds(t0, t1) : 0;
+}
+
 void BM_OpenLog2(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    reportOpen(state, f.log2Path, memcpyAlone(f.decompressedSize), "0");
+    Log2Fixture &f = log2Fixture();
+    reportOpen(state, f.path, lz4BlockAlone(f.bytes), "0");
+    rescaleToGenerator(state, f.generator, size_t(LogSynth::log2PlainSize(f.generator)));
+    state.counters["log2_seconds"] = f.generator.spec().durationSeconds;
+    state.counters["library_is_lz4_block"] = 1;
+}
+
+// The zipped CSV log of the bench's duration (counter csv_seconds), unencrypted, its entry deflated
+// at level 6; the library figure is zlib's raw inflate of that entry. The loader repeats a value at
+// the row before each change, so the open holds about 1.8 records a generated sample, and
+// resident_over_raw is set against the generated samples.
+struct ZippedCsvFixture
+{
+    LogSynth::Generator generator{spanning(int(Fixture::spec().durationSeconds))};
+    QByteArray bytes = LogSynth::zippedCsv(generator);
+    QString path = fixture().write("synthetic-csv.klf", bytes);
+};
+
+ZippedCsvFixture &zippedCsvFixture()
+{
+    static ZippedCsvFixture f;
+    return f;
+}
+
+// The first entry's deflate stream, through the central directory (the archive has no comment).
+struct ZipEntrySpan
+{
+    const uint8_t *data = nullptr;
+    size_t compressedSize = 0;
+    size_t size = 0;
+};
+
+ZipEntrySpan firstZipEntry(const QByteArray &archive)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(archive.constData());
+    const size_t n = size_t(archive.size());
+    if (n < 22 || qFromLittleEndian<quint32>(p + n - 22) != 0x06054b50)
+        return {};
+    const size_t central = qFromLittleEndian<quint32>(p + n - 22 + 16);
+    if (central + 46 > n || qFromLittleEndian<quint32>(p + central) != 0x02014b50)
+        return {};
+    const size_t local = qFromLittleEndian<quint32>(p + central + 42);
+    if (local + 30 > n)
+        return {};
+    const size_t start = local + 30 + qFromLittleEndian<quint16>(p + local + 26) + qFromLittleEndian<quint16>(p + local + 28);
+    const size_t compressed = qFromLittleEndian<quint32>(p + central + 20);
+    if (start + compressed > n)
+        return {};
+    return {p + start, compressed, qFromLittleEndian<quint32>(p + central + 24)};
+}
+
+double inflateAlone(const ZipEntrySpan &entry)
+{
+    z_stream z = {};
+    if (!entry.data || inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return 0;
+    const auto t0 = Clock::now();
+    auto *out = static_cast<uint8_t *>(std::malloc(entry.size));
+    z.next_in = const_cast<uint8_t *>(entry.data);
+    z.avail_in = uInt(entry.compressedSize);
+    z.next_out = out;
+    z.avail_out = uInt(entry.size);
+    const int result = inflate(&z, Z_FINISH);
+    const auto t1 = Clock::now();
+    inflateEnd(&z);
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+    return result == Z_STREAM_END ? seconds(t0, t1) : 0;
+}
+
+void BM_OpenZippedCsv(benchmark::State &state)
+{
+    ZippedCsvFixture &f = zippedCsvFixture();
+    const ZipEntrySpan entry = firstZipEntry(f.bytes);
+    reportOpen(state, f.path, inflateAlone(entry), "0");
+    rescaleToGenerator(state, f.generator, entry.size);
+    state.counters["csv_seconds"] = f.generator.spec().durationSeconds;
+    state.counters["csv_text_bytes"] = double(entry.size);
+    state.counters["library_is_zlib_inflate"] = 1;
 }
 
 void BM_OpenCompactLogStored(benchmark::State &state)
@@ -271,6 +401,7 @@ BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_OpenFramedLz4TempFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenZippedCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -282,6 +413,7 @@ int main(int argc, char **argv)
     log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
     installLog2Loader();
     installCompactLogLoader();
+    installKlfLoader();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
