@@ -162,16 +162,28 @@ int convertLog2File(QIODevice *input, QIODevice *output)
     if (const int code = writeLog2StreamHeader(out, channels); code != LogFileNoError)
         return code;
 
+    // The records leave in pieces of many frames: a device write for each 18-byte record cost more
+    // than the rest of the conversion. The bytes are the same.
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    std::vector<uint8_t> piece;
+    piece.reserve(kPieceBytes + size_t(log22::maxSamplesPerFrame) * kRecordSize);
+    const auto writePiece = [&] {
+        out.writeRawData(reinterpret_cast<const char *>(piece.data()), int(piece.size()));
+        piece.clear();
+    };
     quint64 total = 0;
     walkFrames(plain, [&](size_t offset, const log22::FrameSpan &span) {
         const quint64 timestamp = quint64(span.time) * 1000;
         for (uint16_t i = 0; i < span.sampleCount; ++i) {
             const log22::Sample sample = log22::sampleAt(plain.data(), offset, span.sampleCount, i);
-            writeSampleRecord(out, timestamp, sample.channelId, sample.value);
+            appendRecord(piece, LogMessage{double(timestamp & kTimestampMask), sample.channelId, sample.value, true});
         }
+        if (piece.size() >= kPieceBytes)
+            writePiece();
         total += span.sampleCount;
         return true;
     });
+    writePiece();
     if (out.status() != QDataStream::Ok) {
         qDebug() << "log2loader: writing the record stream failed";
         return LogFileReadWriteFailed;
