@@ -37,7 +37,7 @@ bool writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries,
 
 QByteArray zipFixtureBytes(const QList<ZipFixtureEntry> &entries, const QByteArray &password)
 {
-    // libzip finishes an archive on disk; a file in a private folder keeps it off every other path.
+    // libzip finishes archives in files: this one lives in a private folder until it is read back.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("archive.zip"));
     if (!dir.isValid() || !writeZipFixture(path, entries, password))
