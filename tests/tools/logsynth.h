@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kalogwriter.h"
 #include "kavoriid.h"
 
 #include <QByteArray>
@@ -59,6 +60,9 @@ private:
 QByteArray framedPlain(const Generator &generator);
 // The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks.
 QByteArray framedLz4(const Generator &generator);
+// A CompactLog container ("KALOG1.0") with one group a channel, as each channel keeps its own
+// phase, and a values block a sample; its body in the given form.
+QByteArray compactLog(const Generator &generator, KalogWriter::Compression compression);
 // A signed log2 file (version 3, the display product's tag); the integrity hooks must be installed.
 QByteArray log2File(const Generator &generator);
 

@@ -22,6 +22,12 @@ const std::map<QString, Writer> &formats()
         {QStringLiteral("framed-lz4"), LogSynth::framedLz4},
         {QStringLiteral("framed-plain"), LogSynth::framedPlain},
         {QStringLiteral("log2"), LogSynth::log2File},
+        {QStringLiteral("compact-stored"),
+         [](const LogSynth::Generator &g) { return LogSynth::compactLog(g, KalogWriter::Stored); }},
+        {QStringLiteral("compact-lz4"),
+         [](const LogSynth::Generator &g) { return LogSynth::compactLog(g, KalogWriter::Lz4); }},
+        {QStringLiteral("compact-zstd"),
+         [](const LogSynth::Generator &g) { return LogSynth::compactLog(g, KalogWriter::Zstd); }},
     };
     return all;
 }
