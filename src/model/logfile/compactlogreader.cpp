@@ -226,6 +226,7 @@ struct Parser
             CompactLogChannel channel;
             channel.id = readU32(p + pos);
             channel.decimalPlaces = p[pos + 4];
+            channel.factor = decimalFactor(channel.decimalPlaces);
             const size_t nameLength = p[pos + 5];
             pos += 6;
             if (pos + nameLength + 1 > left)
@@ -331,7 +332,7 @@ struct Parser
                 channel.currentValue = qint64(quint64(channel.currentValue) + quint64(x));
             else if (x != 0)
                 channel.currentValue = x;
-            frame[i] = double(channel.currentValue) * decimalFactor(channel.decimalPlaces);
+            frame[i] = double(channel.currentValue) * channel.factor;
         }
         state.sink->onFrame(groupId, time, group.channels, frame.data());
         stop = BlockStop::None;

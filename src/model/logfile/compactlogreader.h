@@ -48,6 +48,7 @@ struct CompactLogChannel
 {
     quint32 id = 0;
     quint8 decimalPlaces = 0;
+    double factor = 1; // 10^-decimalPlaces
     QByteArray name;
     QByteArray units;
     qint64 currentValue = 0;

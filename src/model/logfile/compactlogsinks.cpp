@@ -19,6 +19,10 @@
 #endif
 #include <limits>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace compactlogloader {
 
 namespace {
@@ -34,6 +38,9 @@ void appendGrowing(QList<double> &list, double value)
 // Lists start small and double: a file of many groups, or of groups redefined again and
 // again, must not reserve a large block for each list it may never fill.
 constexpr qsizetype kInitialListCapacity = 1024;
+constexpr size_t kHugeBlockBytes = 4 * 1024 * 1024;
+// Pages faulted in ahead of a list's end, in values.
+constexpr qsizetype kPopulateStep = 32 * 1024;
 
 ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 {
@@ -48,6 +55,7 @@ ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 SeriesSink::GrowingList::GrowingList(GrowingList &&other) noexcept
     : m_data(std::exchange(other.m_data, QArrayDataPointer<double>()))
     , m_capacity(std::exchange(other.m_capacity, 0))
+    , m_populated(std::exchange(other.m_populated, 0))
     , m_staged(std::exchange(other.m_staged, 0))
     , m_stageLimit(std::exchange(other.m_stageLimit, kLine))
 {
@@ -59,12 +67,54 @@ SeriesSink::GrowingList &SeriesSink::GrowingList::operator=(GrowingList &&other)
     if (this != &other) {
         m_data = std::exchange(other.m_data, QArrayDataPointer<double>());
         m_capacity = std::exchange(other.m_capacity, 0);
+        m_populated = std::exchange(other.m_populated, 0);
         m_staged = std::exchange(other.m_staged, 0);
         m_stageLimit = std::exchange(other.m_stageLimit, kLine);
         std::copy_n(other.m_stage, m_staged, m_stage);
     }
     return *this;
 }
+
+// A block of its own mapping (the allocator maps large blocks page by page, its header just
+// before the block) is asked for huge pages: a long list then faults in a page every 2 MiB
+// rather than every 4 KiB, and the flag moves with the mapping when realloc remaps it. The
+// whole mapping is advised, never a part, as a mapping split in two could no longer be remapped.
+namespace {
+
+void adviseHugePages(void *block)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kChunkHeader = 2 * sizeof(size_t);
+    const size_t usable = malloc_usable_size(block);
+    if (usable < kHugeBlockBytes)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(block) - kChunkHeader;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (start % page != 0 || (usable + kChunkHeader) % page != 0)
+        return;
+    madvise(reinterpret_cast<void *>(start), usable + kChunkHeader, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(block);
+#endif
+}
+
+// Faults in the pages of [from, to) in one call, ahead of the stores: a page at a time, the
+// faults of a large open cost more than the parsing.
+void populate(double *from, double *to)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+} // namespace
 
 void SeriesSink::GrowingList::reserveForStage()
 {
@@ -76,11 +126,18 @@ void SeriesSink::GrowingList::reserveForStage()
         m_data->reallocate(2 * m_capacity, QArrayData::KeepSize);
     Q_CHECK_PTR(m_data.data());
     m_capacity = m_data.constAllocatedCapacity();
+    if (qsizetype(sizeof(double)) * m_capacity >= qsizetype(kHugeBlockBytes))
+        adviseHugePages(m_data.d_ptr());
 }
 
 void SeriesSink::GrowingList::flush()
 {
     reserveForStage();
+    if (m_data.size + kLine > m_populated) {
+        const qsizetype upTo = std::min(m_capacity, m_data.size + kPopulateStep);
+        populate(m_data.ptr + m_data.size, m_data.ptr + upTo);
+        m_populated = upTo;
+    }
     double *out = m_data.ptr + m_data.size;
 #ifdef __SSE2__
     if (m_staged == kLine && (reinterpret_cast<uintptr_t>(out) & 63) == 0) {
@@ -111,6 +168,7 @@ QList<double> SeriesSink::GrowingList::take()
     if (m_data.d_ptr() && m_data.size > 0 && m_data.size < m_capacity)
         m_data->reallocate(m_data.size, QArrayData::KeepSize);
     m_capacity = 0;
+    m_populated = 0;
     m_stageLimit = kLine;
     return QList<double>(std::exchange(m_data, QArrayDataPointer<double>()));
 }

@@ -72,6 +72,7 @@ public:
 
         QArrayDataPointer<double> m_data;
         qsizetype m_capacity = 0;
+        qsizetype m_populated = 0; // values from the block's start whose pages are faulted in
         int m_staged = 0;
         int m_stageLimit = kLine;
         alignas(64) double m_stage[kLine];
