@@ -1,4 +1,5 @@
 // Synthetic logs from our own writers open with every sample, in each container they come in.
+#include "compactlogsinks.h"
 #include "logfile.h"
 #include "logsynth.h"
 
@@ -24,6 +25,7 @@ void tst_SynthLogs::initTestCase()
 {
     installLog2TestAuth();
     installLog2Loader();
+    installCompactLogLoader();
 }
 
 void tst_SynthLogs::opens_data()
@@ -37,6 +39,9 @@ void tst_SynthLogs::opens_data()
     QTest::newRow("framed lz4, memory") << LogSynth::framedLz4(g) << QByteArray("0");
     QTest::newRow("framed lz4, temporary file") << LogSynth::framedLz4(g) << QByteArray("1");
     QTest::newRow("log2") << LogSynth::log2File(g) << QByteArray("0");
+    QTest::newRow("CompactLog stored") << LogSynth::compactLog(g, KalogWriter::Stored) << QByteArray("0");
+    QTest::newRow("CompactLog LZ4") << LogSynth::compactLog(g, KalogWriter::Lz4) << QByteArray("0");
+    QTest::newRow("CompactLog zstd") << LogSynth::compactLog(g, KalogWriter::Zstd) << QByteArray("0");
 }
 
 void tst_SynthLogs::opens()
