@@ -257,6 +257,15 @@ void BM_OpenCompactLogLz4(benchmark::State &state)
     reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
 }
 
+// The same log decoded and parsed on a second thread while the series are built on the first.
+void BM_OpenCompactLogLz4Pipelined(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    qputenv("PELLARIS_COMPACTLOG_ROAD", "pipelined");
+    reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
+    qunsetenv("PELLARIS_COMPACTLOG_ROAD");
+}
+
 void BM_OpenCompactLogZstd(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -272,6 +281,7 @@ BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogLz4Pipelined)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

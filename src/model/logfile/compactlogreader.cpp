@@ -16,8 +16,12 @@
 #include <zstd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace compactlogloader {
 
@@ -245,11 +249,10 @@ struct Parser
             return 0;
         group.period = readU32(p + pos);
         pos += 4;
-        std::vector<quint32> ids;
-        ids.reserve(group.channels.size());
+        group.channelIds.reserve(group.channels.size());
         for (const CompactLogChannel &c : group.channels)
-            ids.push_back(c.id);
-        state.sink->onGroupDefined(group.id, ids);
+            group.channelIds.push_back(c.id);
+        state.sink->onGroupDefined(group.id, group.channelIds);
         state.groupCache.clear();
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
@@ -334,7 +337,7 @@ struct Parser
                 channel.currentValue = x;
             frame[i] = double(channel.currentValue) * channel.factor;
         }
-        state.sink->onFrame(groupId, time, group.channels, frame.data());
+        state.sink->onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
     }
@@ -419,12 +422,12 @@ void CompactLogSink::onSample(int, quint32 channelId, quint64 time, double value
     onEvent(time, channelId, value);
 }
 void CompactLogSink::onFrameEnd(quint32) {}
-void CompactLogSink::onFrame(quint32 groupId, quint64 time, const std::vector<CompactLogChannel> &channels,
-                             const double *values)
+void CompactLogSink::onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                             size_t count)
 {
     onFrameStart(groupId, time);
-    for (size_t i = 0; i < channels.size(); ++i)
-        onSample(int(i), channels[i].id, time, values[i]);
+    for (size_t i = 0; i < count; ++i)
+        onSample(int(i), channelIds[i], time, values[i]);
     onFrameEnd(groupId);
 }
 bool CompactLogSink::wantsHeader() const
@@ -698,10 +701,213 @@ int blockErrorCode(const CompactLogReadState &state)
     return state.stop == BlockStop::ChecksumMismatch ? 2 : 16;
 }
 
+// One window after the other: decoded, then parsed where it was decoded; only a block cut by
+// the end of a window moves, to the window's front, ahead of the next piece. What is left at
+// the end goes to `tail`.
+int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+{
+    std::vector<uint8_t> window(kWindowSize);
+    size_t held = 0;
+    while (true) {
+        if (held == window.size())
+            window.resize(2 * window.size());
+        const qint64 produced = source.fill(window.data() + held, window.size() - held);
+        if (produced < 0)
+            return int(-produced);
+        if (produced == 0)
+            break;
+        const size_t length = held + size_t(produced);
+        int code = 0;
+        const size_t taken = parseCompactLogWindow(window.data(), length, state, code);
+        if (code != 0)
+            return code;
+        if (hardStop(state.stop))
+            return blockErrorCode(state);
+        held = length - taken;
+        if (held > 0 && taken > 0)
+            std::memmove(window.data(), window.data() + taken, held);
+    }
+    tail.assign(window.begin(), window.begin() + qsizetype(held));
+    return 0;
+}
+
+// The parser's calls, written as records into a few fixed chunks on the parsing thread and
+// played back, in order, into the real sink on another: parsing and building the series then
+// run side by side. Records are 8-byte aligned, so a frame's values are read where they lie.
+class SinkRelay final : public CompactLogSink
+{
+public:
+    static constexpr size_t kChunkSize = 256 * 1024;
+    static constexpr int kChunks = 4;
+
+    SinkRelay()
+    {
+        for (int i = 0; i < kChunks; ++i) {
+            m_chunks[i].bytes.resize(kChunkSize);
+            m_free.push_back(i);
+        }
+    }
+
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds) override
+    {
+        uint8_t *p = reserve(Group, groupId, channelIds.size(), 16 + padded(4 * channelIds.size()));
+        std::memcpy(p + 16, channelIds.data(), 4 * channelIds.size());
+    }
+    void onEvent(quint64 time, quint32 id, double value) override
+    {
+        uint8_t *p = reserve(Event, id, 0, 24);
+        std::memcpy(p + 8, &time, 8);
+        std::memcpy(p + 16, &value, 8);
+    }
+    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                 size_t count) override
+    {
+        uint8_t *p = reserve(Frame, groupId, count, 16 + 8 * count + padded(4 * count));
+        std::memcpy(p + 8, &time, 8);
+        std::memcpy(p + 16, values, 8 * count);
+        std::memcpy(p + 16 + 8 * count, channelIds, 4 * count);
+    }
+
+    // The parsing side is done: what it wrote goes out.
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_current >= 0)
+            m_filled.push_back(m_current);
+        m_current = -1;
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    // Plays every record into `sink` until the parsing side has finished.
+    void replayInto(CompactLogSink &sink)
+    {
+        while (true) {
+            int slot = -1;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_filled.empty() || m_finished; });
+                if (m_filled.empty())
+                    return;
+                slot = m_filled.front();
+                m_filled.pop_front();
+            }
+            replayChunk(m_chunks[slot], sink);
+            std::lock_guard lock(m_mutex);
+            m_free.push_back(slot);
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    enum Kind : uint32_t { Group = 1, Event = 2, Frame = 3 };
+
+    struct Chunk
+    {
+        std::vector<uint8_t> bytes;
+        size_t used = 0;
+    };
+
+    static size_t padded(size_t n) { return (n + 7) & ~size_t(7); }
+
+    // Room for one record of `size` bytes, its first 8 bytes written: kind, count, id.
+    uint8_t *reserve(Kind kind, quint32 id, size_t count, size_t size)
+    {
+        if (m_current < 0 || m_chunks[m_current].used + size > m_chunks[m_current].bytes.size()) {
+            std::unique_lock lock(m_mutex);
+            if (m_current >= 0) {
+                m_filled.push_back(m_current);
+                m_changed.notify_all();
+            }
+            m_changed.wait(lock, [this] { return !m_free.empty(); });
+            m_current = m_free.front();
+            m_free.pop_front();
+            Chunk &chunk = m_chunks[m_current];
+            // A record longer than a chunk (a group of very many channels) gets a chunk of its size.
+            if (chunk.bytes.size() < size)
+                chunk.bytes.resize(size);
+            chunk.used = 0;
+        }
+        Chunk &chunk = m_chunks[m_current];
+        uint8_t *p = chunk.bytes.data() + chunk.used;
+        chunk.used += size;
+        const uint32_t head[2] = {uint32_t(kind) | uint32_t(count << 8), id};
+        std::memcpy(p, head, 8);
+        return p;
+    }
+
+    static void replayChunk(const Chunk &chunk, CompactLogSink &sink)
+    {
+        const uint8_t *p = chunk.bytes.data();
+        const uint8_t *end = p + chunk.used;
+        while (p < end) {
+            uint32_t head[2];
+            std::memcpy(head, p, 8);
+            const size_t count = head[0] >> 8;
+            quint64 time = 0;
+            std::memcpy(&time, p + 8, 8);
+            switch (head[0] & 0xFF) {
+            case Group: {
+                std::vector<quint32> ids(count);
+                std::memcpy(ids.data(), p + 16, 4 * count);
+                sink.onGroupDefined(head[1], ids);
+                p += 16 + padded(4 * count);
+                break;
+            }
+            case Event: {
+                double value = 0;
+                std::memcpy(&value, p + 16, 8);
+                sink.onEvent(time, head[1], value);
+                p += 24;
+                break;
+            }
+            default:
+                sink.onFrame(head[1], time, reinterpret_cast<const quint32 *>(p + 16 + 8 * count),
+                             reinterpret_cast<const double *>(p + 16), count);
+                p += 16 + 8 * count + padded(4 * count);
+                break;
+            }
+        }
+    }
+
+    Chunk m_chunks[kChunks];
+    int m_current = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<int> m_free;
+    std::deque<int> m_filled;
+    bool m_finished = false;
+};
+
+// Decoding and parsing on a thread of their own, building the series on the caller's: the
+// sink gets the same calls in the same order as on one thread.
+int readBodyPipelined(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+{
+    CompactLogSink &sink = *state.sink;
+    SinkRelay relay;
+    state.sink = &relay;
+    int code = 0;
+    std::thread parser([&] {
+        code = readBodySingleThreaded(source, state, tail);
+        relay.finish();
+    });
+    relay.replayInto(sink);
+    parser.join();
+    state.sink = &sink;
+    return code;
+}
+
+bool usePipeline(CompactLogRoad road)
+{
+    if (road == CompactLogRoad::Automatic)
+        return qgetenv("PELLARIS_COMPACTLOG_ROAD") == "pipelined";
+    return road == CompactLogRoad::Pipelined;
+}
+
 } // namespace
 
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
-                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut)
+                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut, CompactLogRoad road)
 {
     if (!device || !device->isOpen())
         return 15;
@@ -741,39 +947,23 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     if (const int code = source.open(); code != 0)
         return code;
 
-    // The body is parsed where it was decoded; only a block cut by the end of a window moves,
-    // to the window's front, ahead of the next piece.
-    std::vector<uint8_t> window(kWindowSize);
-    size_t held = 0;
-    while (true) {
-        if (held == window.size())
-            window.resize(2 * window.size());
-        const qint64 produced = source.fill(window.data() + held, window.size() - held);
-        if (produced < 0)
-            return int(-produced);
-        if (produced == 0)
-            break;
-        const size_t length = held + size_t(produced);
-        int code = 0;
-        const size_t taken = parseCompactLogWindow(window.data(), length, state, code);
-        if (code != 0)
-            return code;
-        if (hardStop(state.stop))
-            return blockErrorCode(state);
-        held = length - taken;
-        if (held > 0 && taken > 0)
-            std::memmove(window.data(), window.data() + taken, held);
-    }
+    std::vector<uint8_t> tail;
+    // The record stream's header goes out as the first data block comes: that sink stays on one thread.
+    const bool pipelined = usePipeline(road) && !sink.wantsHeader();
+    if (const int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
+        code != 0)
+        return code;
 
     // A stream of group definitions alone: nothing is left to wait for.
-    if (!state.streaming && !state.groups.isEmpty() && !(held > 0 && isDataBlock(window.front()))) {
+    if (!state.streaming && !state.groups.isEmpty() && !(!tail.empty() && isDataBlock(tail.front()))) {
         if (const int code = enterStreaming(state); code != 0)
             return code;
     }
     if (!state.streaming)
         return 4;
-    if (held > 0)
-        qWarning() << "compactlog: the last" << held << "bytes are a block cut short by the end of the file; dropped";
+    if (!tail.empty())
+        qWarning() << "compactlog: the last" << tail.size()
+                   << "bytes are a block cut short by the end of the file; dropped";
     if (groupsOut)
         *groupsOut = std::move(state.groups);
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogCompression"), compression);

@@ -60,6 +60,7 @@ struct CompactLogGroup
     quint32 period = 0; // ticks of 100 microseconds
     quint64 referenceTimestamp = 0; // nanoseconds; 0 while the group has none
     std::vector<CompactLogChannel> channels;
+    std::vector<quint32> channelIds; // the channels' ids, in the same order
 };
 
 using CompactLogGroupTable = QHash<quint32, CompactLogGroup>;
@@ -129,8 +130,8 @@ public:
     virtual void onFrameEnd(quint32 groupId);
     // A whole values block: one value for each of the group's channels, in definition order.
     // The default reports it as onFrameStart, onSample for each value, onFrameEnd.
-    virtual void onFrame(quint32 groupId, quint64 time, const std::vector<CompactLogChannel> &channels,
-                         const double *values);
+    virtual void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                         size_t count);
     virtual bool wantsHeader() const;
 };
 
@@ -177,12 +178,20 @@ struct CompactLogReadState
     BlockStop stop = BlockStop::None;
 };
 
+// How the body is read: decoded, parsed and handed to the sink on the calling thread, or
+// decoded and parsed on a thread of its own while the caller's sink takes what was parsed (the
+// same calls either way; a sink that wants the record stream's header stays on one thread).
+// Building the series is the larger half and the hand-over costs more than the overlap saves,
+// so Automatic reads on one thread unless PELLARIS_COMPACTLOG_ROAD is "pipelined".
+enum class CompactLogRoad { Automatic, SingleThread, Pipelined };
+
 // Returns 0 on success, else a log-opening code: 2 a checksum block that does not match, 4 no
 // group before the first data block (or an empty body), 14 LZ4 failure, 15 device not open or
 // header too short, 16 stream header not serialisable or a block that cannot be read, 17
 // unknown compression or a Zstandard failure, 23 not a CompactLog magic.
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
-                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut);
+                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut,
+                   CompactLogRoad road = CompactLogRoad::Automatic);
 // Feeds the next bytes of the block stream, in pieces of any size; the cut block at the end
 // waits in state.carry.
 int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState &state);

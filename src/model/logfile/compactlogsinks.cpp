@@ -40,7 +40,7 @@ void appendGrowing(QList<double> &list, double value)
 constexpr qsizetype kInitialListCapacity = 1024;
 constexpr size_t kHugeBlockBytes = 4 * 1024 * 1024;
 // Pages faulted in ahead of a list's end, in values.
-constexpr qsizetype kPopulateStep = 32 * 1024;
+constexpr qsizetype kPopulateStep = 8 * 1024;
 
 ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 {
@@ -224,14 +224,13 @@ void SeriesSink::onFrameEnd(quint32)
             values.append(std::numeric_limits<double>::quiet_NaN());
 }
 
-void SeriesSink::onFrame(quint32 groupId, quint64 time, const std::vector<CompactLogChannel> &channels,
-                         const double *values)
+void SeriesSink::onFrame(quint32 groupId, quint64 time, const quint32 *, const double *values, size_t count)
 {
     GroupSeries *group = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (!group)
         return;
     group->times.append(double(time));
-    const size_t shared = std::min(channels.size(), group->values.size());
+    const size_t shared = std::min(count, group->values.size());
     GrowingList *lists = group->values.data();
     for (size_t i = 0; i < shared; ++i)
         lists[i].append(values[i]);

@@ -93,8 +93,8 @@ public:
     void onEvent(quint64 time, quint32 id, double value) override;
     void onSample(int index, quint32 channelId, quint64 time, double value) override;
     void onFrameEnd(quint32 groupId) override;
-    void onFrame(quint32 groupId, quint64 time, const std::vector<CompactLogChannel> &channels,
-                 const double *values) override;
+    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                 size_t count) override;
 
     // Hands every list to the store (groups in definition order, then events in order of
     // first appearance) and leaves the sink empty.

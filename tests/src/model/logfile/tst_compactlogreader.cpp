@@ -10,6 +10,8 @@
 using namespace compactlogloader;
 namespace fx = compactlogfixture;
 
+Q_DECLARE_METATYPE(compactlogloader::CompactLogRoad)
+
 namespace {
 
 // Writes every call as one line, so a test compares what the parser reported as text.
@@ -36,12 +38,13 @@ public:
     void onFrameEnd(quint32 groupId) override { calls << QStringLiteral("end %1").arg(groupId); }
 };
 
-int read(const QByteArray &file, CompactLogSink &sink, CompactLogConstants *constants = nullptr)
+int read(const QByteArray &file, CompactLogSink &sink, CompactLogConstants *constants = nullptr,
+         CompactLogRoad road = CompactLogRoad::Automatic)
 {
     QBuffer buffer;
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
-    return readCompactLog(&buffer, sink, nullptr, constants, nullptr);
+    return readCompactLog(&buffer, sink, nullptr, constants, nullptr, road);
 }
 
 QStringList callsOf(const QByteArray &blocks, int *code = nullptr)
@@ -496,9 +499,11 @@ void TestCompactLogReader::lz4TailBeyondOneOutputBufferIsRead()
 void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead_data()
 {
     QTest::addColumn<int>("compression");
-    QTest::newRow("stored") << int(fx::Stored);
-    QTest::newRow("LZ4") << int(fx::Lz4);
-    QTest::newRow("zstd") << int(fx::Zstd);
+    QTest::addColumn<CompactLogRoad>("road");
+    for (const auto &[name, compression] : {std::pair("stored", fx::Stored), {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}}) {
+        QTest::addRow("%s, one thread", name) << int(compression) << CompactLogRoad::SingleThread;
+        QTest::addRow("%s, pipelined", name) << int(compression) << CompactLogRoad::Pipelined;
+    }
 }
 
 // The whole stream in one piece is the reference: read from a file, the same stream is cut
@@ -506,6 +511,7 @@ void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead_data()
 void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
 {
     QFETCH(int, compression);
+    QFETCH(CompactLogRoad, road);
     const QByteArray blocks = longStream();
     DigestSink whole;
     CompactLogReadState state;
@@ -518,7 +524,7 @@ void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     DigestSink windowed;
     CompactLogConstants constants;
-    QCOMPARE(read(fx::container(blocks, compression), windowed, &constants), 0);
+    QCOMPARE(read(fx::container(blocks, compression), windowed, &constants, road), 0);
     QCOMPARE(windowed.frames, whole.frames);
     QVERIFY(windowed.digest == whole.digest);
     QCOMPARE(constants.value(5), 2.5);
@@ -532,6 +538,7 @@ void TestCompactLogReader::checksumMismatchFarInStopsTheRead_data()
 void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
 {
     QFETCH(int, compression);
+    QFETCH(CompactLogRoad, road);
     qsizetype at = 0;
     QByteArray blocks = longStream(&at);
     QVERIFY(at > qsizetype(2 * kWindowSize));
@@ -542,7 +549,7 @@ void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compactlog: crc mismatch")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read; reading stops there$")));
     DigestSink sink;
-    QCOMPARE(read(fx::container(blocks, compression), sink), 2);
+    QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)

@@ -7,6 +7,7 @@
 #include "log2loader.h"
 #include "log2fixtures.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +20,8 @@ private slots:
     void opens_data();
     void opens();
     void plainStreamIsNotAStoredLog();
+    void compactLogRoadsBuildTheSameSeries_data();
+    void compactLogRoadsBuildTheSameSeries();
 };
 
 void tst_SynthLogs::initTestCase()
@@ -85,3 +88,43 @@ void tst_SynthLogs::plainStreamIsNotAStoredLog()
 
 QTEST_GUILESS_MAIN(tst_SynthLogs)
 #include "tst_synthlogs.moc"
+
+void tst_SynthLogs::compactLogRoadsBuildTheSameSeries_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::newRow("stored") << int(KalogWriter::Stored);
+    QTest::newRow("LZ4") << int(KalogWriter::Lz4);
+    QTest::newRow("zstd") << int(KalogWriter::Zstd);
+}
+
+// Read on one thread and through the pipeline, a log long enough for many windows builds the
+// same series, value for value; both hold every sample the generator made.
+void tst_SynthLogs::compactLogRoadsBuildTheSameSeries()
+{
+    QFETCH(int, compression);
+    LogSynth::Spec spec;
+    spec.durationSeconds = 40;
+    spec.channelCount = 30;
+    const LogSynth::Generator g(spec);
+    QByteArray bytes = LogSynth::compactLog(g, KalogWriter::Compression(compression));
+    QVERIFY(!bytes.isEmpty());
+    LogSeriesStore stores[2];
+    const compactlogloader::CompactLogRoad roads[2] = {compactlogloader::CompactLogRoad::SingleThread,
+                                                       compactlogloader::CompactLogRoad::Pipelined};
+    for (int i = 0; i < 2; ++i) {
+        QBuffer input(&bytes);
+        input.open(QIODevice::ReadOnly);
+        compactlogloader::SeriesSink sink;
+        QCOMPARE(compactlogloader::readCompactLog(&input, sink, nullptr, nullptr, nullptr, roads[i]), 0);
+        sink.moveSeriesInto(stores[i]);
+    }
+    QCOMPARE(stores[1].channelOrder, stores[0].channelOrder);
+    QCOMPARE(quint64(stores[0].totalSamples), quint64(g.sampleCount()));
+    for (KavoriId id : stores[0].channelOrder) {
+        const ChannelSeries *a = stores[0].series(id);
+        const ChannelSeries *b = stores[1].series(id);
+        QVERIFY(a && b);
+        QCOMPARE(*b->times, *a->times);
+        QCOMPARE(b->values, a->values);
+    }
+}
