@@ -12,16 +12,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <limits>
+#include <utility>
 
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace compactlogloader {
 
@@ -75,12 +75,12 @@ SeriesSink::GrowingList &SeriesSink::GrowingList::operator=(GrowingList &&other)
     return *this;
 }
 
+namespace {
+
 // A block of its own mapping (the allocator maps large blocks page by page, its header just
 // before the block) is asked for huge pages: a long list then faults in a page every 2 MiB
 // rather than every 4 KiB, and the flag moves with the mapping when realloc remaps it. The
 // whole mapping is advised, never a part, as a mapping split in two could no longer be remapped.
-namespace {
-
 void adviseHugePages(void *block)
 {
 #ifdef MADV_HUGEPAGE
