@@ -25,7 +25,6 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +54,9 @@ double seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+// The CompactLog body follows its 32-byte header.
+constexpr size_t kCompactLogHeaderSize = 32;
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -65,6 +67,8 @@ struct Fixture
     QString compactStoredPath;
     QString compactLz4Path;
     QByteArray compactLz4Log;
+    QString compactZstdPath;
+    QByteArray compactZstdLog;
     size_t compactBodySize = 0;
     std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, decompressed by zstd alone
     size_t decompressedSize = 0;
@@ -94,34 +98,13 @@ struct Fixture
                 zstdBlobs.push_back(compressBlob(s->values));
             }
         }
-        compactStoredPath = write("synthetic-stored.kalog", compactLog(false));
-        compactLz4Log = compactLog(true);
+        const QByteArray compactStored = LogSynth::compactLog(generator, KalogWriter::Stored);
+        compactBodySize = size_t(compactStored.size()) - kCompactLogHeaderSize;
+        compactStoredPath = write("synthetic-stored.kalog", compactStored);
+        compactLz4Log = LogSynth::compactLog(generator, KalogWriter::Lz4);
         compactLz4Path = write("synthetic-lz4.kalog", compactLz4Log);
-    }
-
-    // One group a channel, as each channel keeps its own phase; a record a sample.
-    QByteArray compactLog(bool compress)
-    {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        KalogWriter writer(&out, QByteArrayLiteral("synthetic"), compress);
-        std::vector<uint32_t> groups;
-        for (const LogSynth::Channel &c : generator.channels()) {
-            KalogChannelDef def;
-            def.channelId = c.id.raw();
-            def.decimalPlaces = uint8_t(c.decimals);
-            def.name = c.name;
-            def.units = c.units;
-            groups.push_back(writer.defineGroup({def}, uint32_t(c.periodMs * 10)));
-        }
-        generator.forEachSample([&](uint64_t timeUs, int channel, double value) {
-            const uint32_t group = groups[size_t(channel)];
-            writer.setValue(group, generator.channels().at(channel).id.raw(), value);
-            writer.writeRecord(group, timeUs * 1000);
-        });
-        compactBodySize = size_t(writer.body().size());
-        writer.finish();
-        return out.buffer();
+        compactZstdLog = LogSynth::compactLog(generator, KalogWriter::Zstd);
+        compactZstdPath = write("synthetic-zstd.kalog", compactZstdLog);
     }
 
     QString write(const char *name, const QByteArray &bytes)
@@ -150,9 +133,6 @@ size_t framedLz4Start(const QByteArray &log)
     length |= size_t(p[at++]) << shift;
     return at + length;
 }
-
-// The CompactLog body follows its 32-byte header.
-constexpr size_t kCompactLogHeaderSize = 32;
 
 double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize)
 {
@@ -184,6 +164,18 @@ double zstdAlone(const std::vector<QByteArray> &blobs)
         std::free(out);
     }
     return total;
+}
+
+// The CompactLog zstd body is one frame: decompressed whole into fresh memory.
+double zstdFrameAlone(const QByteArray &log, size_t start, size_t decompressedSize)
+{
+    const auto t0 = Clock::now();
+    void *out = std::malloc(decompressedSize);
+    ZSTD_decompress(out, decompressedSize, log.constData() + start, size_t(log.size()) - start);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+    return seconds(t0, t1);
 }
 
 double memcpyAlone(size_t size)
@@ -395,6 +387,22 @@ void BM_OpenCompactLogLz4(benchmark::State &state)
     reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
 }
 
+// The same log decoded and parsed on a second thread while the series are built on the first.
+void BM_OpenCompactLogLz4Pipelined(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    qputenv("PELLARIS_COMPACTLOG_ROAD", "pipelined");
+    reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
+    qunsetenv("PELLARIS_COMPACTLOG_ROAD");
+}
+
+void BM_OpenCompactLogZstd(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.compactZstdPath, zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize),
+               "0");
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -404,6 +412,8 @@ BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_OpenZippedCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogLz4Pipelined)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

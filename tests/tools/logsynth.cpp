@@ -1,6 +1,7 @@
 #include "logsynth.h"
 
 #include "framedrecordstream.h"
+#include "kalogwriter.h"
 #include "log.pb.h"
 #include "log22format.h"
 #include "log22writer.h"
@@ -10,6 +11,8 @@
 #include <QDebug>
 
 #include <lz4frame.h>
+
+#include <QBuffer>
 
 #include <charconv>
 #include <cmath>
@@ -200,6 +203,30 @@ int longestLog2Seconds(const Spec &spec)
         (fits(middle) ? low : high) = middle;
     }
     return low;
+}
+
+QByteArray compactLog(const Generator &generator, KalogWriter::Compression compression)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    KalogWriter writer(&out, QByteArrayLiteral("synthetic"), compression);
+    std::vector<uint32_t> groups;
+    for (const Channel &c : generator.channels()) {
+        KalogChannelDef def;
+        def.channelId = c.id.raw();
+        def.decimalPlaces = uint8_t(c.decimals);
+        def.name = c.name;
+        def.units = c.units;
+        groups.push_back(writer.defineGroup({def}, uint32_t(c.periodMs * 10)));
+    }
+    generator.forEachSample([&](uint64_t timeUs, int channel, double value) {
+        const uint32_t group = groups[size_t(channel)];
+        writer.setValue(group, generator.channels().at(channel).id.raw(), value);
+        writer.writeRecord(group, timeUs * 1000);
+    });
+    if (!writer.finish())
+        return {};
+    return out.buffer();
 }
 
 QByteArray log2File(const Generator &generator)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kalogwriter.h"
 #include "kavoriid.h"
 
 #include <QByteArray>
@@ -59,6 +60,9 @@ private:
 QByteArray framedPlain(const Generator &generator);
 // The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks.
 QByteArray framedLz4(const Generator &generator);
+// A CompactLog container ("KALOG1.0") with one group a channel, as each channel keeps its own
+// phase, and a values block a sample; its body in the given form.
+QByteArray compactLog(const Generator &generator, KalogWriter::Compression compression);
 // A signed log2 file (version 3, the display product's tag); the integrity hooks must be installed.
 // One frame a millisecond that has samples. Empty, with a warning, when the samples do not fit the
 // format's plain payload (log22::maxPlainSize) or a frame's sample limit: a truncated log would pass

@@ -24,6 +24,12 @@ const std::map<QString, Writer> &formats()
         {QStringLiteral("log2"), LogSynth::log2File},
         {QStringLiteral("csv-zip"), [](const LogSynth::Generator &g) { return LogSynth::zippedCsv(g); }},
         {QStringLiteral("csv-zip-stored"), [](const LogSynth::Generator &g) { return LogSynth::zippedCsv(g, 0); }},
+        {QStringLiteral("compact-stored"),
+         [](const LogSynth::Generator &g) { return LogSynth::compactLog(g, KalogWriter::Stored); }},
+        {QStringLiteral("compact-lz4"),
+         [](const LogSynth::Generator &g) { return LogSynth::compactLog(g, KalogWriter::Lz4); }},
+        {QStringLiteral("compact-zstd"),
+         [](const LogSynth::Generator &g) { return LogSynth::compactLog(g, KalogWriter::Zstd); }},
     };
     return all;
 }

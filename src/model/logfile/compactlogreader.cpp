@@ -1,6 +1,7 @@
 #include "compactlogreader.h"
 
 #include "compactlogsinks.h"
+#include "crc32.h"
 
 #include "openprofiler.h"
 
@@ -12,12 +13,15 @@
 #include <QtEndian>
 
 #include <lz4frame.h>
-#include <zlib.h>
 #include <zstd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace compactlogloader {
 
@@ -48,8 +52,13 @@ WarnOnce &warnOnce()
     return sets;
 }
 
-Decode varint64(const uint8_t *end, const uint8_t *&p, quint64 &value)
+inline Decode varint64(const uint8_t *end, const uint8_t *&p, quint64 &value)
 {
+    // Most values of a log fit one byte.
+    if (p < end && *p < 0x80) {
+        value = *p++;
+        return Decode::Ok;
+    }
     value = 0;
     for (int i = 0; i < 10; ++i) {
         if (p >= end)
@@ -62,8 +71,12 @@ Decode varint64(const uint8_t *end, const uint8_t *&p, quint64 &value)
     return Decode::Invalid;
 }
 
-Decode varint32(const uint8_t *end, const uint8_t *&p, quint32 &value)
+inline Decode varint32(const uint8_t *end, const uint8_t *&p, quint32 &value)
 {
+    if (p < end && *p < 0x80) {
+        value = *p++;
+        return Decode::Ok;
+    }
     quint64 v = 0;
     for (int i = 0; i < 5; ++i) {
         if (p >= end)
@@ -78,21 +91,28 @@ Decode varint32(const uint8_t *end, const uint8_t *&p, quint32 &value)
     return Decode::Invalid;
 }
 
-Decode decodeValues(const uint8_t *end, const uint8_t *&position, bool packed, int count,
-                    std::vector<quint64> &values)
+Decode decodePackedValues(const uint8_t *end, const uint8_t *&position, int count, std::vector<quint64> &values);
+
+inline Decode decodeValues(const uint8_t *end, const uint8_t *&position, bool packed, int count,
+                           std::vector<quint64> &values)
+{
+    if (packed)
+        return decodePackedValues(end, position, count, values);
+    values.resize(size_t(count));
+    const uint8_t *p = position;
+    for (int i = 0; i < count; ++i) {
+        if (const Decode d = varint64(end, p, values[size_t(i)]); d != Decode::Ok) {
+            values.clear();
+            return d;
+        }
+    }
+    position = p;
+    return Decode::Ok;
+}
+
+Decode decodePackedValues(const uint8_t *end, const uint8_t *&position, int count, std::vector<quint64> &values)
 {
     values.clear();
-    if (!packed) {
-        const uint8_t *p = position;
-        for (int i = 0; i < count; ++i) {
-            quint64 v = 0;
-            if (const Decode d = varint64(end, p, v); d != Decode::Ok)
-                return d;
-            values.push_back(v);
-        }
-        position = p;
-        return Decode::Ok;
-    }
     // Expand the zero runs step by step until the expanded bytes hold `count` whole varints;
     // varints already complete are not decoded again.
     thread_local std::vector<uint8_t> scratch;
@@ -175,17 +195,20 @@ struct Parser
 {
     const uint8_t *buffer;
     size_t length;
-    CompactLogSink &sink;
-    CompactLogGroupTable &groups;
-    ChecksumState &checksum;
-    CompactLogTimeBase &timeBase;
-    CompactLogConstants *constants;
-    std::vector<quint64> raw;
+    CompactLogReadState &state;
+    std::vector<quint64> &raw;
+    std::vector<double> &frame;
+    // Start of the blocks not yet added to the checksum: runs are checksummed whole, when a
+    // checksum block or the end of the parse closes them.
+    size_t coverFrom = 0;
 
-    void cover(size_t offset, size_t blockLength)
+    void cover(size_t upTo)
     {
-        checksum.crc = quint32(crc32(checksum.crc, buffer + offset, uInt(blockLength)));
-        checksum.coveredLength += blockLength;
+        if (upTo > coverFrom) {
+            state.checksum.crc = Crc32::update(state.checksum.crc, buffer + coverFrom, upTo - coverFrom);
+            state.checksum.coveredLength += upTo - coverFrom;
+        }
+        coverFrom = upTo;
     }
 
     // Returns the block's length, 0 with `stop` set when it cannot be taken now.
@@ -207,6 +230,7 @@ struct Parser
             CompactLogChannel channel;
             channel.id = readU32(p + pos);
             channel.decimalPlaces = p[pos + 4];
+            channel.factor = decimalFactor(channel.decimalPlaces);
             const size_t nameLength = p[pos + 5];
             pos += 6;
             if (pos + nameLength + 1 > left)
@@ -225,12 +249,12 @@ struct Parser
             return 0;
         group.period = readU32(p + pos);
         pos += 4;
-        std::vector<quint32> ids;
-        ids.reserve(group.channels.size());
+        group.channelIds.reserve(group.channels.size());
         for (const CompactLogChannel &c : group.channels)
-            ids.push_back(c.id);
-        sink.onGroupDefined(group.id, ids);
-        groups.insert(group.id, std::move(group));
+            group.channelIds.push_back(c.id);
+        state.sink->onGroupDefined(group.id, group.channelIds);
+        state.groupCache.clear();
+        state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
         return pos;
     }
@@ -244,26 +268,33 @@ struct Parser
         const uint8_t *p = buffer + offset;
         const uint8_t *end = buffer + length;
         const quint32 groupId = readU32(p + 1);
-        auto it = groups.find(groupId);
-        if (it == groups.end()) {
+        CompactLogGroup *found = state.groupCache.find(groupId, [this](quint32 id) {
+            auto it = state.groups.find(id);
+            return it == state.groups.end() ? nullptr : &*it;
+        });
+        if (!found) {
             qWarning() << "compactlog: unknown groupId" << groupId << "at pos" << offset;
             stop = BlockStop::UnknownGroup;
             return 0;
         }
-        CompactLogGroup &group = *it;
+        CompactLogGroup &group = *found;
         const bool delta = (tag >> 3) == DeltaValuesBlock;
         const uint8_t *pos = p + 5;
         qint32 timeDelta = 0;
         quint64 absolute = 0;
+        // A block cut by the end of the window waits for the next one; only bytes that can
+        // never be a block are worth a warning.
+        auto failed = [&](Decode d) {
+            if (d == Decode::Invalid) {
+                qWarning() << "compactlog: invalid values for group" << groupId << "at pos" << offset;
+                stop = BlockStop::InvalidValues;
+            }
+            return size_t(0);
+        };
         if (delta) {
             quint32 zz = 0;
-            const Decode d = varint32(end, pos, zz);
-            if (d != Decode::Ok) {
-                stop = d == Decode::Invalid ? BlockStop::InvalidValues : BlockStop::Incomplete;
-                if (d == Decode::Invalid)
-                    qWarning() << "compactlog: incomplete/invalid values for group" << groupId << "at pos" << offset;
-                return 0;
-            }
+            if (const Decode d = varint32(end, pos, zz); d != Decode::Ok)
+                return failed(d);
             timeDelta = zigZagDecode32(zz);
         } else {
             if (left < 13)
@@ -271,12 +302,9 @@ struct Parser
             absolute = readU64(p + 5);
             pos = p + 13;
         }
-        const Decode d = decodeValues(end, pos, tag & 1, int(group.channels.size()), raw);
-        if (d != Decode::Ok) {
-            qWarning() << "compactlog: incomplete/invalid values for group" << groupId << "at pos" << offset;
-            stop = d == Decode::Invalid ? BlockStop::InvalidValues : BlockStop::Incomplete;
-            return 0;
-        }
+        const size_t count = group.channels.size();
+        if (const Decode d = decodeValues(end, pos, tag & 1, int(count), raw); d != Decode::Ok)
+            return failed(d);
 
         quint64 timestamp = 0;
         if (!delta) {
@@ -293,22 +321,23 @@ struct Parser
         group.referenceTimestamp = timestamp;
         quint64 time = 0;
         if (timestamp != 0) {
-            time = timeBase.sinceBase(timestamp);
+            time = state.timeBase.sinceBase(timestamp);
         } else if (warnOnce().first(warnOnce().zeroTimestamp, groupId)) {
             qWarning() << "compactlog: group" << groupId << "emitted frames with zero timestamp at pos" << offset;
         }
 
-        sink.onFrameStart(groupId, time);
-        for (size_t i = 0; i < group.channels.size(); ++i) {
+        if (frame.size() < count)
+            frame.resize(count);
+        for (size_t i = 0; i < count; ++i) {
             CompactLogChannel &channel = group.channels[i];
             const qint64 x = zigZagDecode64(raw[i]);
             if (delta)
                 channel.currentValue = qint64(quint64(channel.currentValue) + quint64(x));
             else if (x != 0)
                 channel.currentValue = x;
-            sink.onSample(int(i), channel.id, time, double(channel.currentValue) * decimalFactor(channel.decimalPlaces));
+            frame[i] = double(channel.currentValue) * channel.factor;
         }
-        sink.onFrameEnd(groupId);
+        state.sink->onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
     }
@@ -316,7 +345,6 @@ struct Parser
     size_t event(size_t offset, BlockStop &stop)
     {
         if (length - offset < 17) {
-            qWarning() << "compactlog: incomplete Event entry at pos" << offset;
             stop = BlockStop::Incomplete;
             return 0;
         }
@@ -328,8 +356,8 @@ struct Parser
         if (timestamp == 0)
             qWarning() << "compactlog: Event id" << id << "has zero timestamp at pos" << offset;
         else
-            time = timeBase.sinceBase(timestamp);
-        sink.onEvent(time, id, double(value));
+            time = state.timeBase.sinceBase(timestamp);
+        state.sink->onEvent(time, id, double(value));
         stop = BlockStop::None;
         return 17;
     }
@@ -338,23 +366,17 @@ struct Parser
     {
         const size_t left = length - offset;
         stop = BlockStop::Incomplete;
-        if (left < 3) {
-            qWarning() << "compactlog: incomplete Meta entry at pos" << offset;
+        if (left < 3)
             return 0;
-        }
         const uint8_t *p = buffer + offset;
         const size_t keyLength = p[1];
-        if (2 + keyLength + 1 > left) {
-            qWarning() << "compactlog: incomplete Meta key at pos" << offset;
+        if (2 + keyLength + 1 > left)
             return 0;
-        }
         const size_t valueLength = p[2 + keyLength];
-        if (3 + keyLength + valueLength > left) {
-            qWarning() << "compactlog: incomplete Meta value at pos" << offset;
+        if (3 + keyLength + valueLength > left)
             return 0;
-        }
-        if (constants)
-            recordConstant(p + 2, keyLength, p + 3 + keyLength, valueLength, *constants);
+        if (state.constants)
+            recordConstant(p + 2, keyLength, p + 3 + keyLength, valueLength, *state.constants);
         stop = BlockStop::None;
         return 3 + keyLength + valueLength;
     }
@@ -372,6 +394,8 @@ struct Parser
             stop = BlockStop::ChecksumMismatch;
             return 0;
         }
+        cover(offset);
+        ChecksumState &checksum = state.checksum;
         if (stored != checksum.crc) {
             const size_t from = offset - size_t(std::min<quint64>(checksum.coveredLength, offset));
             const size_t dumped = size_t(std::min<quint64>(checksum.coveredLength, 64));
@@ -383,22 +407,13 @@ struct Parser
             return 0;
         }
         checksum = ChecksumState();
+        coverFrom = offset + 17;
         stop = BlockStop::None;
         return 17;
     }
 };
 
 } // namespace
-
-quint64 CompactLogTimeBase::sinceBase(quint64 timestampNs)
-{
-    if (!set) {
-        base = timestampNs;
-        set = true;
-        return 0;
-    }
-    return timestampNs < base ? 0 : (timestampNs - base) / 1000;
-}
 
 void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &) {}
 void CompactLogSink::onFrameStart(quint32, quint64) {}
@@ -407,6 +422,14 @@ void CompactLogSink::onSample(int, quint32 channelId, quint64 time, double value
     onEvent(time, channelId, value);
 }
 void CompactLogSink::onFrameEnd(quint32) {}
+void CompactLogSink::onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                             size_t count)
+{
+    onFrameStart(groupId, time);
+    for (size_t i = 0; i < count; ++i)
+        onSample(int(i), channelIds[i], time, values[i]);
+    onFrameEnd(groupId);
+}
 bool CompactLogSink::wantsHeader() const
 {
     return false;
@@ -435,21 +458,45 @@ bool decodeCompactLogValues(const uint8_t *, const uint8_t *end, const uint8_t *
     return decodeValues(end, position, packed, count, values) == Decode::Ok;
 }
 
-BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogSink &sink,
-                                       CompactLogGroupTable &groups, ChecksumState &checksum,
-                                       CompactLogTimeBase &timeBase, bool streaming,
-                                       CompactLogConstants *constants)
+namespace {
+
+bool isDataBlock(uint8_t tag)
 {
-    Parser parser{buffer, length, sink, groups, checksum, timeBase, constants, {}};
+    const uint8_t kind = tag >> 3;
+    return tag >= 8 && kind != MetaBlock && kind != ChecksumBlock;
+}
+
+bool hardStop(BlockStop stop)
+{
+    return stop != BlockStop::None && stop != BlockStop::Incomplete;
+}
+
+int enterStreaming(CompactLogReadState &state)
+{
+    if (state.sink->wantsHeader() && state.output) {
+        if (const int code = appendAaFrameHeader(*state.output, state.groups); code != 0)
+            return code;
+    }
+    state.streaming = true;
+    state.stop = BlockStop::None;
+    return 0;
+}
+
+} // namespace
+
+BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+{
+    Parser parser{buffer, length, state, state.raw, state.frame};
     size_t offset = 0;
+    BlockStop stop = BlockStop::None;
     while (offset < length) {
         const uint8_t tag = buffer[offset];
-        const uint8_t kind = tag >> 3;
-        if (!streaming && tag >= 8 && kind != MetaBlock && kind != ChecksumBlock)
-            return {offset, BlockStop::Incomplete};
-        BlockStop stop = BlockStop::None;
+        if (!state.streaming && isDataBlock(tag)) {
+            stop = BlockStop::Incomplete;
+            break;
+        }
         size_t blockLength = 0;
-        switch (kind) {
+        switch (tag >> 3) {
         case GroupDefinitionBlock:
             blockLength = parser.groupDefinition(offset, stop);
             break;
@@ -465,95 +512,63 @@ BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, Com
             break;
         case ChecksumBlock:
             blockLength = parser.checksumBlock(offset, stop);
-            if (stop == BlockStop::None) {
-                offset += blockLength;
-                continue;
-            }
             break;
         default:
             stop = BlockStop::UnknownTag;
             break;
         }
         if (stop != BlockStop::None)
-            return {offset, stop};
-        parser.cover(offset, blockLength);
+            break;
         offset += blockLength;
     }
-    return {length, BlockStop::None};
+    parser.cover(offset);
+    return {offset, stop};
 }
 
-namespace {
-
-// A data block at the front of the carry-over buffer: the header phase cannot take it.
-bool dataBlockWaits(const std::vector<uint8_t> &carry)
+size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogReadState &state, int &code)
 {
-    if (carry.empty())
-        return false;
-    const uint8_t kind = carry.front() >> 3;
-    return carry.front() >= 8 && kind != MetaBlock && kind != ChecksumBlock;
-}
-
-int appendStreamHeaderIfWanted(CompactLogReadState &state);
-
-void parsePass(CompactLogReadState &state)
-{
-    const BlockParseResult r = parseCompactLogBlocks(state.carry.data(), state.carry.size(), *state.sink, state.groups,
-                                                     state.checksum, state.timeBase, state.streaming,
-                                                     state.constants);
-    state.stop = r.stop;
-    if (r.consumed > 0) {
-        state.carry.erase(state.carry.begin(), state.carry.begin() + qsizetype(r.consumed));
+    code = 0;
+    size_t taken = 0;
+    auto pass = [&] {
+        const BlockParseResult r = parseCompactLogBlocks(bytes + taken, length - taken, state);
+        state.stop = r.stop;
+        taken += r.consumed;
         state.consumedBytes += r.consumed;
+    };
+    if (!state.streaming) {
+        pass();
+        if (hardStop(state.stop))
+            return taken;
+        const bool dataWaits = taken < length && isDataBlock(bytes[taken]);
+        // Data ahead of every group definition: the stream can never be read.
+        if (state.groups.isEmpty()) {
+            code = dataWaits ? 4 : 0;
+            return taken;
+        }
+        // The header lists every group defined ahead of the first data block, wherever the
+        // pieces are cut; a cut group definition waits for the next piece.
+        if (!dataWaits)
+            return taken;
+        if ((code = enterStreaming(state)) != 0)
+            return taken;
     }
+    if (taken < length)
+        pass();
+    return taken;
 }
-
-int enterStreaming(CompactLogReadState &state)
-{
-    if (const int code = appendStreamHeaderIfWanted(state); code != 0)
-        return code;
-    state.streaming = true;
-    state.stop = BlockStop::None;
-    return 0;
-}
-
-} // namespace
-
-namespace {
-
-int appendStreamHeaderIfWanted(CompactLogReadState &state)
-{
-    if (state.sink->wantsHeader() && state.output)
-        return appendAaFrameHeader(*state.output, state.groups);
-    return 0;
-}
-
-bool hardStop(BlockStop stop)
-{
-    return stop != BlockStop::None && stop != BlockStop::Incomplete;
-}
-
-} // namespace
 
 int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState &state)
 {
-    state.carry.insert(state.carry.end(), bytes, bytes + length);
-    if (!state.streaming && !state.carry.empty()) {
-        parsePass(state);
-        if (hardStop(state.stop))
-            return 0;
-        // Data ahead of every group definition: the stream can never be read.
-        if (state.groups.isEmpty())
-            return dataBlockWaits(state.carry) ? 4 : 0;
-        // The header lists every group defined ahead of the first data block, wherever the
-        // chunk boundaries fall; a cut group definition waits for the next chunk.
-        if (!dataBlockWaits(state.carry))
-            return 0;
-        if (const int code = enterStreaming(state); code != 0)
-            return code;
+    int code = 0;
+    if (state.carry.empty()) {
+        const size_t taken = parseCompactLogWindow(bytes, length, state, code);
+        state.carry.assign(bytes + taken, bytes + length);
+        return code;
     }
-    if (state.streaming && !state.carry.empty())
-        parsePass(state);
-    return 0;
+    state.carry.insert(state.carry.end(), bytes, bytes + length);
+    const size_t taken = parseCompactLogWindow(state.carry.data(), state.carry.size(), state, code);
+    state.carry.erase(state.carry.begin(), state.carry.begin() + qsizetype(taken));
+    return code;
 }
 
 namespace {
@@ -567,6 +582,118 @@ struct ZstdContextDeleter
     void operator()(ZSTD_DStream *c) const { ZSTD_freeDStream(c); }
 };
 
+// The block stream of the body, stored or decompressed, handed out in pieces of a caller's size.
+class BodySource
+{
+public:
+    BodySource(QIODevice *device, qint64 bodyEnd, uint8_t compression)
+        : m_device(device)
+        , m_position(kHeaderSize)
+        , m_bodyEnd(bodyEnd)
+        , m_compression(compression)
+    {
+    }
+
+    // 0, or the code of a compression that cannot be read.
+    int open()
+    {
+        if (m_compression == Lz4Frame) {
+            LZ4F_dctx *context = nullptr;
+            if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
+                return 14;
+            m_lz4.reset(context);
+            return 0;
+        }
+        if (m_compression == Zstandard) {
+            m_zstd.reset(ZSTD_createDStream());
+            return m_zstd ? 0 : 17;
+        }
+        return m_compression == Stored ? 0 : 17;
+    }
+
+    // Fills up to `capacity` bytes at `out`: how many, 0 at the end of the body, or minus a code.
+    qint64 fill(uint8_t *out, size_t capacity)
+    {
+        if (m_compression == Stored) {
+            const qint64 wanted = std::min<qint64>(qint64(capacity), m_bodyEnd - m_position);
+            const qint64 got = wanted > 0 ? m_device->read(reinterpret_cast<char *>(out), wanted) : 0;
+            if (got <= 0)
+                return 0;
+            m_position += got;
+            return got;
+        }
+        return m_compression == Lz4Frame ? fillLz4(out, capacity) : fillZstd(out, capacity);
+    }
+
+private:
+    bool readInput()
+    {
+        if (m_position >= m_bodyEnd)
+            return false;
+        m_input = m_device->read(std::min(kReadChunkSize, m_bodyEnd - m_position));
+        m_used = 0;
+        m_position += m_input.size();
+        return !m_input.isEmpty();
+    }
+
+    const uint8_t *input() const { return reinterpret_cast<const uint8_t *>(m_input.constData()); }
+
+    qint64 fillLz4(uint8_t *out, size_t capacity)
+    {
+        while (true) {
+            // A full output can leave decoded bytes inside the context: they come before new input.
+            if (m_used == size_t(m_input.size()) && !m_pending && !readInput())
+                return 0;
+            size_t outSize = capacity;
+            size_t inSize = size_t(m_input.size()) - m_used;
+            const size_t hint = LZ4F_decompress(m_lz4.get(), out, &outSize, input() + m_used, &inSize, nullptr);
+            if (LZ4F_isError(hint)) {
+                qWarning() << "compactlog: LZ4 decompression failed:" << LZ4F_getErrorName(hint);
+                return -14;
+            }
+            m_used += inSize;
+            m_pending = outSize == capacity;
+            if (outSize > 0)
+                return qint64(outSize);
+            if (inSize == 0 && m_used < size_t(m_input.size()))
+                return 0;
+        }
+    }
+
+    qint64 fillZstd(uint8_t *out, size_t capacity)
+    {
+        while (true) {
+            if (m_used == size_t(m_input.size()) && !m_pending && !readInput())
+                return 0;
+            ZSTD_inBuffer in{input(), size_t(m_input.size()), m_used};
+            ZSTD_outBuffer outBuffer{out, capacity, 0};
+            const size_t r = ZSTD_decompressStream(m_zstd.get(), &outBuffer, &in);
+            if (ZSTD_isError(r)) {
+                qWarning() << "compactlog: zstd decompression failed:" << ZSTD_getErrorName(r);
+                return -17;
+            }
+            const bool progressed = in.pos > m_used;
+            m_used = in.pos;
+            // Everything decoded so far has been flushed once the output is not full.
+            m_pending = outBuffer.pos == capacity;
+            if (outBuffer.pos > 0)
+                return qint64(outBuffer.pos);
+            if (!progressed && m_used < size_t(m_input.size()))
+                return 0;
+        }
+    }
+
+    QIODevice *m_device;
+    qint64 m_position;
+    qint64 m_bodyEnd;
+    uint8_t m_compression;
+    std::unique_ptr<LZ4F_dctx, Lz4ContextDeleter> m_lz4;
+    std::unique_ptr<ZSTD_DStream, ZstdContextDeleter> m_zstd;
+    QByteArray m_input;
+    size_t m_used = 0;
+    bool m_pending = false;
+};
+
 int blockErrorCode(const CompactLogReadState &state)
 {
     const quint64 position = quint64(kHeaderSize) + state.consumedBytes;
@@ -574,10 +701,213 @@ int blockErrorCode(const CompactLogReadState &state)
     return state.stop == BlockStop::ChecksumMismatch ? 2 : 16;
 }
 
+// One window after the other: decoded, then parsed where it was decoded; only a block cut by
+// the end of a window moves, to the window's front, ahead of the next piece. What is left at
+// the end goes to `tail`.
+int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+{
+    std::vector<uint8_t> window(kWindowSize);
+    size_t held = 0;
+    while (true) {
+        if (held == window.size())
+            window.resize(2 * window.size());
+        const qint64 produced = source.fill(window.data() + held, window.size() - held);
+        if (produced < 0)
+            return int(-produced);
+        if (produced == 0)
+            break;
+        const size_t length = held + size_t(produced);
+        int code = 0;
+        const size_t taken = parseCompactLogWindow(window.data(), length, state, code);
+        if (code != 0)
+            return code;
+        if (hardStop(state.stop))
+            return blockErrorCode(state);
+        held = length - taken;
+        if (held > 0 && taken > 0)
+            std::memmove(window.data(), window.data() + taken, held);
+    }
+    tail.assign(window.begin(), window.begin() + qsizetype(held));
+    return 0;
+}
+
+// The parser's calls, written as records into a few fixed chunks on the parsing thread and
+// played back, in order, into the real sink on another: parsing and building the series then
+// run side by side. Records are 8-byte aligned, so a frame's values are read where they lie.
+class SinkRelay final : public CompactLogSink
+{
+public:
+    static constexpr size_t kChunkSize = 256 * 1024;
+    static constexpr int kChunks = 4;
+
+    SinkRelay()
+    {
+        for (int i = 0; i < kChunks; ++i) {
+            m_chunks[i].bytes.resize(kChunkSize);
+            m_free.push_back(i);
+        }
+    }
+
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds) override
+    {
+        uint8_t *p = reserve(Group, groupId, channelIds.size(), 16 + padded(4 * channelIds.size()));
+        std::memcpy(p + 16, channelIds.data(), 4 * channelIds.size());
+    }
+    void onEvent(quint64 time, quint32 id, double value) override
+    {
+        uint8_t *p = reserve(Event, id, 0, 24);
+        std::memcpy(p + 8, &time, 8);
+        std::memcpy(p + 16, &value, 8);
+    }
+    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                 size_t count) override
+    {
+        uint8_t *p = reserve(Frame, groupId, count, 16 + 8 * count + padded(4 * count));
+        std::memcpy(p + 8, &time, 8);
+        std::memcpy(p + 16, values, 8 * count);
+        std::memcpy(p + 16 + 8 * count, channelIds, 4 * count);
+    }
+
+    // The parsing side is done: what it wrote goes out.
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_current >= 0)
+            m_filled.push_back(m_current);
+        m_current = -1;
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    // Plays every record into `sink` until the parsing side has finished.
+    void replayInto(CompactLogSink &sink)
+    {
+        while (true) {
+            int slot = -1;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_filled.empty() || m_finished; });
+                if (m_filled.empty())
+                    return;
+                slot = m_filled.front();
+                m_filled.pop_front();
+            }
+            replayChunk(m_chunks[slot], sink);
+            std::lock_guard lock(m_mutex);
+            m_free.push_back(slot);
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    enum Kind : uint32_t { Group = 1, Event = 2, Frame = 3 };
+
+    struct Chunk
+    {
+        std::vector<uint8_t> bytes;
+        size_t used = 0;
+    };
+
+    static size_t padded(size_t n) { return (n + 7) & ~size_t(7); }
+
+    // Room for one record of `size` bytes, its first 8 bytes written: kind, count, id.
+    uint8_t *reserve(Kind kind, quint32 id, size_t count, size_t size)
+    {
+        if (m_current < 0 || m_chunks[m_current].used + size > m_chunks[m_current].bytes.size()) {
+            std::unique_lock lock(m_mutex);
+            if (m_current >= 0) {
+                m_filled.push_back(m_current);
+                m_changed.notify_all();
+            }
+            m_changed.wait(lock, [this] { return !m_free.empty(); });
+            m_current = m_free.front();
+            m_free.pop_front();
+            Chunk &chunk = m_chunks[m_current];
+            // A record longer than a chunk (a group of very many channels) gets a chunk of its size.
+            if (chunk.bytes.size() < size)
+                chunk.bytes.resize(size);
+            chunk.used = 0;
+        }
+        Chunk &chunk = m_chunks[m_current];
+        uint8_t *p = chunk.bytes.data() + chunk.used;
+        chunk.used += size;
+        const uint32_t head[2] = {uint32_t(kind) | uint32_t(count << 8), id};
+        std::memcpy(p, head, 8);
+        return p;
+    }
+
+    static void replayChunk(const Chunk &chunk, CompactLogSink &sink)
+    {
+        const uint8_t *p = chunk.bytes.data();
+        const uint8_t *end = p + chunk.used;
+        while (p < end) {
+            uint32_t head[2];
+            std::memcpy(head, p, 8);
+            const size_t count = head[0] >> 8;
+            quint64 time = 0;
+            std::memcpy(&time, p + 8, 8);
+            switch (head[0] & 0xFF) {
+            case Group: {
+                std::vector<quint32> ids(count);
+                std::memcpy(ids.data(), p + 16, 4 * count);
+                sink.onGroupDefined(head[1], ids);
+                p += 16 + padded(4 * count);
+                break;
+            }
+            case Event: {
+                double value = 0;
+                std::memcpy(&value, p + 16, 8);
+                sink.onEvent(time, head[1], value);
+                p += 24;
+                break;
+            }
+            default:
+                sink.onFrame(head[1], time, reinterpret_cast<const quint32 *>(p + 16 + 8 * count),
+                             reinterpret_cast<const double *>(p + 16), count);
+                p += 16 + 8 * count + padded(4 * count);
+                break;
+            }
+        }
+    }
+
+    Chunk m_chunks[kChunks];
+    int m_current = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<int> m_free;
+    std::deque<int> m_filled;
+    bool m_finished = false;
+};
+
+// Decoding and parsing on a thread of their own, building the series on the caller's: the
+// sink gets the same calls in the same order as on one thread.
+int readBodyPipelined(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+{
+    CompactLogSink &sink = *state.sink;
+    SinkRelay relay;
+    state.sink = &relay;
+    int code = 0;
+    std::thread parser([&] {
+        code = readBodySingleThreaded(source, state, tail);
+        relay.finish();
+    });
+    relay.replayInto(sink);
+    parser.join();
+    state.sink = &sink;
+    return code;
+}
+
+bool usePipeline(CompactLogRoad road)
+{
+    if (road == CompactLogRoad::Automatic)
+        return qgetenv("PELLARIS_COMPACTLOG_ROAD") == "pipelined";
+    return road == CompactLogRoad::Pipelined;
+}
+
 } // namespace
 
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
-                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut)
+                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut, CompactLogRoad road)
 {
     if (!device || !device->isOpen())
         return 15;
@@ -613,106 +943,27 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     state.sink = &sink;
     state.output = output;
     state.constants = constants;
+    BodySource source(device, bodyEnd, compression);
+    if (const int code = source.open(); code != 0)
+        return code;
 
-    std::unique_ptr<LZ4F_dctx, Lz4ContextDeleter> lz4;
-    std::unique_ptr<ZSTD_DStream, ZstdContextDeleter> zstd;
-    std::vector<uint8_t> decoded;
-    if (compression == Lz4Frame) {
-        LZ4F_dctx *context = nullptr;
-        if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
-            return 14;
-        lz4.reset(context);
-        decoded.resize(kDecompressBufferSize);
-    } else if (compression == Zstandard) {
-        zstd.reset(ZSTD_createDStream());
-        if (!zstd)
-            return 17;
-        decoded.resize(kDecompressBufferSize);
-    } else if (compression != Stored) {
-        return 17;
-    }
-
-    // Each decoded piece goes to the parser; a block that can never be read ends the read.
-    auto feed = [&](const uint8_t *bytes, size_t length) -> int {
-        if (length == 0)
-            return 0;
-        if (const int code = feedCompactLogChunk(bytes, length, state); code != 0)
-            return code;
-        return hardStop(state.stop) ? blockErrorCode(state) : 0;
-    };
-
-    bool zstdPending = false;
-    auto zstdStep = [&](ZSTD_inBuffer &zin) -> int {
-        ZSTD_outBuffer zout{decoded.data(), decoded.size(), 0};
-        const size_t r = ZSTD_decompressStream(zstd.get(), &zout, &zin);
-        if (ZSTD_isError(r)) {
-            qWarning() << "compactlog: zstd decompression failed:" << ZSTD_getErrorName(r);
-            return 17;
-        }
-        zstdPending = zout.pos > 0 && r != 0;
-        return feed(decoded.data(), zout.pos);
-    };
-
-    QByteArray chunk;
-    qint64 position = kHeaderSize;
-    while (position < bodyEnd) {
-        chunk = device->read(std::min(kReadChunkSize, bodyEnd - position));
-        if (chunk.isEmpty())
-            break;
-        position += chunk.size();
-        const auto *in = reinterpret_cast<const uint8_t *>(chunk.constData());
-        const size_t inLength = size_t(chunk.size());
-        if (compression == Stored) {
-            if (const int code = feed(in, inLength); code != 0)
-                return code;
-            continue;
-        }
-        if (compression == Lz4Frame) {
-            size_t used = 0;
-            bool outputFull = false;
-            // A full output buffer can leave decoded bytes inside the context: call again,
-            // with no new input if need be, until it hands back less than a full buffer.
-            while (used < inLength || outputFull) {
-                size_t outSize = decoded.size();
-                size_t inSize = inLength - used;
-                const size_t hint = LZ4F_decompress(lz4.get(), decoded.data(), &outSize, in + used, &inSize, nullptr);
-                if (LZ4F_isError(hint)) {
-                    qWarning() << "compactlog: LZ4 decompression failed:" << LZ4F_getErrorName(hint);
-                    return 14;
-                }
-                used += inSize;
-                outputFull = outSize == decoded.size();
-                if (const int code = feed(decoded.data(), outSize); code != 0)
-                    return code;
-                if (inSize == 0 && outSize == 0)
-                    break;
-            }
-            continue;
-        }
-        ZSTD_inBuffer zin{in, inLength, 0};
-        while (zin.pos < zin.size) {
-            if (const int code = zstdStep(zin); code != 0)
-                return code;
-        }
-    }
-    if (compression == Zstandard) {
-        // What the context still holds once the input is used up.
-        ZSTD_inBuffer zin{nullptr, 0, 0};
-        zstdPending = true;
-        while (zstdPending) {
-            if (const int code = zstdStep(zin); code != 0)
-                return code;
-        }
-    }
+    std::vector<uint8_t> tail;
+    // The record stream's header goes out as the first data block comes: that sink stays on one thread.
+    const bool pipelined = usePipeline(road) && !sink.wantsHeader();
+    if (const int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
+        code != 0)
+        return code;
 
     // A stream of group definitions alone: nothing is left to wait for.
-    if (!state.streaming && !state.groups.isEmpty() && !dataBlockWaits(state.carry)) {
+    if (!state.streaming && !state.groups.isEmpty() && !(!tail.empty() && isDataBlock(tail.front()))) {
         if (const int code = enterStreaming(state); code != 0)
             return code;
     }
     if (!state.streaming)
         return 4;
-    // Bytes left over are a last block cut short by the end of the file; it is dropped.
+    if (!tail.empty())
+        qWarning() << "compactlog: the last" << tail.size()
+                   << "bytes are a block cut short by the end of the file; dropped";
     if (groupsOut)
         *groupsOut = std::move(state.groups);
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogCompression"), compression);

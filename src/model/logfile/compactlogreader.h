@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr qsizetype kMinHeaderSize = 27;
 inline constexpr qsizetype kTrailerSize = 24;
 inline constexpr qint64 kReadChunkSize = 4 * 1024 * 1024;
 inline constexpr size_t kDecompressBufferSize = 20 * 1024 * 1024;
+// The body is parsed in windows of this size, small enough to stay in the cache between being
+// decompressed and parsed; a window grows only for a block longer than itself.
+inline constexpr size_t kWindowSize = 512 * 1024;
 inline constexpr quint64 kTickNanoseconds = 100000;
 inline constexpr quint32 kEventChannelBit = 0x20000000;
 
@@ -44,6 +48,7 @@ struct CompactLogChannel
 {
     quint32 id = 0;
     quint8 decimalPlaces = 0;
+    double factor = 1; // 10^-decimalPlaces
     QByteArray name;
     QByteArray units;
     qint64 currentValue = 0;
@@ -55,9 +60,45 @@ struct CompactLogGroup
     quint32 period = 0; // ticks of 100 microseconds
     quint64 referenceTimestamp = 0; // nanoseconds; 0 while the group has none
     std::vector<CompactLogChannel> channels;
+    std::vector<quint32> channelIds; // the channels' ids, in the same order
 };
 
 using CompactLogGroupTable = QHash<quint32, CompactLogGroup>;
+
+// Entries of a table keyed by group id, found by index for the small ids that writers give out
+// (1, 2, 3, ...). Inserting into a QHash may move its entries: clear() then forgets them all.
+template <typename T>
+class SmallIdCache
+{
+public:
+    static constexpr quint32 kLimit = 1u << 16;
+
+    // `lookup(id)` finds an entry the cache does not hold yet, or gives null.
+    template <typename Lookup>
+    T *find(quint32 id, Lookup &&lookup)
+    {
+        if (id < m_slots.size() && m_slots[id])
+            return m_slots[id];
+        T *entry = lookup(id);
+        if (entry && id < kLimit) {
+            if (id >= m_slots.size())
+                m_slots.resize(std::max<size_t>(id + 1, 2 * m_slots.size()), nullptr);
+            m_slots[id] = entry;
+            m_filled.push_back(id);
+        }
+        return entry;
+    }
+    void clear()
+    {
+        for (quint32 id : m_filled)
+            m_slots[id] = nullptr;
+        m_filled.clear();
+    }
+
+private:
+    std::vector<T *> m_slots;
+    std::vector<quint32> m_filled;
+};
 using CompactLogConstants = QMap<unsigned int, double>;
 
 struct CompactLogTimeBase
@@ -66,7 +107,15 @@ struct CompactLogTimeBase
     bool set = false;
 
     // Microseconds since the base; the first non-zero timestamp becomes the base.
-    quint64 sinceBase(quint64 timestampNs);
+    quint64 sinceBase(quint64 timestampNs)
+    {
+        if (!set) {
+            base = timestampNs;
+            set = true;
+            return 0;
+        }
+        return timestampNs < base ? 0 : (timestampNs - base) / 1000;
+    }
 };
 
 // What the block parser reports. Times are microseconds since the stream's base.
@@ -79,6 +128,10 @@ public:
     virtual void onEvent(quint64 time, quint32 id, double value) = 0;
     virtual void onSample(int index, quint32 channelId, quint64 time, double value);
     virtual void onFrameEnd(quint32 groupId);
+    // A whole values block: one value for each of the group's channels, in definition order.
+    // The default reports it as onFrameStart, onSample for each value, onFrameEnd.
+    virtual void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                         size_t count);
     virtual bool wantsHeader() const;
 };
 
@@ -110,27 +163,43 @@ struct CompactLogReadState
     CompactLogSink *sink = nullptr;
     std::vector<uint8_t> *output = nullptr;
     bool streaming = false;
+    // The cut block at the end of what feedCompactLogChunk was given, waiting for the rest.
     std::vector<uint8_t> carry;
     CompactLogGroupTable groups;
+    SmallIdCache<CompactLogGroup> groupCache;
     ChecksumState checksum;
     CompactLogTimeBase timeBase;
     CompactLogConstants *constants = nullptr;
-    // Bytes of the block stream already erased from the front of the carry-over buffer.
+    // Bytes of the block stream taken by the parser so far.
     quint64 consumedBytes = 0;
+    // Scratch of the values parser: one block's raw values and its decoded frame.
+    std::vector<quint64> raw;
+    std::vector<double> frame;
     BlockStop stop = BlockStop::None;
 };
+
+// How the body is read: decoded, parsed and handed to the sink on the calling thread, or
+// decoded and parsed on a thread of its own while the caller's sink takes what was parsed (the
+// same calls either way; a sink that wants the record stream's header stays on one thread).
+// Building the series is the larger half and the hand-over costs more than the overlap saves,
+// so Automatic reads on one thread unless PELLARIS_COMPACTLOG_ROAD is "pipelined".
+enum class CompactLogRoad { Automatic, SingleThread, Pipelined };
 
 // Returns 0 on success, else a log-opening code: 2 a checksum block that does not match, 4 no
 // group before the first data block (or an empty body), 14 LZ4 failure, 15 device not open or
 // header too short, 16 stream header not serialisable or a block that cannot be read, 17
 // unknown compression or a Zstandard failure, 23 not a CompactLog magic.
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
-                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut);
+                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut,
+                   CompactLogRoad road = CompactLogRoad::Automatic);
+// Feeds the next bytes of the block stream, in pieces of any size; the cut block at the end
+// waits in state.carry.
 int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState &state);
-BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogSink &sink,
-                                       CompactLogGroupTable &groups, ChecksumState &checksum,
-                                       CompactLogTimeBase &timeBase, bool streaming,
-                                       CompactLogConstants *constants);
+// Parses the blocks at the front of `bytes` in place and returns how many bytes it took (the
+// rest is a cut block that needs what follows, or the block that stopped the read, as
+// state.stop says); `code` gets a log-opening code for a stream that can never be read.
+size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogReadState &state, int &code);
+BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state);
 // Decodes `count` raw (still zig-zag encoded) values, plain or zero-run packed.
 bool decodeCompactLogValues(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, bool packed,
                             int count, std::vector<quint64> &values);

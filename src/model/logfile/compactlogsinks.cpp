@@ -11,23 +11,36 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace compactlogloader {
 
 namespace {
 
+constexpr size_t kMinRecordGrowth = 1024 * 1024;
+
+// Events are few: their lists grow as QList does, through realloc.
+void appendGrowing(QList<double> &list, double value)
+{
+    list.append(value);
+}
+
 // Lists start small and double: a file of many groups, or of groups redefined again and
 // again, must not reserve a large block for each list it may never fill.
 constexpr qsizetype kInitialListCapacity = 1024;
-constexpr size_t kMinRecordGrowth = 1024 * 1024;
-
-void appendGrowing(QList<double> &list, double value)
-{
-    if (list.size() == list.capacity())
-        list.reserve(list.isEmpty() ? kInitialListCapacity : 2 * list.size());
-    list.append(value);
-}
+constexpr size_t kHugeBlockBytes = 4 * 1024 * 1024;
+// Pages faulted in ahead of a list's end, in values.
+constexpr qsizetype kPopulateStep = 8 * 1024;
 
 ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 {
@@ -39,6 +52,127 @@ ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 
 } // namespace
 
+SeriesSink::GrowingList::GrowingList(GrowingList &&other) noexcept
+    : m_data(std::exchange(other.m_data, QArrayDataPointer<double>()))
+    , m_capacity(std::exchange(other.m_capacity, 0))
+    , m_populated(std::exchange(other.m_populated, 0))
+    , m_staged(std::exchange(other.m_staged, 0))
+    , m_stageLimit(std::exchange(other.m_stageLimit, kLine))
+{
+    std::copy_n(other.m_stage, m_staged, m_stage);
+}
+
+SeriesSink::GrowingList &SeriesSink::GrowingList::operator=(GrowingList &&other) noexcept
+{
+    if (this != &other) {
+        m_data = std::exchange(other.m_data, QArrayDataPointer<double>());
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_populated = std::exchange(other.m_populated, 0);
+        m_staged = std::exchange(other.m_staged, 0);
+        m_stageLimit = std::exchange(other.m_stageLimit, kLine);
+        std::copy_n(other.m_stage, m_staged, m_stage);
+    }
+    return *this;
+}
+
+namespace {
+
+// A block of its own mapping (the allocator maps large blocks page by page, its header just
+// before the block) is asked for huge pages: a long list then faults in a page every 2 MiB
+// rather than every 4 KiB, and the flag moves with the mapping when realloc remaps it. The
+// whole mapping is advised, never a part, as a mapping split in two could no longer be remapped.
+void adviseHugePages(void *block)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kChunkHeader = 2 * sizeof(size_t);
+    const size_t usable = malloc_usable_size(block);
+    if (usable < kHugeBlockBytes)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(block) - kChunkHeader;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (start % page != 0 || (usable + kChunkHeader) % page != 0)
+        return;
+    madvise(reinterpret_cast<void *>(start), usable + kChunkHeader, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(block);
+#endif
+}
+
+// Faults in the pages of [from, to) in one call, ahead of the stores: a page at a time, the
+// faults of a large open cost more than the parsing.
+void populate(double *from, double *to)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+} // namespace
+
+void SeriesSink::GrowingList::reserveForStage()
+{
+    if (m_data.size + kLine <= m_capacity)
+        return;
+    if (!m_data.d_ptr())
+        m_data = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(kInitialListCapacity));
+    else
+        m_data->reallocate(2 * m_capacity, QArrayData::KeepSize);
+    Q_CHECK_PTR(m_data.data());
+    m_capacity = m_data.constAllocatedCapacity();
+    if (qsizetype(sizeof(double)) * m_capacity >= qsizetype(kHugeBlockBytes))
+        adviseHugePages(m_data.d_ptr());
+}
+
+void SeriesSink::GrowingList::flush()
+{
+    reserveForStage();
+    if (m_data.size + kLine > m_populated) {
+        const qsizetype upTo = std::min(m_capacity, m_data.size + kPopulateStep);
+        populate(m_data.ptr + m_data.size, m_data.ptr + upTo);
+        m_populated = upTo;
+    }
+    double *out = m_data.ptr + m_data.size;
+#ifdef __SSE2__
+    if (m_staged == kLine && (reinterpret_cast<uintptr_t>(out) & 63) == 0) {
+        for (int i = 0; i < kLine; i += 2)
+            _mm_stream_pd(out + i, _mm_load_pd(m_stage + i));
+    } else
+#endif
+    {
+        std::copy_n(m_stage, m_staged, out);
+    }
+    m_data.size += m_staged;
+    m_staged = 0;
+    // Up to the next line boundary: later lines then go out whole.
+    const auto next = reinterpret_cast<uintptr_t>(m_data.ptr + m_data.size);
+    m_stageLimit = int((64 - (next & 63)) / sizeof(double));
+    if (m_stageLimit == 0)
+        m_stageLimit = kLine;
+}
+
+QList<double> SeriesSink::GrowingList::take()
+{
+    if (m_staged > 0)
+        flush();
+#ifdef __SSE2__
+    // Lines stored past the cache are seen by other threads once fenced.
+    _mm_sfence();
+#endif
+    if (m_data.d_ptr() && m_data.size > 0 && m_data.size < m_capacity)
+        m_data->reallocate(m_data.size, QArrayData::KeepSize);
+    m_capacity = 0;
+    m_populated = 0;
+    m_stageLimit = kLine;
+    return QList<double>(std::exchange(m_data, QArrayDataPointer<double>()));
+}
+
 void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
 {
     appendAaFrameRecord(m_output, time, id, value);
@@ -48,51 +182,76 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
 {
     // Inserting may move the groups; the next frame finds its group again.
     m_current = nullptr;
+    m_groupCache.clear();
     auto it = m_groups.find(groupId);
     if (it != m_groups.end()) {
-        if (std::equal(channelIds.cbegin(), channelIds.cend(), it->channelIds.cbegin(), it->channelIds.cend()))
+        if (std::equal(channelIds.cbegin(), channelIds.cend(), it->second.channelIds.cbegin(),
+                       it->second.channelIds.cend()))
             return;
-        GroupSeries &old = *it;
-        old.times->squeeze();
-        for (QList<double> &values : old.values)
-            values.squeeze();
-        m_replaced.append(std::move(old));
+        GroupSeries &old = it->second;
+        takeLists(old);
+        m_replaced.push_back(std::move(old));
         m_groups.erase(it);
     } else {
         m_groupOrder.append(groupId);
     }
     GroupSeries group;
-    group.times = std::make_shared<QList<double>>();
-    group.values.resize(qsizetype(channelIds.size()));
-    for (qsizetype i = 0; i < group.values.size(); ++i) {
-        group.channelIds.append(channelIds[size_t(i)]);
-        group.indexById.insert(channelIds[size_t(i)], int(i));
-    }
-    m_groups.insert(groupId, std::move(group));
+    group.values.resize(channelIds.size());
+    group.channelIds = QList<quint32>(channelIds.cbegin(), channelIds.cend());
+    m_groups.emplace(groupId, std::move(group));
 }
 
 void SeriesSink::onFrameStart(quint32 groupId, quint64 time)
 {
-    auto it = m_groups.find(groupId);
-    m_current = it == m_groups.end() ? nullptr : &*it;
+    m_current = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (m_current)
-        appendGrowing(*m_current->times, double(time));
+        m_current->times.append(double(time));
 }
 
 void SeriesSink::onSample(int index, quint32, quint64, double value)
 {
-    if (m_current && index >= 0 && index < m_current->values.size())
-        appendGrowing(m_current->values[index], value);
+    if (m_current && index >= 0 && size_t(index) < m_current->values.size())
+        m_current->values[size_t(index)].append(value);
 }
 
 void SeriesSink::onFrameEnd(quint32)
 {
     if (!m_current)
         return;
-    const qsizetype n = m_current->times->size();
-    for (QList<double> &values : m_current->values)
+    const qsizetype n = m_current->times.size();
+    for (GrowingList &values : m_current->values)
         while (values.size() < n)
-            appendGrowing(values, std::numeric_limits<double>::quiet_NaN());
+            values.append(std::numeric_limits<double>::quiet_NaN());
+}
+
+void SeriesSink::onFrame(quint32 groupId, quint64 time, const quint32 *, const double *values, size_t count)
+{
+    GroupSeries *group = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
+    if (!group)
+        return;
+    group->times.append(double(time));
+    const size_t shared = std::min(count, group->values.size());
+    GrowingList *lists = group->values.data();
+    for (size_t i = 0; i < shared; ++i)
+        lists[i].append(values[i]);
+    for (size_t i = shared; i < group->values.size(); ++i)
+        lists[i].append(std::numeric_limits<double>::quiet_NaN());
+}
+
+SeriesSink::GroupSeries *SeriesSink::findGroup(quint32 groupId)
+{
+    auto it = m_groups.find(groupId);
+    return it == m_groups.end() ? nullptr : &it->second;
+}
+
+void SeriesSink::takeLists(GroupSeries &group)
+{
+    group.takenTimes = std::make_shared<QList<double>>(group.times.take());
+    group.takenValues.clear();
+    group.takenValues.reserve(qsizetype(group.values.size()));
+    for (GrowingList &values : group.values)
+        group.takenValues.append(values.take());
+    group.values.clear();
 }
 
 // Every event keeps its own time, whatever its id: putting a value into a channel's list
@@ -110,22 +269,24 @@ void SeriesSink::onEvent(quint64 time, quint32 id, double value)
 
 void SeriesSink::moveSeriesInto(LogSeriesStore &store)
 {
-    auto add = [&store](GroupSeries &group) {
-        for (qsizetype j = 0; j < group.values.size(); ++j)
-            store.addSeries(group.channelIds.at(j), group.times, std::move(group.values[j]));
+    auto add = [this, &store](GroupSeries &group) {
+        if (!group.takenTimes)
+            takeLists(group);
+        for (qsizetype j = 0; j < group.takenValues.size(); ++j)
+            store.addSeries(group.channelIds.at(j), group.takenTimes, std::move(group.takenValues[j]));
     };
     // Replaced definitions come first: their samples are the older ones.
     for (GroupSeries &group : m_replaced)
         add(group);
     for (quint32 id : std::as_const(m_groupOrder)) {
-        auto it = m_groups.find(id);
-        if (it != m_groups.end())
-            add(*it);
+        if (GroupSeries *group = findGroup(id))
+            add(*group);
     }
     for (quint32 id : std::as_const(m_eventOrder))
         store.addSeries(id, std::make_shared<QList<double>>(std::move(m_eventTimes[id])),
                         std::move(m_eventValues[id]));
     m_groups.clear();
+    m_groupCache.clear();
     m_replaced.clear();
     m_groupOrder.clear();
     m_eventTimes.clear();

@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class QFileDevice;
@@ -35,15 +36,56 @@ private:
 // Builds one time list per group, shared by its channels, and one value list per channel;
 // events keep their own times. A group redefined with other channels starts new lists, so
 // values after the redefinition go to the channels it names.
-class SeriesSink : public CompactLogSink
+class SeriesSink final : public CompactLogSink
 {
 public:
+    // A list being read: appends write straight into its block, which grows through realloc
+    // (a large block moves by remapping its pages, not by copying them), and take() cuts it
+    // to its exact size in place and hands it over as a QList, without a copy.
+    //
+    // A log interleaves the samples of hundreds of lists, more streams than the processor's
+    // prefetchers follow: each store to a new cache line would wait for that line to be read
+    // first. Values are staged up to the next line boundary and go out as whole lines that
+    // bypass the cache.
+    class GrowingList
+    {
+    public:
+        GrowingList() = default;
+        GrowingList(GrowingList &&other) noexcept;
+        GrowingList &operator=(GrowingList &&other) noexcept;
+        GrowingList(const GrowingList &) = delete;
+        GrowingList &operator=(const GrowingList &) = delete;
+
+        void append(double value)
+        {
+            m_stage[m_staged++] = value;
+            if (m_staged == m_stageLimit)
+                flush();
+        }
+        qsizetype size() const { return m_data.size + m_staged; }
+        QList<double> take();
+
+    private:
+        static constexpr int kLine = 8; // doubles a cache line
+        void flush();
+        void reserveForStage();
+
+        QArrayDataPointer<double> m_data;
+        qsizetype m_capacity = 0;
+        qsizetype m_populated = 0; // values from the block's start whose pages are faulted in
+        int m_staged = 0;
+        int m_stageLimit = kLine;
+        alignas(64) double m_stage[kLine];
+    };
+
     struct GroupSeries
     {
-        SharedTimes times;
-        QList<QList<double>> values;
+        GrowingList times;
+        std::vector<GrowingList> values;
         QList<quint32> channelIds;
-        QHash<quint32, int> indexById;
+        // What take() made of the lists, once a later definition replaced the group.
+        SharedTimes takenTimes;
+        QList<QList<double>> takenValues;
     };
 
     void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds) override;
@@ -51,15 +93,22 @@ public:
     void onEvent(quint64 time, quint32 id, double value) override;
     void onSample(int index, quint32 channelId, quint64 time, double value) override;
     void onFrameEnd(quint32 groupId) override;
+    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
+                 size_t count) override;
 
     // Hands every list to the store (groups in definition order, then events in order of
     // first appearance) and leaves the sink empty.
     void moveSeriesInto(LogSeriesStore &store);
 
 private:
-    QHash<quint32, GroupSeries> m_groups;
+    GroupSeries *findGroup(quint32 groupId);
+    void takeLists(GroupSeries &group);
+
+    // Entries stay where they are when others are added, so the cache may point at them.
+    std::unordered_map<quint32, GroupSeries> m_groups;
+    SmallIdCache<GroupSeries> m_groupCache;
     // Series of groups that a later definition replaced, and the definition order of all.
-    QList<GroupSeries> m_replaced;
+    std::vector<GroupSeries> m_replaced;
     QList<quint32> m_groupOrder;
     QHash<quint32, QList<double>> m_eventTimes;
     QHash<quint32, QList<double>> m_eventValues;

@@ -1,9 +1,11 @@
 #include "kalogwriter.h"
 
+#include "crc32.h"
+
 #include <QIODevice>
 
 #include <lz4frame.h>
-#include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,14 +83,7 @@ QByteArray packZeroRuns(const QByteArray &plain)
 
 uint32_t crc32Update(uint32_t crc, const char *data, qsizetype length)
 {
-    // zlib takes a 32-bit length; feed larger ranges in pieces.
-    while (length > 0) {
-        const uInt piece = uInt(std::min<qsizetype>(length, 1 << 30));
-        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), piece));
-        data += piece;
-        length -= piece;
-    }
-    return crc;
+    return length > 0 ? Crc32::update(crc, reinterpret_cast<const uint8_t *>(data), size_t(length)) : crc;
 }
 
 uint32_t periodTicksForRate(uint32_t rateHz)
@@ -128,8 +123,13 @@ constexpr char kChecksumTag = 0x28;
 } // namespace
 
 KalogWriter::KalogWriter(QIODevice *output, const QByteArray &identifier, bool compress)
+    : KalogWriter(output, identifier, compress ? Lz4 : Stored)
+{
+}
+
+KalogWriter::KalogWriter(QIODevice *output, const QByteArray &identifier, Compression compression)
     : m_output(output)
-    , m_compress(compress)
+    , m_compression(compression)
 {
     QByteArray header(kMagic, 8);
     header.append(char(0x00));
@@ -137,7 +137,7 @@ KalogWriter::KalogWriter(QIODevice *output, const QByteArray &identifier, bool c
     QByteArray id = identifier.left(kIdentifierSize);
     id.append(QByteArray(kIdentifierSize - id.size(), '\0'));
     header.append(id);
-    header.append(char(compress ? 1 : 0));
+    header.append(char(compression));
     header.append(QByteArray(kHeaderSize - header.size(), '\0'));
     if (m_output)
         m_output->write(header);
@@ -316,24 +316,32 @@ bool KalogWriter::finish()
     if (!m_output)
         return false;
 
-    if (m_compress) {
-        LZ4F_preferences_t preferences;
-        std::memset(&preferences, 0, sizeof preferences);
-        const size_t bound = LZ4F_compressFrameBound(size_t(m_body.size()), &preferences);
-        QByteArray compressed;
-        try {
-            compressed.resize(qsizetype(bound));
-        } catch (const std::bad_alloc &) {
+    if (m_compression == Stored)
+        return m_body.isEmpty() || m_output->write(m_body) == m_body.size();
+
+    // The body in one frame of the chosen library: its bound, then the frame; false on failure.
+    const auto *body = m_body.constData();
+    const size_t bodySize = size_t(m_body.size());
+    LZ4F_preferences_t preferences;
+    std::memset(&preferences, 0, sizeof preferences);
+    const size_t bound = m_compression == Zstd ? ZSTD_compressBound(bodySize)
+                                               : LZ4F_compressFrameBound(bodySize, &preferences);
+    QByteArray compressed;
+    try {
+        compressed.resize(qsizetype(bound));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    size_t written = 0;
+    if (m_compression == Zstd) {
+        written = ZSTD_compress(compressed.data(), bound, body, bodySize, ZSTD_CLEVEL_DEFAULT);
+        if (ZSTD_isError(written))
             return false;
-        }
-        const size_t written = LZ4F_compressFrame(compressed.data(), bound, m_body.constData(),
-                                                  size_t(m_body.size()), &preferences);
+    } else {
+        written = LZ4F_compressFrame(compressed.data(), bound, body, bodySize, &preferences);
         if (LZ4F_isError(written))
             return false;
-        compressed.truncate(qsizetype(written));
-        return m_output->write(compressed) == compressed.size();
     }
-    if (m_body.isEmpty())
-        return true;
-    return m_output->write(m_body) == m_body.size();
+    compressed.truncate(qsizetype(written));
+    return m_output->write(compressed) == compressed.size();
 }

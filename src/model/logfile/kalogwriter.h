@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes a log as a "KALOG1.0" CompactLog container: the 32-byte header at construction, then
-// the whole block stream (stored, or as one LZ4 frame) in one write at finish. Used by one thread.
+// the whole block stream (stored, as one LZ4 frame or as one zstd frame) in one write at
+// finish. Used by one thread.
 
 #include "kavoriid.h"
 
@@ -61,6 +62,11 @@ public:
     static constexpr int kMaxTextBytes = 255;
     static constexpr int kChecksumInterval = 1024;
 
+    // The body's form, as header byte 26 names it.
+    enum Compression : uint8_t { Stored = 0, Lz4 = 1, Zstd = 2 };
+
+    KalogWriter(QIODevice *output, const QByteArray &identifier, Compression compression);
+    // LZ4 when `compress`, else stored.
     KalogWriter(QIODevice *output, const QByteArray &identifier, bool compress);
     KalogWriter(const KalogWriter &) = delete;
     KalogWriter &operator=(const KalogWriter &) = delete;
@@ -86,7 +92,7 @@ private:
                            const QList<int64_t> &values);
 
     QIODevice *m_output = nullptr;
-    bool m_compress = false;
+    Compression m_compression = Stored;
     uint32_t m_groupCounter = 0;
     QList<KalogGroupState> m_groups;
     QByteArray m_body;

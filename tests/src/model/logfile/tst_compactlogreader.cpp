@@ -10,6 +10,8 @@
 using namespace compactlogloader;
 namespace fx = compactlogfixture;
 
+Q_DECLARE_METATYPE(compactlogloader::CompactLogRoad)
+
 namespace {
 
 // Writes every call as one line, so a test compares what the parser reported as text.
@@ -36,12 +38,13 @@ public:
     void onFrameEnd(quint32 groupId) override { calls << QStringLiteral("end %1").arg(groupId); }
 };
 
-int read(const QByteArray &file, CompactLogSink &sink, CompactLogConstants *constants = nullptr)
+int read(const QByteArray &file, CompactLogSink &sink, CompactLogConstants *constants = nullptr,
+         CompactLogRoad road = CompactLogRoad::Automatic)
 {
     QBuffer buffer;
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
-    return readCompactLog(&buffer, sink, nullptr, constants, nullptr);
+    return readCompactLog(&buffer, sink, nullptr, constants, nullptr, road);
 }
 
 QStringList callsOf(const QByteArray &blocks, int *code = nullptr)
@@ -51,6 +54,78 @@ QStringList callsOf(const QByteArray &blocks, int *code = nullptr)
     if (code)
         *code = c;
     return sink.calls;
+}
+
+// Every call as a few bytes, for streams too long to keep as text.
+class DigestSink : public CompactLogSink
+{
+public:
+    QByteArray digest;
+    int frames = 0;
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &ids) override
+    {
+        add('g', groupId, ids.size(), 0);
+    }
+    void onFrameStart(quint32 groupId, quint64 time) override
+    {
+        ++frames;
+        add('f', groupId, time, 0);
+    }
+    void onEvent(quint64 time, quint32 id, double value) override { add('e', id, time, value); }
+    void onSample(int index, quint32 id, quint64, double value) override { add('s', id, quint64(index), value); }
+
+private:
+    void add(char kind, quint32 id, quint64 n, double value)
+    {
+        digest.append(kind);
+        digest.append(reinterpret_cast<const char *>(&id), sizeof id);
+        digest.append(reinterpret_cast<const char *>(&n), sizeof n);
+        digest.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+};
+
+// A block stream several read windows long, with blocks of every kind cut at window ends at
+// many offsets, a checksum every few blocks, and in the middle a group definition longer
+// than a window. `plainDeltaPastTwoWindows`, when given, gets where a plain delta block whose
+// values are {1, 0, 0} starts beyond the second window.
+QByteArray longStream(qsizetype *plainDeltaPastTwoWindows = nullptr)
+{
+    QByteArray blocks;
+    QByteArray covered;
+    int sinceChecksum = 0;
+    auto add = [&](const QByteArray &block) {
+        blocks += block;
+        covered += block;
+        if (++sinceChecksum == 37) {
+            blocks += fx::checksum(covered);
+            covered.clear();
+            sinceChecksum = 0;
+        }
+    };
+    add(fx::groupDefinition(1, {{1, 1, "Speed", "km/h"}, {2}, {3, 2}}, 100));
+    add(fx::meta("const:5", "2.5"));
+    QList<FixtureChannel> wide;
+    for (quint32 i = 0; i < 3000; ++i)
+        wide.append({100 + i, 0, QByteArray(180, char('a' + i % 26))});
+    quint64 ns = 1'000'000'000;
+    for (int i = 0; blocks.size() < qsizetype(3 * kWindowSize + kWindowSize / 3); ++i) {
+        ns += 10'000'000;
+        if (i % 500 == 0)
+            add(fx::absoluteValues(1, ns, {i, -i, 7}, i % 1000 == 0));
+        else
+            add(fx::deltaValues(1, i % 3 - 1, {1, i % 5 == 0 ? -300 : 0, 0}, i % 2 == 0));
+        if (i % 97 == 0)
+            add(fx::event(ns, 0x20000000u + quint32(i % 4), quint32(i)));
+        if (i == 30000)
+            add(fx::groupDefinition(2, wide, 1000));
+        if (i > 30000 && i % 50 == 0)
+            add(fx::absoluteValues(2, ns, QList<qint64>(3000, i), true));
+        if (plainDeltaPastTwoWindows && *plainDeltaPastTwoWindows == 0 && blocks.size() > qsizetype(2 * kWindowSize)
+            && i % 500 != 0 && i % 2 == 1 && i % 5 != 0)
+            *plainDeltaPastTwoWindows = blocks.lastIndexOf(fx::deltaValues(1, i % 3 - 1, {1, 0, 0}, false));
+    }
+    blocks += fx::checksum(covered);
+    return blocks;
 }
 
 QByteArray hex(const char *text)
@@ -91,6 +166,10 @@ private slots:
     void truncatedLastBlockIsDropped();
     void byteByByteFeedingGivesTheSameCalls();
     void lz4TailBeyondOneOutputBufferIsRead();
+    void windowEndsDoNotChangeWhatIsRead_data();
+    void windowEndsDoNotChangeWhatIsRead();
+    void checksumMismatchFarInStopsTheRead_data();
+    void checksumMismatchFarInStopsTheRead();
 };
 
 void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
@@ -415,6 +494,62 @@ void TestCompactLogReader::lz4TailBeyondOneOutputBufferIsRead()
     QCOMPARE(read(fx::container(blocks, fx::Lz4), sink, &constants), 0);
     QCOMPARE(constants.value(3), 8.5);
     QCOMPARE(sink.calls.last(2).first(), QStringLiteral("sample 0 1 v=42"));
+}
+
+void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<CompactLogRoad>("road");
+    for (const auto &[name, compression] : {std::pair("stored", fx::Stored), {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}}) {
+        QTest::addRow("%s, one thread", name) << int(compression) << CompactLogRoad::SingleThread;
+        QTest::addRow("%s, pipelined", name) << int(compression) << CompactLogRoad::Pipelined;
+    }
+}
+
+// The whole stream in one piece is the reference: read from a file, the same stream is cut
+// wherever the windows end, and must give the same calls without a single warning.
+void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
+{
+    QFETCH(int, compression);
+    QFETCH(CompactLogRoad, road);
+    const QByteArray blocks = longStream();
+    DigestSink whole;
+    CompactLogReadState state;
+    state.sink = &whole;
+    QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state),
+             0);
+    QVERIFY(state.carry.empty());
+    QVERIFY(whole.frames > 30000);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    DigestSink windowed;
+    CompactLogConstants constants;
+    QCOMPARE(read(fx::container(blocks, compression), windowed, &constants, road), 0);
+    QCOMPARE(windowed.frames, whole.frames);
+    QVERIFY(windowed.digest == whole.digest);
+    QCOMPARE(constants.value(5), 2.5);
+}
+
+void TestCompactLogReader::checksumMismatchFarInStopsTheRead_data()
+{
+    windowEndsDoNotChangeWhatIsRead_data();
+}
+
+void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
+{
+    QFETCH(int, compression);
+    QFETCH(CompactLogRoad, road);
+    qsizetype at = 0;
+    QByteArray blocks = longStream(&at);
+    QVERIFY(at > qsizetype(2 * kWindowSize));
+    // The delta block's last value byte: zig-zag 0 becomes -1, still a block, no longer its checksum.
+    const qsizetype valueByte = at + fx::deltaValues(1, 1, {1, 0, 0}, false).size() - 1;
+    QCOMPARE(blocks.at(valueByte), char(0));
+    blocks[valueByte] = char(1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compactlog: crc mismatch")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read; reading stops there$")));
+    DigestSink sink;
+    QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)

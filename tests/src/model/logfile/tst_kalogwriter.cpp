@@ -11,6 +11,7 @@
 
 #include <lz4frame.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <limits>
 
@@ -252,20 +253,21 @@ private slots:
 
     void readsBack_data()
     {
-        QTest::addColumn<bool>("compress");
-        QTest::newRow("stored") << false;
-        QTest::newRow("LZ4") << true;
+        QTest::addColumn<int>("compression");
+        QTest::newRow("stored") << int(KalogWriter::Stored);
+        QTest::newRow("LZ4") << int(KalogWriter::Lz4);
+        QTest::newRow("zstd") << int(KalogWriter::Zstd);
     }
 
     // Written by the writer, read by the CompactLog reader into the record stream: the same
     // samples, times in microseconds from the first record, and not one checksum complaint.
     void readsBack()
     {
-        QFETCH(bool, compress);
+        QFETCH(int, compression);
         QByteArray file;
         QBuffer device(&file);
         device.open(QIODevice::WriteOnly);
-        KalogWriter writer(&device, {}, compress);
+        KalogWriter writer(&device, {}, KalogWriter::Compression(compression));
         const uint32_t fast = writer.defineGroup({channel(0x01000090, 1, QStringLiteral("RPM"), QStringLiteral("rpm"))}, 100);
         const uint32_t slow = writer.defineGroup({channel(21, 2), channel(22)}, 1000);
         QStringList expected;
@@ -285,6 +287,13 @@ private slots:
         }
         QVERIFY(writer.finish());
         QVERIFY(writer.body().count(char(0x28)) > 0);
+        QCOMPARE(int(file.at(26)), compression);
+        if (compression == KalogWriter::Zstd) {
+            QByteArray body(writer.body().size(), '\0');
+            QCOMPARE(ZSTD_decompress(body.data(), size_t(body.size()), file.constData() + 32, size_t(file.size() - 32)),
+                     size_t(body.size()));
+            QCOMPARE(body, writer.body());
+        }
 
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         QBuffer input(&file);

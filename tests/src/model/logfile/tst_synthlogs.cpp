@@ -1,4 +1,5 @@
 // Synthetic logs from our own writers open with every sample, in each container they come in.
+#include "compactlogsinks.h"
 #include "logfile.h"
 #include "logsynth.h"
 
@@ -8,6 +9,7 @@
 #include "log2loader.h"
 #include "log2fixtures.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,8 @@ private slots:
     void plainStreamIsNotAStoredLog();
     void log2PlainSizeIsTheWrittenOne();
     void log2RefusesWhatDoesNotFit();
+    void compactLogRoadsBuildTheSameSeries_data();
+    void compactLogRoadsBuildTheSameSeries();
 };
 
 namespace {
@@ -60,6 +64,7 @@ void tst_SynthLogs::initTestCase()
     installLog2TestAuth();
     installLog2Loader();
     installKlfLoader();
+    installCompactLogLoader();
 }
 
 void tst_SynthLogs::opens_data()
@@ -74,6 +79,9 @@ void tst_SynthLogs::opens_data()
     QTest::newRow("log2") << LogSynth::log2File(g) << QByteArray("0") << all;
     QTest::newRow("zipped csv, deflate") << LogSynth::zippedCsv(g) << QByteArray("0") << csvRecordCount(g);
     QTest::newRow("zipped csv, stored") << LogSynth::zippedCsv(g, 0) << QByteArray("1") << csvRecordCount(g);
+    QTest::newRow("CompactLog stored") << LogSynth::compactLog(g, KalogWriter::Stored) << QByteArray("0") << all;
+    QTest::newRow("CompactLog LZ4") << LogSynth::compactLog(g, KalogWriter::Lz4) << QByteArray("0") << all;
+    QTest::newRow("CompactLog zstd") << LogSynth::compactLog(g, KalogWriter::Zstd) << QByteArray("0") << all;
 }
 
 void tst_SynthLogs::opens()
@@ -142,6 +150,47 @@ void tst_SynthLogs::log2RefusesWhatDoesNotFit()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LogSynth::log2File: the samples take .* at most "
                                                           + QString::number(seconds) + " seconds fit$"));
     QVERIFY(LogSynth::log2File(LogSynth::Generator(hour)).isEmpty());
+}
+
+
+void tst_SynthLogs::compactLogRoadsBuildTheSameSeries_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::newRow("stored") << int(KalogWriter::Stored);
+    QTest::newRow("LZ4") << int(KalogWriter::Lz4);
+    QTest::newRow("zstd") << int(KalogWriter::Zstd);
+}
+
+// Read on one thread and through the pipeline, a log long enough for many windows builds the
+// same series, value for value; both hold every sample the generator made.
+void tst_SynthLogs::compactLogRoadsBuildTheSameSeries()
+{
+    QFETCH(int, compression);
+    LogSynth::Spec spec;
+    spec.durationSeconds = 40;
+    spec.channelCount = 30;
+    const LogSynth::Generator g(spec);
+    QByteArray bytes = LogSynth::compactLog(g, KalogWriter::Compression(compression));
+    QVERIFY(!bytes.isEmpty());
+    LogSeriesStore stores[2];
+    const compactlogloader::CompactLogRoad roads[2] = {compactlogloader::CompactLogRoad::SingleThread,
+                                                       compactlogloader::CompactLogRoad::Pipelined};
+    for (int i = 0; i < 2; ++i) {
+        QBuffer input(&bytes);
+        input.open(QIODevice::ReadOnly);
+        compactlogloader::SeriesSink sink;
+        QCOMPARE(compactlogloader::readCompactLog(&input, sink, nullptr, nullptr, nullptr, roads[i]), 0);
+        sink.moveSeriesInto(stores[i]);
+    }
+    QCOMPARE(stores[1].channelOrder, stores[0].channelOrder);
+    QCOMPARE(quint64(stores[0].totalSamples), quint64(g.sampleCount()));
+    for (KavoriId id : stores[0].channelOrder) {
+        const ChannelSeries *a = stores[0].series(id);
+        const ChannelSeries *b = stores[1].series(id);
+        QVERIFY(a && b);
+        QCOMPARE(*b->times, *a->times);
+        QCOMPARE(b->values, a->values);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SynthLogs)
