@@ -622,12 +622,12 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
         if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
             return 14;
         lz4.reset(context);
-        decoded.resize(kDecompressBufferSize);
+        decoded.resize(decompressBufferSize(bodyEnd - kHeaderSize));
     } else if (compression == Zstandard) {
         zstd.reset(ZSTD_createDStream());
         if (!zstd)
             return 17;
-        decoded.resize(kDecompressBufferSize);
+        decoded.resize(decompressBufferSize(bodyEnd - kHeaderSize));
     } else if (compression != Stored) {
         return 17;
     }

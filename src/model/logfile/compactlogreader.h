@@ -22,6 +22,16 @@ inline constexpr qsizetype kMinHeaderSize = 27;
 inline constexpr qsizetype kTrailerSize = 24;
 inline constexpr qint64 kReadChunkSize = 4 * 1024 * 1024;
 inline constexpr size_t kDecompressBufferSize = 20 * 1024 * 1024;
+inline constexpr size_t kMinDecompressBufferSize = 256 * 1024;
+
+// The window a compressed body is decoded into before the block parser takes it: the decoder
+// refills it as often as needed, so a small body gets a window in proportion rather than the
+// whole default, which a run over many small files would otherwise allocate and clear each time.
+inline size_t decompressBufferSize(qint64 bodyBytes)
+{
+    const quint64 wanted = quint64(qMax<qint64>(bodyBytes, 0)) * 8;
+    return size_t(qBound<quint64>(kMinDecompressBufferSize, wanted, quint64(kDecompressBufferSize)));
+}
 inline constexpr quint64 kTickNanoseconds = 100000;
 inline constexpr quint32 kEventChannelBit = 0x20000000;
 
