@@ -42,10 +42,10 @@ QStringList describeStream(const QByteArray &stream)
 }
 
 // Rows of three columns with repeats, gaps and a column that changes rarely.
-QByteArray longText()
+QByteArray longText(int rows = 300)
 {
     QByteArray text = "Time,1,2,3\ns,rpm,kPa,C\n";
-    for (int row = 0; row < 300; ++row) {
+    for (int row = 0; row < rows; ++row) {
         text += QByteArray::number(row * 0.01, 'f', 2) + ',';
         text += (row % 7 == 0 ? QByteArray() : QByteArray::number(row / 3)) + ',';
         text += QByteArray::number((row * 37) % 11 * 0.5) + ',';
@@ -148,16 +148,27 @@ private slots:
         }
     }
 
+    void slicesGiveTheSameRecords_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("short text, cut on one thread") << 300;
+        QTest::newRow("long enough for threads") << 20000;
+    }
+
     void slicesGiveTheSameRecords()
     {
-        const QByteArray text = longText();
+        QFETCH(int, rows);
+        const QByteArray text = longText(rows);
         const QStringList one = describeRecords(parseCsvRecords(text, {}, 1));
-        QVERIFY(one.size() > 300);
+        QVERIFY(one.size() > rows);
         for (int slices : {2, 3, 8, 64})
             QCOMPARE(describeRecords(parseCsvRecords(text, {}, slices)), one);
         QCOMPARE(int(parseCsvRecords(text, {}, 64).slices.size()), kMaxCsvSlices);
+    }
 
-        // malformed text from a fixed seed: no crash, and still the same records for any cut
+    void malformedTextGivesTheSameRecordsForAnyCut()
+    {
+        // from a fixed seed: no crash, and still the same records for any cut
         QRandomGenerator random(12);
         const char alphabet[] = "0123456789.,,,-+e \r\n\n\tx";
         for (int round = 0; round < 20; ++round) {
