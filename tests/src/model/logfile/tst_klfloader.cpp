@@ -276,6 +276,35 @@ private slots:
         QVERIFY(m_output.isEmpty());
     }
 
+    // Archives the fuzzer found: each gets a clear refusal and leaves nothing behind.
+    void damagedArchiveIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("warning");
+        // The central directory marks the entry strongly encrypted, which the library cannot
+        // decode; opening it anyway leaked the library's entry source.
+        QTest::newRow("strong encryption flag")
+            << QByteArray::fromBase64(
+                   "UEsDBDMAAwBjAHeFlV3qDqrHYwAAAFMAAAAHAAsAbG9nLmNzdgGZBwACAEFFAwgAoZEsWSJsAApu3sOx2aH8bbwwQRXHd7cREwIa"
+                   "cM6uWBaXwMhw3PT6lglepS/nfAnqCWPw9UFKUx/PjfcRbkh8ycnDDagtTDTdr5gyzLtTKGpht4RLA/9jhdq1lL7i6T8Vywi7UEsB"
+                   "Aj8DMwBjAwAAhXcOquqVXcdjAAAAUwAAAAcACwAAAAAAAAAAALaBAAAAAGxvZy5jc3YBmQcAAgBBRQMIAFBLBQYAAAAAAQABAEAA"
+                   "AACTAAAAAAA=")
+            << QStringLiteral("klfloader: failed to open zip entry, error 24");
+    }
+
+    void damagedArchiveIsRefused()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, warning);
+        const QString path = m_dir.filePath(QStringLiteral("found.klf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size());
+        file.close();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QCOMPARE(convert(path), 15);
+        QVERIFY(m_output.isEmpty());
+    }
+
     void inputMustBeAFile()
     {
         QByteArray bytes("PK\x03\x04", 4);
