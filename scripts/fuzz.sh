@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   [ -d "$root/tests/fuzz/regressions/$target" ] && regressions=("$root/tests/fuzz/regressions/$target")
   # Findings are kept as regression inputs beside the corpus.
   if ! "$build/bin/fuzz/$target" -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-       -artifact_prefix="$build/findings-$target-" "$corpus" "$seeds/$target" "${regressions[@]}" > "$build/$target.log" 2>&1; then
+      -artifact_prefix="$build/findings-$target-" "$corpus" "$seeds/$target" "${regressions[@]}" > "$build/$target.log" 2>&1; then
     echo "fuzz: $target FAILED (see $build/$target.log)"
     tail -n 30 "$build/$target.log"
     status=1

@@ -132,6 +132,7 @@ ZipArchiveReader::Result ZipArchiveReader::readFirstEntry(QByteArray &out, qint6
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE
         && !zip_encryption_method_supported(stat.encryption_method, 0))
         return fail(Result::EntryOpenFailed, ZIP_ER_ENCRNOTSUPP, libraryText(ZIP_ER_ENCRNOTSUPP));
+
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_archive, 0, 0));
     if (!file)
         return fail(Result::EntryOpenFailed, zip_error_code_zip(zip_get_error(m_archive)),
