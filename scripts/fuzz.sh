@@ -27,9 +27,12 @@ status=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
+  # Inputs that once failed stay in the run as seeds.
+  regressions=()
+  [ -d "$root/tests/fuzz/regressions/$target" ] && regressions=("$root/tests/fuzz/regressions/$target")
   # Findings are kept as regression inputs beside the corpus.
   if ! "$build/bin/fuzz/$target" -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-      -artifact_prefix="$build/findings-$target-" "$corpus" "$seeds/$target" > "$build/$target.log" 2>&1; then
+      -artifact_prefix="$build/findings-$target-" "$corpus" "$seeds/$target" "${regressions[@]}" > "$build/$target.log" 2>&1; then
     echo "fuzz: $target FAILED (see $build/$target.log)"
     tail -n 30 "$build/$target.log"
     status=1

@@ -4,6 +4,7 @@
 
 #include "compactlogsinks.h"
 #include "log.pb.h"
+#include "openprofiler.h"
 
 #include <QBuffer>
 
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // What the readers note for the open profile is dropped at each open; so here at each input.
+    OpenProfiler::instance().reset();
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer input(&bytes);
     input.open(QIODevice::ReadOnly);

@@ -4,6 +4,7 @@
 #include "framedrecordstream.h"
 #include "logdecompressor.h"
 #include "logmessage.h"
+#include "openprofiler.h"
 
 #include <QBuffer>
 
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // What the readers note for the open profile is dropped at each open; so here at each input.
+    OpenProfiler::instance().reset();
     const FramePrefix prefix = parseAaFrameHeader(data, qsizetype(size));
     if (prefix.code == LogFileError(0))
         (void)checkAfterHeader(data, qint64(size), prefix.payloadEnd);

@@ -21,6 +21,12 @@ inline constexpr size_t payloadTagSize = 32;
 inline constexpr uint32_t maxPlainSize = 0x20000000;
 // The LZ4 block functions count in int.
 inline constexpr uint64_t maxCompressedSize = 0x7FFFFFFF;
+// An LZ4 block expands at most 255-fold: a larger stated plain size is refused before the buffer
+// is allocated, so a few damaged bytes cannot ask for hundreds of megabytes.
+inline constexpr bool plainSizeFitsPayload(uint64_t plainSize, uint64_t compressedSize)
+{
+    return plainSize <= compressedSize * 255;
+}
 inline constexpr uint8_t frameMarker = 0xAA;
 inline constexpr size_t frameHeaderSize = 7;
 inline constexpr size_t sampleSize = 12; // u32 id + binary64 value

@@ -91,9 +91,7 @@ bool Log::decompressAndVerify()
     const size_t compressedSize = m_fileBytes.size() - header.headerSize;
     if (compressedSize > maxCompressedSize)
         return false;
-    // An LZ4 block expands at most 255-fold; a larger stated size is refused before the buffer
-    // is allocated, so a few damaged bytes cannot ask for hundreds of megabytes.
-    if (uint64_t(header.plainSize) > uint64_t(compressedSize) * 255)
+    if (!plainSizeFitsPayload(header.plainSize, compressedSize))
         return false;
     m_plainPayload.assign(header.plainSize, 0);
     if (header.plainSize > 0) {

@@ -151,10 +151,16 @@ SliceEnd sliceEndState(const char *begin, const char *end, const QList<quint32> 
     return state;
 }
 
-// Runs the jobs on threads; one whose thread cannot be started runs here instead.
+// Runs the jobs on threads; one whose thread cannot be started runs here instead, and so do all
+// of them when the text is too short to be worth starting threads for.
 template<typename Job>
-void runSlices(int count, Job job)
+void runSlices(int count, bool threaded, Job job)
 {
+    if (!threaded) {
+        for (int i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
     std::vector<std::thread> threads;
     threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -286,7 +292,8 @@ CsvRecords parseCsvRecords(const QByteArray &text, const ChannelIdTranslation &c
 
     // Where each slice ends up, then what every later slice starts from.
     std::vector<SliceEnd> ends(static_cast<size_t>(sliceCount));
-    runSlices(sliceCount - 1, [&](int i) {
+    const bool threaded = length >= kMinSliceBytes;
+    runSlices(sliceCount - 1, threaded, [&](int i) {
         try {
             ends[size_t(i)] = sliceEndState(starts[size_t(i)], starts[size_t(i) + 1], ids, columnCount);
         } catch (const std::bad_alloc &) {
@@ -306,7 +313,7 @@ CsvRecords parseCsvRecords(const QByteArray &text, const ChannelIdTranslation &c
         states[size_t(i)] = std::move(next);
     }
 
-    runSlices(sliceCount, [&](int i) {
+    runSlices(sliceCount, threaded, [&](int i) {
         try {
             parseCsvSlice(starts[size_t(i)], starts[size_t(i) + 1], ids, columnCount, states[size_t(i)],
                           records.slices[size_t(i)], &skipped[size_t(i)]);

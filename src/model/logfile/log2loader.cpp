@@ -124,10 +124,14 @@ int convertLog2File(QIODevice *input, QIODevice *output)
         qDebug() << "log2loader: compressed payload too large" << c;
         return LogFileReadWriteFailed;
     }
+    if (n > 0 && c == 0)
+        return LogFileReadWriteFailed;
+    if (!log22::plainSizeFitsPayload(n, c)) {
+        qDebug() << "log2loader: plain size" << n << "beyond what" << c << "compressed bytes can hold";
+        return LogFileLz4Error;
+    }
     std::vector<uint8_t> plain(n, 0);
     if (n > 0) {
-        if (c == 0)
-            return LogFileReadWriteFailed;
         const int r = LZ4_decompress_safe(file.constData() + log22::taggedHeaderSize,
                                           reinterpret_cast<char *>(plain.data()), int(c), int(n));
         if (r != int(n)) {

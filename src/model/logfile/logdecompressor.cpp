@@ -120,9 +120,6 @@ void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
 
 LogDecompressor::LogDecompressor()
     : m_header(std::make_unique<api::LogFileHeader>())
-    // calloc: zero-filled without touching pages the conversion never uses.
-    , m_inputBuffer(static_cast<uint8_t *>(std::calloc(size_t(kInputBufferSize), 1)))
-    , m_outputBuffer(static_cast<uint8_t *>(std::calloc(size_t(kOutputBufferSize), 1)))
 {
     LZ4F_dctx *context = nullptr;
     if (!LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
@@ -221,6 +218,12 @@ LogFileError LogDecompressor::rewriteHeader(QDataStream &in, QDataStream &out)
 FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &out)
 {
     FrameStepResult result;
+    // Only the streamed frame road needs the buffers: an open that never takes it (a log in
+    // memory, another container, a file refused at its header) does not pay for them.
+    if (!m_inputBuffer) {
+        m_inputBuffer.reset(static_cast<uint8_t *>(std::calloc(size_t(kInputBufferSize), 1)));
+        m_outputBuffer.reset(static_cast<uint8_t *>(std::calloc(size_t(kOutputBufferSize), 1)));
+    }
     if (!m_context || !m_inputBuffer || !m_outputBuffer) {
         warnContextMissing();
         result.code = LogFileLz4Error;

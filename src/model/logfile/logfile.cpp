@@ -197,6 +197,8 @@ void LogFile::resetData()
 
 LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &channelIdTranslation)
 {
+    // The profile is of this open alone; kept across opens it would grow with every log opened.
+    OpenProfiler::instance().reset();
     m_openPath.clear();
     resetData();
     setFractionLoaded(0);

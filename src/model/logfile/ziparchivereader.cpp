@@ -43,6 +43,15 @@ QString libraryText(zip_error_t *error)
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
+QString libraryText(int code)
+{
+    zip_error_t details;
+    zip_error_init_with_code(&details, code);
+    const QString text = libraryText(&details);
+    zip_error_fini(&details);
+    return text;
+}
+
 } // namespace
 
 qint64 availableMemoryBytes()
@@ -84,13 +93,8 @@ ZipArchiveReader::Result ZipArchiveReader::open(const QString &path)
     close();
     int error = 0;
     m_archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!m_archive) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, error);
-        const QString text = libraryText(&details);
-        zip_error_fini(&details);
-        return fail(Result::OpenFailed, error, text);
-    }
+    if (!m_archive)
+        return fail(Result::OpenFailed, error, libraryText(error));
     if (!m_password.isEmpty() && zip_set_default_password(m_archive, m_password.constData()) != 0)
         return fail(Result::OpenFailed, zip_error_code_zip(zip_get_error(m_archive)),
                     libraryText(zip_get_error(m_archive)));
@@ -122,6 +126,12 @@ ZipArchiveReader::Result ZipArchiveReader::readFirstEntry(QByteArray &out, qint6
                     QStringLiteral("the entry declares %1 bytes, more than can be read (limit %2 bytes)")
                         .arg(declared)
                         .arg(available >= 0 ? std::min(sizeLimit, available) : sizeLimit));
+
+    // The library leaks the entry's source when it opens an entry whose encryption it cannot
+    // decode (libzip 1.7), so such an entry is refused here with the error it would have given.
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE
+        && !zip_encryption_method_supported(stat.encryption_method, 0))
+        return fail(Result::EntryOpenFailed, ZIP_ER_ENCRNOTSUPP, libraryText(ZIP_ER_ENCRNOTSUPP));
 
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_archive, 0, 0));
     if (!file)

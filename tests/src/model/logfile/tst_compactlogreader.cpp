@@ -165,7 +165,8 @@ private slots:
     void unreadableBlocksAreErrors();
     void truncatedLastBlockIsDropped();
     void byteByByteFeedingGivesTheSameCalls();
-    void lz4TailBeyondOneOutputBufferIsRead();
+    void compressedTailBeyondOneOutputBufferIsRead_data();
+    void compressedTailBeyondOneOutputBufferIsRead();
     void windowEndsDoNotChangeWhatIsRead_data();
     void windowEndsDoNotChangeWhatIsRead();
     void checksumMismatchFarInStopsTheRead_data();
@@ -479,9 +480,18 @@ void TestCompactLogReader::byteByByteFeedingGivesTheSameCalls()
     QCOMPARE(sink.calls, whole);
 }
 
-void TestCompactLogReader::lz4TailBeyondOneOutputBufferIsRead()
+void TestCompactLogReader::compressedTailBeyondOneOutputBufferIsRead_data()
 {
-    // More than one 20 MiB output buffer of meta blocks, then a constant and a frame.
+    QTest::addColumn<int>("compression");
+    QTest::newRow("lz4") << int(fx::Lz4);
+    QTest::newRow("zstd") << int(fx::Zstd);
+}
+
+void TestCompactLogReader::compressedTailBeyondOneOutputBufferIsRead()
+{
+    // More than the largest output buffer of meta blocks, then a constant and a frame; the
+    // compressed body is small, so its own buffer is refilled many times over.
+    QFETCH(int, compression);
     QByteArray blocks = fx::groupDefinition(1, {{1}}, 100);
     const QByteArray filler = fx::meta(QByteArray(255, 'k'), QByteArray(255, 'v'));
     const int count = int(kDecompressBufferSize / size_t(filler.size())) + 2000;
@@ -491,7 +501,7 @@ void TestCompactLogReader::lz4TailBeyondOneOutputBufferIsRead()
     blocks += fx::meta("const:3", "8.5") + fx::absoluteValues(1, 1000, {42});
     RecordingSink sink;
     CompactLogConstants constants;
-    QCOMPARE(read(fx::container(blocks, fx::Lz4), sink, &constants), 0);
+    QCOMPARE(read(fx::container(blocks, fx::Compression(compression)), sink, &constants), 0);
     QCOMPARE(constants.value(3), 8.5);
     QCOMPARE(sink.calls.last(2).first(), QStringLiteral("sample 0 1 v=42"));
 }

@@ -42,10 +42,10 @@ QStringList describeStream(const QByteArray &stream)
 }
 
 // Rows of three columns with repeats, gaps and a column that changes rarely.
-QByteArray longText()
+QByteArray longText(int rows = 300)
 {
     QByteArray text = "Time,1,2,3\ns,rpm,kPa,C\n";
-    for (int row = 0; row < 300; ++row) {
+    for (int row = 0; row < rows; ++row) {
         text += QByteArray::number(row * 0.01, 'f', 2) + ',';
         text += (row % 7 == 0 ? QByteArray() : QByteArray::number(row / 3)) + ',';
         text += QByteArray::number((row * 37) % 11 * 0.5) + ',';
@@ -148,16 +148,27 @@ private slots:
         }
     }
 
+    void slicesGiveTheSameRecords_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("short text, cut on one thread") << 300;
+        QTest::newRow("long enough for threads") << 20000;
+    }
+
     void slicesGiveTheSameRecords()
     {
-        const QByteArray text = longText();
+        QFETCH(int, rows);
+        const QByteArray text = longText(rows);
         const QStringList one = describeRecords(parseCsvRecords(text, {}, 1));
-        QVERIFY(one.size() > 300);
+        QVERIFY(one.size() > rows);
         for (int slices : {2, 3, 8, 64})
             QCOMPARE(describeRecords(parseCsvRecords(text, {}, slices)), one);
         QCOMPARE(int(parseCsvRecords(text, {}, 64).slices.size()), kMaxCsvSlices);
+    }
 
-        // malformed text from a fixed seed: no crash, and still the same records for any cut
+    void malformedTextGivesTheSameRecordsForAnyCut()
+    {
+        // from a fixed seed: no crash, and still the same records for any cut
         QRandomGenerator random(12);
         const char alphabet[] = "0123456789.,,,-+e \r\n\n\tx";
         for (int round = 0; round < 20; ++round) {
@@ -262,6 +273,35 @@ private slots:
         const int code = convert(path);
         setKlfEntrySizeLimit(kDefaultKlfEntryLimit);
         QCOMPARE(code, 15);
+        QVERIFY(m_output.isEmpty());
+    }
+
+    // Archives the fuzzer found: each gets a clear refusal and leaves nothing behind.
+    void damagedArchiveIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("warning");
+        // The central directory marks the entry strongly encrypted, which the library cannot
+        // decode; opening it anyway leaked the library's entry source.
+        QTest::newRow("strong encryption flag")
+            << QByteArray::fromBase64(
+                   "UEsDBDMAAwBjAHeFlV3qDqrHYwAAAFMAAAAHAAsAbG9nLmNzdgGZBwACAEFFAwgAoZEsWSJsAApu3sOx2aH8bbwwQRXHd7cREwIa"
+                   "cM6uWBaXwMhw3PT6lglepS/nfAnqCWPw9UFKUx/PjfcRbkh8ycnDDagtTDTdr5gyzLtTKGpht4RLA/9jhdq1lL7i6T8Vywi7UEsB"
+                   "Aj8DMwBjAwAAhXcOquqVXcdjAAAAUwAAAAcACwAAAAAAAAAAALaBAAAAAGxvZy5jc3YBmQcAAgBBRQMIAFBLBQYAAAAAAQABAEAA"
+                   "AACTAAAAAAA=")
+            << QStringLiteral("klfloader: failed to open zip entry, error 24");
+    }
+
+    void damagedArchiveIsRefused()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, warning);
+        const QString path = m_dir.filePath(QStringLiteral("found.klf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size());
+        file.close();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QCOMPARE(convert(path), 15);
         QVERIFY(m_output.isEmpty());
     }
 

@@ -105,6 +105,11 @@ private slots:
             << QStringList{QStringLiteral("debug: log2loader: LZ4 decompress failed, got %1 expected %2")
                                .arg(frames.size())
                                .arg(frames.size() + 1)};
+        QTest::newRow("plain size beyond what the payload can hold")
+            << log2File({.plain = frames, .statedPlainSize = 0x1000000}) << true << 14 << QStringList()
+            << QStringList{QStringLiteral("debug: log2loader: plain size 16777216 beyond what %1 compressed bytes "
+                                          "can hold")
+                               .arg(v3.size() - 45)};
         QTest::newRow("payload byte changed") << log2File({.plain = changed, .signedPlain = frames}) << true << 26
                                               << QStringList() << QStringList{hmac};
         QTest::newRow("no integrity key") << v3 << false << 29 << QStringList() << QStringList{hmac};

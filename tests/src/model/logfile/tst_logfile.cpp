@@ -318,6 +318,13 @@ void tst_LogFile::indexedRoad()
     QCOMPARE(inspector.calls, QStringList({"begin", "9@1000=1", "9@2000=2", "9@3000=3", "4@1000=4", "4@2000=5",
                                            "4@3000=6", "end@3000"}));
     QCOMPARE(log.series().series(KavoriId(9))->times.get(), log.series().series(KavoriId(4))->times.get());
+
+    // The profile is of the last open alone: one more open adds nothing to it.
+    const qsizetype details = OpenProfiler::instance().details().size();
+    const qsizetype spans = OpenProfiler::instance().spans().size();
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(OpenProfiler::instance().details().size(), details);
+    QCOMPARE(OpenProfiler::instance().spans().size(), spans);
 }
 
 void tst_LogFile::indexedFallsBackToContainer()
