@@ -15,7 +15,6 @@
 #include <limits>
 #include <utility>
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,7 +37,6 @@ void appendGrowing(QList<double> &list, double value)
 // Lists start small and double: a file of many groups, or of groups redefined again and
 // again, must not reserve a large block for each list it may never fill.
 constexpr qsizetype kInitialListCapacity = 1024;
-constexpr size_t kHugeBlockBytes = 4 * 1024 * 1024;
 // Pages faulted in ahead of a list's end, in values.
 constexpr qsizetype kPopulateStep = 8 * 1024;
 
@@ -77,27 +75,6 @@ SeriesSink::GrowingList &SeriesSink::GrowingList::operator=(GrowingList &&other)
 
 namespace {
 
-// A block of its own mapping (the allocator maps large blocks page by page, its header just
-// before the block) is asked for huge pages: a long list then faults in a page every 2 MiB
-// rather than every 4 KiB, and the flag moves with the mapping when realloc remaps it. The
-// whole mapping is advised, never a part, as a mapping split in two could no longer be remapped.
-void adviseHugePages(void *block)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr size_t kChunkHeader = 2 * sizeof(size_t);
-    const size_t usable = malloc_usable_size(block);
-    if (usable < kHugeBlockBytes)
-        return;
-    const auto start = reinterpret_cast<uintptr_t>(block) - kChunkHeader;
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    if (start % page != 0 || (usable + kChunkHeader) % page != 0)
-        return;
-    madvise(reinterpret_cast<void *>(start), usable + kChunkHeader, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(block);
-#endif
-}
-
 // Faults in the pages of [from, to) in one call, ahead of the stores: a page at a time, the
 // faults of a large open cost more than the parsing.
 void populate(double *from, double *to)
@@ -126,8 +103,6 @@ void SeriesSink::GrowingList::reserveForStage()
         m_data->reallocate(2 * m_capacity, QArrayData::KeepSize);
     Q_CHECK_PTR(m_data.data());
     m_capacity = m_data.constAllocatedCapacity();
-    if (qsizetype(sizeof(double)) * m_capacity >= qsizetype(kHugeBlockBytes))
-        adviseHugePages(m_data.d_ptr());
 }
 
 void SeriesSink::GrowingList::flush()
