@@ -1,0 +1,275 @@
+#include "recordscan.h"
+
+#include "framedrecordstream.h"
+#include "logmessage.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+constexpr int kReservedChannels = 1024;
+// What is left after the last piece is scanned in stretches of at least this many records, at
+// most this many stretches.
+constexpr int64_t kRecordsPerChunk = 256 * 1024;
+constexpr int64_t kMaxChunks = 64;
+
+// Channel slots in first-appearance order, found by a small open-addressing table: the scan
+// looks up every record's channel, so this stays free of per-record allocations.
+class ChannelSlots
+{
+public:
+    ChannelSlots() { m_table.assign(2 * kReservedChannels, Empty); }
+
+    int slotFor(quint32 id)
+    {
+        size_t mask = m_table.size() - 1;
+        size_t i = hash(id) & mask;
+        while (m_table[i].slot >= 0) {
+            if (m_table[i].id == id)
+                return m_table[i].slot;
+            i = (i + 1) & mask;
+        }
+        const int slot = int(ids.size());
+        m_table[i] = {id, slot};
+        ids.push_back(id);
+        if (ids.size() * 2 > m_table.size())
+            grow();
+        return slot;
+    }
+
+    // The slot of a channel already seen.
+    int knownSlot(quint32 id) const
+    {
+        const size_t mask = m_table.size() - 1;
+        size_t i = hash(id) & mask;
+        while (m_table[i].id != id || m_table[i].slot < 0)
+            i = (i + 1) & mask;
+        return m_table[i].slot;
+    }
+
+    std::vector<quint32> ids;
+
+private:
+    struct Entry
+    {
+        quint32 id;
+        int slot;
+    };
+    static constexpr Entry Empty{0, -1};
+
+    static size_t hash(quint32 id) { return size_t(id) * 0x9E3779B97F4A7C15ull >> 16; }
+
+    void grow()
+    {
+        std::vector<Entry> old = std::move(m_table);
+        m_table.assign(old.size() * 2, Empty);
+        const size_t mask = m_table.size() - 1;
+        for (const Entry &e : old) {
+            if (e.slot < 0)
+                continue;
+            size_t i = hash(e.id) & mask;
+            while (m_table[i].slot >= 0)
+                i = (i + 1) & mask;
+            m_table[i] = e;
+        }
+    }
+
+    std::vector<Entry> m_table;
+};
+
+// A list of n doubles the caller overwrites whole: QList's resize would zero them first.
+QList<double> uninitialisedDoubles(qsizetype n)
+{
+    if (n <= 0)
+        return {};
+    QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
+    Q_CHECK_PTR(d.data());
+    return QList<double>(std::move(d));
+}
+
+quint64 sortKey(const uint8_t *p)
+{
+    return p[0] == kFrameMarker ? qFromLittleEndian<quint64>(p + 1) & kTimestampMask : 0;
+}
+
+} // namespace
+
+struct RecordScan::Stretch
+{
+    size_t begin = 0; // byte offsets into the stream
+    size_t end = 0;
+    size_t countedEnd = 0; // the first record without the marker, else end
+    bool endsAtBadRecord = false;
+    bool sortedInside = true;
+    quint64 firstKey = 0;
+    quint64 lastKey = 0;
+    ChannelSlots slotTable;
+    std::vector<qsizetype> counts;
+
+    void scan(const uint8_t *data)
+    {
+        const uint8_t *p = data + begin;
+        const uint8_t *const stop = data + end;
+        firstKey = sortKey(p);
+        quint64 previous = firstKey;
+        for (; p < stop; p += kRecordSize) {
+            const quint64 key = sortKey(p);
+            sortedInside = sortedInside && key >= previous;
+            previous = key;
+            if (p[0] != kFrameMarker)
+                break;
+            const size_t slot = size_t(slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
+            if (slot == counts.size())
+                counts.push_back(0);
+            ++counts[slot];
+        }
+        countedEnd = size_t(p - data);
+        endsAtBadRecord = p < stop;
+        // Past the first bad record only the order is left to check.
+        for (; p < stop && sortedInside; p += kRecordSize) {
+            const quint64 key = sortKey(p);
+            sortedInside = key >= previous;
+            previous = key;
+        }
+        lastKey = sortKey(stop - kRecordSize);
+    }
+};
+
+RecordScan::RecordScan(int64_t recordsPerPiece) : m_recordsPerPiece(std::max<int64_t>(recordsPerPiece, 1)) {}
+
+RecordScan::~RecordScan()
+{
+    m_tasks.wait();
+}
+
+void RecordScan::start(const uint8_t *data, size_t begin, size_t end)
+{
+    auto stretch = std::make_unique<Stretch>();
+    stretch->begin = begin;
+    stretch->end = end;
+    Stretch *s = stretch.get();
+    m_stretches.push_back(std::move(stretch));
+    m_tasks.run([s, data] { s->scan(data); });
+}
+
+void RecordScan::startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count)
+{
+    const int64_t records = int64_t(end - begin) / kRecordSize;
+    for (int64_t c = 0; c < count; ++c)
+        start(data, begin + size_t(records * c / count * kRecordSize),
+              begin + size_t(records * (c + 1) / count * kRecordSize));
+}
+
+void RecordScan::decodedUpTo(const uint8_t *data, size_t size)
+{
+    if (!m_started) {
+        const FramePrefix prefix = parseAaFrameHeader(data, qsizetype(size));
+        if (prefix.code != LogFileNoError || !prefix.payloadEnd || prefix.payloadEnd > data + size)
+            return;
+        m_started = true;
+        m_firstRecord = m_scannedEnd = size_t(prefix.payloadEnd - data);
+    }
+    const size_t pieceBytes = size_t(m_recordsPerPiece) * kRecordSize;
+    while (size >= m_scannedEnd && size - m_scannedEnd >= pieceBytes) {
+        start(data, m_scannedEnd, m_scannedEnd + pieceBytes);
+        m_scannedEnd += pieceBytes;
+    }
+}
+
+void RecordScan::bufferMoving()
+{
+    m_tasks.wait();
+}
+
+void RecordScan::reset()
+{
+    m_tasks.wait();
+    m_stretches.clear();
+    m_started = false;
+    m_firstRecord = m_scannedEnd = 0;
+    m_sorted = false;
+    m_counted = 0;
+}
+
+void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
+{
+    m_tasks.wait();
+    if (!m_started || m_firstRecord != firstRecord || m_scannedEnd > end) {
+        reset();
+        m_started = true;
+        m_firstRecord = m_scannedEnd = firstRecord;
+    }
+    const int64_t left = int64_t(end - m_scannedEnd) / kRecordSize;
+    if (left > 0) {
+        startInPieces(data, m_scannedEnd, m_scannedEnd + size_t(left) * kRecordSize,
+                      std::clamp<int64_t>(left / kRecordsPerChunk, 1, kMaxChunks));
+        m_scannedEnd += size_t(left) * kRecordSize;
+    }
+    m_tasks.wait();
+    m_sorted = true;
+    m_counted = m_stretches.size();
+    for (size_t i = 0; i < m_stretches.size(); ++i) {
+        const Stretch &s = *m_stretches[i];
+        m_sorted = m_sorted && s.sortedInside && (i == 0 || m_stretches[i - 1]->lastKey <= s.firstKey);
+        if (s.endsAtBadRecord && m_counted == m_stretches.size())
+            m_counted = i + 1;
+    }
+}
+
+RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
+{
+    // Channels in the order they first appear, and where each stretch's samples start.
+    ChannelSlots channels;
+    std::vector<qsizetype> counts;
+    std::vector<std::vector<size_t>> globalSlot(m_counted);
+    std::vector<std::vector<qsizetype>> cursor(m_counted);
+    for (size_t c = 0; c < m_counted; ++c) {
+        const Stretch &s = *m_stretches[c];
+        const size_t locals = s.slotTable.ids.size();
+        globalSlot[c].resize(locals);
+        cursor[c].resize(locals);
+        for (size_t local = 0; local < locals; ++local) {
+            const size_t slot = size_t(channels.slotFor(s.slotTable.ids[local]));
+            if (slot == counts.size())
+                counts.push_back(0);
+            globalSlot[c][local] = slot;
+            cursor[c][local] = counts[slot];
+            counts[slot] += s.counts[local];
+        }
+    }
+    Series out;
+    out.ids = channels.ids;
+    const size_t slotCount = out.ids.size();
+    out.times.resize(slotCount);
+    out.values.resize(slotCount);
+    std::vector<double *> timeData(slotCount);
+    std::vector<double *> valueData(slotCount);
+    for (size_t i = 0; i < slotCount; ++i) {
+        out.times[i] = uninitialisedDoubles(counts[i]);
+        out.values[i] = uninitialisedDoubles(counts[i]);
+        timeData[i] = out.times[i].data();
+        valueData[i] = out.values[i].data();
+    }
+    // Every stretch writes its samples straight into its own part of lists of their final size.
+    forEachIndexInParallel(int64_t(m_counted), [&](int64_t c) {
+        const Stretch &s = *m_stretches[size_t(c)];
+        const size_t locals = s.slotTable.ids.size();
+        std::vector<double *> nextTime(locals);
+        std::vector<double *> nextValue(locals);
+        for (size_t local = 0; local < locals; ++local) {
+            nextTime[local] = timeData[globalSlot[size_t(c)][local]] + cursor[size_t(c)][local];
+            nextValue[local] = valueData[globalSlot[size_t(c)][local]] + cursor[size_t(c)][local];
+        }
+        const uint8_t *const stop = data + s.countedEnd;
+        for (const uint8_t *p = data + s.begin; p < stop; p += kRecordSize) {
+            const size_t local = size_t(s.slotTable.knownSlot(qFromLittleEndian<quint32>(p + 6)));
+            // The 40-bit time stamp: the low five bytes of the eight after the marker.
+            *nextTime[local]++ = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            *nextValue[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+        }
+    });
+    return out;
+}
