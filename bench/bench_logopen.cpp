@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -245,6 +246,7 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
     const double raw = double(f.generator.rawSeriesBytes());
     double openTotal = 0, residentRatio = 0, peakRatio = 0, seriesRatio = 0;
+    double residentBefore = 0, residentAfter = 0, residentPeak = 0;
     for (auto _ : state) {
         // What earlier iterations freed goes back first, or reusing it would hide this open's share.
         malloc_trim(0);
@@ -259,8 +261,11 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
         for (KavoriId id : ids)
             benchmark::DoNotOptimize(log.series().series(id));
         const double t = seconds(t0, Clock::now());
-        residentRatio = (residentBytes() - before) / raw;
-        peakRatio = (peakResidentBytes() - before) / raw;
+        residentBefore = before;
+        residentAfter = residentBytes();
+        residentPeak = peakResidentBytes();
+        residentRatio = (residentAfter - before) / raw;
+        peakRatio = (residentPeak - before) / raw;
         seriesRatio = seriesBytes(log.series()) / raw;
         if (code != LogFileError(0))
             state.SkipWithError("the log did not open");
@@ -269,8 +274,11 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
     }
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
     // Where the last open's time went, step by step.
-    if (qEnvironmentVariableIsSet("PELLARIS_BENCH_PROFILE"))
+    if (qEnvironmentVariableIsSet("PELLARIS_BENCH_PROFILE")) {
         OpenProfiler::instance().print();
+        std::printf("  resident MB before %.0f, after %.0f, peak %.0f; raw series MB %.0f\n", residentBefore / 1e6,
+                    residentAfter / 1e6, residentPeak / 1e6, raw / 1e6);
+    }
     const double open = openTotal / double(state.iterations());
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;

@@ -620,7 +620,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 continue;
             }
         }
-        // One frame, in steps; the context is left ready for the next frame.
+        // One frame, a block a step once the decoder names the next block's size: a block
+        // handed over whole decodes straight into place. The context is left ready for the
+        // next frame.
+        size_t want = kDecodeStep;
         for (;;) {
             if (output.capacity() - used < kMinFreeCapacity) {
                 if (observer)
@@ -632,7 +635,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 ++grows;
             }
             size_t dstSize = output.capacity() - used;
-            size_t srcSize = std::min(srcLeft, kDecodeStep);
+            size_t srcSize = std::min(srcLeft, want);
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
             if (LZ4F_isError(hint)) {
                 warnLz4Error(hint);
@@ -650,6 +653,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 ++frames;
                 break;
             }
+            want = std::max<size_t>(hint, 4);
             if (srcLeft == 0)
                 break; // cut off: what came through stays
             if (srcSize == 0 && dstSize == 0) {

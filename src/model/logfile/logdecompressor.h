@@ -94,8 +94,8 @@ public:
 
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
-    // The serial decoder takes the compressed bytes in steps of this size, so that whoever
-    // observes the stream gets to work while the rest decodes.
+    // The serial decoder takes the compressed bytes a block at a time, the first step of a frame
+    // this large, so that whoever observes the stream gets to work while the rest decodes.
     static constexpr size_t kDecodeStep = 4 * 1024 * 1024;
 
 private:

@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <tuple>
 #include <cmath>
@@ -53,7 +56,8 @@ std::vector<SharedTimes> shareEqualTimes(std::vector<QList<double>> &times)
         if (!t.isEmpty()) {
             std::vector<size_t> &same = candidates[{t.size(), t.first(), t.last()}];
             for (size_t j : same) {
-                if (std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
+                if (out[j]->constData() == t.constData()
+                    || std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
                     out[i] = out[j];
                     break;
                 }
@@ -365,6 +369,10 @@ void LogFile::buildSeriesFromAaFrames()
     RecordScan::Series built = m_recordScan->fillSeries(m_data);
     m_series.clear();
     const std::vector<SharedTimes> shared = shareEqualTimes(built.times);
+#ifdef __GLIBC__
+    // The time lists found to be copies are freed, but the allocator would keep their pages.
+    malloc_trim(0);
+#endif
     for (size_t i = 0; i < built.ids.size(); ++i)
         m_series.addSeries(built.ids[i], shared[i], std::move(built.values[i]));
     if (m_series.totalSamples > 0)

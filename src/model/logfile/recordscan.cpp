@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -95,6 +97,42 @@ quint64 sortKey(const uint8_t *p)
     return p[0] == kFrameMarker ? qFromLittleEndian<quint64>(p + 1) & kTimestampMask : 0;
 }
 
+// A run of time stamps that may step evenly: first, first + step, first + 2 step, ...
+struct EvenTimes
+{
+    quint64 first = 0;
+    quint64 last = 0;
+    quint64 step = 0;
+    qsizetype count = 0;
+    bool even = true;
+
+    // The next stamp of a run that held `before` stamps already.
+    void add(quint64 t, qsizetype before)
+    {
+        if (before == 1)
+            step = t - last;
+        even = even && t >= last && (before < 2 || t - last == step);
+        last = t;
+    }
+
+    // The run continued by the next stretch's run of `count` stamps.
+    void append(const EvenTimes &next, qsizetype nextCount)
+    {
+        if (count == 0) {
+            *this = next;
+            count = nextCount;
+            return;
+        }
+        const quint64 gap = next.first - last;
+        even = even && next.even && next.first >= last && (count < 2 || gap == step)
+            && (nextCount < 2 || next.step == gap);
+        if (count < 2)
+            step = gap;
+        last = next.last;
+        count += nextCount;
+    }
+};
+
 } // namespace
 
 struct RecordScan::Stretch
@@ -108,6 +146,8 @@ struct RecordScan::Stretch
     quint64 lastKey = 0;
     ChannelSlots slotTable;
     std::vector<qsizetype> counts;
+    // Per local slot: whether its times step evenly, so the list can be written without the records.
+    std::vector<EvenTimes> runs;
 
     void scan(const uint8_t *data)
     {
@@ -122,9 +162,11 @@ struct RecordScan::Stretch
             if (p[0] != kFrameMarker)
                 break;
             const size_t slot = size_t(slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
-            if (slot == counts.size())
+            if (slot == counts.size()) {
                 counts.push_back(0);
-            ++counts[slot];
+                runs.push_back({key, key});
+            }
+            runs[slot].add(key, counts[slot]++);
         }
         countedEnd = size_t(p - data);
         endsAtBadRecord = p < stop;
@@ -223,7 +265,7 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
 {
     // Channels in the order they first appear, and where each stretch's samples start.
     ChannelSlots channels;
-    std::vector<qsizetype> counts;
+    std::vector<EvenTimes> runs;
     std::vector<std::vector<size_t>> globalSlot(m_counted);
     std::vector<std::vector<qsizetype>> cursor(m_counted);
     for (size_t c = 0; c < m_counted; ++c) {
@@ -233,11 +275,11 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
         cursor[c].resize(locals);
         for (size_t local = 0; local < locals; ++local) {
             const size_t slot = size_t(channels.slotFor(s.slotTable.ids[local]));
-            if (slot == counts.size())
-                counts.push_back(0);
+            if (slot == runs.size())
+                runs.emplace_back();
             globalSlot[c][local] = slot;
-            cursor[c][local] = counts[slot];
-            counts[slot] += s.counts[local];
+            cursor[c][local] = runs[slot].count;
+            runs[slot].append(s.runs[local], s.counts[local]);
         }
     }
     Series out;
@@ -245,12 +287,36 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
     const size_t slotCount = out.ids.size();
     out.times.resize(slotCount);
     out.values.resize(slotCount);
-    std::vector<double *> timeData(slotCount);
+    // Evenly stepping times are written from their first stamp and step, once for all channels
+    // that share them; only the others are gathered from the records.
+    std::map<std::tuple<quint64, quint64, qsizetype>, size_t> evenLists;
+    std::vector<size_t> written;
+    for (size_t i = 0; i < slotCount; ++i) {
+        out.values[i] = uninitialisedDoubles(runs[i].count);
+        if (!runs[i].even) {
+            out.times[i] = uninitialisedDoubles(runs[i].count);
+            continue;
+        }
+        const auto key = std::make_tuple(runs[i].first, runs[i].count > 1 ? runs[i].step : 0, runs[i].count);
+        const auto [at, isNew] = evenLists.try_emplace(key, i);
+        if (isNew)
+            written.push_back(i);
+    }
+    forEachIndexInParallel(int64_t(written.size()), [&](int64_t w) {
+        const size_t i = written[size_t(w)];
+        const EvenTimes &run = runs[i];
+        out.times[i] = uninitialisedDoubles(run.count);
+        double *t = out.times[i].data();
+        for (qsizetype k = 0; k < run.count; ++k)
+            t[k] = double(run.first + quint64(k) * run.step);
+    });
+    std::vector<double *> timeData(slotCount, nullptr);
     std::vector<double *> valueData(slotCount);
     for (size_t i = 0; i < slotCount; ++i) {
-        out.times[i] = uninitialisedDoubles(counts[i]);
-        out.values[i] = uninitialisedDoubles(counts[i]);
-        timeData[i] = out.times[i].data();
+        if (runs[i].even)
+            out.times[i] = out.times[evenLists.at({runs[i].first, runs[i].count > 1 ? runs[i].step : 0, runs[i].count})];
+        else
+            timeData[i] = out.times[i].data();
         valueData[i] = out.values[i].data();
     }
     // Every stretch writes its samples straight into its own part of lists of their final size.
@@ -258,16 +324,23 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
         const Stretch &s = *m_stretches[size_t(c)];
         const size_t locals = s.slotTable.ids.size();
         std::vector<double *> nextTime(locals);
+        std::vector<size_t> timeStride(locals);
         std::vector<double *> nextValue(locals);
+        // Times already written go to a scratch slot that never moves, which keeps the loop free
+        // of branches.
+        double scratch = 0;
         for (size_t local = 0; local < locals; ++local) {
-            nextTime[local] = timeData[globalSlot[size_t(c)][local]] + cursor[size_t(c)][local];
-            nextValue[local] = valueData[globalSlot[size_t(c)][local]] + cursor[size_t(c)][local];
+            const size_t slot = globalSlot[size_t(c)][local];
+            timeStride[local] = timeData[slot] ? 1 : 0;
+            nextTime[local] = timeData[slot] ? timeData[slot] + cursor[size_t(c)][local] : &scratch;
+            nextValue[local] = valueData[slot] + cursor[size_t(c)][local];
         }
         const uint8_t *const stop = data + s.countedEnd;
         for (const uint8_t *p = data + s.begin; p < stop; p += kRecordSize) {
             const size_t local = size_t(s.slotTable.knownSlot(qFromLittleEndian<quint32>(p + 6)));
             // The 40-bit time stamp: the low five bytes of the eight after the marker.
-            *nextTime[local]++ = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            *nextTime[local] = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            nextTime[local] += timeStride[local];
             *nextValue[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
         }
     });
