@@ -25,25 +25,27 @@ class ChannelSlots
 public:
     ChannelSlots() { m_table.assign(2 * kReservedChannels, Empty); }
 
-    int slotFor(quint32 id)
+    // The slot of a channel seen before, else -1.
+    int find(quint32 id) const
     {
-        size_t mask = m_table.size() - 1;
+        const size_t mask = m_table.size() - 1;
         size_t i = hash(id) & mask;
         while (m_table[i].slot >= 0) {
             if (m_table[i].id == id)
                 return m_table[i].slot;
             i = (i + 1) & mask;
         }
-        const int slot = int(ids.size());
-        m_table[i] = {id, slot};
-        ids.push_back(id);
-        if (ids.size() * 2 > m_table.size())
-            grow();
-        return slot;
+        return -1;
+    }
+
+    int slotFor(quint32 id)
+    {
+        const int known = find(id);
+        return known >= 0 ? known : insert(id);
     }
 
     // The slot of a channel already seen.
-    int knownSlot(quint32 id) const
+    Q_ALWAYS_INLINE int knownSlot(quint32 id) const
     {
         const size_t mask = m_table.size() - 1;
         size_t i = hash(id) & mask;
@@ -79,6 +81,20 @@ private:
         }
     }
 
+    Q_NEVER_INLINE int insert(quint32 id)
+    {
+        const size_t mask = m_table.size() - 1;
+        size_t i = hash(id) & mask;
+        while (m_table[i].slot >= 0)
+            i = (i + 1) & mask;
+        const int slot = int(ids.size());
+        m_table[i] = {id, slot};
+        ids.push_back(id);
+        if (ids.size() * 2 > m_table.size())
+            grow();
+        return slot;
+    }
+
     std::vector<Entry> m_table;
 };
 
@@ -89,6 +105,7 @@ QList<double> uninitialisedDoubles(qsizetype n)
         return {};
     QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
     Q_CHECK_PTR(d.data());
+    adviseLargePages(d.data(), size_t(n) * sizeof(double));
     return QList<double>(std::move(d));
 }
 
@@ -106,21 +123,22 @@ struct EvenTimes
     qsizetype count = 0;
     bool even = true;
 
-    // The next stamp of a run that held `before` stamps already.
-    void add(quint64 t, qsizetype before)
+    // The next stamp; free of branches, as it runs for every record.
+    void add(quint64 t)
     {
-        if (before == 1)
-            step = t - last;
-        even = even && t >= last && (before < 2 || t - last == step);
+        const quint64 gap = t - last;
+        even = even & (t >= last) & ((count < 2) | (gap == step));
+        step = count == 1 ? gap : step;
         last = t;
+        ++count;
     }
 
-    // The run continued by the next stretch's run of `count` stamps.
-    void append(const EvenTimes &next, qsizetype nextCount)
+    // The run continued by the next stretch's run.
+    void append(const EvenTimes &next)
     {
+        const qsizetype nextCount = next.count;
         if (count == 0) {
             *this = next;
-            count = nextCount;
             return;
         }
         const quint64 gap = next.first - last;
@@ -145,8 +163,8 @@ struct RecordScan::Stretch
     quint64 firstKey = 0;
     quint64 lastKey = 0;
     ChannelSlots slotTable;
-    std::vector<qsizetype> counts;
-    // Per local slot: whether its times step evenly, so the list can be written without the records.
+    // Per local slot: its count, and whether its times step evenly, so that the list can be
+    // written without the records.
     std::vector<EvenTimes> runs;
 
     void scan(const uint8_t *data)
@@ -161,12 +179,13 @@ struct RecordScan::Stretch
             previous = key;
             if (p[0] != kFrameMarker)
                 break;
-            const size_t slot = size_t(slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
-            if (slot == counts.size()) {
-                counts.push_back(0);
+            const quint32 id = qFromLittleEndian<quint32>(p + 6);
+            int slot = slotTable.find(id);
+            if (slot < 0) [[unlikely]] {
+                slot = slotTable.slotFor(id);
                 runs.push_back({key, key});
             }
-            runs[slot].add(key, counts[slot]++);
+            runs[size_t(slot)].add(key);
         }
         countedEnd = size_t(p - data);
         endsAtBadRecord = p < stop;
@@ -279,7 +298,7 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
                 runs.emplace_back();
             globalSlot[c][local] = slot;
             cursor[c][local] = runs[slot].count;
-            runs[slot].append(s.runs[local], s.counts[local]);
+            runs[slot].append(s.runs[local]);
         }
     }
     Series out;
@@ -336,6 +355,13 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
             nextValue[local] = valueData[slot] + cursor[size_t(c)][local];
         }
         const uint8_t *const stop = data + s.countedEnd;
+        if (std::all_of(timeStride.cbegin(), timeStride.cend(), [](size_t stride) { return stride == 0; })) {
+            for (const uint8_t *p = data + s.begin; p < stop; p += kRecordSize) {
+                const size_t local = size_t(s.slotTable.knownSlot(qFromLittleEndian<quint32>(p + 6)));
+                *nextValue[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+            }
+            return;
+        }
         for (const uint8_t *p = data + s.begin; p < stop; p += kRecordSize) {
             const size_t local = size_t(s.slotTable.knownSlot(qFromLittleEndian<quint32>(p + 6)));
             // The 40-bit time stamp: the low five bytes of the eight after the marker.
