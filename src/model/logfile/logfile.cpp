@@ -12,10 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <QtEndian>
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
