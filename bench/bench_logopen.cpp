@@ -4,10 +4,9 @@
 // open added divided by the raw series bytes (8 bytes a value, plus 8 bytes a sample of every
 // distinct time list), and the bytes the series themselves hold over the same.
 //
-// The library figures decode into freshly allocated memory, as an open has to; for the framed
-// stream also into memory backed by large pages, as the open's own decoded records are. The
-// CompactLog stored container is set against a memcpy of its block stream. The framed stream is
-// also opened with every thread held to one, and from a frame of independent blocks.
+// The library figures decode into freshly allocated memory, as an open has to. The CompactLog
+// stored container is set against a memcpy of its block stream. The framed stream is also opened
+// with every thread held to one, and from a frame of independent blocks.
 //
 // The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
 // TBB's headers come first: they clash with Qt's keyword macros.
@@ -25,7 +24,6 @@
 #include "logfile.h"
 #include "logsynth.h"
 #include "openprofiler.h"
-#include "recordorder.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
@@ -202,8 +200,7 @@ size_t framedLz4Start(const QByteArray &log)
 // The CompactLog body follows its 32-byte header.
 constexpr size_t kCompactLogHeaderSize = 32;
 
-// With largePages, the output asks for large pages as the open's decoded records do.
-double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize, bool largePages = false)
+double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(log.constData());
     LZ4F_dctx *ctx = nullptr;
@@ -211,8 +208,6 @@ double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize, bo
     // Into freshly allocated, untouched memory, as an open must: its page faults count.
     const auto t0 = Clock::now();
     auto *out = static_cast<uint8_t *>(std::malloc(decompressedSize));
-    if (largePages)
-        adviseLargePages(out, decompressedSize);
     size_t srcSize = size_t(log.size()) - start, dstSize = decompressedSize;
     LZ4F_decompress(ctx, out, &dstSize, p + start, &srcSize, nullptr);
     const auto t1 = Clock::now();
@@ -302,17 +297,10 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
     state.counters["series_over_raw"] = seriesRatio;
 }
 
-// The library alone into memory backed by large pages, as the open's decoded records are.
-void reportLargePageLibrary(benchmark::State &state, const QByteArray &log)
-{
-    state.counters["library_large_pages_s"] = lz4Alone(log, framedLz4Start(log), fixture().decompressedSize, true);
-}
-
 void BM_OpenFramedLz4Memory(benchmark::State &state)
 {
     Fixture &f = fixture();
     reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
-    reportLargePageLibrary(state, f.lz4Log);
 }
 
 void BM_OpenFramedLz4Independent(benchmark::State &state)
@@ -320,7 +308,6 @@ void BM_OpenFramedLz4Independent(benchmark::State &state)
     Fixture &f = fixture();
     reportOpen(state, f.lz4IndependentPath,
                lz4Alone(f.lz4IndependentLog, framedLz4Start(f.lz4IndependentLog), f.decompressedSize), "0");
-    reportLargePageLibrary(state, f.lz4IndependentLog);
 }
 
 // The linked frame with every thread of the open held to one: the decoder's own speed.
@@ -331,7 +318,6 @@ void BM_OpenFramedLz4SingleThread(benchmark::State &state)
     const auto limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
 #endif
     reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
-    reportLargePageLibrary(state, f.lz4Log);
 }
 
 void BM_OpenFramedLz4TempFile(benchmark::State &state)

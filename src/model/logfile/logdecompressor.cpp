@@ -196,7 +196,6 @@ bool DecodedBytes::reserve(size_t capacity)
         return false;
     m_data = grown;
     m_capacity = capacity;
-    adviseLargePages(m_data + m_size, m_capacity - m_size);
     return true;
 }
 

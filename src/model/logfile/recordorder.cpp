@@ -12,8 +12,6 @@
 #include <array>
 #include <vector>
 
-#include <sys/mman.h>
-
 namespace {
 
 // The records as opaque 18-byte elements, so the standard sort can move them in place; their
@@ -62,17 +60,6 @@ void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &t
     std::for_each(std::execution::par, indices.begin(), indices.end(), task);
 #else
     std::for_each(indices.begin(), indices.end(), task);
-#endif
-}
-
-void adviseLargePages(void *data, size_t size)
-{
-    constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
-    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
-#ifdef MADV_HUGEPAGE
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 #endif
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,11 +13,6 @@ void stableSortRecords(uint8_t *first, int64_t count);
 // Calls task(i) for every i below count, on the parallel algorithms' threads where they are
 // available; the tasks must not depend on each other's order.
 void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &task);
-
-// Asks the system to back the aligned 2 MiB stretches of a large block, not yet touched, with
-// large pages: a block of decoded records or samples is written once from end to end, and with
-// small pages a good part of that time goes to page faults.
-void adviseLargePages(void *data, size_t size);
 
 // Tasks started one by one that run beside the caller on the parallel algorithms' threads, within
 // the same limit on parallelism; without those threads each runs at once. wait() returns when

@@ -105,7 +105,6 @@ QList<double> uninitialisedDoubles(qsizetype n)
         return {};
     QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
     Q_CHECK_PTR(d.data());
-    adviseLargePages(d.data(), size_t(n) * sizeof(double));
     return QList<double>(std::move(d));
 }
 
