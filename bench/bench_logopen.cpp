@@ -1,12 +1,20 @@
 // Opening logs against the decompression library alone, on the same bytes: per container the
 // time of LogFile::open until the series are built, the library's own time (LZ4 frame or zstd
 // decompression), a memcpy of the decompressed size, their ratio, and the resident memory the
-// open added divided by the raw sample bytes (8 bytes a value).
+// open added divided by the raw series bytes (8 bytes a value, plus 8 bytes a sample of every
+// distinct time list), and the bytes the series themselves hold over the same.
 //
 // The library figures decode into freshly allocated memory, as an open has to. The CompactLog
-// stored container is set against a memcpy of its block stream.
+// stored container is set against a memcpy of its block stream. The framed stream is also opened
+// with every thread held to one, and from a frame of independent blocks.
 //
 // The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
+// TBB's headers come first: they clash with Qt's keyword macros.
+#if __has_include(<tbb/global_control.h>)
+#include <tbb/global_control.h>
+#define PELLARIS_BENCH_HAVE_TBB 1
+#endif
+
 #include "kalog11writer.h"
 #include "kalogwriter.h"
 #include "log2authcorvale.h"
@@ -31,11 +39,15 @@
 #include <QtEndian>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
+#include <set>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,6 +59,39 @@ double residentBytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// The peak resident set since the last resetPeakResident(), in bytes.
+double peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// What the series store holds: every value list and each shared time list once, by capacity.
+double seriesBytes(LogSeriesStore &store)
+{
+    std::set<const QList<double> *> times;
+    double bytes = 0;
+    for (KavoriId id : store.channelOrder) {
+        const ChannelSeries *s = store.series(id);
+        if (!s)
+            continue;
+        bytes += double(s->values.capacity()) * sizeof(double);
+        if (s->times && times.insert(s->times.get()).second)
+            bytes += double(s->times->capacity()) * sizeof(double);
+    }
+    return bytes;
 }
 
 double seconds(Clock::time_point a, Clock::time_point b)
@@ -63,6 +108,8 @@ struct Fixture
     LogSynth::Generator generator;
     QByteArray lz4Log;
     QString lz4Path;
+    QByteArray lz4IndependentLog;
+    QString lz4IndependentPath;
     QString indexedPath;
     QString compactStoredPath;
     QString compactLz4Path;
@@ -86,6 +133,8 @@ struct Fixture
     {
         lz4Log = LogSynth::framedLz4(generator);
         lz4Path = write("synthetic-lz4.klo", lz4Log);
+        lz4IndependentLog = LogSynth::framedLz4(generator, true);
+        lz4IndependentPath = write("synthetic-lz4-independent.klo", lz4IndependentLog);
         decompressedSize = size_t(generator.sampleCount()) * 18;
 
         LogFile log;
@@ -192,12 +241,16 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
 {
     Fixture &f = fixture();
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
-    double openTotal = 0, residentRatio = 0;
+    const double raw = double(f.generator.rawSeriesBytes());
+    double openTotal = 0, residentRatio = 0, peakRatio = 0, seriesRatio = 0;
+    double residentBefore = 0, residentAfter = 0, residentPeak = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         // What earlier iterations freed goes back first, or reusing it would hide this open's share.
         malloc_trim(0);
         OpenProfiler::instance().reset();
         const double before = residentBytes();
+        resetPeakResident();
         const auto t0 = Clock::now();
         LogFile log;
         const auto code = log.open(path);
@@ -206,27 +259,59 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
         for (KavoriId id : ids)
             benchmark::DoNotOptimize(log.series().series(id));
         const double t = seconds(t0, Clock::now());
-        residentRatio = (residentBytes() - before) / double(f.generator.rawSampleBytes());
+        residentBefore = before;
+        residentAfter = residentBytes();
+        residentPeak = peakResidentBytes();
+        residentRatio = (residentAfter - before) / raw;
+        peakRatio = (residentPeak - before) / raw;
+        seriesRatio = seriesBytes(log.series()) / raw;
         if (code != LogFileError(0))
             state.SkipWithError("the log did not open");
         state.SetIterationTime(t);
         openTotal += t;
+        times.push_back(t);
     }
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
     // Where the last open's time went, step by step.
-    if (qEnvironmentVariableIsSet("PELLARIS_BENCH_PROFILE"))
+    if (qEnvironmentVariableIsSet("PELLARIS_BENCH_PROFILE")) {
         OpenProfiler::instance().print();
+        std::printf("  resident MB before %.0f, after %.0f, peak %.0f; raw series MB %.0f\n", residentBefore / 1e6,
+                    residentAfter / 1e6, residentPeak / 1e6, raw / 1e6);
+        std::printf("  open s by iteration:");
+        for (double t : times)
+            std::printf(" %.3f", t);
+        std::printf("\n");
+    }
     const double open = openTotal / double(state.iterations());
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;
     state.counters["memcpy_s"] = memcpyAlone(f.decompressedSize);
     state.counters["open_over_library"] = libraryTime > 0 ? open / libraryTime : 0;
     state.counters["resident_over_raw"] = residentRatio;
+    state.counters["peak_resident_over_raw"] = peakRatio;
+    state.counters["series_over_raw"] = seriesRatio;
 }
 
 void BM_OpenFramedLz4Memory(benchmark::State &state)
 {
     Fixture &f = fixture();
+    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
+}
+
+void BM_OpenFramedLz4Independent(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOpen(state, f.lz4IndependentPath,
+               lz4Alone(f.lz4IndependentLog, framedLz4Start(f.lz4IndependentLog), f.decompressedSize), "0");
+}
+
+// The linked frame with every thread of the open held to one: the decoder's own speed.
+void BM_OpenFramedLz4SingleThread(benchmark::State &state)
+{
+    Fixture &f = fixture();
+#if PELLARIS_BENCH_HAVE_TBB
+    const auto limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+#endif
     reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
 }
 
@@ -406,6 +491,8 @@ void BM_OpenCompactLogZstd(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFramedLz4Independent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFramedLz4SingleThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenFramedLz4TempFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <set>
+#include <utility>
 
 namespace LogSynth {
 
@@ -89,15 +91,31 @@ void Generator::forEachSample(const std::function<void(uint64_t, int, double)> &
     }
 }
 
-uint64_t Generator::sampleCount() const
+uint64_t Generator::channelSampleCount(const Channel &c) const
 {
     const uint64_t ticks = uint64_t(m_spec.durationSeconds * 1000);
+    if (ticks <= uint64_t(c.phaseMs))
+        return 0;
+    return (ticks - uint64_t(c.phaseMs) + uint64_t(c.periodMs) - 1) / uint64_t(c.periodMs);
+}
+
+uint64_t Generator::sampleCount() const
+{
     uint64_t total = 0;
-    for (const Channel &c : m_channels) {
-        if (ticks > uint64_t(c.phaseMs))
-            total += (ticks - uint64_t(c.phaseMs) + uint64_t(c.periodMs) - 1) / uint64_t(c.periodMs);
-    }
+    for (const Channel &c : m_channels)
+        total += channelSampleCount(c);
     return total;
+}
+
+uint64_t Generator::rawSeriesBytes() const
+{
+    std::set<std::pair<int, int>> timeLists;
+    uint64_t times = 0;
+    for (const Channel &c : m_channels) {
+        if (timeLists.insert({c.periodMs, c.phaseMs}).second)
+            times += channelSampleCount(c);
+    }
+    return (sampleCount() + times) * 8;
 }
 
 namespace {
@@ -146,13 +164,14 @@ QByteArray framedPlain(const Generator &generator)
     return toByteArray(out);
 }
 
-QByteArray framedLz4(const Generator &generator)
+QByteArray framedLz4(const Generator &generator, bool independentBlocks)
 {
     std::vector<uint8_t> header;
     appendHeaderRecord(header, headerFor(generator, api::LZ44KBlock));
     const std::vector<uint8_t> records = recordBytes(generator);
     LZ4F_preferences_t prefs = {};
     prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+    prefs.frameInfo.blockMode = independentBlocks ? LZ4F_blockIndependent : LZ4F_blockLinked;
     QByteArray out = toByteArray(header);
     const qsizetype start = out.size();
     out.resize(start + qsizetype(LZ4F_compressFrameBound(records.size(), &prefs)));

@@ -48,9 +48,13 @@ public:
     uint64_t sampleCount() const;
     // The bytes the series hold for the values alone: 8 a sample.
     uint64_t rawSampleBytes() const { return sampleCount() * 8; }
+    // What the series need at the least: 8 bytes a value, plus 8 bytes a sample of every distinct
+    // time list (channels of the same period and phase share one).
+    uint64_t rawSeriesBytes() const;
 
 private:
     double valueAt(int channel, uint64_t tick) const;
+    uint64_t channelSampleCount(const Channel &c) const;
 
     Spec m_spec;
     QList<Channel> m_channels;
@@ -58,8 +62,9 @@ private:
 
 // A framed record stream: the header record, then one 18-byte record a sample.
 QByteArray framedPlain(const Generator &generator);
-// The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks.
-QByteArray framedLz4(const Generator &generator);
+// The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks, each block
+// linked to the one before or, with independentBlocks, decodable on its own.
+QByteArray framedLz4(const Generator &generator, bool independentBlocks = false);
 // A CompactLog container ("KALOG1.0") with one group a channel, as each channel keeps its own
 // phase, and a values block a sample; its body in the given form.
 QByteArray compactLog(const Generator &generator, KalogWriter::Compression compression);

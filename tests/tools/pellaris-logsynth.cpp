@@ -19,7 +19,9 @@ using Writer = std::function<QByteArray(const LogSynth::Generator &)>;
 const std::map<QString, Writer> &formats()
 {
     static const std::map<QString, Writer> all = {
-        {QStringLiteral("framed-lz4"), LogSynth::framedLz4},
+        {QStringLiteral("framed-lz4"), [](const LogSynth::Generator &g) { return LogSynth::framedLz4(g); }},
+        {QStringLiteral("framed-lz4-independent"),
+         [](const LogSynth::Generator &g) { return LogSynth::framedLz4(g, true); }},
         {QStringLiteral("framed-plain"), LogSynth::framedPlain},
         {QStringLiteral("log2"), LogSynth::log2File},
         {QStringLiteral("csv-zip"), [](const LogSynth::Generator &g) { return LogSynth::zippedCsv(g); }},

@@ -297,6 +297,8 @@ bool Kalog11Reader::readBlob(QIODevice &device, qint64 offset, qint64 compressed
         warnDecompress(size_t(-ZSTD_error_srcSize_wrong));
         return false;
     }
+    // Reserved first, so the list holds exactly the samples: a plain resize would leave room to grow.
+    out.reserve(qsizetype(rawSize / 8));
     out.resize(qsizetype(rawSize / 8));
     const size_t result = ZSTD_decompress(out.data(), size_t(rawSize), frame.constData(), size_t(frame.size()));
     if (ZSTD_isError(result) || result != size_t(rawSize)) {

@@ -3,6 +3,7 @@
 #include "framedrecordstream.h"
 #include "log.pb.h"
 #include "openprofiler.h"
+#include "recordorder.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -12,7 +13,11 @@
 #include <QIODevice>
 #include <QTemporaryFile>
 
+#include <QtEndian>
+
+#include <lz4.h>
 #include <lz4frame.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +42,120 @@ QByteArray peekStart(QIODevice &input)
 void warnContextMissing()
 {
     qWarning() << "LogDecompressor: the LZ4 decoding context could not be created";
+}
+
+void warnLz4Error(size_t code)
+{
+    qWarning().noquote() << "LZ4F_decompress:" << LZ4F_getErrorName(code);
+}
+
+// An LZ4 frame laid out from its descriptor and block headers, before anything is decoded.
+constexpr uint32_t kLz4FrameMagic = 0x184D2204;
+// A compressed block of n bytes never decodes to more than this.
+constexpr size_t kMaxLz4Expansion = 255;
+// Frames cut into more blocks than this are left to the serial decoder.
+constexpr size_t kMaxParallelBlocks = 1 << 20;
+
+struct Lz4Block
+{
+    size_t offset = 0; // of the block's bytes, from the frame's start
+    size_t size = 0;
+    bool stored = false;
+    uint32_t checksum = 0;
+};
+
+struct Lz4FrameLayout
+{
+    bool blocksIndependent = false;
+    bool blockChecksums = false;
+    bool contentChecksum = false;
+    bool dictionary = false;
+    size_t maxBlockSize = 0;
+    uint64_t contentSize = 0; // 0: not stated
+    uint32_t contentChecksumValue = 0;
+    size_t headerBytes = 0;
+    size_t frameBytes = 0; // through the end mark and content checksum
+    std::vector<Lz4Block> blocks;
+};
+
+// Reads the frame descriptor at p; false for anything but a sound LZ4 frame header.
+bool readLz4Descriptor(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
+{
+    if (left < 7 || qFromLittleEndian<quint32>(p) != kLz4FrameMagic)
+        return false;
+    const uint8_t flags = p[4];
+    const uint8_t bd = p[5];
+    if ((flags >> 6) != 1 || (flags & 0x02) || (bd & 0x8F))
+        return false;
+    const int sizeId = (bd >> 4) & 0x07;
+    if (sizeId < 4)
+        return false;
+    layout.maxBlockSize = size_t(1) << (8 + 2 * sizeId);
+    layout.blocksIndependent = flags & 0x20;
+    layout.blockChecksums = flags & 0x10;
+    layout.contentChecksum = flags & 0x04;
+    layout.dictionary = flags & 0x01;
+    size_t at = 6;
+    if (flags & 0x08) {
+        if (left < at + 8)
+            return false;
+        layout.contentSize = qFromLittleEndian<quint64>(p + at);
+        at += 8;
+    }
+    if (layout.dictionary)
+        at += 4;
+    if (left < at + 1)
+        return false;
+    if (uint8_t(XXH32(p + 4, at - 4, 0) >> 8) != p[at])
+        return false;
+    layout.headerBytes = at + 1;
+    return true;
+}
+
+// Lays out a whole frame of independent blocks; false when the frame is anything else, breaks
+// off before its end or is malformed: the serial decoder then takes it and reports what it finds.
+bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
+{
+    if (!readLz4Descriptor(p, left, layout) || !layout.blocksIndependent || layout.dictionary)
+        return false;
+    size_t at = layout.headerBytes;
+    const size_t checksumBytes = layout.blockChecksums ? 4 : 0;
+    for (;;) {
+        if (left - at < 4)
+            return false;
+        const uint32_t header = qFromLittleEndian<quint32>(p + at);
+        at += 4;
+        if (header == 0)
+            break;
+        Lz4Block block;
+        block.size = header & 0x7FFFFFFFu;
+        block.stored = header & 0x80000000u;
+        block.offset = at;
+        if (block.size == 0 || block.size > layout.maxBlockSize || left - at < block.size + checksumBytes
+            || layout.blocks.size() >= kMaxParallelBlocks)
+            return false;
+        at += block.size;
+        if (layout.blockChecksums) {
+            block.checksum = qFromLittleEndian<quint32>(p + at);
+            at += 4;
+        }
+        layout.blocks.push_back(block);
+    }
+    if (layout.contentChecksum) {
+        if (left - at < 4)
+            return false;
+        layout.contentChecksumValue = qFromLittleEndian<quint32>(p + at);
+        at += 4;
+    }
+    layout.frameBytes = at;
+    return true;
+}
+
+size_t blockRoom(const Lz4Block &block, size_t maxBlockSize)
+{
+    if (block.stored)
+        return block.size;
+    return std::min(maxBlockSize, block.size * kMaxLz4Expansion + 64);
 }
 
 } // namespace
@@ -351,14 +470,14 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
         }
     }
     DecodedBytes decoded;
-    const LogFileError code = decompressFramedToBuffer(input, decoded);
+    const LogFileError code = decompressFramedToBuffer(input, decoded, nullptr);
     output.assign(decoded.data(), decoded.data() + decoded.size());
     return code;
 }
 
 LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes &output,
                                                  const ChannelIdTranslation &translation,
-                                                 ChannelConstants &constants)
+                                                 ChannelConstants &constants, DecodeObserver *observer)
 {
     output.clear();
     if (!input.isOpen())
@@ -366,7 +485,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     const QByteArray first = peekStart(input);
     const LogContainer container = first.size() < 4 ? LogContainer::FramedStream : recogniseLogContainer(first);
     if (container == LogContainer::FramedStream)
-        return decompressFramedToBuffer(input, output);
+        return decompressFramedToBuffer(input, output, observer);
     if (container == LogContainer::ZippedCsv || container == LogContainer::Log2)
         return convertThroughTempFile(*this, input, output, translation, constants);
     // The CompactLog converter writes a vector.
@@ -377,7 +496,8 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     return code;
 }
 
-LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output)
+LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output,
+                                                       DecodeObserver *observer)
 {
     QElapsedTimer timer;
     timer.start();
@@ -386,15 +506,19 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
     const qint64 size = input.size();
     if (size < 8)
         return LogFileTooShort;
+    OpenProfiler &profile = OpenProfiler::instance();
+    profile.addCounter(QStringLiteral("compressedBytes"), size);
+    // Read, not mapped: a mapped file that shrinks or whose medium goes away while it is decoded
+    // (a card pulled from its reader) would end the program with SIGBUS, where a read fails.
     DecodedBytes compressed;
     if (!compressed.resize(size_t(size)))
         return LogFileReadWriteFailed;
     const qint64 got = input.read(reinterpret_cast<char *>(compressed.data()), size);
-    OpenProfiler::instance().addSpan(QStringLiteral("decompress.readCompressed"), timer.elapsed());
-    OpenProfiler::instance().addCounter(QStringLiteral("compressedBytes"), size);
+    profile.addDetail(QStringLiteral("compressedInput"), QStringLiteral("read"));
+    profile.addSpan(QStringLiteral("decompress.readCompressed"), timer.elapsed());
     if (got != size)
         return LogFileReadWriteFailed;
-    return decompressLz4Buffer(compressed.data(), qsizetype(size), output);
+    return decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer);
 }
 
 LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsigned char> &output,
@@ -403,8 +527,67 @@ LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsign
     return convertThroughTempFile(*this, input, output, translation, constants);
 }
 
-LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size,
-                                                  DecodedBytes &output)
+namespace {
+
+// Decodes the frame laid out at frame straight after output's size, every block on its own
+// thread; false, with output as it was, where any block or checksum does not come out right.
+bool decodeIndependentFrame(const uint8_t *frame, const Lz4FrameLayout &layout, DecodedBytes &output,
+                            DecodeObserver *observer)
+{
+    const size_t start = output.size();
+    std::vector<size_t> room(layout.blocks.size());
+    std::vector<size_t> at(layout.blocks.size());
+    size_t total = 0;
+    for (size_t i = 0; i < layout.blocks.size(); ++i) {
+        room[i] = blockRoom(layout.blocks[i], layout.maxBlockSize);
+        at[i] = total;
+        total += room[i];
+    }
+    if (start + total > output.capacity()) {
+        if (observer)
+            observer->bufferMoving();
+        if (!output.reserve(std::max(start + total, output.capacity() + output.capacity() / 2)))
+            return false;
+    }
+    uint8_t *base = output.data() + start;
+    // Each block's decoded size, or -1.
+    std::vector<int64_t> decoded(layout.blocks.size(), -1);
+    forEachIndexInParallel(int64_t(layout.blocks.size()), [&](int64_t index) {
+        const size_t i = size_t(index);
+        const Lz4Block &block = layout.blocks[i];
+        const uint8_t *src = frame + block.offset;
+        if (layout.blockChecksums && XXH32(src, block.size, 0) != block.checksum)
+            return;
+        if (block.stored) {
+            std::memcpy(base + at[i], src, block.size);
+            decoded[i] = int64_t(block.size);
+            return;
+        }
+        const int n = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(base + at[i]),
+                                          int(block.size), int(room[i]));
+        decoded[i] = n;
+    });
+    // Blocks that came out short leave gaps, closed in order.
+    size_t end = 0;
+    for (size_t i = 0; i < layout.blocks.size(); ++i) {
+        if (decoded[i] < 0)
+            return false;
+        if (at[i] != end)
+            std::memmove(base + end, base + at[i], size_t(decoded[i]));
+        end += size_t(decoded[i]);
+    }
+    if (layout.contentSize != 0 && layout.contentSize != end)
+        return false;
+    if (layout.contentChecksum && XXH32(base, end, 0) != layout.contentChecksumValue)
+        return false;
+    output.resize(start + end);
+    return true;
+}
+
+} // namespace
+
+LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output,
+                                                  DecodeObserver *observer)
 {
     if (!data || size < 4)
         return LogFileTooShort;
@@ -424,73 +607,98 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
 
     const uint8_t *src = prefix.payloadEnd;
     size_t srcLeft = size_t(size - (prefix.prefixLength + qsizetype(prefix.payloadLength)));
-    output.clear();
-    {
-        std::vector<uint8_t> header;
-        appendHeaderRecord(header, *m_header);
-        if (!output.append(header.data(), header.size()))
-            return LogFileReadWriteFailed;
-    }
-    size_t used = output.size();
     OpenProfiler::instance().addCounter(QStringLiteral("lz4SrcBytes"), qint64(srcLeft));
 
     QElapsedTimer timer;
     timer.start();
-    LZ4F_resetDecompressionContext(m_context);
     // The frame may state its decoded size: the block is then allocated once. The size comes
     // from the file, so it is believed only up to what LZ4 can expand the input to.
     size_t expected = std::max(4 * srcLeft, kMinCapacity);
-    // A piece shorter than the longest frame header is left to the decoder, which waits for more.
-    if (srcLeft >= LZ4F_HEADER_SIZE_MAX) {
-        LZ4F_frameInfo_t info = {};
-        size_t headerSize = srcLeft;
-        const size_t hint = LZ4F_getFrameInfo(m_context, &info, src, &headerSize);
-        if (LZ4F_isError(hint)) {
-            qWarning().noquote() << "LZ4F_decompress:" << LZ4F_getErrorName(hint);
-            return LogFileLz4Error;
-        }
-        src += headerSize;
-        srcLeft -= headerSize;
-        if (info.contentSize > 0)
-            expected = size_t(std::min<unsigned long long>(info.contentSize, 256ull * (srcLeft + 1)));
-    }
-    if (!output.reserve(used + expected + kMinFreeCapacity))
+    if (Lz4FrameLayout first; readLz4Descriptor(src, srcLeft, first) && first.contentSize > 0)
+        expected = size_t(std::min<unsigned long long>(first.contentSize, 256ull * (srcLeft + 1)));
+    std::vector<uint8_t> header;
+    appendHeaderRecord(header, *m_header);
+    output.clear();
+    if (!output.reserve(header.size() + expected + kMinFreeCapacity) || !output.append(header.data(), header.size()))
         return LogFileReadWriteFailed;
+    size_t used = output.size();
+    if (observer)
+        observer->decodedUpTo(output.data(), used);
+
+    LZ4F_resetDecompressionContext(m_context);
     qint64 frames = 0;
+    qint64 parallelFrames = 0;
     qint64 calls = 0;
     qint64 grows = 0;
-    while (srcLeft > 0) {
-        if (output.capacity() - used < kMinFreeCapacity) {
-            if (!output.reserve(output.capacity() * 2)) {
-                output.resize(used);
-                return LogFileReadWriteFailed;
+    LogFileError code = LogFileNoError;
+    bool stalled = false;
+    while (srcLeft > 0 && code == LogFileNoError && !stalled) {
+        // A whole frame of independent blocks decodes on every thread; any other, or one that
+        // does not decode cleanly, goes through the serial decoder, which reports what it finds.
+        if (Lz4FrameLayout layout; layOutIndependentFrame(src, srcLeft, layout)) {
+            if (decodeIndependentFrame(src, layout, output, observer)) {
+                used = output.size();
+                src += layout.frameBytes;
+                srcLeft -= layout.frameBytes;
+                ++frames;
+                ++parallelFrames;
+                if (observer)
+                    observer->decodedUpTo(output.data(), used);
+                continue;
             }
-            ++grows;
         }
-        size_t dstSize = output.capacity() - used;
-        size_t srcSize = srcLeft;
-        const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
-        if (LZ4F_isError(hint)) {
-            qWarning().noquote() << "LZ4F_decompress:" << LZ4F_getErrorName(hint);
+        // One frame, a block a step once the decoder names the next block's size: a block
+        // handed over whole decodes straight into place. The context is left ready for the
+        // next frame.
+        size_t want = kDecodeStep;
+        for (;;) {
+            if (output.capacity() - used < kMinFreeCapacity) {
+                if (observer)
+                    observer->bufferMoving();
+                if (!output.reserve(output.capacity() * 2)) {
+                    code = LogFileReadWriteFailed;
+                    break;
+                }
+                ++grows;
+            }
+            size_t dstSize = output.capacity() - used;
+            size_t srcSize = std::min(srcLeft, want);
+            const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
+            if (LZ4F_isError(hint)) {
+                warnLz4Error(hint);
+                code = LogFileLz4Error;
+                break;
+            }
+            ++calls;
+            used += dstSize;
+            src += srcSize;
+            srcLeft -= srcSize;
             output.resize(used);
-            return LogFileLz4Error;
+            if (observer && dstSize > 0)
+                observer->decodedUpTo(output.data(), used);
+            if (hint == 0) {
+                ++frames;
+                break;
+            }
+            want = std::max<size_t>(hint, 4);
+            if (srcLeft == 0)
+                break; // cut off: what came through stays
+            if (srcSize == 0 && dstSize == 0) {
+                stalled = true; // cannot happen with input and room left; never spin on it
+                break;
+            }
         }
-        ++calls;
-        used += dstSize;
-        src += srcSize;
-        srcLeft -= srcSize;
-        if (hint == 0)
-            ++frames;
-        if (srcSize == 0 && dstSize == 0)
-            break; // cannot happen with input and room left; never spin on it
     }
     output.resize(used);
+    if (observer)
+        observer->bufferMoving();
     output.shrinkToFit();
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
     profile.addCounter(QStringLiteral("lz4Frames"), frames);
+    profile.addCounter(QStringLiteral("lz4ParallelFrames"), parallelFrames);
     profile.addCounter(QStringLiteral("lz4Calls"), calls);
     profile.addCounter(QStringLiteral("lz4Grows"), grows);
     profile.addCounter(QStringLiteral("decompressedBytes"), qint64(used));
-    return LogFileNoError;
+    return code;
 }

@@ -61,6 +61,18 @@ private:
     size_t m_capacity = 0;
 };
 
+// Told how far the decoded stream is final while the decoder goes on, so that the records can be
+// looked at beside it. Both calls come from the decoding thread.
+class DecodeObserver
+{
+public:
+    virtual ~DecodeObserver() = default;
+    // Bytes [0, size) of data are final. data stays readable until bufferMoving().
+    virtual void decodedUpTo(const uint8_t *data, size_t size) = 0;
+    // The stream is about to move or shrink: nothing may read the old bytes after this returns.
+    virtual void bufferMoving() = 0;
+};
+
 // Turns any supported log into the plain framed record stream: the compressed framed stream
 // itself, the other containers through their readers. One object serves one conversion.
 class LogDecompressor
@@ -75,12 +87,16 @@ public:
                                   ChannelConstants &constants);
     LogFileError decompressToBuffer(QIODevice &input, std::vector<unsigned char> &output,
                                     const ChannelIdTranslation &translation, ChannelConstants &constants);
-    // The same into a block that is not zero-filled first: the framed stream decodes straight into it.
+    // The same into a block that is not zero-filled first: the framed stream decodes straight into it,
+    // telling the observer as it goes. A file is mapped rather than read where it can be.
     LogFileError decompressToBuffer(QIODevice &input, DecodedBytes &output, const ChannelIdTranslation &translation,
-                                    ChannelConstants &constants);
+                                    ChannelConstants &constants, DecodeObserver *observer = nullptr);
 
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
+    // The serial decoder takes the compressed bytes a block at a time, the first step of a frame
+    // this large, so that whoever observes the stream gets to work while the rest decodes.
+    static constexpr size_t kDecodeStep = 4 * 1024 * 1024;
 
 private:
     LogFileError convertFormat(QIODevice &input, std::vector<unsigned char> &output,
@@ -88,8 +104,9 @@ private:
     LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
     LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
     FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);
-    LogFileError decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output);
-    LogFileError decompressFramedToBuffer(QIODevice &input, DecodedBytes &output);
+    LogFileError decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output,
+                                     DecodeObserver *observer);
+    LogFileError decompressFramedToBuffer(QIODevice &input, DecodedBytes &output, DecodeObserver *observer);
     LogFileError checkAndRewriteHeader(const uint8_t *payload, qsizetype length, std::string &rewritten);
 
     struct FreeDeleter

@@ -6,16 +6,17 @@
 #include "logmessagesweepinspector.h"
 #include "openprofiler.h"
 #include "recordorder.h"
+#include "recordscan.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <QtEndian>
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <tuple>
 #include <cmath>
@@ -29,11 +30,6 @@ constexpr qint64 kMinUsablePartialBytes = 1000;
 constexpr quint64 kMinLogSpanMicroseconds = 1000;
 // How many records the end-time search steps back at most.
 constexpr int kEndTimeSearchRecords = 10002;
-constexpr int kReservedChannels = 1024;
-// The series build scans chunks of at least this many records side by side, at most this many.
-constexpr int64_t kRecordsPerChunk = 256 * 1024;
-constexpr int64_t kMaxChunks = 64;
-
 template<typename Step>
 auto timed(const char *span, Step &&step)
 {
@@ -43,70 +39,6 @@ auto timed(const char *span, Step &&step)
     const qint64 ms = timer.elapsed();
     OpenProfiler::instance().addSpan(QLatin1String(span), ms);
     return std::make_pair(result, ms);
-}
-
-// Channel slots in first-appearance order, found by a small open-addressing table: the series
-// build looks up every record's channel, so this stays free of per-record allocations.
-class ChannelSlots
-{
-public:
-    ChannelSlots() { m_table.assign(2 * kReservedChannels, Empty); }
-
-    int slotFor(quint32 id)
-    {
-        size_t mask = m_table.size() - 1;
-        size_t i = hash(id) & mask;
-        while (m_table[i].slot >= 0) {
-            if (m_table[i].id == id)
-                return m_table[i].slot;
-            i = (i + 1) & mask;
-        }
-        const int slot = int(ids.size());
-        m_table[i] = {id, slot};
-        ids.push_back(id);
-        if (ids.size() * 2 > m_table.size())
-            grow();
-        return slot;
-    }
-
-    std::vector<quint32> ids;
-
-private:
-    struct Entry
-    {
-        quint32 id;
-        int slot;
-    };
-    static constexpr Entry Empty{0, -1};
-
-    static size_t hash(quint32 id) { return size_t(id) * 0x9E3779B97F4A7C15ull >> 16; }
-
-    void grow()
-    {
-        std::vector<Entry> old = std::move(m_table);
-        m_table.assign(old.size() * 2, Empty);
-        const size_t mask = m_table.size() - 1;
-        for (const Entry &e : old) {
-            if (e.slot < 0)
-                continue;
-            size_t i = hash(e.id) & mask;
-            while (m_table[i].slot >= 0)
-                i = (i + 1) & mask;
-            m_table[i] = e;
-        }
-    }
-
-    std::vector<Entry> m_table;
-};
-
-// A list of n doubles the caller overwrites whole: QList's resize would zero them first.
-QList<double> uninitialisedDoubles(qsizetype n)
-{
-    if (n <= 0)
-        return {};
-    QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
-    Q_CHECK_PTR(d.data());
-    return QList<double>(std::move(d));
 }
 
 // Channels logged together carry the same time stamps: they get one shared list, which
@@ -121,7 +53,8 @@ std::vector<SharedTimes> shareEqualTimes(std::vector<QList<double>> &times)
         if (!t.isEmpty()) {
             std::vector<size_t> &same = candidates[{t.size(), t.first(), t.last()}];
             for (size_t j : same) {
-                if (std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
+                if (out[j]->constData() == t.constData()
+                    || std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
                     out[i] = out[j];
                     break;
                 }
@@ -181,6 +114,8 @@ void LogFile::setFractionLoaded(float value)
 
 void LogFile::resetData()
 {
+    // Its workers may still be reading the records.
+    m_recordScan.reset();
     if (m_data && m_dataIsMapped && m_tempFile.isOpen())
         m_tempFile.unmap(m_mutableData);
     m_dataSize = -1;
@@ -236,6 +171,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     }
 
     const bool tempRoad = logTempFileRequested();
+    // The records are scanned while the rest is still decoding; it goes when the series stand.
+    m_recordScan = std::make_unique<RecordScan>();
     OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"),
                                        tempRoad ? QStringLiteral("temp-file") : QStringLiteral("memory"));
     if (tempRoad) {
@@ -289,6 +226,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         buildSeriesFromAaFrames();
         return 0;
     });
+    m_recordScan.reset();
     m_openPath = path;
     createInitialBookmarksFromSeries();
     qDebug() << "LogFile::open: series ingest+bookmarks took" << ingest.elapsed() << "ms";
@@ -309,7 +247,7 @@ LogFileError LogFile::decompressToMemory(QFile &file, const ChannelIdTranslation
 {
     ChannelConstants constants;
     const LogFileError code = LogDecompressor().decompressToBuffer(file, m_decompressedData, channelIdTranslation,
-                                                                   constants);
+                                                                   constants, m_recordScan.get());
     m_constants = std::move(constants);
     if (code != LogFileNoError && qint64(m_decompressedData.size()) < kMinUsablePartialBytes)
         return code;
@@ -376,12 +314,22 @@ void LogFile::sortRecords()
         return;
     const qint64 count = recordCount();
     OpenProfiler::instance().addCounter(QStringLiteral("messageCount"), count);
-    uint8_t *first = m_mutableData + (m_firstRecord - m_data);
-    const bool sorted = timed("LogFile.is_sorted", [&] { return recordsAreSorted(first, count); }).first;
+    if (!m_recordScan)
+        m_recordScan = std::make_unique<RecordScan>();
+    const size_t first = size_t(m_firstRecord - m_data);
+    const size_t end = first + size_t(count) * kRecordSize;
+    // What the decoder handed over piece by piece is scanned already; the rest is scanned here.
+    timed("LogFile.scanRecords", [&] {
+        m_recordScan->finish(m_data, first, end);
+        return 0;
+    });
+    const bool sorted = m_recordScan->sorted();
     qint64 sortMs = 0;
     if (!sorted) {
         sortMs = timed("LogFile.stable_sort", [&] {
-            stableSortRecords(first, count);
+            stableSortRecords(m_mutableData + first, count);
+            m_recordScan->reset();
+            m_recordScan->finish(m_data, first, end);
             return 0;
         }).second;
     }
@@ -412,102 +360,20 @@ LogFileError LogFile::getFirstAndLastRecordTimestamps(bool singleStep)
 
 void LogFile::buildSeriesFromAaFrames()
 {
-    if (!m_firstRecord || !m_data || m_dataSize <= 0 || !m_lastRecord)
+    if (!m_firstRecord || !m_data || m_dataSize <= 0 || !m_lastRecord || !m_recordScan)
         return;
-    // The records are cut into chunks scanned side by side, twice: the first scan counts each
-    // chunk's samples per channel, so the second writes every chunk's samples straight into its
-    // own stretch of lists that already have their final size. The first record without the
-    // marker ends the series, as a sequential read would.
-    const int64_t records = (m_lastRecord - m_firstRecord) / kRecordSize + 1;
-    const int64_t chunkCount = std::clamp<int64_t>(records / kRecordsPerChunk, 1, kMaxChunks);
-    struct Chunk
-    {
-        const uint8_t *begin = nullptr;
-        const uint8_t *end = nullptr;
-        bool endsAtBadRecord = false;
-        ChannelSlots slotTable;
-        std::vector<qsizetype> counts;
-        std::vector<size_t> globalSlot;
-        std::vector<qsizetype> cursor;
-    };
-    std::vector<Chunk> chunks(static_cast<size_t>(chunkCount));
-    for (int64_t c = 0; c < chunkCount; ++c) {
-        chunks[size_t(c)].begin = m_firstRecord + records * c / chunkCount * kRecordSize;
-        chunks[size_t(c)].end = m_firstRecord + records * (c + 1) / chunkCount * kRecordSize;
-    }
-    forEachIndexInParallel(chunkCount, [&chunks](int64_t c) {
-        Chunk &chunk = chunks[size_t(c)];
-        const uint8_t *p = chunk.begin;
-        for (; p < chunk.end; p += kRecordSize) {
-            if (p[0] != kFrameMarker) {
-                chunk.endsAtBadRecord = true;
-                break;
-            }
-            const size_t slot = size_t(chunk.slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
-            if (slot == chunk.counts.size())
-                chunk.counts.push_back(0);
-            ++chunk.counts[slot];
-        }
-        chunk.end = p;
-    });
-    for (size_t c = 0; c < chunks.size(); ++c) {
-        if (chunks[c].endsAtBadRecord) {
-            chunks.resize(c + 1);
-            break;
-        }
-    }
-
-    // Channels in the order they first appear, and where each chunk's samples start.
-    ChannelSlots channels;
-    std::vector<qsizetype> counts;
-    for (Chunk &chunk : chunks) {
-        chunk.globalSlot.resize(chunk.slotTable.ids.size());
-        for (size_t local = 0; local < chunk.slotTable.ids.size(); ++local) {
-            const size_t slot = size_t(channels.slotFor(chunk.slotTable.ids[local]));
-            if (slot == counts.size())
-                counts.push_back(0);
-            chunk.globalSlot[local] = slot;
-        }
-        chunk.cursor.resize(chunk.slotTable.ids.size());
-        for (size_t local = 0; local < chunk.slotTable.ids.size(); ++local) {
-            chunk.cursor[local] = counts[chunk.globalSlot[local]];
-            counts[chunk.globalSlot[local]] += chunk.counts[local];
-        }
-    }
-    const size_t slotCount = channels.ids.size();
-    std::vector<QList<double>> times(slotCount);
-    std::vector<QList<double>> values(slotCount);
-    for (size_t i = 0; i < slotCount; ++i) {
-        times[i] = uninitialisedDoubles(counts[i]);
-        values[i] = uninitialisedDoubles(counts[i]);
-    }
-    std::vector<double *> timeData(slotCount);
-    std::vector<double *> valueData(slotCount);
-    for (size_t i = 0; i < slotCount; ++i) {
-        timeData[i] = times[i].data();
-        valueData[i] = values[i].data();
-    }
-    forEachIndexInParallel(int64_t(chunks.size()), [&](int64_t c) {
-        Chunk &chunk = chunks[size_t(c)];
-        // Per local slot: where its next time and value go.
-        std::vector<double *> nextTime(chunk.cursor.size());
-        std::vector<double *> nextValue(chunk.cursor.size());
-        for (size_t local = 0; local < chunk.cursor.size(); ++local) {
-            nextTime[local] = timeData[chunk.globalSlot[local]] + chunk.cursor[local];
-            nextValue[local] = valueData[chunk.globalSlot[local]] + chunk.cursor[local];
-        }
-        for (const uint8_t *p = chunk.begin; p < chunk.end; p += kRecordSize) {
-            const size_t local = size_t(chunk.slotTable.slotFor(qFromLittleEndian<quint32>(p + 6)));
-            // The 40-bit time stamp: the low five bytes of the eight after the marker.
-            *nextTime[local]++ = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
-            *nextValue[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
-        }
-    });
-
+    // The scan counted every stretch's samples per channel, so each stretch now writes its
+    // samples straight into lists that already have their final size. The first record without
+    // the marker ends the series, as a sequential read would.
+    RecordScan::Series built = m_recordScan->fillSeries(m_data);
     m_series.clear();
-    const std::vector<SharedTimes> shared = shareEqualTimes(times);
-    for (size_t i = 0; i < slotCount; ++i)
-        m_series.addSeries(channels.ids[i], shared[i], std::move(values[i]));
+    const std::vector<SharedTimes> shared = shareEqualTimes(built.times);
+#ifdef __GLIBC__
+    // The time lists found to be copies are freed, but the allocator would keep their pages.
+    malloc_trim(0);
+#endif
+    for (size_t i = 0; i < built.ids.size(); ++i)
+        m_series.addSeries(built.ids[i], shared[i], std::move(built.values[i]));
     if (m_series.totalSamples > 0)
         m_samples = m_series.totalSamples;
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());

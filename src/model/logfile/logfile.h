@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 class QFile;
+class RecordScan;
 class LogMessageSweepInspector;
 
 // A position in the record stream with its time stamp.
@@ -157,6 +159,8 @@ private:
     QTemporaryFile m_tempFile;
     bool m_dataIsMapped = false;
     DecodedBytes m_decompressedData;
+    // Lives through one open only.
+    std::unique_ptr<RecordScan> m_recordScan;
     LogSeriesStore m_series;
     // Writable view of the same bytes as m_data: the records are sorted in place.
     uint8_t *m_mutableData = nullptr;

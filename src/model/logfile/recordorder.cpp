@@ -1,6 +1,7 @@
 // <execution> comes first: TBB's headers clash with Qt's keyword macros.
 #if PELLARIS_HAVE_TBB
 #include <execution>
+#include <tbb/task_group.h>
 #endif
 
 #include "recordorder.h"
@@ -59,5 +60,39 @@ void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &t
     std::for_each(std::execution::par, indices.begin(), indices.end(), task);
 #else
     std::for_each(indices.begin(), indices.end(), task);
+#endif
+}
+
+#if PELLARIS_HAVE_TBB
+struct ParallelTasks::Group
+{
+    tbb::task_group group;
+};
+#else
+struct ParallelTasks::Group
+{
+};
+#endif
+
+ParallelTasks::ParallelTasks() : m_group(std::make_unique<Group>()) {}
+
+ParallelTasks::~ParallelTasks()
+{
+    wait();
+}
+
+void ParallelTasks::run(std::function<void()> task)
+{
+#if PELLARIS_HAVE_TBB
+    m_group->group.run(std::move(task));
+#else
+    task();
+#endif
+}
+
+void ParallelTasks::wait()
+{
+#if PELLARIS_HAVE_TBB
+    m_group->group.wait();
 #endif
 }

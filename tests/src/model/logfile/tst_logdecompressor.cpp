@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -42,6 +43,36 @@ int runStream(const QByteArray &input, QByteArray *output)
     return code;
 }
 
+// The file road: the compressed file on disk.
+int runFile(const QByteArray &input, QByteArray *output)
+{
+    QTemporaryFile in;
+    if (!in.open() || in.write(input) != input.size() || !in.flush())
+        qFatal("no temporary file");
+    DecodedBytes out;
+    ChannelConstants c;
+    const int code = LogDecompressor().decompressToBuffer(in, out, {}, c);
+    *output = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    return code;
+}
+
+// Where block `index` of the LZ4 frame at `frame` keeps its bytes (a frame without content size).
+qsizetype lz4BlockAt(const QByteArray &bytes, qsizetype frame, int index, bool blockChecksums)
+{
+    qsizetype at = frame + 7;
+    for (int i = 0; i < index; ++i)
+        at += 4 + qFromLittleEndian<quint32>(bytes.constData() + at) + (blockChecksums ? 4 : 0);
+    return at + 4;
+}
+
+QByteArray skippableFrame(const QByteArray &content)
+{
+    QByteArray frame(8, '\0');
+    qToLittleEndian<quint32>(0x184D2A53, frame.data());
+    qToLittleEndian<quint32>(quint32(content.size()), frame.data() + 4);
+    return frame + content;
+}
+
 QByteArray headerWith(const char *identity, api::LogCompressionType type)
 {
     api::LogFileHeader h;
@@ -66,6 +97,8 @@ private slots:
     void refusals();
     void bodyEdgeCases_data();
     void bodyEdgeCases();
+    void independentBlocks_data();
+    void independentBlocks();
     void recognition_data();
     void recognition();
     void otherContainersGoToTheirReaders();
@@ -184,6 +217,73 @@ void tst_LogDecompressor::bodyEdgeCases()
     QCOMPARE(runStream(input, &out), streamCode);
     QCOMPARE(out.size(), expected.size());
     QCOMPARE(out, expected);
+}
+
+void tst_LogDecompressor::independentBlocks_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected"); // what every road holds afterwards
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("parallelFrames");
+    const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
+    const QByteArray plainHeader = headerRecord(plainLogFileHeader());
+    const QByteArray records = recordBytes(rampRecords(5, 2000)); // three 64 KiB blocks, the last short
+    const QByteArray a = records.left(70000);
+    const QByteArray b = records.mid(70000);
+    Lz4FrameOptions independent;
+    independent.independentBlocks = true;
+    Lz4FrameOptions checked = independent;
+    checked.blockChecksums = true;
+    Lz4FrameOptions sized = independent;
+    sized.contentSize = true;
+    sized.contentChecksum = false;
+
+    QTest::newRow("independent") << header + lz4Frame(records, independent) << plainHeader + records << 0 << 1;
+    QTest::newRow("block checksums") << header + lz4Frame(records, checked) << plainHeader + records << 0 << 1;
+    QTest::newRow("content size") << header + lz4Frame(records, sized) << plainHeader + records << 0 << 1;
+    QTest::newRow("linked, skippable, independent frames")
+        << header + lz4Frame(a) + skippableFrame("skip me") + lz4Frame(b, independent) + lz4Frame(a, independent)
+        << plainHeader + records + a << 0 << 2;
+    // Damage sends the frame to the serial decoder, which reports it as it always did.
+    const QByteArray frame = lz4Frame(records, independent);
+    QByteArray corrupt = header + frame;
+    corrupt[lz4BlockAt(corrupt, header.size(), 1, false) + 2] = '\xff';
+    QTest::newRow("corrupt second block") << corrupt << plainHeader << 14 << 0;
+    QByteArray badBlockSum = header + lz4Frame(records, checked);
+    badBlockSum[lz4BlockAt(badBlockSum, header.size(), 2, true) - 5] ^= 1;
+    QTest::newRow("wrong block checksum") << badBlockSum << plainHeader << 14 << 0;
+    QByteArray badContentSum = header + frame;
+    badContentSum[badContentSum.size() - 1] ^= 1;
+    QTest::newRow("wrong content checksum") << badContentSum << plainHeader << 14 << 0;
+    QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12)
+                                       << plainHeader + records.left(2 * 65536) << 0 << 0;
+    QTest::newRow("good frame, then a cut one")
+        << header + lz4Frame(a, independent) + frame.left(frame.size() - 12)
+        << plainHeader + a + records.left(2 * 65536) << 0 << 1;
+}
+
+void tst_LogDecompressor::independentBlocks()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, code);
+    QFETCH(int, parallelFrames);
+    QByteArray out;
+    for (int road = 0; road < 2; ++road) {
+        OpenProfiler::instance().reset();
+        if (code == 14)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
+        QCOMPARE(road == 0 ? runMemory(input, &out) : runFile(input, &out), code);
+        QCOMPARE(profileValue("compressedInput"), QStringLiteral("read"));
+        QCOMPARE(profileValue("lz4ParallelFrames"), QString::number(parallelFrames));
+        QCOMPARE(out.size(), expected.size());
+        QCOMPARE(out, expected);
+    }
+    // The serial stream decoder agrees wherever the frames are whole.
+    if (code == 0 && !QByteArray(QTest::currentDataTag()).contains("cut")) {
+        QCOMPARE(runStream(input, &out), 0);
+        QCOMPARE(out, expected);
+    }
 }
 
 void tst_LogDecompressor::recognition_data()

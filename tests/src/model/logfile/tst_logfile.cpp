@@ -65,15 +65,21 @@ void tst_LogFile::cleanup()
 void tst_LogFile::bothRoadsOpenTheSameLog_data()
 {
     QTest::addColumn<QByteArray>("env");
-    QTest::newRow("memory") << QByteArray();
-    QTest::newRow("temp file") << QByteArray("1");
+    QTest::addColumn<bool>("independentBlocks");
+    QTest::newRow("memory") << QByteArray() << false;
+    QTest::newRow("temp file") << QByteArray("1") << false;
+    QTest::newRow("memory, independent blocks") << QByteArray() << true;
+    QTest::newRow("temp file, independent blocks") << QByteArray("1") << true;
 }
 
 void tst_LogFile::bothRoadsOpenTheSameLog()
 {
     QFETCH(QByteArray, env);
+    QFETCH(bool, independentBlocks);
     if (!env.isEmpty())
         qputenv("PELLARIS_LOG_TEMP_FILE", env);
+    Lz4FrameOptions options;
+    options.independentBlocks = independentBlocks;
     // Channels appear in the order 300, 7, 5000: the channel list keeps that order.
     QList<FixtureRecord> records;
     for (int i = 0; i < 2000; ++i) {
@@ -82,7 +88,7 @@ void tst_LogFile::bothRoadsOpenTheSameLog()
         if (i % 10 == 0)
             records.append({quint64(i) * 1000 + 5, 5000, 0.5});
     }
-    const QString path = writeFixture(m_dir, "log.klo", compressedStream(records, 3));
+    const QString path = writeFixture(m_dir, "log.klo", compressedStream(records, 3, api::LZ44KBlock, options));
 
     LogFile log;
     RecordingInspector inspector;
@@ -113,6 +119,10 @@ void tst_LogFile::bothRoadsOpenTheSameLog()
     QCOMPARE(inspector.calls.at(4201), QStringLiteral("end@1999000"));
     QCOMPARE(inspector.calls.size(), 2 * 4202);
     QCOMPARE(profileValue("recordCount"), QString::number(records.size()));
+    if (env.isEmpty())
+        QCOMPARE(profileValue("compressedInput"), QStringLiteral("read"));
+    if (env.isEmpty() && independentBlocks)
+        QCOMPARE(profileValue("lz4ParallelFrames"), QStringLiteral("3"));
 
     // A second open on the same object replaces what the first one left.
     const QString second = writeFixture(m_dir, "second.klo", compressedStream(rampRecords(1, 50)));

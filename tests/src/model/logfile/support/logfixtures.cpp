@@ -52,11 +52,16 @@ QByteArray plainStream(const QList<FixtureRecord> &records)
     return headerRecord(plainLogFileHeader()) + recordBytes(records);
 }
 
-QByteArray lz4Frame(const QByteArray &content)
+QByteArray lz4Frame(const QByteArray &content, const Lz4FrameOptions &options)
 {
     LZ4F_preferences_t prefs = {};
     prefs.frameInfo.blockSizeID = LZ4F_max64KB;
-    prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+    prefs.frameInfo.blockMode = options.independentBlocks ? LZ4F_blockIndependent : LZ4F_blockLinked;
+    prefs.frameInfo.blockChecksumFlag = options.blockChecksums ? LZ4F_blockChecksumEnabled : LZ4F_noBlockChecksum;
+    prefs.frameInfo.contentChecksumFlag = options.contentChecksum ? LZ4F_contentChecksumEnabled
+                                                                  : LZ4F_noContentChecksum;
+    // Any non-zero size asks the writer to state the content's own.
+    prefs.frameInfo.contentSize = options.contentSize ? 1 : 0;
     QByteArray out(qsizetype(LZ4F_compressFrameBound(size_t(content.size()), &prefs)), '\0');
     const size_t n = LZ4F_compressFrame(out.data(), size_t(out.size()), content.constData(),
                                         size_t(content.size()), &prefs);
@@ -66,8 +71,8 @@ QByteArray lz4Frame(const QByteArray &content)
     return out;
 }
 
-QByteArray compressedStream(const QList<FixtureRecord> &records, int frames,
-                            api::LogCompressionType type)
+QByteArray compressedStream(const QList<FixtureRecord> &records, int frames, api::LogCompressionType type,
+                            const Lz4FrameOptions &options)
 {
     api::LogFileHeader header = plainLogFileHeader();
     header.set_compressiontype(type);
@@ -75,7 +80,7 @@ QByteArray compressedStream(const QList<FixtureRecord> &records, int frames,
     const QByteArray body = recordBytes(records);
     const qsizetype part = (body.size() + frames - 1) / frames;
     for (int i = 0; i < frames; ++i)
-        out += lz4Frame(body.mid(i * part, part));
+        out += lz4Frame(body.mid(i * part, part), options);
     return out;
 }
 

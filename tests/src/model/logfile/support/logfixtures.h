@@ -26,11 +26,19 @@ bool splitRecordStream(const QByteArray &stream, api::LogFileHeader &header, QBy
 // The sample records as "time id value" lines (time in whole microseconds); "bad record" ends a
 // cut-off one.
 QStringList describeRecordBytes(const QByteArray &records);
+// How an LZ4 frame of 64 KiB blocks is written: linked blocks with a content checksum unless told.
+struct Lz4FrameOptions
+{
+    bool independentBlocks = false;
+    bool blockChecksums = false;
+    bool contentChecksum = true;
+    bool contentSize = false;
+};
 // A compressed framed stream: header record with the given compression type, then the record
 // bytes split into `frames` LZ4 frames of about equal size.
 QByteArray compressedStream(const QList<FixtureRecord> &records, int frames = 1,
-                            api::LogCompressionType type = api::LZ44KBlock);
-QByteArray lz4Frame(const QByteArray &content);
+                            api::LogCompressionType type = api::LZ44KBlock, const Lz4FrameOptions &options = {});
+QByteArray lz4Frame(const QByteArray &content, const Lz4FrameOptions &options = {});
 // Records of `channels` channels at `step` microseconds for `count` instants.
 QList<FixtureRecord> rampRecords(int channels, int count, quint64 step = 1000, quint64 start = 0);
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);

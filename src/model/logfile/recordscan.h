@@ -1,0 +1,63 @@
+#pragma once
+
+#include "logdecompressor.h"
+#include "recordorder.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The first look at a stream of 18-byte records, cut into stretches scanned side by side: each
+// stretch's time order and its samples per channel, counted up to the first record without the
+// marker. Stretches can be handed over while the stream is still being decoded, so that after
+// the last byte only the filling of the series is left.
+class RecordScan : public DecodeObserver
+{
+public:
+    // Stretches handed over while decoding hold this many records.
+    static constexpr int64_t kRecordsPerPiece = 1024 * 1024;
+
+    explicit RecordScan(int64_t recordsPerPiece = kRecordsPerPiece);
+    ~RecordScan() override;
+
+    // The header record at the start of data tells where the records begin.
+    void decodedUpTo(const uint8_t *data, size_t size) override;
+    void bufferMoving() override;
+
+    // Scans the records of [firstRecord, end) of data that no piece covered yet and waits for
+    // every stretch. Pieces that assumed another first record are forgotten and scanned afresh.
+    void finish(const uint8_t *data, size_t firstRecord, size_t end);
+    // Forgets every stretch, as after the records were reordered.
+    void reset();
+
+    // After finish: every record, with or without the marker, in time order (a record without
+    // the marker counting as time 0).
+    bool sorted() const { return m_sorted; }
+
+    struct Series
+    {
+        std::vector<uint32_t> ids; // in the order of first appearance
+        std::vector<QList<double>> times;
+        std::vector<QList<double>> values;
+    };
+    // After finish: each channel's samples up to the first record without the marker, in lists
+    // of their exact size.
+    Series fillSeries(const uint8_t *data) const;
+
+private:
+    struct Stretch;
+    void start(const uint8_t *data, size_t begin, size_t end);
+    void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
+
+    int64_t m_recordsPerPiece;
+    bool m_started = false;
+    size_t m_firstRecord = 0;
+    size_t m_scannedEnd = 0;
+    bool m_sorted = false;
+    std::vector<std::unique_ptr<Stretch>> m_stretches;
+    // The stretches that count, up to the one holding the first record without the marker.
+    size_t m_counted = 0;
+    ParallelTasks m_tasks;
+};
