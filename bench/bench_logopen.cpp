@@ -330,9 +330,9 @@ void BM_OpenIndexedZstd(benchmark::State &state)
 // reportOpen sets its figures against the hour's samples; a shorter log's go against its own.
 void rescaleToGenerator(benchmark::State &state, const LogSynth::Generator &generator, size_t decompressedSize)
 {
-    const double hour = double(fixture().generator.rawSampleBytes());
-    state.counters["resident_over_raw"] = state.counters["resident_over_raw"].value * hour
-        / double(generator.rawSampleBytes());
+    const double scale = double(fixture().generator.rawSeriesBytes()) / double(generator.rawSeriesBytes());
+    for (const char *ratio : {"resident_over_raw", "peak_resident_over_raw", "series_over_raw"})
+        state.counters[ratio] = state.counters[ratio].value * scale;
     state.counters["memcpy_s"] = memcpyAlone(decompressedSize);
 }
 

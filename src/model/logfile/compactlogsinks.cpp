@@ -244,18 +244,26 @@ void SeriesSink::onEvent(quint64 time, quint32 id, double value)
 
 void SeriesSink::moveSeriesInto(LogSeriesStore &store)
 {
-    auto add = [this, &store](GroupSeries &group) {
-        if (!group.takenTimes)
-            takeLists(group);
-        for (qsizetype j = 0; j < group.takenValues.size(); ++j)
-            store.addSeries(group.channelIds.at(j), group.takenTimes, std::move(group.takenValues[j]));
-    };
     // Replaced definitions come first: their samples are the older ones.
+    std::vector<GroupSeries *> order;
     for (GroupSeries &group : m_replaced)
-        add(group);
+        order.push_back(&group);
     for (quint32 id : std::as_const(m_groupOrder)) {
         if (GroupSeries *group = findGroup(id))
-            add(*group);
+            order.push_back(group);
+    }
+    // Groups of one rate and phase log the same times: they share one list.
+    std::vector<SharedTimes> times(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (!order[i]->takenTimes)
+            takeLists(*order[i]);
+        times[i] = std::move(order[i]->takenTimes);
+    }
+    shareEqualTimes(times);
+    for (size_t i = 0; i < order.size(); ++i) {
+        GroupSeries &group = *order[i];
+        for (qsizetype j = 0; j < group.takenValues.size(); ++j)
+            store.addSeries(group.channelIds.at(j), times[i], std::move(group.takenValues[j]));
     }
     for (quint32 id : std::as_const(m_eventOrder))
         store.addSeries(id, std::make_shared<QList<double>>(std::move(m_eventTimes[id])),

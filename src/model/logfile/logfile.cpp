@@ -17,8 +17,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <map>
-#include <tuple>
 #include <cmath>
 #include <utility>
 
@@ -39,35 +37,6 @@ auto timed(const char *span, Step &&step)
     const qint64 ms = timer.elapsed();
     OpenProfiler::instance().addSpan(QLatin1String(span), ms);
     return std::make_pair(result, ms);
-}
-
-// Channels logged together carry the same time stamps: they get one shared list, which
-// roughly halves the series memory of such logs.
-std::vector<SharedTimes> shareEqualTimes(std::vector<QList<double>> &times)
-{
-    std::vector<SharedTimes> out(times.size());
-    // Candidates by sample count and first and last time; only equal lists share.
-    std::map<std::tuple<qsizetype, double, double>, std::vector<size_t>> candidates;
-    for (size_t i = 0; i < times.size(); ++i) {
-        const QList<double> &t = times[i];
-        if (!t.isEmpty()) {
-            std::vector<size_t> &same = candidates[{t.size(), t.first(), t.last()}];
-            for (size_t j : same) {
-                if (out[j]->constData() == t.constData()
-                    || std::memcmp(out[j]->constData(), t.constData(), size_t(t.size()) * sizeof(double)) == 0) {
-                    out[i] = out[j];
-                    break;
-                }
-            }
-            if (out[i]) {
-                times[i] = {};
-                continue;
-            }
-            same.push_back(i);
-        }
-        out[i] = std::make_shared<QList<double>>(std::move(times[i]));
-    }
-    return out;
 }
 
 } // namespace
@@ -367,7 +336,10 @@ void LogFile::buildSeriesFromAaFrames()
     // the marker ends the series, as a sequential read would.
     RecordScan::Series built = m_recordScan->fillSeries(m_data);
     m_series.clear();
-    const std::vector<SharedTimes> shared = shareEqualTimes(built.times);
+    std::vector<SharedTimes> shared(built.times.size());
+    for (size_t i = 0; i < shared.size(); ++i)
+        shared[i] = std::make_shared<QList<double>>(std::move(built.times[i]));
+    shareEqualTimes(shared);
 #ifdef __GLIBC__
     // The time lists found to be copies are freed, but the allocator would keep their pages.
     malloc_trim(0);

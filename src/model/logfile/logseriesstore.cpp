@@ -3,7 +3,10 @@
 #include "logmessage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -59,6 +62,30 @@ void collapseEqualTimes(QList<double> &times, QList<double> &values)
 }
 
 } // namespace
+
+void shareEqualTimes(std::vector<SharedTimes> &times)
+{
+    // Candidates by sample count and first and last time; only equal lists share.
+    std::map<std::tuple<qsizetype, double, double>, std::vector<size_t>> candidates;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const SharedTimes &t = times[i];
+        if (!t || t->isEmpty())
+            continue;
+        std::vector<size_t> &same = candidates[{t->size(), t->first(), t->last()}];
+        bool shared = false;
+        for (size_t j : same) {
+            const SharedTimes &earlier = times[j];
+            if (earlier == t || earlier->constData() == t->constData()
+                || std::memcmp(earlier->constData(), t->constData(), size_t(t->size()) * sizeof(double)) == 0) {
+                times[i] = earlier;
+                shared = true;
+                break;
+            }
+        }
+        if (!shared)
+            same.push_back(i);
+    }
+}
 
 void LogSeriesStore::addSeries(KavoriId::Raw id, SharedTimes times, QList<double> values)
 {

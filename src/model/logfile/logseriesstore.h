@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using SharedTimes = std::shared_ptr<QList<double>>;
 
@@ -21,6 +22,10 @@ struct ChannelSeries
 
     qsizetype sampleCount() const { return times ? std::min(times->size(), values.size()) : 0; }
 };
+
+// Channels logged together carry the same time stamps: every list equal to an earlier one is
+// replaced by that one, so they share it and the copy is freed. Null entries stay null.
+void shareEqualTimes(std::vector<SharedTimes> &times);
 
 struct SeriesPoint
 {

@@ -45,6 +45,7 @@ class TestCompactLogSinks : public QObject
 private slots:
     void initTestCase() { installCompactLogLoader(); }
     void groupChannelsShareOneTimeList();
+    void groupsOfEqualTimesShareOneList();
     void redefinedGroupFeedsItsNewChannels();
     void eventsKeepTheirOwnTimes();
     void failedReadLeavesTheStoreEmpty();
@@ -70,6 +71,23 @@ void TestCompactLogSinks::groupChannelsShareOneTimeList()
     QCOMPARE(store.lastTime, 10000u);
     QCOMPARE(header.channelinfo_size(), 3);
     QCOMPARE(header.fileidentity(), std::string(kLogFileIdentity));
+}
+
+void TestCompactLogSinks::groupsOfEqualTimesShareOneList()
+{
+    // Groups 1 and 2 log at the same instants, group 3 half a period later.
+    const QByteArray file = fx::container(
+        fx::groupDefinition(1, {{1}}, 100) + fx::groupDefinition(2, {{2}}, 100) + fx::groupDefinition(3, {{3}}, 100)
+        + fx::absoluteValues(1, 1'000'000, {1}) + fx::absoluteValues(2, 1'000'000, {2})
+        + fx::absoluteValues(3, 1'005'000'000, {3}) + fx::deltaValues(1, 0, {1}) + fx::deltaValues(2, 0, {1})
+        + fx::deltaValues(3, 0, {1}));
+    LogSeriesStore store;
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), 0);
+    QCOMPARE(timesOf(store, 1), timesOf(store, 2));
+    QCOMPARE(store.series(KavoriId(1u))->times.get(), store.series(KavoriId(2u))->times.get());
+    QVERIFY(store.series(KavoriId(3u))->times.get() != store.series(KavoriId(1u))->times.get());
+    QCOMPARE(valuesOf(store, 2), (QList<double>{2, 3}));
+    QCOMPARE(valuesOf(store, 3), (QList<double>{3, 4}));
 }
 
 void TestCompactLogSinks::redefinedGroupFeedsItsNewChannels()
