@@ -237,11 +237,14 @@ double memcpyAlone(size_t size)
     return seconds(t0, t1);
 }
 
-void reportOpen(benchmark::State &state, const QString &path, double libraryTime, const char *road)
+// The ratios go against the samples of the generator the log was made from (the hour's unless
+// given) and the memcpy against its decoded size.
+void reportOpen(benchmark::State &state, const QString &path, double libraryTime, const char *road,
+                const LogSynth::Generator *logGenerator = nullptr, size_t decodedSize = 0)
 {
     Fixture &f = fixture();
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
-    const double raw = double(f.generator.rawSeriesBytes());
+    const double raw = double((logGenerator ? *logGenerator : f.generator).rawSeriesBytes());
     double openTotal = 0, residentRatio = 0, peakRatio = 0, seriesRatio = 0;
     double residentBefore = 0, residentAfter = 0, residentPeak = 0;
     std::vector<double> times;
@@ -285,7 +288,7 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
     const double open = openTotal / double(state.iterations());
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;
-    state.counters["memcpy_s"] = memcpyAlone(f.decompressedSize);
+    state.counters["memcpy_s"] = memcpyAlone(decodedSize ? decodedSize : f.decompressedSize);
     state.counters["open_over_library"] = libraryTime > 0 ? open / libraryTime : 0;
     state.counters["resident_over_raw"] = residentRatio;
     state.counters["peak_resident_over_raw"] = peakRatio;
@@ -325,15 +328,6 @@ void BM_OpenIndexedZstd(benchmark::State &state)
 {
     Fixture &f = fixture();
     reportOpen(state, f.indexedPath, zstdAlone(f.zstdBlobs), "0");
-}
-
-// reportOpen sets its figures against the hour's samples; a shorter log's go against its own.
-void rescaleToGenerator(benchmark::State &state, const LogSynth::Generator &generator, size_t decompressedSize)
-{
-    const double scale = double(fixture().generator.rawSeriesBytes()) / double(generator.rawSeriesBytes());
-    for (const char *ratio : {"resident_over_raw", "peak_resident_over_raw", "series_over_raw"})
-        state.counters[ratio] = state.counters[ratio].value * scale;
-    state.counters["memcpy_s"] = memcpyAlone(decompressedSize);
 }
 
 LogSynth::Spec spanning(int seconds)
@@ -380,8 +374,7 @@ double lz4BlockAlone(const QByteArray &file)
 void BM_OpenLog2(benchmark::State &state)
 {
     Log2Fixture &f = log2Fixture();
-    reportOpen(state, f.path, lz4BlockAlone(f.bytes), "0");
-    rescaleToGenerator(state, f.generator, size_t(LogSynth::log2PlainSize(f.generator)));
+    reportOpen(state, f.path, lz4BlockAlone(f.bytes), "0", &f.generator, size_t(LogSynth::log2PlainSize(f.generator)));
     state.counters["log2_seconds"] = f.generator.spec().durationSeconds;
     state.counters["library_is_lz4_block"] = 1;
 }
@@ -453,8 +446,7 @@ void BM_OpenZippedCsv(benchmark::State &state)
 {
     ZippedCsvFixture &f = zippedCsvFixture();
     const ZipEntrySpan entry = firstZipEntry(f.bytes);
-    reportOpen(state, f.path, inflateAlone(entry), "0");
-    rescaleToGenerator(state, f.generator, entry.size);
+    reportOpen(state, f.path, inflateAlone(entry), "0", &f.generator, entry.size);
     state.counters["csv_seconds"] = f.generator.spec().durationSeconds;
     state.counters["csv_text_bytes"] = double(entry.size);
     state.counters["library_is_zlib_inflate"] = 1;

@@ -22,7 +22,6 @@ inline constexpr qsizetype kHeaderSize = 32;
 inline constexpr qsizetype kMinHeaderSize = 27;
 inline constexpr qsizetype kTrailerSize = 24;
 inline constexpr qint64 kReadChunkSize = 4 * 1024 * 1024;
-inline constexpr size_t kDecompressBufferSize = 20 * 1024 * 1024;
 // The body is parsed in windows of this size, small enough to stay in the cache between being
 // decompressed and parsed; a window grows only for a block longer than itself.
 inline constexpr size_t kWindowSize = 512 * 1024;

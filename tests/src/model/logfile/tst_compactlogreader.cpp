@@ -494,7 +494,9 @@ void TestCompactLogReader::compressedTailBeyondOneOutputBufferIsRead()
     QFETCH(int, compression);
     QByteArray blocks = fx::groupDefinition(1, {{1}}, 100);
     const QByteArray filler = fx::meta(QByteArray(255, 'k'), QByteArray(255, 'v'));
-    const int count = int(kDecompressBufferSize / size_t(filler.size())) + 2000;
+    // Twenty megabytes: many decoding windows and any output buffer the decoder keeps.
+    constexpr size_t kLongBody = 20 * 1024 * 1024;
+    const int count = int(kLongBody / size_t(filler.size())) + 2000;
     blocks.reserve(blocks.size() + count * filler.size() + 64);
     for (int i = 0; i < count; ++i)
         blocks += filler;
