@@ -29,18 +29,6 @@ bool recordBefore(const RawRecord &a, const RawRecord &b)
 
 } // namespace
 
-bool recordsAreSorted(const uint8_t *first, int64_t count)
-{
-    const auto *begin = reinterpret_cast<const RawRecord *>(first);
-#if PELLARIS_HAVE_TBB
-    // Not std::is_sorted: its parallel form in GCC 12's library answers true for large unsorted
-    // ranges. is_sorted_until finds the first record out of order correctly.
-    return std::is_sorted_until(std::execution::par, begin, begin + count, recordBefore) == begin + count;
-#else
-    return std::is_sorted(begin, begin + count, recordBefore);
-#endif
-}
-
 void stableSortRecords(uint8_t *first, int64_t count)
 {
     auto *begin = reinterpret_cast<RawRecord *>(first);
