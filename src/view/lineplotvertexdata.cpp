@@ -29,11 +29,21 @@ std::uint32_t colorWordOfFloat(float slot)
     return std::bit_cast<std::uint32_t>(slot);
 }
 
+namespace {
+
+// Where the last whole vertex of a strip starts; the strip holds at least one.
+std::size_t lastVertexStart(const std::vector<float> &lineVertices)
+{
+    return lineVertices.size() / LineVertex::floatCount * LineVertex::floatCount - LineVertex::floatCount;
+}
+
+} // namespace
+
 void openStripSeries(std::vector<float> &lineVertices)
 {
     if (lineVertices.size() < std::size_t(LineVertex::floatCount))
         return;
-    const std::size_t last = lineVertices.size() / LineVertex::floatCount * LineVertex::floatCount - LineVertex::floatCount;
+    const std::size_t last = lastVertexStart(lineVertices);
     const float x = lineVertices[last];
     const float y = lineVertices[last + 1];
     const float color = lineVertices[last + 2];
@@ -45,7 +55,7 @@ void closeStripSeries(std::vector<float> &lineVertices)
 {
     if (lineVertices.size() < std::size_t(LineVertex::floatCount))
         return;
-    const std::size_t last = lineVertices.size() / LineVertex::floatCount * LineVertex::floatCount - LineVertex::floatCount;
+    const std::size_t last = lastVertexStart(lineVertices);
     const float x = lineVertices[last];
     const float y = lineVertices[last + 1];
     lineVertices.insert(lineVertices.end(), {x, y, colorWordAsFloat(0)});

@@ -15,8 +15,8 @@ class GlPlotItem : public QQuickFramebufferObject
 public:
     explicit GlPlotItem(QQuickItem *parent = nullptr);
 
-    // Kept for the plots' own settings: the texture of a framebuffer item is always blended, and
-    // its framebuffer has one sample.
+    // Kept as the plots set them: the texture of a framebuffer item is always blended, and its
+    // framebuffer has one sample.
     bool alphaBlending() const { return m_alphaBlending; }
     void setAlphaBlending(bool enable) { m_alphaBlending = enable; }
     int sampleCount() const { return m_sampleCount; }
@@ -37,10 +37,10 @@ protected:
     // Replaces the published frame and asks for a new synchronisation; the frame's generation
     // tells the renderer whether it is new.
     template<class Frame>
-    void publishFrame(Frame &&frame)
+    void publishFrame(Frame frame)
     {
         const int generation = frame.generation;
-        m_publishedFrame = std::make_shared<const Frame>(std::forward<Frame>(frame));
+        m_publishedFrame = std::make_shared<const Frame>(std::move(frame));
         m_publishedGeneration = generation;
         update();
     }

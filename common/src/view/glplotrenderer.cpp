@@ -99,30 +99,12 @@ void GlPlotRenderer::resetState()
     glDisable(GL_SCISSOR_TEST);
 }
 
-bool GlPlotRenderer::createVertexBuffer(VertexBuffer &vertexBuffer, const char *failureMessage)
+bool GlPlotRenderer::allocateVertexBuffer(VertexBuffer &vertexBuffer, qsizetype bytes, const char *failureMessage)
 {
-    vertexBuffer.capacityBytes = 0;
-    if (!vertexBuffer.buffer.create()) {
-        qCritical("%s", failureMessage);
-        return false;
-    }
-    vertexBuffer.buffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
-    vertexBuffer.buffer.bind();
-    vertexBuffer.buffer.allocate(initialBufferBytes);
-    vertexBuffer.buffer.release();
-    vertexBuffer.capacityBytes = initialBufferBytes;
-    return true;
-}
-
-bool GlPlotRenderer::reserveVertexBuffer(VertexBuffer &vertexBuffer, qsizetype neededBytes, const char *recreateMessage)
-{
-    const qsizetype bytes = grownBufferBytes(vertexBuffer.capacityBytes, neededBytes);
-    if (bytes == vertexBuffer.capacityBytes && vertexBuffer.buffer.isCreated())
-        return true;
     vertexBuffer.buffer.destroy();
     vertexBuffer.capacityBytes = 0;
     if (!vertexBuffer.buffer.create()) {
-        qCritical("%s", recreateMessage);
+        qCritical("%s", failureMessage);
         return false;
     }
     vertexBuffer.buffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
@@ -131,6 +113,19 @@ bool GlPlotRenderer::reserveVertexBuffer(VertexBuffer &vertexBuffer, qsizetype n
     vertexBuffer.buffer.release();
     vertexBuffer.capacityBytes = bytes;
     return true;
+}
+
+bool GlPlotRenderer::createVertexBuffer(VertexBuffer &vertexBuffer, const char *failureMessage)
+{
+    return allocateVertexBuffer(vertexBuffer, initialBufferBytes, failureMessage);
+}
+
+bool GlPlotRenderer::reserveVertexBuffer(VertexBuffer &vertexBuffer, qsizetype neededBytes, const char *recreateMessage)
+{
+    const qsizetype bytes = grownBufferBytes(vertexBuffer.capacityBytes, neededBytes);
+    if (bytes == vertexBuffer.capacityBytes && vertexBuffer.buffer.isCreated())
+        return true;
+    return allocateVertexBuffer(vertexBuffer, bytes, recreateMessage);
 }
 
 bool GlPlotRenderer::writeVertices(VertexBuffer &vertexBuffer, qsizetype offset, const void *data, qsizetype bytes)

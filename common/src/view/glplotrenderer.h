@@ -104,6 +104,7 @@ protected:
                     std::initializer_list<VertexAttribute> attributes);
 
 private:
+    bool allocateVertexBuffer(VertexBuffer &vertexBuffer, qsizetype bytes, const char *failureMessage);
     void resetState();
 
     std::any m_frame;

@@ -31,12 +31,14 @@ void appendVertex(std::vector<float> &array, float x, float y, const QColor &col
     array.insert(array.end(), {p.x, p.y, colorWordAsFloat(packColorRgba(colour))});
 }
 
-// The pieces of a cursor frame, each its own strip piece joined by a transparent vertex.
+// One piece of a cursor frame's strip, framed by transparent vertices as a series is, so that the
+// joint from the previous piece is invisible along all its length.
 void appendSegment(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
 {
-    closeStripSeries(array);
     appendVertex(array, x0, y0, colour);
+    openStripSeries(array);
     appendVertex(array, x1, y1, colour);
+    closeStripSeries(array);
 }
 
 void appendBox(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
@@ -257,7 +259,8 @@ void tst_PlotRenderers::cursorPane_data()
     appendSegment(cursors.lineVertices, 60, 75.5f, 140, 75.5f, cursor); // the bar lies below the data area
     QTest::newRow("cursor line and bar")
         << framed(cursors, dataArea)
-        << Probes{at(100, 40, cursorRgba), at(104, 40, clear), at(80, 75, cursorRgba), at(80, 70, clear)};
+        << Probes{at(100, 40, cursorRgba), at(104, 40, clear), at(80, 75, cursorRgba), at(80, 70, clear),
+                  at(81, 67, clear), at(81, 68, clear), at(82, 67, clear)}; // the joint from (100.5, 60) to (60, 75.5)
 
     LinePlotCursorPaneFrame both = cursors;
     appendBox(both.triangleVertices, 90, 30, 110, 50, withAlpha(Qt::white, 0.3f));
