@@ -67,7 +67,7 @@ void BM_AppendLineStripSeries(benchmark::State &state)
     }
     const double points = double(kChannels) * kBars * kPointsPerBar;
     state.SetItemsProcessed(state.iterations() * qint64(points));
-    state.counters["ns_per_point"] = benchmark::Counter(double(state.iterations()) * points * 1e-9,
+    state.counters["per_point"] = benchmark::Counter(double(state.iterations()) * points,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppendLineStripSeries)->Unit(benchmark::kMicrosecond);
@@ -83,7 +83,7 @@ void BM_AppendGlowBand(benchmark::State &state)
     }
     const double inputPoints = double(points.size() / 2);
     state.SetItemsProcessed(state.iterations() * qint64(inputPoints));
-    state.counters["ns_per_point"] = benchmark::Counter(double(state.iterations()) * inputPoints * 1e-9,
+    state.counters["per_point"] = benchmark::Counter(double(state.iterations()) * inputPoints,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppendGlowBand)->Unit(benchmark::kMicrosecond);

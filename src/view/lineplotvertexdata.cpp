@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 std::uint32_t packColorRgba(const QColor &color)
 {
@@ -108,9 +109,10 @@ Vec2 joinDirection(Vec2 a, Vec2 b)
         return a;
     const Vec2 sum{a.x + b.x, a.y + b.y};
     const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y);
-    if (length > 0.0001f)
-        return {sum.x / length, sum.y / length};
-    return b;
+    if (!(length > 0.0001f))
+        return b;
+    const float inverse = 1.0f / length;
+    return {sum.x * inverse, sum.y * inverse};
 }
 
 // Drops points closer than the minimum spacing to the last kept one, so the band's triangle count
@@ -124,14 +126,16 @@ std::vector<float> thinnedPoints(std::span<const float> points, float halfWidth)
     kept.reserve(2 * std::min<std::size_t>(n, 4096));
     float lastX = points[0];
     float lastY = points[1];
-    kept.insert(kept.end(), {lastX, lastY});
+    kept.push_back(lastX);
+    kept.push_back(lastY);
     for (std::size_t i = 1; i < n; ++i) {
         const float x = points[2 * i];
         const float y = points[2 * i + 1];
         const float dx = x - lastX;
         const float dy = y - lastY;
         if (i == n - 1 || dx * dx + dy * dy >= spacingSquared) {
-            kept.insert(kept.end(), {x, y});
+            kept.push_back(x);
+            kept.push_back(y);
             lastX = x;
             lastY = y;
         }
@@ -153,35 +157,53 @@ void appendGlowBand(const QQuickItem *item, std::span<const float> points, const
     if (m < 2)
         return;
 
-    std::vector<Vec2> normals(m - 1);
-    for (std::size_t j = 0; j + 1 < m; ++j) {
+    auto normalOf = [&](std::size_t j) {
         const float dx = q[2 * j + 2] - q[2 * j];
         const float dy = q[2 * j + 3] - q[2 * j + 1];
         const float length = std::sqrt(dx * dx + dy * dy);
-        normals[j] = length > 0.0001f ? Vec2{-dy / length, dx / length} : Vec2{0.0f, 0.0f};
-    }
-    auto offsetAt = [&](std::size_t k) {
-        const Vec2 direction = k == 0 ? normals.front()
-            : k == m - 1              ? normals.back()
-                                      : joinDirection(normals[k - 1], normals[k]);
-        return Vec2{direction.x * halfWidth, direction.y * halfWidth};
+        if (!(length > 0.0001f))
+            return Vec2{0.0f, 0.0f};
+        const float inverse = 1.0f / length;
+        return Vec2{-dy * inverse, dx * inverse};
     };
 
+    // Reserved for every segment up front; each segment's six vertices go in with one copy.
     const float c = colorWordAsFloat(packColorRgba(color));
-    Vec2 offsetA = offsetAt(0);
+    glowVertices.reserve(glowVertices.size() + (m - 1) * 6 * GlowVertex::floatCount);
+    float segment[6 * GlowVertex::floatCount];
+    float *out = segment;
+    auto put = [&out, c](NdcPoint p, float edge) {
+        out[0] = p.x;
+        out[1] = p.y;
+        out[2] = c;
+        out[3] = edge;
+        out += GlowVertex::floatCount;
+    };
+
+    // Each point's two border positions serve the segment before it and the one after it.
+    auto borders = [&](std::size_t k, Vec2 offset) {
+        const float x = q[2 * k], y = q[2 * k + 1];
+        return std::pair{pixelToNdc(x + offset.x, y + offset.y, width, height),
+                         pixelToNdc(x - offset.x, y - offset.y, width, height)};
+    };
+    Vec2 normal = normalOf(0);
+    auto [aPlus, aMinus] = borders(0, Vec2{normal.x * halfWidth, normal.y * halfWidth});
     for (std::size_t j = 0; j + 1 < m; ++j) {
-        const Vec2 offsetB = offsetAt(j + 1);
-        if (!isZero(normals[j])) {
-            const float ax = q[2 * j], ay = q[2 * j + 1];
-            const float bx = q[2 * j + 2], by = q[2 * j + 3];
-            const NdcPoint aPlus = pixelToNdc(ax + offsetA.x, ay + offsetA.y, width, height);
-            const NdcPoint aMinus = pixelToNdc(ax - offsetA.x, ay - offsetA.y, width, height);
-            const NdcPoint bPlus = pixelToNdc(bx + offsetB.x, by + offsetB.y, width, height);
-            const NdcPoint bMinus = pixelToNdc(bx - offsetB.x, by - offsetB.y, width, height);
-            glowVertices.insert(glowVertices.end(),
-                                {aPlus.x, aPlus.y, c, -1.0f, aMinus.x, aMinus.y, c, 1.0f, bPlus.x, bPlus.y, c, -1.0f,
-                                 aMinus.x, aMinus.y, c, 1.0f, bMinus.x, bMinus.y, c, 1.0f, bPlus.x, bPlus.y, c, -1.0f});
+        const Vec2 next = j + 2 < m ? normalOf(j + 1) : normal;
+        const Vec2 direction = j + 2 < m ? joinDirection(normal, next) : normal;
+        const auto [bPlus, bMinus] = borders(j + 1, Vec2{direction.x * halfWidth, direction.y * halfWidth});
+        if (!isZero(normal)) {
+            out = segment;
+            put(aPlus, -1.0f);
+            put(aMinus, 1.0f);
+            put(bPlus, -1.0f);
+            put(aMinus, 1.0f);
+            put(bMinus, 1.0f);
+            put(bPlus, -1.0f);
+            glowVertices.insert(glowVertices.end(), std::begin(segment), std::end(segment));
         }
-        offsetA = offsetB;
+        normal = next;
+        aPlus = bPlus;
+        aMinus = bMinus;
     }
 }
