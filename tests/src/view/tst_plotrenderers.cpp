@@ -574,6 +574,18 @@ void tst_PlotRenderers::composited()
     QCOMPARE(grab.pixelColor(150, 10), QColor(255, 0, 0));
     QCOMPARE(grab.pixelColor(100, 30), QColor(0, 160, 0));
     QCOMPARE(grab.pixelColor(100, 89), QColor(0, 0, 160));
+
+    // A larger item gets a new framebuffer of its size; the same frame scales to it.
+    view.resize(2 * W, 2 * H);
+    background->setSize(2 * itemSize);
+    plot->setSize(2 * itemSize);
+    QTRY_COMPARE(view.grabWindow().size(), 2 * itemSize);
+    const QImage larger = view.grabWindow();
+    QVERIFY(larger.save(testOutputPath(QStringLiteral("composited larger"))));
+    const QColor red(255, 0, 0);
+    QVERIFY(larger.pixelColor(200, 20) == red || larger.pixelColor(200, 21) == red);
+    QCOMPARE(larger.pixelColor(200, 60), QColor(0, 160, 0));
+    QCOMPARE(larger.pixelColor(390, 21), QColor(0, 160, 0)); // right of the line's end at x 380
 }
 
 QTEST_MAIN(tst_PlotRenderers)
