@@ -311,6 +311,10 @@ void tst_PlotRenderers::scatter_data()
     ScatterFrameData off = soft;
     off.softFalloff = false;
     QTest::newRow("soft points only with fall-off on") << framed(off, whole) << Probes{at(100, 50, background)};
+    ScatterFrameData translucent;
+    translucent.clearColor = QColor(30, 30, 30, 128);
+    QTest::newRow("a translucent background is cleared premultiplied")
+        << framed(translucent, whole) << Probes{at(100, 50, {15, 15, 15, 128})};
     QTest::newRow("an empty frame is the background")
         << framed(ScatterFrameData{}, whole) << Probes{at(0, 0, background), at(199, 99, background)};
 }
