@@ -1,0 +1,30 @@
+#include "glplotitem.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <atomic>
+
+GlPlotItem::GlPlotItem(QQuickItem *parent)
+    : QQuickFramebufferObject(parent)
+{
+    setTextureFollowsItemSize(true);
+    // The renderers draw as OpenGL does, device y = +1 on the framebuffer's last row; Qt Quick on
+    // its graphics layer shows a texture's first row at the top, so the texture is turned over for
+    // the plot to stand upright.
+    setMirrorVertically(true);
+}
+
+QSGNode *GlPlotItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+{
+    const QQuickWindow *view = window();
+    if (view != nullptr && view->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+        // Every frame would say it again: once per process is enough to explain the empty plots.
+        static std::atomic_bool reported = false;
+        if (!reported.exchange(true))
+            qCritical("GlPlotItem: the scene graph does not draw with OpenGL; the plots stay empty");
+        delete node;
+        return nullptr;
+    }
+    return QQuickFramebufferObject::updatePaintNode(node, data);
+}

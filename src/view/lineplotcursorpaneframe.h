@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+
+#include <vector>
+
+// What the line plot's cursor pane hands its renderer: one line strip (cursor line, the second
+// cursor's dashes, the bar between the cursors) and one triangle list (the x-zoom box), both of
+// line vertices.
+struct LinePlotCursorPaneFrame
+{
+    std::vector<float> lineVertices;
+    std::vector<float> triangleVertices;
+    QRect clipRect;
+    int itemWidth = 0;
+    int itemHeight = 0;
+    int generation = 0;
+};

@@ -1,0 +1,15 @@
+#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in uint color;
+layout(location = 2) in float edge;
+
+out vec4 v_color;
+out float v_edge;
+
+void main()
+{
+    gl_Position = vec4(position, 0.0, 1.0);
+    v_edge = edge;
+    v_color = vec4(float((color >> 24) & 255u), float((color >> 16) & 255u), float((color >> 8) & 255u),
+                   float(color & 255u)) / 255.0;
+}

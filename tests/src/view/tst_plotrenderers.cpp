@@ -1,0 +1,596 @@
+// The three plot renderers drawn for real (Xvfb, Mesa's software OpenGL) and read back: colours,
+// blending over what is already drawn, scissors, shaders that are missing, buffer growth, the GL
+// state left behind, and one plot item in a window composited over a painted background.
+#include "glrenderharness.h"
+#include "lineplotcursorpaneframe.h"
+#include "lineplotcursorpanerenderer.h"
+#include "lineplotlinesrenderer.h"
+#include "lineplotvertexdata.h"
+#include "messagecatcher.h"
+#include "scatterframedata.h"
+#include "scatterplotrenderer.h"
+
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QQuickPaintedItem>
+#include <QQuickView>
+#include <QtTest>
+
+namespace {
+
+constexpr int W = 200, H = 100;
+const QSize itemSize(W, H);
+
+// x, y, then r, g, b, a premultiplied; -1 accepts any value of that channel.
+using Probe = QList<int>;
+using Probes = QList<Probe>;
+
+void appendVertex(std::vector<float> &array, float x, float y, const QColor &colour)
+{
+    const NdcPoint p = pixelToNdc(x, y, W, H);
+    array.insert(array.end(), {p.x, p.y, colorWordAsFloat(packColorRgba(colour))});
+}
+
+// One piece of a cursor frame's strip, framed by transparent vertices as a series is, so that the
+// joint from the previous piece is invisible along all its length.
+void appendSegment(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
+{
+    appendVertex(array, x0, y0, colour);
+    openStripSeries(array);
+    appendVertex(array, x1, y1, colour);
+    closeStripSeries(array);
+}
+
+void appendBox(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
+{
+    for (const auto &[x, y] : std::initializer_list<std::pair<float, float>>{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
+        appendVertex(array, x, y, colour);
+}
+
+void appendSoftPoint(std::vector<float> &array, float x, float y, float radius, const QColor &colour)
+{
+    const NdcPoint c = pixelToNdc(x, y, W, H);
+    const float rx = radius / W * 2, ry = radius / H * 2;
+    const float word = colorWordAsFloat(packColorRgba(colour));
+    const float corners[6][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, -1, 0, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
+    for (const auto &k : corners)
+        array.insert(array.end(), {c.x + k[0] * rx, c.y + k[1] * ry, k[2], k[3], word});
+}
+
+QColor withAlpha(QColor colour, float alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+QQuickItem &encodingItem()
+{
+    static QQuickItem item;
+    item.setSize(itemSize);
+    return item;
+}
+
+std::vector<float> strip(std::initializer_list<std::vector<float>> series, const QColor &colour)
+{
+    std::vector<float> out;
+    for (const std::vector<float> &points : series)
+        appendLineStripSeries(&encodingItem(), points, colour, out);
+    return out;
+}
+
+std::vector<float> glow(const std::vector<float> &points, const QColor &colour)
+{
+    std::vector<float> out;
+    appendGlowBand(&encodingItem(), points, colour, glowBandHalfWidth, out);
+    return out;
+}
+
+template<class Frame>
+Frame framed(Frame frame, QRect clip)
+{
+    frame.clipRect = clip;
+    frame.itemWidth = W;
+    frame.itemHeight = H;
+    frame.generation = 1;
+    return frame;
+}
+
+const QColor trace(18, 52, 86);
+const QColor highlight(200, 40, 40);
+const QColor cursor(250, 200, 0);
+const QRect whole(0, 0, W, H);
+
+// Renders one frame with a new renderer of the kind, into a framebuffer filled with magenta first
+// so that a renderer that does not clear shows it.
+template<class R, class Frame>
+QImage drawn(const Frame &frame, typename R::ShaderFiles files = R::defaultShaderFiles(), QSize target = itemSize)
+{
+    DrivenRenderer<R> renderer(std::move(files));
+    TestPlotItem item;
+    item.publish(frame);
+    renderer.synchronize(&item);
+    std::unique_ptr<QOpenGLFramebufferObject> framebuffer(renderer.createFramebufferObject(target));
+    framebuffer->bind();
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glClearColor(1, 0, 1, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    renderer.render();
+    framebuffer->bindDefault();
+    return framebuffer->toImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
+
+QString failedProbes(const QImage &image, const Probes &probes)
+{
+    QStringList failures;
+    for (const Probe &probe : probes) {
+        const Rgba seen = pixelAt(image, probe[0], probe[1]);
+        const int got[4] = {seen.r, seen.g, seen.b, seen.a};
+        for (int channel = 0; channel < 4; ++channel) {
+            if (probe[2 + channel] >= 0 && std::abs(got[channel] - probe[2 + channel]) > 2) {
+                failures << QStringLiteral("(%1, %2) is (%3, %4, %5, %6)")
+                                .arg(probe[0]).arg(probe[1]).arg(got[0]).arg(got[1]).arg(got[2]).arg(got[3]);
+                break;
+            }
+        }
+    }
+    return failures.join(QStringLiteral("; "));
+}
+
+void checkProbes(const QImage &image, const Probes &probes)
+{
+    const QString name = QStringLiteral("%1 %2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+    QVERIFY(image.save(testOutputPath(name)));
+    const QString failures = failedProbes(image, probes);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+}
+
+class PaintedBackground : public QQuickPaintedItem
+{
+public:
+    using QQuickPaintedItem::QQuickPaintedItem;
+    void paint(QPainter *painter) override
+    {
+        painter->fillRect(QRectF(0, 0, width(), height() / 2), QColor(0, 160, 0));
+        painter->fillRect(QRectF(0, height() / 2, width(), height() / 2), QColor(0, 0, 160));
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(LinePlotLinesFrame)
+Q_DECLARE_METATYPE(LinePlotCursorPaneFrame)
+Q_DECLARE_METATYPE(ScatterFrameData)
+
+class tst_PlotRenderers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void series_data();
+    void series();
+    void cursorPane_data();
+    void cursorPane();
+    void scatter_data();
+    void scatter();
+    void cursorScissor_data();
+    void cursorScissor();
+    void drawThresholds_data();
+    void drawThresholds();
+    void missingShader_data();
+    void missingShader();
+    void bufferGrowth();
+    void leavesNoState();
+    void framesTaken();
+    void composited();
+
+private:
+    GlTestContext m_gl;
+};
+
+void tst_PlotRenderers::initTestCase()
+{
+    QVERIFY(m_gl.makeCurrent());
+}
+
+void tst_PlotRenderers::series_data()
+{
+    QTest::addColumn<LinePlotLinesFrame>("frame");
+    QTest::addColumn<Probes>("probes");
+    const Probe clear = {0, 0, 0, 0};
+    auto at = [](int x, int y, Probe rgba) { return Probe{x, y} + rgba; };
+    const Probe traceRgba = {18, 52, 86, 255};
+
+    const std::vector<float> middle = {10, 50.5f, 190, 50.5f};
+    QTest::newRow("a line in its exact colour")
+        << framed(LinePlotLinesFrame{strip({middle}, trace)}, whole)
+        << Probes{at(100, 50, traceRgba), at(100, 45, clear), at(5, 5, clear)};
+    QTest::newRow("nothing outside the scissor")
+        << framed(LinePlotLinesFrame{strip({middle}, trace)}, QRect(50, 0, 100, H))
+        << Probes{at(30, 50, clear), at(100, 50, traceRgba), at(170, 50, clear)};
+    QTest::newRow("the top row is device y = +1")
+        << framed(LinePlotLinesFrame{strip({{10, 0.5f, 190, 0.5f}}, trace)}, whole)
+        << Probes{at(100, 0, traceRgba), at(100, 99, clear)};
+    // The bridge from the second series' end (190, 10.5) to the third's start (10, 90.5) crosses
+    // the first series near x = 99.
+    QTest::newRow("a bridge crossing a trace leaves it opaque")
+        << framed(LinePlotLinesFrame{strip({middle, {150, 10.5f, 190, 10.5f}, {10, 90.5f, 50, 90.5f}}, trace)}, whole)
+        << Probes{at(98, 50, traceRgba), at(99, 50, traceRgba), at(100, 50, traceRgba), at(150, 27, clear),
+                  at(150, 28, clear)};
+    const std::vector<float> band = {20, 50.5f, 180, 50.5f};
+    QTest::newRow("glow peaks on the centre line")
+        << framed(LinePlotLinesFrame{{}, glow(band, highlight)}, whole)
+        << Probes{at(100, 50, {200, 40, 40, 255}), at(100, 48, {-1, -1, -1, 134}), at(100, 45, clear),
+                  at(100, 55, clear), at(100, 56, clear)};
+    QTest::newRow("an opaque line under glow stays opaque")
+        << framed(LinePlotLinesFrame{strip({middle}, trace), glow({20, 48.5f, 180, 48.5f}, highlight)}, whole)
+        << Probes{at(100, 50, {-1, -1, -1, 255}), at(100, 48, {200, 40, 40, 255})};
+    QTest::newRow("an empty frame clears to transparent")
+        << framed(LinePlotLinesFrame{}, whole) << Probes{at(0, 0, clear), at(100, 50, clear), at(199, 99, clear)};
+    QTest::newRow("no clip rectangle draws everywhere")
+        << framed(LinePlotLinesFrame{strip({middle}, trace)}, QRect()) << Probes{at(11, 50, traceRgba)};
+}
+
+void tst_PlotRenderers::series()
+{
+    QFETCH(LinePlotLinesFrame, frame);
+    QFETCH(Probes, probes);
+    checkProbes(drawn<LinePlotLinesRenderer>(frame), probes);
+}
+
+void tst_PlotRenderers::cursorPane_data()
+{
+    QTest::addColumn<LinePlotCursorPaneFrame>("frame");
+    QTest::addColumn<Probes>("probes");
+    const Probe clear = {0, 0, 0, 0};
+    auto at = [](int x, int y, Probe rgba) { return Probe{x, y} + rgba; };
+    const Probe cursorRgba = {250, 200, 0, 255};
+    const QRect dataArea(20, 20, 160, 40); // the scissor takes in rows 10 to 89
+
+    LinePlotCursorPaneFrame box;
+    appendBox(box.triangleVertices, 0, 0, W, H, withAlpha(Qt::white, 0.3f));
+    QTest::newRow("a zoom box at alpha 0.3")
+        << framed(box, dataArea)
+        << Probes{at(100, 50, {77, 77, 77, 77}), at(100, 11, {77, 77, 77, 77}), at(100, 88, {77, 77, 77, 77}),
+                  at(100, 8, clear), at(100, 91, clear), at(10, 50, clear), at(190, 50, clear)};
+
+    LinePlotCursorPaneFrame cursors;
+    appendSegment(cursors.lineVertices, 100.5f, 20, 100.5f, 60, cursor);
+    appendSegment(cursors.lineVertices, 60, 75.5f, 140, 75.5f, cursor); // the bar lies below the data area
+    QTest::newRow("cursor line and bar")
+        << framed(cursors, dataArea)
+        << Probes{at(100, 40, cursorRgba), at(104, 40, clear), at(80, 75, cursorRgba), at(80, 70, clear),
+                  at(81, 67, clear), at(81, 68, clear), at(82, 67, clear)}; // the joint from (100.5, 60) to (60, 75.5)
+
+    LinePlotCursorPaneFrame both = cursors;
+    appendBox(both.triangleVertices, 90, 30, 110, 50, withAlpha(Qt::white, 0.3f));
+    QTest::newRow("a box over a cursor keeps it opaque")
+        << framed(both, dataArea) << Probes{at(100, 40, {-1, -1, -1, 255}), at(95, 40, {77, 77, 77, 77})};
+    QTest::newRow("an empty frame clears to transparent")
+        << framed(LinePlotCursorPaneFrame{}, dataArea) << Probes{at(0, 0, clear), at(100, 40, clear)};
+}
+
+void tst_PlotRenderers::cursorPane()
+{
+    QFETCH(LinePlotCursorPaneFrame, frame);
+    QFETCH(Probes, probes);
+    checkProbes(drawn<LinePlotCursorPaneRenderer>(frame), probes);
+}
+
+void tst_PlotRenderers::scatter_data()
+{
+    QTest::addColumn<ScatterFrameData>("frame");
+    QTest::addColumn<Probes>("probes");
+    auto at = [](int x, int y, Probe rgba) { return Probe{x, y} + rgba; };
+    const Probe background = {30, 30, 30, 255};
+    const QColor point(0, 200, 255, 153); // alpha 0.6
+
+    ScatterFrameData lines;
+    std::vector<float> &v = lines.lineVertices;
+    appendVertex(v, 10, 50.5f, Qt::transparent);
+    appendVertex(v, 10, 50.5f, withAlpha(Qt::white, 0.333f));
+    appendVertex(v, 190, 50.5f, withAlpha(Qt::white, 0.333f));
+    closeStripSeries(v);
+    QTest::newRow("the background under 0.333-alpha lines stays opaque")
+        << framed(lines, whole) << Probes{at(100, 50, {105, 105, 105, 255}), at(100, 45, background)};
+    QTest::newRow("nothing outside the scissor")
+        << framed(lines, QRect(0, 0, 100, H)) << Probes{at(50, 50, {105, 105, 105, 255}), at(150, 50, background)};
+
+    ScatterFrameData soft;
+    soft.softFalloff = true;
+    appendSoftPoint(soft.softPointVertices, 100.5f, 50.5f, 20, point);
+    // Over a transparent target the spot's own alpha shows: full out to 0.3 of the radius (6 px).
+    ScatterFrameData bare = soft;
+    bare.clearColor = Qt::transparent;
+    QTest::newRow("a soft point keeps its alpha to 0.3 r")
+        << framed(bare, whole)
+        << Probes{at(100, 50, {0, 120, 153, 153}), at(106, 50, {0, 120, 153, 153}), at(100, 44, {0, 120, 153, 153}),
+                  at(81, 31, {0, 0, 0, 0}), at(119, 69, {0, 0, 0, 0}), at(100, 30, {0, 0, 0, 0})};
+    QTest::newRow("the background under a soft point stays opaque")
+        << framed(soft, whole) << Probes{at(100, 50, {12, 132, 165, 255}), at(81, 31, background)};
+    ScatterFrameData off = soft;
+    off.softFalloff = false;
+    QTest::newRow("soft points only with fall-off on") << framed(off, whole) << Probes{at(100, 50, background)};
+    ScatterFrameData translucent;
+    translucent.clearColor = QColor(30, 30, 30, 128);
+    QTest::newRow("a translucent background is cleared premultiplied")
+        << framed(translucent, whole) << Probes{at(100, 50, {15, 15, 15, 128})};
+    QTest::newRow("an empty frame is the background")
+        << framed(ScatterFrameData{}, whole) << Probes{at(0, 0, background), at(199, 99, background)};
+}
+
+void tst_PlotRenderers::scatter()
+{
+    QFETCH(ScatterFrameData, frame);
+    QFETCH(Probes, probes);
+    checkProbes(drawn<ScatterPlotRenderer>(frame), probes);
+}
+
+void tst_PlotRenderers::cursorScissor_data()
+{
+    QTest::addColumn<QRect>("clipRect");
+    QTest::addColumn<QSize>("item");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QRect>("scissor"); // null: none
+    // Target rows 10 to 110 of the data area, widened by 20 rows above and 60 below.
+    QTest::newRow("twice the item") << QRect(10, 5, 100, 50) << QSize(200, 100) << QSize(400, 200)
+                                    << QRect(20, 30, 200, 180);
+    QTest::newRow("a data area to the bottom is clamped to row 0")
+        << QRect(0, 0, 200, 100) << QSize(200, 100) << QSize(200, 100) << QRect(0, 0, 200, 140);
+    QTest::newRow("no clip rectangle") << QRect() << QSize(200, 100) << QSize(200, 100) << QRect();
+    QTest::newRow("item of zero width") << QRect(10, 5, 100, 50) << QSize(0, 100) << QSize(200, 100) << QRect();
+}
+
+void tst_PlotRenderers::cursorScissor()
+{
+    QFETCH(QRect, clipRect);
+    QFETCH(QSize, item);
+    QFETCH(QSize, target);
+    QFETCH(QRect, scissor);
+    const auto rect = LinePlotCursorPaneRenderer::cursorScissorRect(clipRect, item.width(), item.height(), target);
+    QCOMPARE(rect.value_or(QRect()), scissor);
+}
+
+void tst_PlotRenderers::drawThresholds_data()
+{
+    QTest::addColumn<QString>("draw");
+    QTest::addColumn<int>("floats");
+    QTest::addColumn<int>("vertices");
+    QTest::newRow("series line, one vertex") << "series line" << 3 << 1;
+    QTest::newRow("series line, two floats") << "series line" << 2 << 0;
+    QTest::newRow("series glow, three vertices") << "series glow" << 12 << 3;
+    QTest::newRow("series glow, two vertices") << "series glow" << 8 << 0;
+    QTest::newRow("cursor line, two vertices") << "cursor line" << 6 << 2;
+    QTest::newRow("cursor line, two floats") << "cursor line" << 2 << 0;
+    QTest::newRow("cursor box, six vertices") << "cursor triangles" << 18 << 6;
+    QTest::newRow("scatter line, three words") << "scatter line" << 3 << 1;
+    QTest::newRow("scatter line, two words") << "scatter line" << 2 << 0;
+    QTest::newRow("scatter soft points, fall-off on") << "scatter soft on" << 60 << 12;
+    QTest::newRow("scatter soft points, fall-off off") << "scatter soft off" << 60 << 0;
+}
+
+void tst_PlotRenderers::drawThresholds()
+{
+    QFETCH(QString, draw);
+    QFETCH(int, floats);
+    const std::map<QString, std::function<int(std::size_t)>> counts = {
+        {"series line", LinePlotLinesRenderer::lineDrawVertexCount},
+        {"series glow", LinePlotLinesRenderer::glowDrawVertexCount},
+        {"cursor line", LinePlotCursorPaneRenderer::lineDrawVertexCount},
+        {"cursor triangles", LinePlotCursorPaneRenderer::triangleDrawVertexCount},
+        {"scatter line", ScatterPlotRenderer::lineDrawVertexCount},
+        {"scatter soft on", [](std::size_t n) { return ScatterPlotRenderer::softPointDrawVertexCount(n, true); }},
+        {"scatter soft off", [](std::size_t n) { return ScatterPlotRenderer::softPointDrawVertexCount(n, false); }}};
+    QTEST(counts.at(draw)(std::size_t(floats)), "vertices");
+}
+
+void tst_PlotRenderers::missingShader_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("firstDrawn");  // the line at row 20
+    QTest::addColumn<bool>("secondDrawn"); // glow, box or soft point at row 70
+    const QString load = QStringLiteral("critical: %1: failed to load shader \":/pellaris/shaders/missing.glsl\"");
+    auto failed = [](const char *text) { return QStringLiteral("critical: ") + QLatin1String(text); };
+    const QString lines = load.arg(QLatin1String("LinePlotLines"));
+    const QString pane = load.arg(QLatin1String("LinePlot RHI"));
+    const QString scatter = load.arg(QLatin1String("ScatterPlot"));
+    const QString paneFailed = failed("LinePlotCursorPane: failed to create graphics pipeline");
+    for (int file : {0, 1})
+        QTest::addRow("series line file %d", file)
+            << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create line pipeline")}
+            << false << false;
+    for (int file : {2, 3})
+        QTest::addRow("series glow file %d", file)
+            << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create glow pipeline")}
+            << true << false;
+    for (int file : {0, 1})
+        QTest::addRow("cursor pane file %d", file)
+            << "cursor" << file << QStringList{pane, paneFailed, pane, paneFailed} << false << false;
+    for (int file : {0, 1})
+        QTest::addRow("scatter line file %d", file)
+            << "scatter" << file << QStringList{scatter, failed("ScatterPlot: failed to create line pipeline")}
+            << false << false;
+    for (int file : {2, 3})
+        QTest::addRow("scatter soft-point file %d", file)
+            << "scatter" << file << QStringList{scatter, failed("ScatterPlot: failed to create soft-point pipeline")}
+            << false << false;
+}
+
+void tst_PlotRenderers::missingShader()
+{
+    QFETCH(QString, renderer);
+    QFETCH(int, file);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, firstDrawn);
+    QFETCH(bool, secondDrawn);
+    const QString missing = QStringLiteral(":/pellaris/shaders/missing.glsl");
+    const std::vector<float> line = strip({{10, 20.5f, 190, 20.5f}}, trace);
+    QImage image;
+    Rgba empty{0, 0, 0, 0};
+    MessageCatcher catcher;
+    if (renderer == QLatin1String("series")) {
+        auto files = LinePlotLinesRenderer::defaultShaderFiles();
+        QString *paths[] = {&files.lineVertex, &files.lineFragment, &files.glowVertex, &files.glowFragment};
+        *paths[file] = missing;
+        image = drawn<LinePlotLinesRenderer>(
+            framed(LinePlotLinesFrame{line, glow({10, 70.5f, 190, 70.5f}, highlight)}, whole), files);
+    } else if (renderer == QLatin1String("cursor")) {
+        auto files = LinePlotCursorPaneRenderer::defaultShaderFiles();
+        QString *paths[] = {&files.vertex, &files.fragment};
+        *paths[file] = missing;
+        LinePlotCursorPaneFrame frame{line};
+        appendBox(frame.triangleVertices, 10, 65, 190, 75, withAlpha(Qt::white, 0.3f));
+        image = drawn<LinePlotCursorPaneRenderer>(framed(frame, whole), files);
+    } else {
+        auto files = ScatterPlotRenderer::defaultShaderFiles();
+        QString *paths[] = {&files.lineVertex, &files.lineFragment, &files.softPointVertex, &files.softPointFragment};
+        *paths[file] = missing;
+        ScatterFrameData frame{line};
+        frame.softFalloff = true;
+        appendSoftPoint(frame.softPointVertices, 100.5f, 70.5f, 10, highlight);
+        image = drawn<ScatterPlotRenderer>(framed(frame, whole), files);
+        empty = {30, 30, 30, 255};
+    }
+    QStringList criticals = catcher.messages().filter(QRegularExpression(QStringLiteral("^critical: ")));
+    QCOMPARE(criticals, messages);
+    QVERIFY(image.save(testOutputPath(QStringLiteral("missingShader ") + QTest::currentDataTag())));
+    auto isEmpty = [&](int y) {
+        const Rgba seen = pixelAt(image, 100, y);
+        return seen.r == empty.r && seen.g == empty.g && seen.b == empty.b && seen.a == empty.a;
+    };
+    QCOMPARE(!isEmpty(20), firstDrawn);
+    QCOMPARE(!isEmpty(70), secondDrawn);
+}
+
+void tst_PlotRenderers::bufferGrowth()
+{
+    // A buffer grows to exactly what a frame needs and keeps its size for smaller frames.
+    TestPlotItem item;
+    auto render = [&](auto &renderer, auto frame, int generation) {
+        frame.generation = generation;
+        item.publish(std::move(frame));
+        return renderToImage(renderer, item, itemSize);
+    };
+
+    DrivenRenderer<LinePlotLinesRenderer> series;
+    QCOMPARE(series.lineBufferBytes(), 0);
+    render(series, LinePlotLinesFrame{std::vector<float>(5000)}, 1);
+    QCOMPARE(series.lineBufferBytes(), 20000);
+    QCOMPARE(series.glowBufferBytes(), 16384);
+    render(series, LinePlotLinesFrame{std::vector<float>(2500)}, 2);
+    QCOMPARE(series.lineBufferBytes(), 20000);
+
+    // 1667 transparent line vertices, then a box whose vertices start at byte 20004.
+    DrivenRenderer<LinePlotCursorPaneRenderer> pane;
+    LinePlotCursorPaneFrame large{std::vector<float>(5001)};
+    appendBox(large.triangleVertices, 0, 0, W, H, cursor);
+    large.itemWidth = W;
+    large.itemHeight = H;
+    const QImage boxed = render(pane, large, 1);
+    QCOMPARE(pane.vertexBufferBytes(), 20076);
+    QCOMPARE(failedProbes(boxed, {{100, 50, 250, 200, 0, 255}}), QString());
+    render(pane, LinePlotCursorPaneFrame{std::vector<float>(60)}, 2);
+    QCOMPARE(pane.vertexBufferBytes(), 20076);
+
+    DrivenRenderer<ScatterPlotRenderer> scatter;
+    render(scatter, ScatterFrameData{{}, std::vector<float>(137 * 6 * 5)}, 1);
+    QCOMPARE(scatter.softPointBufferBytes(), 16440);
+    QCOMPARE(scatter.lineBufferBytes(), 16384);
+    render(scatter, ScatterFrameData{{}, std::vector<float>(100 * 6 * 5)}, 2);
+    QCOMPARE(scatter.softPointBufferBytes(), 16440);
+}
+
+void tst_PlotRenderers::leavesNoState()
+{
+    // Qt Quick draws on after the renderer in the same context.
+    QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
+    auto check = [&](const char *which) {
+        GLint vertexArray = -1, program = -1, buffer = -1;
+        gl->glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+        gl->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+        const QString state = QStringLiteral("%1: vertex array %2, program %3, buffer %4, blend %5, scissor %6")
+                                  .arg(QLatin1String(which)).arg(vertexArray).arg(program).arg(buffer)
+                                  .arg(gl->glIsEnabled(GL_BLEND)).arg(gl->glIsEnabled(GL_SCISSOR_TEST));
+        QCOMPARE(state, QStringLiteral("%1: vertex array 0, program 0, buffer 0, blend 0, scissor 0").arg(QLatin1String(which)));
+    };
+    LinePlotLinesFrame lines = framed(LinePlotLinesFrame{strip({{10, 50.5f, 190, 50.5f}}, trace),
+                                                         glow({10, 50.5f, 190, 50.5f}, highlight)},
+                                      QRect(10, 10, 100, 50));
+    drawn<LinePlotLinesRenderer>(lines);
+    check("series");
+    LinePlotCursorPaneFrame pane{lines.lineVertices};
+    appendBox(pane.triangleVertices, 0, 0, W, H, cursor);
+    drawn<LinePlotCursorPaneRenderer>(framed(pane, QRect(10, 10, 100, 50)));
+    check("cursor pane");
+    ScatterFrameData scatter{lines.lineVertices};
+    scatter.softFalloff = true;
+    appendSoftPoint(scatter.softPointVertices, 50, 50, 10, highlight);
+    drawn<ScatterPlotRenderer>(framed(scatter, QRect(10, 10, 100, 50)));
+    check("scatter");
+}
+
+void tst_PlotRenderers::framesTaken()
+{
+    // Repaints without a rebuild take nothing; any other generation, an older one too, is taken.
+    TestPlotItem item;
+    DrivenRenderer<LinePlotLinesRenderer> renderer;
+    QCOMPARE(renderer.heldGeneration(), -1);
+    renderer.synchronize(&item); // the item's generation starts at 0
+    QCOMPARE(renderer.framesTaken(), 1);
+    LinePlotLinesFrame frame{strip({{10, 50.5f, 190, 50.5f}}, trace)};
+    frame.generation = 5;
+    item.publish(frame);
+    renderer.synchronize(&item);
+    renderer.synchronize(&item);
+    QCOMPARE(renderer.framesTaken(), 2);
+    QCOMPARE(renderer.heldGeneration(), 5);
+    frame.generation = 3;
+    item.publish(frame);
+    renderer.synchronize(&item);
+    QCOMPARE(renderer.framesTaken(), 3);
+    QCOMPARE(renderer.heldGeneration(), 3);
+}
+
+void tst_PlotRenderers::composited()
+{
+    // In a window on the threaded render loop, over a painted background: the plot's transparent
+    // parts show the background, and its line sits at the top, where the frame put it.
+    QQuickView view;
+    view.setColor(Qt::white);
+    view.resize(W, H);
+    auto *background = new PaintedBackground(view.contentItem());
+    background->setSize(itemSize);
+    auto *plot = new TestPlotItem(view.contentItem());
+    plot->setSize(itemSize);
+    plot->rendererFactory = [] { return new LinePlotLinesRenderer; };
+    LinePlotLinesFrame frame;
+    appendLineStripSeries(plot, std::vector<float>{10, 10.5f, 190, 10.5f}, QColor(255, 0, 0), frame.lineVertices);
+    plot->publish(framed(frame, whole));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage grab = view.grabWindow();
+    QVERIFY(grab.save(testOutputPath(QStringLiteral("composited"))));
+    QCOMPARE(grab.size(), itemSize);
+    QCOMPARE(grab.pixelColor(100, 10), QColor(255, 0, 0));
+    QCOMPARE(grab.pixelColor(150, 10), QColor(255, 0, 0));
+    QCOMPARE(grab.pixelColor(100, 30), QColor(0, 160, 0));
+    QCOMPARE(grab.pixelColor(100, 89), QColor(0, 0, 160));
+
+    // A larger item gets a new framebuffer of its size; the same frame scales to it.
+    view.resize(2 * W, 2 * H);
+    background->setSize(2 * itemSize);
+    plot->setSize(2 * itemSize);
+    QTRY_COMPARE(view.grabWindow().size(), 2 * itemSize);
+    const QImage larger = view.grabWindow();
+    QVERIFY(larger.save(testOutputPath(QStringLiteral("composited larger"))));
+    const QColor red(255, 0, 0);
+    QVERIFY(larger.pixelColor(200, 20) == red || larger.pixelColor(200, 21) == red);
+    QCOMPARE(larger.pixelColor(200, 60), QColor(0, 160, 0));
+    QCOMPARE(larger.pixelColor(390, 21), QColor(0, 160, 0)); // right of the line's end at x 380
+}
+
+QTEST_MAIN(tst_PlotRenderers)
+#include "tst_plotrenderers.moc"
