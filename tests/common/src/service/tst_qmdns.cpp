@@ -81,6 +81,7 @@ private:
     bool fromEverySocket(const QByteArray &payload) const { return originsOf(payload) == componentOrigins(); }
     void sendTo(QUdpSocket *target, const QByteArray &data) { sendFrom(&m_peer, target, data); }
     static void sendFrom(QUdpSocket *from, QUdpSocket *target, const QByteArray &data);
+    QList<QNetworkDatagram> fromComponent() const;
     QSet<QByteArray> payloadsReceived() const;
     QStringList hostNamesFound() const;
 
@@ -135,7 +136,7 @@ QSet<Origin> tst_qMDNS::componentOrigins() const
 QSet<Origin> tst_qMDNS::originsOf(const QByteArray &payload) const
 {
     QSet<Origin> origins;
-    for (const QNetworkDatagram &datagram : m_received) {
+    for (const QNetworkDatagram &datagram : fromComponent()) {
         if (datagram.data() == payload)
             origins.insert(originOf(datagram.senderAddress(), quint16(datagram.senderPort())));
     }
@@ -147,10 +148,23 @@ void tst_qMDNS::sendFrom(QUdpSocket *from, QUdpSocket *target, const QByteArray 
     QCOMPARE(from->writeDatagram(data, target->localAddress(), target->localPort()), qint64(data.size()));
 }
 
+// What this test's component sent: a datagram of an earlier test's component may still be on
+// its way, from ports of its own.
+QList<QNetworkDatagram> tst_qMDNS::fromComponent() const
+{
+    const QSet<Origin> origins = componentOrigins();
+    QList<QNetworkDatagram> datagrams;
+    for (const QNetworkDatagram &datagram : m_received) {
+        if (origins.contains(originOf(datagram.senderAddress(), quint16(datagram.senderPort()))))
+            datagrams.append(datagram);
+    }
+    return datagrams;
+}
+
 QSet<QByteArray> tst_qMDNS::payloadsReceived() const
 {
     QSet<QByteArray> payloads;
-    for (const QNetworkDatagram &datagram : m_received)
+    for (const QNetworkDatagram &datagram : fromComponent())
         payloads.insert(datagram.data());
     return payloads;
 }
@@ -183,7 +197,7 @@ void tst_qMDNS::lookupReachesPeerOnEachSocket()
     m_mdns->lookup(QStringLiteral("printer"));
     const QByteArray expected = question("printer");
     QTRY_VERIFY(fromEverySocket(expected));
-    for (const QNetworkDatagram &datagram : std::as_const(m_received)) {
+    for (const QNetworkDatagram &datagram : fromComponent()) {
         QCOMPARE(datagram.data().toHex(' '), expected.toHex(' '));
         QVERIFY(toGroup(datagram));
     }
@@ -283,7 +297,7 @@ void tst_qMDNS::questionDrawsAnswerOnGroup()
     const QByteArray expected = expectedAnswer(0x2A2A, "device", "local", namespaceIpv4.toIPv4Address(), ipv6,
                                                ttl != 0 ? ttl : MdnsWire::defaultTtl);
     QTRY_VERIFY2(fromEverySocket(expected), m_received.isEmpty() ? "nothing" : m_received.last().data().toHex(' '));
-    for (const QNetworkDatagram &datagram : std::as_const(m_received)) {
+    for (const QNetworkDatagram &datagram : fromComponent()) {
         QCOMPARE(datagram.data().toHex(' '), expected.toHex(' '));
         QVERIFY(toGroup(datagram));
     }
@@ -336,7 +350,7 @@ void tst_qMDNS::otherNamesGoToResolver()
     QCOMPARE(info.error(), QHostInfo::NoError);
     QCOMPARE(info.addresses(), QList<QHostAddress>({QHostAddress(QStringLiteral("127.0.0.1"))}));
     QVERIFY(info.lookupId() >= 0);
-    QCOMPARE(m_received.size(), 0);
+    QCOMPARE(fromComponent().size(), 0);
 }
 
 int main(int argc, char *argv[])
