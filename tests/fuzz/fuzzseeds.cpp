@@ -6,6 +6,7 @@
 #include "log22hooks.h"
 #include "logfile.h"
 #include "logsynth.h"
+#include "mdnswire.h"
 #include "zipfixtures.h"
 
 #include <QCoreApplication>
@@ -136,6 +137,17 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_expression", "calls", "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
     ok &= writeSeed(out + "/fuzz_expression", "stateful", "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");
     ok &= writeSeed(out + "/fuzz_expression", "literals", "0x1F + 0b101 + .5e3 - PI + timeDelta + totalTime");
+    const MdnsWire::Labels device = MdnsWire::splitName(QStringLiteral("device.local"));
+    ok &= writeSeed(out + "/fuzz_mdns", "query", MdnsWire::buildQuery(device));
+    ok &= writeSeed(out + "/fuzz_mdns", "answer",
+                    MdnsWire::buildResponse(7, device, QHostAddress(QStringLiteral("192.0.2.1")),
+                                            {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("fd00::2"))},
+                                            MdnsWire::defaultTtl));
+    // A reply that echoes its question and names its owner by a pointer back to it.
+    QByteArray echoed = MdnsWire::buildQuery(device);
+    echoed.replace(2, 8, QByteArray("\x84\x00\x00\x01\x00\x01\x00\x00", 8));
+    echoed += QByteArray("\xC0\x0C\x00\x1C\x80\x01\x00\x00\x00\x78\x00\x10", 12) + QByteArray(16, '\x11');
+    ok &= writeSeed(out + "/fuzz_mdns", "echoed-question", echoed);
     if (!ok || indexed.isEmpty() || csvPlain.isEmpty() || csvAes.isEmpty()) {
         QTextStream(stderr) << "pellaris-fuzz-seeds: cannot write the seeds into " << out << "\n";
         return 1;
