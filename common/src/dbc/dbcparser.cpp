@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -349,12 +348,6 @@ std::optional<DbcSignal> parseSignalLine(std::string_view t)
     return signal;
 }
 
-struct TransparentHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 class Parser
 {
 public:
@@ -368,17 +361,20 @@ public:
     DbcDatabase &database() { return m_database; }
 
 private:
-    struct IdChain
+    struct SignalPlace
     {
-        std::size_t first;
-        std::size_t last;
+        std::size_t message;
+        std::size_t signal;
     };
 
     void addMessage(DbcMessage &&message);
     void addSignal(DbcSignal &&signal);
     std::size_t firstMessage(std::optional<std::uint32_t> id) const;
-    std::size_t nextMessage(std::size_t index) const { return m_nextSameId[index]; }
-    DbcSignal *signalNamed(std::size_t message, std::string_view name);
+    const SignalPlace *firstPlace(std::optional<std::uint32_t> id, std::string_view name);
+    DbcSignal *signalAt(const SignalPlace &place) { return &m_database.messages[place.message].signals[place.signal]; }
+    DbcSignal *signalOfFirstMessage(std::optional<std::uint32_t> id, std::string_view name);
+    DbcSignal *firstSignalOfId(std::optional<std::uint32_t> id, std::string_view name);
+    const std::string &signalKey(std::uint32_t id, std::string_view name);
 
     void readValueTable(std::string_view t);
     void readValueDescriptions(std::string_view t);
@@ -391,49 +387,64 @@ private:
     DbcDatabase m_database;
     std::size_t m_current = none; // the message that signals belong to
     bool m_inQuotedText = false;
-    // Messages by id in file order, so lines that name a message find the same one a scan would.
-    std::unordered_map<std::uint32_t, IdChain> m_messagesById;
-    std::vector<std::size_t> m_nextSameId;
-    // Per message: each signal name's first signal.
-    std::vector<std::unordered_map<std::string, std::size_t, TransparentHash, std::equal_to<>>> m_signalsByName;
+    // Lines that name a message or signal find the one a scan in file order would, without the
+    // scan, so a large file costs no more per line than a small one.
+    std::unordered_map<std::uint32_t, std::size_t> m_firstMessageById;
+    // Keyed by the message id and the signal name. Signals only ever join the newest message, so
+    // the first place stored for a key stays the first in file order.
+    std::unordered_map<std::string, SignalPlace> m_firstSignalByKey;
+    std::string m_key;
 };
 
 void Parser::addMessage(DbcMessage &&message)
 {
-    const std::size_t index = m_database.messages.size();
-    const auto [it, inserted] = m_messagesById.try_emplace(message.id, IdChain{index, index});
-    if (!inserted) {
-        m_nextSameId[it->second.last] = index;
-        it->second.last = index;
-    }
-    m_nextSameId.push_back(none);
-    m_signalsByName.emplace_back();
+    m_current = m_database.messages.size();
+    m_firstMessageById.try_emplace(message.id, m_current);
     m_database.messages.push_back(std::move(message));
-    m_current = index;
 }
 
 void Parser::addSignal(DbcSignal &&signal)
 {
-    auto &list = m_database.messages[m_current].signals;
-    m_signalsByName[m_current].try_emplace(signal.name, list.size());
-    list.push_back(std::move(signal));
+    DbcMessage &message = m_database.messages[m_current];
+    m_firstSignalByKey.try_emplace(signalKey(message.id, signal.name), SignalPlace{m_current, message.signals.size()});
+    message.signals.push_back(std::move(signal));
+}
+
+const std::string &Parser::signalKey(std::uint32_t id, std::string_view name)
+{
+    m_key.assign(reinterpret_cast<const char *>(&id), sizeof id);
+    m_key.append(name);
+    return m_key;
 }
 
 std::size_t Parser::firstMessage(std::optional<std::uint32_t> id) const
 {
     if (!id)
         return none;
-    const auto it = m_messagesById.find(*id);
-    return it == m_messagesById.end() ? none : it->second.first;
+    const auto it = m_firstMessageById.find(*id);
+    return it == m_firstMessageById.end() ? none : it->second;
 }
 
-DbcSignal *Parser::signalNamed(std::size_t message, std::string_view name)
+const Parser::SignalPlace *Parser::firstPlace(std::optional<std::uint32_t> id, std::string_view name)
 {
-    if (message == none)
+    if (!id)
         return nullptr;
-    const auto &names = m_signalsByName[message];
-    const auto it = names.find(name);
-    return it == names.end() ? nullptr : &m_database.messages[message].signals[it->second];
+    const auto it = m_firstSignalByKey.find(signalKey(*id, name));
+    return it == m_firstSignalByKey.end() ? nullptr : &it->second;
+}
+
+// The first signal of that name in the first message of that id (value descriptions, comments).
+DbcSignal *Parser::signalOfFirstMessage(std::optional<std::uint32_t> id, std::string_view name)
+{
+    const SignalPlace *place = firstPlace(id, name);
+    return place && place->message == firstMessage(id) ? signalAt(*place) : nullptr;
+}
+
+// The first signal of that name in any message of that id (value types, type references).
+DbcSignal *Parser::firstSignalOfId(std::optional<std::uint32_t> id, std::string_view name)
+{
+    const SignalPlace *place = firstPlace(id, name);
+    return place ? signalAt(*place) : nullptr;
 }
 
 void Parser::readValueTable(std::string_view t)
@@ -460,7 +471,7 @@ void Parser::readValueDescriptions(std::string_view t)
         return;
     const auto id = parseCanId(trimWhitespace(body->substr(0, first)));
     const std::string_view name = trimWhitespace(body->substr(first + 1, second - first - 1));
-    if (DbcSignal *signal = signalNamed(firstMessage(id), name))
+    if (DbcSignal *signal = signalOfFirstMessage(id, name))
         (void)parseValueDescriptionList(trimWhitespace(body->substr(second + 1)), signal->valueDescriptions);
 }
 
@@ -486,7 +497,7 @@ void Parser::readComment(std::string_view t)
         if (const std::size_t message = firstMessage(parseCanId(words[1])); message != none)
             m_database.messages[message].comment = text;
     } else if (words[0] == "SG_" && words.size() >= 3) {
-        if (DbcSignal *signal = signalNamed(firstMessage(parseCanId(words[1])), words[2]))
+        if (DbcSignal *signal = signalOfFirstMessage(parseCanId(words[1]), words[2]))
             signal->comment = text;
     }
 }
@@ -500,12 +511,8 @@ void Parser::readSignalValueType(std::string_view t)
     const auto type = parseSignedPrefix(words.size() >= 4 && words[2] == ":" ? words[3] : words[2]);
     if (!type)
         return;
-    for (std::size_t m = firstMessage(parseCanId(words[0])); m != none; m = nextMessage(m)) {
-        if (DbcSignal *signal = signalNamed(m, words[1])) {
-            signal->isFloat = *type == 1 || *type == 2;
-            return;
-        }
-    }
+    if (DbcSignal *signal = firstSignalOfId(parseCanId(words[0]), words[1]))
+        signal->isFloat = *type == 1 || *type == 2;
 }
 
 void Parser::readSignalGroup(std::string_view t)
@@ -537,12 +544,8 @@ void Parser::readSignalTypeRef(std::string_view t)
     if (words.size() < 3)
         return;
     const std::string_view typeName = words.size() >= 4 && words[2] == ":" ? words[3] : words[2];
-    for (std::size_t m = firstMessage(parseCanId(words[0])); m != none; m = nextMessage(m)) {
-        if (DbcSignal *signal = signalNamed(m, words[1])) {
-            signal->typeName = std::string(typeName);
-            return;
-        }
-    }
+    if (DbcSignal *signal = firstSignalOfId(parseCanId(words[0]), words[1]))
+        signal->typeName = std::string(typeName);
 }
 
 const char *Parser::readLine(std::string_view raw)

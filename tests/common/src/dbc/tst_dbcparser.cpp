@@ -167,6 +167,9 @@ void TestDbcParser::lines_data()
     QTest::newRow("value type on the second message of an id")
         << base + "BO_ 100 Again: 8\n SG_ Other : 0|8@1+ (1,0)\nSIG_VALTYPE_ 100 Other : 1;"
         << baseDescription + "\nBO 100 Again 8\n  SG Other 0|8@1+ (1,0) [0|0] \"\" FLOAT" << same;
+    QTest::newRow("value descriptions look in the first message of an id only")
+        << base + "BO_ 100 Again: 8\n SG_ Other : 0|8@1+ (1,0)\nVAL_ 100 Other 1 \"on\";\nCM_ SG_ 100 Other \"c\";"
+        << baseDescription + "\nBO 100 Again 8\n  SG Other 0|8@1+ (1,0) [0|0] \"\"" << same;
     QTest::newRow("type reference")
         << base + "SIG_TYPE_REF_ 100 Temp : TempType;" << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU TYPE TempType\n")
         << same;
