@@ -80,6 +80,7 @@ private slots:
     void layout();
     void lines_data();
     void lines();
+    void formatters();
     void numbers_data();
     void numbers();
     void roundTrip();
@@ -191,6 +192,24 @@ void TestDbcWriter::lines()
     QFETCH(QByteArray, line);
     const QByteArray text = written(db);
     QVERIFY2(text.contains("\n" + line + "\n"), text.constData());
+}
+
+// The pieces the export builds its own lines from agree with the text.
+void TestDbcWriter::formatters()
+{
+    DbcSignal s = speed();
+    QCOMPARE(formatSignalLine(s), std::string(" SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU2,ECU3"));
+    QCOMPARE(formatMultiplexIndicator(s), std::string());
+    s.multiplexKind = DbcMultiplexKind::Multiplexed;
+    s.multiplexValue = 4294967295u;
+    QCOMPARE(formatMultiplexIndicator(s), std::string(" m4294967295"));
+    s.multiplexKind = DbcMultiplexKind::Multiplexor;
+    QCOMPARE(formatMultiplexIndicator(s), std::string(" M"));
+    DbcMessage m = status(true);
+    m.id = 0x1FFFFFFF;
+    QCOMPARE(formatMessageId(m), std::string("2684354559"));
+    m.isExtended = false;
+    QCOMPARE(formatMessageId(m), std::string("536870911"));
 }
 
 void TestDbcWriter::numbers_data()
