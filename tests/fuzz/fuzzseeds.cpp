@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target from our own writers: pellaris-fuzz-seeds OUTDIR.
 #include "compactlogfixture.h"
+#include "dlfbuilder.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
 #include "log2authcorvale.h"
@@ -132,6 +133,14 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_log2", "oversized-plain", QByteArray(log2).replace(9, 4, QByteArray(4, '\x16')));
     ok &= writeSeed(out + "/fuzz_yaml", "map", "channels:\n  - id: 0x0100078C\n    name: \"No\"\n    scale: 1.5\n");
     ok &= writeSeed(out + "/fuzz_yaml", "flow", "{a: [1, 2.5, .nan, -.inf], b: !!str 007, c: ~}");
+    ok &= writeSeed(out + "/fuzz_legacydlf", "one-segment",
+                    dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::basicText))));
+    ok &= writeSeed(out + "/fuzz_legacydlf", "far-and-double-far",
+                    dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::segmentsText))));
+    ok &= writeSeed(out + "/fuzz_legacydlf", "writer-layout",
+                    dlfbuilder::pack(dlfbuilder::dataLog({0, 20, 40, 60, 80},
+                                                         {{0x100, {1.0f, 2.5f, 0.0f, 0.0f, -3.0f}},
+                                                          {0x1000101, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}})));
     ok &= writeSeed(out + "/fuzz_expression", "let", "let a = x * 2; a > 1 ? math.Sqrt(a) : -a ** 2");
     ok &= writeSeed(out + "/fuzz_expression", "calls", "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
     ok &= writeSeed(out + "/fuzz_expression", "stateful", "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");
