@@ -26,6 +26,8 @@ packages=(
   iproute2
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes
   libmuparser-dev clang libclang-rt-14-dev
+  # an encoder independent of ours for the legacy data-log reader's test (the tool only)
+  capnproto
   # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
   python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2
 )
