@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysistypes.h"
 #include "kavoriid.h"
 
 #include <QHostAddress>
@@ -7,8 +8,6 @@
 #include <QObject>
 
 class QUdpSocket;
-
-using ChannelIDToLogYValue = QMap<KavoriId, double>;
 
 // Sends the values of a cursor measurement to a display as UDP datagrams: the byte 0x01, then
 // packed little-endian (channel id, double) entries in ascending id order, at most 512 bytes a

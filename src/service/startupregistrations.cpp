@@ -1,5 +1,6 @@
 #include "startupregistrations.h"
 
+#include "analysistypes.h"
 #include "channelproperties.h"
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
@@ -27,4 +28,5 @@ void registerStartupTypes()
     registerLogBarTypes();
     registerEventPointTypes();
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
+    registerAnalysisTypes();
 }
