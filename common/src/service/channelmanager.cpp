@@ -23,7 +23,12 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,23 +150,28 @@ bool isUsableChannelDatabase(const QString &path)
     });
 }
 
-// Writes data to a file beside target, checks it with isUsable, and only then lets it replace
-// target, so that a failed or unusable copy never takes the place of a working database.
+// Writes data to a file beside target, on the disk before anything else happens, and checks it
+// with isUsable, so that a failed or unusable copy never takes the place of a working database.
+// False with the reason in `reason` (for the user) when it cannot.
 bool stageDatabaseFile(const QString &target, const QString &suffix, const QByteArray &data,
-                       bool (*isUsable)(const QString &), QString *stagedPath)
+                       bool (*isUsable)(const QString &), QString *stagedPath, QString *reason)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());
     *stagedPath = target + suffix;
     QFile::remove(*stagedPath);
     QFile file(*stagedPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
-        qWarning() << "Unable to write" << *stagedPath << file.errorString();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
+        && ::fsync(file.handle()) == 0;
+    if (!written) {
+        *reason = file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(errno));
+        qWarning() << "Unable to write" << *stagedPath << *reason;
         file.close();
         QFile::remove(*stagedPath);
         return false;
     }
     file.close();
     if (!isUsable(*stagedPath)) {
+        *reason = QCoreApplication::translate("ChannelManager", "it is not a usable database");
         qWarning() << "Refusing database that is not usable:" << target;
         QFile::remove(*stagedPath);
         return false;
@@ -169,14 +179,24 @@ bool stageDatabaseFile(const QString &target, const QString &suffix, const QByte
     return true;
 }
 
-bool commitStagedFile(const QString &stagedPath, const QString &target)
+// Replaces target by the staged file in one step. The replaced database's journal goes only
+// once the new file stands: removed first, a failed rename would leave the old database without
+// the journal that may still have to roll it back.
+bool commitStagedFile(const QString &stagedPath, const QString &target, QString *reason)
 {
-    // A journal left by the replaced database must not be rolled back into the new one.
-    QFile::remove(target + QStringLiteral("-journal"));
     if (std::rename(QFile::encodeName(stagedPath).constData(), QFile::encodeName(target).constData()) != 0) {
-        qWarning() << "Unable to replace" << target;
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        qWarning() << "Unable to replace" << target << *reason;
         QFile::remove(stagedPath);
         return false;
+    }
+    // A journal left by the replaced database must not be rolled back into the new one.
+    QFile::remove(target + QStringLiteral("-journal"));
+    // The rename itself reaches the disk with the folder.
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     return true;
 }
@@ -282,8 +302,15 @@ void ChannelManager::closeChannelDatabase()
 
 bool ChannelManager::setupDatabase()
 {
-    qInfo() << "Setting up database" << m_channelsDatabaseFilePath;
     closeChannelDatabase();
+    // Opening a missing file would create an empty catalogue that later starts take for the real
+    // one. Without it, channel names come from the logs.
+    if (!QFileInfo::exists(m_channelsDatabaseFilePath)) {
+        qInfo() << "No channel database at" << m_channelsDatabaseFilePath << "- channel names come from the logs";
+        return false;
+    }
+    qInfo() << "Setting up database" << m_channelsDatabaseFilePath;
+    // Read-write: the preferences attached to this connection are written through it.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(m_channelsDatabaseFilePath);
     if (!db.open()) {
@@ -548,15 +575,14 @@ QByteArray ChannelManager::getPreferencesDatabaseAsBytes() const
     return file.readAll();
 }
 
-bool ChannelManager::replacePreferencesDatabase(const QByteArray &data)
+bool ChannelManager::replacePreferencesDatabase(const QByteArray &data, QString *reason)
 {
     QString staged;
     if (!stageDatabaseFile(m_preferencesDatabaseFilePath, QStringLiteral(".import"), data,
-                           &isUsablePreferencesDatabase, &staged))
+                           &isUsablePreferencesDatabase, &staged, reason))
         return false;
     closeChannelDatabase();
-    commitStagedFile(staged, m_preferencesDatabaseFilePath);
-    return true;
+    return commitStagedFile(staged, m_preferencesDatabaseFilePath, reason);
 }
 
 void ChannelManager::setPreferencesDatabaseFromBytes(QByteArray data)
@@ -564,32 +590,52 @@ void ChannelManager::setPreferencesDatabaseFromBytes(QByteArray data)
     loadPreferencesFromDatabaseData(data);
 }
 
-void ChannelManager::loadPreferencesFromDatabaseData(QByteArray fileData)
+bool ChannelManager::loadPreferencesFromDatabaseData(QByteArray fileData)
 {
-    if (!replacePreferencesDatabase(fileData)) {
-        emit userErrorMessage(tr("Unable to load preferences: the file is not a preference file."));
-        return;
+    QString reason;
+    const bool replaced = replacePreferencesDatabase(fileData, &reason);
+    if (!replaced) {
+        emit userErrorMessage(tr("Unable to load preferences into %1: %2.").arg(m_preferencesDatabaseFilePath, reason));
+        // A rename that failed has closed the connection already: the old file, still in place, comes back.
+        if (!QSqlDatabase::contains(QSqlDatabase::defaultConnection))
+            loadFixedChannelsFromDatabaseFile();
+        return false;
     }
     loadFixedChannelsFromDatabaseFile();
+    return true;
 }
 
-void ChannelManager::readPreferencesFromFile(QUrl filepath)
+bool ChannelManager::readPreferencesFromFile(QUrl filepath)
 {
     QFile file(filepath.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    loadPreferencesFromDatabaseData(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit userErrorMessage(tr("Unable to read preferences from %1: %2.").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        emit userErrorMessage(tr("Unable to read preferences from %1: %2.").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    return loadPreferencesFromDatabaseData(data);
 }
 
-void ChannelManager::writePreferencesToFile(QUrl filepath)
+bool ChannelManager::writePreferencesToFile(QUrl filepath)
 {
-    const QByteArray data = getPreferencesDatabaseAsBytes();
-    QSaveFile file(filepath.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(data);
-    if (!file.commit())
-        qWarning() << "Unable to write preferences to" << filepath.toLocalFile() << file.errorString();
+    const QString path = filepath.toLocalFile();
+    QFile database(m_preferencesDatabaseFilePath);
+    QByteArray data;
+    if (!database.open(QIODevice::ReadOnly) || (data = database.readAll(), database.error() != QFileDevice::NoError)) {
+        emit userErrorMessage(tr("Unable to export preferences to %1: %2 cannot be read: %3.")
+                                  .arg(path, m_preferencesDatabaseFilePath, database.errorString()));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        emit userErrorMessage(tr("Unable to export preferences to %1: %2.").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // ---- Catalogue loading ---------------------------------------------------------------------
@@ -598,6 +644,9 @@ void ChannelManager::loadFixedChannelsFromDatabaseFile()
 {
     setReady(false);
     if (!setupDatabase()) {
+        // A missing catalogue has been said in the log; the logs name their own channels then.
+        if (!QFileInfo::exists(m_channelsDatabaseFilePath))
+            return;
         qInfo() << "Failed to setup database";
         emit userErrorMessage(tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
         return;
@@ -790,15 +839,18 @@ void ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
     }
     qInfo() << "Loading fixed channels from database (" << fileData.size() << "bytes)";
     QString staged;
+    QString reason;
     if (!stageDatabaseFile(m_channelsDatabaseFilePath, QStringLiteral(".incoming"), fileData, &isUsableChannelDatabase,
-                           &staged)) {
+                           &staged, &reason)) {
         // The catalogue in use stays; the payload is not a database.
         emit userErrorMessage(tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
         return;
     }
     setReady(false);
     closeChannelDatabase();
-    commitStagedFile(staged, m_channelsDatabaseFilePath);
+    if (!commitStagedFile(staged, m_channelsDatabaseFilePath, &reason))
+        emit userErrorMessage(tr("Unable to replace the channel database %1: %2.").arg(m_channelsDatabaseFilePath, reason));
+    // The catalogue comes back from whichever file now stands.
     loadFixedChannelsFromDatabaseFile();
 }
 
