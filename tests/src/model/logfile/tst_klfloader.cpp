@@ -259,7 +259,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
         file.close();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-        QCOMPARE(convert(path), 15);
+        QCOMPARE(convert(path), LogFileReadWriteFailed);
         QVERIFY(m_output.isEmpty());
     }
 
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size());
         file.close();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-        QCOMPARE(convert(path), 15);
+        QCOMPARE(convert(path), LogFileReadWriteFailed);
         QVERIFY(m_output.isEmpty());
     }
 
@@ -313,7 +313,7 @@ private slots:
         input.open(QIODevice::ReadOnly);
         output.open(QIODevice::WriteOnly);
         QTest::ignoreMessage(QtWarningMsg, "klfloader: the archive is not a file on disk");
-        QCOMPARE(convertZippedCsvFile(&input, &output, {}), 15);
+        QCOMPARE(convertZippedCsvFile(&input, &output, {}), LogFileReadWriteFailed);
     }
 
 private:

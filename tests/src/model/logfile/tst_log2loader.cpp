@@ -160,10 +160,10 @@ private slots:
         QByteArray stream;
         QBuffer in(&file);
         QBuffer out(&stream);
-        QCOMPARE(convertLog2File(&in, &out), 15);
+        QCOMPARE(convertLog2File(&in, &out), LogFileReadWriteFailed);
         in.open(QIODevice::ReadOnly);
-        QCOMPARE(convertLog2File(&in, &out), 15);
-        QCOMPARE(convertLog2File(&in, nullptr), 15);
+        QCOMPARE(convertLog2File(&in, &out), LogFileReadWriteFailed);
+        QCOMPARE(convertLog2File(&in, nullptr), LogFileReadWriteFailed);
         QVERIFY(stream.isEmpty());
 
         // An output that refuses the bytes is a failure, not a converted log.
@@ -171,7 +171,7 @@ private slots:
         out.open(QIODevice::ReadOnly);
         QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
         QTest::ignoreMessage(QtDebugMsg, "log2loader: writing the record stream failed");
-        QCOMPARE(convertLog2File(&in, &out), 15);
+        QCOMPARE(convertLog2File(&in, &out), LogFileReadWriteFailed);
     }
 
     void magic_data()
