@@ -3,6 +3,7 @@
 #include "compactlogsinks.h"
 #include "crc32.h"
 #include "logfileerror.h"
+#include "varint.h"
 
 #include "openprofiler.h"
 
@@ -28,7 +29,8 @@ namespace compactlogloader {
 
 namespace {
 
-enum class Decode { Ok, NeedMore, Invalid };
+using varint::Decode;
+
 
 // Warn-once sets shared by every read of the process.
 struct WarnOnce
@@ -55,41 +57,15 @@ WarnOnce &warnOnce()
 
 inline Decode varint64(const uint8_t *end, const uint8_t *&p, quint64 &value)
 {
-    // Most values of a log fit one byte.
-    if (p < end && *p < 0x80) {
-        value = *p++;
-        return Decode::Ok;
-    }
-    value = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (p >= end)
-            return Decode::NeedMore;
-        const uint8_t b = *p++;
-        value |= quint64(b & 0x7F) << (7 * i);
-        if (!(b & 0x80))
-            return Decode::Ok;
-    }
-    return Decode::Invalid;
+    return varint::decode(end, p, value, varint::kMaxBytes64);
 }
 
 inline Decode varint32(const uint8_t *end, const uint8_t *&p, quint32 &value)
 {
-    if (p < end && *p < 0x80) {
-        value = *p++;
-        return Decode::Ok;
-    }
     quint64 v = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (p >= end)
-            return Decode::NeedMore;
-        const uint8_t b = *p++;
-        v |= quint64(b & 0x7F) << (7 * i);
-        if (!(b & 0x80)) {
-            value = quint32(v);
-            return Decode::Ok;
-        }
-    }
-    return Decode::Invalid;
+    const Decode d = varint::decode(end, p, v, varint::kMaxBytes32);
+    value = quint32(v);
+    return d;
 }
 
 Decode decodePackedValues(const uint8_t *end, const uint8_t *&position, int count, std::vector<quint64> &values);
@@ -296,7 +272,7 @@ struct Parser
             quint32 zz = 0;
             if (const Decode d = varint32(end, pos, zz); d != Decode::Ok)
                 return failed(d);
-            timeDelta = zigZagDecode32(zz);
+            timeDelta = varint::zigZagDecode32(zz);
         } else {
             if (left < 13)
                 return 0;
@@ -331,7 +307,7 @@ struct Parser
             frame.resize(count);
         for (size_t i = 0; i < count; ++i) {
             CompactLogChannel &channel = group.channels[i];
-            const qint64 x = zigZagDecode64(raw[i]);
+            const qint64 x = varint::zigZagDecode64(raw[i]);
             if (delta)
                 channel.currentValue = qint64(quint64(channel.currentValue) + quint64(x));
             else if (x != 0)

@@ -211,13 +211,4 @@ bool readVarint64(const uint8_t *buffer, const uint8_t *end, const uint8_t *&pos
 bool readVarint32(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, quint32 &value);
 double decimalFactor(quint8 decimalPlaces);
 
-inline qint64 zigZagDecode64(quint64 n)
-{
-    return qint64(n >> 1) ^ -qint64(n & 1);
-}
-inline qint32 zigZagDecode32(quint32 n)
-{
-    return qint32(n >> 1) ^ -qint32(n & 1);
-}
-
 } // namespace compactlogloader
