@@ -1,5 +1,6 @@
 #include "channelmanager.h"
 
+#include "channelvaluetext.h"
 #include "enumparser.h"
 #include "messages.pb.h"
 
@@ -1312,10 +1313,10 @@ QString ChannelManager::displayValue(KavoriId::Raw id, QVariant value, bool conv
         if (const QMap<int, QString> fallback = legacyEnumFallback(id); !fallback.isEmpty())
             return enumDisplayText(value, fallback);
     }
-    double x = value.toDouble();
-    if (convertUnits && record->baseUnitsId != record->unitsId)
-        x = m_unitConversion.convert(record->baseUnitsId, record->unitsId, x).value_or(x);
-    return QString::number(x, 'F', std::max(0, record->decPlaces + record->decPlacesOffset));
+    const std::optional<ConversionFactors> conversion = convertUnits && record->baseUnitsId != record->unitsId
+        ? m_unitConversion.factors(record->baseUnitsId, record->unitsId)
+        : std::nullopt;
+    return channelNumberText(value.toDouble(), conversion, record->decPlaces + record->decPlacesOffset);
 }
 
 QStringList ChannelManager::availableUnits(KavoriId::Raw id) const
