@@ -147,7 +147,8 @@ public:
 public slots:
     void setChannelsDatabaseFilePath(QString filePath);
     void setPreferencesDatabaseFilePath(QString filePath);
-    void loadFixedChannelsFromDatabaseData(QByteArray fileData);
+    // False when the payload is refused or cannot replace the file in use, which then stays.
+    bool loadFixedChannelsFromDatabaseData(QByteArray fileData);
     // Each is false, with the file and the reason told through userErrorMessage, when it fails.
     bool loadPreferencesFromDatabaseData(QByteArray fileData);
     void loadFixedChannelsFromDatabaseFile();

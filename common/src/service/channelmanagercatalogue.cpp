@@ -209,20 +209,20 @@ QByteArray ChannelManager::readChannelsDatabaseFile() const
     return file.readAll();
 }
 
-void ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
+bool ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
 {
     if (fileData.isEmpty()) {
         qInfo() << "Ignoring empty channel database payload";
-        return;
+        return false;
     }
     if (fileData == readChannelsDatabaseFile()) {
         if (m_ready) {
             qInfo() << "Channel database unchanged, skipping reload";
-            return;
+            return true;
         }
         qInfo() << "Channel database on disk matches payload; loading into memory";
         loadFixedChannelsFromDatabaseFile();
-        return;
+        return m_ready;
     }
     qInfo() << "Loading fixed channels from database (" << fileData.size() << "bytes)";
     QString staged;
@@ -231,14 +231,16 @@ void ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
                            &staged, &reason)) {
         // The catalogue in use stays; the payload is not a database.
         emit userErrorMessage(tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
-        return;
+        return false;
     }
     setReady(false);
     closeChannelDatabase();
-    if (!commitStagedFile(staged, m_channelsDatabaseFilePath, &reason))
+    const bool replaced = commitStagedFile(staged, m_channelsDatabaseFilePath, &reason);
+    if (!replaced)
         emit userErrorMessage(tr("Unable to replace the channel database %1: %2.").arg(m_channelsDatabaseFilePath, reason));
     // The catalogue comes back from whichever file now stands.
     loadFixedChannelsFromDatabaseFile();
+    return replaced;
 }
 
 QList<ChannelRecord> ChannelManager::channelRecordsFromProtobuf(const api::Channels &channels)

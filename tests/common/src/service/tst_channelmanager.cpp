@@ -596,27 +596,50 @@ void TestChannelManager_::preferenceImportRefusesBadFiles()
 
 void TestChannelManager_::failedReplaceKeepsTheOldDatabase_data()
 {
+    QTest::addColumn<bool>("channels"); // the channel database, else the preferences
     QTest::addColumn<bool>("stickyFolder");
-    // Nothing can be written beside the preferences.
-    QTest::newRow("folder read-only") << false;
-    // The new file is written beside them, but may not take their name: the folder is sticky and
-    // another user owns both it and the preference file.
-    QTest::newRow("rename refused") << true;
+    QTest::addColumn<QString>("message"); // %1 the file
+    // Nothing can be written beside the database.
+    QTest::newRow("preferences, folder read-only") << false << false << "Unable to load preferences into %1: Permission denied.";
+    // The new file is written beside it, but may not take its name: the folder is sticky and
+    // another user owns both it and the database.
+    QTest::newRow("preferences, rename refused") << false << true
+                                                 << "Unable to load preferences into %1: Operation not permitted.";
+    QTest::newRow("channels, folder read-only") << true << false << QString(unableToLoad);
+    QTest::newRow("channels, rename refused") << true << true
+                                              << "Unable to replace the channel database %1: Operation not permitted.";
 }
 
 void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
 {
+    QFETCH(bool, channels);
     QFETCH(bool, stickyFolder);
+    QFETCH(QString, message);
     if (stickyFolder && ::geteuid() != 0)
         QSKIP("giving the files to another user needs root");
     Files files;
     auto manager = files.load();
     manager->overrideChannelUnits(100, QStringLiteral("°F"));
-    const QByteArray before = manager->getPreferencesDatabaseAsBytes();
+    const QString target = channels ? files.channels : files.prefs;
+    const QByteArray before = channels ? manager->readChannelsDatabaseFile() : manager->getPreferencesDatabaseAsBytes();
     Files other(QStringLiteral("other"));
-    const QByteArray incoming = other.load()->getPreferencesDatabaseAsBytes();
+    QByteArray incoming = other.load()->getPreferencesDatabaseAsBytes();
+    if (channels) {
+        // A catalogue without the engine speed.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(other.channels);
+        QVERIFY(db.open());
+        QVERIFY(ChannelsFixture::runScript(db, QStringLiteral("DELETE FROM display_base WHERE base_id = 1932;\n")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        QFile file(other.channels);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        incoming = file.readAll();
+    }
     manager = files.load();
     QVERIFY(manager->ready());
+    QVERIFY(manager->findChannel(engineSpeed));
 
     const QString folder = QFileInfo(files.prefs).absolutePath();
     const QByteArray folderName = QFile::encodeName(folder);
@@ -624,8 +647,8 @@ void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
     if (stickyFolder) {
         QCOMPARE(::chown(folderName.constData(), nobody, nobody), 0);
         QCOMPARE(::chmod(folderName.constData(), 01777), 0);
-        QCOMPARE(::chown(QFile::encodeName(files.prefs).constData(), nobody, nobody), 0);
-        QCOMPARE(::chmod(QFile::encodeName(files.prefs).constData(), 0666), 0);
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0);
     } else {
         QCOMPARE(::chmod(folderName.constData(), 0555), 0);
     }
@@ -633,20 +656,19 @@ void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
     bool replaced = true;
     {
         const PermissionsBindRoot bound;
-        replaced = manager->loadPreferencesFromDatabaseData(incoming);
+        replaced = channels ? manager->loadFixedChannelsFromDatabaseData(incoming)
+                            : manager->loadPreferencesFromDatabaseData(incoming);
     }
     ::chmod(folderName.constData(), 0755);
     QVERIFY(!replaced);
     QCOMPARE(errors.size(), 1);
-    const QString message = errors.at(0).at(0).toString();
-    QVERIFY2(message.startsWith(QStringLiteral("Unable to load preferences into ") + files.prefs + QStringLiteral(": ")),
-             qPrintable(message));
-    QVERIFY2(message.contains(stickyFolder ? QStringLiteral("Operation not permitted") : QStringLiteral("denied")),
-             qPrintable(message));
-    QCOMPARE(manager->getPreferencesDatabaseAsBytes(), before);
+    QCOMPARE(errors.at(0).at(0).toString(), message.arg(target));
+    QCOMPARE(channels ? manager->readChannelsDatabaseFile() : manager->getPreferencesDatabaseAsBytes(), before);
     QVERIFY(!QFile::exists(files.prefs + QStringLiteral(".import")));
-    // The old preferences are still the ones in use.
+    QVERIFY(!QFile::exists(files.channels + QStringLiteral(".incoming")));
+    // The old catalogue and preferences are still the ones in use.
     QVERIFY(manager->ready());
+    QVERIFY(manager->findChannel(engineSpeed));
     QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
 }
 
