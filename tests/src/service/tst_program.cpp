@@ -60,6 +60,7 @@ private slots:
     void secondStartTalksToTheFirst();
     void clientReportsTheOutcome_data();
     void clientReportsTheOutcome();
+    void firstStartWithoutDisplay_data();
     void firstStartWithoutDisplay();
 
 private:
@@ -197,21 +198,36 @@ void tst_Program::clientReportsTheOutcome()
     QVERIFY(!QFile::exists(home.filePath("data/Kavori/Pellaris/app.log")));
 }
 
+void tst_Program::firstStartWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display"); // empty: not set
+    QTest::addColumn<QString>("message");
+    QTest::newRow("DISPLAY not set") << QString()
+                                     << "Pellaris cannot open a display: DISPLAY is not set. Start it in a graphical "
+                                        "session; commands to a running instance work without one.\n";
+    QTest::newRow("no server on DISPLAY") << ":4321"
+                                          << "Pellaris cannot open a display (xcb). Start it in a graphical session; "
+                                             "commands to a running instance work without one.\n";
+}
+
 void tst_Program::firstStartWithoutDisplay()
 {
+    QFETCH(QString, display);
+    QFETCH(QString, message);
     QTemporaryDir home;
     QDir(home.path()).mkpath("run");
     QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess first;
-    first.setProcessEnvironment(withoutDisplay(environment(home)));
+    QProcessEnvironment env = withoutDisplay(environment(home));
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    first.setProcessEnvironment(env);
     first.start(PELLARIS_BINARY, {});
     QVERIFY(first.waitForFinished(20000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 1);
     const QString errors = QString::fromUtf8(first.readAllStandardError());
-    QVERIFY2(errors.endsWith(QStringLiteral("Pellaris cannot open a display: DISPLAY is not set. Start it in a graphical "
-                                            "session; commands to a running instance work without one.\n")),
-             qPrintable(errors));
+    QVERIFY2(errors.endsWith(message), qPrintable(errors));
     QVERIFY(!QFile::exists(home.filePath("data/Kavori/Pellaris/app.log")));
 }
 
