@@ -31,7 +31,6 @@ namespace {
 
 using varint::Decode;
 
-
 // Warn-once sets shared by every read of the process.
 struct WarnOnce
 {
