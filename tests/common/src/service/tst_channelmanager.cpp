@@ -684,6 +684,8 @@ void TestChannelManager_::preferenceFileFailures_data()
                                              << "Unable to read preferences from %1: Permission denied.";
     QTest::newRow("export, missing folder") << false << "absent/saved.kpref" << false
                                             << "Unable to export preferences to %1: ";
+    QTest::newRow("export, folder read-only") << false << "locked/saved.kpref" << false
+                                              << "Unable to export preferences to %1: ";
     QTest::newRow("export, database unreadable") << false << "saved.kpref" << true
                                                  << "Unable to export preferences to %1: %2 cannot be read: ";
 }
@@ -703,6 +705,8 @@ void TestChannelManager_::preferenceFileFailures()
     locked.write(manager->getPreferencesDatabaseAsBytes());
     locked.close();
     QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
+    QVERIFY(QDir(files.path(QString())).mkpath(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(files.path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (databaseGone)
         QVERIFY(QFile::remove(files.prefs));
 
