@@ -8,6 +8,7 @@
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "plotchannelsettings.h"
 
 #include <QMetaType>
 
@@ -29,4 +30,5 @@ void registerStartupTypes()
     registerEventPointTypes();
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
+    registerPlotChannelSettingsTypes();
 }
