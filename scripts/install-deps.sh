@@ -27,7 +27,7 @@ packages=(
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes
   libmuparser-dev clang libclang-rt-14-dev
   # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
-  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2
+  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto fonts-b612 woff2
 )
 
 # npm fetches the icon font; a machine that already has Node.js and npm (not from Debian's

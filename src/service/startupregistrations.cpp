@@ -7,6 +7,7 @@
 #include "kavoriid.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
+#include "lineplotdrawing.h"
 #include "logfileoverlay.h"
 #include "plotchannelsettings.h"
 
@@ -31,4 +32,5 @@ void registerStartupTypes()
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
     registerPlotChannelSettingsTypes();
+    registerPlotDrawingTypes();
 }
