@@ -2,6 +2,7 @@
 #include "compactlogfixture.h"
 #include "dbcsynth.h"
 #include "dbcwriter.h"
+#include "dlfbuilder.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
 #include "log2authcorvale.h"
@@ -148,6 +149,14 @@ int main(int argc, char *argv[])
                     " SG_ Val m3 : 15|12@0- (0.5,-10) [0|0] \"\xB0" "C\" A,B\n SG_ F : 32|32@1- (1,0) [0|0] \"\" A\n"
                     "SIG_VALTYPE_ 2147484160 F : 1;\nVAL_ 2147484160 Val -1 \"neg\" 2 \"two\";\n"
                     "CM_ SG_ 2147484160 Val \"two\nlines\";\nSIG_GROUP_ 1024 G 1 : Sel Val;\n");
+    ok &= writeSeed(out + "/fuzz_legacydlf", "one-segment",
+                    dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::basicText))));
+    ok &= writeSeed(out + "/fuzz_legacydlf", "far-and-double-far",
+                    dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::segmentsText))));
+    ok &= writeSeed(out + "/fuzz_legacydlf", "writer-layout",
+                    dlfbuilder::pack(dlfbuilder::dataLog({0, 20, 40, 60, 80},
+                                                         {{0x100, {1.0f, 2.5f, 0.0f, 0.0f, -3.0f}},
+                                                          {0x1000101, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}})));
     ok &= writeSeed(out + "/fuzz_expression", "let", "let a = x * 2; a > 1 ? math.Sqrt(a) : -a ** 2");
     ok &= writeSeed(out + "/fuzz_expression", "calls", "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
     ok &= writeSeed(out + "/fuzz_expression", "stateful", "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");

@@ -2,9 +2,16 @@
 
 #include "startuptables.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 namespace {
+
+QString &shippedDataFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
 
 using namespace StartupTables;
 
@@ -47,4 +54,15 @@ QString quilletPodFirmwareFolder() { return ostrelFolder(quilletFolderName, "/Po
 QString applicationDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString shippedDataFolder()
+{
+    const QString &folder = shippedDataFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void setShippedDataFolder(const QString &folder)
+{
+    shippedDataFolderOverride() = folder;
 }
