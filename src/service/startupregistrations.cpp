@@ -5,9 +5,9 @@
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
 #include "kavoriid.h"
+#include "lineplotdrawing.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
-#include "lineplotdrawing.h"
 #include "logfileoverlay.h"
 #include "plotchannelsettings.h"
 

@@ -33,6 +33,18 @@ void widenEqualEnds(double &minimum, double &maximum)
     maximum = std::max(twice, 0.0);
 }
 
+// The part both axes share: the equal-ends rule, the range and the scale along the length.
+AxisLayout axisOverRange(double minimum, double maximum, double length, const QFont &font)
+{
+    AxisLayout layout;
+    widenEqualEnds(minimum, maximum);
+    layout.minimum = minimum;
+    layout.maximum = maximum;
+    layout.pixelsPerUnit = length / (maximum - minimum);
+    layout.font = font;
+    return layout;
+}
+
 int maxTickCount(double ticksAlongLength, double density)
 {
     return std::max(2, truncatedToInt(std::floor(ticksAlongLength + 1) * density));
@@ -43,12 +55,9 @@ int maxTickCount(double ticksAlongLength, double density)
 AxisLayout layoutYAxis(double minimum, double maximum, double leftX, double topY, double length, const QFont &font,
                        bool shown, double tickDensity)
 {
-    AxisLayout layout;
-    widenEqualEnds(minimum, maximum);
-    layout.minimum = minimum;
-    layout.maximum = maximum;
-    layout.pixelsPerUnit = length / (maximum - minimum);
-    layout.font = font;
+    AxisLayout layout = axisOverRange(minimum, maximum, length, font);
+    minimum = layout.minimum;
+    maximum = layout.maximum;
     layout.zeroLineOffset = (minimum < 0 && maximum > 0) ? -minimum * layout.pixelsPerUnit : kNaN;
 
     const double labelHeight = measureText(font, QStringLiteral("88.88")).first;
@@ -74,12 +83,9 @@ AxisLayout layoutXAxis(double minimum, double maximum, double leftX, double bott
                        double axisHeight, double valueDivisor, const QFont &font, int labelExponent, bool shown,
                        double tickDensity)
 {
-    AxisLayout layout;
-    widenEqualEnds(minimum, maximum);
-    layout.minimum = minimum;
-    layout.maximum = maximum;
-    layout.pixelsPerUnit = length / (maximum - minimum);
-    layout.font = font;
+    AxisLayout layout = axisOverRange(minimum, maximum, length, font);
+    minimum = layout.minimum;
+    maximum = layout.maximum;
     layout.valueDivisor = valueDivisor;
 
     const double labelWidth = std::max(tickLabelSize(font, minimum / valueDivisor, labelExponent).second,

@@ -165,17 +165,21 @@ QList<LinePlotDrawing::RaceMilestonUIElement> computeMilestoneElements(
 QString milestoneLabel(const RaceMilestoneInformation &milestone, const QList<SectorGroup> &sectorGroups,
                        bool shortForm)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("RaceMilestoneLanes", text); };
     switch (milestone.type) {
     case MilestoneType::lapStart:
         if (milestone.lapType == MilestoneLapType::in)
-            return shortForm ? tr("I") : tr("In");
+            return shortForm ? QCoreApplication::translate("RaceMilestoneLanes", "I")
+                             : QCoreApplication::translate("RaceMilestoneLanes", "In");
         if (milestone.lapType == MilestoneLapType::out)
-            return shortForm ? tr("O") : tr("Out");
-        return (shortForm ? tr("L%1") : tr("Lap %1")).arg(milestone.lapIndex);
+            return shortForm ? QCoreApplication::translate("RaceMilestoneLanes", "O")
+                             : QCoreApplication::translate("RaceMilestoneLanes", "Out");
+        return (shortForm ? QCoreApplication::translate("RaceMilestoneLanes", "L%1")
+                          : QCoreApplication::translate("RaceMilestoneLanes", "Lap %1"))
+            .arg(milestone.lapIndex);
     case MilestoneType::sectorStart:
         if (milestone.groupType == SectorGroupType::sectors)
-            return shortForm ? tr("S%1").arg(milestone.groupIndex + 1) : sectorName(milestone, sectorGroups);
+            return shortForm ? QCoreApplication::translate("RaceMilestoneLanes", "S%1").arg(milestone.groupIndex + 1)
+                             : sectorName(milestone, sectorGroups);
         if (milestone.groupType == SectorGroupType::cornersAndStraights)
             return sectorName(milestone, sectorGroups);
         return shortForm ? QString() : sectorName(milestone, sectorGroups);

@@ -1,3 +1,4 @@
+#include "plotfixtures.h"
 #include "plotfonts.h"
 #include "plotfunctions.h"
 
@@ -18,14 +19,6 @@ LinePlotDrawing::PlotDrawingInformation window(double xMin, double xMax)
     info.xMin = xMin;
     info.xMax = xMax;
     return info;
-}
-
-LogBar barOf(std::initializer_list<QPointF> points)
-{
-    LogBar bar;
-    for (const QPointF &p : points)
-        bar.addPoint(p);
-    return bar;
 }
 
 PlotColorPoint colorPoint(double value, const char *color)

@@ -1,4 +1,5 @@
 #include "axispainting.h"
+#include "plotfixtures.h"
 #include "plotfonts.h"
 #include "plotfunctions.h"
 #include "plotlayout.h"
@@ -29,14 +30,6 @@ LinePlotDrawing::PlotDrawingInformation window(double xMin, double xMax)
     info.xAxis.valueDivisor = 1;
     info.xAxis.majorTicks.labelExponent = 0;
     return info;
-}
-
-LogBar barOf(std::initializer_list<QPointF> points)
-{
-    LogBar bar;
-    for (const QPointF &p : points)
-        bar.addPoint(p);
-    return bar;
 }
 
 QList<QPointF> pathPoints(const QPainterPath &path)
