@@ -35,6 +35,8 @@ AxisLayout axis(double minorOffset, double minorPixels, double majorOffset, doub
 struct Drawn
 {
     QList<QLineF> minorTicks, majorTicks, minorGrid, majorGrid, otherAxisLines;
+    // Lines in none of the pens above: an axis never draws them.
+    QList<QLineF> unexpected;
     QStringList labels;
     QList<PaintOp> texts;
 };
@@ -68,7 +70,7 @@ Drawn paint(const AxisLayout &layout, const QString &title = QString(), bool ver
         else if (alpha == 128)
             d.otherAxisLines << op.line;
         else
-            qWarning() << "unexpected line" << op.line << op.pen.color();
+            d.unexpected << op.line;
     }
     return d;
 }
@@ -89,6 +91,7 @@ private slots:
     {
         // Minor every 10 pixels, major every 50 over a 200-pixel strip.
         const Drawn d = paint(axis(0, 10, 0, 50));
+        QVERIFY(d.unexpected.isEmpty());
         QCOMPARE(d.minorTicks.size(), 20); // 0 .. 190: strictly below the length
         QCOMPARE(d.minorGrid.size(), 19);  // not at offset 0
         QCOMPARE(d.majorTicks.size(), 5);  // 0 .. 200
