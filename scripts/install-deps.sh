@@ -31,7 +31,7 @@ packages=(
   # an encoder independent of ours for the legacy data-log reader's test (the tool only)
   capnproto
   # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
-  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2
+  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto fonts-b612 woff2
 )
 
 # npm fetches the icon font; a machine that already has Node.js and npm (not from Debian's

@@ -5,6 +5,7 @@
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
 #include "kavoriid.h"
+#include "lineplotdrawing.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
@@ -31,4 +32,5 @@ void registerStartupTypes()
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
     registerPlotChannelSettingsTypes();
+    registerPlotDrawingTypes();
 }
