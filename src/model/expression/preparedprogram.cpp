@@ -41,6 +41,11 @@
 // on the stack, and two constants are folded, so these six are all there are.
 #define PELLARIS_FORMS(X, op) X(op, SS) X(op, SF) X(op, SK) X(op, FF) X(op, FK) X(op, KF)
 
+// Arithmetic whose right operand the instruction before it computed from loaded operands: the two
+// run as one, "top = top outer (inner)", each rounded as on its own.
+#define PELLARIS_ARITHMETIC(X) X(Add, +) X(Sub, -) X(Mul, *) X(Div, /)
+#define PELLARIS_CHAIN_FORMS(X, outer, inner) X(outer, inner, FF) X(outer, inner, FK) X(outer, inner, KF)
+
 namespace {
 
 enum Handler : uint16_t {
@@ -52,6 +57,20 @@ enum Handler : uint16_t {
         PELLARIS_COMPARISONS(PELLARIS_BRANCH_FORMS)
 #undef PELLARIS_BINARY_FORMS
 #undef PELLARIS_BRANCH_FORMS
+#define PELLARIS_CHAIN_HANDLER(outer, inner, form) Chain##outer##inner##form,
+#define PELLARIS_CHAIN_INNER(inner, symbol) PELLARIS_CHAIN_FORMS(PELLARIS_CHAIN_HANDLER, PELLARIS_OUTER, inner)
+#define PELLARIS_OUTER Add
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
+#define PELLARIS_OUTER Sub
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
+#define PELLARIS_OUTER Mul
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
+#define PELLARIS_OUTER Div
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
     BrUnlessS,
     BrUnlessF,
     LoadF,
@@ -327,6 +346,8 @@ private:
             return;
         }
         materialiseAllBut(2);
+        if (chainable(operation, a, b))
+            return;
         uint16_t form = 0;
         if (a.kind == Kind::Stack)
             form = b.kind == Kind::Stack ? 0 : b.kind == Kind::Frame ? 1 : 2;
@@ -343,6 +364,36 @@ private:
         noteDepth();
         m_producer = int64_t(m_out.instructions.size()) - 1;
         m_producerOperation = operation;
+    }
+
+    static int arithmeticIndex(BinaryOperation operation)
+    {
+        switch (operation) {
+        case BinaryOperation::Add: return 0;
+        case BinaryOperation::Sub: return 1;
+        case BinaryOperation::Mul: return 2;
+        case BinaryOperation::Div: return 3;
+        default: return -1;
+        }
+    }
+
+    // Turns the instruction that computed the right operand from loaded operands into one that
+    // also applies `operation` to the value below it.
+    bool chainable(BinaryOperation operation, const Entry &a, const Entry &b)
+    {
+        if (a.kind != Kind::Stack || b.kind != Kind::Stack || m_producer < 0
+            || m_producer != int64_t(m_out.instructions.size()) - 1)
+            return false;
+        const int outer = arithmeticIndex(operation);
+        const int inner = arithmeticIndex(m_producerOperation);
+        Instruction &producer = m_out.instructions.back();
+        const int form = int(producer.handler % formCount) - 3; // FF, FK, KF
+        if (outer < 0 || inner < 0 || form < 0)
+            return false;
+        producer.handler = uint16_t(ChainAddAddFF + (outer * 4 + inner) * 3 + form);
+        m_producer = -1;
+        m_stack.pop_back();
+        return true;
     }
 
     void unary(Opcode opcode)
@@ -559,7 +610,8 @@ private:
                 relocate(instruction.a);
                 relocate(instruction.b);
             }
-            const bool branches = (h >= BrEqSS && h <= BrUnlessF) || h == Jump || h == JumpIfFalse;
+            const bool branches =
+                (h >= BrEqSS && h <= BrGeKF) || h == BrUnlessS || h == BrUnlessF || h == Jump || h == JumpIfFalse;
             if (branches) {
                 const auto label = m_labels.find(instruction.target);
                 if (label == m_labels.end())
@@ -598,13 +650,16 @@ std::unique_ptr<PreparedProgram> PreparedProgram::prepare(const ExpressionProgra
     return nullptr;
 }
 
-double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &state,
-                            const EvaluationContext &context) const
+// No contraction of a chained multiply and add into one fused operation: each must round as the
+// bytecode machine rounds it, whatever instructions the build may use.
+__attribute__((optimize("fp-contract=off"))) double PreparedProgram::run(const ExpressionProgram &program,
+                                                                          ExpressionState &state,
+                                                                          const EvaluationContext &context) const
 {
     if (context.inputCount < requiredInputs) [[unlikely]]
         return runBytecode(program, state, context);
     double frame[maxFrameSize];
-    double stack[maxStackDepth];
+    double stack[maxStackDepth + 1];
     frame[timeDeltaSlot] = context.timeDelta;
     frame[totalTimeSlot] = context.totalTime;
     frame[previousResultSlot] = context.previousResult;
@@ -616,6 +671,7 @@ double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &s
     const Instruction *const base = instructions.data();
     const Instruction *ip = base;
     double *sp = stack;
+    double top = 0.0;
 
     static const void *const handlers[handlerCount] = {
 #define PELLARIS_LABEL(op, form) &&Bin##op##form##Label,
@@ -626,6 +682,21 @@ double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &s
         PELLARIS_COMPARISONS(PELLARIS_LABEL_FORMS)
 #undef PELLARIS_LABEL
 #undef PELLARIS_LABEL_FORMS
+#define PELLARIS_CHAIN_LABEL(outer, inner, form) &&Chain##outer##inner##form##Label,
+#undef PELLARIS_CHAIN_INNER
+#define PELLARIS_CHAIN_INNER(inner, symbol) PELLARIS_CHAIN_FORMS(PELLARIS_CHAIN_LABEL, PELLARIS_OUTER, inner)
+#define PELLARIS_OUTER Add
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
+#define PELLARIS_OUTER Sub
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
+#define PELLARIS_OUTER Mul
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
+#define PELLARIS_OUTER Div
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+#undef PELLARIS_OUTER
         &&BrUnlessSLabel, &&BrUnlessFLabel, &&LoadFLabel, &&LoadKLabel, &&NegLabel, &&NotLabel, &&PopLabel,
         &&StoreSLabel, &&StoreFLabel, &&StoreKLabel, &&JumpLabel, &&JumpIfFalseLabel, &&CallPureLabel,
         &&CallStatefulLabel, &&CallTimedLabel, &&SqrtLabel, &&AbsLabel, &&ReturnSLabel, &&ReturnFLabel,
@@ -641,15 +712,17 @@ double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &s
 
     PELLARIS_DISPATCH();
 
-    // Operands by form; SS, SF and SK replace the top, FF, FK and KF push.
+    // The top of the stack lives in `top`; memory holds the entries below it, over one spare
+    // cell, so pushing stores `top` and popping loads it back. Chains of operations then never
+    // wait on memory. Operands by form: SS, SF and SK replace the top, FF, FK and KF push.
 #define PELLARIS_OPERANDS_SS                                                                                 \
-    const double b = *--sp;                                                                                  \
-    const double a = sp[-1];
+    const double b = top;                                                                                    \
+    const double a = *--sp;
 #define PELLARIS_OPERANDS_SF                                                                                 \
-    const double a = sp[-1];                                                                                 \
+    const double a = top;                                                                                    \
     const double b = frame[ip->b];
 #define PELLARIS_OPERANDS_SK                                                                                 \
-    const double a = sp[-1];                                                                                 \
+    const double a = top;                                                                                    \
     const double b = ip->constant;
 #define PELLARIS_OPERANDS_FF                                                                                 \
     const double a = frame[ip->a];                                                                           \
@@ -660,16 +733,22 @@ double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &s
 #define PELLARIS_OPERANDS_KF                                                                                 \
     const double a = ip->constant;                                                                           \
     const double b = frame[ip->b];
-#define PELLARIS_RESULT_SS(value) sp[-1] = (value)
-#define PELLARIS_RESULT_SF(value) sp[-1] = (value)
-#define PELLARIS_RESULT_SK(value) sp[-1] = (value)
-#define PELLARIS_RESULT_FF(value) *sp++ = (value)
-#define PELLARIS_RESULT_FK(value) *sp++ = (value)
-#define PELLARIS_RESULT_KF(value) *sp++ = (value)
+#define PELLARIS_RESULT_SS(value) top = (value)
+#define PELLARIS_RESULT_SF(value) top = (value)
+#define PELLARIS_RESULT_SK(value) top = (value)
+#define PELLARIS_PUSH_RESULT(value)                                                                          \
+    do {                                                                                                     \
+        const double result_ = (value);                                                                      \
+        *sp++ = top;                                                                                         \
+        top = result_;                                                                                       \
+    } while (false)
+#define PELLARIS_RESULT_FF(value) PELLARIS_PUSH_RESULT(value)
+#define PELLARIS_RESULT_FK(value) PELLARIS_PUSH_RESULT(value)
+#define PELLARIS_RESULT_KF(value) PELLARIS_PUSH_RESULT(value)
     // A branch consumes what the comparison would have left.
-#define PELLARIS_CONSUME_SS --sp
-#define PELLARIS_CONSUME_SF --sp
-#define PELLARIS_CONSUME_SK --sp
+#define PELLARIS_CONSUME_SS top = *--sp
+#define PELLARIS_CONSUME_SF top = *--sp
+#define PELLARIS_CONSUME_SK top = *--sp
 #define PELLARIS_CONSUME_FF
 #define PELLARIS_CONSUME_FK
 #define PELLARIS_CONSUME_KF
@@ -681,8 +760,9 @@ double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &s
     }
 #define PELLARIS_BRANCH_BODY(op, form, expression)                                                           \
     Br##op##form##Label : {                                                                                  \
-        PELLARIS_OPERANDS_##form PELLARIS_CONSUME_##form;                                                    \
-        if (!isTrue(expression)) {                                                                           \
+        PELLARIS_OPERANDS_##form const bool holds_ = isTrue(expression);                                     \
+        PELLARIS_CONSUME_##form;                                                                             \
+        if (!holds_) {                                                                                       \
             ip = base + ip->target;                                                                          \
             PELLARIS_DISPATCH();                                                                             \
         }                                                                                                    \
@@ -697,12 +777,71 @@ double PreparedProgram::run(const ExpressionProgram &program, ExpressionState &s
     PELLARIS_BINARY_OPERATIONS(PELLARIS_BINARY_BODIES)
     PELLARIS_COMPARISONS(PELLARIS_BRANCH_BODIES)
 
-BrUnlessSLabel:
-    if (!isTrue(*--sp)) {
+    // The chained forms: the inner operation on loaded operands, then the outer on the top.
+#define PELLARIS_CHAIN_BODY(name, outer, inner)                                                              \
+    Chain##name##Label : {                                                                                   \
+        const double b = (inner);                                                                            \
+        top = top outer b;                                                                                   \
+        PELLARIS_NEXT();                                                                                     \
+    }
+    PELLARIS_CHAIN_BODY(AddAddFF, +, frame[ip->a] + frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddAddFK, +, frame[ip->a] + ip->constant)
+    PELLARIS_CHAIN_BODY(AddAddKF, +, ip->constant + frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddSubFF, +, frame[ip->a] - frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddSubFK, +, frame[ip->a] - ip->constant)
+    PELLARIS_CHAIN_BODY(AddSubKF, +, ip->constant - frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddMulFF, +, frame[ip->a] * frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddMulFK, +, frame[ip->a] * ip->constant)
+    PELLARIS_CHAIN_BODY(AddMulKF, +, ip->constant * frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddDivFF, +, frame[ip->a] / frame[ip->b])
+    PELLARIS_CHAIN_BODY(AddDivFK, +, frame[ip->a] / ip->constant)
+    PELLARIS_CHAIN_BODY(AddDivKF, +, ip->constant / frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubAddFF, -, frame[ip->a] + frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubAddFK, -, frame[ip->a] + ip->constant)
+    PELLARIS_CHAIN_BODY(SubAddKF, -, ip->constant + frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubSubFF, -, frame[ip->a] - frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubSubFK, -, frame[ip->a] - ip->constant)
+    PELLARIS_CHAIN_BODY(SubSubKF, -, ip->constant - frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubMulFF, -, frame[ip->a] * frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubMulFK, -, frame[ip->a] * ip->constant)
+    PELLARIS_CHAIN_BODY(SubMulKF, -, ip->constant * frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubDivFF, -, frame[ip->a] / frame[ip->b])
+    PELLARIS_CHAIN_BODY(SubDivFK, -, frame[ip->a] / ip->constant)
+    PELLARIS_CHAIN_BODY(SubDivKF, -, ip->constant / frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulAddFF, *, frame[ip->a] + frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulAddFK, *, frame[ip->a] + ip->constant)
+    PELLARIS_CHAIN_BODY(MulAddKF, *, ip->constant + frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulSubFF, *, frame[ip->a] - frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulSubFK, *, frame[ip->a] - ip->constant)
+    PELLARIS_CHAIN_BODY(MulSubKF, *, ip->constant - frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulMulFF, *, frame[ip->a] * frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulMulFK, *, frame[ip->a] * ip->constant)
+    PELLARIS_CHAIN_BODY(MulMulKF, *, ip->constant * frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulDivFF, *, frame[ip->a] / frame[ip->b])
+    PELLARIS_CHAIN_BODY(MulDivFK, *, frame[ip->a] / ip->constant)
+    PELLARIS_CHAIN_BODY(MulDivKF, *, ip->constant / frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivAddFF, /, frame[ip->a] + frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivAddFK, /, frame[ip->a] + ip->constant)
+    PELLARIS_CHAIN_BODY(DivAddKF, /, ip->constant + frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivSubFF, /, frame[ip->a] - frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivSubFK, /, frame[ip->a] - ip->constant)
+    PELLARIS_CHAIN_BODY(DivSubKF, /, ip->constant - frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivMulFF, /, frame[ip->a] * frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivMulFK, /, frame[ip->a] * ip->constant)
+    PELLARIS_CHAIN_BODY(DivMulKF, /, ip->constant * frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivDivFF, /, frame[ip->a] / frame[ip->b])
+    PELLARIS_CHAIN_BODY(DivDivFK, /, frame[ip->a] / ip->constant)
+    PELLARIS_CHAIN_BODY(DivDivKF, /, ip->constant / frame[ip->b])
+
+BrUnlessSLabel: {
+    const bool holds = isTrue(top);
+    top = *--sp;
+    if (!holds) {
         ip = base + ip->target;
         PELLARIS_DISPATCH();
     }
     PELLARIS_NEXT();
+}
 BrUnlessFLabel:
     if (!isTrue(frame[ip->a])) {
         ip = base + ip->target;
@@ -710,22 +849,25 @@ BrUnlessFLabel:
     }
     PELLARIS_NEXT();
 LoadFLabel:
-    *sp++ = frame[ip->a];
+    *sp++ = top;
+    top = frame[ip->a];
     PELLARIS_NEXT();
 LoadKLabel:
-    *sp++ = ip->constant;
+    *sp++ = top;
+    top = ip->constant;
     PELLARIS_NEXT();
 NegLabel:
-    sp[-1] = -sp[-1];
+    top = -top;
     PELLARIS_NEXT();
 NotLabel:
-    sp[-1] = isTrue(sp[-1]) ? 0.0 : 1.0;
+    top = isTrue(top) ? 0.0 : 1.0;
     PELLARIS_NEXT();
 PopLabel:
-    --sp;
+    top = *--sp;
     PELLARIS_NEXT();
 StoreSLabel:
-    frame[ip->a] = *--sp;
+    frame[ip->a] = top;
+    top = *--sp;
     PELLARIS_NEXT();
 StoreFLabel:
     frame[ip->a] = frame[ip->b];
@@ -737,34 +879,35 @@ JumpLabel:
     ip = base + ip->target;
     PELLARIS_DISPATCH();
 JumpIfFalseLabel:
-    if (!isTrue(sp[-1])) {
+    if (!isTrue(top)) {
         ip = base + ip->target;
         PELLARIS_DISPATCH();
     }
     PELLARIS_NEXT();
+    // Calls take their arguments in order from memory: the top goes down first.
 CallPureLabel:
+    *sp++ = top;
     sp -= ip->count;
-    *sp = evaluatePureBuiltin(ip->a, sp, ip->count);
-    ++sp;
+    top = evaluatePureBuiltin(ip->a, sp, ip->count);
     PELLARIS_NEXT();
 CallStatefulLabel:
+    *sp++ = top;
     sp -= ip->count;
-    *sp = evaluateStatefulBuiltin(ip->a, ip->b, state, context, sp, ip->count);
-    ++sp;
+    top = evaluateStatefulBuiltin(ip->a, ip->b, state, context, sp, ip->count);
     PELLARIS_NEXT();
 CallTimedLabel:
+    *sp++ = top;
     sp -= ip->count;
-    *sp = evaluateTimedBuiltin(ip->a, context, sp, ip->count);
-    ++sp;
+    top = evaluateTimedBuiltin(ip->a, context, sp, ip->count);
     PELLARIS_NEXT();
 SqrtLabel:
-    sp[-1] = std::sqrt(sp[-1]);
+    top = std::sqrt(top);
     PELLARIS_NEXT();
 AbsLabel:
-    sp[-1] = std::fabs(sp[-1]);
+    top = std::fabs(top);
     PELLARIS_NEXT();
 ReturnSLabel:
-    return sp[-1];
+    return top;
 ReturnFLabel:
     return frame[ip->a];
 ReturnKLabel:
