@@ -4,6 +4,7 @@
 #include "logseriesstore.h"
 #include "mathchannels.h"
 #include "multichannelquery.h"
+#include "recordorder.h"
 
 #include "logchannelregistry.h"
 
@@ -308,6 +309,12 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
 {
     ChannelIDToSharedBars result;
     QList<KavoriId> queried;
+    struct StoredChannel
+    {
+        const ChannelSeries *series;
+        QList<LogBar> *bars;
+    };
+    std::vector<StoredChannel> stored;
     if (barCount == 0 || !(xFrom < xTo))
         return result;
     if (barCount > kMaxDirectBarCount) {
@@ -333,14 +340,18 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
             queried.append(id);
             continue;
         }
-        // The stored samples in [xFrom, xTo], found by bisection and read in one run.
-        BucketRow row(xFrom, xTo, barCount);
-        const qsizetype n = series->sampleCount();
-        const double *times = series->times->constData();
-        const double *values = series->values.constData();
-        row.placeStored(times, values, LogSeriesStore::lowerBoundIndex(*series, xFrom), n, xTo);
-        row.appendBarsTo(*bars);
+        stored.push_back({series, bars.get()});
     }
+    // The stored samples in [xFrom, xTo], found by bisection and read in one run; every channel on
+    // its own, since each fills only its own bars.
+    forEachIndexInParallel(int64_t(stored.size()), [&](int64_t index) {
+        const StoredChannel &channel = stored[size_t(index)];
+        BucketRow row(xFrom, xTo, barCount);
+        const ChannelSeries &series = *channel.series;
+        row.placeStored(series.times->constData(), series.values.constData(),
+                        LogSeriesStore::lowerBoundIndex(series, xFrom), series.sampleCount(), xTo);
+        row.appendBarsTo(*channel.bars);
+    });
     // Channels the store does not hold are read from the log's records.
     if (!queried.isEmpty()) {
         std::map<quint32, BucketRow> rows;
