@@ -149,7 +149,7 @@ void BM_Unpack(benchmark::State &state)
         });
 }
 
-void BM_AesCtr(benchmark::State &state)
+void runAesCtr(benchmark::State &state, const std::string &prefix)
 {
     QByteArray data = payloadOf(int(state.range(0)));
     QByteArray out(data.size(), '\0');
@@ -160,22 +160,47 @@ void BM_AesCtr(benchmark::State &state)
     EVP_EncryptInit_ex(theirs, EVP_aes_128_ctr(), nullptr, key, iv);
     int written = 0;
     interleaved::run(
-        state, "aes-128-ctr/" + std::to_string(data.size()), double(data.size()), [&] { aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size())); },
+        state, prefix + "aes-128-ctr/" + std::to_string(data.size()), double(data.size()), [&] { aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size())); },
         [&] { EVP_EncryptUpdate(theirs, bytes(out), &written, bytes(data), int(data.size())); });
     EVP_CIPHER_CTX_free(theirs);
 }
 
-void BM_Sha256(benchmark::State &state)
+void runSha256(benchmark::State &state, const std::string &prefix)
 {
     const QByteArray data = payloadOf(int(state.range(0)));
     unsigned char digest[SHA256_DIGEST_LENGTH];
     interleaved::run(
-        state, "sha-256/" + std::to_string(data.size()), double(data.size()),
+        state, prefix + "sha-256/" + std::to_string(data.size()), double(data.size()),
         [&] {
             sha256(bytes(data), std::uint32_t(data.size()), digest);
             benchmark::DoNotOptimize(digest);
         },
         [&] { benchmark::DoNotOptimize(SHA256(bytes(data), std::size_t(data.size()), digest)); });
+}
+
+void BM_AesCtr(benchmark::State &state)
+{
+    runAesCtr(state, "");
+}
+
+void BM_Sha256(benchmark::State &state)
+{
+    runSha256(state, "");
+}
+
+// The portable code of each, for what the processor's instructions bring.
+void BM_PortableSha256(benchmark::State &state)
+{
+    sha256UseCode(Sha256Code::Portable);
+    runSha256(state, "portable ");
+    sha256UseCode(sha256HasInstructions() ? Sha256Code::Instructions : Sha256Code::Portable);
+}
+
+void BM_PortableAesCtr(benchmark::State &state)
+{
+    aesUseCode(AesCode::Portable);
+    runAesCtr(state, "portable ");
+    aesUseCode(aesHasInstructions() ? AesCode::Instructions : AesCode::Portable);
 }
 
 } // namespace
@@ -184,6 +209,8 @@ BENCHMARK(BM_Pack)->Arg(4096)->Arg(1 << 20)->UseManualTime();
 BENCHMARK(BM_Unpack)->Arg(4096)->Arg(1 << 20)->UseManualTime();
 BENCHMARK(BM_AesCtr)->Arg(4096)->Arg(1 << 20)->UseManualTime();
 BENCHMARK(BM_Sha256)->Arg(4096)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_PortableSha256)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_PortableAesCtr)->Arg(1 << 20)->UseManualTime();
 
 int main(int argc, char **argv)
 {
