@@ -127,6 +127,14 @@ private slots:
         QTest::newRow("latest time the record stream holds")
             << writerFile({{1099511627, {{1, 0.25}}}}) << true << int(LogFileNoError) << QStringList{"channels 1", "1099511627000 1 0.25"}
             << QStringList{converted.arg(1).arg(1)};
+        QTest::newRow("channels above 65535 beside small ones")
+            << writerFile({{10, {{70000, 1.0}, {3, 2.0}}}, {20, {{65536, 0.5}, {3, 4.0}}}}) << true << 0
+            << QStringList{"channels 3 65536 70000", "10000 3 2", "10000 70000 1", "20000 3 4", "20000 65536 0.5"}
+            << QStringList{converted.arg(4).arg(3)};
+        // The tag is checked beside the frame walk; a bad tag is still the error reported.
+        QTest::newRow("bad tag and a frame that overruns")
+            << log2File({.plain = frames + log2Frame(30, {{5, 1.0}}, 3), .signedPlain = frames}) << true << 26
+            << QStringList() << QStringList{hmac};
         QTest::newRow("time beyond the record stream")
             << writerFile({{0, {{1, 0.25}}}, {1099511628, {{1, 0.5}}}}) << true << int(LogFileReadWriteFailed) << QStringList()
             << QStringList{"debug: log2loader: frame time beyond the record stream's range"};
