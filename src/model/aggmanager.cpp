@@ -28,12 +28,11 @@ public:
             bucket.width = m_width;
     }
 
-    void place(const QPointF &sample)
+    void place(double x, double y)
     {
-        if (std::isnan(sample.x()))
+        if (std::isnan(x))
             return;
-        m_buckets[clampedBucketIndex(sample.x(), m_start, m_width, qsizetype(m_buckets.size()))]
-            .addSample(BarPoint{sample.x(), sample.y()});
+        m_buckets[clampedBucketIndex(x, m_start, m_width, qsizetype(m_buckets.size()))].addSample(BarPoint{x, y});
     }
 
     void appendBarsTo(QList<LogBar> &bars) const
@@ -59,8 +58,8 @@ SharedBars barsOfMathSamples(const MathSamples &samples, double xFrom, double xT
     BucketRow row(xFrom, xTo, barCount);
     // From the last sample at or before the start, so the first bar reaches back to it.
     const qsizetype after = MathChannels::upperBound(samples, xFrom);
-    for (qsizetype i = std::max<qsizetype>(after - 1, 0); i < samples.size() && !(samples[i].x() > xTo); ++i)
-        row.place(samples[i]);
+    for (qsizetype i = std::max<qsizetype>(after - 1, 0); i < samples.size() && !(samples[i].x > xTo); ++i)
+        row.place(samples[i].x, samples[i].y);
     auto bars = std::make_shared<QList<LogBar>>();
     row.appendBarsTo(*bars);
     return bars;
@@ -125,8 +124,8 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         const auto maths = m_mathChannels ? m_mathChannels->samples().constFind(id) : MathSamplesMap::const_iterator();
         if (m_mathChannels && maths != m_mathChannels->samples().cend()) {
             BarPyramid &pyramid = m_aggregates[id];
-            for (const QPointF &sample : *maths)
-                pyramid.addSample(sample);
+            for (const ChannelSeriesPoint &sample : *maths)
+                pyramid.addSample(QPointF(sample.x, sample.y));
             ++done;
             setFraction(float(done) / total);
         } else if (!isUserChannel(id)) {
@@ -225,7 +224,7 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
         const double *times = series->times->constData();
         const double *values = series->values.constData();
         for (qsizetype i = LogSeriesStore::lowerBoundIndex(*series, xFrom); i < n && times[i] <= xTo; ++i)
-            row.place(QPointF(times[i], values[i]));
+            row.place(times[i], values[i]);
         row.appendBarsTo(*bars);
     }
     // Channels the store does not hold are read from the log's records.
@@ -235,7 +234,7 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
             rows.emplace(id.raw(), BucketRow(xFrom, xTo, barCount));
         MultiChannelQuery query(queried, m_logFile, xFrom, xTo);
         while (const std::optional<ChannelSample> sample = query.next())
-            rows.at(sample->channel).place(QPointF(sample->time, sample->value));
+            rows.at(sample->channel).place(sample->time, sample->value);
         for (auto &[id, row] : rows)
             row.appendBarsTo(*result[KavoriId(id)]);
     }
