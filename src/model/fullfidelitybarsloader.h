@@ -19,6 +19,7 @@ class MathChannels;
 class FullFidelityBarsLoader : public QObject, public LogMessageSweepInspector
 {
     Q_OBJECT
+    Q_INTERFACES(LogMessageSweepInspector)
     Q_PROPERTY(LogFile *logFile READ logFile WRITE set_logFile NOTIFY logFileChanged)
     Q_PROPERTY(QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY
                    fullFidelityIdsChanged)

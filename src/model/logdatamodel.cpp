@@ -376,7 +376,7 @@ void LogDataModel::loadOverlaySidecar()
     m_logFileOverlay.clear();
     QString error;
     if (!m_logFileOverlay.openForLog(m_openPathAndFileName, &error))
-        qWarning() << "LogFileOverlay:" << error;
+        qWarning().noquote() << "LogFileOverlay:" << error;
     if (!m_channelRegistry
         || (m_logFileOverlay.notes.isEmpty() && m_logFileOverlay.channels.isEmpty()
             && m_logFileOverlay.constants.isEmpty()))
@@ -615,6 +615,10 @@ void LogDataModel::regenerateFileSummary()
     }
     if (bestIndex >= 0)
         summary.laps[bestIndex].best = true;
+    // A log without laps keeps what the user gave its one entry, as a reused lap entry does:
+    // a rebuild after an axis switch must not drop the offset the axis still shows.
+    const LapSummary previousFirst = summary.laps.value(0);
+    const bool hadFirst = !summary.laps.isEmpty();
     if (n < 0)
         summary.laps.clear();
     else
@@ -622,6 +626,12 @@ void LogDataModel::regenerateFileSummary()
 
     if (summary.laps.isEmpty()) {
         LapSummary session;
+        if (hadFirst) {
+            session.offsetX = previousFirst.offsetX;
+            session.annotation = previousFirst.annotation;
+            session.reference = previousFirst.reference;
+            session.overlayIndex = previousFirst.overlayIndex;
+        }
         session.id = LapIdentifier(summary.pathAndFileName, 0);
         session.name = tr("Session");
         session.time = m_endOfLogTime / 1000000.0;
@@ -1104,10 +1114,16 @@ void LogDataModel::switchSpeedChannel(KavoriId::Raw id)
     selectCorrectRaceTrack();
     applyShortListedTrack();
     emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
+    // The rebuilt summary starts its laps at offset 0; the selected lap gets its offset back.
+    const double selectedOffset = lapXOffset();
     m_logFileSummary = LogFileSummary();
     regenerateFileSummary();
-    if (m_selectedLapIndex >= 0 && m_selectedLapIndex < m_logFileSummary.laps.size())
-        applyLapOffset(m_selectedLapIndex, lapXOffset());
+    if (m_selectedLapIndex >= 0 && m_selectedLapIndex < m_logFileSummary.laps.size()) {
+        // Applied in full: the same offset now maps to another distance.
+        const int selected = m_selectedLapIndex;
+        m_selectedLapIndex = -1;
+        applyLapOffset(selected, selectedOffset);
+    }
 }
 
 std::tuple<QList<DistanceTimePair>, QList<int>> LogDataModel::getOffsetTimeDistanceData() const

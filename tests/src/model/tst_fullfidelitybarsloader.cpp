@@ -175,7 +175,7 @@ void TestFullFidelityBarsLoader::withdrawsFromItsLog()
         loader.set_logFile(log.get());
         loader.set_logFile(nullptr);
         loader.set_logFile(log.get());
-        QCOMPARE(log->inspectors().size(), 1);
+        QCOMPARE(log->inspectors(), QList<LogMessageSweepInspector *>{qobject_cast<LogMessageSweepInspector *>(&loader)});
     }
     QVERIFY(log->inspectors().isEmpty());
 }

@@ -710,6 +710,8 @@ void TestLogDataModel::axisRoundTrip()
     QCOMPARE(f.model->visibleLeftX(), 30.0);
     QCOMPARE(f.model->visibleRightX(), 60.0);
     QCOMPARE(f.model->cursorPositions().at(0), 40.0);
+    QCOMPARE(f.model->lapXOffset(), 10.0);
+    QCOMPARE(f.model->logFileSummary().laps.at(0).annotation, QStringLiteral("m"));
 
     QVERIFY(f.model->set_xAxisMode(XAxis::Time));
     QCOMPARE(bars.size(), 4);
@@ -719,6 +721,8 @@ void TestLogDataModel::axisRoundTrip()
     QCOMPARE(f.model->cursorPositions().at(0), 6e6);
     QCOMPARE(f.model->cursorPositions().at(1), cursor1);
     QCOMPARE(f.model->offsetTime(), 2e6);
+    QCOMPARE(f.model->lapXOffset(), 2.0);
+    QCOMPARE(f.model->logFileSummary().laps.at(0).annotation, QStringLiteral("s"));
     QCOMPARE(f.model->endOfLogX(), f.model->rightXBoundary());
 }
 
@@ -746,16 +750,22 @@ void TestLogDataModel::speedChannelThroughTheProperty()
     Fixture f;
     f.open();
     QVERIFY(f.model->timeToDistanceConverter().points().isEmpty());
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.model->applyLapOffset(0, 2);
     QSignalSpy raw(f.model.get(), &LogDataModel::rawLogFileDataReady);
     QVERIFY(f.model->set_speedChannelId(kSpeed));
-    QCOMPARE(f.model->endOfLogDistance(), 100.0);
+    QCOMPARE(f.model->endOfLogDistance(), 100.0 + 10.0);
     QCOMPARE(raw.size(), 1);
+    // The selected lap keeps its offset through the rebuilt summary.
+    QCOMPARE(f.model->lapXOffset(), 2.0);
+    QCOMPARE(f.model->offsetTime(), 2e6);
+    QCOMPARE(f.model->offsetDistance(), 10.0);
     // The same channel again with a table: nothing is re-swept.
     const int sweeps = f.model->timeToDistanceConverter().reSweepCount();
     f.model->switchSpeedChannel(kSpeed);
     QCOMPARE(f.model->timeToDistanceConverter().reSweepCount(), sweeps);
     QCOMPARE(raw.size(), 1);
-    QCOMPARE(f.model->endOfLogDistance(), 100.0);
+    QCOMPARE(f.model->endOfLogDistance(), 110.0);
 }
 
 void TestLogDataModel::offsetTimeDistanceData()
@@ -778,6 +788,8 @@ void TestLogDataModel::cursorValues_data()
     QTest::addColumn<QList<double>>("expected"); // fast, stepped, slow, maths; NaN = absent
 
     QTest::newRow("on a fast sample") << 2e6 << QList<double>{100, 90, 100, 5.5};
+    // The slow channel's sample at 2 s lies in the cursor's bucket, its next one far beyond.
+    QTest::newRow("bucket holds only the sample before") << 2.0025e6 << QList<double>{100.25, 90, 100.25, 5.5025};
     QTest::newRow("between samples") << 2.505e6 << QList<double>{150.5, 150, 150.5, 6.005};
     QTest::newRow("before the log") << 0.5e6 << QList<double>{0, 0, 0, 5};
     QTest::newRow("after the log") << 12e6 << QList<double>{1000, 990, 1000, 7};
