@@ -573,57 +573,16 @@ void LogDataModel::regenerateFileSummary()
     summary.fileName = m_openFileName;
     summary.pathAndFileName = m_openPathAndFileName;
 
-    int bestIndex = -1;
-    double bestTime = std::numeric_limits<double>::max();
-    int n = -1;
     const double centre = (m_visibleLeftX + m_visibleRightX) / 2;
     const double quarter = (m_visibleRightX - m_visibleLeftX) / 4;
     const double unit = m_xAxisMode == XAxis::Time ? 1000000.0 : 1.0;
-    const QList<RaceMilestoneInformation> milestones = raceMilestones(true);
-    for (const RaceMilestoneInformation &m : milestones) {
-        if (m.type != MilestoneType::lapStart)
-            continue;
-        ++n;
-        if (summary.laps.size() <= n)
-            summary.laps.append(LapSummary());
-        LapSummary &lap = summary.laps[n];
-        lap.id = LapIdentifier(m_openPathAndFileName, n);
-        lap.best = false;
-        // A reused entry may have been the other kind of lap before.
-        lap.inLap = false;
-        lap.outLap = false;
-        if (m.lapType == MilestoneLapType::in) {
-            lap.name = tr("In");
-            lap.inLap = true;
-            lap.time = kNaN;
-        } else if (m.lapType == MilestoneLapType::out) {
-            lap.name = tr("Out");
-            lap.outLap = true;
-            lap.time = kNaN;
-        } else {
-            lap.name = tr("Lap %1").arg(n);
-            lap.time = m.duration / 1000000.0;
-        }
-        lap.startTimeUs = m.startTime;
-        lap.startDistance = std::isnan(m.startTime) ? kNaN : timeToDistance(m.startTime);
-        lap.minimumOffsetX = (centre - quarter) / unit;
-        lap.maximumOffsetX = (centre + quarter) / unit;
-        if (m.lapType == MilestoneLapType::normal && m.duration < bestTime) {
-            bestTime = m.duration;
-            bestIndex = n;
-        }
-    }
-    if (bestIndex >= 0)
-        summary.laps[bestIndex].best = true;
+    const bool hadFirst = !summary.laps.isEmpty();
+    const LapSummary previousFirst = summary.laps.value(0);
+    updateLapsFromMilestones(summary.laps, raceMilestones(true), m_openPathAndFileName, (centre - quarter) / unit,
+                             (centre + quarter) / unit, [this](double time) { return timeToDistance(time); });
+
     // A log without laps keeps what the user gave its one entry, as a reused lap entry does:
     // a rebuild after an axis switch must not drop the offset the axis still shows.
-    const LapSummary previousFirst = summary.laps.value(0);
-    const bool hadFirst = !summary.laps.isEmpty();
-    if (n < 0)
-        summary.laps.clear();
-    else
-        summary.laps.resize(n + 1);
-
     if (summary.laps.isEmpty()) {
         LapSummary session;
         if (hadFirst) {
@@ -641,6 +600,54 @@ void LogDataModel::regenerateFileSummary()
         summary.laps.append(session);
     }
     emit logFileSummaryChanged(summary);
+}
+
+void LogDataModel::updateLapsFromMilestones(QList<LapSummary> &laps, const QList<RaceMilestoneInformation> &milestones,
+                                            const QString &path, double minimumOffsetX, double maximumOffsetX,
+                                            const std::function<double(double)> &distanceAt)
+{
+    int bestIndex = -1;
+    double bestTime = std::numeric_limits<double>::max();
+    int n = -1;
+    for (const RaceMilestoneInformation &m : milestones) {
+        if (m.type != MilestoneType::lapStart)
+            continue;
+        ++n;
+        if (laps.size() <= n)
+            laps.append(LapSummary());
+        LapSummary &lap = laps[n];
+        lap.id = LapIdentifier(path, n);
+        lap.best = false;
+        // A reused entry may have been the other kind of lap before.
+        lap.inLap = false;
+        lap.outLap = false;
+        if (m.lapType == MilestoneLapType::in) {
+            lap.name = tr("In");
+            lap.inLap = true;
+            lap.time = kNaN;
+        } else if (m.lapType == MilestoneLapType::out) {
+            lap.name = tr("Out");
+            lap.outLap = true;
+            lap.time = kNaN;
+        } else {
+            lap.name = tr("Lap %1").arg(n);
+            lap.time = m.duration / 1000000.0;
+        }
+        lap.startTimeUs = m.startTime;
+        lap.startDistance = std::isnan(m.startTime) ? kNaN : distanceAt(m.startTime);
+        lap.minimumOffsetX = minimumOffsetX;
+        lap.maximumOffsetX = maximumOffsetX;
+        if (m.lapType == MilestoneLapType::normal && m.duration < bestTime) {
+            bestTime = m.duration;
+            bestIndex = n;
+        }
+    }
+    if (bestIndex >= 0)
+        laps[bestIndex].best = true;
+    if (n < 0)
+        laps.clear();
+    else
+        laps.resize(n + 1);
 }
 
 void LogDataModel::setPendingLapOffset(int lapIndex, double offset)

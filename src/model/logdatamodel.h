@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -136,6 +137,13 @@ public:
     void applyLapOffset(int lapIndex, double offset);
     double lapXOffset() const;
     void regenerateFileSummary();
+    // Brings `laps` in line with the lap milestones (type 2) in order: "Out", "Lap %1" with the
+    // entry index, "In"; the fastest full lap is best (the earlier on a tie). Reused entries keep
+    // their offset, annotation, reference flag and overlay slot; entries beyond the last lap go,
+    // and every entry goes when there is no lap.
+    static void updateLapsFromMilestones(QList<LapSummary> &laps, const QList<RaceMilestoneInformation> &milestones,
+                                         const QString &path, double minimumOffsetX, double maximumOffsetX,
+                                         const std::function<double(double)> &distanceAt);
 
     // ---- conversions between log time, distance and x (no offset added or removed) ----
     Q_INVOKABLE double timeToXAxis(double time) const;

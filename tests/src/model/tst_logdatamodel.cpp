@@ -129,6 +129,9 @@ private slots:
     void lapOffset();
     void milestoneLabel_data();
     void milestoneLabel();
+    void lapsFromMilestones_data();
+    void lapsFromMilestones();
+    void reusedLapEntry();
 
     void intervalRules();
     void extensionBars();
@@ -491,6 +494,93 @@ void TestLogDataModel::milestoneLabel()
     milestone.groupType = groupType;
     milestone.groupIndex = groupIndex;
     QTEST(LogDataModel::milestoneLabel(milestone), "label");
+}
+
+void TestLogDataModel::lapsFromMilestones_data()
+{
+    QTest::addColumn<QList<int>>("types");     // milestone type per milestone
+    QTest::addColumn<QList<int>>("lapTypes");  // 0 in, 1 out, 2 full
+    QTest::addColumn<QList<double>>("seconds"); // durations
+    QTest::addColumn<int>("existing");          // entries before the update
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("best");
+
+    QTest::newRow("out, two laps, in") << QList<int>{2, 1, 2, 2, 2} << QList<int>{1, 2, 2, 2, 0}
+                                       << QList<double>{100, 5, 90, 80, 120} << 0
+                                       << QStringList{"Out", "Lap 1", "Lap 2", "In"} << 2;
+    QTest::newRow("equal laps keep the first") << QList<int>{2, 2} << QList<int>{2, 2} << QList<double>{80, 80} << 0
+                                               << QStringList{"Lap 0", "Lap 1"} << 0;
+    QTest::newRow("no lap removes every entry") << QList<int>{1, 4} << QList<int>{2, 2} << QList<double>{5, 5} << 3
+                                                << QStringList{} << -1;
+    QTest::newRow("entries beyond the last lap go") << QList<int>{2} << QList<int>{2} << QList<double>{70} << 3
+                                                    << QStringList{"Lap 0"} << 0;
+    QTest::newRow("in and out laps are never best") << QList<int>{2, 2} << QList<int>{1, 0} << QList<double>{1, 1}
+                                                    << 0 << QStringList{"Out", "In"} << -1;
+}
+
+void TestLogDataModel::lapsFromMilestones()
+{
+    QFETCH(QList<int>, types);
+    QFETCH(QList<int>, lapTypes);
+    QFETCH(QList<double>, seconds);
+    QFETCH(int, existing);
+    QList<RaceMilestoneInformation> milestones;
+    for (int i = 0; i < types.size(); ++i) {
+        RaceMilestoneInformation m;
+        m.type = types.at(i);
+        m.lapType = lapTypes.at(i);
+        m.startTime = 1e6 * i;
+        m.duration = seconds.at(i) * 1e6;
+        milestones.append(m);
+    }
+    QList<LapSummary> laps(existing);
+    LogDataModel::updateLapsFromMilestones(laps, milestones, QStringLiteral("/log"), -1, 1,
+                                           [](double t) { return t / 1e5; });
+    QStringList names;
+    int best = -1;
+    for (int i = 0; i < laps.size(); ++i) {
+        names.append(laps.at(i).name);
+        QCOMPARE(laps.at(i).id, LapIdentifier(QStringLiteral("/log"), i));
+        QCOMPARE(laps.at(i).inLap, laps.at(i).name == QLatin1String("In"));
+        QCOMPARE(laps.at(i).outLap, laps.at(i).name == QLatin1String("Out"));
+        QCOMPARE(std::isnan(laps.at(i).time), laps.at(i).inLap || laps.at(i).outLap);
+        QCOMPARE(laps.at(i).minimumOffsetX, -1.0);
+        QCOMPARE(laps.at(i).maximumOffsetX, 1.0);
+        if (laps.at(i).best) {
+            QCOMPARE(best, -1);
+            best = i;
+        }
+    }
+    QTEST(names, "names");
+    QTEST(best, "best");
+    if (QTest::currentDataTag() == QLatin1String("out, two laps, in")) {
+        QCOMPARE(laps.at(2).time, 80.0);
+        QCOMPARE(laps.at(1).startTimeUs, 2e6);
+        QCOMPARE(laps.at(1).startDistance, 20.0);
+    }
+}
+
+void TestLogDataModel::reusedLapEntry()
+{
+    LapSummary entry;
+    entry.inLap = true;
+    entry.offsetX = 3;
+    entry.annotation = QStringLiteral("s");
+    entry.reference = true;
+    entry.overlayIndex = 2;
+    QList<LapSummary> laps{entry};
+    RaceMilestoneInformation out;
+    out.type = 2;
+    out.lapType = 1;
+    LogDataModel::updateLapsFromMilestones(laps, {out}, QStringLiteral("/log"), 0, 0, [](double) { return 0.0; });
+    QCOMPARE(laps.size(), 1);
+    QVERIFY(laps.at(0).outLap);
+    QVERIFY(!laps.at(0).inLap); // the earlier kind is cleared
+    QCOMPARE(laps.at(0).offsetX, 3.0);
+    QCOMPARE(laps.at(0).annotation, QStringLiteral("s"));
+    QVERIFY(laps.at(0).reference);
+    QCOMPARE(laps.at(0).overlayIndex, 2);
+    QVERIFY(std::isnan(laps.at(0).startDistance)); // no start time
 }
 
 void TestLogDataModel::intervalRules()
