@@ -722,15 +722,21 @@ void LogDataModel::applyLapOffset(int lapIndex, double x)
             break;
         }
     }
-    if (std::abs(x) < 1e-9 && !std::isnan(applied.startTimeUs) && std::abs(view) > 1000)
-        qWarning() << "[lap-timebase] INVARIANT uiOffset=0 but lap start view=" << view << "file=" << m_openFileName
-                   << "lap=" << lapIndex << "startTime_us=" << applied.startTimeUs << "m_offsetX=" << m_offsetX;
-    if (!std::isnan(ribbon) && !std::isnan(view) && std::abs(ribbon - view) > 1000)
-        qWarning() << "[lap-timebase] INVARIANT ribbon startX=" << ribbon << "!= lapStartView=" << view
-                   << "file=" << m_openFileName << "lap=" << lapIndex;
+    checkLapTimeBase(x, applied.startTimeUs, view, ribbon, m_openFileName, lapIndex, m_offsetX);
 
     emitBarsChanged(true);
     doFileQueryOfMeasurementsAtCursor(0);
+}
+
+void LogDataModel::checkLapTimeBase(double x, double startTimeUs, double view, double ribbon, const QString &file,
+                                    int lapIndex, double offsetX)
+{
+    if (std::abs(x) < 1e-9 && !std::isnan(startTimeUs) && std::abs(view) > 1000)
+        qWarning() << "[lap-timebase] INVARIANT uiOffset=0 but lap start view=" << view << "file=" << file
+                   << "lap=" << lapIndex << "startTime_us=" << startTimeUs << "m_offsetX=" << offsetX;
+    if (!std::isnan(ribbon) && !std::isnan(view) && std::abs(ribbon - view) > 1000)
+        qWarning() << "[lap-timebase] INVARIANT ribbon startX=" << ribbon << "!= lapStartView=" << view
+                   << "file=" << file << "lap=" << lapIndex;
 }
 
 void LogDataModel::retrieveGPSChannelsFromChannelManager()
@@ -1138,15 +1144,21 @@ std::tuple<QList<DistanceTimePair>, QList<int>> LogDataModel::getOffsetTimeDista
     const QList<DistanceTimePair> pairs = toPairs(m_xAxisMode != XAxis::Time
                                                       ? m_timeToDistanceConverter.shiftedByDistance(m_offsetX)
                                                       : m_timeToDistanceConverter.shiftedByTime(m_offsetX));
+    return {pairs, lapResetIndices(pairs, m_offsetDistance, [this](double d) { return lapNumberAt(d); })};
+}
+
+QList<int> LogDataModel::lapResetIndices(const QList<DistanceTimePair> &pairs, double offsetDistance,
+                                         const std::function<int(double)> &lapNumberAt)
+{
     QList<int> resets;
     int previousLap = -1;
     for (int i = 0; i < pairs.size(); ++i) {
-        const int lap = lapNumberAt(pairs.at(i).distance - m_offsetDistance);
+        const int lap = lapNumberAt(pairs.at(i).distance - offsetDistance);
         if (lap != previousLap)
             resets.append(i);
         previousLap = lap;
     }
-    return {pairs, resets};
+    return resets;
 }
 
 int LogDataModel::lapNumberAt(double distance) const

@@ -136,6 +136,15 @@ public:
     void setPendingLapOffset(int lapIndex, double offset);
     void applyLapOffset(int lapIndex, double offset);
     double lapXOffset() const;
+    // Reports (only) a lap whose start is far from where the view puts it: an offset of 0 with the
+    // lap start more than 1000 units from 0, or the lap's milestone ribbon more than 1000 units
+    // from the lap start.
+    static void checkLapTimeBase(double x, double startTimeUs, double view, double ribbon, const QString &file,
+                                 int lapIndex, double offsetX);
+    // The indices of a distance-to-time table at which the lap number (of the distance without
+    // the offset) changes from the one before, starting from no lap (-1).
+    static QList<int> lapResetIndices(const QList<DistanceTimePair> &pairs, double offsetDistance,
+                                      const std::function<int(double)> &lapNumberAt);
     void regenerateFileSummary();
     // Brings `laps` in line with the lap milestones (type 2) in order: "Out", "Lap %1" with the
     // entry index, "In"; the fastest full lap is best (the earlier on a tie). Reused entries keep

@@ -132,6 +132,7 @@ private slots:
     void lapsFromMilestones_data();
     void lapsFromMilestones();
     void reusedLapEntry();
+    void lapTimeBaseWarnings();
 
     void intervalRules();
     void extensionBars();
@@ -145,6 +146,7 @@ private slots:
     void modeTwoOnlyStores();
     void speedChannelThroughTheProperty();
     void offsetTimeDistanceData();
+    void lapResetIndices();
 
     void cursorValues_data();
     void cursorValues();
@@ -583,6 +585,19 @@ void TestLogDataModel::reusedLapEntry()
     QVERIFY(std::isnan(laps.at(0).startDistance)); // no start time
 }
 
+void TestLogDataModel::lapTimeBaseWarnings()
+{
+    QTest::ignoreMessage(QtWarningMsg, "[lap-timebase] INVARIANT uiOffset=0 but lap start view= 5000 file= \"a.klo\" "
+                                       "lap= 1 startTime_us= 2e+06 m_offsetX= -2e+06");
+    LogDataModel::checkLapTimeBase(0, 2e6, 5000, kNaN, QStringLiteral("a.klo"), 1, -2e6);
+    QTest::ignoreMessage(QtWarningMsg, "[lap-timebase] INVARIANT ribbon startX= 9000 != lapStartView= 5000 file= "
+                                       "\"a.klo\" lap= 2");
+    LogDataModel::checkLapTimeBase(1, 2e6, 5000, 9000, QStringLiteral("a.klo"), 2, 0);
+    // Within 1000, or without a start time or a ribbon, nothing is reported.
+    LogDataModel::checkLapTimeBase(0, 2e6, 999, 1999, QStringLiteral("a.klo"), 1, 0);
+    LogDataModel::checkLapTimeBase(0, kNaN, 5000, kNaN, QStringLiteral("a.klo"), 1, 0);
+}
+
 void TestLogDataModel::intervalRules()
 {
     Fixture f;
@@ -870,6 +885,17 @@ void TestLogDataModel::offsetTimeDistanceData()
     // Shifted together: 1 s and the 10 m that 1 s of log time holds.
     QCOMPARE(pairs.first().time, f.model->timeToDistanceConverter().points().first().y() + 1e6);
     QCOMPARE(pairs.last().time - pairs.first().time, 10e6);
+}
+
+void TestLogDataModel::lapResetIndices()
+{
+    QList<DistanceTimePair> pairs;
+    for (int i = 0; i < 10; ++i)
+        pairs.append({10.0 * i + 5, 1e6 * i});
+    // Laps: 1 over [0, 30), none over [30, 50), 2 from 50; the offset moves every distance by 5.
+    const auto lapAt = [](double d) { return d < 30 ? 1 : d < 50 ? -1 : 2; };
+    QCOMPARE(LogDataModel::lapResetIndices(pairs, 5, lapAt), (QList<int>{0, 3, 5}));
+    QCOMPARE(LogDataModel::lapResetIndices(pairs, 5, [](double) { return -1; }), QList<int>{});
 }
 
 void TestLogDataModel::cursorValues_data()
