@@ -31,12 +31,11 @@ public:
             bucket.width = m_width;
     }
 
-    void place(const QPointF &sample)
+    void place(double x, double y)
     {
-        if (std::isnan(sample.x()))
+        if (std::isnan(x))
             return;
-        m_buckets[clampedBucketIndex(sample.x(), m_start, m_width, qsizetype(m_buckets.size()))]
-            .addSample(BarPoint{sample.x(), sample.y()});
+        m_buckets[clampedBucketIndex(x, m_start, m_width, qsizetype(m_buckets.size()))].addSample(BarPoint{x, y});
     }
 
     // The stored samples from `begin` up to the first whose time is not at or before `last`. Bucket
@@ -174,8 +173,8 @@ SharedBars barsOfMathSamples(const MathSamples &samples, double xFrom, double xT
     BucketRow row(xFrom, xTo, barCount);
     // From the last sample at or before the start, so the first bar reaches back to it.
     const qsizetype after = MathChannels::upperBound(samples, xFrom);
-    for (qsizetype i = std::max<qsizetype>(after - 1, 0); i < samples.size() && !(samples[i].x() > xTo); ++i)
-        row.place(samples[i]);
+    for (qsizetype i = std::max<qsizetype>(after - 1, 0); i < samples.size() && !(samples[i].x > xTo); ++i)
+        row.place(samples[i].x, samples[i].y);
     auto bars = std::make_shared<QList<LogBar>>();
     row.appendBarsTo(*bars);
     return bars;
@@ -240,8 +239,8 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         const auto maths = m_mathChannels ? m_mathChannels->samples().constFind(id) : MathSamplesMap::const_iterator();
         if (m_mathChannels && maths != m_mathChannels->samples().cend()) {
             BarPyramid &pyramid = m_aggregates[id];
-            for (const QPointF &sample : *maths)
-                pyramid.addSample(sample);
+            for (const ChannelSeriesPoint &sample : *maths)
+                pyramid.addSample(QPointF(sample.x, sample.y));
             ++done;
             setFraction(float(done) / total);
         } else if (!isUserChannel(id)) {
@@ -359,7 +358,7 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
             rows.emplace(id.raw(), BucketRow(xFrom, xTo, barCount));
         MultiChannelQuery query(queried, m_logFile, xFrom, xTo);
         while (const std::optional<ChannelSample> sample = query.next())
-            rows.at(sample->channel).place(QPointF(sample->time, sample->value));
+            rows.at(sample->channel).place(sample->time, sample->value);
         for (auto &[id, row] : rows)
             row.appendBarsTo(*result[KavoriId(id)]);
     }

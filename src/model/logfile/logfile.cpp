@@ -56,7 +56,13 @@ LogFile::~LogFile()
 
 void LogFile::registerInspector(LogMessageSweepInspector *inspector)
 {
-    m_inspectors.append(inspector);
+    if (!m_inspectors.contains(inspector))
+        m_inspectors.append(inspector);
+}
+
+void LogFile::unregisterInspector(LogMessageSweepInspector *inspector)
+{
+    m_inspectors.removeAll(inspector);
 }
 
 QList<KavoriId> LogFile::channelIds() const

@@ -329,7 +329,7 @@ void TestAggManager::mathsChannels()
 
     MathSamples computed;
     for (int i = 0; i <= 100; ++i)
-        computed.append(QPointF(i * 1e7, i));
+        computed.append({i * 1e7, double(i)});
     maths.setSamples({{kMaths, computed}});
 
     // An empty pyramid, but samples: the bars come from the samples.

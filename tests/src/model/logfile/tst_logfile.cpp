@@ -111,13 +111,13 @@ void tst_LogFile::bothRoadsOpenTheSameLog()
     QCOMPARE(fraction.at(0).at(0).toFloat(), 0.1f);
     QCOMPARE(fraction.at(1).at(0).toFloat(), 1.0f);
 
-    // Fed twice, channel by channel, each channel in its own time order.
-    QCOMPARE(inspector.calls.count("begin"), 2);
+    // Fed once although registered twice, channel by channel, each channel in its own time order.
+    QCOMPARE(inspector.calls.count("begin"), 1);
     QCOMPARE(inspector.calls.at(1), QStringLiteral("300@0=0"));
     QCOMPARE(inspector.calls.at(2000), QStringLiteral("300@1999000=1999"));
     QCOMPARE(inspector.calls.at(2001), QStringLiteral("7@0=0"));
     QCOMPARE(inspector.calls.at(4201), QStringLiteral("end@1999000"));
-    QCOMPARE(inspector.calls.size(), 2 * 4202);
+    QCOMPARE(inspector.calls.size(), 4202);
     QCOMPARE(profileValue("recordCount"), QString::number(records.size()));
     if (env.isEmpty())
         QCOMPARE(profileValue("compressedInput"), QStringLiteral("read"));
