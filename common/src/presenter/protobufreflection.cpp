@@ -352,7 +352,9 @@ QColor gradientColour(double top, double bottom, const QList<QColor> &stops, dou
         return stops.first();
     const double step = (top - bottom) / double(n - 1);
     for (qsizetype k = 1; k < n; ++k) {
-        const double high = bottom + double(k) * step;
+        // The last band ends at the top itself: bottom + (n - 1) x step can round below it, and the
+        // largest value would then fall off the scale.
+        const double high = k == n - 1 ? top : bottom + double(k) * step;
         if (high >= value)
             return blendColours(bottom + double(k - 1) * step, high, stops[k - 1], stops[k], value);
     }

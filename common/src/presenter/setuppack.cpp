@@ -75,8 +75,8 @@ bool writeSetupPack(const QString &path, const google::protobuf::MessageLite *pa
         return false;
     }
     std::string serialized;
-    // A message missing a required field is refused here rather than by protobuf's own check,
-    // which stops the program where assertions are on.
+    // Protobuf checks required fields on serializing only in its own debug builds; unchecked, a
+    // message missing one is written and no reader can ever parse the pack.
     if (!pack->IsInitialized() || !pack->SerializeToString(&serialized)) {
         fail(error, QObject::tr("Failed to serialize setup pack"));
         return false;

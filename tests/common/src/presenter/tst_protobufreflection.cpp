@@ -82,6 +82,7 @@ private slots:
     void messageAsHash();
     void gradientColour_data();
     void gradientColour();
+    void topEndsTheLastBand();
     void blendStaysOpaqueAndInRange();
     void contrastingColour_data();
     void contrastingColour();
@@ -437,6 +438,15 @@ void TestProtobufReflection::gradientColour()
     const QColor actual = ::gradientColour(10.0, 0.0, stops, value);
     QVERIFY2(sameColour(actual, expected.redF(), expected.greenF(), expected.blueF()),
              qPrintable(actual.name(QColor::HexArgb)));
+}
+
+void TestProtobufReflection::topEndsTheLastBand()
+{
+    // Six stops from 0.1 to 0.3: 0.1 + 5 x 0.04 rounds to just below 0.3.
+    const QList<QColor> stops{Qt::red, Qt::red, Qt::red, Qt::red, Qt::green, Qt::blue};
+    QVERIFY(0.1 + 5 * ((0.3 - 0.1) / 5) < 0.3);
+    QVERIFY(sameColour(::gradientColour(0.3, 0.1, stops, 0.3), 0, 0, 1));
+    QVERIFY(sameColour(::gradientColour(0.3, 0.1, stops, 0.30000000000000004), 0, 0, 0));
 }
 
 void TestProtobufReflection::blendStaysOpaqueAndInRange()
