@@ -12,7 +12,9 @@ bool saveFileWhole(const QString &path, const QByteArray &bytes)
         qWarning() << "Failed to open for writing:" << path << file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile alone lets a short write through: a buffered write that fails on flush, or an
+    // unbuffered one cut short (a full disk, a file-size limit), still commits the truncated file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         qWarning() << "Failed to write:" << path << file.errorString();
         file.cancelWriting();
         return false;
