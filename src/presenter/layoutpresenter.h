@@ -2,6 +2,7 @@
 
 #include "kavoriid.h"
 #include "pagespresenter.h"
+#include "singleshottimer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,7 +19,6 @@
 class FileSystemModel;
 class FileSystemModelFilter;
 class SettingsPresenter;
-class SingleShotTimer;
 
 // The layout of one analysis window: five sub-windows of page tabs (0 the aux page above, 1 to 4
 // the main panes), their split ratios, the selected sub-window, the page files the window knows,
