@@ -8,6 +8,7 @@
 #include "workspacemanager.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
@@ -69,6 +70,8 @@ void TestSaveFailure::failedSavesKeepOldFiles()
     PagePresenter *page = layout.findPageByName("P");
     QVERIFY(page);
 
+    QVERIFY(folders.isValid());
+    QSignalSpy saved(&manager, &WorkspaceManager::workspaceSaved);
     MessageCatcher messages;
     {
         FileSizeLimit limit(16);
@@ -79,6 +82,7 @@ void TestSaveFailure::failedSavesKeepOldFiles()
         QVERIFY(!manager.saveWorkspace("default", &layout));
         QVERIFY(!layout.createPage());
     }
+    QCOMPARE(saved.size(), 0);
     QCOMPARE(PrivateFolders::readAll(pagePath), oldPage);
     QCOMPARE(PrivateFolders::readAll(layout.layoutFullPathAndFilename()), oldLayout);
     QCOMPARE(PrivateFolders::readAll(manager.workspaceLayoutPath("default")), oldWorkspace);

@@ -30,7 +30,9 @@ public:
     PrivateFolders()
     {
         qputenv("HOME", m_root.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_root.path() + "/.config").toUtf8());
+        // The settings store finds its folder once per process, so the configuration folder is
+        // one for the whole test run, emptied for each test.
+        qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
         qputenv("XDG_DATA_HOME", (m_root.path() + "/.local/share").toUtf8());
         QSettings().clear();
         QDir().mkpath(shipped());
@@ -38,7 +40,11 @@ public:
     }
     ~PrivateFolders() { setShippedDataFolder(QString()); }
 
-    bool isValid() const { return m_root.isValid() && applicationDataFolder().startsWith(m_root.path()); }
+    bool isValid() const
+    {
+        return m_root.isValid() && applicationDataFolder().startsWith(m_root.path())
+            && QSettings().fileName().startsWith(configFolder());
+    }
     QString root() const { return m_root.path(); }
     QString shipped() const { return m_root.path() + QStringLiteral("/shipped"); }
     QString appData() const { return applicationDataFolder(); }
@@ -58,5 +64,11 @@ public:
     static QJsonObject readJson(const QString &path) { return QJsonDocument::fromJson(readAll(path)).object(); }
 
 private:
+    static QString configFolder()
+    {
+        static QTemporaryDir folder;
+        return folder.path();
+    }
+
     QTemporaryDir m_root;
 };
