@@ -228,11 +228,14 @@ PlotPresenter *PlotPresenter::ensureChild(PlotPresenter *child)
 
 void PlotPresenter::promoteChildToReplaceThis(PlotPresenter *child)
 {
+    // A pane removed twice before its deletion (a double click) is no longer ours: promoting
+    // again would replace one of the grandparent's other panes.
+    if (!child || (child != m_firstChild && child != m_secondChild))
+        return;
     PlotPresenter *survivor = ensureChild(child == m_firstChild ? m_secondChild : m_firstChild);
     m_firstChild = nullptr;
     m_secondChild = nullptr;
-    if (child)
-        child->deleteLater();
+    child->deleteLater();
     if (auto *grandparent = qobject_cast<PlotPresenter *>(parent())) {
         grandparent->replaceChildWithGrandchild(this, survivor);
     } else if (auto *page = qobject_cast<PagePresenter *>(parent())) {
@@ -246,6 +249,8 @@ void PlotPresenter::promoteChildToReplaceThis(PlotPresenter *child)
 
 void PlotPresenter::replaceChildWithGrandchild(PlotPresenter *child, PlotPresenter *grandchild)
 {
+    if (!child || !grandchild || (child != m_firstChild && child != m_secondChild))
+        return;
     PlotPresenter *old = child == m_firstChild ? m_firstChild : m_secondChild;
     if (old) {
         disconnect(old, nullptr, this, nullptr);

@@ -22,6 +22,7 @@ private slots:
     void canSplitByDepth();
     void removingRootChildPromotesAndSavesThenDeletes();
     void removingLeafLiftsSplitSibling();
+    void removingTwiceChangesTheTreeOnce();
     void plotTypeRule_data();
     void plotTypeRule();
     void histogramGatingAddsFullFidelityChannel();
@@ -195,6 +196,26 @@ void TestPlotPresenter::removingLeafLiftsSplitSibling()
     QVERIFY(sibling->canSplit());                                   // now at depth 3
     QCOMPARE(sibling->firstChild()->canSplit(), belowBefore);       // panes below keep theirs
     QCOMPARE(layout.size(), 1);
+}
+
+void TestPlotPresenter::removingTwiceChangesTheTreeOnce()
+{
+    PlotPresenter root;
+    root.addDown();
+    QCoreApplication::processEvents();
+    PlotPresenter *kept = root.firstChild();
+    PlotPresenter *middle = root.secondChild();
+    middle->addLeft();
+    QCoreApplication::processEvents();
+    PlotPresenter *removed = middle->firstChild();
+    PlotPresenter *survivor = middle->secondChild();
+    removed->remove();
+    removed->remove(); // before the deferred deletion runs
+    QCOMPARE(root.firstChild(), kept);
+    QCOMPARE(root.secondChild(), survivor);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(root.firstChild(), kept);
+    QVERIFY(!kept->hasChildren());
 }
 
 void TestPlotPresenter::plotTypeRule_data()
