@@ -41,6 +41,8 @@ PagePresenter::PagePresenter(QObject *parent, const QString &filePath) : QObject
         set_name(QFileInfo(filePath).baseName());
         // A file that holds no page is the user's and stays as it is.
         m_unreadable = m_rootPlot == nullptr;
+        if (m_unreadable)
+            qInfo() << "Page file refused, it holds no valid \"rootPresenter\":" << filePath;
     } else {
         setRootPlot(new PlotPresenter(this));
     }
@@ -59,8 +61,6 @@ bool PagePresenter::readFile(const QString &filePath, QJsonObject *json) const
         return false;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     *json = document.isObject() ? document.object() : QJsonObject();
-    if (!document.isObject())
-        qInfo() << "Page file is not a page:" << filePath;
     return true;
 }
 

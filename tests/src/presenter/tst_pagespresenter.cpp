@@ -288,7 +288,10 @@ void TestPagesPresenter::unreadableFileIsNeverRewritten()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(broken);
     file.close();
+    MessageCatcher messages;
     PagePresenter page(nullptr, path);
+    QCOMPARE(messages.messages(),
+             QStringList{"info: Page file refused, it holds no valid \"rootPresenter\": \"" + path + "\""});
     QCOMPARE(page.name(), QString("Broken"));
     QVERIFY(!page.rootPlot());
     page.set_previewChannelId(9);
