@@ -22,6 +22,8 @@ packages=(
   libyaml-cpp-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libzip-dev libcurl4-openssl-dev libtbb-dev
   # benchmarks, tests and a display for them
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
+  # the polyconic projection test compares with PROJ
+  libproj-dev
   # the veth pair in the network namespace of the multicast DNS test
   iproute2
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes

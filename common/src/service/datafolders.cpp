@@ -2,6 +2,9 @@
 
 #include "startuptables.h"
 
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 namespace {
@@ -17,6 +20,9 @@ QString ostrelFolder(const QString &product, const char *kind)
 {
     return documentsLocation() + ostrelFolderName + product + QLatin1String(kind);
 }
+
+QMutex shippedFolderMutex;
+QString shippedFolderOverride;
 
 } // namespace
 
@@ -47,4 +53,20 @@ QString quilletPodFirmwareFolder() { return ostrelFolder(quilletFolderName, "/Po
 QString applicationDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString shippedDataFolder()
+{
+    {
+        QMutexLocker lock(&shippedFolderMutex);
+        if (!shippedFolderOverride.isEmpty())
+            return shippedFolderOverride;
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+void setShippedDataFolder(const QString &folder)
+{
+    QMutexLocker lock(&shippedFolderMutex);
+    shippedFolderOverride = folder;
 }
