@@ -78,6 +78,10 @@ public:
     LogFileError open(const QString &path, const ChannelIdTranslation &channelIdTranslation = {});
     // Not owned; registered inspectors are fed at the end of the open. No duplicate check.
     void registerInspector(LogMessageSweepInspector *inspector);
+    // Takes every registration of the inspector off the list; one that outlives its owner would
+    // be fed after it died.
+    void unregisterInspector(LogMessageSweepInspector *inspector);
+    bool hasInspector(const LogMessageSweepInspector *inspector) const;
 
     quint64 startTime() const { return m_startTime; }
     quint64 endTime() const { return m_endTime; }

@@ -2,6 +2,8 @@
 
 #include "logmessage.h"
 
+#include <QObject>
+
 #include <cstdint>
 
 class LogSeriesStore;
@@ -22,3 +24,6 @@ public:
     virtual bool loadWithoutSweep(LogSeriesStore &store) { return false; }
     virtual bool wantsSweep() const { return true; }
 };
+
+// A QObject inspector answers this name in its meta-cast (Q_INTERFACES).
+Q_DECLARE_INTERFACE(LogMessageSweepInspector, "LogMessageSweepInspector")
