@@ -58,6 +58,29 @@ double interpolateAtCrossing(const TrackCoordinate &previous, const TrackCoordin
     return std::max(fx, fz > 0.0 ? fz : 0.0);
 }
 
+// A line's end points in the plane, and its bounding box: a movement whose box lies wholly apart
+// cannot cross it, which spares the full test for nearly every line of nearly every sample.
+struct PlaneLine
+{
+    double minX;
+    double maxX;
+    double minZ;
+    double maxZ;
+};
+
+PlaneLine planeLine(const TrackSector &line)
+{
+    return {std::min(line.firstPoint.x(), line.lastPoint.x()), std::max(line.firstPoint.x(), line.lastPoint.x()),
+            std::min(line.firstPoint.z(), line.lastPoint.z()), std::max(line.firstPoint.z(), line.lastPoint.z())};
+}
+
+// False only when the boxes are apart; NaN compares false and so goes on to the full test.
+bool boxesMayMeet(const PlaneLine &line, const PlaneLine &movement)
+{
+    return !(movement.maxX < line.minX || movement.minX > line.maxX || movement.maxZ < line.minZ
+             || movement.minZ > line.maxZ);
+}
+
 double blend(double previous, double current, double f)
 {
     return (1.0 - f) * previous + f * current;
@@ -110,6 +133,13 @@ void RaceMilestoneGenerator::generateTrackCrossingMilestones()
 
     set_sectorGroups(buildSectorGroups(m_trackMapInformation));
     const QList<SectorGroup> groups = m_sectorGroups;
+    QList<QList<PlaneLine>> boxes;
+    for (const SectorGroup &group : groups) {
+        QList<PlaneLine> lines;
+        for (const TrackSector &line : group.sectors)
+            lines.append(planeLine(line));
+        boxes.append(lines);
+    }
 
     // The lists run parallel; a shorter one ends the walk rather than being read past its end. A
     // log without a distance source still has laps, with NaN distances.
@@ -126,10 +156,17 @@ void RaceMilestoneGenerator::generateTrackCrossingMilestones()
         if (hasNaN(previous.point)) {
             lapCounter = 0;
         } else {
-            for (const SectorGroup &group : groups) {
+            const PlaneLine movement{std::min(previous.point.x(), current.point.x()),
+                                     std::max(previous.point.x(), current.point.x()),
+                                     std::min(previous.point.z(), current.point.z()),
+                                     std::max(previous.point.z(), current.point.z())};
+            for (qsizetype g = 0; g < groups.size(); ++g) {
+                const SectorGroup &group = groups.at(g);
+                const QList<PlaneLine> &lineBoxes = boxes.at(g);
                 for (int line = 0; line < group.sectors.size(); ++line) {
                     TrackCoordinate crossing;
-                    if (!testLineCrossing(group.sectors.at(line), previous.point, current.point, &crossing))
+                    if (!boxesMayMeet(lineBoxes.at(line), movement)
+                        || !testLineCrossing(group.sectors.at(line), previous.point, current.point, &crossing))
                         continue;
                     const RaceMilestoneInformation m =
                         buildCrossingMilestone(group, line, previous, current, crossing, lapCounter);
