@@ -22,7 +22,7 @@ QList<double> plusOffset(QList<double> values, double offset)
 
 CarPathCoordinateManager::CarPathCoordinateManager(QObject *owner, TimeToDistanceConverter *converter)
     : QObject(owner)
-    , m_owner(owner, "CarPathCoordinateManager")
+    , m_owner(owner, "CarPathCoordinateManager:")
     , m_converter(converter)
 {
     m_owner.connectSignal("logFileChanged", this, "logFileChanged(LogFile*)");

@@ -15,11 +15,11 @@ OwnerModelAccess::OwnerModelAccess(QObject *owner, const char *context)
     m_timeToXAxis = findMethod("timeToXAxis", QMetaMethod::Method);
     m_timeToDistance = findMethod("timeToDistance", QMetaMethod::Method);
     if (!m_timeToXAxis.isValid() || !m_timeToDistance.isValid())
-        qCritical().noquote() << m_context << ": the owner" << owner->metaObject()->className()
-                              << "offers no invokable timeToXAxis or timeToDistance";
+        qCritical() << m_context << "the owner" << owner->metaObject()->className()
+                    << "offers no invokable timeToXAxis or timeToDistance";
     if (owner->metaObject()->indexOfProperty("xAxisMode") < 0)
-        qCritical().noquote() << m_context << ": the owner" << owner->metaObject()->className()
-                              << "has no property xAxisMode";
+        qCritical() << m_context << "the owner" << owner->metaObject()->className()
+                    << "has no property xAxisMode";
 }
 
 QMetaMethod OwnerModelAccess::findMethod(const char *name, QMetaMethod::MethodType type) const
@@ -71,13 +71,13 @@ bool OwnerModelAccess::connectSignal(const char *signalName, QObject *receiver, 
     const int slotIndex =
         receiver->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slotSignature).constData());
     if (!signal.isValid() || slotIndex < 0) {
-        qCritical().noquote() << m_context << ": the owner" << m_owner->metaObject()->className()
-                              << "has no signal" << signalName;
+        qCritical() << m_context << "the owner" << m_owner->metaObject()->className()
+                    << "has no signal" << signalName;
         return false;
     }
     if (!QObject::connect(m_owner.data(), signal, receiver, receiver->metaObject()->method(slotIndex))) {
-        qCritical().noquote() << m_context << ": the owner's signal" << signal.methodSignature()
-                              << "does not fit" << slotSignature;
+        qCritical() << m_context << "the owner's signal" << signal.methodSignature()
+                    << "does not fit" << slotSignature;
         return false;
     }
     return true;

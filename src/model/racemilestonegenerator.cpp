@@ -30,7 +30,7 @@ void takeEndFrom(RaceMilestoneInformation &milestone, const RaceMilestoneInforma
 
 RaceMilestoneGenerator::RaceMilestoneGenerator(QObject *model, EventLoader *events)
     : QObject(model)
-    , m_model(model, "RaceMilestoneGenerator")
+    , m_model(model, "RaceMilestoneGenerator:")
     , m_events(events)
 {
     connect(this, &RaceMilestoneGenerator::trackMapInformationChanged, this, &RaceMilestoneGenerator::recompute);

@@ -102,7 +102,7 @@ QList<TrackFileSummaryInformation> scanTrackFolder(const QString &folder)
         QString error;
         const TrackDefinition definition = loadTrackDefinition(path, &error);
         if (!definition.valid) {
-            qWarning().noquote() << "scanTrackFolder: track file refused:" << path << "-" << error;
+            qWarning() << "scanTrackFolder: track file refused:" << path << error;
             continue;
         }
         tracks.append({definition.mapInformation.name, path, trackReferencePoint(definition.mapInformation),
