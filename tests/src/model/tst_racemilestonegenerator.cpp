@@ -236,6 +236,23 @@ private slots:
         QVERIFY(std::isnan(finish.startDistance));
     }
 
+    void theShortestListEndsTheWalk()
+    {
+        Generator g;
+        g.generator->set_trackMapInformation(squareTrack());
+        QList<double> times;
+        for (int i = 0; i < kLapSamples; ++i)
+            times.append(i * kSecond);
+        g.generator->set_carPathTimeValues(times);
+        g.generator->set_carPathDistanceValues(times.mid(0, 4));
+        g.generator->set_carPathTemporalCoordinates(times);
+        g.generator->set_carPathSpatialCoordinates(laps(3 * kLapSamples));
+        // Four distances: the walk reaches the first start crossing and no further.
+        const QList<M> milestones = g.generator->raceMilestones();
+        QCOMPARE(milestones.size(), 2);
+        QCOMPARE(milestones.at(1).startDistance, 1.5 * kSecond);
+    }
+
     void noTrackNoPath()
     {
         Generator g;
