@@ -58,9 +58,9 @@ double interpolateAtCrossing(const TrackCoordinate &previous, const TrackCoordin
     return std::max(fx, fz > 0.0 ? fz : 0.0);
 }
 
-// A line's end points in the plane, and its bounding box: a movement whose box lies wholly apart
+// The bounding box of a line or a movement in the plane: a movement whose box lies wholly apart
 // cannot cross it, which spares the full test for nearly every line of nearly every sample.
-struct PlaneLine
+struct PlaneBox
 {
     double minX;
     double maxX;
@@ -68,14 +68,14 @@ struct PlaneLine
     double maxZ;
 };
 
-PlaneLine planeLine(const TrackSector &line)
+PlaneBox planeBox(const TrackSector &line)
 {
     return {std::min(line.firstPoint.x(), line.lastPoint.x()), std::max(line.firstPoint.x(), line.lastPoint.x()),
             std::min(line.firstPoint.z(), line.lastPoint.z()), std::max(line.firstPoint.z(), line.lastPoint.z())};
 }
 
 // False only when the boxes are apart; NaN compares false and so goes on to the full test.
-bool boxesMayMeet(const PlaneLine &line, const PlaneLine &movement)
+bool boxesMayMeet(const PlaneBox &line, const PlaneBox &movement)
 {
     return !(movement.maxX < line.minX || movement.minX > line.maxX || movement.maxZ < line.minZ
              || movement.minZ > line.maxZ);
@@ -133,11 +133,11 @@ void RaceMilestoneGenerator::generateTrackCrossingMilestones()
 
     set_sectorGroups(buildSectorGroups(m_trackMapInformation));
     const QList<SectorGroup> groups = m_sectorGroups;
-    QList<QList<PlaneLine>> boxes;
+    QList<QList<PlaneBox>> boxes;
     for (const SectorGroup &group : groups) {
-        QList<PlaneLine> lines;
+        QList<PlaneBox> lines;
         for (const TrackSector &line : group.sectors)
-            lines.append(planeLine(line));
+            lines.append(planeBox(line));
         boxes.append(lines);
     }
 
@@ -156,13 +156,13 @@ void RaceMilestoneGenerator::generateTrackCrossingMilestones()
         if (hasNaN(previous.point)) {
             lapCounter = 0;
         } else {
-            const PlaneLine movement{std::min(previous.point.x(), current.point.x()),
+            const PlaneBox movement{std::min(previous.point.x(), current.point.x()),
                                      std::max(previous.point.x(), current.point.x()),
                                      std::min(previous.point.z(), current.point.z()),
                                      std::max(previous.point.z(), current.point.z())};
             for (qsizetype g = 0; g < groups.size(); ++g) {
                 const SectorGroup &group = groups.at(g);
-                const QList<PlaneLine> &lineBoxes = boxes.at(g);
+                const QList<PlaneBox> &lineBoxes = boxes.at(g);
                 for (int line = 0; line < group.sectors.size(); ++line) {
                     TrackCoordinate crossing;
                     if (!boxesMayMeet(lineBoxes.at(line), movement)
