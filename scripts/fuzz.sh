@@ -31,7 +31,10 @@ for target in "${targets[@]}"; do
   regressions=()
   [ -d "$root/tests/fuzz/regressions/$target" ] && regressions=("$root/tests/fuzz/regressions/$target")
   # Findings are kept as regression inputs beside the corpus.
-  if ! "$build/bin/fuzz/$target" -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
+  # A target's dictionary of keywords, where it has one, steers the mutations towards its syntax.
+  dict=()
+  [ -f "$root/tests/fuzz/$target.dict" ] && dict=("-dict=$root/tests/fuzz/$target.dict")
+  if ! "$build/bin/fuzz/$target" "${dict[@]}" -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
       -artifact_prefix="$build/findings-$target-" "$corpus" "$seeds/$target" "${regressions[@]}" > "$build/$target.log" 2>&1; then
     echo "fuzz: $target FAILED (see $build/$target.log)"
     tail -n 30 "$build/$target.log"

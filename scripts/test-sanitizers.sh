@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the tests of the given test folders (default: the log-file readers) into a separate
-# build directory with AddressSanitizer and UndefinedBehaviorSanitizer, and runs them.
+# Builds the tests of the given test folders or tst_*.cpp files (default: the log-file readers)
+# into a separate build directory with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
+# them. The legacy data-log reader's test is named alone: its folder also holds the crash
+# handler's test, which crashes on purpose.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 folders=("$@")
-[ ${#folders[@]} -gt 0 ] || folders=(tests/src/model/logfile)
+[ ${#folders[@]} -gt 0 ] || folders=(tests/src/model/logfile tests/common/src/service/tst_legacydlf.cpp)
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARIS_SANITIZE=ON \
@@ -13,6 +15,10 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 targets=()
 for folder in "${folders[@]}"; do
+  if [ -f "$root/$folder" ]; then
+    targets+=("$(basename "$folder" .cpp)")
+    continue
+  fi
   for src in "$root/$folder"/tst_*.cpp; do
     targets+=("$(basename "$src" .cpp)")
   done

@@ -5,9 +5,11 @@
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
 #include "kavoriid.h"
+#include "lineplotdrawing.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "plotchannelsettings.h"
 
 #include <QMetaType>
 
@@ -29,4 +31,6 @@ void registerStartupTypes()
     registerEventPointTypes();
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
+    registerPlotChannelSettingsTypes();
+    registerPlotDrawingTypes();
 }

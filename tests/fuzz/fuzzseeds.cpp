@@ -1,5 +1,8 @@
 // Writes the seed corpus of every fuzz target from our own writers: pellaris-fuzz-seeds OUTDIR.
 #include "compactlogfixture.h"
+#include "dbcsynth.h"
+#include "dbcwriter.h"
+#include "dlfbuilder.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
 #include "log2authcorvale.h"
@@ -133,6 +136,27 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_log2", "oversized-plain", QByteArray(log2).replace(9, 4, QByteArray(4, '\x16')));
     ok &= writeSeed(out + "/fuzz_yaml", "map", "channels:\n  - id: 0x0100078C\n    name: \"No\"\n    scale: 1.5\n");
     ok &= writeSeed(out + "/fuzz_yaml", "flow", "{a: [1, 2.5, .nan, -.inf], b: !!str 007, c: ~}");
+    // DBC: our fixtures in other tools' habits, and the writer's text of seeded databases.
+    for (const char *name : {"toolexport.dbc", "handwritten.dbc"}) {
+        const QByteArray fixture = readAll(QStringLiteral(DBC_FIXTURE_DIR "/") + QLatin1String(name));
+        ok &= !fixture.isEmpty() && writeSeed(out + "/fuzz_dbc", QLatin1String(name), fixture);
+    }
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        ok &= writeSeed(out + "/fuzz_dbc", QStringLiteral("written-%1.dbc").arg(seed),
+                        QByteArray::fromStdString(writeDbcText(DbcSynth::randomDatabase(seed))));
+    ok &= writeSeed(out + "/fuzz_dbc", "multiplexed.dbc",
+                    "BO_ 2147484160 Mux: 8 ECU\n SG_ Sel M : 0|8@1+ (1,0) [0|255] \"\" A\n"
+                    " SG_ Val m3 : 15|12@0- (0.5,-10) [0|0] \"\xB0" "C\" A,B\n SG_ F : 32|32@1- (1,0) [0|0] \"\" A\n"
+                    "SIG_VALTYPE_ 2147484160 F : 1;\nVAL_ 2147484160 Val -1 \"neg\" 2 \"two\";\n"
+                    "CM_ SG_ 2147484160 Val \"two\nlines\";\nSIG_GROUP_ 1024 G 1 : Sel Val;\n");
+    ok &= writeSeed(out + "/fuzz_legacydlf", "one-segment",
+                    dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::basicText))));
+    ok &= writeSeed(out + "/fuzz_legacydlf", "far-and-double-far",
+                    dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::segmentsText))));
+    ok &= writeSeed(out + "/fuzz_legacydlf", "writer-layout",
+                    dlfbuilder::pack(dlfbuilder::dataLog({0, 20, 40, 60, 80},
+                                                         {{0x100, {1.0f, 2.5f, 0.0f, 0.0f, -3.0f}},
+                                                          {0x1000101, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}})));
     ok &= writeSeed(out + "/fuzz_expression", "let", "let a = x * 2; a > 1 ? math.Sqrt(a) : -a ** 2");
     ok &= writeSeed(out + "/fuzz_expression", "calls", "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
     ok &= writeSeed(out + "/fuzz_expression", "stateful", "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");

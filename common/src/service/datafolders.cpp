@@ -3,11 +3,15 @@
 #include "startuptables.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStandardPaths>
 
 namespace {
+
+QString &shippedDataFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
 
 using namespace StartupTables;
 
@@ -20,9 +24,6 @@ QString ostrelFolder(const QString &product, const char *kind)
 {
     return documentsLocation() + ostrelFolderName + product + QLatin1String(kind);
 }
-
-QMutex shippedFolderMutex;
-QString shippedFolderOverride;
 
 } // namespace
 
@@ -57,16 +58,11 @@ QString applicationDataFolder()
 
 QString shippedDataFolder()
 {
-    {
-        QMutexLocker lock(&shippedFolderMutex);
-        if (!shippedFolderOverride.isEmpty())
-            return shippedFolderOverride;
-    }
-    return QCoreApplication::applicationDirPath();
+    const QString &folder = shippedDataFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
 void setShippedDataFolder(const QString &folder)
 {
-    QMutexLocker lock(&shippedFolderMutex);
-    shippedFolderOverride = folder;
+    shippedDataFolderOverride() = folder;
 }

@@ -31,7 +31,8 @@ QString quilletPodFirmwareFolder();
 // The platform's writable application data folder, organisation and application folders included.
 QString applicationDataFolder();
 
-// The program's own data shipped beside the executable (tracks, default layouts, pages). Tests
-// point it elsewhere with setShippedDataFolder; an empty path returns to the executable's folder.
+// The program's own data folder beside the executable (shipped tracks, pages, the default layout).
+// Tests point it at a folder of their own with setShippedDataFolder; an empty path restores the
+// executable's folder.
 QString shippedDataFolder();
 void setShippedDataFolder(const QString &folder);

@@ -46,7 +46,7 @@ using ChannelBuckets = QHash<KavoriId, ChannelBucketList>;
 
 struct BookmarkSeek
 {
-    int code = 9; // 0 found, 9 no bookmark after the time
+    LogFileError code = LogFileNoBookmark; // LogFileNoError when found
     const uint8_t *record = nullptr;
 };
 

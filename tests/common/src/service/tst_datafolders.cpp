@@ -1,5 +1,6 @@
 #include "datafolders.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -9,6 +10,7 @@ class TestDataFolders : public QObject
 
 private slots:
     void dataFolders();
+    void shippedDataFolderRedirects();
 };
 
 void TestDataFolders::dataFolders()
@@ -23,6 +25,15 @@ void TestDataFolders::dataFolders()
     qputenv("HOME", "/elsewhere");
     qputenv("XDG_CONFIG_HOME", "/elsewhere/.config");
     QCOMPARE(pellarisLogsFolder(), documents + "/Kavori/Pellaris/Logs");
+}
+
+void TestDataFolders::shippedDataFolderRedirects()
+{
+    QCOMPARE(shippedDataFolder(), QCoreApplication::applicationDirPath());
+    setShippedDataFolder("/tmp/shipped");
+    QCOMPARE(shippedDataFolder(), QString("/tmp/shipped"));
+    setShippedDataFolder(QString());
+    QCOMPARE(shippedDataFolder(), QCoreApplication::applicationDirPath());
 }
 
 QTEST_GUILESS_MAIN(TestDataFolders)

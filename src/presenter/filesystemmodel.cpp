@@ -1,0 +1,77 @@
+#include "filesystemmodel.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kDateModifiedColumn = 3;
+
+} // namespace
+
+FileSystemModel::FileSystemModel(QObject *parent) : QFileSystemModel(parent) {}
+
+int FileSystemModel::columnCount(const QModelIndex &parent) const
+{
+    return m_visisbleColumns == -1 ? QFileSystemModel::columnCount(parent) : m_visisbleColumns;
+}
+
+QVariant FileSystemModel::data(const QModelIndex &index, int role) const
+{
+    if (role < FirstRole)
+        return QFileSystemModel::data(index, role);
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case IsFolder:
+        return isDir(index);
+    case DateModified:
+        return fileInfo(index).fileTime(QFileDevice::FileModificationTime);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FileSystemModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QFileSystemModel::roleNames();
+    names.insert(IsFolder, "isFolder");
+    names.insert(DateModified, "dateModified");
+    return names;
+}
+
+bool FileSystemModel::set_visisbleColumns(int visisbleColumns)
+{
+    if (visisbleColumns == m_visisbleColumns)
+        return false;
+    m_visisbleColumns = visisbleColumns;
+    emit visisbleColumnsChanged(m_visisbleColumns);
+    return true;
+}
+
+bool FileSystemModel::isDirAtIndex(const QModelIndex &index) const
+{
+    return isDir(index);
+}
+
+FileSystemModelFilter::FileSystemModelFilter(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    // Rows are re-sorted only when asked, not on every change of the folder.
+    setDynamicSortFilter(false);
+}
+
+bool FileSystemModelFilter::filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const
+{
+    Q_UNUSED(sourceColumn);
+    Q_UNUSED(sourceParent);
+    return true;
+}
+
+bool FileSystemModelFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+    if (sortColumn() != kDateModifiedColumn || !files)
+        return QSortFilterProxyModel::lessThan(left, right);
+    return files->fileInfo(left).fileTime(QFileDevice::FileModificationTime)
+        < files->fileInfo(right).fileTime(QFileDevice::FileModificationTime);
+}

@@ -1,0 +1,211 @@
+#include "datafolders.h"
+#include "settingspresenter.h"
+#include "startuptables.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+class TestSettingsPresenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { QSettings().clear(); }
+    void defaults_data();
+    void defaults();
+    void emptyStoreWritesNothingUntilTheFirstChange();
+    void equalValueWritesNothingAndNaNAlwaysSaves();
+    void storedValuesLoad();
+    void unconvertibleValueKeepsTheDefault();
+    void survivesARestart_data();
+    void survivesARestart();
+    void xAxisModeFromQml();
+
+private:
+    static int storedKeyCount() { return int(QSettings().allKeys().size()); }
+
+    QTemporaryDir m_home;
+};
+
+void TestSettingsPresenter::initTestCase()
+{
+    // A private home and configuration folder: the store and the documents folder are the test's own.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
+    QCoreApplication::setApplicationName(QStringLiteral("PellarisSettingsTest"));
+    QVERIFY(QSettings().fileName().startsWith(m_home.path()));
+    QCOMPARE(QSettings().format(), QSettings::NativeFormat);
+}
+
+void TestSettingsPresenter::defaults_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+
+    const auto row = [](const char *name, const QVariant &value) { QTest::newRow(name) << QByteArray(name) << value; };
+    row("xAxisMode", QVariant::fromValue(XAxis::Time));
+    row("circuitSpeedChannelId", QVariant::fromValue(KavoriId::Raw(0x0100078C)));
+    row("dragSpeedChannelId", QVariant::fromValue(KavoriId::Raw(0x01000090)));
+    row("dragEventTriggerChannelId", QVariant::fromValue(KavoriId::Raw(0x21010A83)));
+    row("navigatorChannelId", QVariant::fromValue(KavoriId::Raw(0x01000090)));
+    row("plotGridlineDensity", 1.0);
+    row("vehicleDimensionWidth", 1.93);
+    row("vehicleDimensionLength", 4.08);
+    row("vehicleDimensionHeight", 1.32);
+    row("plotNavigationDebounce", 0.05);
+    row("plotNavigationInitialSpeed", 0.015);
+    row("plotNavigationFinalSpeed", 0.5);
+    row("plotNavigationAcceleration", 0.05);
+    row("plotNavigationScrollBoostFactor", 20.0);
+    row("plotNavigationZoomBoostFactor", 20.0);
+    row("viewFileDrawerWidth", 200.0);
+    row("viewMeasurementsDrawerClosed", false);
+    row("viewMeasurementsDrawerWidth", 220.0);
+    row("currentWorkspaceName", QStringLiteral("default"));
+    row("fileSortColumn", 0);
+    row("fileSortAscending", true);
+    row("logPath", QUrl::fromLocalFile(pellarisLogsFolder()));
+    row("rootPath", StartupTables::documentsLocation() + QStringLiteral("/Kavori"));
+    row("rootPageLayoutPath", QString());
+    row("windowCount", 1);
+    row("zoomOnTrackOnly", false);
+    row("logsPath", QUrl::fromLocalFile(pellarisLogsFolder()));
+    row("pagesPath", QUrl::fromLocalFile(pellarisPagesFolder()));
+    row("mathGroupIndex", 0);
+    row("mathExpressionIndex", 0);
+}
+
+void TestSettingsPresenter::defaults()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+
+    const SettingsPresenter settings;
+    // 31 settings and the inherited objectName.
+    QCOMPARE(settings.metaObject()->propertyCount(), 32);
+    QVariant read = settings.property(property.constData());
+    QVERIFY(read.isValid());
+    QCOMPARE(read.metaType(), value.metaType());
+    QCOMPARE(read, value);
+    QVERIFY(pellarisLogsFolder().endsWith(QStringLiteral("/Kavori/Pellaris/Logs")));
+
+    // The display unit: HTTP, a ".local" host, port 8081, path "/".
+    const QUrl unit = settings.displayUnitUrl();
+    QCOMPARE(unit.scheme(), QStringLiteral("http"));
+    QVERIFY(unit.host().endsWith(QStringLiteral(".local")));
+    QCOMPARE(unit.port(), 8081);
+    QCOMPARE(unit.path(), QStringLiteral("/"));
+}
+
+void TestSettingsPresenter::emptyStoreWritesNothingUntilTheFirstChange()
+{
+    SettingsPresenter settings;
+    QCOMPARE(storedKeyCount(), 0);
+    QVERIFY(settings.set_windowCount(2));
+    QCOMPARE(storedKeyCount(), 32);
+    QSettings store;
+    QCOMPARE(store.value("settings/windowCount").toInt(), 2);
+    QVERIFY(store.contains("settings/objectName"));
+    QCOMPARE(store.value("settings/currentWorkspaceName").toString(), QStringLiteral("default"));
+}
+
+void TestSettingsPresenter::equalValueWritesNothingAndNaNAlwaysSaves()
+{
+    SettingsPresenter settings;
+    QSignalSpy density(&settings, &SettingsPresenter::plotGridlineDensityChanged);
+    QSignalSpy anyChange(&settings, &SettingsPresenter::propertyChanged);
+
+    QVERIFY(!settings.set_plotGridlineDensity(1.0));
+    QVERIFY(!settings.set_currentWorkspaceName(QStringLiteral("default")));
+    QCOMPARE(anyChange.count(), 0);
+    QCOMPARE(storedKeyCount(), 0);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QVERIFY(settings.set_plotGridlineDensity(nan));
+    QCOMPARE(storedKeyCount(), 32);
+    QSettings().clear();
+    QVERIFY(settings.set_plotGridlineDensity(nan));
+    QCOMPARE(density.count(), 2);
+    QCOMPARE(storedKeyCount(), 32);
+}
+
+void TestSettingsPresenter::storedValuesLoad()
+{
+    {
+        QSettings store;
+        store.setValue("settings/windowCount", 7);
+        store.setValue("settings/objectName", QStringLiteral("stored name"));
+        store.setValue("settings/noSuchSetting", 5);
+    }
+    const SettingsPresenter settings;
+    // The shell bounds the count; the store keeps what was written.
+    QCOMPARE(settings.windowCount(), 7);
+    QCOMPARE(settings.objectName(), QStringLiteral("stored name"));
+    // Loading writes nothing back.
+    QCOMPARE(storedKeyCount(), 3);
+}
+
+void TestSettingsPresenter::unconvertibleValueKeepsTheDefault()
+{
+    {
+        QSettings store;
+        store.setValue("settings/plotGridlineDensity", QStringLiteral("dense"));
+        store.setValue("settings/xAxisMode", QStringLiteral("sideways"));
+        store.setValue("settings/circuitSpeedChannelId", QStringLiteral("speed"));
+        store.setValue("settings/fileSortColumn", QStringLiteral("3"));
+    }
+    const SettingsPresenter settings;
+    QCOMPARE(settings.plotGridlineDensity(), 1.0);
+    QCOMPARE(settings.xAxisMode(), XAxis::Time);
+    QCOMPARE(settings.circuitSpeedChannelId(), KavoriId::Raw(0x0100078C));
+    QCOMPARE(settings.fileSortColumn(), 3);
+}
+
+void TestSettingsPresenter::survivesARestart_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("enum") << QByteArray("xAxisMode") << QVariant::fromValue(XAxis::Distance);
+    QTest::newRow("url") << QByteArray("logPath") << QVariant(QUrl::fromLocalFile(QStringLiteral("/data/logs dir/ü")));
+    QTest::newRow("raw id") << QByteArray("navigatorChannelId") << QVariant::fromValue(KavoriId::Raw(0xA1000090));
+    QTest::newRow("double") << QByteArray("vehicleDimensionWidth") << QVariant(2.0345678901234);
+    QTest::newRow("bool") << QByteArray("viewMeasurementsDrawerClosed") << QVariant(true);
+    QTest::newRow("text") << QByteArray("currentWorkspaceName") << QVariant(QStringLiteral("Track day, wet = ü"));
+}
+
+void TestSettingsPresenter::survivesARestart()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    {
+        SettingsPresenter settings;
+        QVERIFY(settings.setProperty(property.constData(), value));
+    }
+    QVERIFY(QFile::exists(QSettings().fileName()));
+    const SettingsPresenter restarted;
+    QCOMPARE(restarted.property(property.constData()), value);
+}
+
+void TestSettingsPresenter::xAxisModeFromQml()
+{
+    SettingsPresenter settings;
+    QVERIFY(QMetaType::fromName("SettingsPresenter::XAxisMode") == QMetaType::fromType<XAxis::XAxisMode>());
+    QSignalSpy spy(&settings, &SettingsPresenter::xAxisModeChanged);
+    QVERIFY(settings.setProperty("xAxisMode", 1));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().value<XAxis::XAxisMode>(), XAxis::Distance);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsPresenter)
+#include "tst_settingspresenter.moc"
