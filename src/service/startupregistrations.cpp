@@ -8,6 +8,7 @@
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
 
 #include <QMetaType>
@@ -31,4 +32,5 @@ void registerStartupTypes()
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
     registerPlotChannelSettingsTypes();
+    LogsDataPresenter::registerTypes();
 }

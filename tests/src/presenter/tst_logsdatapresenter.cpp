@@ -111,6 +111,7 @@ private slots:
     void helpersWithoutChannelManager();
     void helpersWithChannelManager();
     void qmlWritesChannelLists();
+    void modelWithoutTheSignatures();
 
 private:
     void report(const std::function<void(LogsDataModelDouble *)> &emitter)
@@ -989,6 +990,31 @@ void TestLogsDataPresenter::qmlWritesChannelLists()
     write.evaluate();
     QVERIFY2(!write.hasError(), qPrintable(write.error().toString()));
     QCOMPARE(m_presenter->normalFidelityIds(), (QList<KavoriId>{KavoriId(3), KavoriId(7), KavoriId(0xFFFFFFFFu)}));
+}
+
+void TestLogsDataPresenter::modelWithoutTheSignatures()
+{
+    // A model that lacks a report or a slot is named in a critical line, never silently unwired.
+    QObject bare;
+    g_faults.clear();
+    {
+        LogsDataPresenter presenter(m_settings.get(), &bare);
+        presenter.closeFile();
+    }
+    auto named = [](const QString &what) {
+        return std::count_if(g_faults.cbegin(), g_faults.cend(), [&](const QString &f) { return f.contains(what); });
+    };
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model has no signal fileSummariesChanged")), 2);
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model has no slot set_selectedSection")), 1);
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model refused the call requestEnumChannels")), 1);
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model refused the call closeAll")), 1);
+    g_faults.clear();
+
+    // Without a model at all nothing is wired and nothing is called.
+    LogsDataPresenter alone(m_settings.get(), nullptr);
+    alone.openFile(QStringLiteral("/l/a.klo"));
+    QVERIFY(alone.loadingOrClosing());
+    QVERIFY(g_faults.isEmpty());
 }
 
 QTEST_MAIN(TestLogsDataPresenter)
