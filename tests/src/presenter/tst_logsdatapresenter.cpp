@@ -1,4 +1,5 @@
 #include "channelmanager.h"
+#include "src/service/support/channelsfixture.h"
 #include "logsdatamodeldouble.h"
 #include "logsdatapresenter.h"
 #include "manualtime.h"
@@ -109,6 +110,7 @@ private slots:
     void importTrackFile_data();
     void importTrackFile();
     void helpersWithoutChannelManager();
+    void helpersWithChannelManager_data();
     void helpersWithChannelManager();
     void qmlWritesChannelLists();
     void modelWithoutTheSignatures();
@@ -968,16 +970,36 @@ void TestLogsDataPresenter::helpersWithoutChannelManager()
     QCOMPARE(m_presenter->enumChannelValue(KavoriId(5), 2), QString());
 }
 
+void TestLogsDataPresenter::helpersWithChannelManager_data()
+{
+    using namespace ChannelsFixture;
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<int>("forceUnitsId");
+    QTest::addColumn<double>("converted");
+    QTest::addColumn<QString>("units");
+    QTest::newRow("forced to °F") << cylinderTemp1 << fahrenheit << 212.0 << "°F";
+    QTest::newRow("own units") << cylinderTemp1 << 0 << 100.0 << "°C";
+    QTest::newRow("negative: own units, no conversion") << cylinderTemp1 << -1 << 100.0 << "°C";
+    QTest::newRow("unknown channel") << quint32(0x0100BEEF) << 0 << 100.0 << "";
+}
+
 void TestLogsDataPresenter::helpersWithChannelManager()
 {
-    ChannelManager manager;
+    QFETCH(quint32, id);
+    QFETCH(int, forceUnitsId);
+    QFETCH(double, converted);
+    QFETCH(QString, units);
+    QTemporaryDir folder;
+    const QString channels = folder.filePath(QStringLiteral("channels.db"));
+    QVERIFY(ChannelsFixture::write(channels, false));
+    ChannelManager manager(QStringLiteral("display_"));
+    manager.setChannelsDatabaseFilePath(channels);
+    manager.setPreferencesDatabaseFilePath(folder.filePath(QStringLiteral("channels-prefs.db")));
+    manager.loadFixedChannelsFromDatabaseFile();
     m_presenter->channelManager = &manager;
-    // Without a forced unit the manager is not asked; with one its answer is taken as it stands.
-    QCOMPARE(m_presenter->convertFromPreferred(0x0100BEEF, 12.5, 0), 12.5);
-    QCOMPARE(m_presenter->convertFromPreferred(0x0100BEEF, 12.5, -1), 12.5);
-    QCOMPARE(m_presenter->convertFromPreferred(0x0100BEEF, 12.5, 3), manager.convertFromPreferred(0x0100BEEF, 12.5, 3));
-    QCOMPARE(m_presenter->unitsForDisplay(0x0100BEEF, 0), manager.unitsForDisplay(0x0100BEEF, 0));
-    QCOMPARE(m_presenter->decPlacesForDisplay(0x0100BEEF, 0), 0);
+    QCOMPARE(m_presenter->convertFromPreferred(id, 100, forceUnitsId), converted);
+    QCOMPARE(m_presenter->unitsForDisplay(id, forceUnitsId), units);
+    QCOMPARE(m_presenter->decPlacesForDisplay(id, forceUnitsId), manager.decPlacesForDisplay(id, forceUnitsId));
     m_presenter->channelManager = nullptr;
 }
 
