@@ -1,3 +1,9 @@
+// TBB's headers come first: they clash with Qt's keyword macros.
+#if __has_include(<tbb/global_control.h>)
+#include <tbb/global_control.h>
+#define PELLARIS_BENCH_HAVE_TBB 1
+#endif
+
 #include "aggmanager.h"
 #include "analysisfixtures.h"
 #include "barpyramid.h"
@@ -7,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -59,9 +66,15 @@ void BM_PyramidQuery2048x20(benchmark::State &state)
 BENCHMARK(BM_PyramidQuery2048x20)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // The direct path: 2,048 bars over a 90 s window of 20 channels at 1 kHz, read from the stored
-// series of an hour-long log (so short a window is below the finest pyramid bucket).
+// series of an hour-long log (so short a window is below the finest pyramid bucket). The channels
+// are worked on the parallel algorithms' threads; argument 1 holds them to one thread.
 void BM_DirectPath90s(benchmark::State &state)
 {
+#if PELLARIS_BENCH_HAVE_TBB
+    std::unique_ptr<tbb::global_control> oneThread;
+    if (state.range(0) == 1)
+        oneThread = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+#endif
     QTemporaryDir dir;
     const auto log = openTestLog(dir, {{0, 1, 0}, {quint64(kHour), 1, 0}});
     const double windowStart = 1.0e9;
@@ -88,7 +101,7 @@ void BM_DirectPath90s(benchmark::State &state)
         double(state.iterations()) * 0.016 / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * kChannels * 90'000);
 }
-BENCHMARK(BM_DirectPath90s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectPath90s)->ArgName("one_thread")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

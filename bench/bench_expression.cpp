@@ -1,7 +1,9 @@
 // Nanoseconds per evaluation of maths expressions, through the engine interface the maths evaluator
-// uses, beside muparser on the same expressions and a hand-written lambda as the floor. After the
-// usual table it prints each expression's ratio to muparser.
+// uses, timed interleaved with muparser on the same expression text, and a hand-written lambda as
+// the floor. util.Piecewise, which muparser lacks, is timed beside muparser's ternary chain of the
+// same function but listed apart. After the usual table it prints each expression's ratio.
 #include "expressionengine.h"
+#include "interleaved.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
@@ -21,6 +23,7 @@ struct Case
     const char *pellaris;
     const char *muparser;
     std::function<double(double, double)> lambda;
+    bool sameText = true;
 };
 
 double piecewise(double x)
@@ -36,6 +39,9 @@ double piecewise(double x)
     return 30 + (x - 20) * 0.25;
 }
 
+constexpr const char *ternaryChain =
+    "x <= 0 ? 0 : (x >= 40 ? 35 : (x <= 10 ? x * 0.5 : (x <= 20 ? 5 + (x - 10) * 2.5 : 30 + (x - 20) * 0.25)))";
+
 const std::vector<Case> &cases()
 {
     static const std::vector<Case> all{
@@ -50,9 +56,9 @@ const std::vector<Case> &cases()
              const double b = a + y;
              return b * b - a;
          }},
-        {"piecewise", "util.Piecewise(x, 0, 0, 10, 5, 20, 30, 40, 35)",
-         "x <= 0 ? 0 : (x >= 40 ? 35 : (x <= 10 ? x * 0.5 : (x <= 20 ? 5 + (x - 10) * 2.5 : 30 + (x - 20) * 0.25)))",
-         [](double x, double) { return piecewise(x); }},
+        {"ternary_chain", ternaryChain, ternaryChain, [](double x, double) { return piecewise(x); }},
+        {"piecewise", "util.Piecewise(x, 0, 0, 10, 5, 20, 30, 40, 35)", ternaryChain,
+         [](double x, double) { return piecewise(x); }, false},
     };
     return all;
 }
@@ -66,7 +72,10 @@ std::vector<double> samples()
     return values;
 }
 
-void BM_Pellaris(benchmark::State &state, const Case *c)
+constexpr size_t batch = 1024;
+
+// Each side evaluates the 1,024 samples once per call.
+void BM_Compare(benchmark::State &state, const Case *c)
 {
     ExpressionEngine engine;
     std::string error;
@@ -77,20 +86,8 @@ void BM_Pellaris(benchmark::State &state, const Case *c)
     ExprStateHandle *evaluationState = engine.createExpressionState();
     const std::vector<double> xs = samples();
     std::vector<double> inputs(2);
-    size_t i = 0;
     double previous = 0.0;
-    for (auto _ : state) {
-        inputs[0] = xs[i];
-        inputs[1] = xs[(i + 500) & 1023];
-        previous = engine.evaluateExpressionProgram(evaluationState, inputs, 0.01, 0.0, previous);
-        benchmark::DoNotOptimize(previous);
-        i = (i + 1) & 1023;
-    }
-    engine.destroyExpressionState(evaluationState);
-}
 
-void BM_Muparser(benchmark::State &state, const Case *c)
-{
     double x = 0, y = 0, a = 0, b = 0, cc = 0;
     mu::Parser parser;
     parser.DefineVar("x", &x);
@@ -98,19 +95,32 @@ void BM_Muparser(benchmark::State &state, const Case *c)
     parser.DefineVar("a", &a);
     parser.DefineVar("b", &b);
     parser.DefineVar("c", &cc);
-    parser.SetExpr(c->muparser);
-    const std::vector<double> xs = samples();
-    size_t i = 0;
     try {
-        for (auto _ : state) {
-            x = xs[i];
-            y = xs[(i + 500) & 1023];
-            benchmark::DoNotOptimize(parser.Eval());
-            i = (i + 1) & 1023;
-        }
-    } catch (const mu::Parser::exception_type &error) {
-        state.SkipWithError(error.GetMsg().c_str());
+        parser.SetExpr(c->muparser);
+        parser.Eval();
+    } catch (const mu::Parser::exception_type &e) {
+        state.SkipWithError(e.GetMsg().c_str());
+        engine.destroyExpressionState(evaluationState);
+        return;
     }
+    interleaved::run(
+        state, c->name, double(batch),
+        [&] {
+            for (size_t i = 0; i < batch; ++i) {
+                inputs[0] = xs[i];
+                inputs[1] = xs[(i + 500) & 1023];
+                previous = engine.evaluateExpressionProgram(evaluationState, inputs, 0.01, 0.0, previous);
+                benchmark::DoNotOptimize(previous);
+            }
+        },
+        [&] {
+            for (size_t i = 0; i < batch; ++i) {
+                x = xs[i];
+                y = xs[(i + 500) & 1023];
+                benchmark::DoNotOptimize(parser.Eval());
+            }
+        });
+    engine.destroyExpressionState(evaluationState);
 }
 
 void BM_Lambda(benchmark::State &state, const Case *c)
@@ -124,8 +134,8 @@ void BM_Lambda(benchmark::State &state, const Case *c)
     }
 }
 
-// Keeps the time per iteration of every run, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Keeps the time per iteration of every lambda run, for the table after the benchmarks.
+class LambdaReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> nanoseconds;
@@ -145,24 +155,23 @@ public:
 int main(int argc, char **argv)
 {
     for (const Case &c : cases()) {
-        benchmark::RegisterBenchmark((std::string("Pellaris/") + c.name).c_str(), BM_Pellaris, &c);
-        benchmark::RegisterBenchmark((std::string("Muparser/") + c.name).c_str(), BM_Muparser, &c);
+        benchmark::RegisterBenchmark((std::string("Compare/") + c.name).c_str(), BM_Compare, &c)->UseManualTime();
         benchmark::RegisterBenchmark((std::string("Lambda/") + c.name).c_str(), BM_Lambda, &c);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    LambdaReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-16s %14s %14s %14s %18s\n", "expression", "pellaris ns", "muparser ns", "lambda ns",
                 "pellaris/muparser");
     for (const Case &c : cases()) {
-        const auto find = [&](const char *engine) {
-            const auto it = reporter.nanoseconds.find(std::string(engine) + "/" + c.name);
-            return it == reporter.nanoseconds.end() ? NAN : it->second;
-        };
-        const double ours = find("Pellaris");
-        const double theirs = find("Muparser");
-        std::printf("%-16s %14.2f %14.2f %14.2f %18.2f\n", c.name, ours, theirs, find("Lambda"), ours / theirs);
+        const interleaved::Figures *f = interleaved::find(c.name);
+        const auto lambda = reporter.nanoseconds.find(std::string("Lambda/") + c.name);
+        const double ours = f ? f->oursNs : NAN;
+        const double theirs = f ? f->referenceNs : NAN;
+        std::printf("%-16s %14.2f %14.2f %14.2f %18.2f%s\n", c.name, ours, theirs,
+                    lambda == reporter.nanoseconds.end() ? NAN : lambda->second, ours / theirs,
+                    c.sameText ? "" : "  (muparser: the ternary chain of the same function)");
     }
     benchmark::Shutdown();
     return 0;

@@ -1,13 +1,21 @@
+// Our pack container, AES-128-CTR and SHA-256 against OpenSSL on the same bytes, timed interleaved.
 #include "aes.h"
+#include "interleaved.h"
 #include "packcontainer.h"
 #include "packkeys.h"
 #include "packtestkeys.h"
+#include "sha2.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
+#include <lz4.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <cstdio>
@@ -43,118 +51,174 @@ std::uint8_t *bytes(QByteArray &array)
     return reinterpret_cast<std::uint8_t *>(array.data());
 }
 
-void setBytes(benchmark::State &state, const QByteArray &payload)
+// The same container built from OpenSSL's pieces: its random bytes, AES-128-CTR and HMAC-SHA-256
+// around the same LZ4 block, in the same layout.
+struct OpenSslPack
 {
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(payload.size()));
-}
+    PackKeys keys = packTestKeys();
+
+    const std::uint8_t *cipherKey() const { return bytes(keys.cipherKey); }
+
+    void cipher(const std::uint8_t *counter, std::uint8_t *data, int length) const
+    {
+        EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+        EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, cipherKey(), counter);
+        int written = 0;
+        EVP_EncryptUpdate(ctx, data, &written, data, length);
+        EVP_CIPHER_CTX_free(ctx);
+    }
+
+    void tag(const std::uint8_t *data, std::size_t length, std::uint8_t *out) const
+    {
+        unsigned int n = 0;
+        HMAC(EVP_sha256(), keys.tagKey.constData(), int(keys.tagKey.size()), data, length, out, &n);
+    }
+
+    std::int32_t pack(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out, std::uint32_t capacity) const
+    {
+        qToLittleEndian<quint32>(packMagic, out);
+        qToLittleEndian<quint32>(plainLength, out + 4);
+        if (RAND_bytes(out + 8, 16) != 1)
+            return -1;
+        std::uint8_t *block = out + packHeadSize;
+        const int compressed = LZ4_compress_default(reinterpret_cast<const char *>(data), reinterpret_cast<char *>(block),
+                                                    int(plainLength), int(capacity - packOverhead));
+        cipher(out + 8, block, compressed);
+        tag(out, packHeadSize + std::size_t(compressed), block + compressed);
+        return compressed + std::int32_t(packOverhead);
+    }
+
+    bool verify(const std::uint8_t *packed, std::uint32_t length) const
+    {
+        std::uint8_t expected[32];
+        tag(packed, length - packTagSize, expected);
+        return CRYPTO_memcmp(expected, packed + length - packTagSize, packTagSize) == 0;
+    }
+
+    std::int32_t unpack(std::uint8_t *packed, std::uint32_t length, std::uint8_t *out, std::uint32_t capacity) const
+    {
+        std::uint8_t *block = packed + packHeadSize;
+        const int blockLength = int(length - packOverhead);
+        cipher(packed + 8, block, blockLength);
+        return LZ4_decompress_safe(reinterpret_cast<const char *>(block), reinterpret_cast<char *>(out), blockLength,
+                                   int(capacity));
+    }
+};
 
 void BM_Pack(benchmark::State &state)
 {
     setPackKeys(packTestKeys());
+    const OpenSslPack reference;
     const QByteArray payload = payloadOf(int(state.range(0)));
     QByteArray out(packedBound(bytes(payload), std::uint32_t(payload.size())), '\0');
-    for (auto _ : state)
-        benchmark::DoNotOptimize(packBuffer(bytes(payload), std::uint32_t(payload.size()), bytes(out),
-                                            std::uint32_t(out.size())));
-    setBytes(state, payload);
+    QByteArray theirs = out;
+    interleaved::run(
+        state, "pack/" + std::to_string(payload.size()), double(payload.size()),
+        [&] {
+            benchmark::DoNotOptimize(packBuffer(bytes(payload), std::uint32_t(payload.size()), bytes(out),
+                                                std::uint32_t(out.size())));
+        },
+        [&] {
+            benchmark::DoNotOptimize(reference.pack(bytes(payload), std::uint32_t(payload.size()), bytes(theirs),
+                                                    std::uint32_t(theirs.size())));
+        });
 }
 
+// The tag check and the unpack of one container; each side deciphers its own copy in place.
 void BM_Unpack(benchmark::State &state)
 {
     setPackKeys(packTestKeys());
+    const OpenSslPack reference;
     const QByteArray payload = payloadOf(int(state.range(0)));
     const QByteArray packed = packBytes(payload);
-    QByteArray work = packed;
+    QByteArray work = packed, theirs = packed;
     QByteArray plain(payload.size(), '\0');
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(work.data(), packed.constData(), std::size_t(packed.size()));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(verifyPackedTag(bytes(work), std::uint32_t(work.size())));
-        benchmark::DoNotOptimize(
-            unpackBuffer(bytes(work), std::uint32_t(work.size()), bytes(plain), std::uint32_t(plain.size())));
-    }
-    setBytes(state, payload);
+    interleaved::run(
+        state, "unpack/" + std::to_string(payload.size()), double(payload.size()),
+        [&] {
+            std::memcpy(work.data(), packed.constData(), std::size_t(packed.size()));
+            benchmark::DoNotOptimize(verifyPackedTag(bytes(work), std::uint32_t(work.size())));
+            benchmark::DoNotOptimize(
+                unpackBuffer(bytes(work), std::uint32_t(work.size()), bytes(plain), std::uint32_t(plain.size())));
+        },
+        [&] {
+            std::memcpy(theirs.data(), packed.constData(), std::size_t(packed.size()));
+            benchmark::DoNotOptimize(reference.verify(bytes(theirs), std::uint32_t(theirs.size())));
+            benchmark::DoNotOptimize(
+                reference.unpack(bytes(theirs), std::uint32_t(theirs.size()), bytes(plain), std::uint32_t(plain.size())));
+        });
 }
 
-void BM_OurAesCtr(benchmark::State &state)
+void runAesCtr(benchmark::State &state, const std::string &prefix)
 {
     QByteArray data = payloadOf(int(state.range(0)));
+    QByteArray out(data.size(), '\0');
     AesContext ctx;
     const std::uint8_t key[16] = {1, 2, 3}, iv[16] = {4, 5, 6};
     aesInitWithIv(ctx, key, iv);
-    for (auto _ : state)
-        aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size()));
-    setBytes(state, data);
-}
-
-void BM_OpenSslAesCtr(benchmark::State &state)
-{
-    const QByteArray data = payloadOf(int(state.range(0)));
-    QByteArray out(data.size(), '\0');
-    const std::uint8_t key[16] = {1, 2, 3}, iv[16] = {4, 5, 6};
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, key, iv);
+    EVP_CIPHER_CTX *theirs = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(theirs, EVP_aes_128_ctr(), nullptr, key, iv);
     int written = 0;
-    for (auto _ : state)
-        EVP_EncryptUpdate(ctx, bytes(out), &written, bytes(data), int(data.size()));
-    EVP_CIPHER_CTX_free(ctx);
-    setBytes(state, data);
+    interleaved::run(
+        state, prefix + "aes-128-ctr/" + std::to_string(data.size()), double(data.size()), [&] { aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size())); },
+        [&] { EVP_EncryptUpdate(theirs, bytes(out), &written, bytes(data), int(data.size())); });
+    EVP_CIPHER_CTX_free(theirs);
 }
 
-void BM_OpenSslSha256(benchmark::State &state)
+void runSha256(benchmark::State &state, const std::string &prefix)
 {
     const QByteArray data = payloadOf(int(state.range(0)));
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SHA256(bytes(data), std::size_t(data.size()), digest));
-    setBytes(state, data);
+    interleaved::run(
+        state, prefix + "sha-256/" + std::to_string(data.size()), double(data.size()),
+        [&] {
+            sha256(bytes(data), std::uint32_t(data.size()), digest);
+            benchmark::DoNotOptimize(digest);
+        },
+        [&] { benchmark::DoNotOptimize(SHA256(bytes(data), std::size_t(data.size()), digest)); });
 }
 
-BENCHMARK(BM_Pack)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_Unpack)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_OurAesCtr)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_OpenSslAesCtr)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_OpenSslSha256)->Arg(4096)->Arg(1 << 20);
-
-// Keeps each run's time per iteration so the ratios against OpenSSL can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+void BM_AesCtr(benchmark::State &state)
 {
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        for (const Run &run : reports)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
+    runAesCtr(state, "");
+}
 
-    void printRatios() const
-    {
-        std::printf("\nTime ratios on the same bytes (above 1: slower than OpenSSL)\n");
-        for (const char *size : {"4096", "1048576"}) {
-            for (const char *ours : {"BM_Pack", "BM_Unpack", "BM_OurAesCtr"}) {
-                for (const char *theirs : {"BM_OpenSslAesCtr", "BM_OpenSslSha256"}) {
-                    const auto a = times.find(std::string(ours) + "/" + size);
-                    const auto b = times.find(std::string(theirs) + "/" + size);
-                    if (a != times.end() && b != times.end() && b->second > 0)
-                        std::printf("%-14s / %-18s %8s bytes: %7.2f\n", ours, theirs, size, a->second / b->second);
-                }
-            }
-        }
-    }
+void BM_Sha256(benchmark::State &state)
+{
+    runSha256(state, "");
+}
 
-private:
-    std::map<std::string, double> times;
-};
+// The portable code of each, for what the processor's instructions bring.
+void BM_PortableSha256(benchmark::State &state)
+{
+    sha256UseCode(Sha256Code::Portable);
+    runSha256(state, "portable ");
+    sha256UseCode(sha256HasInstructions() ? Sha256Code::Instructions : Sha256Code::Portable);
+}
+
+void BM_PortableAesCtr(benchmark::State &state)
+{
+    aesUseCode(AesCode::Portable);
+    runAesCtr(state, "portable ");
+    aesUseCode(aesHasInstructions() ? AesCode::Instructions : AesCode::Portable);
+}
 
 } // namespace
+
+BENCHMARK(BM_Pack)->Arg(4096)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_Unpack)->Arg(4096)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_AesCtr)->Arg(4096)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_Sha256)->Arg(4096)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_PortableSha256)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_PortableAesCtr)->Arg(1 << 20)->UseManualTime();
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\nNanoseconds per byte; the reference is OpenSSL (the pack: the same container built from "
+                "OpenSSL's pieces)\n");
+    interleaved::printRatios("OpenSSL");
     benchmark::Shutdown();
     return 0;
 }

@@ -22,6 +22,8 @@ packages=(
   libyaml-cpp-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libzip-dev libcurl4-openssl-dev libtbb-dev
   # benchmarks, tests and a display for them
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
+  # a first instance asks X whether a display answers before it opens windows
+  libxcb1-dev
   # the veth pair in the network namespace of the multicast DNS test
   iproute2
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes
@@ -29,7 +31,7 @@ packages=(
   # an encoder independent of ours for the legacy data-log reader's test (the tool only)
   capnproto
   # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
-  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto woff2
+  python3 fonts-inter fonts-jetbrains-mono fonts-inconsolata fonts-roboto fonts-b612 woff2
 )
 
 # npm fetches the icon font; a machine that already has Node.js and npm (not from Debian's

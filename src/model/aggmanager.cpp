@@ -4,6 +4,7 @@
 #include "logseriesstore.h"
 #include "mathchannels.h"
 #include "multichannelquery.h"
+#include "recordorder.h"
 
 #include "logchannelregistry.h"
 
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -28,16 +31,103 @@ public:
             bucket.width = m_width;
     }
 
-    void place(const QPointF &sample)
+    void place(double x, double y)
     {
-        if (std::isnan(sample.x()))
+        if (std::isnan(x))
             return;
-        m_buckets[clampedBucketIndex(sample.x(), m_start, m_width, qsizetype(m_buckets.size()))]
-            .addSample(BarPoint{sample.x(), sample.y()});
+        m_buckets[clampedBucketIndex(x, m_start, m_width, qsizetype(m_buckets.size()))].addSample(BarPoint{x, y});
+    }
+
+    // The stored samples from `begin` up to the first whose time is not at or before `last`. Bucket
+    // indices never fall as x rises, so each bucket holds one interval [low, high) of x: a run of
+    // samples inside it is added without working out the index of each, and a sample out of order
+    // simply starts a new run. One pass over the times, which for a long window come from memory.
+    void placeStored(const double *times, const double *values, qsizetype begin, qsizetype n, double last)
+    {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        const qsizetype count = qsizetype(m_buckets.size());
+        // x < afterLast is x <= last for every x but NaN, which fails both.
+        const double afterLast = std::nextafter(last, inf);
+        qsizetype i = begin;
+        while (i < n && times[i] <= last) {
+            const qsizetype b = indexOf(times[i]);
+            // Where a boundary cannot be found the run is one sample long.
+            const std::optional<double> lowBoundary = b == 0 ? std::optional<double>(-inf) : lowestOf(b);
+            const std::optional<double> highBoundary = b == count - 1 ? std::optional<double>(inf) : lowestOf(b + 1);
+            const double low = lowBoundary.value_or(inf);
+            const double high = std::min(highBoundary.value_or(-inf), afterLast);
+            qsizetype runEnd = i + 1;
+            bool ascending = true;
+            while (runEnd < n && times[runEnd] < high && times[runEnd] >= low) {
+                ascending = ascending && times[runEnd] >= times[runEnd - 1];
+                ++runEnd;
+            }
+            addRun(m_buckets[size_t(b)], times + i, values + i, runEnd - i, ascending);
+            i = runEnd;
+        }
+    }
+
+    // What BarBucket::addSample does for each sample of a run in turn, with the bucket's fields in
+    // locals (they could alias the sample arrays) and the choices as selects rather than branches.
+    // Where the run's times never fall, which is the rule, the first and last points follow from
+    // its first and last samples that hold a number.
+    static void addRun(BarBucket &bucket, const double *x, const double *y, qsizetype length, bool ascending)
+    {
+        if (bucket.count == BarBucket::kInvalid)
+            return;
+        const qint64 before = bucket.count < 0 ? 0 : bucket.count;
+        bucket.count = qint32(std::min<qint64>(before + length, std::numeric_limits<qint32>::max()));
+        double maxX = bucket.maximum.x, maxY = bucket.maximum.y;
+        double minX = bucket.minimum.x, minY = bucket.minimum.y;
+        for (qsizetype j = 0; j < length; ++j) {
+            const double sx = x[j], sy = y[j];
+            const bool above = sy > maxY;
+            maxX = above ? sx : maxX;
+            maxY = above ? sy : maxY;
+            const bool below = minY > sy;
+            minX = below ? sx : minX;
+            minY = below ? sy : minY;
+        }
+        bucket.maximum = {maxX, maxY};
+        bucket.minimum = {minX, minY};
+        if (!ascending) {
+            for (qsizetype j = 0; j < length; ++j) {
+                if (y[j] != y[j])
+                    continue;
+                if (bucket.first.x != bucket.first.x || bucket.first.x > x[j])
+                    bucket.first = {x[j], y[j]};
+                if (bucket.last.x != bucket.last.x || bucket.last.x < x[j])
+                    bucket.last = {x[j], y[j]};
+            }
+            return;
+        }
+        // With times that never fall, the first point can change only at the first sample holding
+        // a number, and the last point ends as the earliest such sample at the latest time.
+        qsizetype firstNumber = 0;
+        while (firstNumber < length && y[firstNumber] != y[firstNumber])
+            ++firstNumber;
+        if (firstNumber == length)
+            return;
+        if (bucket.first.x != bucket.first.x || bucket.first.x > x[firstNumber])
+            bucket.first = {x[firstNumber], y[firstNumber]};
+        qsizetype lastNumber = length - 1;
+        while (y[lastNumber] != y[lastNumber])
+            --lastNumber;
+        const double latest = x[lastNumber];
+        qsizetype earliestAtLatest = lastNumber;
+        for (qsizetype j = lastNumber - 1; j >= firstNumber && x[j] == latest; --j)
+            if (y[j] == y[j])
+                earliestAtLatest = j;
+        if (bucket.last.x != bucket.last.x || bucket.last.x < latest)
+            bucket.last = {x[earliestAtLatest], y[earliestAtLatest]};
     }
 
     void appendBarsTo(QList<LogBar> &bars) const
     {
+        qsizetype filled = 0;
+        for (const BarBucket &bucket : m_buckets)
+            filled += bucket.count > 0;
+        bars.reserve(bars.size() + filled);
         for (size_t i = 0; i < m_buckets.size(); ++i) {
             if (m_buckets[i].count <= 0)
                 continue;
@@ -49,6 +139,30 @@ public:
     }
 
 private:
+    qsizetype indexOf(double x) const { return clampedBucketIndex(x, m_start, m_width, qsizetype(m_buckets.size())); }
+
+    // The smallest x whose bucket index is `b` or more (0 < b < count): found from the boundary's
+    // nominal position by stepping one double at a time, which is exact however the division
+    // rounds. None where that takes more than a few steps (an infinite or underflowing width).
+    std::optional<double> lowestOf(qsizetype b) const
+    {
+        double x = m_start + double(b) * m_width;
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        for (int step = 0; step < 64; ++step) {
+            if (indexOf(x) < b) {
+                x = std::nextafter(x, inf);
+                continue;
+            }
+            const double below = std::nextafter(x, -inf);
+            if (indexOf(below) >= b) {
+                x = below;
+                continue;
+            }
+            return x;
+        }
+        return std::nullopt;
+    }
+
     double m_start;
     double m_width;
     std::vector<BarBucket> m_buckets;
@@ -59,8 +173,8 @@ SharedBars barsOfMathSamples(const MathSamples &samples, double xFrom, double xT
     BucketRow row(xFrom, xTo, barCount);
     // From the last sample at or before the start, so the first bar reaches back to it.
     const qsizetype after = MathChannels::upperBound(samples, xFrom);
-    for (qsizetype i = std::max<qsizetype>(after - 1, 0); i < samples.size() && !(samples[i].x() > xTo); ++i)
-        row.place(samples[i]);
+    for (qsizetype i = std::max<qsizetype>(after - 1, 0); i < samples.size() && !(samples[i].x > xTo); ++i)
+        row.place(samples[i].x, samples[i].y);
     auto bars = std::make_shared<QList<LogBar>>();
     row.appendBarsTo(*bars);
     return bars;
@@ -125,8 +239,8 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         const auto maths = m_mathChannels ? m_mathChannels->samples().constFind(id) : MathSamplesMap::const_iterator();
         if (m_mathChannels && maths != m_mathChannels->samples().cend()) {
             BarPyramid &pyramid = m_aggregates[id];
-            for (const QPointF &sample : *maths)
-                pyramid.addSample(sample);
+            for (const ChannelSeriesPoint &sample : *maths)
+                pyramid.addSample(QPointF(sample.x, sample.y));
             ++done;
             setFraction(float(done) / total);
         } else if (!isUserChannel(id)) {
@@ -194,6 +308,12 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
 {
     ChannelIDToSharedBars result;
     QList<KavoriId> queried;
+    struct StoredChannel
+    {
+        const ChannelSeries *series;
+        QList<LogBar> *bars;
+    };
+    std::vector<StoredChannel> stored;
     if (barCount == 0 || !(xFrom < xTo))
         return result;
     if (barCount > kMaxDirectBarCount) {
@@ -219,15 +339,18 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
             queried.append(id);
             continue;
         }
-        // The stored samples in [xFrom, xTo], found by bisection and read in one run.
-        BucketRow row(xFrom, xTo, barCount);
-        const qsizetype n = series->sampleCount();
-        const double *times = series->times->constData();
-        const double *values = series->values.constData();
-        for (qsizetype i = LogSeriesStore::lowerBoundIndex(*series, xFrom); i < n && times[i] <= xTo; ++i)
-            row.place(QPointF(times[i], values[i]));
-        row.appendBarsTo(*bars);
+        stored.push_back({series, bars.get()});
     }
+    // The stored samples in [xFrom, xTo], found by bisection and read in one run; every channel on
+    // its own, since each fills only its own bars.
+    forEachIndexInParallel(int64_t(stored.size()), [&](int64_t index) {
+        const StoredChannel &channel = stored[size_t(index)];
+        BucketRow row(xFrom, xTo, barCount);
+        const ChannelSeries &series = *channel.series;
+        row.placeStored(series.times->constData(), series.values.constData(),
+                        LogSeriesStore::lowerBoundIndex(series, xFrom), series.sampleCount(), xTo);
+        row.appendBarsTo(*channel.bars);
+    });
     // Channels the store does not hold are read from the log's records.
     if (!queried.isEmpty()) {
         std::map<quint32, BucketRow> rows;
@@ -235,7 +358,7 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
             rows.emplace(id.raw(), BucketRow(xFrom, xTo, barCount));
         MultiChannelQuery query(queried, m_logFile, xFrom, xTo);
         while (const std::optional<ChannelSample> sample = query.next())
-            rows.at(sample->channel).place(QPointF(sample->time, sample->value));
+            rows.at(sample->channel).place(sample->time, sample->value);
         for (auto &[id, row] : rows)
             row.appendBarsTo(*result[KavoriId(id)]);
     }

@@ -1,5 +1,7 @@
 #include "logchannelregistry.h"
 
+#include "channelvaluetext.h"
+
 #include "logfile/logfile.h"
 
 #include "log.pb.h"
@@ -125,10 +127,7 @@ QString LogChannelRegistry::variableName(KavoriId::Raw id)
 
 QString LogChannelRegistry::displayValue(KavoriId::Raw id, QVariant value, bool convertUnits)
 {
-    double x = value.toDouble();
-    if (convertUnits)
-        x = this->value(id, x);
-    return QString::number(x, 'f', decPlaces(id));
+    return channelNumberText(value.toDouble(), convertUnits ? unitConversion(KavoriId(id)) : std::nullopt, decPlaces(id));
 }
 
 QString LogChannelRegistry::units(KavoriId::Raw id)

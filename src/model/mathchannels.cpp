@@ -13,7 +13,7 @@ void MathChannels::setSamples(const MathSamplesMap &samples)
 qsizetype MathChannels::upperBound(const MathSamples &samples, double time)
 {
     return std::upper_bound(samples.cbegin(), samples.cend(), time,
-                            [](double t, const QPointF &sample) { return t < sample.x(); })
+                            [](double t, const ChannelSeriesPoint &sample) { return t < sample.x; })
         - samples.cbegin();
 }
 
@@ -24,19 +24,20 @@ MathSampleNeighbours MathChannels::neighboursAt(KavoriId id, double x) const
     if (it == m_samples.cend() || it->isEmpty() || std::isnan(x))
         return result;
     const MathSamples &samples = *it;
-    if (x < samples.constFirst().x()) {
-        result.next = samples.constFirst();
+    const auto point = [](const ChannelSeriesPoint &p) { return QPointF(p.x, p.y); };
+    if (x < samples.constFirst().x) {
+        result.next = point(samples.constFirst());
         result.hasNext = true;
         return result;
     }
-    if (x >= samples.constLast().x()) {
-        result.previous = samples.constLast();
+    if (x >= samples.constLast().x) {
+        result.previous = point(samples.constLast());
         result.hasPrevious = true;
         return result;
     }
     const qsizetype after = upperBound(samples, x);
-    result.previous = samples[after - 1];
-    result.next = samples[after];
+    result.previous = point(samples[after - 1]);
+    result.next = point(samples[after]);
     result.hasPrevious = result.hasNext = true;
     return result;
 }
@@ -63,9 +64,9 @@ MergedSample MathChannels::nextSample()
         const MathSamples &samples = *m_samples.constFind(it.key());
         if (it.value() >= samples.size())
             continue;
-        const QPointF &sample = samples[it.value()];
-        if (!bestCursor || sample.x() < best.time) {
-            best = {it.key(), sample.x(), sample.y(), true};
+        const ChannelSeriesPoint &sample = samples[it.value()];
+        if (!bestCursor || sample.x < best.time) {
+            best = {it.key(), sample.x, sample.y, true};
             bestCursor = &it.value();
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channelseriesmap.h"
 #include "kavoriid.h"
 
 #include <QList>
@@ -10,8 +11,10 @@
 #include <limits>
 
 // Samples of a computed channel: x is the time in microseconds, y the value; ascending in time.
-using MathSamples = QList<QPointF>;
-using MathSamplesMap = QMap<KavoriId, MathSamples>;
+// The evaluator's own series type, held as it returns them: outputs reach the loaders uncopied,
+// and the evaluator recognises the series it computed by their identity.
+using MathSamples = QList<ChannelSeriesPoint>;
+using MathSamplesMap = ChannelSeriesMap;
 
 struct MathSampleNeighbours
 {

@@ -725,10 +725,13 @@ QList<double> collectChannelTimes(KavoriId channelId, LogFile *log)
         return times;
     const ChannelSeriesMap loaded = loadLogSeries({channelId}, log);
     const QList<ChannelSeriesPoint> series = loaded.value(channelId);
-    ListFiller<double> filler(times, series.size());
-    for (const ChannelSeriesPoint &point : series) {
-        if (filler.isEmpty() || point.x > filler.last())
-            filler.append(point.x);
+    {
+        // The filler trims the list to what it appended when it goes: before the return, not after.
+        ListFiller<double> filler(times, series.size());
+        for (const ChannelSeriesPoint &point : series) {
+            if (filler.isEmpty() || point.x > filler.last())
+                filler.append(point.x);
+        }
     }
     return times;
 }

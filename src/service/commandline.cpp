@@ -1,6 +1,14 @@
 #include "commandline.h"
 
+#include "localcommandserver.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef PELLARIS_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 CommandLine::CommandLine()
     : m_help(m_parser.addHelpOption()),
@@ -59,4 +67,81 @@ QString CommandLine::startupFile() const
     if (m_parser.isSet(m_replace))
         return m_parser.value(m_replace);
     return m_parser.positionalArguments().value(0);
+}
+
+ClientReport clientReport(LocalCommandResult result, const QString &reply)
+{
+    switch (result) {
+    case LocalCommandResult::Answered:
+        if (reply.startsWith(QLatin1String("ERROR")))
+            return {1, QString(), reply.endsWith(QLatin1Char('\n')) ? reply : reply + QLatin1Char('\n')};
+        return {0, QStringLiteral("\n") + reply, QString()};
+    case LocalCommandResult::NoAnswer:
+        return {1, QString(),
+                QCoreApplication::translate("CommandLine", "The running Pellaris instance did not answer.\n")};
+    case LocalCommandResult::NotConnected:
+        break;
+    }
+    return {1, QString(), QCoreApplication::translate("CommandLine", "No running Pellaris instance could be reached.\n")};
+}
+
+namespace {
+
+// The platform list as Qt reads it: "-platform" on the command line, else QT_QPA_PLATFORM, else
+// the build's default; each entry without its options.
+QStringList platformNames(const QStringList &arguments)
+{
+    QString names = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const qsizetype flag = arguments.indexOf(QStringLiteral("-platform"));
+    if (flag >= 0 && flag + 1 < arguments.size())
+        names = arguments.at(flag + 1);
+    if (names.isEmpty())
+        names = QStringLiteral("xcb");
+    QStringList list;
+    for (const QString &entry : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        list.append(entry.section(QLatin1Char(':'), 0, 0));
+    return list;
+}
+
+bool x11DisplayReachable()
+{
+#ifdef PELLARIS_HAVE_XCB
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return reachable;
+#else
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+#endif
+}
+
+bool waylandDisplayReachable()
+{
+    const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        return false;
+    return QFileInfo::exists(QDir::isAbsolutePath(display)
+                                 ? display
+                                 : qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + display);
+}
+
+} // namespace
+
+QString displayUnavailableReason(const QStringList &arguments)
+{
+    const QStringList platforms = platformNames(arguments);
+    for (const QString &platform : platforms) {
+        if (platform == QLatin1String("xcb") ? x11DisplayReachable()
+            : platform.startsWith(QLatin1String("wayland")) ? waylandDisplayReachable()
+                                                             : true) // offscreen, vnc, eglfs, ...: the platform decides
+            return QString();
+    }
+    if (platforms.contains(QStringLiteral("xcb")) && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QCoreApplication::translate("CommandLine",
+                                           "Pellaris cannot open a display: DISPLAY is not set. Start it in a "
+                                           "graphical session; commands to a running instance work without one.\n");
+    return QCoreApplication::translate("CommandLine", "Pellaris cannot open a display (%1). Start it in a graphical "
+                                                      "session; commands to a running instance work without one.\n")
+        .arg(platforms.join(QLatin1Char(';')));
 }

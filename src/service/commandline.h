@@ -3,6 +3,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
+#include <QStringList>
+
+enum class LocalCommandResult;
 
 // The program's command line: what a second start sends to the running instance, and which
 // file the first instance opens at start-up.
@@ -37,3 +40,19 @@ private:
     QCommandLineOption m_open;
     QCommandLineOption m_replace;
 };
+
+// What a second start prints and the code it exits with, from the running instance's answer: a
+// reply on standard output and 0, else the reason on standard error and 1 (no answer, or an
+// "ERROR: ..." reply).
+struct ClientReport
+{
+    int exitCode = 0;
+    QString out;
+    QString err;
+};
+ClientReport clientReport(LocalCommandResult result, const QString &reply);
+
+// Empty when the platform this process would show its windows on can be reached, else why not.
+// Decided before any application object exists, so that a process without a display still
+// answers --help and --version and passes commands to an instance that has one.
+QString displayUnavailableReason(const QStringList &arguments);

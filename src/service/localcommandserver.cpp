@@ -185,12 +185,13 @@ void LocalCommandServer::focusAll()
         m_focusWindows();
 }
 
-bool sendLocalCommand(const QString &name, const QString &command, QString *reply, int connectMs, int replyMs)
+LocalCommandResult sendLocalCommand(const QString &name, const QString &command, QString *reply, int connectMs,
+                                    int replyMs)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectMs))
-        return false;
+        return LocalCommandResult::NotConnected;
     socket.write((command + QLatin1Char('\n')).toUtf8());
     socket.flush();
     QByteArray data;
@@ -200,11 +201,11 @@ bool sendLocalCommand(const QString &name, const QString &command, QString *repl
         while (!data.endsWith("END\n") && socket.waitForReadyRead(200))
             data += socket.readAll();
     }
-    if (reply) {
-        QString text = QString::fromUtf8(data);
-        if (text.endsWith(kEnd))
-            text.chop(kEnd.size());
+    QString text = QString::fromUtf8(data);
+    const bool complete = text.endsWith(kEnd);
+    if (complete)
+        text.chop(kEnd.size());
+    if (reply)
         *reply = text;
-    }
-    return true;
+    return complete ? LocalCommandResult::Answered : LocalCommandResult::NoAnswer;
 }

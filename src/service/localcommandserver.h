@@ -53,7 +53,13 @@ private:
     std::function<void()> m_focusWindows;
 };
 
-// The client side of a second start: connects to the running instance and sends one command.
-// Returns false when no instance answers within the time.
-bool sendLocalCommand(const QString &name, const QString &command, QString *reply, int connectMs = 500,
-                      int replyMs = 5000);
+enum class LocalCommandResult {
+    NotConnected, // nothing listens on the name: no instance runs
+    NoAnswer,     // an instance took the connection but gave no complete reply in time
+    Answered,
+};
+
+// The client side of a second start: connects to the running instance and sends one command;
+// `reply` gets the reply without its end marker.
+LocalCommandResult sendLocalCommand(const QString &name, const QString &command, QString *reply,
+                                    int connectMs = 500, int replyMs = 5000);

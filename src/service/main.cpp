@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,13 +63,57 @@ void printErr(const QString &text)
     err.flush();
 }
 
-// A second start: send one command to the running instance and print its reply.
+// Prints what a second start got from the running instance and gives its exit code.
+int report(const ClientReport &report)
+{
+    printOut(report.out);
+    printErr(report.err);
+    return report.exitCode;
+}
+
 int runClient(const CommandLine &commandLine)
 {
     QString reply;
-    if (sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(), &reply, 500, 5000))
-        printOut(QStringLiteral("\n") + reply);
-    return 0;
+    const LocalCommandResult result =
+        sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(), &reply, 500, 5000);
+    return report(clientReport(result, reply));
+}
+
+// Everything a process can do without a display, decided before the GUI application exists:
+// help, version, unknown options, and a command to a running instance. Empty when this process
+// is to become the first instance.
+std::optional<int> runWithoutDisplay(int argc, char *argv[])
+{
+    QCoreApplication core(argc, argv);
+    CommandLine commandLine;
+    commandLine.process(QCoreApplication::arguments());
+    if (commandLine.helpRequested()) {
+        printOut(commandLine.parser().helpText());
+        return 0;
+    }
+    if (commandLine.versionRequested()) {
+        printOut(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                 + QStringLiteral(" (Qt ") + QString::fromLatin1(QT_VERSION_STR) + QStringLiteral(", protobuf ")
+                 + QString::fromStdString(google::protobuf::internal::VersionString(GOOGLE_PROTOBUF_VERSION))
+                 + QStringLiteral(")\n"));
+        return 0;
+    }
+    if (!commandLine.unknownOptions().isEmpty()) {
+        printErr(commandLine.unknownOptionsText());
+        printOut(commandLine.parser().helpText());
+        return 1;
+    }
+    QString reply;
+    const LocalCommandResult result =
+        sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(), &reply, 500, 5000);
+    if (result != LocalCommandResult::NotConnected)
+        return report(clientReport(result, reply));
+    const QString noDisplay = displayUnavailableReason(QCoreApplication::arguments());
+    if (!noDisplay.isEmpty()) {
+        printErr(noDisplay);
+        return 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -80,6 +125,13 @@ int main(int argc, char *argv[])
     installLog2Loader();
     installKlfLoader();
     installCompactLogLoader();
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    if (const std::optional<int> exitCode = runWithoutDisplay(argc, argv))
+        return *exitCode;
+
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
@@ -112,11 +164,6 @@ int main(int argc, char *argv[])
     defaultFont.setPixelSize(13);
     QGuiApplication::setFont(defaultFont);
 
-    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
-
     // The dump files are named from this prefix inside the application data folder.
     static const QByteArray crashDumpPrefix =
         (applicationDataFolder() + QStringLiteral("/pellaris_") + QCoreApplication::applicationVersion()).toLocal8Bit();
@@ -124,25 +171,10 @@ int main(int argc, char *argv[])
 
     CommandLine commandLine;
     commandLine.process(QCoreApplication::arguments());
-    if (commandLine.helpRequested()) {
-        printOut(commandLine.parser().helpText());
-        return 0;
-    }
-    if (commandLine.versionRequested()) {
-        printOut(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
-                 + QStringLiteral(" (Qt ") + QString::fromLatin1(QT_VERSION_STR) + QStringLiteral(", protobuf ")
-                 + QString::fromStdString(google::protobuf::internal::VersionString(GOOGLE_PROTOBUF_VERSION))
-                 + QStringLiteral(")\n"));
-        return 0;
-    }
-    if (!commandLine.unknownOptions().isEmpty()) {
-        printErr(commandLine.unknownOptionsText());
-        printOut(commandLine.parser().helpText());
-        return 1;
-    }
 
     const QString serverName = LocalCommandServer::serverName();
-    // Listening decides the mode: only one program can hold the name, and a live holder answers.
+    // Listening settles the mode: only one program can hold the name, and one that started since
+    // the first try is the instance to talk to.
     auto server = std::make_unique<LocalCommandServer>();
     if (!server->listen(serverName))
         return runClient(commandLine);

@@ -5,6 +5,7 @@
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
 #include "kavoriid.h"
+#include "lineplotdrawing.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
@@ -32,5 +33,6 @@ void registerStartupTypes()
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
     registerPlotChannelSettingsTypes();
+    registerPlotDrawingTypes();
     LogsDataPresenter::registerTypes();
 }

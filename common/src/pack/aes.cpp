@@ -1,7 +1,14 @@
 #include "aes.h"
 
+#include "cpufeatures.h"
+
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -279,7 +286,9 @@ void aesCbcDecrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
     }
 }
 
-void aesCtrXcrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+namespace {
+
+void aesCtrPortable(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
 {
     std::uint8_t keystream[aesBlockSize];
     for (std::size_t offset = 0; offset < length; offset += aesBlockSize) {
@@ -290,4 +299,120 @@ void aesCtrXcrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
         for (std::size_t i = 0; i < n; ++i)
             buffer[offset + i] ^= keystream[i];
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define PELLARIS_AES_TARGET __attribute__((target("aes,ssse3,sse4.1")))
+
+// The counter block as a 128-bit big-endian number held in two host words.
+struct Counter
+{
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+
+    PELLARIS_AES_TARGET __m128i takeBlock()
+    {
+        const __m128i block = _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(low)),
+                                             static_cast<long long>(__builtin_bswap64(high)));
+        if (++low == 0)
+            ++high;
+        return block;
+    }
+};
+
+std::uint64_t loadBigEndian64(const std::uint8_t *p)
+{
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i)
+        w = (w << 8) | p[i];
+    return w;
+}
+
+void storeBigEndian64(std::uint8_t *p, std::uint64_t w)
+{
+    for (int i = 7; i >= 0; --i) {
+        p[i] = static_cast<std::uint8_t>(w);
+        w >>= 8;
+    }
+}
+
+// Eight blocks at a time keep the cipher unit's pipeline full; the round keys are those of the
+// portable code, byte for byte.
+PELLARIS_AES_TARGET void aesCtrWithInstructions(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+{
+    __m128i keys[rounds + 1];
+    for (int i = 0; i <= rounds; ++i)
+        keys[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ctx.roundKeys + aesBlockSize * i));
+    Counter counter{loadBigEndian64(ctx.iv), loadBigEndian64(ctx.iv + 8)};
+
+    constexpr std::size_t lanes = 8;
+    std::size_t offset = 0;
+    for (; offset + lanes * aesBlockSize <= length; offset += lanes * aesBlockSize) {
+        __m128i b[lanes];
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < lanes; ++j)
+            b[j] = _mm_xor_si128(counter.takeBlock(), keys[0]);
+#pragma GCC unroll 9
+        for (int round = 1; round < rounds; ++round) {
+            const __m128i key = keys[round];
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < lanes; ++j)
+                b[j] = _mm_aesenc_si128(b[j], key);
+        }
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < lanes; ++j) {
+            auto *at = reinterpret_cast<__m128i *>(buffer + offset + j * aesBlockSize);
+            const __m128i keystream = _mm_aesenclast_si128(b[j], keys[rounds]);
+            _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), keystream));
+        }
+    }
+    for (; offset < length; offset += aesBlockSize) {
+        __m128i b = _mm_xor_si128(counter.takeBlock(), keys[0]);
+        for (int round = 1; round < rounds; ++round)
+            b = _mm_aesenc_si128(b, keys[round]);
+        b = _mm_aesenclast_si128(b, keys[rounds]);
+        std::uint8_t keystream[aesBlockSize];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(keystream), b);
+        const std::size_t n = length - offset < aesBlockSize ? length - offset : aesBlockSize;
+        for (std::size_t i = 0; i < n; ++i)
+            buffer[offset + i] ^= keystream[i];
+    }
+    storeBigEndian64(ctx.iv, counter.high);
+    storeBigEndian64(ctx.iv + 8, counter.low);
+}
+
+#undef PELLARIS_AES_TARGET
+#else
+void aesCtrWithInstructions(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+{
+    aesCtrPortable(ctx, buffer, length);
+}
+#endif
+
+using CtrCode = void (*)(AesContext &, std::uint8_t *, std::size_t);
+
+std::atomic<CtrCode> &ctrCode()
+{
+    static std::atomic<CtrCode> chosen{cpufeatures::features().aes ? aesCtrWithInstructions : aesCtrPortable};
+    return chosen;
+}
+
+} // namespace
+
+void aesCtrXcrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
+{
+    ctrCode().load(std::memory_order_relaxed)(ctx, buffer, length);
+}
+
+bool aesHasInstructions()
+{
+    return cpufeatures::features().aes;
+}
+
+bool aesUseCode(AesCode code)
+{
+    if (code == AesCode::Instructions && !aesHasInstructions())
+        return false;
+    ctrCode().store(code == AesCode::Instructions ? aesCtrWithInstructions : aesCtrPortable);
+    return true;
 }

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // AES with a 128-bit key (10 rounds) and the ECB, CBC and CTR modes, working in place on caller
-// buffers. Portable byte-oriented code: no allocation, no hardware instructions, no failure paths.
+// buffers: no allocation, no failure paths. CTR, the mode the pack container uses, runs on the
+// processor's AES instructions where it has them; everything else is portable code.
 
 inline constexpr std::size_t aesBlockSize = 16;
 inline constexpr std::size_t aesKeySize = 16;
@@ -37,3 +38,11 @@ void aesCbcDecrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length);
 // Enciphers and deciphers alike. Every call starts a fresh keystream block: the unused rest of the
 // last block of a call is discarded, and the counter has already moved past it.
 void aesCtrXcrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length);
+
+// Which code CTR runs: the AES instructions where the processor has them (asked once), else the
+// portable code; both give the same bytes. The choice can be changed for the whole process so
+// tests can hold the two against each other; asking for instructions the processor lacks changes
+// nothing and returns false.
+enum class AesCode { Portable, Instructions };
+bool aesHasInstructions();
+bool aesUseCode(AesCode code);

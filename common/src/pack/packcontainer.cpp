@@ -11,10 +11,12 @@
 
 #include <lz4.h>
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <exception>
-#include <random>
+#include <cstring>
 
 namespace {
 
@@ -35,17 +37,21 @@ bool fillCounterBlock(std::uint8_t *counter)
             counter[i] = std::uint8_t(source() >> 24);
         return true;
     }
-    // The random device throws when the system has no source of entropy to give; a predictable
-    // counter block would be worse than no container.
-    try {
-        std::random_device device;
-        for (std::uint32_t i = 0; i < aesBlockSize; ++i)
-            counter[i] = std::uint8_t(std::uint32_t(device()) >> 24);
-        return true;
-    } catch (const std::exception &error) {
-        qInfo() << "Pack container: no random source:" << error.what();
-        return false;
+    // The kernel's generator, asked directly: a random device costs hundreds of microseconds to
+    // open and read. A predictable counter block would be worse than no container, so a failure
+    // refuses the write.
+    std::size_t filled = 0;
+    while (filled < aesBlockSize) {
+        const ssize_t got = getrandom(counter + filled, aesBlockSize - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            qInfo() << "Pack container: no random source:" << std::strerror(errno);
+            return false;
+        }
+        filled += std::size_t(got);
     }
+    return true;
 }
 
 bool usableKeys(const PackKeys &keys)

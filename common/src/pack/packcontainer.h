@@ -65,5 +65,5 @@ bool packWithHeader(const QString &path, const QString &header, const QByteArray
 HeaderedFile readHeaderedFile(const QString &path);
 
 // Where the counter blocks' bytes come from: each byte is the top 8 bits of one value. An empty
-// function restores the system's random device. Tests set a fixed source to get fixed containers.
+// function restores the kernel's random generator. Tests set a fixed source to get fixed containers.
 void setPackRandomSource(std::function<std::uint32_t()> source);

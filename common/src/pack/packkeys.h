@@ -4,7 +4,10 @@
 
 class QSettings;
 
-// The two keys of the pack container. They are secrets: never log or show them.
+// The two keys of the pack container. They are a constant of the format, the same in every
+// installation so that packs open wherever they travel; the build's default is the program's own
+// format key. They protect packs against casual change, not against anyone who holds the program,
+// so nothing secret is sealed with them.
 struct PackKeys
 {
     QByteArray cipherKey; // 32 printable characters; the first 16 bytes are the AES-128 key
@@ -17,7 +20,7 @@ struct PackKeys
 inline constexpr char packCipherKeySetting[] = "pack/cipherKey";
 inline constexpr char packTagKeySetting[] = "pack/tagKey";
 
-// The values the build was configured with.
+// The values the build was configured with: the program's format key unless a deployment overrode it.
 PackKeys packKeysFromBuild();
 
 // The keys of the settings store; a key that is absent or empty there falls back to the build's value.

@@ -1,6 +1,9 @@
 #include "sha2.h"
 
+#include "cpufeatures.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -74,7 +77,7 @@ void storeBigEndian(Word w, unsigned char *p)
     }
 }
 
-void sha256_transform(sha256_ctx *ctx, const unsigned char *message, uint32_t blockCount)
+void sha256BlocksPortable(uint32_t *state, const unsigned char *message, uint32_t blockCount)
 {
     uint32_t w[64];
     for (uint32_t block = 0; block < blockCount; ++block) {
@@ -88,8 +91,8 @@ void sha256_transform(sha256_ctx *ctx, const unsigned char *message, uint32_t bl
             const uint32_t s1 = rotr(w[t - 2], 17) ^ rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
             w[t] = w[t - 16] + s0 + w[t - 7] + s1;
         }
-        uint32_t a = ctx->h[0], b = ctx->h[1], c = ctx->h[2], d = ctx->h[3];
-        uint32_t e = ctx->h[4], f = ctx->h[5], g = ctx->h[6], h = ctx->h[7];
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
 #pragma GCC unroll 64
         for (int t = 0; t < 64; ++t) {
             const uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g))
@@ -104,15 +107,90 @@ void sha256_transform(sha256_ctx *ctx, const unsigned char *message, uint32_t bl
             b = a;
             a = t1 + t2;
         }
-        ctx->h[0] += a;
-        ctx->h[1] += b;
-        ctx->h[2] += c;
-        ctx->h[3] += d;
-        ctx->h[4] += e;
-        ctx->h[5] += f;
-        ctx->h[6] += g;
-        ctx->h[7] += h;
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#define PELLARIS_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
+
+// The instructions keep the state as the words A B E F and C D G H; the schedule words of four
+// groups travel in m[0..3], group g in m[g % 4].
+PELLARIS_SHA_TARGET void sha256BlocksWithInstructions(uint32_t *state, const unsigned char *message,
+                                                      uint32_t blockCount)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (uint32_t block = 0; block < blockCount; ++block) {
+        const unsigned char *p = message + static_cast<uint64_t>(block) * SHA256_BLOCK_SIZE;
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i m[4];
+#pragma GCC unroll 16
+        for (int group = 0; group < 16; ++group) {
+            __m128i &current = m[group % 4];
+            if (group < 4)
+                current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * group)), byteSwap);
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sha256RoundConstants + 4 * group));
+            const __m128i wk = _mm_add_epi32(current, k);
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+            if (group >= 3 && group < 15) {
+                __m128i &next = m[(group + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(current, m[(group + 3) % 4], 4));
+                next = _mm_sha256msg2_epu32(next, current);
+            }
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0E));
+            if (group >= 1 && group < 13)
+                m[(group + 3) % 4] = _mm_sha256msg1_epu32(m[(group + 3) % 4], current);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), hgfe);
+}
+
+#undef PELLARIS_SHA_TARGET
+#else
+void sha256BlocksWithInstructions(uint32_t *state, const unsigned char *message, uint32_t blockCount)
+{
+    sha256BlocksPortable(state, message, blockCount);
+}
+#endif
+
+using Sha256Blocks = void (*)(uint32_t *, const unsigned char *, uint32_t);
+
+std::atomic<Sha256Blocks> &sha256Blocks()
+{
+    static std::atomic<Sha256Blocks> chosen{cpufeatures::features().sha ? sha256BlocksWithInstructions
+                                                                         : sha256BlocksPortable};
+    return chosen;
+}
+
+void sha256_transform(sha256_ctx *ctx, const unsigned char *message, uint32_t blockCount)
+{
+    if (blockCount > 0)
+        sha256Blocks().load(std::memory_order_relaxed)(ctx->h, message, blockCount);
 }
 
 void sha512_transform(sha512_ctx *ctx, const unsigned char *message, uint32_t blockCount)
@@ -240,3 +318,16 @@ PELLARIS_SHA2_DIGEST(sha384, Sha512Family, sha384InitialHash, 16, 6)
 PELLARIS_SHA2_DIGEST(sha512, Sha512Family, sha512InitialHash, 16, 8)
 
 #undef PELLARIS_SHA2_DIGEST
+
+bool sha256HasInstructions()
+{
+    return cpufeatures::features().sha;
+}
+
+bool sha256UseCode(Sha256Code code)
+{
+    if (code == Sha256Code::Instructions && !sha256HasInstructions())
+        return false;
+    sha256Blocks().store(code == Sha256Code::Instructions ? sha256BlocksWithInstructions : sha256BlocksPortable);
+    return true;
+}

@@ -56,3 +56,11 @@ void sha512_init(sha512_ctx *ctx);
 void sha512_update(sha512_ctx *ctx, const unsigned char *message, uint32_t len);
 void sha512_final(sha512_ctx *ctx, unsigned char *digest);
 void sha512(const unsigned char *message, uint32_t len, unsigned char *digest);
+
+// SHA-224 and SHA-256 compress with the processor's SHA instructions where it has them (asked
+// once, at first use), else with portable code; both give the same bytes. The choice can be
+// changed for the whole process so tests can hold the two against each other; asking for the
+// instructions on a processor without them changes nothing and returns false.
+enum class Sha256Code { Portable, Instructions };
+bool sha256HasInstructions();
+bool sha256UseCode(Sha256Code code);

@@ -147,13 +147,15 @@ public:
 public slots:
     void setChannelsDatabaseFilePath(QString filePath);
     void setPreferencesDatabaseFilePath(QString filePath);
-    void loadFixedChannelsFromDatabaseData(QByteArray fileData);
-    void loadPreferencesFromDatabaseData(QByteArray fileData);
+    // False when the payload is refused or cannot replace the file in use, which then stays.
+    bool loadFixedChannelsFromDatabaseData(QByteArray fileData);
+    // Each is false, with the file and the reason told through userErrorMessage, when it fails.
+    bool loadPreferencesFromDatabaseData(QByteArray fileData);
     void loadFixedChannelsFromDatabaseFile();
     void setUserChannelsFromProtobuf(std::shared_ptr<api::Channels> channels);
     void setUserEnumsFromProtobuf(std::shared_ptr<api::UserEnums> userEnums);
-    void readPreferencesFromFile(QUrl filepath);
-    void writePreferencesToFile(QUrl filepath);
+    bool readPreferencesFromFile(QUrl filepath);
+    bool writePreferencesToFile(QUrl filepath);
     void setPreferencesDatabaseFromBytes(QByteArray data) override;
     // Runs a statement typed into the debugging console on a read-only connection to the
     // catalogue with a copy of the preferences attached as "prefs".
@@ -192,8 +194,9 @@ private:
                              const std::function<bool(ChannelRecord &, const QVariant &)> &apply,
                              void (ChannelManagerCommon::*changedSignal)(KavoriId));
     void appendChannelsFromProperties(const ChannelIdToProperties &properties, bool skipUserChannels);
-    // Checks that data is a usable preference database before it replaces the current one.
-    bool replacePreferencesDatabase(const QByteArray &data);
+    // Checks that data is a usable preference database before it replaces the current one;
+    // false with the reason when it is not, or when it cannot take the old one's place.
+    bool replacePreferencesDatabase(const QByteArray &data, QString *reason);
     // The value-name map of an enumeration key: the user maps when bit 20 is set, else the fixed.
     const QMap<int, QString> *enumValueNames(uint key) const;
     // Opens the console's own connection afresh; false with the reason in error.

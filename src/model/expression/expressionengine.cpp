@@ -4,6 +4,7 @@
 #include "expressioncompiler.h"
 #include "exprlexer.h"
 #include "exprparser.h"
+#include "preparedprogram.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@ struct ExprHandle
 {
     std::unique_ptr<ExpressionProgram> program;
     std::vector<std::string> variableNames;
+    std::unique_ptr<PreparedProgram> prepared; // null where the bytecode runs as it is
 };
 
 struct ExprStateHandle
@@ -69,6 +71,7 @@ ExprHandle *exprCompile(const char *source, const char *const *variableNames, si
         auto *handle = new (std::nothrow) ExprHandle;
         if (!handle)
             return nullptr;
+        handle->prepared = PreparedProgram::prepare(*program);
         handle->program = std::move(program);
         handle->variableNames = std::move(names);
         return handle;
@@ -121,6 +124,8 @@ double exprEvaluate(const ExprHandle *handle, ExprStateHandle *state, const doub
     const EvaluationContext context{inputs, inputs ? inputCount : 0, timeDelta, totalTime, previousResult};
     // The worker's event loop must never see an exception: a failed run is a missing value.
     try {
+        if (handle->prepared)
+            return handle->prepared->run(*handle->program, *state->state, context);
         return runBytecode(*handle->program, *state->state, context);
     } catch (const std::exception &) {
         return nan;

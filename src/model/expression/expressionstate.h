@@ -20,6 +20,46 @@ struct WindowRecord
     int32_t head = 0;
 };
 
+// The window builtins keep, beside the cells, what lets a sample cost O(1) or O(log n) instead of
+// a scan of the window; each is emptied whenever the window is.
+
+// filter.MovingAverage: the running sum of the cells and of their magnitudes, each with a bound on
+// how far it may lie from the exact sum, and the number of cells that are not finite.
+struct AverageWindowRecord : WindowRecord
+{
+    double sum = 0.0;
+    double sumError = 0.0;
+    double magnitude = 0.0;
+    double magnitudeError = 0.0;
+    int32_t nonFinite = 0;
+};
+
+// filter.Median: the numbers of the window in two indexed heaps (the lower part a max-heap, the
+// upper a min-heap, both holding cells), the NaN cells counted apart.
+struct MedianWindowRecord : WindowRecord
+{
+    std::vector<int32_t> lower;
+    std::vector<int32_t> upper;
+    std::vector<int32_t> place; // per cell: its index in `lower` (>= 0), in `upper` (-2 - index), or -1
+    int32_t lowerSize = 0;
+    int32_t upperSize = 0;
+    int32_t nanCount = 0;
+    double lastNan = 0.0; // the latest NaN written, a middle element when NaN cells reach the middle
+    int32_t negativeZeros = 0;
+    int32_t positiveZeros = 0;
+};
+
+// filter.WindowMin and filter.WindowMax: the cells that may still become the extreme, oldest
+// first, as a ring; and the first zero written in the current lap of the cells.
+struct ExtremeWindowRecord : WindowRecord
+{
+    std::vector<int32_t> queue;
+    int32_t queueStart = 0;
+    int32_t queueSize = 0;
+    bool lapHasZero = false;
+    double lapZero = 0.0;
+};
+
 struct SwitchRecord
 {
     int32_t on = 0;
@@ -62,8 +102,8 @@ constexpr int stateKindOf(uint16_t builtinId)
 // One record array per state kind, in kind order: std::get<k>(records) belongs to kind k.
 using StateRecordArrays = std::tuple<
     std::vector<ValueRecord>,         // 0 filter.Exponential
-    std::vector<WindowRecord>,        // 1 filter.MovingAverage
-    std::vector<WindowRecord>,        // 2 filter.Median
+    std::vector<AverageWindowRecord>, // 1 filter.MovingAverage
+    std::vector<MedianWindowRecord>,  // 2 filter.Median
     std::vector<ValueRecord>,         // 3 filter.RateOfChange
     std::vector<SwitchRecord>,        // 4 filter.Schmitt
     std::vector<DelayedSwitchRecord>, // 5 filter.DelayedSchmitt
@@ -74,8 +114,8 @@ using StateRecordArrays = std::tuple<
     std::vector<ValueRecord>,         // 10 filter.Previous
     std::vector<ValueRecord>,         // 11 filter.HoldWhile
     std::vector<ValueRecord>,         // 12 filter.ExponentialTau
-    std::vector<WindowRecord>,        // 13 filter.WindowMin
-    std::vector<WindowRecord>,        // 14 filter.WindowMax
+    std::vector<ExtremeWindowRecord>, // 13 filter.WindowMin
+    std::vector<ExtremeWindowRecord>, // 14 filter.WindowMax
     std::vector<AccumulatorRecord>,   // 15 calc.Integrate, calc.IntegrateClamped
     std::vector<ValueRecord>,         // 16 calc.Differentiate
     std::vector<AccumulatorRecord>,   // 17 calc.Timer

@@ -42,29 +42,42 @@ inline auto &recordAt(ExpressionState &state, uint16_t slot)
     return std::get<Kind>(state.records)[slot];
 }
 
-// Writing restarts at cell 0 after every refill, so cells 0 to count - 1 always hold the window.
-void updateWindow(WindowRecord &r, double n, double value)
+// What one window update did: whether the window was emptied first, and which cell it wrote,
+// with the value that cell held when the window was already full.
+struct WindowStep
 {
+    bool emptied = false;
+    bool replaced = false;
+    double old = 0.0;
+    int32_t cell = 0;
+};
+
+// Writing restarts at cell 0 after every refill, so cells 0 to count - 1 always hold the window.
+WindowStep updateWindow(WindowRecord &r, double n, double value)
+{
+    WindowStep step;
     const int32_t k = std::clamp(truncateToInt32(n), int32_t(1), maxWindowLength);
     if (k != r.capacity || r.buffer.empty()) {
         r.capacity = k;
         r.buffer.assign(static_cast<size_t>(k), 0.0);
         r.count = 0;
         r.head = 0;
+        step.emptied = true;
     }
+    step.cell = r.head;
+    step.replaced = r.count == r.capacity;
+    step.old = r.buffer[static_cast<size_t>(r.head)];
     r.buffer[static_cast<size_t>(r.head)] = value;
-    r.head = (r.head + 1) % r.capacity;
+    if (++r.head == r.capacity)
+        r.head = 0;
     if (r.count < r.capacity)
         ++r.count;
+    return step;
 }
 
-double windowAverage(const WindowRecord &r)
-{
-    double sum = 0.0;
-    for (int32_t i = 0; i < r.count; ++i)
-        sum += r.buffer[static_cast<size_t>(i)];
-    return sum / r.count;
-}
+// The window builtins are defined by rescans of cells 0 to count - 1; the incremental forms below
+// return what the rescans return (the average within 1e-12 relative where it says so) and rescan
+// wherever they cannot tell.
 
 // NaN sorts after every number, so the selection below always sees a strict weak order; for
 // numbers it is the ordinary less-than.
@@ -90,16 +103,298 @@ double windowMedian(const WindowRecord &r)
     return (lower + *middle) / 2.0;
 }
 
-template<bool Max>
-double windowExtreme(const WindowRecord &r)
+// --- filter.MovingAverage ------------------------------------------------------------------------
+
+constexpr double unitRoundoff = 0x1p-53;
+
+// Sums the cells in cell order, as the rescan does, and rebuilds the running sums and their bounds.
+double resumAverage(AverageWindowRecord &r)
 {
-    double m = r.buffer[0];
+    double sum = 0.0, sumError = 0.0, magnitude = 0.0, magnitudeError = 0.0;
     for (int32_t i = 0; i < r.count; ++i) {
         const double cell = r.buffer[static_cast<size_t>(i)];
-        if (Max ? cell > m : cell < m)
-            m = cell;
+        sum += cell;
+        sumError += unitRoundoff * std::fabs(sum);
+        magnitude += std::fabs(cell);
+        magnitudeError += unitRoundoff * magnitude;
     }
-    return m;
+    r.sum = sum;
+    r.sumError = sumError;
+    r.magnitude = magnitude;
+    r.magnitudeError = magnitudeError;
+    return sum / r.count;
+}
+
+// While the window fills, the running sum adds the cells in cell order from zero, the very
+// operations of the rescan, so the result is exact. Once full, the sum adds the new cell and takes
+// off the old one; it is rebuilt from the cells at the end of every lap (cell order is then the
+// order of arrival), and on any sample where the bounds cannot show that the running sum lies
+// within 1e-12 relative of the rescan's. The rescan's own distance from the exact sum is at most
+// (n - 1) u times the sum of magnitudes; the running sum's is the bound it carries. Windows of up
+// to 16 cells and windows holding a NaN or an infinity are always rescanned.
+double movingAverage(AverageWindowRecord &r, const WindowStep &step, double value)
+{
+    if (step.emptied) {
+        r.sum = r.sumError = r.magnitude = r.magnitudeError = 0.0;
+        r.nonFinite = 0;
+    }
+    if (step.replaced && !std::isfinite(step.old))
+        --r.nonFinite;
+    if (!std::isfinite(value))
+        ++r.nonFinite;
+    if (!step.replaced) {
+        r.sum += value;
+        r.sumError += unitRoundoff * std::fabs(r.sum);
+        r.magnitude += std::fabs(value);
+        r.magnitudeError += unitRoundoff * r.magnitude;
+        return r.sum / r.count;
+    }
+    if (r.capacity <= 16 || r.nonFinite > 0 || step.cell == r.capacity - 1)
+        return resumAverage(r);
+    const double withNew = r.sum + value;
+    r.sum = withNew - step.old;
+    r.sumError += unitRoundoff * (std::fabs(withNew) + std::fabs(r.sum));
+    const double magnitudeWithNew = r.magnitude + std::fabs(value);
+    r.magnitude = magnitudeWithNew - std::fabs(step.old);
+    r.magnitudeError += unitRoundoff * (magnitudeWithNew + std::fabs(r.magnitude));
+    const double rescanError = 1.01 * unitRoundoff * (r.capacity - 1) * (r.magnitude + r.magnitudeError);
+    const double distance = r.sumError + rescanError;
+    if (!(std::isfinite(r.sum) && std::isfinite(distance) && distance <= 0.9e-12 * std::fabs(r.sum)))
+        return resumAverage(r);
+    return r.sum / r.count;
+}
+
+// --- filter.Median -------------------------------------------------------------------------------
+
+// Two heaps of cells: `lower` holds the smallest numbers of the window with its largest on top,
+// `upper` the rest with its smallest on top. `place` maps each cell back to its heap entry so the
+// cell a sample overwrites leaves in O(log n).
+struct MedianHeaps
+{
+    MedianWindowRecord &r;
+
+    double at(int32_t cell) const { return r.buffer[static_cast<size_t>(cell)]; }
+
+    template<bool Lower>
+    bool before(int32_t a, int32_t b) const
+    {
+        return Lower ? at(a) > at(b) : at(a) < at(b);
+    }
+
+    template<bool Lower>
+    int32_t *heap()
+    {
+        return Lower ? r.lower.data() : r.upper.data();
+    }
+
+    template<bool Lower>
+    int32_t &size()
+    {
+        return Lower ? r.lowerSize : r.upperSize;
+    }
+
+    template<bool Lower>
+    void put(int32_t index, int32_t cell)
+    {
+        heap<Lower>()[index] = cell;
+        r.place[static_cast<size_t>(cell)] = Lower ? index : -2 - index;
+    }
+
+    template<bool Lower>
+    void siftUp(int32_t index)
+    {
+        int32_t *h = heap<Lower>();
+        const int32_t cell = h[index];
+        while (index > 0) {
+            const int32_t parent = (index - 1) / 2;
+            if (!before<Lower>(cell, h[parent]))
+                break;
+            put<Lower>(index, h[parent]);
+            index = parent;
+        }
+        put<Lower>(index, cell);
+    }
+
+    template<bool Lower>
+    void siftDown(int32_t index)
+    {
+        int32_t *h = heap<Lower>();
+        const int32_t n = size<Lower>();
+        const int32_t cell = h[index];
+        for (;;) {
+            int32_t child = 2 * index + 1;
+            if (child >= n)
+                break;
+            if (child + 1 < n && before<Lower>(h[child + 1], h[child]))
+                ++child;
+            if (!before<Lower>(h[child], cell))
+                break;
+            put<Lower>(index, h[child]);
+            index = child;
+        }
+        put<Lower>(index, cell);
+    }
+
+    template<bool Lower>
+    void push(int32_t cell)
+    {
+        const int32_t index = size<Lower>()++;
+        put<Lower>(index, cell);
+        siftUp<Lower>(index);
+    }
+
+    template<bool Lower>
+    void erase(int32_t index)
+    {
+        int32_t *h = heap<Lower>();
+        const int32_t last = --size<Lower>();
+        if (index == last)
+            return;
+        const int32_t moved = h[last];
+        put<Lower>(index, moved);
+        siftUp<Lower>(index);
+        if (h[index] == moved)
+            siftDown<Lower>(index);
+    }
+
+    template<bool Lower>
+    int32_t pop()
+    {
+        const int32_t top = heap<Lower>()[0];
+        erase<Lower>(0);
+        r.place[static_cast<size_t>(top)] = -1;
+        return top;
+    }
+
+    // Removes `cell` from its heap; its value must still be the one it entered with.
+    void remove(int32_t cell)
+    {
+        const int32_t where = r.place[static_cast<size_t>(cell)];
+        r.place[static_cast<size_t>(cell)] = -1;
+        if (where >= 0)
+            erase<true>(where);
+        else
+            erase<false>(-2 - where);
+    }
+
+    void insert(int32_t cell)
+    {
+        if (r.lowerSize > 0 && at(cell) < at(r.lower[0]))
+            push<true>(cell);
+        else
+            push<false>(cell);
+    }
+
+    // The lower heap holds the first count / 2 numbers of the sorted window, or all of them when
+    // NaN cells fill the rest of that half.
+    void balance()
+    {
+        const int32_t numbers = r.lowerSize + r.upperSize;
+        const int32_t target = std::min(r.count / 2, numbers);
+        while (r.lowerSize > target)
+            push<false>(pop<true>());
+        while (r.lowerSize < target)
+            push<true>(pop<false>());
+    }
+};
+
+void countCell(MedianWindowRecord &r, double value, int32_t change)
+{
+    if (value != value) {
+        r.nanCount += change;
+        if (change > 0)
+            r.lastNan = value;
+    } else if (value == 0.0) {
+        (std::signbit(value) ? r.negativeZeros : r.positiveZeros) += change;
+    }
+}
+
+// The heaps give the middle numbers by value, and so the same bits as the selection unless the
+// window holds zeros of both signs and a zero is a middle element: then the selection's choice
+// among equals decides, and the window is rescanned. A NaN middle element is the window's latest
+// NaN (the rescan's choice among NaNs is unspecified).
+double movingMedian(MedianWindowRecord &r, const WindowStep &step)
+{
+    MedianHeaps heaps{r};
+    if (step.emptied) {
+        const auto k = static_cast<size_t>(r.capacity);
+        r.lower.assign(k, 0);
+        r.upper.assign(k, 0);
+        r.place.assign(k, -1);
+        r.lowerSize = r.upperSize = r.nanCount = r.negativeZeros = r.positiveZeros = 0;
+    }
+    const int32_t cell = step.cell;
+    if (step.replaced) {
+        countCell(r, step.old, -1);
+        if (r.place[static_cast<size_t>(cell)] != -1)
+            heaps.remove(cell);
+    }
+    const double value = heaps.at(cell);
+    countCell(r, value, 1);
+    if (value == value)
+        heaps.insert(cell);
+    heaps.balance();
+
+    const bool mixedZeros = r.negativeZeros > 0 && r.positiveZeros > 0;
+    const double middle = r.upperSize > 0 ? heaps.at(r.upper[0]) : r.lastNan;
+    if (middle == 0.0 && mixedZeros)
+        return windowMedian(r);
+    if (r.count % 2 == 1)
+        return middle;
+    const double lower = r.lowerSize == r.count / 2 ? heaps.at(r.lower[0]) : r.lastNan;
+    if (lower == 0.0 && mixedZeros)
+        return windowMedian(r);
+    return (lower + middle) / 2.0;
+}
+
+// --- filter.WindowMin, filter.WindowMax ----------------------------------------------------------
+
+// The rescan keeps the first cell, in cell order, that beats cell 0; a NaN in cell 0 therefore
+// wins, any other NaN never does. A queue of cells in arrival order whose values fall (Max) or
+// rise strictly from the oldest gives the extreme value; among equal values only the sign of zero
+// can differ, and the rescan keeps the zero in the lowest cell: the first zero written in the
+// current lap (cells 0 to the newest), else the oldest zero of the window, which leads the queue.
+template<bool Max>
+double windowExtreme(ExtremeWindowRecord &r, const WindowStep &step)
+{
+    const auto k = static_cast<size_t>(r.capacity);
+    if (step.emptied) {
+        r.queue.assign(k, 0);
+        r.queueStart = r.queueSize = 0;
+    }
+    auto slot = [&](int32_t i) -> int32_t & {
+        const int32_t at = r.queueStart + i;
+        return r.queue[static_cast<size_t>(at < r.capacity ? at : at - r.capacity)];
+    };
+    const int32_t cell = step.cell;
+    if (step.replaced && r.queueSize > 0 && slot(0) == cell) {
+        if (++r.queueStart == r.capacity)
+            r.queueStart = 0;
+        --r.queueSize;
+    }
+    const double value = r.buffer[static_cast<size_t>(cell)];
+    if (cell == 0)
+        r.lapHasZero = false;
+    if (value == 0.0 && !r.lapHasZero) {
+        r.lapHasZero = true;
+        r.lapZero = value;
+    }
+    if (value == value) {
+        while (r.queueSize > 0) {
+            const double back = r.buffer[static_cast<size_t>(slot(r.queueSize - 1))];
+            if (!(Max ? back < value : back > value))
+                break;
+            --r.queueSize;
+        }
+        slot(r.queueSize++) = cell;
+    }
+    const double first = r.buffer[0];
+    if (first != first)
+        return first;
+    const double extreme = r.buffer[static_cast<size_t>(slot(0))];
+    if (extreme == 0.0 && r.lapHasZero)
+        return r.lapZero;
+    return extreme;
 }
 
 double exponentialStep(ValueRecord &r, double value, double k)
@@ -375,13 +670,11 @@ double evaluateStatefulBuiltin(uint16_t id, uint16_t slot, ExpressionState &stat
         return exponentialStep(recordAt<0>(state, slot), a[0], minOf(0.999, maxOf(0.001, a[1])));
     case 32: {
         auto &r = recordAt<1>(state, slot);
-        updateWindow(r, a[1], a[0]);
-        return windowAverage(r);
+        return movingAverage(r, updateWindow(r, a[1], a[0]), a[0]);
     }
     case 33: {
         auto &r = recordAt<2>(state, slot);
-        updateWindow(r, a[1], a[0]);
-        return windowMedian(r);
+        return movingMedian(r, updateWindow(r, a[1], a[0]));
     }
     case 34:
         return rateOfChange(recordAt<3>(state, slot), a[0], a[1], a[2], dt);
@@ -405,13 +698,11 @@ double evaluateStatefulBuiltin(uint16_t id, uint16_t slot, ExpressionState &stat
         return exponentialStep(recordAt<12>(state, slot), a[0], dt / (dt + maxOf(1e-9, a[1])));
     case 44: {
         auto &r = recordAt<13>(state, slot);
-        updateWindow(r, a[1], a[0]);
-        return windowExtreme<false>(r);
+        return windowExtreme<false>(r, updateWindow(r, a[1], a[0]));
     }
     case 45: {
         auto &r = recordAt<14>(state, slot);
-        updateWindow(r, a[1], a[0]);
-        return windowExtreme<true>(r);
+        return windowExtreme<true>(r, updateWindow(r, a[1], a[0]));
     }
     case 46: {
         auto &r = recordAt<15>(state, slot);

@@ -12,26 +12,6 @@ void BarBucket::reset()
     spare = std::numeric_limits<double>::quiet_NaN();
 }
 
-void BarBucket::addSample(const BarPoint &sample)
-{
-    if (count == kInvalid)
-        return;
-    if (count < 0)
-        count = 1;
-    else if (count < std::numeric_limits<qint32>::max())
-        ++count;
-    if (sample.y > maximum.y)
-        maximum = sample;
-    if (minimum.y > sample.y)
-        minimum = sample;
-    if (std::isnan(sample.y))
-        return;
-    if (std::isnan(first.x) || first.x > sample.x)
-        first = sample;
-    if (std::isnan(last.x) || last.x < sample.x)
-        last = sample;
-}
-
 void BarBucket::merge(const BarBucket &child)
 {
     if (count == kInvalid)

@@ -27,8 +27,27 @@ struct BarBucket
     qint32 count = kEmpty;
 
     void reset();
-    // Ties keep the earlier point; a NaN y counts but is never a first or last point.
-    void addSample(const BarPoint &sample);
+    // Ties keep the earlier point; a NaN y counts but is never a first or last point. Inline: the
+    // direct bar path adds millions a frame.
+    void addSample(const BarPoint &sample)
+    {
+        if (count == kInvalid)
+            return;
+        if (count < 0)
+            count = 1;
+        else if (count < std::numeric_limits<qint32>::max())
+            ++count;
+        if (sample.y > maximum.y)
+            maximum = sample;
+        if (minimum.y > sample.y)
+            minimum = sample;
+        if (sample.y != sample.y)
+            return;
+        if (first.x != first.x || first.x > sample.x)
+            first = sample;
+        if (last.x != last.x || last.x < sample.x)
+            last = sample;
+    }
     void merge(const BarBucket &child);
 
     bool isEmpty() const { return count == kEmpty; }

@@ -2,6 +2,8 @@
 
 #include "compactlogsinks.h"
 #include "crc32.h"
+#include "logfileerror.h"
+#include "varint.h"
 
 #include "openprofiler.h"
 
@@ -27,7 +29,7 @@ namespace compactlogloader {
 
 namespace {
 
-enum class Decode { Ok, NeedMore, Invalid };
+using varint::Decode;
 
 // Warn-once sets shared by every read of the process.
 struct WarnOnce
@@ -54,41 +56,15 @@ WarnOnce &warnOnce()
 
 inline Decode varint64(const uint8_t *end, const uint8_t *&p, quint64 &value)
 {
-    // Most values of a log fit one byte.
-    if (p < end && *p < 0x80) {
-        value = *p++;
-        return Decode::Ok;
-    }
-    value = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (p >= end)
-            return Decode::NeedMore;
-        const uint8_t b = *p++;
-        value |= quint64(b & 0x7F) << (7 * i);
-        if (!(b & 0x80))
-            return Decode::Ok;
-    }
-    return Decode::Invalid;
+    return varint::decode(end, p, value, varint::kMaxBytes64);
 }
 
 inline Decode varint32(const uint8_t *end, const uint8_t *&p, quint32 &value)
 {
-    if (p < end && *p < 0x80) {
-        value = *p++;
-        return Decode::Ok;
-    }
     quint64 v = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (p >= end)
-            return Decode::NeedMore;
-        const uint8_t b = *p++;
-        v |= quint64(b & 0x7F) << (7 * i);
-        if (!(b & 0x80)) {
-            value = quint32(v);
-            return Decode::Ok;
-        }
-    }
-    return Decode::Invalid;
+    const Decode d = varint::decode(end, p, v, varint::kMaxBytes32);
+    value = quint32(v);
+    return d;
 }
 
 Decode decodePackedValues(const uint8_t *end, const uint8_t *&position, int count, std::vector<quint64> &values);
@@ -295,7 +271,7 @@ struct Parser
             quint32 zz = 0;
             if (const Decode d = varint32(end, pos, zz); d != Decode::Ok)
                 return failed(d);
-            timeDelta = zigZagDecode32(zz);
+            timeDelta = varint::zigZagDecode32(zz);
         } else {
             if (left < 13)
                 return 0;
@@ -330,7 +306,7 @@ struct Parser
             frame.resize(count);
         for (size_t i = 0; i < count; ++i) {
             CompactLogChannel &channel = group.channels[i];
-            const qint64 x = zigZagDecode64(raw[i]);
+            const qint64 x = varint::zigZagDecode64(raw[i]);
             if (delta)
                 channel.currentValue = qint64(quint64(channel.currentValue) + quint64(x));
             else if (x != 0)
@@ -474,12 +450,12 @@ bool hardStop(BlockStop stop)
 int enterStreaming(CompactLogReadState &state)
 {
     if (state.sink->wantsHeader() && state.output) {
-        if (const int code = appendAaFrameHeader(*state.output, state.groups); code != 0)
+        if (const int code = appendAaFrameHeader(*state.output, state.groups); code != LogFileNoError)
             return code;
     }
     state.streaming = true;
     state.stop = BlockStop::None;
-    return 0;
+    return LogFileNoError;
 }
 
 } // namespace
@@ -527,7 +503,7 @@ BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, Com
 
 size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogReadState &state, int &code)
 {
-    code = 0;
+    code = LogFileNoError;
     size_t taken = 0;
     auto pass = [&] {
         const BlockParseResult r = parseCompactLogBlocks(bytes + taken, length - taken, state);
@@ -542,14 +518,14 @@ size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogRead
         const bool dataWaits = taken < length && isDataBlock(bytes[taken]);
         // Data ahead of every group definition: the stream can never be read.
         if (state.groups.isEmpty()) {
-            code = dataWaits ? 4 : 0;
+            code = dataWaits ? LogFileTooShort : LogFileNoError;
             return taken;
         }
         // The header lists every group defined ahead of the first data block, wherever the
         // pieces are cut; a cut group definition waits for the next piece.
         if (!dataWaits)
             return taken;
-        if ((code = enterStreaming(state)) != 0)
+        if ((code = enterStreaming(state)) != LogFileNoError)
             return taken;
     }
     if (taken < length)
@@ -559,7 +535,7 @@ size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogRead
 
 int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState &state)
 {
-    int code = 0;
+    int code = LogFileNoError;
     if (state.carry.empty()) {
         const size_t taken = parseCompactLogWindow(bytes, length, state, code);
         state.carry.assign(bytes + taken, bytes + length);
@@ -600,15 +576,15 @@ public:
         if (m_compression == Lz4Frame) {
             LZ4F_dctx *context = nullptr;
             if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
-                return 14;
+                return LogFileLz4Error;
             m_lz4.reset(context);
-            return 0;
+            return LogFileNoError;
         }
         if (m_compression == Zstandard) {
             m_zstd.reset(ZSTD_createDStream());
-            return m_zstd ? 0 : 17;
+            return m_zstd ? LogFileNoError : LogFileBadCompression;
         }
-        return m_compression == Stored ? 0 : 17;
+        return m_compression == Stored ? LogFileNoError : LogFileBadCompression;
     }
 
     // Fills up to `capacity` bytes at `out`: how many, 0 at the end of the body, or minus a code.
@@ -649,7 +625,7 @@ private:
             const size_t hint = LZ4F_decompress(m_lz4.get(), out, &outSize, input() + m_used, &inSize, nullptr);
             if (LZ4F_isError(hint)) {
                 qWarning() << "compactlog: LZ4 decompression failed:" << LZ4F_getErrorName(hint);
-                return -14;
+                return -LogFileLz4Error;
             }
             m_used += inSize;
             m_pending = outSize == capacity;
@@ -670,7 +646,7 @@ private:
             const size_t r = ZSTD_decompressStream(m_zstd.get(), &outBuffer, &in);
             if (ZSTD_isError(r)) {
                 qWarning() << "compactlog: zstd decompression failed:" << ZSTD_getErrorName(r);
-                return -17;
+                return -LogFileBadCompression;
             }
             const bool progressed = in.pos > m_used;
             m_used = in.pos;
@@ -694,11 +670,31 @@ private:
     bool m_pending = false;
 };
 
-int blockErrorCode(const CompactLogReadState &state)
+const char *damageText(BlockStop stop)
+{
+    switch (stop) {
+    case BlockStop::ChecksumMismatch:
+        return "a checksum that does not match";
+    case BlockStop::UnknownGroup:
+        return "values of a group never defined";
+    case BlockStop::InvalidValues:
+        return "values that do not parse";
+    default:
+        return "a block of unknown kind";
+    }
+}
+
+// A block that can never be read ends the read: what came before it stays with the sink, and
+// the code tells the opener that the log was cut there. Damage ahead of every group definition
+// leaves nothing to open.
+int damagedBlockCode(const CompactLogReadState &state)
 {
     const quint64 position = quint64(kHeaderSize) + state.consumedBytes;
-    qWarning() << "compactlog: the block at stream position" << position << "cannot be read; reading stops there";
-    return state.stop == BlockStop::ChecksumMismatch ? 2 : 16;
+    qWarning().nospace() << "compactlog: the log is damaged at stream position " << position << " ("
+                         << damageText(state.stop) << "); it is read up to that position";
+    if (state.groups.isEmpty())
+        return LogFileTooShort;
+    return state.stop == BlockStop::ChecksumMismatch ? LogFileChecksumMismatch : LogFileHeaderNotDecoded;
 }
 
 // One window after the other: decoded, then parsed where it was decoded; only a block cut by
@@ -717,18 +713,18 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
         if (produced == 0)
             break;
         const size_t length = held + size_t(produced);
-        int code = 0;
+        int code = LogFileNoError;
         const size_t taken = parseCompactLogWindow(window.data(), length, state, code);
-        if (code != 0)
+        if (code != LogFileNoError)
             return code;
         if (hardStop(state.stop))
-            return blockErrorCode(state);
+            return damagedBlockCode(state);
         held = length - taken;
         if (held > 0 && taken > 0)
             std::memmove(window.data(), window.data() + taken, held);
     }
     tail.assign(window.begin(), window.begin() + qsizetype(held));
-    return 0;
+    return LogFileNoError;
 }
 
 // The parser's calls, written as records into a few fixed chunks on the parsing thread and
@@ -886,7 +882,7 @@ int readBodyPipelined(BodySource &source, CompactLogReadState &state, std::vecto
     CompactLogSink &sink = *state.sink;
     SinkRelay relay;
     state.sink = &relay;
-    int code = 0;
+    int code = LogFileNoError;
     std::thread parser([&] {
         code = readBodySingleThreaded(source, state, tail);
         relay.finish();
@@ -910,16 +906,16 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
                    CompactLogConstants *constants, CompactLogGroupTable *groupsOut, CompactLogRoad road)
 {
     if (!device || !device->isOpen())
-        return 15;
+        return LogFileReadWriteFailed;
     if (constants)
         constants->clear();
     if (!device->seek(0))
-        return 15;
+        return LogFileReadWriteFailed;
     const QByteArray header = device->read(kHeaderSize);
     if (header.size() < kMinHeaderSize)
-        return 15;
+        return LogFileReadWriteFailed;
     if (!header.startsWith("KALOG1.0") && !header.startsWith("KALOG1.1"))
-        return 23;
+        return LogFileNotKavoriLog;
     const uint8_t compression = uint8_t(header.at(26));
 
     const qint64 size = device->size();
@@ -933,7 +929,7 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
         }
     }
     if (bodyEnd > kHeaderSize && !device->seek(kHeaderSize))
-        return 15;
+        return LogFileReadWriteFailed;
     // The record buffer grows with what the blocks produce; reserving from the input size
     // would ask for forty times a large compressed file up front.
     if (output)
@@ -944,32 +940,31 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     state.output = output;
     state.constants = constants;
     BodySource source(device, bodyEnd, compression);
-    if (const int code = source.open(); code != 0)
+    if (const int code = source.open(); code != LogFileNoError)
         return code;
 
     std::vector<uint8_t> tail;
     // The record stream's header goes out as the first data block comes: that sink stays on one thread.
     const bool pipelined = usePipeline(road) && !sink.wantsHeader();
-    if (const int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
-        code != 0)
-        return code;
+    int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
 
-    // A stream of group definitions alone: nothing is left to wait for.
-    if (!state.streaming && !state.groups.isEmpty() && !(!tail.empty() && isDataBlock(tail.front()))) {
-        if (const int code = enterStreaming(state); code != 0)
-            return code;
+    if (code == LogFileNoError) {
+        // A stream of group definitions alone: nothing is left to wait for.
+        if (!state.streaming && !state.groups.isEmpty() && !(!tail.empty() && isDataBlock(tail.front())))
+            code = enterStreaming(state);
+        if (code == LogFileNoError && !state.streaming)
+            return LogFileTooShort;
+        if (!tail.empty())
+            qWarning() << "compactlog: the last" << tail.size()
+                       << "bytes are a block cut short by the end of the file; dropped";
     }
-    if (!state.streaming)
-        return 4;
-    if (!tail.empty())
-        qWarning() << "compactlog: the last" << tail.size()
-                   << "bytes are a block cut short by the end of the file; dropped";
+    // A read that broke off keeps the groups it read: they describe the data the sink holds.
     if (groupsOut)
         *groupsOut = std::move(state.groups);
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogCompression"), compression);
     if (output)
         OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), qint64(output->size()));
-    return 0;
+    return code;
 }
 
 } // namespace compactlogloader

@@ -184,10 +184,15 @@ struct CompactLogReadState
 // so Automatic reads on one thread unless PELLARIS_COMPACTLOG_ROAD is "pipelined".
 enum class CompactLogRoad { Automatic, SingleThread, Pipelined };
 
-// Returns 0 on success, else a log-opening code: 2 a checksum block that does not match, 4 no
-// group before the first data block (or an empty body), 14 LZ4 failure, 15 device not open or
-// header too short, 16 stream header not serialisable or a block that cannot be read, 17
-// unknown compression or a Zstandard failure, 23 not a CompactLog magic.
+// Returns LogFileNoError, else a log-opening code (logfileerror.h): LogFileTooShort no group
+// before the first data block or the damage (or an empty body), LogFileLz4Error,
+// LogFileReadWriteFailed device not open or header too short, LogFileHeaderNotDecoded the stream
+// header not serialisable, LogFileBadCompression unknown compression or a Zstandard failure,
+// LogFileNotKavoriLog not a CompactLog magic. A damaged block (a checksum that does not match:
+// LogFileChecksumMismatch; an unknown tag or group, or values that do not parse:
+// LogFileHeaderNotDecoded) ends the read with the data before it delivered to the sink and in
+// `groupsOut`, and a warning that names its stream position: the caller opens what came before.
+// An LZ4 or Zstandard failure likewise leaves what was delivered with the sink.
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
                    CompactLogConstants *constants, CompactLogGroupTable *groupsOut,
                    CompactLogRoad road = CompactLogRoad::Automatic);
@@ -205,14 +210,5 @@ bool decodeCompactLogValues(const uint8_t *buffer, const uint8_t *end, const uin
 bool readVarint64(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, quint64 &value);
 bool readVarint32(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, quint32 &value);
 double decimalFactor(quint8 decimalPlaces);
-
-inline qint64 zigZagDecode64(quint64 n)
-{
-    return qint64(n >> 1) ^ -qint64(n & 1);
-}
-inline qint32 zigZagDecode32(quint32 n)
-{
-    return qint32(n >> 1) ^ -qint32(n & 1);
-}
 
 } // namespace compactlogloader

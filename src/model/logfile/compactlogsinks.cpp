@@ -1,6 +1,7 @@
 #include "compactlogsinks.h"
 
 #include "framedrecordstream.h"
+#include "logfileerror.h"
 #include "logformatloaders.h"
 #include "openprofiler.h"
 
@@ -302,7 +303,8 @@ api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups)
 
 int appendAaFrameHeader(std::vector<uint8_t> &output, const CompactLogGroupTable &groups)
 {
-    return appendHeaderRecord(output, logFileHeaderFromGroups(groups)) == LogFileNoError ? 0 : 16;
+    return appendHeaderRecord(output, logFileHeaderFromGroups(groups)) == LogFileNoError ? LogFileNoError
+                                                                                          : LogFileHeaderNotDecoded;
 }
 
 void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id, double value)
@@ -320,14 +322,17 @@ int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogC
     SeriesSink sink;
     CompactLogGroupTable groups;
     const int code = readCompactLog(device, sink, nullptr, constants, &groups);
-    if (code != 0)
-        return code;
+    // A read that broke off still hands over the series built before the break, when there are any.
     sink.moveSeriesInto(store);
+    if (code != LogFileNoError && store.totalSamples == 0) {
+        store.clear();
+        return code;
+    }
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), store.channelOrder.size());
     OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), store.totalSamples);
     if (header)
         *header = logFileHeaderFromGroups(groups);
-    return 0;
+    return code;
 }
 
 int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants)
@@ -339,16 +344,18 @@ int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, Co
 int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants)
 {
     if (!output || !output->isOpen())
-        return 15;
+        return LogFileReadWriteFailed;
     std::vector<uint8_t> buffer;
-    if (const int code = readCompactLogToAaFrames(device, buffer, constants); code != 0)
-        return code;
+    // The records before a break are written as well: the opener decides whether they are enough.
+    const int code = readCompactLogToAaFrames(device, buffer, constants);
     QElapsedTimer timer;
     timer.start();
     const qint64 written = output->write(reinterpret_cast<const char *>(buffer.data()), qint64(buffer.size()));
     const bool flushed = output->flush();
     OpenProfiler::instance().addSpan(QStringLiteral("compactlog.writeTempFile"), timer.elapsed());
-    return written == qint64(buffer.size()) && flushed ? 0 : 15;
+    if (written != qint64(buffer.size()) || !flushed)
+        return LogFileReadWriteFailed;
+    return code;
 }
 
 } // namespace compactlogloader

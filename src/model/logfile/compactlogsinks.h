@@ -116,10 +116,12 @@ private:
     GroupSeries *m_current = nullptr;
 };
 
+// Each returns the reader's code; after a read that broke off (a damaged block, a decompression
+// failure) the store, the buffer or the file still holds what was read before the break.
 int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogConstants *constants,
                            api::LogFileHeader *header);
 int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants);
-// 15 without reading the input when the output is not open; on failure nothing is written.
+// LogFileReadWriteFailed without reading the input when the output is not open, or when the write fails.
 int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants);
 
 int appendAaFrameHeader(std::vector<uint8_t> &output, const CompactLogGroupTable &groups);

@@ -1,17 +1,14 @@
 #include "framedrecordstream.h"
 
 #include "log.pb.h"
+#include "varint.h"
 
+#include <QByteArray>
 #include <QDataStream>
 
-namespace {
+#include <algorithm>
 
-// Adds one 7-bit group; returns false once the varint ends.
-bool addVarintByte(quint64 &value, int index, uint8_t byte)
-{
-    value |= quint64(byte & 0x7F) << (7 * index);
-    return (byte & 0x80) != 0;
-}
+namespace {
 
 VarintResult finishVarint(int used, quint64 value, bool complete)
 {
@@ -36,17 +33,11 @@ FramePrefix prefixAfterVarint(uint8_t marker, const VarintResult &v)
 
 VarintResult parseVarint(const uint8_t *data, qsizetype available)
 {
+    const uint8_t *p = data;
     quint64 value = 0;
-    int used = 0;
-    while (used < kMaxVarintBytes) {
-        if (used >= available)
-            return finishVarint(used, value, false);
-        const bool more = addVarintByte(value, used, data[used]);
-        ++used;
-        if (!more)
-            break;
-    }
-    return finishVarint(used, value, true);
+    // The last byte a length may take ends it whatever its top bit says.
+    const varint::Decode d = varint::decode(data + std::max<qsizetype>(available, 0), p, value, kMaxVarintBytes);
+    return finishVarint(int(p - data), value, d != varint::Decode::NeedMore);
 }
 
 VarintResult readVarint(QDataStream &in)
@@ -57,7 +48,7 @@ VarintResult readVarint(QDataStream &in)
         char byte;
         if (in.readRawData(&byte, 1) != 1)
             return finishVarint(used, value, false);
-        const bool more = addVarintByte(value, used, uint8_t(byte));
+        const bool more = varint::addByte(value, used, uint8_t(byte));
         ++used;
         if (!more)
             break;
@@ -141,15 +132,10 @@ LogFileError checkAfterHeaderInStream(QDataStream &in, const FramePrefix &prefix
 
 LogFileError writeVarintLength(QDataStream &out, quint32 value)
 {
-    for (;;) {
-        const char byte = char((value & 0x7F) | (value >= 128 ? 0x80 : 0));
-        out.writeRawData(&byte, 1);
-        if (out.status() != QDataStream::Ok)
-            return LogFileStreamFailed;
-        if (value < 128)
-            return LogFileNoError;
-        value >>= 7;
-    }
+    QByteArray bytes;
+    varint::append(bytes, value);
+    out.writeRawData(bytes.constData(), int(bytes.size()));
+    return out.status() == QDataStream::Ok ? LogFileNoError : LogFileStreamFailed;
 }
 
 LogFileError writeAaFrameHeader(QDataStream &out, quint32 length)
@@ -165,12 +151,7 @@ LogFileError writeAaFrameHeader(QDataStream &out, quint32 length)
 
 void appendVarintLength(std::vector<uint8_t> &out, quint32 value)
 {
-    for (;;) {
-        out.push_back(uint8_t((value & 0x7F) | (value >= 128 ? 0x80 : 0)));
-        if (value < 128)
-            return;
-        value >>= 7;
-    }
+    varint::append(out, value);
 }
 
 api::LogFileHeader plainLogFileHeader()

@@ -1,6 +1,7 @@
 #include "kalogwriter.h"
 
 #include "crc32.h"
+#include "varint.h"
 
 #include <QIODevice>
 
@@ -30,35 +31,6 @@ void appendUInt64LE(QByteArray &out, uint64_t value)
 {
     for (int shift = 0; shift < 64; shift += 8)
         out.append(char((value >> shift) & 0xFF));
-}
-
-void appendVarint64(QByteArray &out, uint64_t value)
-{
-    while (value >= 0x80) {
-        out.append(char((value & 0x7F) | 0x80));
-        value >>= 7;
-    }
-    out.append(char(value));
-}
-
-void appendVarint32(QByteArray &out, uint32_t value)
-{
-    appendVarint64(out, value);
-}
-
-uint32_t zigZag32(int32_t value)
-{
-    return (uint32_t(value) << 1) ^ uint32_t(value >> 31);
-}
-
-uint64_t zigZag64(int64_t value)
-{
-    return (uint64_t(value) << 1) ^ uint64_t(value >> 63);
-}
-
-void appendZigZagVarint32(QByteArray &out, int32_t value)
-{
-    appendVarint32(out, zigZag32(value));
 }
 
 QByteArray packZeroRuns(const QByteArray &plain)
@@ -266,7 +238,7 @@ void KalogWriter::appendValuesBlock(const KalogGroupState &group, uint64_t times
 {
     QByteArray plain;
     for (int64_t value : values)
-        appendVarint64(plain, zigZag64(value));
+        varint::append(plain, varint::zigZagEncode64(value));
     const QByteArray packed = packZeroRuns(plain);
     const bool usePacked = packed.size() < plain.size();
 
@@ -276,7 +248,7 @@ void KalogWriter::appendValuesBlock(const KalogGroupState &group, uint64_t times
     if (absolute)
         appendUInt64LE(block, timestampNs);
     else
-        appendZigZagVarint32(block, tickDelta);
+        varint::append(block, varint::zigZagEncode32(tickDelta));
     block.append(usePacked ? packed : plain);
     appendBlock(block);
 }

@@ -40,11 +40,6 @@ inline constexpr uint64_t kNanosecondsPerTick = 100000;
 void appendUInt16LE(QByteArray &out, uint16_t value);
 void appendUInt32LE(QByteArray &out, uint32_t value);
 void appendUInt64LE(QByteArray &out, uint64_t value);
-void appendVarint32(QByteArray &out, uint32_t value);
-void appendVarint64(QByteArray &out, uint64_t value);
-uint32_t zigZag32(int32_t value);
-uint64_t zigZag64(int64_t value);
-void appendZigZagVarint32(QByteArray &out, int32_t value);
 // Each run of zero bytes (up to 255 long) becomes 0x00 and the run length.
 QByteArray packZeroRuns(const QByteArray &plain);
 uint32_t crc32Update(uint32_t crc, const char *data, qsizetype length);

@@ -19,6 +19,11 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,11 +33,11 @@ constexpr quint64 maxFrameTimeMs = kTimestampMask / 1000;
 
 // Walks the frames of a plain payload the way both passes of the conversion do.
 template <typename Visit>
-log22::FrameSpan::Kind walkFrames(const std::vector<uint8_t> &plain, Visit visit)
+log22::FrameSpan::Kind walkFrames(const uint8_t *plain, size_t size, Visit visit)
 {
     size_t offset = 0;
     for (;;) {
-        const log22::FrameSpan span = log22::frameAt(plain.data(), plain.size(), offset);
+        const log22::FrameSpan span = log22::frameAt(plain, size, offset);
         if (span.kind != log22::FrameSpan::Frame)
             return span.kind;
         if (!visit(offset, span))
@@ -41,6 +46,33 @@ log22::FrameSpan::Kind walkFrames(const std::vector<uint8_t> &plain, Visit visit
     }
 }
 
+// The distinct channel identities of the samples: the usual small ones in a bit set, which costs
+// far less per sample than a hash set, the rest in a hash set.
+class ChannelCollector
+{
+public:
+    void add(uint32_t id)
+    {
+        if (id < smallLimit)
+            m_small[id >> 6] |= uint64_t(1) << (id & 63);
+        else
+            m_large.insert(KavoriId(id));
+    }
+
+    QSet<KavoriId> channels() const
+    {
+        QSet<KavoriId> all = m_large;
+        for (uint32_t word = 0; word < m_small.size(); ++word)
+            for (uint64_t bits = m_small[word]; bits != 0; bits &= bits - 1)
+                all.insert(KavoriId(word * 64 + uint32_t(std::countr_zero(bits))));
+        return all;
+    }
+
+private:
+    static constexpr uint32_t smallLimit = 1u << 16;
+    std::vector<uint64_t> m_small = std::vector<uint64_t>(smallLimit / 64);
+    QSet<KavoriId> m_large;
+};
 } // namespace
 
 QString log2LoaderErrorText(int code, const QString &filePath)
@@ -130,21 +162,34 @@ int convertLog2File(QIODevice *input, QIODevice *output)
         qDebug() << "log2loader: plain size" << n << "beyond what" << c << "compressed bytes can hold";
         return LogFileLz4Error;
     }
-    std::vector<uint8_t> plain(n, 0);
+    // Not zero-filled: the decoder writes every byte or the open fails, and filling 100s of MB
+    // first would touch every page twice.
+    const std::unique_ptr<uint8_t[]> plainBuffer(new (std::nothrow) uint8_t[std::max<uint32_t>(n, 1)]);
+    if (!plainBuffer)
+        return LogFileReadWriteFailed;
+    uint8_t *const plain = plainBuffer.get();
     if (n > 0) {
-        const int r = LZ4_decompress_safe(file.constData() + log22::taggedHeaderSize,
-                                          reinterpret_cast<char *>(plain.data()), int(c), int(n));
+        const int r = LZ4_decompress_safe(file.constData() + log22::taggedHeaderSize, reinterpret_cast<char *>(plain),
+                                          int(c), int(n));
         if (r != int(n)) {
             qDebug() << "log2loader: LZ4 decompress failed, got" << r << "expected" << n;
             return LogFileLz4Error;
         }
     }
-    if (!log22::verifyPayload(log22::corvaleProductTag, n > 0 ? plain.data() : nullptr, n, header.payloadTag)) {
-        qDebug() << "log2loader: HMAC verification failed (not a signed Corvale log)";
-        return log22::hmacHooksInstalled() ? Log2IntegrityCheckFailed : Log2NoIntegrityKey;
+    // The tag is checked on another thread while this one gathers the channels; nothing is
+    // written before both are done, and a bad tag is reported before a bad frame, as in order.
+    bool tagHolds = false;
+    const auto checkTag = [&] {
+        tagHolds = log22::verifyPayload(log22::corvaleProductTag, n > 0 ? plain : nullptr, n, header.payloadTag);
+    };
+    std::thread verify;
+    try {
+        verify = std::thread(checkTag);
+    } catch (const std::system_error &) {
+        checkTag(); // no thread to be had: in order, as before
     }
 
-    QSet<KavoriId> channels;
+    ChannelCollector collector;
     bool timeTooLarge = false;
     const auto collect = [&](size_t offset, const log22::FrameSpan &span) {
         if (span.time > maxFrameTimeMs) {
@@ -152,14 +197,22 @@ int convertLog2File(QIODevice *input, QIODevice *output)
             return false;
         }
         for (uint16_t i = 0; i < span.sampleCount; ++i)
-            channels.insert(KavoriId(log22::sampleAt(plain.data(), offset, span.sampleCount, i).channelId));
+            collector.add(log22::sampleAt(plain, offset, span.sampleCount, i).channelId);
         return true;
     };
-    if (walkFrames(plain, collect) == log22::FrameSpan::Overrun) {
+    const log22::FrameSpan::Kind walked = walkFrames(plain, n, collect);
+    if (verify.joinable())
+        verify.join();
+    if (!tagHolds) {
+        qDebug() << "log2loader: HMAC verification failed (not a signed Corvale log)";
+        return log22::hmacHooksInstalled() ? Log2IntegrityCheckFailed : Log2NoIntegrityKey;
+    }
+    if (walked == log22::FrameSpan::Overrun) {
         if (timeTooLarge)
             qDebug() << "log2loader: frame time beyond the record stream's range";
         return LogFileReadWriteFailed;
     }
+    const QSet<KavoriId> channels = collector.channels();
 
     QDataStream out(output);
     out.setByteOrder(QDataStream::LittleEndian);
@@ -169,20 +222,22 @@ int convertLog2File(QIODevice *input, QIODevice *output)
     // The records leave in pieces of many frames: a device write for each 18-byte record cost more
     // than the rest of the conversion. The bytes are the same.
     constexpr size_t kPieceBytes = size_t(1) << 20;
-    std::vector<uint8_t> piece;
-    piece.reserve(kPieceBytes + size_t(log22::maxSamplesPerFrame) * kRecordSize);
+    std::vector<uint8_t> piece(kPieceBytes + size_t(log22::maxSamplesPerFrame) * kRecordSize);
+    size_t pieceSize = 0;
     const auto writePiece = [&] {
-        out.writeRawData(reinterpret_cast<const char *>(piece.data()), int(piece.size()));
-        piece.clear();
+        out.writeRawData(reinterpret_cast<const char *>(piece.data()), int(pieceSize));
+        pieceSize = 0;
     };
     quint64 total = 0;
-    walkFrames(plain, [&](size_t offset, const log22::FrameSpan &span) {
+    walkFrames(plain, n, [&](size_t offset, const log22::FrameSpan &span) {
         const quint64 timestamp = quint64(span.time) * 1000;
         for (uint16_t i = 0; i < span.sampleCount; ++i) {
-            const log22::Sample sample = log22::sampleAt(plain.data(), offset, span.sampleCount, i);
-            appendRecord(piece, LogMessage{double(timestamp & kTimestampMask), sample.channelId, sample.value, true});
+            const log22::Sample sample = log22::sampleAt(plain, offset, span.sampleCount, i);
+            LogMessage{double(timestamp & kTimestampMask), sample.channelId, sample.value, true}.toAaFrame(
+                piece.data() + pieceSize, kRecordSize);
+            pieceSize += kRecordSize;
         }
-        if (piece.size() >= kPieceBytes)
+        if (pieceSize >= kPieceBytes)
             writePiece();
         total += span.sampleCount;
         return true;

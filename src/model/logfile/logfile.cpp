@@ -56,7 +56,13 @@ LogFile::~LogFile()
 
 void LogFile::registerInspector(LogMessageSweepInspector *inspector)
 {
-    m_inspectors.append(inspector);
+    if (!m_inspectors.contains(inspector))
+        m_inspectors.append(inspector);
+}
+
+void LogFile::unregisterInspector(LogMessageSweepInspector *inspector)
+{
+    m_inspectors.removeAll(inspector);
 }
 
 QList<KavoriId> LogFile::channelIds() const
@@ -134,6 +140,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         if (code != LogFileNoError)
             return code;
         m_openPath = path;
+        if (m_partialConversionError != LogFileNoError)
+            warnAboutPartialConversion();
         createInitialBookmarksFromSeries();
         m_opened = true;
         return LogFileNoError;
@@ -440,10 +448,10 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
     ChannelConstants constants;
     const LogFileError code = LogFileError(toSeries(file, m_series, constants, &header));
     m_constants = std::move(constants);
-    if (code != LogFileNoError)
-        return code;
+    // A read that broke off opens with the series before the break, as the converting roads do.
     if (m_series.channelOrder.isEmpty())
-        return LogFileTooShort;
+        return code != LogFileNoError ? code : LogFileTooShort;
+    m_partialConversionError = code;
     m_header = std::move(header);
     m_startTime = m_series.firstTime;
     m_endTime = m_series.lastTime;

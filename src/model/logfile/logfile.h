@@ -46,7 +46,7 @@ using ChannelBuckets = QHash<KavoriId, ChannelBucketList>;
 
 struct BookmarkSeek
 {
-    int code = 9; // 0 found, 9 no bookmark after the time
+    LogFileError code = LogFileNoBookmark; // LogFileNoError when found
     const uint8_t *record = nullptr;
 };
 
@@ -76,8 +76,12 @@ public:
     ~LogFile() override;
 
     LogFileError open(const QString &path, const ChannelIdTranslation &channelIdTranslation = {});
-    // Not owned; registered inspectors are fed at the end of the open. No duplicate check.
+    // Not owned; registered inspectors are fed at the end of the open. One already registered is
+    // not added again, so it never sees a sample twice.
     void registerInspector(LogMessageSweepInspector *inspector);
+    // An inspector that goes before the log withdraws here, so the log never calls it afterwards.
+    void unregisterInspector(LogMessageSweepInspector *inspector);
+    const QList<LogMessageSweepInspector *> &inspectors() const { return m_inspectors; }
 
     quint64 startTime() const { return m_startTime; }
     quint64 endTime() const { return m_endTime; }

@@ -144,7 +144,7 @@ BookmarkSeek LogFile::seekBookmark(quint64 time) const
     // Past the last bookmark the walk starts at the last one: the records after it, up to the
     // end time, are still found.
     const auto at = after == m_bookmarks.cbegin() ? after : after - 1;
-    return {0, at->record};
+    return {LogFileNoError, at->record};
 }
 
 // Without an index the sorted records are bisected: the start is the last record before the
@@ -170,7 +170,7 @@ LogMessage LogFile::messageAtOrBefore(quint64 time, const uint8_t *&record) cons
     if (m_endTime < time)
         return {};
     const BookmarkSeek seek = seekBookmark(time);
-    const uint8_t *p = seek.code == 0 ? seek.record : recordAtOrBeforeBySearch(time);
+    const uint8_t *p = seek.code == LogFileNoError ? seek.record : recordAtOrBeforeBySearch(time);
     LogMessage message;
     decodeRecord(p, message);
     LogMessage previous;

@@ -2,6 +2,8 @@
 
 #include "logmessage.h"
 
+#include <QObject>
+
 #include <cstdint>
 
 class LogSeriesStore;
@@ -22,3 +24,6 @@ public:
     virtual bool loadWithoutSweep(LogSeriesStore &store) { return false; }
     virtual bool wantsSweep() const { return true; }
 };
+
+// So that a QObject inspector answers qobject_cast to the interface.
+Q_DECLARE_INTERFACE(LogMessageSweepInspector, "Pellaris.LogMessageSweepInspector")

@@ -4,6 +4,11 @@
 #include "mathchannels.h"
 
 #include <QRegularExpression>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,6 +36,60 @@ bool sameBars(const QList<LogBar> &a, const QList<LogBar> &b)
     return true;
 }
 
+// The direct path as it places samples one at a time: each sample's bucket index worked out on
+// its own, its bucket updated, every bucket that took one turned into a bar.
+QList<LogBar> barsSampleBySample(const QList<double> &times, const QList<double> &values, double xFrom, double xTo,
+                                 quint64 barCount)
+{
+    const double width = (xTo - xFrom) / double(barCount);
+    std::vector<BarBucket> buckets(barCount);
+    for (BarBucket &bucket : buckets)
+        bucket.width = width;
+    for (qsizetype i = std::lower_bound(times.begin(), times.end(), xFrom) - times.begin();
+         i < times.size() && times[i] <= xTo; ++i) {
+        buckets[size_t(clampedBucketIndex(times[i], xFrom, width, qsizetype(barCount)))].addSample(
+            BarPoint{times[i], values[i]});
+    }
+    QList<LogBar> bars;
+    for (size_t i = 0; i < buckets.size(); ++i) {
+        if (buckets[i].count <= 0)
+            continue;
+        const double x0 = xFrom + double(i) * width;
+        LogBar bar(buckets[i], x0, x0 + width);
+        if (bar.pointCount() > 0)
+            bars.append(bar);
+    }
+    return bars;
+}
+
+bool sameNumber(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+bool samePoint(const QPointF &a, const QPointF &b)
+{
+    return sameNumber(a.x(), b.x()) && sameNumber(a.y(), b.y());
+}
+
+// Every field of every bar.
+QString barDifference(const QList<LogBar> &a, const QList<LogBar> &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("%1 bars, expected %2").arg(a.size()).arg(b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const LogBar &x = a[i], &y = b[i];
+        bool same = sameNumber(x.xStart, y.xStart) && sameNumber(x.xEnd, y.xEnd) && samePoint(x.minPoint, y.minPoint)
+                    && samePoint(x.maxPoint, y.maxPoint) && sameNumber(x.midValue, y.midValue)
+                    && x.pointCount() == y.pointCount();
+        for (int p = 0; same && p < x.pointCount(); ++p)
+            same = samePoint(x.points()[p], y.points()[p]);
+        if (!same)
+            return QStringLiteral("bar %1 differs").arg(i);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestAggManager : public QObject
@@ -44,6 +103,8 @@ private slots:
     void pyramidOrDirectPath_data();
     void pyramidOrDirectPath();
     void directPathEqualsPyramid();
+    void directPathBarsAsEverySampleAlone_data();
+    void directPathBarsAsEverySampleAlone();
     void degenerateRequests();
     void mathsChannels();
     void adopt();
@@ -171,6 +232,73 @@ void TestAggManager::directPathEqualsPyramid()
     QCOMPARE(direct->last().points().last(), QPointF(to, double((500 * 7) % 13)));
 }
 
+// Stored series that the direct path reads: times with repeats, values with NaN, a stretch out of
+// order, a NaN time (the read stops there), over windows short and long, at the pyramid's finest
+// bucket, empty and degenerate.
+void TestAggManager::directPathBarsAsEverySampleAlone_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<quint64>("barCount");
+    // The finest pyramid bucket of this 1000 s log is 62.5 ms: the direct path serves requests for
+    // more bars than such buckets in the window.
+    QTest::newRow("short window, many bars") << 100e6 << 100.5e6 << quint64(2048);
+    QTest::newRow("90 s, 2048 bars") << 200e6 << 290e6 << quint64(2048);
+    QTest::newRow("one bar more than finest buckets") << 300e6 << 306.25e6 << quint64(101);
+    QTest::newRow("as many bars as finest buckets") << 300e6 << 306.25e6 << quint64(100);
+    QTest::newRow("bars of one sample or none") << 400e6 << 400.1e6 << quint64(977);
+    QTest::newRow("whole out-of-order stretch") << 499e6 << 503e6 << quint64(333);
+    QTest::newRow("up to the NaN time") << 590e6 << 610e6 << quint64(1000);
+    QTest::newRow("no samples in the window") << 950e6 << 951e6 << quint64(64);
+    QTest::newRow("window of no width") << 100e6 << 100e6 << quint64(64);
+}
+
+void TestAggManager::directPathBarsAsEverySampleAlone()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(quint64, barCount);
+    // 1 kHz from 0 s to 900 s, then nothing; every 97th time repeated, every 31st value NaN, the
+    // samples of 500 s to 502 s reversed in pairs, one NaN time at 600 s.
+    constexpr quint32 stored = 0x500;
+    auto times = std::make_shared<QList<double>>();
+    QList<double> values;
+    for (int i = 0; i < 900'000; ++i) {
+        double t = double(i) * 1000.0;
+        if (i % 97 == 1)
+            t = times->last();
+        if (i >= 500'000 && i < 502'000)
+            t = double(i % 2 ? i - 1 : i + 1) * 1000.0;
+        if (i == 600'000)
+            t = std::numeric_limits<double>::quiet_NaN();
+        times->append(t);
+        values.append(i % 31 == 0 ? std::numeric_limits<double>::quiet_NaN() : std::sin(i * 1e-3) * 100.0);
+    }
+    // Stored once for all rows: a second store would merge into the first.
+    if (!m_log->series().series(KavoriId(stored)))
+        m_log->series().addSeries(stored, times, values);
+    QCOMPARE(m_log->series().series(KavoriId(stored))->sampleCount(), qsizetype(times->size()));
+    AggManager manager(nullptr, nullptr, nullptr);
+    manager.setLogFile(m_log.get());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("for 1 channels"));
+    manager.computeAggsForChannels({stored}, true);
+
+    const ChannelIDToSharedBars result = manager.barsForInterval(from, to, barCount);
+    const QList<LogBar> bars = result.value(KavoriId(stored)) ? *result.value(KavoriId(stored)) : QList<LogBar>{};
+    const bool direct = from < to && double(barCount) > (to - from) / manager.pyramid(stored)->finestBucketWidth;
+    if (!direct) {
+        // The pyramid answers (or nothing does): not the path under test, but it must still answer.
+        QVERIFY(from < to ? !bars.isEmpty() || barCount == 0 : bars.isEmpty());
+        return;
+    }
+    // Against the samples as the store keeps them.
+    const ChannelSeries *series = m_log->series().series(KavoriId(stored));
+    QVERIFY(series && series->times);
+    const QList<LogBar> expected = barsSampleBySample(*series->times, series->values, from, to, barCount);
+    const QString difference = barDifference(bars, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
 void TestAggManager::degenerateRequests()
 {
     AggManager manager(nullptr, nullptr, nullptr);
@@ -201,7 +329,7 @@ void TestAggManager::mathsChannels()
 
     MathSamples computed;
     for (int i = 0; i <= 100; ++i)
-        computed.append(QPointF(i * 1e7, i));
+        computed.append({i * 1e7, double(i)});
     maths.setSamples({{kMaths, computed}});
 
     // An empty pyramid, but samples: the bars come from the samples.

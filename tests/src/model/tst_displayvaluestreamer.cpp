@@ -1,3 +1,4 @@
+#include "analysisfixtures.h"
 #include "displayvaluestreamer.h"
 
 #include <QtEndian>
@@ -17,19 +18,6 @@ ChannelIDToLogYValue entries(int n)
     return values;
 }
 
-// Datagrams that reach `receiver` within a short wait after each send; loopback delivers at once.
-QList<QByteArray> received(QUdpSocket &receiver, int expected)
-{
-    QList<QByteArray> datagrams;
-    while (datagrams.size() < expected && (receiver.hasPendingDatagrams() || receiver.waitForReadyRead(2000))) {
-        while (receiver.hasPendingDatagrams()) {
-            QByteArray datagram(qsizetype(receiver.pendingDatagramSize()), '\0');
-            receiver.readDatagram(datagram.data(), datagram.size());
-            datagrams.append(datagram);
-        }
-    }
-    return datagrams;
-}
 
 } // namespace
 
@@ -144,7 +132,7 @@ void TestDisplayValueStreamer::loopback()
     const ChannelIDToLogYValue values = entries(43);
     QVERIFY(QMetaObject::invokeMethod(&streamer, "sendValues", Qt::DirectConnection,
                                       Q_ARG(ChannelIDToLogYValue, values)));
-    QCOMPARE(received(receiver, 2), DisplayValueStreamer::datagrams(values));
+    QCOMPARE(receivedDatagrams(receiver, 2), DisplayValueStreamer::datagrams(values));
     streamer.sendValues({});
     QVERIFY(!receiver.waitForReadyRead(100));
 }

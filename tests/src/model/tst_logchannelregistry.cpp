@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
+
 namespace {
 
 constexpr KavoriId::Raw speed = 0x01000001;     // in the database, km/h shown as mph
@@ -143,6 +145,9 @@ void TestLogChannelRegistry::knownIds()
     QCOMPARE(registry.rawValue(speed, 50), 100.0);
     QCOMPARE(registry.displayValue(speed, 100, true), QStringLiteral("50.0"));
     QCOMPARE(registry.displayValue(speed, 100, false), QStringLiteral("100.0"));
+    // Spelled as the GUI thread spells them.
+    QCOMPARE(registry.displayValue(speed, std::numeric_limits<double>::quiet_NaN(), true), QStringLiteral("NAN"));
+    QCOMPARE(registry.displayValue(speed, -std::numeric_limits<double>::infinity(), false), QStringLiteral("-INF"));
     // A legacy id takes its current id's conversion; the registry's text knows no enumerations.
     QCOMPARE(registry.value(legacySpeed, 100), 50.0);
     QCOMPARE(registry.displayValue(boost, 0, true), QStringLiteral("0.000"));

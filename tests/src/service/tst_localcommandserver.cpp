@@ -130,15 +130,15 @@ void tst_LocalCommandServer::exchangeOverSocket()
 
     // The client blocks, so it runs on its own thread while this one serves.
     QString reply;
-    bool answered = false;
+    LocalCommandResult answered = LocalCommandResult::NotConnected;
     std::unique_ptr<QThread> client(QThread::create([&] { answered = sendLocalCommand(name, "  LIST_LOGS  ", &reply); }));
     client->start();
     QTRY_VERIFY_WITH_TIMEOUT(client->isFinished(), 10000);
-    QVERIFY(answered);
+    QCOMPARE(answered, LocalCommandResult::Answered);
     QCOMPARE(reply, QStringLiteral("/logs/one.klo\n"));
 
     QString none;
-    QVERIFY(!sendLocalCommand(dir.filePath("nobody"), "FOCUS", &none, 200));
+    QCOMPARE(sendLocalCommand(dir.filePath("nobody"), "FOCUS", &none, 200), LocalCommandResult::NotConnected);
 }
 
 void tst_LocalCommandServer::commandSplitOverWrites()

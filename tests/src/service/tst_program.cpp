@@ -1,8 +1,53 @@
 // The program itself: the first start serves, a second start prints the reply and leaves the
 // first instance's files alone, and the first exits cleanly when asked to stop.
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Stands in for a running instance: takes one command per connection and answers it with
+// `reply`, or hangs up without a word when `reply` is empty.
+class FakeInstance : public QObject
+{
+public:
+    FakeInstance(const QString &name, const QByteArray &reply) : m_reply(reply)
+    {
+        QLocalServer::removeServer(name);
+        m_server.listen(name);
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    if (!m_received.contains('\n'))
+                        return;
+                    socket->write(m_reply);
+                    socket->flush();
+                    socket->disconnectFromServer();
+                });
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool listening() const { return m_server.isListening(); }
+    QByteArray received() const { return m_received; }
+
+private:
+    QLocalServer m_server;
+    QByteArray m_reply;
+    QByteArray m_received;
+};
+
+QProcessEnvironment withoutDisplay(QProcessEnvironment env)
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+} // namespace
 
 class tst_Program : public QObject
 {
@@ -13,6 +58,10 @@ private slots:
     void helpVersionAndUnknownOptions_data();
     void helpVersionAndUnknownOptions();
     void secondStartTalksToTheFirst();
+    void clientReportsTheOutcome_data();
+    void clientReportsTheOutcome();
+    void firstStartWithoutDisplay_data();
+    void firstStartWithoutDisplay();
 
 private:
     QProcessEnvironment environment(const QTemporaryDir &home) const;
@@ -52,7 +101,8 @@ void tst_Program::helpVersionAndUnknownOptions()
 {
     QFETCH(QStringList, args);
     QProcess p;
-    p.setProcessEnvironment(environment(m_home));
+    // None of them needs a display.
+    p.setProcessEnvironment(withoutDisplay(environment(m_home)));
     p.start(PELLARIS_BINARY, args);
     QVERIFY(p.waitForFinished(20000));
     QTEST(p.exitCode(), "exitCode");
@@ -104,6 +154,81 @@ void tst_Program::secondStartTalksToTheFirst()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readLine().contains("=== App Start === \"1.1.1\""));
+}
+
+
+void tst_Program::clientReportsTheOutcome_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("answer") << QByteArray("/logs/a.klo\nEND\n") << true << 0 << "\n/logs/a.klo\n" << "";
+    QTest::newRow("answer, no display") << QByteArray("/logs/a.klo\nEND\n") << false << 0 << "\n/logs/a.klo\n" << "";
+    QTest::newRow("error reply") << QByteArray("ERROR: unknown command\nEND\n") << true << 1 << ""
+                                 << "ERROR: unknown command\n";
+    QTest::newRow("no answer") << QByteArray() << true << 1 << ""
+                               << "The running Pellaris instance did not answer.\n";
+    QTest::newRow("no answer, no display") << QByteArray() << false << 1 << ""
+                                           << "The running Pellaris instance did not answer.\n";
+}
+
+void tst_Program::clientReportsTheOutcome()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, display);
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("run");
+    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FakeInstance instance(home.filePath("run/Pellaris"), reply);
+    QVERIFY(instance.listening());
+    QProcess client;
+    client.setProcessEnvironment(display ? environment(home) : withoutDisplay(environment(home)));
+    client.start(PELLARIS_BINARY, {"--list-logs"});
+    // The fake instance answers from this thread's event loop while the client waits.
+    QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(instance.received(), QByteArray("LIST_LOGS\n"));
+    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QTEST(client.exitCode(), "exitCode");
+    QTEST(QString::fromUtf8(client.readAllStandardOutput()), "out");
+    QFETCH(QString, err);
+    const QString errors = QString::fromUtf8(client.readAllStandardError());
+    QVERIFY2(errors.contains(err), qPrintable(errors));
+    QVERIFY(!QFile::exists(home.filePath("data/Kavori/Pellaris/app.log")));
+}
+
+void tst_Program::firstStartWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display"); // empty: not set
+    QTest::addColumn<QString>("message");
+    QTest::newRow("DISPLAY not set") << QString()
+                                     << "Pellaris cannot open a display: DISPLAY is not set. Start it in a graphical "
+                                        "session; commands to a running instance work without one.\n";
+    QTest::newRow("no server on DISPLAY") << ":4321"
+                                          << "Pellaris cannot open a display (xcb). Start it in a graphical session; "
+                                             "commands to a running instance work without one.\n";
+}
+
+void tst_Program::firstStartWithoutDisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, message);
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("run");
+    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess first;
+    QProcessEnvironment env = withoutDisplay(environment(home));
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    first.setProcessEnvironment(env);
+    first.start(PELLARIS_BINARY, {});
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 1);
+    const QString errors = QString::fromUtf8(first.readAllStandardError());
+    QVERIFY2(errors.endsWith(message), qPrintable(errors));
+    QVERIFY(!QFile::exists(home.filePath("data/Kavori/Pellaris/app.log")));
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

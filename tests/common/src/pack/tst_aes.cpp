@@ -86,6 +86,7 @@ QByteArray randomBytes(QRandomGenerator &random, int n)
 } // namespace
 
 Q_DECLARE_METATYPE(Mode)
+Q_DECLARE_METATYPE(AesCode)
 
 class TestAes : public QObject
 {
@@ -104,6 +105,8 @@ private slots:
     void ctrCounterCarry();
     void zeroLengthChangesNothing();
     void cbcLeavesPartialBlock();
+    void ctrCodesAgree_data();
+    void ctrCodesAgree();
 };
 
 void TestAes::keyExpansion()
@@ -273,6 +276,72 @@ void TestAes::cbcLeavesPartialBlock()
     const QByteArray out = ourCipher(Mode::Cbc, true, key, iv, plain);
     QCOMPARE(out.left(16).toHex(), QByteArray("7649abac8119b246cee98e9b12e9197d"));
     QCOMPARE(out.mid(16), QByteArray("tail"));
+}
+
+// CTR on the AES instructions and on the portable code: the same bytes as OpenSSL and the same
+// counter afterwards, on the standard vector and on random keys, counters and lengths around the
+// eight-block stride of the instruction code, through counters that carry and wrap.
+void TestAes::ctrCodesAgree_data()
+{
+    QTest::addColumn<AesCode>("code");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("counter");
+    QTest::addColumn<int>("firstCall");
+    const QByteArray random16; // empty: a random counter
+    const QByteArray lowWordCarry = hex("0123456789abcdeffffffffffffffffd");
+    const QByteArray wrap = hex("fffffffffffffffffffffffffffffffe");
+    for (AesCode code : {AesCode::Portable, AesCode::Instructions}) {
+        const char *name = code == AesCode::Portable ? "portable" : "instructions";
+        QTest::addRow("%s, standard vector", name) << code << -1 << hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff") << -1;
+        for (int length : {1, 15, 16, 17, 127, 128, 129, 143, 1000, 65537})
+            QTest::addRow("%s, %d bytes", name, length) << code << length << random16 << -1;
+        QTest::addRow("%s, low word carries", name) << code << 200 << lowWordCarry << -1;
+        QTest::addRow("%s, counter wraps", name) << code << 200 << wrap << -1;
+        QTest::addRow("%s, two calls", name) << code << 300 << random16 << 144;
+    }
+}
+
+void TestAes::ctrCodesAgree()
+{
+    QFETCH(AesCode, code);
+    QFETCH(int, length);
+    QFETCH(QByteArray, counter);
+    QFETCH(int, firstCall);
+    if (!aesUseCode(code))
+        QSKIP("this processor has no AES instructions");
+    struct Restore
+    {
+        ~Restore() { aesUseCode(aesHasInstructions() ? AesCode::Instructions : AesCode::Portable); }
+    } restore;
+
+    QRandomGenerator random(quint32(length) * 7919u + quint32(firstCall + 1));
+    QByteArray key = hex("2b7e151628aed2a6abf7158809cf4f3c");
+    QByteArray plain = hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                           "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    if (length >= 0) {
+        key = randomBytes(random, 16);
+        plain = randomBytes(random, length);
+    }
+    const QByteArray iv = counter.isEmpty() ? randomBytes(random, 16) : counter;
+    const QByteArray expected = openSslCipher(Mode::Ctr, true, key, iv, plain);
+    if (length < 0)
+        QCOMPARE(expected.toHex(), QByteArray("874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff"
+                                              "5ae4df3edbd5d35e5b4f09020db03eab1e031dda2fbe03d1792170a0f3009cee"));
+    QCOMPARE(ourCipher(Mode::Ctr, true, key, iv, plain, firstCall).toHex(), expected.toHex());
+
+    // The counter moves on by one for every block begun, whichever code ran.
+    AesContext ctx;
+    aesInitWithIv(ctx, bytes(key), bytes(iv));
+    QByteArray data = plain;
+    aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size()));
+    AesContext portable;
+    aesInitWithIv(portable, bytes(key), bytes(iv));
+    QByteArray portableData = plain;
+    aesUseCode(AesCode::Portable);
+    aesCtrXcrypt(portable, bytes(portableData), std::size_t(portableData.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(ctx.iv), 16).toHex(),
+             QByteArray(reinterpret_cast<const char *>(portable.iv), 16).toHex());
+    QCOMPARE(data, portableData);
 }
 
 QTEST_GUILESS_MAIN(TestAes)

@@ -98,6 +98,8 @@ private slots:
     void headeredFile();
     void headerTooBig();
     void keysFromSettings();
+    void packTravelsBetweenInstallations_data();
+    void packTravelsBetweenInstallations();
 };
 
 void TestPackContainer::initTestCase()
@@ -420,6 +422,46 @@ void TestPackContainer::keysFromSettings()
     const PackKeys keys = packKeysFromSettings(settings);
     QCOMPARE(keys.cipherKey, QByteArray("a cipher key from the settings!!"));
     QCOMPARE(keys.tagKey, packKeysFromBuild().tagKey);
+}
+
+void TestPackContainer::packTravelsBetweenInstallations_data()
+{
+    QTest::addColumn<QString>("writerCipherKey");
+    QTest::addColumn<QString>("writerTagKey");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("message"); // what the failed open logs
+    QTest::newRow("default keys") << QString() << QString() << true << QString();
+    // The tag holds, but the block deciphers to noise that does not decode.
+    QTest::newRow("overridden cipher key") << "a deployment's own cipher key!!!" << QString() << false
+                                           << "^Failed to unpack file -?\\d+$";
+    QTest::newRow("overridden tag key") << QString() << "a deployment's own tag key 32byt" << false
+                                        << "^Attemping to open a tampered with file$";
+}
+
+// Each installation reads its keys from its own settings store; the reader's store is fresh.
+void TestPackContainer::packTravelsBetweenInstallations()
+{
+    QFETCH(QString, writerCipherKey);
+    QFETCH(QString, writerTagKey);
+    QFETCH(bool, opens);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QSettings writerSettings(dir.filePath("writer.ini"), QSettings::IniFormat);
+    if (!writerCipherKey.isEmpty())
+        writerSettings.setValue(packCipherKeySetting, writerCipherKey);
+    if (!writerTagKey.isEmpty())
+        writerSettings.setValue(packTagKeySetting, writerTagKey);
+    setPackKeys(packKeysFromSettings(writerSettings));
+    const QString path = dir.filePath("setup.pack");
+    QVERIFY(packFile(path, "a setup from another installation"));
+
+    const QSettings readerSettings(dir.filePath("reader.ini"), QSettings::IniFormat);
+    setPackKeys(packKeysFromSettings(readerSettings));
+    if (!opens)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(message));
+    const UnpackedFile read = unpackFile(path);
+    QCOMPARE(read.ok, opens);
+    QCOMPARE(read.payload, opens ? QByteArray("a setup from another installation") : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestPackContainer)

@@ -108,6 +108,7 @@ constexpr Digest allDigests[] = {Digest::Sha224, Digest::Sha256, Digest::Sha384,
 } // namespace
 
 Q_DECLARE_METATYPE(Digest)
+Q_DECLARE_METATYPE(Sha256Code)
 
 class TestSha2 : public QObject
 {
@@ -227,6 +228,62 @@ private slots:
         original.update("first");
         QCOMPARE(original.final(), openSsl(digest, prefix + "first"));
         QCOMPARE(copy.final(), openSsl(digest, prefix + "second"));
+    }
+
+    // SHA-224 and SHA-256 on the SHA instructions and on the portable code: the standard vectors,
+    // then random messages of lengths around the padding boundaries and of many blocks, whole and
+    // in pieces, against OpenSSL.
+    void sha256CodesAgree_data()
+    {
+        QTest::addColumn<Sha256Code>("code");
+        QTest::addColumn<Digest>("digest");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("pieceSize");
+        for (Sha256Code code : {Sha256Code::Portable, Sha256Code::Instructions}) {
+            const char *name = code == Sha256Code::Portable ? "portable" : "instructions";
+            for (Digest d : {Digest::Sha224, Digest::Sha256}) {
+                for (int length : {0, 3, 55, 56, 63, 64, 65, 119, 128, 1000, 100003})
+                    QTest::addRow("%s, %s, %d bytes", name, ::name(d), length) << code << d << length << 0;
+                QTest::addRow("%s, %s, pieces of 37", name, ::name(d)) << code << d << 5000 << 37;
+                QTest::addRow("%s, %s, pieces of 192", name, ::name(d)) << code << d << 5000 << 192;
+            }
+        }
+    }
+
+    void sha256CodesAgree()
+    {
+        QFETCH(Sha256Code, code);
+        QFETCH(Digest, digest);
+        QFETCH(int, length);
+        QFETCH(int, pieceSize);
+        if (!sha256UseCode(code))
+            QSKIP("this processor has no SHA instructions");
+        struct Restore
+        {
+            ~Restore() { sha256UseCode(sha256HasInstructions() ? Sha256Code::Instructions : Sha256Code::Portable); }
+        } restore;
+
+        QCOMPARE(oneShot(Digest::Sha256, "abc").toHex(),
+                 QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(oneShot(Digest::Sha224, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq").toHex(),
+                 QByteArray("75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525"));
+
+        QByteArray message(length, Qt::Uninitialized);
+        uint32_t seed = uint32_t(length) * 2654435761u + 1;
+        for (char &c : message) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            c = char(seed >> 24);
+        }
+        if (pieceSize == 0) {
+            QCOMPARE(oneShot(digest, message).toHex(), openSsl(digest, message).toHex());
+            return;
+        }
+        Hasher hasher(digest);
+        for (int at = 0; at < message.size(); at += pieceSize)
+            hasher.update(message.mid(at, pieceSize));
+        QCOMPARE(hasher.final().toHex(), openSsl(digest, message).toHex());
     }
 };
 

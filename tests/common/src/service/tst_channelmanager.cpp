@@ -12,9 +12,61 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace ChannelsFixture;
 
 namespace {
+
+// While it lives, a process running as root obeys file permissions as any user does: the
+// capabilities that override them leave its effective set (they stay permitted, and come back).
+class PermissionsBindRoot
+{
+public:
+    PermissionsBindRoot()
+    {
+        if (::geteuid() != 0 || !read())
+            return;
+        m_saved = m_data[0];
+        const quint32 overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+        m_data[0].effective &= ~overrides;
+        m_dropped = write();
+    }
+    ~PermissionsBindRoot()
+    {
+        if (!m_dropped)
+            return;
+        m_data[0] = m_saved;
+        write();
+    }
+    PermissionsBindRoot(const PermissionsBindRoot &) = delete;
+    PermissionsBindRoot &operator=(const PermissionsBindRoot &) = delete;
+
+private:
+    bool read() { return ::syscall(SYS_capget, &m_header, m_data) == 0; }
+    bool write() { return ::syscall(SYS_capset, &m_header, m_data) == 0; }
+
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2]{};
+    __user_cap_data_struct m_saved{};
+    bool m_dropped = false;
+};
+
+// Every message of the process while it lives.
+class MessageLog
+{
+public:
+    MessageLog() { m_previous = qInstallMessageHandler(&MessageLog::handle); }
+    ~MessageLog() { qInstallMessageHandler(m_previous); }
+    static inline QStringList lines;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text) { lines.append(text); }
+    QtMessageHandler m_previous = nullptr;
+};
 
 const QString unableToLoad =
     QStringLiteral("Unable to load channels. Please try writing to a device, reading back and then saving.");
@@ -132,6 +184,11 @@ private slots:
     void preferenceFiles();
     void preferenceImportRefusesBadFiles_data();
     void preferenceImportRefusesBadFiles();
+    void failedReplaceKeepsTheOldDatabase_data();
+    void failedReplaceKeepsTheOldDatabase();
+    void preferenceFileFailures_data();
+    void preferenceFileFailures();
+    void missingCatalogueIsNotCreated();
     void channelPayload();
     void snapshot();
     void userChannels();
@@ -305,8 +362,9 @@ void TestChannelManager_::loadFailures()
     QCOMPARE(errors.size(), 2);
     QVERIFY(manager.findChannel(0) == nullptr);
 
-    // A catalogue without the channel table loads empty but ready.
-    QVERIFY(QFile::remove(files.channels));
+    // A catalogue without the channel table (an empty database) loads empty but ready.
+    QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    garbage.close();
     ChannelManager empty(QStringLiteral("display_"));
     empty.setChannelsDatabaseFilePath(files.channels);
     empty.setPreferencesDatabaseFilePath(files.prefs);
@@ -534,6 +592,167 @@ void TestChannelManager_::preferenceImportRefusesBadFiles()
     manager = files.load();
     QVERIFY(manager->ready());
     QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+void TestChannelManager_::failedReplaceKeepsTheOldDatabase_data()
+{
+    QTest::addColumn<bool>("channels"); // the channel database, else the preferences
+    QTest::addColumn<bool>("stickyFolder");
+    QTest::addColumn<QString>("message"); // %1 the file
+    // Nothing can be written beside the database.
+    QTest::newRow("preferences, folder read-only") << false << false << "Unable to load preferences into %1: Permission denied.";
+    // The new file is written beside it, but may not take its name: the folder is sticky and
+    // another user owns both it and the database.
+    QTest::newRow("preferences, rename refused") << false << true
+                                                 << "Unable to load preferences into %1: Operation not permitted.";
+    QTest::newRow("channels, folder read-only") << true << false << QString(unableToLoad);
+    QTest::newRow("channels, rename refused") << true << true
+                                              << "Unable to replace the channel database %1: Operation not permitted.";
+}
+
+void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
+{
+    QFETCH(bool, channels);
+    QFETCH(bool, stickyFolder);
+    QFETCH(QString, message);
+    if (stickyFolder && ::geteuid() != 0)
+        QSKIP("giving the files to another user needs root");
+    Files files;
+    auto manager = files.load();
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    const QString target = channels ? files.channels : files.prefs;
+    const QByteArray before = channels ? manager->readChannelsDatabaseFile() : manager->getPreferencesDatabaseAsBytes();
+    Files other(QStringLiteral("other"));
+    QByteArray incoming = other.load()->getPreferencesDatabaseAsBytes();
+    if (channels) {
+        // A catalogue without the engine speed.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(other.channels);
+        QVERIFY(db.open());
+        QVERIFY(ChannelsFixture::runScript(db, QStringLiteral("DELETE FROM display_base WHERE base_id = 1932;\n")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        QFile file(other.channels);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        incoming = file.readAll();
+    }
+    manager = files.load();
+    QVERIFY(manager->ready());
+    QVERIFY(manager->findChannel(engineSpeed));
+
+    const QString folder = QFileInfo(files.prefs).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    const uid_t nobody = 65534;
+    if (stickyFolder) {
+        QCOMPARE(::chown(folderName.constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(folderName.constData(), 01777), 0);
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    } else {
+        QCOMPARE(::chmod(folderName.constData(), 0555), 0);
+    }
+    QSignalSpy errors(manager.get(), &ChannelManager::userErrorMessage);
+    bool replaced = true;
+    {
+        const PermissionsBindRoot bound;
+        replaced = channels ? manager->loadFixedChannelsFromDatabaseData(incoming)
+                            : manager->loadPreferencesFromDatabaseData(incoming);
+    }
+    ::chmod(folderName.constData(), 0755);
+    QVERIFY(!replaced);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message.arg(target));
+    QCOMPARE(channels ? manager->readChannelsDatabaseFile() : manager->getPreferencesDatabaseAsBytes(), before);
+    QVERIFY(!QFile::exists(files.prefs + QStringLiteral(".import")));
+    QVERIFY(!QFile::exists(files.channels + QStringLiteral(".incoming")));
+    // The old catalogue and preferences are still the ones in use.
+    QVERIFY(manager->ready());
+    QVERIFY(manager->findChannel(engineSpeed));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+void TestChannelManager_::preferenceFileFailures_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::addColumn<QString>("file"); // relative to the test folder
+    QTest::addColumn<bool>("databaseGone");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("import, missing file") << true << "missing.kpref" << false
+                                          << "Unable to read preferences from %1: No such file or directory.";
+    QTest::newRow("import, unreadable file") << true << "locked.kpref" << false
+                                             << "Unable to read preferences from %1: Permission denied.";
+    QTest::newRow("export, missing folder") << false << "absent/saved.kpref" << false
+                                            << "Unable to export preferences to %1: ";
+    QTest::newRow("export, folder read-only") << false << "locked/saved.kpref" << false
+                                              << "Unable to export preferences to %1: ";
+    QTest::newRow("export, database unreadable") << false << "saved.kpref" << true
+                                                 << "Unable to export preferences to %1: %2 cannot be read: ";
+}
+
+void TestChannelManager_::preferenceFileFailures()
+{
+    QFETCH(bool, import);
+    QFETCH(QString, file);
+    QFETCH(bool, databaseGone);
+    QFETCH(QString, message);
+    Files files;
+    auto manager = files.load();
+    manager->overrideChannelUnits(100, QStringLiteral("°F"));
+    const QString path = files.path(file);
+    QFile locked(files.path(QStringLiteral("locked.kpref")));
+    QVERIFY(locked.open(QIODevice::WriteOnly));
+    locked.write(manager->getPreferencesDatabaseAsBytes());
+    locked.close();
+    QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
+    QVERIFY(QDir(files.path(QString())).mkpath(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(files.path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (databaseGone)
+        QVERIFY(QFile::remove(files.prefs));
+
+    QSignalSpy errors(manager.get(), &ChannelManager::userErrorMessage);
+    bool done = true;
+    {
+        const PermissionsBindRoot bound;
+        done = import ? manager->readPreferencesFromFile(QUrl::fromLocalFile(path))
+                      : manager->writePreferencesToFile(QUrl::fromLocalFile(path));
+    }
+    QVERIFY(!done);
+    QCOMPARE(errors.size(), 1);
+    const QString text = errors.at(0).at(0).toString();
+    const QString expected = message.contains(QStringLiteral("%2")) ? message.arg(path, files.prefs) : message.arg(path);
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    // The reason follows where the row leaves it open.
+    QVERIFY2(expected.endsWith(QLatin1Char('.')) || text.size() > expected.size() + 1, qPrintable(text));
+    // No empty or half export is left behind, and the preferences in use stay.
+    if (!import)
+        QVERIFY(!QFile::exists(path));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+void TestChannelManager_::missingCatalogueIsNotCreated()
+{
+    QTemporaryDir dir;
+    const QString channels = dir.filePath(QStringLiteral("channels.db"));
+    ChannelManager manager(QStringLiteral("display_"));
+    manager.setChannelsDatabaseFilePath(channels);
+    manager.setPreferencesDatabaseFilePath(dir.filePath(QStringLiteral("channels-prefs.db")));
+    QSignalSpy errors(&manager, &ChannelManager::userErrorMessage);
+    MessageLog::lines.clear();
+    {
+        const MessageLog log;
+        manager.loadFixedChannelsFromDatabaseFile();
+    }
+    QCOMPARE(MessageLog::lines.size(), 1);
+    QVERIFY2(MessageLog::lines.at(0).contains(channels), qPrintable(MessageLog::lines.at(0)));
+    QVERIFY(!QFile::exists(channels));
+    QVERIFY(!manager.ready());
+    QVERIFY(manager.fixedChannelRecords().isEmpty());
+    QCOMPARE(errors.size(), 0);
+    // Nothing is answered from a catalogue, and nothing creates one later.
+    QVERIFY(manager.channelDatabaseSnapshot().channelProperties.isEmpty());
+    manager.sqlQuery(QStringLiteral("SELECT 1"));
+    QVERIFY(!QFile::exists(channels));
 }
 
 void TestChannelManager_::channelPayload()

@@ -3,8 +3,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,95 @@ bool sameSequence(const QList<double> &a, const QList<double> &b, int ulps)
     return true;
 }
 
+// The window builtins as they were defined before they kept running summaries: every sample
+// rescans cells 0 to count - 1 of a ring that restarts at cell 0 whenever n changes.
+enum class WindowBuiltin { Average, Median, Min, Max };
+
+QList<double> rescanWindows(WindowBuiltin builtin, const QList<double> &xs, const QList<double> &ns)
+{
+    std::vector<double> buffer;
+    int capacity = 0, count = 0, head = 0;
+    QList<double> results;
+    for (qsizetype i = 0; i < xs.size(); ++i) {
+        const double n = ns[std::min(i, ns.size() - 1)];
+        const int k = std::isnan(n) ? 1 : int(std::clamp(n, 1.0, 1024.0));
+        if (k != capacity) {
+            capacity = k;
+            buffer.assign(size_t(k), 0.0);
+            count = head = 0;
+        }
+        buffer[size_t(head)] = xs[i];
+        head = (head + 1) % capacity;
+        count = std::min(count + 1, capacity);
+        std::vector<double> cells(buffer.begin(), buffer.begin() + count);
+        double result = 0.0;
+        switch (builtin) {
+        case WindowBuiltin::Average: {
+            double sum = 0.0;
+            for (double c : cells)
+                sum += c;
+            result = sum / count;
+            break;
+        }
+        case WindowBuiltin::Median: {
+            auto less = [](double a, double b) { return a < b || (b != b && a == a); };
+            const auto middle = cells.begin() + count / 2;
+            std::nth_element(cells.begin(), middle, cells.end(), less);
+            result = count % 2 ? *middle : (*std::max_element(cells.begin(), middle, less) + *middle) / 2.0;
+            break;
+        }
+        case WindowBuiltin::Min:
+        case WindowBuiltin::Max:
+            result = cells[0];
+            for (double c : cells)
+                if (builtin == WindowBuiltin::Max ? c > result : c < result)
+                    result = c;
+            break;
+        }
+        results.append(result);
+    }
+    return results;
+}
+
+// Sequences that stress the running summaries: wide ranges, signs, zeros of both signs, NaNs of
+// different bits, infinities.
+QList<double> windowInput(const QString &kind, int length)
+{
+    const double negativeNan = -std::numeric_limits<double>::quiet_NaN();
+    const double payloadNan = std::bit_cast<double>(uint64_t(0x7FF800000000BEEFull));
+    QList<double> xs;
+    uint32_t seed = 2463534242u;
+    for (int i = 0; i < length; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const double unit = double(seed % 1000003) / 1000003.0;
+        double v = 0.0;
+        if (kind == "positive")
+            v = 1000.0 + 9000.0 * unit;
+        else if (kind == "mixed signs")
+            v = (unit - 0.5) * 1e6;
+        else if (kind == "magnitudes")
+            v = std::ldexp(unit, int(seed % 80) - 40);
+        else if (kind == "signed zeros")
+            v = std::array<double, 5>{0.0, -0.0, 1.0, -1.0, 0.0}[seed % 5];
+        else if (kind == "negative zeros")
+            v = seed % 3 == 0 ? -0.0 : -double(seed % 7);
+        else if (kind == "nans")
+            v = seed % 4 == 0 ? std::array<double, 3>{qnan, negativeNan, payloadNan}[seed % 3] : unit;
+        else if (kind == "one nan")
+            v = seed % 5 == 0 ? qnan : std::floor(unit * 10.0);
+        else if (kind == "infinities")
+            v = seed % 37 == 0 ? (seed % 2 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity() : unit;
+        else if (kind == "constant")
+            v = 0.1;
+        else if (kind == "steps")
+            v = double((i / 50) % 3) * 1e12 + unit;
+        xs.append(v);
+    }
+    return xs;
+}
+
 } // namespace
 
 class TestStatefulBuiltins : public QObject
@@ -73,6 +166,8 @@ private slots:
     void callSitesKeepTheirOwnRecords();
     void resetStartsAfresh();
     void medianMatchesASortedWindow();
+    void windowsMatchARescan_data();
+    void windowsMatchARescan();
 };
 
 void TestStatefulBuiltins::sequences_data()
@@ -258,6 +353,69 @@ void TestStatefulBuiltins::medianMatchesASortedWindow()
             const qsizetype c = window.size();
             const double expected = c % 2 ? window[c / 2] : (window[c / 2 - 1] + window[c / 2]) / 2.0;
             QCOMPARE(results[i], expected);
+        }
+    }
+}
+
+void TestStatefulBuiltins::windowsMatchARescan_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<double>>("ns");
+    QTest::addColumn<int>("length");
+
+    const QStringList kinds{"positive",   "mixed signs", "magnitudes", "signed zeros", "negative zeros",
+                            "nans",       "one nan",     "infinities", "constant",     "steps"};
+    const QList<std::pair<const char *, QList<double>>> windows{
+        {"n 1", {1}},
+        {"n 2", {2}},
+        {"n 3", {3}},
+        {"n 16", {16}},
+        {"n 17", {17}},
+        {"n 100", {100}},
+        {"n 1024", {1024}},
+        {"n longer than the log", {5000}},
+        {"n changes", {40, 40, 40, 40, 40, 7, 7, 7, 300}},
+    };
+    for (const QString &kind : kinds)
+        for (const auto &[name, ns] : windows)
+            QTest::newRow(qPrintable(kind + ", " + name)) << kind << ns << 2600;
+}
+
+void TestStatefulBuiltins::windowsMatchARescan()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<double>, ns);
+    QFETCH(int, length);
+    const QList<double> xs = windowInput(kind, length);
+    // n changes every 300 samples in the last row, each change emptying the window.
+    QList<double> ys;
+    for (int i = 0; i < length; ++i)
+        ys.append(ns[std::min<qsizetype>(i / 300, ns.size() - 1)]);
+
+    const std::pair<WindowBuiltin, const char *> builtins[]{{WindowBuiltin::Median, "filter.Median(x, y)"},
+                                                            {WindowBuiltin::Min, "filter.WindowMin(x, y)"},
+                                                            {WindowBuiltin::Max, "filter.WindowMax(x, y)"},
+                                                            {WindowBuiltin::Average, "filter.MovingAverage(x, y)"}};
+    for (const auto &[builtin, source] : builtins) {
+        const QList<double> expected = rescanWindows(builtin, xs, ys);
+        const QList<double> results = runSequence(source, 0.01, xs, ys);
+        QCOMPARE(results.size(), expected.size());
+        int filled = 0;
+        for (qsizetype i = 0; i < xs.size(); ++i) {
+            filled = i > 0 && ys[i] == ys[i - 1] ? filled + 1 : 1;
+            const int capacity = int(std::clamp(ys[i], 1.0, 1024.0));
+            // The average is exact while its window fills and wherever it is rescanned; elsewhere
+            // within 1e-12 relative. Exact means the same number with the same sign of zero; which
+            // NaN a window of several NaNs gives is not defined.
+            const bool exact = builtin != WindowBuiltin::Average || filled <= capacity || !std::isfinite(expected[i]);
+            const bool same = exact ? sameDouble(results[i], expected[i])
+                                    : std::fabs(results[i] - expected[i]) <= 1e-12 * std::fabs(expected[i]);
+            if (!same)
+                QFAIL(qPrintable(QStringLiteral("%1 at sample %2: %3, the rescan gives %4")
+                                     .arg(source)
+                                     .arg(i)
+                                     .arg(QString::fromLatin1(describeDouble(results[i])))
+                                     .arg(QString::fromLatin1(describeDouble(expected[i])))));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "compactlogfixture.h"
 #include "compactlogreader.h"
 #include "compactlogsinks.h"
+#include "logfileerror.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -186,7 +187,7 @@ void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
         + hex("4b414c4f47494458 7f00000000000000 04000000 01000000");          // trailer
     RecordingSink sink;
     CompactLogConstants constants;
-    QCOMPARE(read(file, sink, &constants), 0);
+    QCOMPARE(read(file, sink, &constants), LogFileNoError);
     const QStringList expected{"group 1 n=1",       "frame 1 t=0",     "sample 0 16777360 v=1234.5", "end 1",
                                "event 536870917 t=5000 v=7",           "frame 1 t=15000",
                                "sample 0 16777360 v=1240",             "end 1"};
@@ -209,7 +210,7 @@ void TestCompactLogReader::readsTheWorkedExampleInEveryBody()
     QFETCH(int, compression);
     QFETCH(QByteArray, magic);
     RecordingSink sink;
-    QCOMPARE(read(fx::container(kWorkedExample, compression, magic), sink), 0);
+    QCOMPARE(read(fx::container(kWorkedExample, compression, magic), sink), LogFileNoError);
     const QStringList expected{
         "group 1 n=1",           "frame 1 t=0",     "sample 0 16777360 v=1234.5", "end 1",
         "frame 1 t=10000",       "sample 0 16777360 v=1234.5", "end 1",
@@ -223,15 +224,17 @@ void TestCompactLogReader::refusesBadContainers_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("code");
     const QByteArray good = fx::container(QByteArray());
-    QTest::newRow("26 bytes") << good.left(26) << 15;
-    QTest::newRow("27 bytes, no groups") << good.left(27) << 4;
-    QTest::newRow("wrong magic") << QByteArray("KALOG2.0") + good.mid(8) << 23;
+    QTest::newRow("26 bytes") << good.left(26) << int(LogFileReadWriteFailed);
+    QTest::newRow("27 bytes, no groups") << good.left(27) << int(LogFileTooShort);
+    QTest::newRow("wrong magic") << QByteArray("KALOG2.0") + good.mid(8) << int(LogFileNotKavoriLog);
     QByteArray code3 = fx::container(kWorkedExample);
     code3[26] = 3;
-    QTest::newRow("compression 3") << code3 << 17;
-    QTest::newRow("data before any group") << fx::container(fx::event(5, 1, 1) + kWorkedExample) << 4;
-    QTest::newRow("corrupt lz4 body") << fx::container(kWorkedExample, fx::Lz4).left(40) + QByteArray(20, 'x') << 14;
-    QTest::newRow("corrupt zstd body") << fx::container(kWorkedExample, fx::Zstd).left(36) + QByteArray(20, 'x') << 17;
+    QTest::newRow("compression 3") << code3 << int(LogFileBadCompression);
+    QTest::newRow("data before any group") << fx::container(fx::event(5, 1, 1) + kWorkedExample) << int(LogFileTooShort);
+    QTest::newRow("corrupt lz4 body") << fx::container(kWorkedExample, fx::Lz4).left(40) + QByteArray(20, 'x')
+                                      << int(LogFileLz4Error);
+    QTest::newRow("corrupt zstd body") << fx::container(kWorkedExample, fx::Zstd).left(36) + QByteArray(20, 'x')
+                                       << int(LogFileBadCompression);
 }
 
 void TestCompactLogReader::refusesBadContainers()
@@ -242,7 +245,7 @@ void TestCompactLogReader::refusesBadContainers()
     QCOMPARE(read(file, sink), code);
 
     QBuffer closed;
-    QCOMPARE(readCompactLog(&closed, sink, nullptr, nullptr, nullptr), 15);
+    QCOMPARE(readCompactLog(&closed, sink, nullptr, nullptr, nullptr), LogFileReadWriteFailed);
 }
 
 void TestCompactLogReader::trailerMarksTheEndOfTheBody_data()
@@ -251,10 +254,10 @@ void TestCompactLogReader::trailerMarksTheEndOfTheBody_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("code");
     // An ignored trailer leaves the index bytes in the body, where they cannot be read.
-    QTest::newRow("index at the end of the blocks") << qint64(-1) << 3 << 0;
-    QTest::newRow("offset 31 ignored") << qint64(31) << 3 << 16;
-    QTest::newRow("offset at the file size ignored") << qint64(-2) << 3 << 16;
-    QTest::newRow("offset 32: empty body") << qint64(32) << 0 << 4;
+    QTest::newRow("index at the end of the blocks") << qint64(-1) << 3 << int(LogFileNoError);
+    QTest::newRow("offset 31 ignored") << qint64(31) << 3 << int(LogFileHeaderNotDecoded);
+    QTest::newRow("offset at the file size ignored") << qint64(-2) << 3 << int(LogFileHeaderNotDecoded);
+    QTest::newRow("offset 32: empty body") << qint64(32) << 0 << int(LogFileTooShort);
 }
 
 void TestCompactLogReader::trailerMarksTheEndOfTheBody()
@@ -345,7 +348,7 @@ void TestCompactLogReader::rebuildsValuesAndTimes()
         + fx::deltaValues(7, -100, {-2, 0})       // same time
         + fx::absoluteValues(7, 4'000'000'000, {0, 0}); // before the base
     RecordingSink sink;
-    QCOMPARE(read(fx::container(blocks), sink), 0);
+    QCOMPARE(read(fx::container(blocks), sink), LogFileNoError);
     const QStringList expected{
         "group 7 n=2",
         "frame 7 t=0", "sample 0 10 v=0", "sample 1 11 v=1.2345e-16", "end 7",
@@ -393,7 +396,7 @@ void TestCompactLogReader::metaBlocksCarryConstants()
         + fx::meta("const:", "2") + fx::meta("const:x1", "2") + fx::meta("const:13", "abc") + fx::meta("note", "x");
     RecordingSink sink;
     CompactLogConstants constants{{99, 1.0}};
-    QCOMPARE(read(fx::container(blocks), sink, &constants), 0);
+    QCOMPARE(read(fx::container(blocks), sink, &constants), LogFileNoError);
     const CompactLogConstants expected{{7, 4.0}, {12, 1.5}};
     QCOMPARE(constants, expected);
 }
@@ -407,11 +410,15 @@ void TestCompactLogReader::checksumBlocks_data()
     const QByteArray frame = fx::absoluteValues(1, 1000, {1});
     const QByteArray meta = fx::meta("k", "v");
     QTest::newRow("match, then an empty run")
-        << def + meta + fx::checksum(def + meta) + fx::checksum(QByteArray()) + frame << 0 << 1;
-    QTest::newRow("covers values blocks") << def + frame + frame + fx::checksum(def + frame + frame) << 0 << 2;
-    QTest::newRow("tag 41 is a checksum") << def + QByteArray(1, 41) + fx::checksum(def).mid(1) + frame << 0 << 1;
-    QTest::newRow("copies differ") << def + fx::checksum(def, 5) + frame << 2 << 0;
-    QTest::newRow("wrong crc after data") << def + frame + fx::checksum(def) + frame << 2 << 1;
+        << def + meta + fx::checksum(def + meta) + fx::checksum(QByteArray()) + frame << int(LogFileNoError) << 1;
+    QTest::newRow("covers values blocks") << def + frame + frame + fx::checksum(def + frame + frame)
+                                          << int(LogFileNoError) << 2;
+    QTest::newRow("tag 41 is a checksum") << def + QByteArray(1, 41) + fx::checksum(def).mid(1) + frame
+                                          << int(LogFileNoError) << 1;
+    QTest::newRow("copies differ") << def + fx::checksum(def, 5) + frame << int(LogFileChecksumMismatch) << 0;
+    QTest::newRow("wrong crc after data") << def + frame + fx::checksum(def) + frame << int(LogFileChecksumMismatch) << 1;
+    // Damage ahead of every group definition leaves nothing to read.
+    QTest::newRow("wrong crc before any group") << fx::checksum(def) + def + frame << int(LogFileTooShort) << 0;
 }
 
 void TestCompactLogReader::checksumBlocks()
@@ -442,7 +449,7 @@ void TestCompactLogReader::unreadableBlocksAreErrors()
     QFETCH(QByteArray, blocks);
     int code = 0;
     const QStringList calls = callsOf(blocks, &code);
-    QCOMPARE(code, 16);
+    QCOMPARE(code, LogFileHeaderNotDecoded);
     QCOMPARE(calls, QStringList{"group 1 n=1"});
 }
 
@@ -455,7 +462,7 @@ void TestCompactLogReader::truncatedLastBlockIsDropped()
     for (const QByteArray &cut : cuts) {
         int code = -1;
         const QStringList calls = callsOf(blocks + cut, &code);
-        QCOMPARE(code, 0);
+        QCOMPARE(code, LogFileNoError);
         QCOMPARE(calls.size(), 5);
     }
 }
@@ -475,7 +482,7 @@ void TestCompactLogReader::byteByByteFeedingGivesTheSameCalls()
     CompactLogReadState state;
     state.sink = &sink;
     for (char byte : blocks)
-        QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(&byte), 1, state), 0);
+        QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(&byte), 1, state), LogFileNoError);
     qInstallMessageHandler(previous);
     QCOMPARE(sink.calls, whole);
 }
@@ -503,7 +510,7 @@ void TestCompactLogReader::compressedTailBeyondOneOutputBufferIsRead()
     blocks += fx::meta("const:3", "8.5") + fx::absoluteValues(1, 1000, {42});
     RecordingSink sink;
     CompactLogConstants constants;
-    QCOMPARE(read(fx::container(blocks, fx::Compression(compression)), sink, &constants), 0);
+    QCOMPARE(read(fx::container(blocks, fx::Compression(compression)), sink, &constants), LogFileNoError);
     QCOMPARE(constants.value(3), 8.5);
     QCOMPARE(sink.calls.last(2).first(), QStringLiteral("sample 0 1 v=42"));
 }
@@ -529,14 +536,14 @@ void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
     CompactLogReadState state;
     state.sink = &whole;
     QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state),
-             0);
+             LogFileNoError);
     QVERIFY(state.carry.empty());
     QVERIFY(whole.frames > 30000);
 
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     DigestSink windowed;
     CompactLogConstants constants;
-    QCOMPARE(read(fx::container(blocks, compression), windowed, &constants, road), 0);
+    QCOMPARE(read(fx::container(blocks, compression), windowed, &constants, road), LogFileNoError);
     QCOMPARE(windowed.frames, whole.frames);
     QVERIFY(windowed.digest == whole.digest);
     QCOMPARE(constants.value(5), 2.5);
@@ -559,9 +566,10 @@ void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
     QCOMPARE(blocks.at(valueByte), char(0));
     blocks[valueByte] = char(1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compactlog: crc mismatch")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read; reading stops there$")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^compactlog: the log is damaged at stream position \\d+ \\(a checksum")));
     DigestSink sink;
-    QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), 2);
+    QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), LogFileChecksumMismatch);
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)

@@ -1,6 +1,8 @@
 #include "compactlogfixture.h"
 #include "compactlogsinks.h"
+#include "logdecompressor.h"
 #include "logfile.h"
+#include "logfileerror.h"
 #include "logfixtures.h"
 #include "framedrecordstream.h"
 
@@ -52,6 +54,8 @@ private slots:
     void framedRecordsFollowTheHeader();
     void fileConversion();
     void logFileOpensBothRoadsAlike();
+    void damagedLogOpensUpToTheDamage_data();
+    void damagedLogOpensUpToTheDamage();
 };
 
 void TestCompactLogSinks::groupChannelsShareOneTimeList()
@@ -61,7 +65,7 @@ void TestCompactLogSinks::groupChannelsShareOneTimeList()
                                           + fx::deltaValues(1, 0, {1, 5, -3}, true));
     LogSeriesStore store;
     api::LogFileHeader header;
-    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, &header), 0);
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, &header), LogFileNoError);
     QCOMPARE(store.channelOrder, (QList<KavoriId>{KavoriId(1u), KavoriId(2u), KavoriId(3u)}));
     QCOMPARE(store.totalSamples, 6);
     QCOMPARE(timesOf(store, 1), (QList<double>{0, 10000}));
@@ -82,7 +86,7 @@ void TestCompactLogSinks::groupsOfEqualTimesShareOneList()
         + fx::absoluteValues(3, 1'005'000'000, {3}) + fx::deltaValues(1, 0, {1}) + fx::deltaValues(2, 0, {1})
         + fx::deltaValues(3, 0, {1}));
     LogSeriesStore store;
-    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), 0);
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), LogFileNoError);
     QCOMPARE(timesOf(store, 1), timesOf(store, 2));
     QCOMPARE(store.series(KavoriId(1u))->times.get(), store.series(KavoriId(2u))->times.get());
     QVERIFY(store.series(KavoriId(3u))->times.get() != store.series(KavoriId(1u))->times.get());
@@ -97,7 +101,7 @@ void TestCompactLogSinks::redefinedGroupFeedsItsNewChannels()
         + fx::groupDefinition(1, {{3}, {1}, {4}}, 100) + fx::absoluteValues(1, 2'000'000, {30, 11, 40})
         + fx::groupDefinition(1, {{3}, {1}, {4}}, 100) + fx::absoluteValues(1, 3'000'000, {31, 12, 41}));
     LogSeriesStore store;
-    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), 0);
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), LogFileNoError);
     QCOMPARE(valuesOf(store, 1), (QList<double>{10, 11, 12}));
     QCOMPARE(timesOf(store, 1), (QList<double>{0, 1000, 2000}));
     QCOMPARE(valuesOf(store, 2), (QList<double>{20}));
@@ -112,7 +116,7 @@ void TestCompactLogSinks::eventsKeepTheirOwnTimes()
         + fx::absoluteValues(1, 2'000'000, {50, 60}) + fx::event(2'500'000, 0x20000005, 7)
         + fx::event(3'000'000, 5, 2) + fx::event(3'500'000, 9, 3) + fx::deltaValues(1, 0, {1, 1}));
     LogSeriesStore store;
-    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), 0);
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), LogFileNoError);
     QCOMPARE(timesOf(store, 0x20000005), (QList<double>{1500}));
     QCOMPARE(valuesOf(store, 0x20000005), (QList<double>{7}));
     // Events of a channel id become samples of that channel at their own time.
@@ -129,9 +133,9 @@ void TestCompactLogSinks::failedReadLeavesTheStoreEmpty()
     api::LogFileHeader header;
     header.set_fileidentity("untouched");
     const QByteArray file = fx::container(fx::groupDefinition(1, {{1}}, 100) + fx::absoluteValues(2, 5, {1}));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown groupId|cannot be read"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown groupId|cannot be read"));
-    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, &header), 16);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown groupId|damaged at"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown groupId|damaged at"));
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, &header), LogFileHeaderNotDecoded);
     QVERIFY(store.channelOrder.isEmpty());
     QCOMPARE(header.fileidentity(), std::string("untouched"));
 }
@@ -144,7 +148,7 @@ void TestCompactLogSinks::framedRecordsFollowTheHeader()
         + fx::event(1'500'000, 0x20000001, 4));
     std::vector<uint8_t> out{1, 2, 3};
     CompactLogConstants constants;
-    QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), out, &constants), 0);
+    QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), out, &constants), LogFileNoError);
 
     const FramePrefix prefix = parseAaFrameHeader(out.data(), qsizetype(out.size()));
     QCOMPARE(prefix.code, LogFileNoError);
@@ -169,14 +173,14 @@ void TestCompactLogSinks::fileConversion()
     const QByteArray file = fx::container(fx::groupDefinition(1, {{1}}, 100) + fx::absoluteValues(1, 1, {4}), fx::Lz4);
     QTemporaryFile closed;
     QBuffer *input = openBuffer(file, this);
-    QCOMPARE(convertCompactLogToAaFrameFile(input, &closed, nullptr), 15);
+    QCOMPARE(convertCompactLogToAaFrameFile(input, &closed, nullptr), LogFileReadWriteFailed);
     QCOMPARE(input->pos(), 0);
 
     QTemporaryFile target;
     QVERIFY(target.open());
-    QCOMPARE(convertCompactLogToAaFrameFile(input, &target, nullptr), 0);
+    QCOMPARE(convertCompactLogToAaFrameFile(input, &target, nullptr), LogFileNoError);
     std::vector<uint8_t> expected;
-    QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), expected, nullptr), 0);
+    QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), expected, nullptr), LogFileNoError);
     target.seek(0);
     QCOMPARE(target.readAll(), QByteArray(reinterpret_cast<const char *>(expected.data()), qsizetype(expected.size())));
 }
@@ -203,6 +207,91 @@ void TestCompactLogSinks::logFileOpensBothRoadsAlike()
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
     QCOMPARE(seen.at(0), (QList<double>{0, 10000, 30000, 10, 10.5, 11, 1, 2, 3}));
     QCOMPARE(seen.at(1), seen.at(0));
+}
+
+void TestCompactLogSinks::damagedLogOpensUpToTheDamage_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("beforeFirstGroup");
+    QTest::addColumn<QString>("road");
+    for (const auto &[compressionName, compression] :
+         {std::pair("stored", fx::Stored), {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}}) {
+        for (const char *damage : {"wrong checksum", "unknown tag", "unknown group"}) {
+            for (const bool before : {true, false}) {
+                for (const char *road : {"temporary file", "memory buffer", "series store"})
+                    QTest::addRow("%s, %s %s, %s", compressionName, damage,
+                                  before ? "before the first group" : "after some data", road)
+                        << int(compression) << QString::fromLatin1(damage) << before << QString::fromLatin1(road);
+            }
+        }
+    }
+}
+
+// A log damaged part of the way in opens with what came before the damage, whichever road reads
+// it, and says where the damage lies; damage ahead of every group leaves nothing to open.
+void TestCompactLogSinks::damagedLogOpensUpToTheDamage()
+{
+    QFETCH(int, compression);
+    QFETCH(QString, damage);
+    QFETCH(bool, beforeFirstGroup);
+    QFETCH(QString, road);
+    constexpr int kBefore = 100; // enough records to open from a converted stream
+    const QByteArray definition = fx::groupDefinition(1, {{0x101, 1}}, 100);
+    QByteArray data;
+    for (int i = 0; i < kBefore; ++i)
+        data += fx::absoluteValues(1, 1'000'000'000 + quint64(i) * 10'000'000, {i});
+    QByteArray after;
+    for (int i = 0; i < 50; ++i)
+        after += fx::absoluteValues(1, 3'000'000'000 + quint64(i) * 10'000'000, {-i});
+    const QByteArray ahead = beforeFirstGroup ? QByteArray() : definition + data;
+    const QByteArray damaged = damage == QLatin1String("wrong checksum") ? fx::checksum(ahead + "not these bytes")
+        : damage == QLatin1String("unknown tag")                         ? QByteArray(1, char(48)) + QByteArray(16, 'x')
+                                                                         : fx::absoluteValues(9, 2'000'000'000, {1});
+    const QByteArray blocks = beforeFirstGroup ? damaged + definition + data + after : ahead + damaged + after;
+    QTemporaryDir dir;
+    const QString path = writeFixture(dir, QStringLiteral("damaged.klo"), fx::container(blocks, compression));
+    const LogFileError cut = damage == QLatin1String("wrong checksum") ? LogFileChecksumMismatch : LogFileHeaderNotDecoded;
+
+    if (!beforeFirstGroup || damage == QLatin1String("wrong checksum"))
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^compactlog: the log is damaged at stream position %1 ")
+                                                    .arg(32 + ahead.size())));
+    if (!beforeFirstGroup && road != QLatin1String("memory buffer"))
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("stopped with error %1; the log holds the data up to "
+                                                               "0.990000 s$")
+                                                    .arg(int(cut))));
+    if (road == QLatin1String("memory buffer")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::vector<unsigned char> out;
+        ChannelConstants constants;
+        const LogFileError code = LogDecompressor().decompressToBuffer(file, out, {}, constants);
+        QCOMPARE(code, beforeFirstGroup ? LogFileTooShort : cut);
+        if (beforeFirstGroup)
+            return;
+        const FramePrefix prefix = parseAaFrameHeader(out.data(), qsizetype(out.size()));
+        QCOMPARE(prefix.code, LogFileNoError);
+        const qsizetype records = qsizetype(out.data() + out.size() - prefix.payloadEnd);
+        QCOMPARE(records, kBefore * kRecordSize);
+        return;
+    }
+
+    qputenv("PELLARIS_LOG_TEMP_FILE", road == QLatin1String("temporary file") ? "1" : "0");
+    LogFile log;
+    const LogFileError code = log.open(path);
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    if (beforeFirstGroup) {
+        QCOMPARE(code, LogFileTooShort);
+        QVERIFY(!log.isOpened());
+        return;
+    }
+    QCOMPARE(code, LogFileNoError);
+    QCOMPARE(log.partialConversionError(), cut);
+    QCOMPARE(log.samples(), kBefore);
+    QCOMPARE(log.endTime(), quint64(990000));
+    QCOMPARE(valuesOf(log.series(), 0x101).last(), 9.9);
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogSinks)

@@ -49,13 +49,13 @@ void tst_FramedRecordStream::writeFrameHeader_data()
     QTest::addColumn<quint32>("length");
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<int>("code");
-    QTest::newRow("zero") << 0u << QByteArray() << 20;
-    QTest::newRow("5") << 5u << QByteArray("aa05") << 0;
-    QTest::newRow("127") << 127u << QByteArray("aa7f") << 0;
-    QTest::newRow("128") << 128u << QByteArray("aa8001") << 0;
-    QTest::newRow("300") << 300u << QByteArray("aaac02") << 0;
-    QTest::newRow("16384") << 16384u << QByteArray("aa808001") << 0;
-    QTest::newRow("max") << 0x7FFFFFFFu << QByteArray("aaffffffff07") << 0;
+    QTest::newRow("zero") << 0u << QByteArray() << int(LogFileBadLength);
+    QTest::newRow("5") << 5u << QByteArray("aa05") << int(LogFileNoError);
+    QTest::newRow("127") << 127u << QByteArray("aa7f") << int(LogFileNoError);
+    QTest::newRow("128") << 128u << QByteArray("aa8001") << int(LogFileNoError);
+    QTest::newRow("300") << 300u << QByteArray("aaac02") << int(LogFileNoError);
+    QTest::newRow("16384") << 16384u << QByteArray("aa808001") << int(LogFileNoError);
+    QTest::newRow("max") << 0x7FFFFFFFu << QByteArray("aaffffffff07") << int(LogFileNoError);
 }
 
 void tst_FramedRecordStream::writeFrameHeader()
@@ -92,17 +92,17 @@ void tst_FramedRecordStream::readFrameHeader_data()
     QTest::addColumn<int>("streamCode");
     QTest::addColumn<int>("prefixLength");
     QTest::addColumn<quint32>("length");
-    QTest::newRow("127") << QByteArray("aa7f") << 0 << 0 << 2 << 127u;
-    QTest::newRow("128") << QByteArray("aa8001") << 0 << 0 << 3 << 128u;
-    QTest::newRow("300") << QByteArray("aaac02") << 0 << 0 << 3 << 300u;
+    QTest::newRow("127") << QByteArray("aa7f") << int(LogFileNoError) << int(LogFileNoError) << 2 << 127u;
+    QTest::newRow("128") << QByteArray("aa8001") << int(LogFileNoError) << int(LogFileNoError) << 3 << 128u;
+    QTest::newRow("300") << QByteArray("aaac02") << int(LogFileNoError) << int(LogFileNoError) << 3 << 300u;
     // The ninth byte ends the varint even with its top bit set; the next byte is payload.
-    QTest::newRow("nine bytes") << QByteArray("aa818080808080808080ff") << 0 << 0 << 10 << 1u;
-    QTest::newRow("2^31") << QByteArray("aa8080808008") << 20 << 20 << 6 << 0u;
-    QTest::newRow("zero length") << QByteArray("aa00") << 20 << 20 << 2 << 0u;
-    QTest::newRow("cut off varint") << QByteArray("aa80") << 20 << 20 << 2 << 0u;
-    QTest::newRow("marker only") << QByteArray("aa") << 20 << 20 << 1 << 0u;
-    QTest::newRow("bad marker") << QByteArray("ab05") << 19 << 19 << 0 << 0u;
-    QTest::newRow("empty") << QByteArray() << 19 << 18 << 0 << 0u;
+    QTest::newRow("nine bytes") << QByteArray("aa818080808080808080ff") << int(LogFileNoError) << int(LogFileNoError) << 10 << 1u;
+    QTest::newRow("2^31") << QByteArray("aa8080808008") << int(LogFileBadLength) << int(LogFileBadLength) << 6 << 0u;
+    QTest::newRow("zero length") << QByteArray("aa00") << int(LogFileBadLength) << int(LogFileBadLength) << 2 << 0u;
+    QTest::newRow("cut off varint") << QByteArray("aa80") << int(LogFileBadLength) << int(LogFileBadLength) << 2 << 0u;
+    QTest::newRow("marker only") << QByteArray("aa") << int(LogFileBadLength) << int(LogFileBadLength) << 1 << 0u;
+    QTest::newRow("bad marker") << QByteArray("ab05") << int(LogFileBadMarker) << int(LogFileBadMarker) << 0 << 0u;
+    QTest::newRow("empty") << QByteArray() << int(LogFileBadMarker) << int(LogFileStreamFailed) << 0 << 0u;
 }
 
 void tst_FramedRecordStream::readFrameHeader()
@@ -140,10 +140,10 @@ void tst_FramedRecordStream::checkAfterHeader_data()
     QTest::addColumn<int>("streamCode");
     const QByteArray header = headerRecord(plainLogFileHeader());
     const QByteArray record = recordBytes({{1, 2, 3.0}});
-    QTest::newRow("record follows") << header + record << 0 << 0;
-    QTest::newRow("header only") << header << 22 << 0;
-    QTest::newRow("no marker behind") << header + QByteArray(18, '\x01') << 21 << 21;
-    QTest::newRow("runs past the end") << header.left(header.size() - 1) << 21 << 21;
+    QTest::newRow("record follows") << header + record << int(LogFileNoError) << int(LogFileNoError);
+    QTest::newRow("header only") << header << int(LogFileNoRecords) << int(LogFileNoError);
+    QTest::newRow("no marker behind") << header + QByteArray(18, '\x01') << int(LogFileHeaderOverrun) << int(LogFileHeaderOverrun);
+    QTest::newRow("runs past the end") << header.left(header.size() - 1) << int(LogFileHeaderOverrun) << int(LogFileHeaderOverrun);
 }
 
 void tst_FramedRecordStream::checkAfterHeader()

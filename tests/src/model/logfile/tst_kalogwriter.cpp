@@ -1,4 +1,5 @@
 #include "kalogwriter.h"
+#include "varint.h"
 
 #include "compactlogsinks.h"
 #include "log.pb.h"
@@ -163,7 +164,7 @@ private slots:
         const qsizetype start = writer.body().size();
         writer.writeRecord(group, 5'000'000);
         QByteArray expected;
-        appendVarint64(expected, zigZag64(scaled));
+        varint::append(expected, varint::zigZagEncode64(scaled));
         QCOMPARE(writer.body().mid(start + 13).toHex(' '), expected.toHex(' '));
     }
 
@@ -227,8 +228,8 @@ private slots:
         QByteArray expected = hex("10 01000000");
         appendUInt64LE(expected, late + 100'000);
         expected.append(hex("00 08 01000000"));
-        appendZigZagVarint32(expected, -100);
-        appendVarint64(expected, zigZag64(-3));
+        varint::append(expected, varint::zigZagEncode32(-100));
+        varint::append(expected, varint::zigZagEncode64(-3));
         QCOMPARE(writer.body().mid(start).toHex(' '), expected.toHex(' '));
     }
 

@@ -191,20 +191,20 @@ private slots:
         const QByteArray csv = "Time,9,10\ns,rpm,kPa\n1.0,5,1\n2.0,6,1\n";
         const QStringList converted{"header", "1000000 9 5", "1000000 10 1", "1000000 9 5", "2000000 9 6"};
         QTest::newRow("AES, deflate") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", csv}} << testPassword
-                                      << 0 << converted;
+                                      << int(LogFileNoError) << converted;
         QTest::newRow("traditional, bzip2, only the first entry")
             << QByteArray()
             << QList<ZipFixtureEntry>{{"a.csv", csv, ZIP_CM_BZIP2, ZIP_EM_TRAD_PKWARE}, {"b.csv", "Time,1\n\n1,1\n"}}
-            << testPassword << 0 << converted;
+            << testPassword << int(LogFileNoError) << converted;
         QTest::newRow("stored, unencrypted") << QByteArray() << QList<ZipFixtureEntry>{{"x", csv, ZIP_CM_STORE, 0}}
-                                             << QByteArray() << 0 << converted;
+                                             << QByteArray() << int(LogFileNoError) << converted;
         QTest::newRow("wrong password") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", csv}}
-                                        << QByteArray("another password") << 15 << QStringList();
-        QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword << 15 << QStringList();
+                                        << QByteArray("another password") << int(LogFileReadWriteFailed) << QStringList();
+        QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword << int(LogFileReadWriteFailed) << QStringList();
         QTest::newRow("empty first entry") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", QByteArray()}}
-                                           << testPassword << 25 << QStringList();
+                                           << testPassword << int(LogFileUnknownFormat) << QStringList();
         QTest::newRow("damaged") << QByteArray("PK\x03\x04", 4) + " this is no archive at all"
-                                 << QList<ZipFixtureEntry>{} << testPassword << 15 << QStringList();
+                                 << QList<ZipFixtureEntry>{} << testPassword << int(LogFileReadWriteFailed) << QStringList();
     }
 
     void archive()
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
         file.close();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-        QCOMPARE(convert(path), 15);
+        QCOMPARE(convert(path), LogFileReadWriteFailed);
         QVERIFY(m_output.isEmpty());
     }
 
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size());
         file.close();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-        QCOMPARE(convert(path), 15);
+        QCOMPARE(convert(path), LogFileReadWriteFailed);
         QVERIFY(m_output.isEmpty());
     }
 
@@ -313,7 +313,7 @@ private slots:
         input.open(QIODevice::ReadOnly);
         output.open(QIODevice::WriteOnly);
         QTest::ignoreMessage(QtWarningMsg, "klfloader: the archive is not a file on disk");
-        QCOMPARE(convertZippedCsvFile(&input, &output, {}), 15);
+        QCOMPARE(convertZippedCsvFile(&input, &output, {}), LogFileReadWriteFailed);
     }
 
 private:

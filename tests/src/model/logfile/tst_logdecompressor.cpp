@@ -126,10 +126,10 @@ void tst_LogDecompressor::bothFormsAgree()
     const QByteArray input = compressedStream(records, frames, api::LogCompressionType(type));
     QByteArray memory;
     QByteArray stream;
-    QCOMPARE(runMemory(input, &memory), 0);
+    QCOMPARE(runMemory(input, &memory), LogFileNoError);
     QCOMPARE(profileValue("lz4Frames"), QString::number(frames));
     QCOMPARE(profileValue("decompressedBytes"), QString::number(memory.size()));
-    QCOMPARE(runStream(input, &stream), 0);
+    QCOMPARE(runStream(input, &stream), LogFileNoError);
     QCOMPARE(memory, plainStream(records));
     QCOMPARE(stream, memory);
 }
@@ -145,7 +145,7 @@ void tst_LogDecompressor::headerKeptButCompression()
     info->set_name("RPM");
     const QByteArray input = headerRecord(h) + lz4Frame(recordBytes(rampRecords(1, 10)));
     QByteArray memory;
-    QCOMPARE(runMemory(input, &memory), 0);
+    QCOMPARE(runMemory(input, &memory), LogFileNoError);
     const FramePrefix f = parseAaFrameHeader(reinterpret_cast<const uint8_t *>(memory.constData()), memory.size());
     api::LogFileHeader out;
     QVERIFY(out.ParseFromArray(f.payloadBegin, int(f.payloadLength)));
@@ -159,17 +159,17 @@ void tst_LogDecompressor::refusals_data()
     QTest::addColumn<int>("memoryCode");
     QTest::addColumn<int>("streamCode");
     const QByteArray body = lz4Frame(recordBytes(rampRecords(1, 10)));
-    QTest::newRow("empty") << QByteArray() << 4 << 18;
-    QTest::newRow("seven bytes") << QByteArray::fromHex("aa0901020304") + "x" << 4 << 15;
-    QTest::newRow("KALOG1.") << QByteArray("KALOG1.") << 25 << 25;
-    QTest::newRow("not a log") << QByteArray("hello, world") << 25 << 25;
-    QTest::newRow("no compression") << headerWith("KAVORILOG", api::NoCompression) + body << 17 << 17;
-    QTest::newRow("invalid compression") << headerWith("KAVORILOG", api::InvalidCompression) + body << 17 << 17;
-    QTest::newRow("identity longer") << headerWith("KAVORILOGX", api::LZ44KBlock) + body << 23 << 23;
-    QTest::newRow("identity shorter") << headerWith("KAVORILO", api::LZ44KBlock) + body << 23 << 23;
-    QTest::newRow("zero length") << QByteArray::fromHex("aa00") + body << 20 << 20;
-    QTest::newRow("header past end") << QByteArray::fromHex("aaffff01") + QByteArray(20, '\x01') << 15 << 15;
-    QTest::newRow("header garbage") << QByteArray::fromHex("aa08ffffffffffffffff") + body << 16 << 16;
+    QTest::newRow("empty") << QByteArray() << int(LogFileTooShort) << int(LogFileStreamFailed);
+    QTest::newRow("seven bytes") << QByteArray::fromHex("aa0901020304") + "x" << int(LogFileTooShort) << int(LogFileReadWriteFailed);
+    QTest::newRow("KALOG1.") << QByteArray("KALOG1.") << int(LogFileUnknownFormat) << int(LogFileUnknownFormat);
+    QTest::newRow("not a log") << QByteArray("hello, world") << int(LogFileUnknownFormat) << int(LogFileUnknownFormat);
+    QTest::newRow("no compression") << headerWith("KAVORILOG", api::NoCompression) + body << int(LogFileBadCompression) << int(LogFileBadCompression);
+    QTest::newRow("invalid compression") << headerWith("KAVORILOG", api::InvalidCompression) + body << int(LogFileBadCompression) << int(LogFileBadCompression);
+    QTest::newRow("identity longer") << headerWith("KAVORILOGX", api::LZ44KBlock) + body << int(LogFileNotKavoriLog) << int(LogFileNotKavoriLog);
+    QTest::newRow("identity shorter") << headerWith("KAVORILO", api::LZ44KBlock) + body << int(LogFileNotKavoriLog) << int(LogFileNotKavoriLog);
+    QTest::newRow("zero length") << QByteArray::fromHex("aa00") + body << int(LogFileBadLength) << int(LogFileBadLength);
+    QTest::newRow("header past end") << QByteArray::fromHex("aaffff01") + QByteArray(20, '\x01') << int(LogFileReadWriteFailed) << int(LogFileReadWriteFailed);
+    QTest::newRow("header garbage") << QByteArray::fromHex("aa08ffffffffffffffff") + body << int(LogFileHeaderNotDecoded) << int(LogFileHeaderNotDecoded);
 }
 
 void tst_LogDecompressor::refusals()
@@ -193,13 +193,13 @@ void tst_LogDecompressor::bodyEdgeCases_data()
     const QByteArray plainHeader = headerRecord(plainLogFileHeader());
     const QByteArray records = recordBytes(rampRecords(5, 2000)); // 180 kB: three 64 KiB blocks
     const QByteArray frame = lz4Frame(records);
-    QTest::newRow("empty body") << header << plainHeader << 0 << 15;
-    QTest::newRow("trailing zeros") << header + frame + QByteArray(8, '\0') << plainHeader + records << 14 << 14;
+    QTest::newRow("empty body") << header << plainHeader << int(LogFileNoError) << int(LogFileReadWriteFailed);
+    QTest::newRow("trailing zeros") << header + frame + QByteArray(8, '\0') << plainHeader + records << int(LogFileLz4Error) << int(LogFileLz4Error);
     QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12) << plainHeader + records.left(2 * 65536)
-                                       << 0 << 15;
+                                       << int(LogFileNoError) << int(LogFileReadWriteFailed);
     QByteArray corrupt = header + frame;
     corrupt[header.size() + 3] = '\x7f'; // frame descriptor flags
-    QTest::newRow("corrupt descriptor") << corrupt << plainHeader << 14 << 14;
+    QTest::newRow("corrupt descriptor") << corrupt << plainHeader << int(LogFileLz4Error) << int(LogFileLz4Error);
 }
 
 void tst_LogDecompressor::bodyEdgeCases()
@@ -238,28 +238,28 @@ void tst_LogDecompressor::independentBlocks_data()
     sized.contentSize = true;
     sized.contentChecksum = false;
 
-    QTest::newRow("independent") << header + lz4Frame(records, independent) << plainHeader + records << 0 << 1;
-    QTest::newRow("block checksums") << header + lz4Frame(records, checked) << plainHeader + records << 0 << 1;
-    QTest::newRow("content size") << header + lz4Frame(records, sized) << plainHeader + records << 0 << 1;
+    QTest::newRow("independent") << header + lz4Frame(records, independent) << plainHeader + records << int(LogFileNoError) << 1;
+    QTest::newRow("block checksums") << header + lz4Frame(records, checked) << plainHeader + records << int(LogFileNoError) << 1;
+    QTest::newRow("content size") << header + lz4Frame(records, sized) << plainHeader + records << int(LogFileNoError) << 1;
     QTest::newRow("linked, skippable, independent frames")
         << header + lz4Frame(a) + skippableFrame("skip me") + lz4Frame(b, independent) + lz4Frame(a, independent)
-        << plainHeader + records + a << 0 << 2;
+        << plainHeader + records + a << int(LogFileNoError) << 2;
     // Damage sends the frame to the serial decoder, which reports it as it always did.
     const QByteArray frame = lz4Frame(records, independent);
     QByteArray corrupt = header + frame;
     corrupt[lz4BlockAt(corrupt, header.size(), 1, false) + 2] = '\xff';
-    QTest::newRow("corrupt second block") << corrupt << plainHeader << 14 << 0;
+    QTest::newRow("corrupt second block") << corrupt << plainHeader << int(LogFileLz4Error) << 0;
     QByteArray badBlockSum = header + lz4Frame(records, checked);
     badBlockSum[lz4BlockAt(badBlockSum, header.size(), 2, true) - 5] ^= 1;
-    QTest::newRow("wrong block checksum") << badBlockSum << plainHeader << 14 << 0;
+    QTest::newRow("wrong block checksum") << badBlockSum << plainHeader << int(LogFileLz4Error) << 0;
     QByteArray badContentSum = header + frame;
     badContentSum[badContentSum.size() - 1] ^= 1;
-    QTest::newRow("wrong content checksum") << badContentSum << plainHeader << 14 << 0;
+    QTest::newRow("wrong content checksum") << badContentSum << plainHeader << int(LogFileLz4Error) << 0;
     QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12)
-                                       << plainHeader + records.left(2 * 65536) << 0 << 0;
+                                       << plainHeader + records.left(2 * 65536) << int(LogFileNoError) << 0;
     QTest::newRow("good frame, then a cut one")
         << header + lz4Frame(a, independent) + frame.left(frame.size() - 12)
-        << plainHeader + a + records.left(2 * 65536) << 0 << 1;
+        << plainHeader + a + records.left(2 * 65536) << int(LogFileNoError) << 1;
 }
 
 void tst_LogDecompressor::independentBlocks()
@@ -281,7 +281,7 @@ void tst_LogDecompressor::independentBlocks()
     }
     // The serial stream decoder agrees wherever the frames are whole.
     if (code == 0 && !QByteArray(QTest::currentDataTag()).contains("cut")) {
-        QCOMPARE(runStream(input, &out), 0);
+        QCOMPARE(runStream(input, &out), LogFileNoError);
         QCOMPARE(out, expected);
     }
 }
@@ -334,15 +334,15 @@ void tst_LogDecompressor::otherContainersGoToTheirReaders()
     };
 
     QByteArray out;
-    QCOMPARE(runMemory(QByteArray::fromHex("504b030400"), &out), 0);
+    QCOMPARE(runMemory(QByteArray::fromHex("504b030400"), &out), LogFileNoError);
     QCOMPARE(out, QByteArray("zipped"));
     QCOMPARE(runMemory(QByteArray::fromHex("beefcafe00000000"), &out), 7);
     ChannelConstants constants;
-    QCOMPARE(runMemory(QByteArray("KALOG1.1 and more"), &out, &constants), 0);
+    QCOMPARE(runMemory(QByteArray("KALOG1.1 and more"), &out, &constants), LogFileNoError);
     QCOMPARE(constants.value(KavoriId(9)), 2.5);
-    QCOMPARE(runStream(QByteArray("KALOG1.0 and more"), &out), 0);
+    QCOMPARE(runStream(QByteArray("KALOG1.0 and more"), &out), LogFileNoError);
     QCOMPARE(out, QByteArray("ka"));
-    QCOMPARE(runStream(QByteArray::fromHex("504b0304"), &out), 0);
+    QCOMPARE(runStream(QByteArray::fromHex("504b0304"), &out), LogFileNoError);
     QCOMPARE(calls, QStringList({"zip@0", "log2@0", "buffer@0", "device@0", "zip@0"}));
 }
 
@@ -350,9 +350,9 @@ void tst_LogDecompressor::missingReaders()
 {
     QByteArray out;
     QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
-    QCOMPARE(runMemory(QByteArray("KALOG1.0xxxxxxxx"), &out), 24);
+    QCOMPARE(runMemory(QByteArray("KALOG1.0xxxxxxxx"), &out), LogFileCompactLogUnsupported);
     QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for log2 logs");
-    QCOMPARE(runStream(QByteArray::fromHex("beefcafe00000000"), &out), 25);
+    QCOMPARE(runStream(QByteArray::fromHex("beefcafe00000000"), &out), LogFileUnknownFormat);
 }
 
 QTEST_GUILESS_MAIN(tst_LogDecompressor)

@@ -111,13 +111,13 @@ void tst_LogFile::bothRoadsOpenTheSameLog()
     QCOMPARE(fraction.at(0).at(0).toFloat(), 0.1f);
     QCOMPARE(fraction.at(1).at(0).toFloat(), 1.0f);
 
-    // Fed twice, channel by channel, each channel in its own time order.
-    QCOMPARE(inspector.calls.count("begin"), 2);
+    // Fed once although registered twice, channel by channel, each channel in its own time order.
+    QCOMPARE(inspector.calls.count("begin"), 1);
     QCOMPARE(inspector.calls.at(1), QStringLiteral("300@0=0"));
     QCOMPARE(inspector.calls.at(2000), QStringLiteral("300@1999000=1999"));
     QCOMPARE(inspector.calls.at(2001), QStringLiteral("7@0=0"));
     QCOMPARE(inspector.calls.at(4201), QStringLiteral("end@1999000"));
-    QCOMPARE(inspector.calls.size(), 2 * 4202);
+    QCOMPARE(inspector.calls.size(), 4202);
     QCOMPARE(profileValue("recordCount"), QString::number(records.size()));
     if (env.isEmpty())
         QCOMPARE(profileValue("compressedInput"), QStringLiteral("read"));
@@ -256,20 +256,20 @@ void tst_LogFile::failures_data()
     const QByteArray header = headerRecord(plainLogFileHeader());
     QByteArray noMarker = plainStream({{5000, 1, 1}, {9000, 1, 2}});
     noMarker[header.size() + kRecordSize] = '\x55';
-    QTest::newRow("missing file") << QByteArray() << QByteArray() << 1;
-    QTest::newRow("plain stream from a file") << plainStream(rampRecords(1, 100)) << QByteArray() << 17;
-    QTest::newRow("empty body") << compressedStream({}) << QByteArray() << 22;
-    QTest::newRow("within 1000 us") << compressedStream({{0, 1, 1}, {1000, 1, 2}}) << QByteArray() << 3;
-    QTest::newRow("record without marker") << kLog2Magic << noMarker << 3;
-    QTest::newRow("not a log") << QByteArray("plain text, not a log") << QByteArray() << 25;
-    QTest::newRow("stream without marker") << kLog2Magic << QByteArray("xyz") << 19;
-    QTest::newRow("zero length") << kLog2Magic << QByteArray::fromHex("aa00aa") << 20;
-    QTest::newRow("header past the end") << kLog2Magic << QByteArray::fromHex("aa7f0a09") << 21;
-    QTest::newRow("no record behind header") << kLog2Magic << header + "x" << 21;
-    QTest::newRow("header only") << kLog2Magic << header << 22;
-    QTest::newRow("header not decoded") << kLog2Magic << QByteArray::fromHex("aa02ffffaa") << 16;
+    QTest::newRow("missing file") << QByteArray() << QByteArray() << int(LogFileCannotOpen);
+    QTest::newRow("plain stream from a file") << plainStream(rampRecords(1, 100)) << QByteArray() << int(LogFileBadCompression);
+    QTest::newRow("empty body") << compressedStream({}) << QByteArray() << int(LogFileNoRecords);
+    QTest::newRow("within 1000 us") << compressedStream({{0, 1, 1}, {1000, 1, 2}}) << QByteArray() << int(LogFileNoRecordTimes);
+    QTest::newRow("record without marker") << kLog2Magic << noMarker << int(LogFileNoRecordTimes);
+    QTest::newRow("not a log") << QByteArray("plain text, not a log") << QByteArray() << int(LogFileUnknownFormat);
+    QTest::newRow("stream without marker") << kLog2Magic << QByteArray("xyz") << int(LogFileBadMarker);
+    QTest::newRow("zero length") << kLog2Magic << QByteArray::fromHex("aa00aa") << int(LogFileBadLength);
+    QTest::newRow("header past the end") << kLog2Magic << QByteArray::fromHex("aa7f0a09") << int(LogFileHeaderOverrun);
+    QTest::newRow("no record behind header") << kLog2Magic << header + "x" << int(LogFileHeaderOverrun);
+    QTest::newRow("header only") << kLog2Magic << header << int(LogFileNoRecords);
+    QTest::newRow("header not decoded") << kLog2Magic << QByteArray::fromHex("aa02ffffaa") << int(LogFileHeaderNotDecoded);
     QTest::newRow("KALOG1.0 without its reader") << QByteArray("KALOG1.0") + QByteArray(40, '\0') << QByteArray()
-                                                 << 24;
+                                                 << int(LogFileCompactLogUnsupported);
 }
 
 void tst_LogFile::failures()
@@ -290,7 +290,7 @@ void tst_LogFile::failures()
 void tst_LogFile::partialConversionOpensWithWarning()
 {
     const QByteArray stream = plainStream(rampRecords(1, 100));
-    log2Gives(stream, 14);
+    log2Gives(stream, LogFileLz4Error);
     const QString path = writeFixture(m_dir, "partial.log2", kLog2Magic);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped with error 14; the log holds the data up to 0.099000 s"));
     LogFile log;
@@ -298,7 +298,7 @@ void tst_LogFile::partialConversionOpensWithWarning()
     QCOMPARE(log.partialConversionError(), LogFileLz4Error);
     QCOMPARE(log.samples(), 100);
 
-    log2Gives(stream.left(900), 14);
+    log2Gives(stream.left(900), LogFileLz4Error);
     LogFile shortLog;
     QCOMPARE(shortLog.open(path), LogFileLz4Error);
 }

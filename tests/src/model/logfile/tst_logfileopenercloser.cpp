@@ -131,18 +131,18 @@ void TestLogFileOpenerCloser::errorTexts_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("1") << 1 << "Cannot open \"a.klo\": file not found.";
-    QTest::newRow("2") << 2 << "Cannot open \"a.klo\": checksum mismatch — file may be corrupted.";
-    QTest::newRow("12") << 12 << "Cannot open \"a.klo\": could not memory-map the file.";
-    QTest::newRow("13") << 13 << "Cannot open \"a.klo\": decompression failed.";
-    QTest::newRow("14") << 14 << "Cannot open \"a.klo\": decompression failed.";
-    QTest::newRow("16") << 16 << "Cannot open \"a.klo\": log data could not be decoded.";
-    QTest::newRow("17") << 17 << "Cannot open \"a.klo\": error 17.";
-    QTest::newRow("23") << 23 << "Cannot open \"a.klo\": not a valid Kavori log file.";
-    QTest::newRow("24") << 24
+    QTest::newRow("1") << int(LogFileCannotOpen) << "Cannot open \"a.klo\": file not found.";
+    QTest::newRow("2") << int(LogFileChecksumMismatch) << "Cannot open \"a.klo\": checksum mismatch — file may be corrupted.";
+    QTest::newRow("12") << int(LogFileMapFailed) << "Cannot open \"a.klo\": could not memory-map the file.";
+    QTest::newRow("13") << int(LogFileDecompressionFailed) << "Cannot open \"a.klo\": decompression failed.";
+    QTest::newRow("14") << int(LogFileLz4Error) << "Cannot open \"a.klo\": decompression failed.";
+    QTest::newRow("16") << int(LogFileHeaderNotDecoded) << "Cannot open \"a.klo\": log data could not be decoded.";
+    QTest::newRow("17") << int(LogFileBadCompression) << "Cannot open \"a.klo\": error 17.";
+    QTest::newRow("23") << int(LogFileNotKavoriLog) << "Cannot open \"a.klo\": not a valid Kavori log file.";
+    QTest::newRow("24") << int(LogFileCompactLogUnsupported)
                         << "Cannot open \"a.klo\": CompactLog format (KALOG1.0) is not yet supported by Pellaris. "
                            "Convert the file or use a compatible log.";
-    QTest::newRow("25") << 25 << "Cannot open \"a.klo\": not a supported or valid log file.";
+    QTest::newRow("25") << int(LogFileUnknownFormat) << "Cannot open \"a.klo\": not a supported or valid log file.";
     QTest::newRow("26") << 26 << log2LoaderErrorText(26, QStringLiteral("a.klo"));
     QTest::newRow("29") << 29 << log2LoaderErrorText(29, QStringLiteral("a.klo"));
 }

@@ -112,7 +112,7 @@ void TestLogFileRecords::walkingTheStream()
     QVERIFY(!log.messageAtRecord(nullptr).valid);
     QVERIFY(!log.messageAtRecord(log.data()).valid); // the header is no record
     QCOMPARE(log.messageAtRecord(log.lastRecord()).timestamp, 1e6);
-    QCOMPARE(log.seekBookmark(0).code, 9);
+    QCOMPARE(log.seekBookmark(0).code, LogFileNoBookmark);
 }
 
 void TestLogFileRecords::messageAtOrBefore_data()
@@ -259,11 +259,11 @@ void TestLogFileRecords::sweepFaults_data()
     QTest::addColumn<bool>("strict");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("samples");
-    QTest::newRow("bad marker at 50%, lenient") << "marker" << 51 << false << 3 << 51;
-    QTest::newRow("bad marker at 99%, lenient") << "marker" << 101 << false << 0 << 101;
-    QTest::newRow("bad marker at 99%, strict") << "marker" << 101 << true << 3 << 101;
-    QTest::newRow("backwards, lenient") << "backwards" << 30 << false << 0 << 30;
-    QTest::newRow("backwards, strict") << "backwards" << 30 << true << 5 << 30;
+    QTest::newRow("bad marker at 50%, lenient") << "marker" << 51 << false << int(LogFileNoRecordTimes) << 51;
+    QTest::newRow("bad marker at 99%, lenient") << "marker" << 101 << false << int(LogFileNoError) << 101;
+    QTest::newRow("bad marker at 99%, strict") << "marker" << 101 << true << int(LogFileNoRecordTimes) << 101;
+    QTest::newRow("backwards, lenient") << "backwards" << 30 << false << int(LogFileNoError) << 30;
+    QTest::newRow("backwards, strict") << "backwards" << 30 << true << int(LogFileTimestampBackwards) << 30;
 }
 
 void TestLogFileRecords::sweepFaults()

@@ -3,6 +3,7 @@
 #include "framedrecordstream.h"
 
 #include <QFile>
+#include <QUdpSocket>
 
 #include <lz4frame.h>
 
@@ -22,10 +23,10 @@ std::vector<uint8_t> lz4Frame(const std::vector<uint8_t> &content)
 
 } // namespace
 
-std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
-                                     const QList<LogMessageSweepInspector *> &inspectors)
+QString writeTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples, const QString &name,
+                     const api::LogFileHeader *given)
 {
-    api::LogFileHeader header = plainLogFileHeader();
+    api::LogFileHeader header = given ? *given : plainLogFileHeader();
     header.set_compressiontype(api::LZ44KBlock);
     std::vector<uint8_t> bytes;
     appendHeaderRecord(bytes, header);
@@ -34,12 +35,19 @@ std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSa
         appendRecord(records, LogMessage{double(s.time), s.id, s.value, true});
     const std::vector<uint8_t> frame = lz4Frame(records);
     bytes.insert(bytes.end(), frame.begin(), frame.end());
-    const QString path = dir.filePath(QStringLiteral("test.klo"));
+    const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
-        qFatal("openTestLog: cannot write %s", qPrintable(path));
+        qFatal("writeTestLog: cannot write %s", qPrintable(path));
     file.close();
+    return path;
+}
+
+std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
+                                     const QList<LogMessageSweepInspector *> &inspectors)
+{
+    const QString path = writeTestLog(dir, samples);
     auto log = std::make_unique<LogFile>();
     for (LogMessageSweepInspector *inspector : inspectors)
         log->registerInspector(inspector);
@@ -54,4 +62,17 @@ LogBar barOf(const QList<QPointF> &points)
     LogBar bar;
     bar.addPoints(points);
     return bar;
+}
+
+QList<QByteArray> receivedDatagrams(QUdpSocket &receiver, int expected)
+{
+    QList<QByteArray> datagrams;
+    while (datagrams.size() < expected && (receiver.hasPendingDatagrams() || receiver.waitForReadyRead(2000))) {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray datagram(qsizetype(receiver.pendingDatagramSize()), '\0');
+            receiver.readDatagram(datagram.data(), datagram.size());
+            datagrams.append(datagram);
+        }
+    }
+    return datagrams;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class LogMessageSweepInspector;
+class QUdpSocket;
 
 struct LogSample
 {
@@ -16,6 +17,11 @@ struct LogSample
     quint32 id;
     double value;
 };
+
+// A log written by our own record writer into `dir` under `name`, with the given header (a plain
+// header when null); returns its path. Fails the test (qFatal) when it cannot be written.
+QString writeTestLog(const QTemporaryDir &dir, const QList<LogSample> &samples,
+                     const QString &name = QStringLiteral("test.klo"), const api::LogFileHeader *header = nullptr);
 
 // A log written by our own record writer into `dir` and opened, with the inspectors registered
 // before the open. Fails the test (qFatal) when the log does not open.
@@ -34,3 +40,7 @@ QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 st
 
 // A bar of the given points, added one by one.
 LogBar barOf(const QList<QPointF> &points);
+
+// Datagrams that reach `receiver`, until `expected` arrived; loopback delivers at once, so the
+// wait only guards against a lost one.
+QList<QByteArray> receivedDatagrams(QUdpSocket &receiver, int expected);

@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_logdatamodel SOURCES bench_logdatamodel.cpp LIBS logsynth model)

@@ -1,0 +1,81 @@
+// The preference database as a whole: handed over as bytes, imported from and exported to files.
+#include "channelmanager.h"
+
+#include "channelmanagerstorage.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlDatabase>
+
+using namespace channelmanagerstorage;
+
+QByteArray ChannelManager::getPreferencesDatabaseAsBytes() const
+{
+    QFile file(m_preferencesDatabaseFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool ChannelManager::replacePreferencesDatabase(const QByteArray &data, QString *reason)
+{
+    QString staged;
+    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, QStringLiteral(".import"), data,
+                           &isUsablePreferencesDatabase, &staged, reason))
+        return false;
+    closeChannelDatabase();
+    return commitStagedFile(staged, m_preferencesDatabaseFilePath, reason);
+}
+
+void ChannelManager::setPreferencesDatabaseFromBytes(QByteArray data)
+{
+    loadPreferencesFromDatabaseData(data);
+}
+
+bool ChannelManager::loadPreferencesFromDatabaseData(QByteArray fileData)
+{
+    QString reason;
+    const bool replaced = replacePreferencesDatabase(fileData, &reason);
+    if (!replaced) {
+        emit userErrorMessage(tr("Unable to load preferences into %1: %2.").arg(m_preferencesDatabaseFilePath, reason));
+        // A rename that failed has closed the connection already: the old file, still in place, comes back.
+        if (!QSqlDatabase::contains(QSqlDatabase::defaultConnection))
+            loadFixedChannelsFromDatabaseFile();
+        return false;
+    }
+    loadFixedChannelsFromDatabaseFile();
+    return true;
+}
+
+bool ChannelManager::readPreferencesFromFile(QUrl filepath)
+{
+    QFile file(filepath.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit userErrorMessage(tr("Unable to read preferences from %1: %2.").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        emit userErrorMessage(tr("Unable to read preferences from %1: %2.").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    return loadPreferencesFromDatabaseData(data);
+}
+
+bool ChannelManager::writePreferencesToFile(QUrl filepath)
+{
+    const QString path = filepath.toLocalFile();
+    QFile database(m_preferencesDatabaseFilePath);
+    QByteArray data;
+    if (!database.open(QIODevice::ReadOnly) || (data = database.readAll(), database.error() != QFileDevice::NoError)) {
+        emit userErrorMessage(tr("Unable to export preferences to %1: %2 cannot be read: %3.")
+                                  .arg(path, m_preferencesDatabaseFilePath, database.errorString()));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        emit userErrorMessage(tr("Unable to export preferences to %1: %2.").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,142 @@
+#include "channelmanagerstorage.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace channelmanagerstorage {
+
+namespace {
+
+// Runs check on a private connection to a scratch in-memory database and removes it afterwards,
+// so that validating a file never touches the default connection.
+template<typename Check>
+bool withScratchConnection(const QString &name, Check check)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ok = db.open() && check(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool passesQuickCheck(QSqlQuery &query, const QString &schema)
+{
+    return runStatement(query, QStringLiteral("PRAGMA %1.quick_check").arg(schema)) && query.next()
+        && query.value(0).toString() == QLatin1String("ok");
+}
+
+} // namespace
+
+bool isUsablePreferencesDatabase(const QString &path)
+{
+    return withScratchConnection(QStringLiteral("channel-preferences-check"), [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!runStatement(query, QStringLiteral("ATTACH DATABASE :path AS prefs"), {{QStringLiteral(":path"), path}})
+            || !passesQuickCheck(query, prefsSchema))
+            return false;
+        for (const QString &statement : preferenceTableStatements + preferenceTableProbes) {
+            if (!runStatement(query, statement))
+                return false;
+        }
+        query.finish();
+        return runStatement(query, QStringLiteral("DETACH DATABASE prefs"));
+    });
+}
+
+bool isUsableChannelDatabase(const QString &path)
+{
+    return withScratchConnection(QStringLiteral("channel-database-check"), [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        const bool ok =
+            runStatement(query, QStringLiteral("ATTACH DATABASE :path AS incoming"), {{QStringLiteral(":path"), path}})
+            && passesQuickCheck(query, QStringLiteral("incoming"))
+            && runStatement(query, QStringLiteral("SELECT count(*) FROM incoming.sqlite_master"));
+        query.finish();
+        runStatement(query, QStringLiteral("DETACH DATABASE incoming"));
+        return ok;
+    });
+}
+
+bool runStatement(QSqlQuery &query, const QString &sql, const QVariantMap &bindings)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    return query.exec();
+}
+
+bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (runStatement(query, sql, bindings))
+        return true;
+    qInfo() << query.lastError();
+    return false;
+}
+
+bool stageDatabaseFile(const QString &target, const QString &suffix, const QByteArray &data,
+                       bool (*isUsable)(const QString &), QString *stagedPath, QString *reason)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    *stagedPath = target + suffix;
+    QFile::remove(*stagedPath);
+    QFile file(*stagedPath);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
+        && ::fsync(file.handle()) == 0;
+    if (!written) {
+        *reason = file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(errno));
+        qWarning() << "Unable to write" << *stagedPath << *reason;
+        file.close();
+        QFile::remove(*stagedPath);
+        return false;
+    }
+    file.close();
+    if (!isUsable(*stagedPath)) {
+        *reason = QCoreApplication::translate("ChannelManager", "it is not a usable database");
+        qWarning() << "Refusing database that is not usable:" << target;
+        QFile::remove(*stagedPath);
+        return false;
+    }
+    return true;
+}
+
+// Replaces target by the staged file in one step. The replaced database's journal goes only
+// once the new file stands: removed first, a failed rename would leave the old database without
+// the journal that may still have to roll it back.
+bool commitStagedFile(const QString &stagedPath, const QString &target, QString *reason)
+{
+    if (std::rename(QFile::encodeName(stagedPath).constData(), QFile::encodeName(target).constData()) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        qWarning() << "Unable to replace" << target << *reason;
+        QFile::remove(stagedPath);
+        return false;
+    }
+    // A journal left by the replaced database must not be rolled back into the new one.
+    QFile::remove(target + QStringLiteral("-journal"));
+    // The rename itself reaches the disk with the folder.
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+} // namespace channelmanagerstorage

@@ -1,0 +1,1515 @@
+#include "logdatamodel.h"
+
+#include "aggmanager.h"
+#include "displayvaluestreamer.h"
+#include "fullfidelitybarsloader.h"
+#include "logchannelregistry.h"
+#include "logfile.h"
+#include "logfileopenercloser.h"
+#include "mathchannels.h"
+#include "multichannelquery.h"
+#include "pellarismathsevaluator.h"
+#include "progressbaraggregator.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool changedDouble(double a, double b)
+{
+    return !(a == b);
+}
+
+bool isIdentityOverlay(const LogFileOverlay::ChannelOverlay &entry)
+{
+    return std::abs(entry.scale - 1.0) < 1e-12 && std::abs(entry.offset) < 1e-12 && entry.extra.isEmpty();
+}
+
+QList<DistanceTimePair> toPairs(const DistanceTimePoints &points)
+{
+    QList<DistanceTimePair> pairs;
+    pairs.reserve(points.size());
+    for (const QPointF &p : points)
+        pairs.append({p.x(), p.y()});
+    return pairs;
+}
+
+// Writes "<label> took <n> ms" as the model's step timing.
+void logStep(const char *label, const QElapsedTimer &timer)
+{
+    qDebug() << label << timer.elapsed() << "ms";
+}
+
+} // namespace
+
+LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
+                           PellarisMathsEvaluator *mathsEvaluator)
+    : QObject(parent), m_mathsEvaluator(mathsEvaluator)
+{
+    m_mathChannels = new MathChannels(this);
+    m_logFileOpenerCloser = new LogFileOpenerCloser(this);
+    m_progressBarAggregator = new ProgressBarAggregator(this);
+    m_fullFidelityBarsLoader = new FullFidelityBarsLoader(this, m_mathChannels, channelRegistry);
+    m_channelRegistry = channelRegistry;
+    m_aggManager = new AggManager(this, m_mathChannels, channelRegistry);
+    m_displayValueStreamer = new DisplayValueStreamer(this);
+
+    if (m_channelRegistry) {
+        ChannelIdTranslation translation;
+        const QMap<KavoriId::Raw, KavoriId::Raw> upgrades = m_channelRegistry->legacyIdUpgrades();
+        for (auto it = upgrades.cbegin(); it != upgrades.cend(); ++it)
+            translation.insert(int(it.key()), int(it.value()));
+        m_logFileOpenerCloser->setChannelIdTranslation(translation);
+    }
+
+    m_eventLoader.setConverter(&m_timeToDistanceConverter);
+    m_eventLoader.setRegistry(m_channelRegistry);
+    m_dragRaceEventGenerator.setConverter(&m_timeToDistanceConverter);
+    m_dragRaceEventGenerator.setLoader(&m_eventLoader);
+
+    m_cursors.append(CursorInformation());
+    m_cursors.append(CursorInformation());
+
+    LogFileOpenerCloser *opener = m_logFileOpenerCloser;
+    connect(this, &LogDataModel::linePlotBarsQuantityChanged, this, [this] { refreshVisibleBars(); });
+    connect(this, &LogDataModel::openLogFile, opener, &LogFileOpenerCloser::open);
+    connect(this, &LogDataModel::closeLogFile, this, &LogDataModel::handleCloseLogFile, Qt::DirectConnection);
+    connect(opener, &LogFileOpenerCloser::logFileChanged, this, &LogDataModel::set_logFile);
+    connect(opener, &LogFileOpenerCloser::openFileNameChanged, this, &LogDataModel::setOpenFileName);
+    connect(opener, &LogFileOpenerCloser::openPathAndFileNameChanged, this, &LogDataModel::setOpenPathAndFileName);
+    connect(opener, &LogFileOpenerCloser::logFileChanged, this, &LogDataModel::establishConnectionsWithNewLogFile);
+    connect(opener, &LogFileOpenerCloser::logFileOpened, this, &LogDataModel::tasksOnNewlyOpenedLogFile);
+    connect(opener, &LogFileOpenerCloser::fileOpenFailed, this, &LogDataModel::fileOpenFailed);
+    m_progressBarAggregator->setWeight(0, 0.2f);
+    connect(opener, &LogFileOpenerCloser::fractionLoadedChanged, m_progressBarAggregator,
+            &ProgressBarAggregator::set_progress0);
+    m_progressBarAggregator->setWeight(1, 0.8f);
+    connect(m_aggManager, &AggManager::fractionAggsGeneratedChanged, m_progressBarAggregator,
+            &ProgressBarAggregator::set_progress1);
+    connect(m_progressBarAggregator, &ProgressBarAggregator::aggregateProgressChanged, this,
+            &LogDataModel::setLoadingProgress);
+    connect(this, &LogDataModel::loadingProgressChanged, this, &LogDataModel::followLoadingProgress);
+    connect(opener, &LogFileOpenerCloser::fractionLoadedChanged, this, &LogDataModel::fileOpenFractionChanged);
+    connect(m_aggManager, &AggManager::fractionAggsGeneratedChanged, this, &LogDataModel::aggsFractionChanged);
+    connect(opener, &LogFileOpenerCloser::logFileChanged, this, [this](LogFile *logFile) {
+        if (logFile)
+            logFile->registerInspector(&m_eventLoader);
+    });
+    connect(opener, &LogFileOpenerCloser::logFileChanged, m_fullFidelityBarsLoader, &FullFidelityBarsLoader::set_logFile);
+    connect(this, &LogDataModel::fullFidelityIdsChanged, m_fullFidelityBarsLoader,
+            &FullFidelityBarsLoader::set_fullFidelityIds);
+    connect(m_fullFidelityBarsLoader, &FullFidelityBarsLoader::fullFidelityDataChanged, this,
+            [this] { refreshVisibleBars(); });
+    connect(this, &LogDataModel::normalFidelityIdsChanged, this, &LogDataModel::updateNormalFidelityChannels);
+    connect(this, &LogDataModel::fullFidelityIdsChanged, this, &LogDataModel::handleFullFidelityRequest);
+    connect(this, &LogDataModel::xAxisModeChanged, this, &LogDataModel::switchXAxisMode);
+    connect(this, &LogDataModel::speedChannelIdChanged, this, &LogDataModel::switchSpeedChannel);
+
+    retrieveGPSChannelsFromChannelManager();
+}
+
+LogDataModel::~LogDataModel()
+{
+    // The log goes first, while the inspectors it calls still live; the model no longer listens
+    // to what the opener announces on the way.
+    disconnect(m_logFileOpenerCloser, nullptr, this, nullptr);
+    // A borrowed log outlives this model: it must not call inspectors that are about to go.
+    if (m_borrowsLogFile)
+        withdrawInspectorsFrom(m_logFile);
+    m_logFileOpenerCloser->close();
+}
+
+void LogDataModel::withdrawInspectorsFrom(LogFile *logFile)
+{
+    if (!logFile)
+        return;
+    logFile->unregisterInspector(&m_timeToDistanceConverter);
+    logFile->unregisterInspector(&m_eventLoader);
+    logFile->unregisterInspector(m_fullFidelityBarsLoader);
+}
+
+// ---- setters ----------------------------------------------------------------------------------
+
+bool LogDataModel::set_logFile(LogFile *logFile)
+{
+    if (m_logFile == logFile)
+        return false;
+    m_logFile = logFile;
+    emit logFileChanged(logFile);
+    return true;
+}
+
+bool LogDataModel::set_linePlotBarsQuantity(int linePlotBarsQuantity)
+{
+    // A negative count would ask the aggregation for billions of bars once made unsigned.
+    if (linePlotBarsQuantity < 0 || m_linePlotBarsQuantity == linePlotBarsQuantity)
+        return false;
+    m_linePlotBarsQuantity = linePlotBarsQuantity;
+    emit linePlotBarsQuantityChanged(linePlotBarsQuantity);
+    return true;
+}
+
+bool LogDataModel::set_xAxisMode(XAxis::XAxisMode xAxisMode)
+{
+    if (m_xAxisMode == xAxisMode)
+        return false;
+    m_xAxisMode = xAxisMode;
+    emit xAxisModeChanged(xAxisMode);
+    return true;
+}
+
+bool LogDataModel::set_speedChannelId(KavoriId::Raw speedChannelId)
+{
+    if (m_speedChannelId == speedChannelId)
+        return false;
+    m_speedChannelId = speedChannelId;
+    emit speedChannelIdChanged(speedChannelId);
+    return true;
+}
+
+bool LogDataModel::set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId)
+{
+    if (m_dragEventTriggerChannelId == dragEventTriggerChannelId)
+        return false;
+    m_dragEventTriggerChannelId = dragEventTriggerChannelId;
+    emit dragEventTriggerChannelIdChanged(dragEventTriggerChannelId);
+    return true;
+}
+
+bool LogDataModel::set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds)
+{
+    if (m_normalFidelityIds == normalFidelityIds)
+        return false;
+    m_normalFidelityIds = normalFidelityIds;
+    emit normalFidelityIdsChanged(normalFidelityIds);
+    return true;
+}
+
+bool LogDataModel::set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds)
+{
+    if (m_fullFidelityIds == fullFidelityIds)
+        return false;
+    m_fullFidelityIds = fullFidelityIds;
+    emit fullFidelityIdsChanged(fullFidelityIds);
+    return true;
+}
+
+void LogDataModel::setLoadingProgress(float value)
+{
+    if (m_loadingProgress == value && !std::isnan(value))
+        return;
+    m_loadingProgress = value;
+    emit loadingProgressChanged(value);
+}
+
+void LogDataModel::followLoadingProgress()
+{
+    if (m_loadingProgress >= 1)
+        m_loadedOnce = true;
+    setBusy(!m_loadedOnce && m_loadingProgress < 1);
+}
+
+void LogDataModel::setBusy(bool value)
+{
+    if (m_busy == value)
+        return;
+    m_busy = value;
+    emit busyChanged(value);
+}
+
+void LogDataModel::setNoDistanceData(bool value)
+{
+    if (m_noDistanceData == value)
+        return;
+    m_noDistanceData = value;
+    emit noDistanceDataChanged(value);
+}
+
+void LogDataModel::setEndOfLogTime(double value)
+{
+    if (!changedDouble(m_endOfLogTime, value))
+        return;
+    m_endOfLogTime = value;
+    emit endOfLogTimeChanged(value);
+}
+
+void LogDataModel::setEndOfLogDistance(double value)
+{
+    if (!changedDouble(m_endOfLogDistance, value))
+        return;
+    m_endOfLogDistance = value;
+    emit endOfLogDistanceChanged(value);
+}
+
+void LogDataModel::setEndOfLogX(double value)
+{
+    if (!changedDouble(m_endOfLogX, value))
+        return;
+    m_endOfLogX = value;
+    emit endOfLogXChanged(value);
+}
+
+void LogDataModel::setLogFileSummary(const LogFileSummary &summary)
+{
+    if (m_logFileSummary == summary)
+        return;
+    m_logFileSummary = summary;
+    emit logFileSummaryChanged(summary);
+}
+
+void LogDataModel::setOpenFileName(const QString &name)
+{
+    if (m_openFileName == name)
+        return;
+    m_openFileName = name;
+    emit openFileNameChanged(name);
+}
+
+void LogDataModel::setOpenPathAndFileName(const QString &path)
+{
+    if (m_openPathAndFileName == path)
+        return;
+    m_openPathAndFileName = path;
+    emit openPathAndFileNameChanged(path);
+}
+
+void LogDataModel::setGpsChannel(KavoriId::Raw &member, KavoriId::Raw id, void (LogDataModel::*changed)(KavoriId::Raw))
+{
+    if (member == id)
+        return;
+    member = id;
+    emit(this->*changed)(id);
+}
+
+bool LogDataModel::isRegistryUserChannel(KavoriId::Raw id) const
+{
+    return m_channelRegistry && m_channelRegistry->userIds().contains(KavoriId(id));
+}
+
+QList<KavoriId> LogDataModel::channelsWithLogMessages() const
+{
+    return m_logFile ? m_logFile->channelIds() : QList<KavoriId>();
+}
+
+double LogDataModel::xAxisScaleFactor() const
+{
+    return m_xAxisScaleFactors[std::clamp(m_currentXAxisMode, 0, 1)];
+}
+
+QString LogDataModel::xAxisTitle() const
+{
+    return tr(m_xAxisTitles[std::clamp(m_currentXAxisMode, 0, 1)]);
+}
+
+// ---- closing and fidelity requests ------------------------------------------------------------
+
+void LogDataModel::handleCloseLogFile()
+{
+    if (m_borrowsLogFile) {
+        m_borrowsLogFile = false;
+        withdrawInspectorsFrom(m_logFile);
+        set_logFile(nullptr);
+    } else {
+        m_logFileOpenerCloser->close();
+    }
+    setLogFileSummary(LogFileSummary());
+}
+
+void LogDataModel::addSpeedAndTriggerToFullFidelityIds()
+{
+    for (KavoriId::Raw id : {m_speedChannelId, m_dragEventTriggerChannelId}) {
+        if (isRegistryUserChannel(id) && !m_fullFidelityIds.contains(KavoriId(id)))
+            m_fullFidelityIds.append(KavoriId(id));
+    }
+}
+
+void LogDataModel::handleFullFidelityRequest(const QList<KavoriId> &ids)
+{
+    m_requestedFullFidelityIds = ids;
+    const QList<KavoriId> withInputs = fidelityIdsWithMathInputs(ids);
+    ensureLogChannelsResolved(QSet<KavoriId>(withInputs.cbegin(), withInputs.cend()));
+    m_fullFidelityIds = ids;
+    addSpeedAndTriggerToFullFidelityIds();
+    m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+void LogDataModel::establishConnectionsWithNewLogFile(LogFile *logFile)
+{
+    m_loadedOnce = false;
+    m_offsetTime = 0;
+    m_offsetDistance = 0;
+    m_offsetX = 0;
+    m_logFileOverlay.clear();
+    setLogFileSummary(LogFileSummary());
+    m_normalFidelityBars.clear();
+    m_fullFidelityBars.clear();
+    m_previewBars.clear();
+    // The manager must not keep reading a log that is about to go.
+    m_aggManager->setLogFile(nullptr);
+    m_aggManager->computeAggsForChannels({}, true);
+    m_mathChannels->setSamples({});
+    m_speedChannelMathSeries.clear();
+    m_dragTriggerMathSeries.clear();
+
+    if (logFile) {
+        m_timeToDistanceConverter.setSpeedChannel(m_speedChannelId);
+        m_dragRaceEventGenerator.setTriggerChannel(m_dragEventTriggerChannelId);
+        logFile->registerInspector(&m_timeToDistanceConverter);
+    } else {
+        m_leftXBoundary = kNaN;
+        m_rightXBoundary = kNaN;
+        setEndOfLogTime(kNaN);
+        setEndOfLogDistance(kNaN);
+        setEndOfLogX(kNaN);
+    }
+}
+
+void LogDataModel::loadOverlaySidecar()
+{
+    m_logFileOverlay.clear();
+    QString error;
+    if (!m_logFileOverlay.openForLog(m_openPathAndFileName, &error))
+        qWarning().noquote() << "LogFileOverlay:" << error;
+    if (!m_channelRegistry
+        || (m_logFileOverlay.notes.isEmpty() && m_logFileOverlay.channels.isEmpty()
+            && m_logFileOverlay.constants.isEmpty()))
+        return;
+    QHash<KavoriId, QString> names;
+    const ChannelIdToProperties &properties = m_channelRegistry->channelProperties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (!it->name.isEmpty())
+            names.insert(it.key(), it->name);
+    }
+    m_logFileOverlay.applyChannelNames(names);
+}
+
+void LogDataModel::tasksOnNewlyOpenedLogFile()
+{
+    if (!m_logFile)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+
+    if (m_channelRegistry)
+        m_channelRegistry->setLogFileHeader(m_logFile, m_openPathAndFileName);
+    logStep("tasksOnNewlyOpenedLogFile: populateFromLogFile took", timer);
+
+    loadOverlaySidecar();
+
+    addSpeedAndTriggerToFullFidelityIds();
+    m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
+    logStep("tasksOnNewlyOpenedLogFile: set_fullFidelityIds (incl. reloadChannelsFromLogFile) took", timer);
+
+    m_aggManager->setLogFile(m_logFile);
+    timer.restart();
+    if (m_mathsEvaluator)
+        m_mathsEvaluator->compileMathExpressions();
+    logStep("tasksOnNewlyOpenedLogFile: compileMathChannels took", timer);
+
+    const QList<KavoriId> withInputs = fidelityIdsWithMathInputs(m_fullFidelityIds);
+    ensureLogChannelsResolved(QSet<KavoriId>(withInputs.cbegin(), withInputs.cend()));
+    addSpeedAndTriggerToFullFidelityIds();
+    m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
+
+    if (isRegistryUserChannel(m_speedChannelId)) {
+        timer.restart();
+        mathChannelsRequireRecomputation();
+        switchSpeedChannel(m_speedChannelId);
+        logStep("tasksOnNewlyOpenedLogFile: switchSpeedChannel took", timer);
+    }
+
+    // With at most two pairs the speed channel gave no distance; the car path's GPS speed would
+    // (taken from the car-path manager once it is there).
+
+    const double logStart = double(m_logFile->startTime());
+    const double logEnd = double(m_logFile->endTime());
+    m_startTime = logStart + m_offsetTime;
+    m_endTime = logEnd + m_offsetTime;
+    m_leftXBoundary = timeToXAxis(logStart) + m_offsetX;
+    m_rightXBoundary = timeToXAxis(logEnd) + m_offsetX;
+    if (std::isnan(m_visibleLeftX) || std::isnan(m_visibleRightX)) {
+        m_visibleLeftX = m_leftXBoundary;
+        m_visibleRightX = m_rightXBoundary;
+    }
+    publishEndOfLog();
+
+    timer.restart();
+    updateNormalFidelityChannels();
+    logStep("tasksOnNewlyOpenedLogFile: updateNormalFidelityChannels took", timer);
+
+    retrieveGPSChannelsFromChannelManager();
+
+    timer.restart();
+    emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
+    logStep("tasksOnNewlyOpenedLogFile: rawLogFileDataReady took", timer);
+
+    timer.restart();
+    selectCorrectRaceTrack();
+    logStep("tasksOnNewlyOpenedLogFile: selectCorrectRaceTrack took", timer);
+
+    m_dragRaceEventGenerator.detectLoggedMarkers();
+    emitEventPoints();
+
+    timer.restart();
+    m_logFileSummary = LogFileSummary();
+    regenerateFileSummary();
+    logStep("tasksOnNewlyOpenedLogFile: regenerateFileSummary took", timer);
+
+    if (m_pendingLapIndex >= 0 && !std::isnan(m_pendingLapOffset))
+        applyLapOffset(m_pendingLapIndex, m_pendingLapOffset);
+
+    emitCoordinateSystemChanged();
+}
+
+void LogDataModel::publishEndOfLog()
+{
+    const double logEnd = m_logFile ? double(m_logFile->endTime()) : kNaN;
+    setEndOfLogTime(logEnd + m_offsetTime);
+    setEndOfLogDistance(m_timeToDistanceConverter.timeToDistance(logEnd) + m_offsetDistance);
+    setEndOfLogX(m_rightXBoundary);
+}
+
+void LogDataModel::emitCoordinateSystemChanged()
+{
+    emit coordinateSystemChanged(m_leftXBoundary, m_rightXBoundary, m_visibleLeftX, m_visibleRightX, cursorPositions(),
+                                 xAxisScaleFactor(), xAxisTitle(), XAxis::XAxisMode(m_currentXAxisMode), m_offsetX,
+                                 lapXOffset());
+}
+
+void LogDataModel::emitEventPoints()
+{
+    emit eventPointsChanged(m_eventLoader.eventPoints(), m_eventLoader.eventProperties());
+}
+
+void LogDataModel::emitBarsChanged(bool fullFidelityUpdated)
+{
+    emit barsChanged(m_normalFidelityBars, m_fullFidelityBars, m_leftXBoundary, m_rightXBoundary, m_visibleLeftX,
+                     m_visibleRightX, cursorPositions(), fullFidelityUpdated);
+}
+
+void LogDataModel::sendInauguralFileInformation()
+{
+    emit sectorGroupsChanged(sectorGroups());
+}
+
+void LogDataModel::channelsRefreshedFromFile()
+{
+    m_aggManager->setLogFile(m_logFile);
+    m_aggManager->computeAggsForChannels(m_normalFidelityIds, true);
+    refreshVisibleBars();
+    updatePreviewBars();
+    measureAllCursors();
+}
+
+void LogDataModel::recomputeAfterUnitPreferencesChanged()
+{
+    updatePreviewBars();
+    refreshVisibleBars();
+    measureAllCursors();
+}
+
+// ---- summary, milestones and laps -------------------------------------------------------------
+
+QList<RaceMilestoneInformation> LogDataModel::raceMilestones(bool withOffsets) const
+{
+    // The milestones come from the race milestone generator; without one there are none.
+    QList<RaceMilestoneInformation> milestones;
+    const double offsetX = withOffsets ? m_offsetX : 0;
+    const double offsetDistance = withOffsets ? m_offsetDistance : 0;
+    for (RaceMilestoneInformation &m : milestones) {
+        if (!std::isnan(m.startTime)) {
+            m.startX = timeToXAxis(m.startTime) + offsetX;
+            m.startDistance = timeToDistance(m.startTime) + offsetDistance;
+        }
+        if (!std::isnan(m.endTime)) {
+            m.endX = timeToXAxis(m.endTime) + offsetX;
+            m.endDistance = timeToDistance(m.endTime) + offsetDistance;
+        }
+        if (!std::isnan(m.startTime) && !std::isnan(m.endTime))
+            m.duration = m.endTime - m.startTime;
+    }
+    return milestones;
+}
+
+QList<SectorGroup> LogDataModel::sectorGroups() const
+{
+    return {};
+}
+
+QList<RaceMilestoneInformation> LogDataModel::milestonesAt(double) const
+{
+    return {};
+}
+
+QString LogDataModel::milestoneLabel(const RaceMilestoneInformation &milestone)
+{
+    if (milestone.type == MilestoneType::lapStart) {
+        if (milestone.lapType == MilestoneLapType::in)
+            return tr("In Lap");
+        if (milestone.lapType == MilestoneLapType::out)
+            return tr("Out Lap");
+        return milestone.lapIndex < 1 ? QString() : tr("Lap %1").arg(milestone.lapIndex);
+    }
+    if (milestone.groupType == SectorGroupType::sectors)
+        return tr("Sector %1").arg(milestone.groupIndex + 1);
+    return QString();
+}
+
+void LogDataModel::regenerateFileSummary()
+{
+    if (!m_logFile || !m_logFile->isOpened()) {
+        m_logFileSummary = LogFileSummary();
+        emit logFileSummaryChanged(m_logFileSummary);
+        return;
+    }
+    LogFileSummary &summary = m_logFileSummary;
+    summary.fileName = m_openFileName;
+    summary.pathAndFileName = m_openPathAndFileName;
+
+    const double centre = (m_visibleLeftX + m_visibleRightX) / 2;
+    const double quarter = (m_visibleRightX - m_visibleLeftX) / 4;
+    const double unit = m_xAxisMode == XAxis::Time ? 1000000.0 : 1.0;
+    const bool hadFirst = !summary.laps.isEmpty();
+    const LapSummary previousFirst = summary.laps.value(0);
+    updateLapsFromMilestones(summary.laps, raceMilestones(true), m_openPathAndFileName, (centre - quarter) / unit,
+                             (centre + quarter) / unit, [this](double time) { return timeToDistance(time); });
+
+    // A log without laps keeps what the user gave its one entry, as a reused lap entry does:
+    // a rebuild after an axis switch must not drop the offset the axis still shows.
+    if (summary.laps.isEmpty()) {
+        LapSummary session;
+        if (hadFirst) {
+            session.offsetX = previousFirst.offsetX;
+            session.annotation = previousFirst.annotation;
+            session.reference = previousFirst.reference;
+            session.overlayIndex = previousFirst.overlayIndex;
+        }
+        session.id = LapIdentifier(summary.pathAndFileName, 0);
+        session.name = tr("Session");
+        session.time = m_endOfLogTime / 1000000.0;
+        session.startTimeUs = 0;
+        session.startDistance = 0;
+        session.best = true;
+        summary.laps.append(session);
+    }
+    emit logFileSummaryChanged(summary);
+}
+
+void LogDataModel::updateLapsFromMilestones(QList<LapSummary> &laps, const QList<RaceMilestoneInformation> &milestones,
+                                            const QString &path, double minimumOffsetX, double maximumOffsetX,
+                                            const std::function<double(double)> &distanceAt)
+{
+    int bestIndex = -1;
+    double bestTime = std::numeric_limits<double>::max();
+    int n = -1;
+    for (const RaceMilestoneInformation &m : milestones) {
+        if (m.type != MilestoneType::lapStart)
+            continue;
+        ++n;
+        if (laps.size() <= n)
+            laps.append(LapSummary());
+        LapSummary &lap = laps[n];
+        lap.id = LapIdentifier(path, n);
+        lap.best = false;
+        // A reused entry may have been the other kind of lap before.
+        lap.inLap = false;
+        lap.outLap = false;
+        if (m.lapType == MilestoneLapType::in) {
+            lap.name = tr("In");
+            lap.inLap = true;
+            lap.time = kNaN;
+        } else if (m.lapType == MilestoneLapType::out) {
+            lap.name = tr("Out");
+            lap.outLap = true;
+            lap.time = kNaN;
+        } else {
+            lap.name = tr("Lap %1").arg(n);
+            lap.time = m.duration / 1000000.0;
+        }
+        lap.startTimeUs = m.startTime;
+        lap.startDistance = std::isnan(m.startTime) ? kNaN : distanceAt(m.startTime);
+        lap.minimumOffsetX = minimumOffsetX;
+        lap.maximumOffsetX = maximumOffsetX;
+        if (m.lapType == MilestoneLapType::normal && m.duration < bestTime) {
+            bestTime = m.duration;
+            bestIndex = n;
+        }
+    }
+    if (bestIndex >= 0)
+        laps[bestIndex].best = true;
+    if (n < 0)
+        laps.clear();
+    else
+        laps.resize(n + 1);
+}
+
+void LogDataModel::setPendingLapOffset(int lapIndex, double offset)
+{
+    m_pendingLapIndex = lapIndex;
+    m_pendingLapOffset = offset;
+}
+
+double LogDataModel::lapXOffset() const
+{
+    if (m_selectedLapIndex < 0 || m_selectedLapIndex >= m_logFileSummary.laps.size())
+        return 0;
+    return m_logFileSummary.laps.at(m_selectedLapIndex).offsetX;
+}
+
+void LogDataModel::applyLapOffset(int lapIndex, double x)
+{
+    if (lapIndex < 0 || lapIndex >= m_logFileSummary.laps.size())
+        return;
+    const int mode = m_currentXAxisMode;
+    {
+        LapSummary &lap = m_logFileSummary.laps[lapIndex];
+        if (m_logFile && lapIndex == m_selectedLapIndex && !m_normalFidelityBars.isEmpty()) {
+            const double candidate = mode == 0 ? x * 1000000.0 - lap.startTimeUs
+                : mode == 1                    ? x - lap.startDistance
+                                               : m_offsetX;
+            if (std::abs(candidate - m_offsetX) < 1e-9) {
+                lap.offsetX = x;
+                return;
+            }
+        }
+    }
+    m_selectedLapIndex = lapIndex;
+    m_pendingLapIndex = -1;
+    m_pendingLapOffset = kNaN;
+    for (LapSummary &entry : m_logFileSummary.laps)
+        entry.overlayIndex = 0;
+    LapSummary &lap = m_logFileSummary.laps[lapIndex];
+    lap.offsetX = x;
+
+    m_leftXBoundary -= m_offsetX;
+    m_rightXBoundary -= m_offsetX;
+    if (mode == 0 || mode == 1) {
+        if (mode == 0) {
+            m_offsetTime = x * 1000000.0 - lap.startTimeUs;
+            m_offsetX = m_offsetTime;
+            m_offsetDistance = xAxisToDistance(m_offsetTime);
+        } else {
+            m_offsetDistance = m_offsetX = x - lap.startDistance;
+            if (!m_timeToDistanceConverter.points().isEmpty())
+                m_offsetTime = xAxisToTime(m_offsetDistance);
+        }
+        m_leftXBoundary += m_offsetX;
+        m_rightXBoundary += m_offsetX;
+        updateNormalFidelityBars();
+        updateFullFidelityBars();
+        updatePreviewBars();
+        updateVarianceBars();
+        updateVariancePreviewBar();
+        m_eventLoader.setXOffset(mode, mode == 0 ? m_offsetTime : m_offsetDistance);
+    }
+    publishEndOfLog();
+    emitEventPoints();
+
+    const LapSummary &applied = m_logFileSummary.laps.at(lapIndex);
+    const double view = timeToXAxis(applied.startTimeUs) + m_offsetX;
+    double ribbon = kNaN;
+    int lapNumber = -1;
+    for (const RaceMilestoneInformation &m : raceMilestones(true)) {
+        if (m.type == MilestoneType::lapStart && ++lapNumber == lapIndex) {
+            ribbon = m.startX;
+            break;
+        }
+    }
+    checkLapTimeBase(x, applied.startTimeUs, view, ribbon, m_openFileName, lapIndex, m_offsetX);
+
+    emitBarsChanged(true);
+    doFileQueryOfMeasurementsAtCursor(0);
+}
+
+void LogDataModel::checkLapTimeBase(double x, double startTimeUs, double view, double ribbon, const QString &file,
+                                    int lapIndex, double offsetX)
+{
+    if (std::abs(x) < 1e-9 && !std::isnan(startTimeUs) && std::abs(view) > 1000)
+        qWarning() << "[lap-timebase] INVARIANT uiOffset=0 but lap start view=" << view << "file=" << file
+                   << "lap=" << lapIndex << "startTime_us=" << startTimeUs << "m_offsetX=" << offsetX;
+    if (!std::isnan(ribbon) && !std::isnan(view) && std::abs(ribbon - view) > 1000)
+        qWarning() << "[lap-timebase] INVARIANT ribbon startX=" << ribbon << "!= lapStartView=" << view
+                   << "file=" << file << "lap=" << lapIndex;
+}
+
+void LogDataModel::retrieveGPSChannelsFromChannelManager()
+{
+    m_gpsLongitudeChannel = m_gpsLatitudeChannel = m_gpsAltitudeChannel = m_gpsHeadingChannel = 0;
+    if (m_channelRegistry) {
+        const ChannelIdToProperties &properties = m_channelRegistry->channelProperties();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            const QString &name = it->name;
+            const KavoriId::Raw id = it.key().raw();
+            if (name == QLatin1String("GPS Longitude"))
+                setGpsChannel(m_gpsLongitudeChannel, id, &LogDataModel::gpsLongitudeChannelChanged);
+            else if (name == QLatin1String("GPS Latitude"))
+                setGpsChannel(m_gpsLatitudeChannel, id, &LogDataModel::gpsLatitudeChannelChanged);
+            else if (name == QLatin1String("GPS Altitude"))
+                setGpsChannel(m_gpsAltitudeChannel, id, &LogDataModel::gpsAltitudeChannelChanged);
+            else if (name == QLatin1String("GPS Heading"))
+                setGpsChannel(m_gpsHeadingChannel, id, &LogDataModel::gpsHeadingChannelChanged);
+        }
+    }
+    if (!m_gpsLongitudeChannel || !m_gpsLatitudeChannel || !m_gpsAltitudeChannel || !m_gpsHeadingChannel) {
+        setGpsChannel(m_gpsLongitudeChannel, 8101, &LogDataModel::gpsLongitudeChannelChanged);
+        setGpsChannel(m_gpsLatitudeChannel, 8100, &LogDataModel::gpsLatitudeChannelChanged);
+        setGpsChannel(m_gpsAltitudeChannel, 8103, &LogDataModel::gpsAltitudeChannelChanged);
+        setGpsChannel(m_gpsHeadingChannel, 8102, &LogDataModel::gpsHeadingChannelChanged);
+    }
+}
+
+// ---- conversions ------------------------------------------------------------------------------
+
+double LogDataModel::timeToDistance(double time) const
+{
+    return m_timeToDistanceConverter.timeToDistance(time);
+}
+
+double LogDataModel::timeToXAxis(double time) const
+{
+    switch (m_currentXAxisMode) {
+    case 0:
+        return time;
+    case 1:
+        return m_timeToDistanceConverter.timeToDistance(time);
+    default:
+        return kNaN;
+    }
+}
+
+double LogDataModel::xAxisToTime(double x) const
+{
+    switch (m_currentXAxisMode) {
+    case 0:
+        return x;
+    case 1:
+        return m_timeToDistanceConverter.distanceToTime(x);
+    default:
+        return kNaN;
+    }
+}
+
+double LogDataModel::xAxisToDistance(double x) const
+{
+    switch (m_currentXAxisMode) {
+    case 0:
+        return m_timeToDistanceConverter.timeToDistance(x);
+    case 1:
+        return x;
+    default:
+        return kNaN;
+    }
+}
+
+double LogDataModel::distanceToXAxis(double distance) const
+{
+    switch (m_currentXAxisMode) {
+    case 0:
+        return m_timeToDistanceConverter.distanceToTime(distance);
+    case 1:
+        return distance;
+    default:
+        return kNaN;
+    }
+}
+
+// ---- bars -------------------------------------------------------------------------------------
+
+void LogDataModel::selectDataInterval(LogXValue startX, LogXValue endX, uint)
+{
+    m_visibleLeftX = startX;
+    m_visibleRightX = endX;
+    if (!m_logFile)
+        return;
+    updateNormalFidelityBars();
+    const bool fullFidelityUpdated = !m_requestedFullFidelityIds.isEmpty();
+    if (fullFidelityUpdated)
+        updateFullFidelityBars();
+    updateVarianceBars();
+    emitBarsChanged(fullFidelityUpdated);
+}
+
+void LogDataModel::selectDataInterval(LogXValue startX, LogXValue endX)
+{
+    selectDataInterval(startX, endX, 1000);
+}
+
+void LogDataModel::selectDataInterval(std::tuple<LogXValue, LogXValue> dataInterval)
+{
+    selectDataInterval(std::get<0>(dataInterval), std::get<1>(dataInterval), 1000);
+}
+
+void LogDataModel::updateNormalFidelityBars()
+{
+    if (!m_logFile || m_aggManager->aggregatedChannels().isEmpty() || std::isnan(m_visibleLeftX)
+        || std::isnan(m_visibleRightX) || m_linePlotBarsQuantity == 0)
+        return;
+    m_normalFidelityBars.clear();
+    const double t0 = xAxisToTime(m_visibleLeftX - m_offsetX);
+    const double t1 = xAxisToTime(m_visibleRightX - m_offsetX);
+    m_normalFidelityBars = m_aggManager->barsForInterval(t0, t1, quint64(m_linePlotBarsQuantity));
+
+    for (auto it = m_normalFidelityBars.begin(); it != m_normalFidelityBars.end(); ++it) {
+        const SharedBars &bars = it.value();
+        if (!bars)
+            continue;
+        bool left = true;
+        bool right = true;
+        if (!bars->isEmpty()) {
+            const LogBar &first = bars->constFirst();
+            const LogBar &last = bars->constLast();
+            if (first.pointCount() == 0 || last.pointCount() == 0)
+                continue;
+            left = t0 < first.points().constFirst().x();
+            right = t1 > last.points().constLast().x();
+        }
+        const auto oneSampleBar = [](const SeriesPoint &sample) {
+            LogBar bar;
+            bar.addPoint(QPointF(sample.time, sample.value));
+            return bar;
+        };
+        if (left) {
+            const SeriesPoint before = m_logFile->previousPointBefore(it.key(), m_logFile->bookmarkAt(t0).index, t0);
+            if (before.found)
+                bars->prepend(oneSampleBar(before));
+        }
+        if (right) {
+            const SeriesPoint after = m_logFile->nextPointAfter(it.key(), m_logFile->bookmarkAt(t1).index, t1);
+            if (after.found)
+                bars->append(oneSampleBar(after));
+        }
+    }
+    for (const SharedBars &bars : std::as_const(m_normalFidelityBars))
+        toXAxisBars(bars);
+    applyOverlayToBars(m_normalFidelityBars);
+    applyUnitConversionToBars(m_normalFidelityBars);
+}
+
+void LogDataModel::updateFullFidelityBars()
+{
+    if (!m_logFile || m_requestedFullFidelityIds.isEmpty()) {
+        m_fullFidelityBars.clear();
+        return;
+    }
+    if (std::isnan(m_visibleLeftX) || std::isnan(m_visibleRightX) || m_linePlotBarsQuantity == 0)
+        return;
+    m_fullFidelityBars.clear();
+    const double t0 = xAxisToTime(m_visibleLeftX - m_offsetX);
+    const double t1 = xAxisToTime(m_visibleRightX - m_offsetX);
+    for (KavoriId id : std::as_const(m_requestedFullFidelityIds)) {
+        if (id.raw() == 0)
+            continue;
+        if (SharedBars bars = m_fullFidelityBarsLoader->barsForChannel(t0, t1, id, 0))
+            m_fullFidelityBars.insert(id, bars);
+    }
+    for (const SharedBars &bars : std::as_const(m_fullFidelityBars))
+        toXAxisBars(bars);
+    applyOverlayToBars(m_fullFidelityBars);
+    applyUnitConversionToBars(m_fullFidelityBars);
+}
+
+void LogDataModel::updatePreviewBars()
+{
+    if (!m_logFile)
+        return;
+    m_previewBars.clear();
+    m_previewBars = m_aggManager->barsForInterval(double(m_logFile->startTime()), double(m_logFile->endTime()),
+                                                  quint64(m_linePlotBarsQuantity));
+    for (const SharedBars &bars : std::as_const(m_previewBars))
+        toXAxisBars(bars);
+    applyOverlayToBars(m_previewBars);
+    applyUnitConversionToBars(m_previewBars);
+    updateVariancePreviewBar();
+}
+
+void LogDataModel::refreshVisibleBars()
+{
+    refreshSpeedAndTriggerMathSeries();
+    updateNormalFidelityBars();
+    updateFullFidelityBars();
+    updateVarianceBars();
+    emitBarsChanged(true);
+}
+
+void LogDataModel::updateNormalFidelityChannels()
+{
+    const QList<KavoriId> inputs = fidelityIdsWithMathInputs(m_normalFidelityIds);
+    ensureLogChannelsResolved(QSet<KavoriId>(inputs.cbegin(), inputs.cend()));
+    const QList<KavoriId> wanted = m_normalFidelityIds;
+    mathChannelsRequireRecomputation();
+    const QList<KavoriId> held = m_aggManager->aggregatedChannels();
+    QList<KavoriId> toAdd;
+    for (KavoriId id : wanted)
+        if (!held.contains(id))
+            toAdd.append(id);
+    QList<KavoriId> toRemove;
+    for (KavoriId id : held)
+        if (!wanted.contains(id))
+            toRemove.append(id);
+    if (!toRemove.isEmpty())
+        m_aggManager->removeAggregates(toRemove);
+    if (!toAdd.isEmpty())
+        m_aggManager->computeAggsForChannels(toAdd, false);
+    mathChannelsRequireRecomputation();
+    updateNormalFidelityBars();
+    updatePreviewBars();
+    updateVarianceBars();
+    updateVariancePreviewBar();
+    emitBarsChanged(true);
+}
+
+void LogDataModel::toXAxisBars(const SharedBars &bars) const
+{
+    if (!bars)
+        return;
+    switch (m_currentXAxisMode) {
+    case 0:
+        setLogBarsXOffset(bars, m_offsetTime);
+        break;
+    case 1:
+        for (LogBar &bar : *bars)
+            for (int i = 0; i < bar.pointCount(); ++i) {
+                const QPointF *p = bar.pointAt(i);
+                bar.setPointAt(i, QPointF(m_timeToDistanceConverter.timeToDistance(p->x()), p->y()));
+            }
+        setLogBarsXOffset(bars, m_offsetDistance);
+        break;
+    default:
+        for (LogBar &bar : *bars)
+            for (int i = 0; i < bar.pointCount(); ++i)
+                bar.setPointAt(i, QPointF(kNaN, bar.pointAt(i)->y()));
+        break;
+    }
+}
+
+void LogDataModel::applyOverlayToBars(const ChannelIDToSharedBars &bars) const
+{
+    if (!m_logFileOverlay.hasChannelModifications())
+        return;
+    for (auto it = bars.cbegin(); it != bars.cend(); ++it) {
+        const LogFileOverlay::ChannelOverlay entry = m_logFileOverlay.channelOverlay(it.key());
+        if (!isIdentityOverlay(entry) && it.value())
+            applyLogBarsScaleAndOffset(it.value(), entry.scale, entry.offset);
+    }
+}
+
+void LogDataModel::applyUnitConversionToBars(const ChannelIDToSharedBars &bars) const
+{
+    if (!m_channelRegistry || !m_channelRegistry->hasUnitConversions())
+        return;
+    for (auto it = bars.cbegin(); it != bars.cend(); ++it) {
+        if (!it.value())
+            continue;
+        if (const std::optional<ConversionFactors> factors = m_channelRegistry->unitConversion(it.key()))
+            applyLogBarsUnitConversion(it.value(), factors->offsetPreMultiply, factors->multiplier,
+                                       factors->offsetPostMultiply);
+    }
+}
+
+QList<LogBar> LogDataModel::fullFidelityBarsOfChannel(KavoriId id, double t0, double t1) const
+{
+    const SharedBars bars = m_fullFidelityBarsLoader->barsForChannel(t0, t1, id, 0);
+    if (!bars)
+        return {};
+    QList<LogBar> copy = *bars;
+    const LogFileOverlay::ChannelOverlay entry = m_logFileOverlay.channelOverlay(id);
+    if (!isIdentityOverlay(entry))
+        for (LogBar &bar : copy)
+            bar.applyScaleAndOffset(entry.scale, entry.offset);
+    return copy;
+}
+
+// ---- x axis and speed channel -----------------------------------------------------------------
+
+void LogDataModel::initialiseXAxisMode(int xAxisMode)
+{
+    switchXAxisMode(XAxis::XAxisMode(xAxisMode));
+}
+
+void LogDataModel::switchXAxisMode(XAxis::XAxisMode mode)
+{
+    m_xAxisMode = mode;
+    if (int(mode) >= 2 || int(mode) < 0)
+        return;
+    if (!m_logFile) {
+        m_currentXAxisMode = mode;
+        return;
+    }
+    if (std::isnan(m_visibleLeftX) || std::isnan(m_visibleRightX)) {
+        m_visibleLeftX = m_visibleRightX = kNaN;
+    } else {
+        m_visibleLeftX = xAxisToTime(m_visibleLeftX - m_offsetX);
+        m_visibleRightX = xAxisToTime(m_visibleRightX - m_offsetX);
+    }
+    for (CursorInformation &cursor : m_cursors)
+        if (!std::isnan(cursor.position))
+            cursor.position = xAxisToTime(cursor.position - m_offsetX);
+    for (LapSummary &lap : m_logFileSummary.laps) {
+        if (m_currentXAxisMode == 0)
+            lap.offsetX *= 1000000.0;
+        lap.offsetX = xAxisToTime(lap.offsetX);
+    }
+
+    m_offsetX = mode == XAxis::Time ? m_offsetTime : m_offsetDistance;
+    m_currentXAxisMode = mode;
+    const double logStart = double(m_logFile->startTime());
+    const double logEnd = double(m_logFile->endTime());
+    m_leftXBoundary = timeToXAxis(logStart) + m_offsetX;
+    m_rightXBoundary = timeToXAxis(logEnd) + m_offsetX;
+    m_visibleLeftX = timeToXAxis(m_visibleLeftX) + m_offsetX;
+    m_visibleRightX = timeToXAxis(m_visibleRightX) + m_offsetX;
+    for (CursorInformation &cursor : m_cursors)
+        if (!std::isnan(cursor.position))
+            cursor.position = timeToXAxis(cursor.position) + m_offsetX;
+    publishEndOfLog();
+    for (LapSummary &lap : m_logFileSummary.laps) {
+        lap.offsetX = timeToXAxis(lap.offsetX);
+        if (mode == XAxis::Time)
+            lap.offsetX /= 1000000.0;
+        lap.annotation = mode == XAxis::Distance ? tr("m") : tr("s");
+    }
+    // The race milestone generator takes the new offsets here once it is part of the model.
+    regenerateFileSummary();
+
+    if (!m_logFile->isOpened())
+        return;
+    m_eventLoader.setXOffset(m_currentXAxisMode, m_offsetX);
+    emitEventPoints();
+    if (std::isnan(m_leftXBoundary) || std::isnan(m_rightXBoundary) || std::isnan(m_visibleLeftX)
+        || std::isnan(m_visibleRightX)) {
+        m_leftXBoundary = timeToXAxis(logStart) + m_offsetX;
+        m_rightXBoundary = timeToXAxis(logEnd) + m_offsetX;
+        m_visibleLeftX = m_leftXBoundary;
+        m_visibleRightX = m_rightXBoundary;
+    }
+    emitCoordinateSystemChanged();
+    updatePreviewBars();
+    refreshVisibleBars();
+    measureAllCursors();
+    emitBarsChanged(true);
+}
+
+void LogDataModel::switchSpeedChannel(KavoriId::Raw id)
+{
+    m_speedChannelId = id;
+    if (!m_logFile || !m_logFile->isOpened())
+        return;
+    const bool userChannel = isRegistryUserChannel(id);
+    if (id == m_timeToDistanceConverter.speedChannel() && m_timeToDistanceConverter.points().size() > 1) {
+        if (!userChannel)
+            return;
+        m_fullFidelityBarsLoader->addAllMathChannelValues(true);
+        refreshSpeedAndTriggerMathSeries();
+        m_timeToDistanceConverter.setSpeedChannel(id);
+        m_timeToDistanceConverter.buildFromSamples(m_speedChannelMathSeries, double(m_logFile->endTime()));
+        return;
+    }
+    if (userChannel) {
+        if (!m_fullFidelityIds.contains(KavoriId(id)))
+            m_fullFidelityIds.append(KavoriId(id));
+        m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
+        m_fullFidelityBarsLoader->addAllMathChannelValues(true);
+        refreshSpeedAndTriggerMathSeries();
+    }
+    m_timeToDistanceConverter.setSpeedChannel(id);
+    if (!userChannel)
+        m_timeToDistanceConverter.reSweep(m_logFile);
+    else
+        m_timeToDistanceConverter.buildFromSamples(m_speedChannelMathSeries, double(m_logFile->endTime()));
+    switchXAxisMode(m_xAxisMode);
+    selectCorrectRaceTrack();
+    applyShortListedTrack();
+    emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
+    // The rebuilt summary starts its laps at offset 0; the selected lap gets its offset back.
+    const double selectedOffset = lapXOffset();
+    m_logFileSummary = LogFileSummary();
+    regenerateFileSummary();
+    if (m_selectedLapIndex >= 0 && m_selectedLapIndex < m_logFileSummary.laps.size()) {
+        // Applied in full: the same offset now maps to another distance.
+        const int selected = m_selectedLapIndex;
+        m_selectedLapIndex = -1;
+        applyLapOffset(selected, selectedOffset);
+    }
+}
+
+std::tuple<QList<DistanceTimePair>, QList<int>> LogDataModel::getOffsetTimeDistanceData() const
+{
+    const QList<DistanceTimePair> pairs = toPairs(m_xAxisMode != XAxis::Time
+                                                      ? m_timeToDistanceConverter.shiftedByDistance(m_offsetX)
+                                                      : m_timeToDistanceConverter.shiftedByTime(m_offsetX));
+    return {pairs, lapResetIndices(pairs, m_offsetDistance, [this](double d) { return lapNumberAt(d); })};
+}
+
+QList<int> LogDataModel::lapResetIndices(const QList<DistanceTimePair> &pairs, double offsetDistance,
+                                         const std::function<int(double)> &lapNumberAt)
+{
+    QList<int> resets;
+    int previousLap = -1;
+    for (int i = 0; i < pairs.size(); ++i) {
+        const int lap = lapNumberAt(pairs.at(i).distance - offsetDistance);
+        if (lap != previousLap)
+            resets.append(i);
+        previousLap = lap;
+    }
+    return resets;
+}
+
+int LogDataModel::lapNumberAt(double distance) const
+{
+    for (const RaceMilestoneInformation &m : milestonesAt(distanceToXAxis(distance)))
+        if (m.type == MilestoneType::lapStart)
+            return m.lapIndex;
+    return -1;
+}
+
+// ---- cursors ----------------------------------------------------------------------------------
+
+QList<LogXValue> LogDataModel::cursorPositions() const
+{
+    QList<LogXValue> positions;
+    positions.reserve(m_cursors.size());
+    for (const CursorInformation &cursor : m_cursors)
+        positions.append(cursor.position);
+    return positions;
+}
+
+void LogDataModel::measureAllCursors()
+{
+    for (int i = 0; i < m_cursors.size(); ++i)
+        doFileQueryOfMeasurementsAtCursor(i);
+}
+
+void LogDataModel::clearPositionsSwapped()
+{
+    for (CursorInformation &cursor : m_cursors)
+        cursor.positionsSwapped = false;
+}
+
+void LogDataModel::doFileQueryOfMeasurementsAtCursor(int cursorIndex)
+{
+    if (!m_logFile || cursorIndex < 0 || cursorIndex >= m_cursors.size())
+        return;
+    CursorInformation &c = m_cursors[cursorIndex];
+    const QList<KavoriId> channels = m_logFile->channelIds();
+    const double p = c.position;
+    if (m_xAxisMode == XAxis::Time) {
+        c.logTime = p - m_offsetTime;
+        c.logDistance = xAxisToDistance(p - m_offsetTime);
+        c.offsetTime = p;
+        c.offsetDistance = c.logDistance + m_offsetDistance;
+    } else if (m_xAxisMode == XAxis::Distance) {
+        c.logTime = xAxisToTime(p - m_offsetDistance);
+        c.logDistance = p - m_offsetDistance;
+        c.offsetDistance = p;
+        c.offsetTime = c.logTime + m_offsetTime;
+    } else {
+        c.offsetTime = kNaN;
+        c.offsetDistance = kNaN;
+    }
+    const double t = c.logTime;
+
+    struct Sample
+    {
+        double time;
+        double value;
+    };
+    QMap<KavoriId, Sample> atOrBefore; // A
+    QMap<KavoriId, Sample> before;     // B
+    QMap<KavoriId, Sample> after;      // N
+    ChannelIDToLogYValue values;
+
+    if (!std::isnan(t)) {
+        // A time outside the log reads the nearest end bucket, so the channels still show their
+        // first or last values.
+        BucketPosition bucket = m_logFile->bookmarkAt(t);
+        if (bucket.index < 0)
+            bucket = m_logFile->bookmarkAt(t < double(m_logFile->startTime()) ? double(m_logFile->startTime())
+                                                                              : double(m_logFile->endTime()));
+        const int b = std::max(bucket.index, 0);
+
+        const MathSamplesMap &maths = m_mathChannels->samples();
+        for (auto it = maths.cbegin(); it != maths.cend(); ++it) {
+            const MathSampleNeighbours n = m_mathChannels->neighboursAt(it.key(), t);
+            if (n.hasPrevious) {
+                atOrBefore.insert(it.key(), {n.previous.x(), n.previous.y()});
+                if (n.previous.x() < t)
+                    before.insert(it.key(), {n.previous.x(), n.previous.y()});
+            }
+            if (n.hasNext)
+                after.insert(it.key(), {n.next.x(), n.next.y()});
+        }
+
+        // Channels the series store holds are found by bisection, giving what a read of the
+        // bucket and the searches beyond it would; the others are read from the bucket's records.
+        QList<KavoriId> queried;
+        LogSeriesStore &store = m_logFile->series();
+        for (KavoriId id : channels) {
+            if (maths.contains(id) || (m_channelRegistry && m_channelRegistry->isUserChannel(id)))
+                continue;
+            const ChannelSeries *series = store.series(id);
+            if (!series || !series->times) {
+                queried.append(id);
+                continue;
+            }
+            const qsizetype n = series->sampleCount();
+            const double *times = series->times->constData();
+            const double *vals = series->values.constData();
+            const qsizetype firstAfter = std::upper_bound(times, times + n, t) - times;
+            if (firstAfter > 0) {
+                const qsizetype a = firstAfter - 1;
+                atOrBefore.insert(id, {times[a], vals[a]});
+                if (times[a] < bucket.bucketStart) {
+                    before.insert(id, {times[a], vals[a]});
+                } else {
+                    const qsizetype firstAt = std::lower_bound(times, times + firstAfter, t) - times;
+                    if (firstAt > 0 && times[firstAt - 1] >= bucket.bucketStart)
+                        before.insert(id, {times[firstAt - 1], vals[firstAt - 1]});
+                }
+            }
+            if (firstAfter < n)
+                after.insert(id, {times[firstAfter], vals[firstAfter]});
+        }
+        if (!queried.isEmpty()) {
+            MultiChannelQuery query(queried, m_logFile, bucket.bucketStart, bucket.bucketEnd);
+            while (const std::optional<ChannelSample> s = query.next()) {
+                const KavoriId id(s->channel);
+                if (s->time <= t)
+                    atOrBefore.insert(id, {s->time, s->value});
+                if (s->time < t)
+                    before.insert(id, {s->time, s->value});
+                if (s->time > t && !after.contains(id))
+                    after.insert(id, {s->time, s->value});
+            }
+            for (KavoriId id : std::as_const(queried)) {
+                if (!atOrBefore.contains(id)) {
+                    const SeriesPoint found = m_logFile->previousPointBefore(id, b, kNaN);
+                    if (found.found) {
+                        before.insert(id, {found.time, found.value});
+                        atOrBefore.insert(id, {found.time, found.value});
+                    }
+                }
+                if (!after.contains(id)) {
+                    const SeriesPoint found = m_logFile->nextPointAfter(id, b, kNaN);
+                    if (found.found)
+                        after.insert(id, {found.time, found.value});
+                }
+            }
+        }
+
+        const ChannelIdToProperties *properties = m_channelRegistry ? &m_channelRegistry->channelProperties() : nullptr;
+        for (auto it = atOrBefore.cbegin(); it != atOrBefore.cend(); ++it) {
+            const auto next = after.constFind(it.key());
+            if (next == after.cend()) {
+                values.insert(it.key(), it->value);
+                continue;
+            }
+            bool interpolate = true;
+            if (properties) {
+                const auto entry = properties->constFind(it.key());
+                if (entry != properties->cend())
+                    interpolate = entry->interpolate;
+            }
+            values.insert(it.key(), interpolate ? linearInterpolate(it->time, next->time, it->value, next->value, t)
+                                                : it->value);
+        }
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!atOrBefore.contains(it.key()))
+                values.insert(it.key(), it->value);
+    }
+
+    double previousX = kNaN;
+    double nextX = kNaN;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (m_normalFidelityIds.contains(it.key()) && (std::isnan(previousX) || t - it->time < t - previousX))
+            previousX = it->time;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (m_normalFidelityIds.contains(it.key()) && (std::isnan(nextX) || it->time - t < nextX - t))
+            nextX = it->time;
+
+    if (m_varianceChannelId.raw() != 0)
+        values.insert(m_varianceChannelId, varianceAt(c.position));
+
+    if (m_logFileOverlay.hasChannelModifications()) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (std::isnan(*it))
+                continue;
+            const LogFileOverlay::ChannelOverlay entry = m_logFileOverlay.channelOverlay(it.key());
+            *it = *it * entry.scale + entry.offset;
+        }
+    }
+    if (m_channelRegistry && m_channelRegistry->hasUnitConversions()) {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (!std::isnan(*it))
+                *it = m_channelRegistry->value(it.key().raw(), *it);
+    }
+    if (!std::isnan(t))
+        m_displayValueStreamer->sendValues(values);
+
+    c.lapLabel.clear();
+    c.sectorLabel.clear();
+    c.lapElapsedTime = c.lapElapsedDistance = c.sectorElapsedTime = c.sectorElapsedDistance = kNaN;
+    for (const RaceMilestoneInformation &m : milestonesAt(c.position)) {
+        if (m.type == MilestoneType::lapStart) {
+            c.lapLabel = milestoneLabel(m);
+            c.lapElapsedTime = c.offsetTime - m.startTime;
+            c.lapElapsedDistance = c.offsetDistance - m.startDistance;
+        } else if (m.groupType == SectorGroupType::sectors) {
+            c.sectorLabel = milestoneLabel(m);
+            c.sectorElapsedTime = c.offsetTime - m.startTime;
+            c.sectorElapsedDistance = c.offsetDistance - m.startDistance;
+        }
+    }
+    c.previousSampleX = timeToXAxis(previousX);
+    c.nextSampleX = timeToXAxis(nextX);
+    c.values = values;
+
+    if (cursorIndex != 0) {
+        updateDifferences(cursorIndex);
+    } else {
+        for (int j = 1; j < m_cursors.size(); ++j)
+            updateDifferences(j);
+    }
+}
+
+void LogDataModel::updateDifferences(int j)
+{
+    const ChannelIDToLogYValue &primary = m_cursors.at(0).values;
+    CursorInformation &cursor = m_cursors[j];
+    // Only channels the cursor now reads have a difference; one that left its values would
+    // otherwise show a stale figure.
+    QMap<KavoriId, double> differences;
+    for (auto it = cursor.values.cbegin(); it != cursor.values.cend(); ++it) {
+        const auto p = primary.constFind(it.key());
+        differences.insert(it.key(), p == primary.cend() ? kNaN : *p - *it);
+    }
+    cursor.differences = differences;
+}
+
+void LogDataModel::setNewCursorPosition(int cursorIndex, LogXValue cursorPosition)
+{
+    if (cursorIndex == -1) {
+        if (!std::isnan(cursorPosition))
+            return;
+        for (int i = 0; i < m_cursors.size(); ++i) {
+            doFileQueryOfMeasurementsAtCursor(i);
+            m_cursors[i].positionsSwapped = false;
+        }
+        return;
+    }
+    if (cursorIndex < 0 || cursorIndex >= m_cursors.size())
+        return;
+    if (!std::isnan(cursorPosition))
+        m_cursors[cursorIndex].position = cursorPosition;
+    if (m_logFile)
+        doFileQueryOfMeasurementsAtCursor(cursorIndex);
+}
+
+void LogDataModel::swapCursorWithPrimary(int cursorIndex)
+{
+    if (cursorIndex < 1 || cursorIndex >= m_cursors.size())
+        return;
+    std::swap(m_cursors[0].position, m_cursors[cursorIndex].position);
+    for (int i = 0; i < m_cursors.size(); ++i) {
+        doFileQueryOfMeasurementsAtCursor(i);
+        m_cursors[i].positionsSwapped = true;
+    }
+}
+
+// ---- maths inputs, variance and tracks --------------------------------------------------------
+
+QSet<KavoriId> LogDataModel::requiredMathOutputSeeds() const
+{
+    QSet<KavoriId> seeds(m_normalFidelityIds.cbegin(), m_normalFidelityIds.cend());
+    for (KavoriId id : m_fullFidelityIds)
+        seeds.insert(id);
+    if (m_speedChannelId != 0)
+        seeds.insert(KavoriId(m_speedChannelId));
+    if (m_dragEventTriggerChannelId != 0)
+        seeds.insert(KavoriId(m_dragEventTriggerChannelId));
+    return seeds;
+}
+
+QList<KavoriId> LogDataModel::fidelityIdsWithMathInputs(const QList<KavoriId> &ids) const
+{
+    if (!m_mathsEvaluator || !m_channelRegistry || ids.isEmpty())
+        return ids;
+    QSet<KavoriId> seen(ids.cbegin(), ids.cend());
+    const QSet<KavoriId> expanded = m_mathsEvaluator->withMathInputs(seen);
+    QList<KavoriId> result = ids;
+    const QList<KavoriId> &mathOutputs = m_channelRegistry->mathOutputIds();
+    const QList<KavoriId> &userIds = m_channelRegistry->userIds();
+    for (KavoriId id : expanded) {
+        if (id.raw() == 0 || seen.contains(id) || mathOutputs.contains(id) || userIds.contains(id))
+            continue;
+        seen.insert(id);
+        result.append(id);
+    }
+    return result;
+}
+
+void LogDataModel::ensureLogChannelsResolved(const QSet<KavoriId> &ids) const
+{
+    if (!m_logFile || ids.isEmpty() || m_logFile->series().seriesById.isEmpty())
+        return;
+    for (KavoriId id : ids) {
+        if (id.raw() == 0)
+            continue;
+        if (m_channelRegistry
+            && (m_channelRegistry->mathOutputIds().contains(id) || m_channelRegistry->userIds().contains(id)))
+            continue;
+        m_logFile->series().series(id);
+    }
+}
+
+void LogDataModel::mathChannelsRequireRecomputation()
+{
+    // Maths recomputation in the model arrives with the maths work on the model; until then the
+    // outputs stay as the evaluator last gave them.
+}
+
+void LogDataModel::refreshSpeedAndTriggerMathSeries()
+{
+    const MathSamplesMap &outputs = m_mathChannels->samples();
+    const ChannelIDToSimpleResults data = m_fullFidelityBarsLoader->fullFidelityData();
+    const auto copy = [&](KavoriId::Raw id, QList<QPointF> &target) {
+        target.clear();
+        if (!outputs.contains(KavoriId(id)))
+            return;
+        for (const SimpleResult &p : data.value(KavoriId(id)))
+            target.append(QPointF(p.x, p.y));
+    };
+    copy(m_speedChannelId, m_speedChannelMathSeries);
+    copy(m_dragEventTriggerChannelId, m_dragTriggerMathSeries);
+}
+
+void LogDataModel::updateVarianceBars()
+{
+    if (m_varianceChannelId.raw() == 0 || m_varianceSeries.isEmpty())
+        return;
+    // The variance bars come with the variance channel's inputs, which nothing sets yet.
+}
+
+void LogDataModel::updateVariancePreviewBar()
+{
+    if (m_varianceChannelId.raw() == 0 || m_varianceSeries.isEmpty())
+        return;
+}
+
+double LogDataModel::varianceAt(LogXValue) const
+{
+    return kNaN;
+}
+
+void LogDataModel::selectCorrectRaceTrack()
+{
+    // Track selection arrives with the track files; the short list stays empty until then.
+}
+
+void LogDataModel::applyShortListedTrack() {}

@@ -1,0 +1,19 @@
+#pragma once
+
+// One axis of a plot painted with QPainter: axis line, minor and major ticks, grid lines across
+// the data area, tick labels, the zero line and the title. Every plot's axes look alike.
+
+#include "axislayout.h"
+#include "lineplotdrawing.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// `farEdge`: the axis line runs along the right edge of a vertical strip or the bottom edge of a
+// horizontal one. Only the drawing information's data area is read, for the grid length.
+void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge,
+              bool majorGrid, bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info,
+              const QColor &color);

@@ -1,0 +1,30 @@
+#pragma once
+
+// Painting the painted plots share: a channel's bars as a polyline, point markers, text with an
+// optional halo, and a log event as a flagged dashed line with its name and x value.
+
+#include "eventloader.h"
+#include "lineplotdrawing.h"
+#include "logbar.h"
+#include "plotchannelsettings.h"
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+// `valueMin`/`valueMax` is the channel's range unless the settings ask for the reference axis or
+// override it.
+void drawBarsPath(QPainter *painter, const QList<LogBar> &bars, double valueMin, double valueMax,
+                  PlotChannelSettings settings, LinePlotDrawing::PlotDrawingInformation info, QColor color,
+                  bool stepped);
+// `markerType` is a PlotPresenter::MarkerType (0 to 7); anything else draws a cross.
+void drawMarker(QPainter *painter, double x, double y, double width, double height, int markerType);
+void drawGlowText(QPainter *painter, bool dimmed, bool glow, QColor color, const QRect &rect, const QString &text);
+// Places the event by `info`'s window, so a layer that shifts its window (a log dragged sideways)
+// keeps its flags on the trace. A missing neighbour is a default EventPoint (x NaN).
+void drawEventMarker(QPainter *painter, LinePlotDrawing::PlotDrawingInformation info, const QRect &dataRect,
+                     const EventPoint &event, const EventPoint &rightNeighbour, const EventPoint &leftNeighbour,
+                     const QColor &color, const QString &eventName);

@@ -1,0 +1,1015 @@
+#include "aggmanager.h"
+#include "analysisfixtures.h"
+#include "displayvaluestreamer.h"
+#include "framedrecordstream.h"
+#include "fullfidelitybarsloader.h"
+#include "logchannelregistry.h"
+#include "logdatamodel.h"
+#include "logfile.h"
+#include "logfileoverlay.h"
+#include "mathchannels.h"
+#include "pellarismathsevaluator.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr quint32 kFast = 0x100;   // 100 Hz, value = sample index
+constexpr quint32 kStepped = 0x101; // 10 Hz, value = 10 × index, not interpolated
+constexpr quint32 kSlow = 0x102;   // 1 Hz, value = 100 × index
+constexpr quint32 kSpeed = 0x103;  // 10 Hz, a steady 36 km/h (10 m/s)
+constexpr quint32 kMaths = 0x7000; // a maths output set by hand
+constexpr double kStart = 1e6;
+constexpr double kEnd = 11e6;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+QList<LogSample> fixtureSamples(double start = kStart, KavoriId user = KavoriId())
+{
+    const auto t0 = quint64(start);
+    QList<LogSample> samples = channelSamples(kFast, 1001, t0, 10000, [](int i) { return double(i); });
+    samples += channelSamples(kStepped, 100, t0 + 5000, 100000, [](int i) { return 10.0 * i; });
+    samples += channelSamples(kSlow, 11, t0, 1000000, [](int i) { return 100.0 * i; });
+    samples += channelSamples(kSpeed, 101, t0, 100000, [](int) { return 36.0; });
+    if (user.raw() != 0)
+        samples += channelSamples(user.raw(), 10, t0, 1000000, [](int) { return 5.0; });
+    std::stable_sort(samples.begin(), samples.end(), [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
+    return samples;
+}
+
+api::LogFileHeader headerNaming(const QList<std::pair<quint32, const char *>> &names)
+{
+    api::LogFileHeader header = plainLogFileHeader();
+    for (const auto &[id, name] : names) {
+        api::LogChannelInfo *info = header.add_channelinfo();
+        info->set_id(id);
+        info->set_name(name);
+    }
+    return header;
+}
+
+// A registry, an evaluator and a model over a log written into a temporary folder.
+struct Fixture
+{
+    QTemporaryDir dir;
+    LogChannelRegistry registry;
+    PellarisMathsEvaluator evaluator{nullptr, &registry};
+    std::unique_ptr<LogDataModel> model;
+    KavoriId user;
+    QString path;
+
+    explicit Fixture(double start = kStart, const api::LogFileHeader *header = nullptr)
+    {
+        LogChannelDatabaseSnapshot snapshot;
+        ChannelProperties stepped;
+        stepped.name = QStringLiteral("Gear");
+        stepped.interpolate = false;
+        snapshot.channelProperties.insert(KavoriId(kStepped), stepped);
+        snapshot.databaseIds = {KavoriId(kStepped)};
+        registry.applyChannelDatabaseSnapshot(snapshot);
+        ChannelProperties mine;
+        mine.name = QStringLiteral("Mine");
+        user = registry.addUserChannel(mine);
+        model = std::make_unique<LogDataModel>(nullptr, &registry, &evaluator);
+        path = writeTestLog(dir, fixtureSamples(start, user), QStringLiteral("fixture.klo"), header);
+    }
+
+    void open() { emit model->openLogFile(path); }
+};
+
+QList<QPointF> pointsOf(const SharedBars &bars)
+{
+    QList<QPointF> points;
+    if (bars)
+        for (const LogBar &bar : *bars)
+            points += bar.points();
+    return points;
+}
+
+using NameList = QList<QPair<quint32, QString>>;
+
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_messages.append(text);
+    if (type != QtDebugMsg)
+        g_previousHandler(type, context, text);
+}
+
+
+} // namespace
+
+class TestLogDataModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void defaults();
+    void setters();
+    void fullFidelityIdsReachTheLoaderTwice();
+    void busyFollowsTheFirstLoadOnly();
+    void aNewLogFileReachesItsListenersInOrder();
+    void closingAnOwnedLog();
+
+    void openingRunsTheStepsInOrder();
+    void gpsChannels_data();
+    void gpsChannels();
+    void failedOpenKeepsTheResetState();
+    void lapOffset_data();
+    void lapOffset();
+    void milestoneLabel_data();
+    void milestoneLabel();
+    void lapsFromMilestones_data();
+    void lapsFromMilestones();
+    void reusedLapEntry();
+    void lapTimeBaseWarnings();
+
+    void intervalRules();
+    void extensionBars();
+    void overlayThenUnitsOnBarsAndCursors();
+    void distanceModeWithoutTable();
+    void publishedBarsAreNeverChanged();
+    void fullFidelityBarsOfChannel();
+
+    void conversionsPerMode();
+    void axisRoundTrip();
+    void modeTwoOnlyStores();
+    void speedChannelThroughTheProperty();
+    void offsetTimeDistanceData();
+    void lapResetIndices();
+
+    void cursorValues_data();
+    void cursorValues();
+    void differencesResetAndSwap();
+    void oneDatagramPerMeasurement();
+};
+
+void TestLogDataModel::initTestCase()
+{
+    registerAnalysisTypes();
+    registerLogBarTypes();
+}
+
+void TestLogDataModel::defaults()
+{
+    LogChannelRegistry registry;
+    LogDataModel model(nullptr, &registry, nullptr);
+    QCOMPARE(model.trackMapShortListIndex(), -1);
+    QCOMPARE(model.linePlotBarsQuantity(), 1000);
+    QCOMPARE(model.cursors().size(), 2);
+    QCOMPARE(model.cursors().at(0), CursorInformation());
+    QCOMPARE(model.gpsLongitudeChannel(), 8101u);
+    QCOMPARE(model.gpsLatitudeChannel(), 8100u);
+    QCOMPARE(model.gpsAltitudeChannel(), 8103u);
+    QCOMPARE(model.gpsHeadingChannel(), 8102u);
+    QVERIFY(!model.busy());
+    QCOMPARE(model.loadingProgress(), 0.0f);
+    QCOMPARE(model.xAxisMode(), XAxis::Time);
+    QVERIFY(model.logFile() == nullptr);
+    QVERIFY(model.channelsWithLogMessages().isEmpty());
+    QCOMPARE(model.logFileSummary(), LogFileSummary());
+    QVERIFY(std::isnan(model.visibleLeftX()));
+    QCOMPARE(model.xAxisTitle(), QStringLiteral("Time (s)"));
+    QCOMPARE(model.xAxisScaleFactor(), 1000000.0);
+}
+
+void TestLogDataModel::setters()
+{
+    LogChannelRegistry registry;
+    LogDataModel model(nullptr, &registry, nullptr);
+    const auto twice = [&model](const char *property, const QVariant &value, const char *signal) {
+        QSignalSpy spy(&model, signal);
+        QVERIFY2(model.setProperty(property, value), property);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(model.property(property), value);
+        QVERIFY(model.setProperty(property, value));
+        QCOMPARE(spy.size(), 1);
+    };
+    twice("linePlotBarsQuantity", 20, SIGNAL(linePlotBarsQuantityChanged(int)));
+    twice("speedChannelId", QVariant::fromValue(KavoriId::Raw(5)), SIGNAL(speedChannelIdChanged(KavoriId::Raw)));
+    twice("dragEventTriggerChannelId", QVariant::fromValue(KavoriId::Raw(6)),
+          SIGNAL(dragEventTriggerChannelIdChanged(KavoriId::Raw)));
+    twice("normalFidelityIds", QVariant::fromValue(QList<KavoriId>{KavoriId(1)}),
+          SIGNAL(normalFidelityIdsChanged(QList<KavoriId>)));
+    twice("fullFidelityIds", QVariant::fromValue(QList<KavoriId>{KavoriId(2)}),
+          SIGNAL(fullFidelityIdsChanged(QList<KavoriId>)));
+    twice("xAxisMode", QVariant::fromValue(XAxis::Distance), SIGNAL(xAxisModeChanged(XAxis::XAxisMode)));
+
+    QVERIFY(!model.set_xAxisMode(XAxis::Distance));
+    QVERIFY(model.set_linePlotBarsQuantity(0));
+    // A negative count is refused.
+    QSignalSpy quantity(&model, &LogDataModel::linePlotBarsQuantityChanged);
+    QVERIFY(!model.set_linePlotBarsQuantity(-1));
+    QCOMPARE(model.linePlotBarsQuantity(), 0);
+    QCOMPARE(quantity.size(), 0);
+    QVERIFY(!model.set_logFile(nullptr));
+}
+
+void TestLogDataModel::fullFidelityIdsReachTheLoaderTwice()
+{
+    Fixture f;
+    f.model->set_speedChannelId(f.user.raw());
+    QSignalSpy loader(f.model->fullFidelityBarsLoader(), &FullFidelityBarsLoader::fullFidelityIdsChanged);
+    QVERIFY(f.model->set_fullFidelityIds({KavoriId(kFast)}));
+    QCOMPARE(loader.size(), 2);
+    QCOMPARE(loader.at(0).at(0).value<QList<KavoriId>>(), QList<KavoriId>{KavoriId(kFast)});
+    QCOMPARE(loader.at(1).at(0).value<QList<KavoriId>>(), (QList<KavoriId>{KavoriId(kFast), f.user}));
+    QCOMPARE(f.model->fullFidelityIds(), (QList<KavoriId>{KavoriId(kFast), f.user}));
+}
+
+void TestLogDataModel::busyFollowsTheFirstLoadOnly()
+{
+    Fixture f;
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    QSignalSpy busy(f.model.get(), &LogDataModel::busyChanged);
+    f.open();
+
+    QCOMPARE(f.model->loadingProgress(), 1.0f);
+    QVERIFY(!f.model->busy());
+    // Aggregating before the open already counted as loading.
+    QCOMPARE(busy.last().at(0).toBool(), false);
+
+    // Re-aggregation drops the progress below 1 without making the model busy again.
+    busy.clear();
+    f.model->set_normalFidelityIds({KavoriId(kFast), KavoriId(kSlow)});
+    QVERIFY(!f.model->busy());
+    QCOMPARE(busy.size(), 0);
+
+    // A new log starts over.
+    f.open();
+    QVERIFY(!busy.isEmpty());
+    QCOMPARE(busy.first().at(0).toBool(), true);
+    QVERIFY(!f.model->busy());
+}
+
+void TestLogDataModel::aNewLogFileReachesItsListenersInOrder()
+{
+    Fixture f;
+    QList<qsizetype> inspectorsSeen;
+    connect(f.model.get(), &LogDataModel::logFileChanged, this, [&](LogFile *log) {
+        if (log)
+            inspectorsSeen.append(log->inspectors().size());
+    });
+    f.open();
+    LogFile *log = f.model->logFile();
+    QVERIFY(log);
+    // The model's own property comes before the connections of the new file.
+    QCOMPARE(inspectorsSeen, QList<qsizetype>{0});
+    const QList<LogMessageSweepInspector *> expected{
+        const_cast<TimeToDistanceConverter *>(&f.model->timeToDistanceConverter()),
+        const_cast<EventLoader *>(&f.model->eventLoader()), f.model->fullFidelityBarsLoader()};
+    QCOMPARE(log->inspectors(), expected);
+    QCOMPARE(f.model->fullFidelityBarsLoader()->logFile(), log);
+    QCOMPARE(f.model->channelsWithLogMessages().size(), 5);
+
+    // A second open gives a new file the same three, once each.
+    f.open();
+    QCOMPARE(f.model->logFile()->inspectors().size(), 3);
+}
+
+void TestLogDataModel::closingAnOwnedLog()
+{
+    Fixture f;
+    f.open();
+    QVERIFY(f.model->logFile());
+    QCOMPARE(f.model->logFileSummary().laps.size(), 1);
+    QSignalSpy logFile(f.model.get(), &LogDataModel::logFileChanged);
+    QSignalSpy summary(f.model.get(), &LogDataModel::logFileSummaryChanged);
+    emit f.model->closeLogFile();
+    QCOMPARE(logFile.size(), 1);
+    QVERIFY(f.model->logFile() == nullptr);
+    QCOMPARE(f.model->logFileSummary(), LogFileSummary());
+    QCOMPARE(summary.size(), 1);
+    QVERIFY(std::isnan(f.model->endOfLogTime()));
+    QVERIFY(!f.model->borrowsLogFile());
+}
+
+void TestLogDataModel::openingRunsTheStepsInOrder()
+{
+    Fixture f;
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    QSignalSpy raw(f.model.get(), &LogDataModel::rawLogFileDataReady);
+    QSignalSpy coordinates(f.model.get(), &LogDataModel::coordinateSystemChanged);
+    QSignalSpy events(f.model.get(), &LogDataModel::eventPointsChanged);
+    g_messages.clear();
+    g_previousHandler = qInstallMessageHandler(recordMessage);
+    f.open();
+    qInstallMessageHandler(g_previousHandler);
+
+    QStringList steps;
+    for (const QString &message : std::as_const(g_messages)) {
+        if (message.startsWith(QLatin1String("tasksOnNewlyOpenedLogFile:"))) {
+            QVERIFY2(message.endsWith(QLatin1String("ms")), qPrintable(message));
+            steps.append(message.section(QLatin1String(" took"), 0, 0));
+        }
+    }
+    QCOMPARE(steps, (QStringList{"tasksOnNewlyOpenedLogFile: populateFromLogFile",
+                                 "tasksOnNewlyOpenedLogFile: set_fullFidelityIds (incl. reloadChannelsFromLogFile)",
+                                 "tasksOnNewlyOpenedLogFile: compileMathChannels",
+                                 "tasksOnNewlyOpenedLogFile: updateNormalFidelityChannels",
+                                 "tasksOnNewlyOpenedLogFile: rawLogFileDataReady",
+                                 "tasksOnNewlyOpenedLogFile: selectCorrectRaceTrack",
+                                 "tasksOnNewlyOpenedLogFile: regenerateFileSummary"}));
+
+    // Extent.
+    QCOMPARE(f.model->leftXBoundary(), kStart);
+    QCOMPARE(f.model->rightXBoundary(), kEnd);
+    QCOMPARE(f.model->visibleLeftX(), kStart);
+    QCOMPARE(f.model->visibleRightX(), kEnd);
+    QCOMPARE(f.model->endOfLogTime(), kEnd);
+    QCOMPARE(f.model->endOfLogX(), kEnd);
+    QVERIFY(std::isnan(f.model->endOfLogDistance())); // no speed channel
+    QCOMPARE(f.model->startTime(), kStart);
+    QCOMPARE(raw.size(), 1);
+    QCOMPARE(raw.at(0).at(0).toDouble(), kStart);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(coordinates.size(), 1);
+    QCOMPARE(coordinates.at(0).at(6).toString(), QStringLiteral("Time (s)"));
+    QVERIFY(f.registry.allLogsLoggedlIds().contains(f.path));
+    QVERIFY(f.model->normalFidelityBars().contains(KavoriId(kFast)));
+    QVERIFY(f.model->previewBars().contains(KavoriId(kFast)));
+
+    // A log without laps is one "Session".
+    const LogFileSummary summary = f.model->logFileSummary();
+    QCOMPARE(summary.fileName, QStringLiteral("fixture.klo"));
+    QCOMPARE(summary.pathAndFileName, f.path);
+    QCOMPARE(summary.laps.size(), 1);
+    const LapSummary &session = summary.laps.at(0);
+    QCOMPARE(session.name, QStringLiteral("Session"));
+    QCOMPARE(session.id, LapIdentifier(f.path, 0));
+    QCOMPARE(session.time, 11.0);
+    QCOMPARE(session.startTimeUs, 0.0);
+    QVERIFY(session.best);
+    QVERIFY(!session.inLap && !session.outLap && !session.reference);
+}
+
+void TestLogDataModel::gpsChannels_data()
+{
+    QTest::addColumn<NameList>("names");
+    QTest::addColumn<QList<quint32>>("expected"); // longitude, latitude, altitude, heading
+
+    const QList<quint32> defaults{8101, 8100, 8103, 8102};
+    QTest::newRow("none") << NameList{} << defaults;
+    QTest::newRow("only latitude and longitude")
+        << NameList{{0x1000200, "GPS Latitude"}, {0x1000201, "GPS Longitude"}} << defaults;
+    QTest::newRow("all four")
+        << NameList{{0x1000200, "GPS Latitude"}, {0x1000201, "GPS Longitude"}, {0x1000202, "GPS Altitude"},
+                                          {0x1000203, "GPS Heading"}}
+        << QList<quint32>{0x1000201, 0x1000200, 0x1000202, 0x1000203};
+    QTest::newRow("names are case-sensitive")
+        << NameList{{0x1000200, "gps latitude"}, {0x1000201, "GPS Longitude"}, {0x1000202, "GPS Altitude"},
+                                          {0x1000203, "GPS Heading"}}
+        << defaults;
+}
+
+void TestLogDataModel::gpsChannels()
+{
+    QFETCH(NameList, names);
+    QList<std::pair<quint32, const char *>> entries;
+    QList<QByteArray> keep;
+    for (const auto &[id, name] : names) {
+        keep.append(name.toUtf8());
+        entries.append({id, keep.last().constData()});
+    }
+    const api::LogFileHeader header = headerNaming(entries);
+    Fixture f(kStart, &header);
+    f.open();
+    QFETCH(QList<quint32>, expected);
+    QCOMPARE((QList<quint32>{f.model->gpsLongitudeChannel(), f.model->gpsLatitudeChannel(),
+                             f.model->gpsAltitudeChannel(), f.model->gpsHeadingChannel()}),
+             expected);
+}
+
+void TestLogDataModel::failedOpenKeepsTheResetState()
+{
+    Fixture f;
+    QSignalSpy failed(f.model.get(), &LogDataModel::fileOpenFailed);
+    QSignalSpy summary(f.model.get(), &LogDataModel::logFileSummaryChanged);
+    QSignalSpy coordinates(f.model.get(), &LogDataModel::coordinateSystemChanged);
+    emit f.model->openLogFile(f.dir.filePath(QStringLiteral("missing.klo")));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QVERIFY(f.model->logFile() == nullptr);
+    QCOMPARE(f.model->logFileSummary(), LogFileSummary());
+    QCOMPARE(summary.size(), 0);
+    QCOMPARE(coordinates.size(), 0);
+    QVERIFY(std::isnan(f.model->endOfLogTime()));
+    QVERIFY(f.registry.allLogsLoggedlIds().isEmpty());
+    QCOMPARE(f.model->openFileName(), QString());
+}
+
+void TestLogDataModel::lapOffset_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("offsetTime");
+    QTest::addColumn<double>("offsetDistance");
+    QTest::addColumn<double>("left");
+
+    // 10 m/s from the log's start at 1 s: the "Session" lap starts at time 0 and distance 0, so
+    // 2 s of offset is log time 2 s (10 m) and 30 m is log time 4 s.
+    QTest::newRow("time") << 0 << 2.0 << 2e6 << 10.0 << kStart + 2e6;
+    QTest::newRow("distance") << 1 << 30.0 << 4e6 << 30.0 << 30.0;
+}
+
+void TestLogDataModel::lapOffset()
+{
+    QFETCH(int, mode);
+    QFETCH(double, offset);
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.model->initialiseXAxisMode(mode);
+    f.open();
+    QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+    QSignalSpy end(f.model.get(), &LogDataModel::endOfLogTimeChanged);
+    f.model->applyLapOffset(0, offset);
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(f.model->selectedLapIndex(), 0);
+    QCOMPARE(f.model->lapXOffset(), offset);
+    QTEST(f.model->offsetTime(), "offsetTime");
+    QTEST(f.model->offsetDistance(), "offsetDistance");
+    QTEST(f.model->leftXBoundary(), "left");
+    QCOMPARE(f.model->endOfLogX(), f.model->rightXBoundary());
+    QCOMPARE(f.model->endOfLogTime(), kEnd + f.model->offsetTime());
+    QCOMPARE(end.size(), 1);
+    // The bars moved with the offset.
+    const QList<QPointF> points = pointsOf(f.model->normalFidelityBars().value(KavoriId(kFast)));
+    QVERIFY(!points.isEmpty());
+    QCOMPARE(points.first().x(), f.model->leftXBoundary());
+
+    // The same offset again only stores it.
+    f.model->applyLapOffset(0, offset + 1e-16);
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(end.size(), 1);
+    QCOMPARE(f.model->lapXOffset(), offset + 1e-16);
+
+    // Outside the lap list nothing happens.
+    f.model->applyLapOffset(1, 5);
+    f.model->applyLapOffset(-1, 5);
+    QCOMPARE(bars.size(), 1);
+
+    // A pending offset is applied at the end of the next open.
+    f.model->setPendingLapOffset(0, 4);
+    f.open();
+    QCOMPARE(f.model->lapXOffset(), 4.0);
+}
+
+void TestLogDataModel::milestoneLabel_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("lapType");
+    QTest::addColumn<int>("lapIndex");
+    QTest::addColumn<int>("groupType");
+    QTest::addColumn<int>("groupIndex");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("in lap") << 2 << 0 << 3 << 0 << -1 << "In Lap";
+    QTest::newRow("out lap") << 2 << 1 << 3 << 0 << -1 << "Out Lap";
+    QTest::newRow("lap 3") << 2 << 2 << 3 << 0 << -1 << "Lap 3";
+    QTest::newRow("lap 0 is unnamed") << 2 << 2 << 0 << 0 << -1 << "";
+    QTest::newRow("sector 1") << 1 << 2 << -1 << 1 << 0 << "Sector 1";
+    QTest::newRow("not a sector") << 1 << 2 << -1 << 2 << 0 << "";
+}
+
+void TestLogDataModel::milestoneLabel()
+{
+    RaceMilestoneInformation milestone;
+    QFETCH(int, type);
+    QFETCH(int, lapType);
+    QFETCH(int, lapIndex);
+    QFETCH(int, groupType);
+    QFETCH(int, groupIndex);
+    milestone.type = type;
+    milestone.lapType = lapType;
+    milestone.lapIndex = lapIndex;
+    milestone.groupType = groupType;
+    milestone.groupIndex = groupIndex;
+    QTEST(LogDataModel::milestoneLabel(milestone), "label");
+}
+
+void TestLogDataModel::lapsFromMilestones_data()
+{
+    QTest::addColumn<QList<int>>("types");     // milestone type per milestone
+    QTest::addColumn<QList<int>>("lapTypes");  // 0 in, 1 out, 2 full
+    QTest::addColumn<QList<double>>("seconds"); // durations
+    QTest::addColumn<int>("existing");          // entries before the update
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("best");
+
+    QTest::newRow("out, two laps, in") << QList<int>{2, 1, 2, 2, 2} << QList<int>{1, 2, 2, 2, 0}
+                                       << QList<double>{100, 5, 90, 80, 120} << 0
+                                       << QStringList{"Out", "Lap 1", "Lap 2", "In"} << 2;
+    QTest::newRow("equal laps keep the first") << QList<int>{2, 2} << QList<int>{2, 2} << QList<double>{80, 80} << 0
+                                               << QStringList{"Lap 0", "Lap 1"} << 0;
+    QTest::newRow("no lap removes every entry") << QList<int>{1, 4} << QList<int>{2, 2} << QList<double>{5, 5} << 3
+                                                << QStringList{} << -1;
+    QTest::newRow("entries beyond the last lap go") << QList<int>{2} << QList<int>{2} << QList<double>{70} << 3
+                                                    << QStringList{"Lap 0"} << 0;
+    QTest::newRow("in and out laps are never best") << QList<int>{2, 2} << QList<int>{1, 0} << QList<double>{1, 1}
+                                                    << 0 << QStringList{"Out", "In"} << -1;
+}
+
+void TestLogDataModel::lapsFromMilestones()
+{
+    QFETCH(QList<int>, types);
+    QFETCH(QList<int>, lapTypes);
+    QFETCH(QList<double>, seconds);
+    QFETCH(int, existing);
+    QList<RaceMilestoneInformation> milestones;
+    for (int i = 0; i < types.size(); ++i) {
+        RaceMilestoneInformation m;
+        m.type = types.at(i);
+        m.lapType = lapTypes.at(i);
+        m.startTime = 1e6 * i;
+        m.duration = seconds.at(i) * 1e6;
+        milestones.append(m);
+    }
+    QList<LapSummary> laps(existing);
+    LogDataModel::updateLapsFromMilestones(laps, milestones, QStringLiteral("/log"), -1, 1,
+                                           [](double t) { return t / 1e5; });
+    QStringList names;
+    int best = -1;
+    for (int i = 0; i < laps.size(); ++i) {
+        names.append(laps.at(i).name);
+        QCOMPARE(laps.at(i).id, LapIdentifier(QStringLiteral("/log"), i));
+        QCOMPARE(laps.at(i).inLap, laps.at(i).name == QLatin1String("In"));
+        QCOMPARE(laps.at(i).outLap, laps.at(i).name == QLatin1String("Out"));
+        QCOMPARE(std::isnan(laps.at(i).time), laps.at(i).inLap || laps.at(i).outLap);
+        QCOMPARE(laps.at(i).minimumOffsetX, -1.0);
+        QCOMPARE(laps.at(i).maximumOffsetX, 1.0);
+        if (laps.at(i).best) {
+            QCOMPARE(best, -1);
+            best = i;
+        }
+    }
+    QTEST(names, "names");
+    QTEST(best, "best");
+    if (QTest::currentDataTag() == QLatin1String("out, two laps, in")) {
+        QCOMPARE(laps.at(2).time, 80.0);
+        QCOMPARE(laps.at(1).startTimeUs, 2e6);
+        QCOMPARE(laps.at(1).startDistance, 20.0);
+    }
+}
+
+void TestLogDataModel::reusedLapEntry()
+{
+    LapSummary entry;
+    entry.inLap = true;
+    entry.offsetX = 3;
+    entry.annotation = QStringLiteral("s");
+    entry.reference = true;
+    entry.overlayIndex = 2;
+    QList<LapSummary> laps{entry};
+    RaceMilestoneInformation out;
+    out.type = 2;
+    out.lapType = 1;
+    LogDataModel::updateLapsFromMilestones(laps, {out}, QStringLiteral("/log"), 0, 0, [](double) { return 0.0; });
+    QCOMPARE(laps.size(), 1);
+    QVERIFY(laps.at(0).outLap);
+    QVERIFY(!laps.at(0).inLap); // the earlier kind is cleared
+    QCOMPARE(laps.at(0).offsetX, 3.0);
+    QCOMPARE(laps.at(0).annotation, QStringLiteral("s"));
+    QVERIFY(laps.at(0).reference);
+    QCOMPARE(laps.at(0).overlayIndex, 2);
+    QVERIFY(std::isnan(laps.at(0).startDistance)); // no start time
+}
+
+void TestLogDataModel::lapTimeBaseWarnings()
+{
+    QTest::ignoreMessage(QtWarningMsg, "[lap-timebase] INVARIANT uiOffset=0 but lap start view= 5000 file= \"a.klo\" "
+                                       "lap= 1 startTime_us= 2e+06 m_offsetX= -2e+06");
+    LogDataModel::checkLapTimeBase(0, 2e6, 5000, kNaN, QStringLiteral("a.klo"), 1, -2e6);
+    QTest::ignoreMessage(QtWarningMsg, "[lap-timebase] INVARIANT ribbon startX= 9000 != lapStartView= 5000 file= "
+                                       "\"a.klo\" lap= 2");
+    LogDataModel::checkLapTimeBase(1, 2e6, 5000, 9000, QStringLiteral("a.klo"), 2, 0);
+    // Within 1000, or without a start time or a ribbon, nothing is reported.
+    LogDataModel::checkLapTimeBase(0, 2e6, 999, 1999, QStringLiteral("a.klo"), 1, 0);
+    LogDataModel::checkLapTimeBase(0, kNaN, 5000, kNaN, QStringLiteral("a.klo"), 1, 0);
+}
+
+void TestLogDataModel::intervalRules()
+{
+    Fixture f;
+    QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+    // Without a log only the interval is kept.
+    f.model->selectDataInterval(2e6, 3e6);
+    QCOMPARE(bars.size(), 0);
+    QCOMPARE(f.model->visibleLeftX(), 2e6);
+
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.open();
+    f.model->selectDataInterval(2e6, 4e6, 10);
+    const QList<QPointF> few = pointsOf(f.model->normalFidelityBars().value(KavoriId(kFast)));
+    f.model->selectDataInterval(2e6, 4e6, 5000);
+    QCOMPARE(pointsOf(f.model->normalFidelityBars().value(KavoriId(kFast))), few);
+    QVERIFY(few.size() > 10);
+
+    // A NaN bound still emits, with the bars as they were.
+    bars.clear();
+    const SharedBars before = f.model->normalFidelityBars().value(KavoriId(kFast));
+    f.model->selectDataInterval(kNaN, 4e6);
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(f.model->normalFidelityBars().value(KavoriId(kFast)), before);
+    QCOMPARE(bars.at(0).at(7).toBool(), false); // nothing requested at full fidelity
+
+    // Quantity 0 keeps the visible bars.
+    f.model->selectDataInterval(2e6, 4e6);
+    const SharedBars kept = f.model->normalFidelityBars().value(KavoriId(kFast));
+    bars.clear();
+    f.model->set_linePlotBarsQuantity(0);
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(f.model->normalFidelityBars().value(KavoriId(kFast)), kept);
+    f.model->set_linePlotBarsQuantity(1000);
+
+    // Full fidelity: id 0 is skipped; an empty request keeps the bars on a new interval and
+    // clears them on a refresh.
+    f.model->set_fullFidelityIds({KavoriId(0), KavoriId(kSlow)});
+    f.model->selectDataInterval(2e6, 4e6);
+    QCOMPARE(f.model->fullFidelityBars().keys(), QList<KavoriId>{KavoriId(kSlow)});
+    QCOMPARE(pointsOf(f.model->fullFidelityBars().value(KavoriId(kSlow))),
+             (QList<QPointF>{{2e6, 100}, {3e6, 200}, {4e6, 300}}));
+    // The loader announces its data for the empty list while the model still holds the earlier
+    // request, so the bars it refreshed are still there.
+    f.model->set_fullFidelityIds({});
+    bars.clear();
+    f.model->selectDataInterval(3e6, 5e6);
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.at(0).at(7).toBool(), false);
+    QCOMPARE(f.model->fullFidelityBars().keys(), QList<KavoriId>{KavoriId(kSlow)});
+    f.model->refreshVisibleBars();
+    QCOMPARE(bars.size(), 2);
+    QCOMPARE(bars.at(1).at(7).toBool(), true);
+    QVERIFY(f.model->fullFidelityBars().isEmpty());
+}
+
+void TestLogDataModel::extensionBars()
+{
+    Fixture f;
+    f.model->set_normalFidelityIds({KavoriId(kSlow), KavoriId(kFast)});
+    f.open();
+    // Between two samples of the slow channel: the samples either side are added.
+    f.model->selectDataInterval(2.3e6, 2.7e6);
+    const QList<QPointF> slow = pointsOf(f.model->normalFidelityBars().value(KavoriId(kSlow)));
+    QVERIFY(!slow.isEmpty());
+    QCOMPARE(slow.first(), QPointF(2e6, 100));
+    QCOMPARE(slow.last(), QPointF(3e6, 200));
+    // On samples at both ends nothing is added.
+    f.model->selectDataInterval(3e6, 5e6);
+    const QList<QPointF> onSamples = pointsOf(f.model->normalFidelityBars().value(KavoriId(kSlow)));
+    QCOMPARE(onSamples.first().x(), 3e6);
+    QCOMPARE(onSamples.last().x(), 5e6);
+}
+
+void TestLogDataModel::overlayThenUnitsOnBarsAndCursors()
+{
+    Fixture f;
+    // The slow channel shown upside down and then doubled by its unit; one NaN sample.
+    LogFileOverlay overlay;
+    overlay.openForLog(f.path);
+    overlay.setChannelScale(KavoriId(kSlow), -1);
+    QString error;
+    QVERIFY2(overlay.saveLogFileOverlay(&error), qPrintable(error));
+    LogChannelDatabaseSnapshot units;
+    units.unitConversions.insert(kSlow, {1, 2, ConversionFactors{0, 1, 2, 0}, true});
+    f.registry.applyUnitPreferenceSnapshot(units);
+    QList<LogSample> samples = fixtureSamples();
+    samples.append({quint64(2.5e6), kSlow, kNaN});
+    std::stable_sort(samples.begin(), samples.end(), [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
+    writeTestLog(f.dir, samples, QStringLiteral("fixture.klo"));
+
+    f.model->set_normalFidelityIds({KavoriId(kSlow)});
+    f.model->set_fullFidelityIds({KavoriId(kSlow)});
+    f.open();
+    f.model->selectDataInterval(2e6, 3e6);
+    // (−v) × 2 + 1.
+    QCOMPARE(pointsOf(f.model->fullFidelityBars().value(KavoriId(kSlow))).first(), QPointF(2e6, -199));
+    const QList<QPointF> full = pointsOf(f.model->fullFidelityBars().value(KavoriId(kSlow)));
+    QCOMPARE(full.size(), 3);
+    QVERIFY(std::isnan(full.at(1).y()));
+    QCOMPARE(full.at(2), QPointF(3e6, -399));
+    // Every aggregated point is its sample turned over and converted: v = 100 per second of log.
+    const QList<QPointF> normal = pointsOf(f.model->normalFidelityBars().value(KavoriId(kSlow)));
+    QVERIFY(!normal.isEmpty());
+    for (const QPointF &p : normal)
+        QCOMPARE(p.y(), -2 * 100 * (p.x() - kStart) / 1e6 + 1);
+    // The lap matrix gets the overlay alone, in log time.
+    QCOMPARE(f.model->fullFidelityBarsOfChannel(KavoriId(kSlow), 2e6, 3e6).first().points().first(),
+             QPointF(2e6, -100));
+
+    f.model->setNewCursorPosition(0, 3e6);
+    QCOMPARE(f.model->cursors().at(0).values.value(KavoriId(kSlow)), -399.0);
+    f.model->setNewCursorPosition(0, 2.5e6);
+    QVERIFY(std::isnan(f.model->cursors().at(0).values.value(KavoriId(kSlow))));
+}
+
+void TestLogDataModel::distanceModeWithoutTable()
+{
+    Fixture f;
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.open();
+    QVERIFY(f.model->noDistanceData() || f.model->timeToDistanceConverter().points().isEmpty());
+    f.model->switchXAxisMode(XAxis::Distance);
+    QCOMPARE(f.model->currentXAxisMode(), 1);
+    QVERIFY(std::isnan(f.model->leftXBoundary()));
+    QVERIFY(std::isnan(f.model->endOfLogX()));
+    const QList<QPointF> points = pointsOf(f.model->previewBars().value(KavoriId(kFast)));
+    QVERIFY(!points.isEmpty());
+    for (const QPointF &p : points)
+        QVERIFY(std::isnan(p.x()));
+    // A cursor without a time measures nothing.
+    f.model->setNewCursorPosition(0, 10);
+    QVERIFY(std::isnan(f.model->cursors().at(0).logTime));
+    QVERIFY(f.model->cursors().at(0).values.isEmpty());
+}
+
+void TestLogDataModel::publishedBarsAreNeverChanged()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.model->set_fullFidelityIds({KavoriId(kFast)});
+    f.open();
+    QSignalSpy spy(f.model.get(), &LogDataModel::barsChanged);
+    f.model->selectDataInterval(2e6, 3e6);
+    const SharedBars normal = spy.at(0).at(0).value<ChannelIDToSharedBars>().value(KavoriId(kFast));
+    const SharedBars full = spy.at(0).at(1).value<ChannelIDToSharedBars>().value(KavoriId(kFast));
+    const SharedBars preview = f.model->previewBars().value(KavoriId(kFast));
+    const QList<QPointF> normalPoints = pointsOf(normal);
+    const QList<QPointF> fullPoints = pointsOf(full);
+    const QList<QPointF> previewPoints = pointsOf(preview);
+    QVERIFY(!normalPoints.isEmpty() && !fullPoints.isEmpty() && !previewPoints.isEmpty());
+
+    f.model->applyLapOffset(0, 5);
+    f.model->switchXAxisMode(XAxis::Distance);
+    f.model->recomputeAfterUnitPreferencesChanged();
+    QCOMPARE(pointsOf(normal), normalPoints);
+    QCOMPARE(pointsOf(full), fullPoints);
+    QCOMPARE(pointsOf(preview), previewPoints);
+}
+
+void TestLogDataModel::fullFidelityBarsOfChannel()
+{
+    Fixture f;
+    f.model->set_fullFidelityIds({KavoriId(kSlow)});
+    f.open();
+    f.model->applyLapOffset(0, 3);
+    const QList<LogBar> bars = f.model->fullFidelityBarsOfChannel(KavoriId(kSlow), 1.5e6, 3e6);
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.first().points(), (QList<QPointF>{{1e6, 0}, {2e6, 100}, {3e6, 200}}));
+    QVERIFY(f.model->fullFidelityBarsOfChannel(KavoriId(kFast), 1.5e6, 3e6).isEmpty());
+}
+
+void TestLogDataModel::conversionsPerMode()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.open();
+    QCOMPARE(f.model->timeToXAxis(3e6), 3e6);
+    QCOMPARE(f.model->xAxisToTime(3e6), 3e6);
+    QCOMPARE(f.model->xAxisToDistance(3e6), 20.0);
+    QCOMPARE(f.model->distanceToXAxis(20), 3e6);
+    QCOMPARE(f.model->endOfLogDistance(), 100.0);
+    QVERIFY(!f.model->noDistanceData());
+    f.model->switchXAxisMode(XAxis::Distance);
+    QCOMPARE(f.model->timeToXAxis(3e6), 20.0);
+    QCOMPARE(f.model->xAxisToTime(20), 3e6);
+    QCOMPARE(f.model->xAxisToDistance(20), 20.0);
+    QCOMPARE(f.model->distanceToXAxis(20), 20.0);
+    QCOMPARE(f.model->xAxisTitle(), QStringLiteral("Distance (m)"));
+    QCOMPARE(f.model->xAxisScaleFactor(), 1.0);
+    QCOMPARE(f.model->leftXBoundary(), 0.0);
+    QCOMPARE(f.model->endOfLogX(), 100.0);
+}
+
+void TestLogDataModel::axisRoundTrip()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.open();
+    f.model->applyLapOffset(0, 2);
+    f.model->selectDataInterval(5e6, 8e6);
+    f.model->setNewCursorPosition(0, 6e6);
+    f.model->setNewCursorPosition(1, 9e6);
+    const LogXValue cursor1 = f.model->cursorPositions().at(1);
+
+    QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+    QSignalSpy coordinates(f.model.get(), &LogDataModel::coordinateSystemChanged);
+    QVERIFY(f.model->set_xAxisMode(XAxis::Distance)); // through the property
+    QCOMPARE(bars.size(), 2);
+    QCOMPARE(coordinates.size(), 1);
+    QCOMPARE(coordinates.at(0).at(7).value<XAxis::XAxisMode>(), XAxis::Distance);
+    // Log time 3 s .. 6 s at 10 m/s from the log's start at 1 s, plus the 10 m of the offset.
+    QCOMPARE(f.model->offsetX(), 10.0);
+    QCOMPARE(f.model->visibleLeftX(), 30.0);
+    QCOMPARE(f.model->visibleRightX(), 60.0);
+    QCOMPARE(f.model->cursorPositions().at(0), 40.0);
+    QCOMPARE(f.model->lapXOffset(), 10.0);
+    QCOMPARE(f.model->logFileSummary().laps.at(0).annotation, QStringLiteral("m"));
+
+    QVERIFY(f.model->set_xAxisMode(XAxis::Time));
+    QCOMPARE(bars.size(), 4);
+    QCOMPARE(f.model->offsetX(), f.model->offsetTime());
+    QCOMPARE(f.model->visibleLeftX(), 5e6);
+    QCOMPARE(f.model->visibleRightX(), 8e6);
+    QCOMPARE(f.model->cursorPositions().at(0), 6e6);
+    QCOMPARE(f.model->cursorPositions().at(1), cursor1);
+    QCOMPARE(f.model->offsetTime(), 2e6);
+    QCOMPARE(f.model->lapXOffset(), 2.0);
+    QCOMPARE(f.model->logFileSummary().laps.at(0).annotation, QStringLiteral("s"));
+    QCOMPARE(f.model->endOfLogX(), f.model->rightXBoundary());
+}
+
+void TestLogDataModel::modeTwoOnlyStores()
+{
+    Fixture f;
+    f.open();
+    const double left = f.model->leftXBoundary();
+    QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+    f.model->switchXAxisMode(XAxis::XAXIS_MODE_ENUM_SIZE);
+    QCOMPARE(int(f.model->xAxisMode()), 2);
+    QCOMPARE(f.model->currentXAxisMode(), 0);
+    QCOMPARE(f.model->leftXBoundary(), left);
+    QCOMPARE(bars.size(), 0);
+
+    // Without a log only the two mode members change.
+    LogDataModel empty(nullptr, &f.registry, nullptr);
+    empty.switchXAxisMode(XAxis::Distance);
+    QCOMPARE(empty.currentXAxisMode(), 1);
+    QVERIFY(std::isnan(empty.leftXBoundary()));
+}
+
+void TestLogDataModel::speedChannelThroughTheProperty()
+{
+    Fixture f;
+    f.open();
+    QVERIFY(f.model->timeToDistanceConverter().points().isEmpty());
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.model->applyLapOffset(0, 2);
+    QSignalSpy raw(f.model.get(), &LogDataModel::rawLogFileDataReady);
+    QVERIFY(f.model->set_speedChannelId(kSpeed));
+    QCOMPARE(f.model->endOfLogDistance(), 100.0 + 10.0);
+    QCOMPARE(raw.size(), 1);
+    // The selected lap keeps its offset through the rebuilt summary.
+    QCOMPARE(f.model->lapXOffset(), 2.0);
+    QCOMPARE(f.model->offsetTime(), 2e6);
+    QCOMPARE(f.model->offsetDistance(), 10.0);
+    // The same channel again with a table: nothing is re-swept.
+    const int sweeps = f.model->timeToDistanceConverter().reSweepCount();
+    f.model->switchSpeedChannel(kSpeed);
+    QCOMPARE(f.model->timeToDistanceConverter().reSweepCount(), sweeps);
+    QCOMPARE(raw.size(), 1);
+    QCOMPARE(f.model->endOfLogDistance(), 110.0);
+}
+
+void TestLogDataModel::offsetTimeDistanceData()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.open();
+    f.model->applyLapOffset(0, 1);
+    const auto [pairs, resets] = f.model->getOffsetTimeDistanceData();
+    QVERIFY(!pairs.isEmpty());
+    QVERIFY(resets.isEmpty()); // no laps
+    // Shifted together: 1 s and the 10 m that 1 s of log time holds.
+    QCOMPARE(pairs.first().time, f.model->timeToDistanceConverter().points().first().y() + 1e6);
+    QCOMPARE(pairs.last().time - pairs.first().time, 10e6);
+}
+
+void TestLogDataModel::lapResetIndices()
+{
+    QList<DistanceTimePair> pairs;
+    for (int i = 0; i < 10; ++i)
+        pairs.append({10.0 * i + 5, 1e6 * i});
+    // Laps: 1 over [0, 30), none over [30, 50), 2 from 50; the offset moves every distance by 5.
+    const auto lapAt = [](double d) { return d < 30 ? 1 : d < 50 ? -1 : 2; };
+    QCOMPARE(LogDataModel::lapResetIndices(pairs, 5, lapAt), (QList<int>{0, 3, 5}));
+    QCOMPARE(LogDataModel::lapResetIndices(pairs, 5, [](double) { return -1; }), QList<int>{});
+}
+
+void TestLogDataModel::cursorValues_data()
+{
+    QTest::addColumn<double>("position");
+    QTest::addColumn<QList<double>>("expected"); // fast, stepped, slow, maths; NaN = absent
+
+    QTest::newRow("on a fast sample") << 2e6 << QList<double>{100, 90, 100, 5.5};
+    // The slow channel's sample at 2 s lies in the cursor's bucket, its next one far beyond.
+    QTest::newRow("bucket holds only the sample before") << 2.0025e6 << QList<double>{100.25, 90, 100.25, 5.5025};
+    QTest::newRow("between samples") << 2.505e6 << QList<double>{150.5, 150, 150.5, 6.005};
+    QTest::newRow("before the log") << 0.5e6 << QList<double>{0, 0, 0, 5};
+    QTest::newRow("after the log") << 12e6 << QList<double>{1000, 990, 1000, 7};
+}
+
+void TestLogDataModel::cursorValues()
+{
+    QFETCH(double, position);
+    QFETCH(QList<double>, expected);
+    Fixture f;
+    f.model->set_normalFidelityIds({KavoriId(kFast), KavoriId(kSlow)});
+    f.open();
+    f.model->mathChannels()->setSamples({{KavoriId(kMaths), {{1.5e6, 5}, {3.5e6, 7}}}});
+    f.model->setNewCursorPosition(-1, 0); // a number with -1 does nothing
+    f.model->setNewCursorPosition(1, position);
+    const CursorInformation c = f.model->cursors().at(1);
+    if (!std::isnan(position)) {
+        QCOMPARE(c.position, position);
+        QCOMPARE(c.logTime, position);
+    }
+    const QList<KavoriId> ids{KavoriId(kFast), KavoriId(kStepped), KavoriId(kSlow), KavoriId(kMaths)};
+    for (int i = 0; i < ids.size(); ++i) {
+        if (std::isnan(expected.at(i))) {
+            QVERIFY(!c.values.contains(ids.at(i)));
+        } else {
+            QVERIFY2(c.values.contains(ids.at(i)), qPrintable(QString::number(i)));
+            QCOMPARE(c.values.value(ids.at(i)), expected.at(i));
+        }
+    }
+    QVERIFY(!c.values.contains(f.user)); // a user channel is never read from the log
+    QVERIFY(!c.values.contains(KavoriId(kSpeed)) || !std::isnan(position));
+    if (QTest::currentDataTag() == QLatin1String("between samples")) {
+        QCOMPARE(c.previousSampleX, 2.5e6);
+        QCOMPARE(c.nextSampleX, 2.51e6);
+    }
+    if (QTest::currentDataTag() == QLatin1String("on a fast sample"))
+        QCOMPARE(c.nextSampleX, 2.01e6);
+    QVERIFY(std::isnan(c.lapElapsedTime));
+    QVERIFY(c.lapLabel.isEmpty());
+}
+
+void TestLogDataModel::differencesResetAndSwap()
+{
+    Fixture f;
+    f.open();
+    f.model->setNewCursorPosition(0, 2e6);
+    f.model->setNewCursorPosition(1, 3e6);
+    QCOMPARE(f.model->cursors().at(1).differences.value(KavoriId(kFast)), -100.0);
+    QVERIFY(f.model->cursors().at(0).differences.isEmpty());
+
+    // Measuring the primary recomputes the others.
+    f.model->setNewCursorPosition(0, 2.5e6);
+    QCOMPARE(f.model->cursors().at(1).differences.value(KavoriId(kFast)), -50.0);
+    // A NaN position re-measures in place.
+    f.model->setNewCursorPosition(1, kNaN);
+    QCOMPARE(f.model->cursors().at(1).position, 3e6);
+
+    // Indices outside the list do nothing.
+    const QList<CursorInformation> before = f.model->cursors();
+    f.model->setNewCursorPosition(-2, 1e6);
+    f.model->setNewCursorPosition(2, 1e6);
+    f.model->swapCursorWithPrimary(0);
+    f.model->swapCursorWithPrimary(2);
+    QCOMPARE(f.model->cursors().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(f.model->cursors().at(i).position, before.at(i).position);
+        QCOMPARE(f.model->cursors().at(i).values, before.at(i).values);
+        QVERIFY(!f.model->cursors().at(i).positionsSwapped);
+    }
+
+    f.model->swapCursorWithPrimary(1);
+    QCOMPARE(f.model->cursorPositions(), (QList<LogXValue>{3e6, 2.5e6}));
+    QVERIFY(f.model->cursors().at(0).positionsSwapped && f.model->cursors().at(1).positionsSwapped);
+    QCOMPARE(f.model->cursors().at(1).differences.value(KavoriId(kFast)), 50.0);
+    f.model->setNewCursorPosition(-1, kNaN);
+    QVERIFY(!f.model->cursors().at(0).positionsSwapped && !f.model->cursors().at(1).positionsSwapped);
+
+    // A channel that leaves a cursor's values leaves its differences too.
+    f.model->mathChannels()->setSamples({{KavoriId(kMaths), {{2e6, 1}}}});
+    f.model->setNewCursorPosition(1, 2e6);
+    QVERIFY(f.model->cursors().at(1).differences.contains(KavoriId(kMaths)));
+    f.model->mathChannels()->setSamples({});
+    f.model->setNewCursorPosition(1, 2e6);
+    QVERIFY(!f.model->cursors().at(1).differences.contains(KavoriId(kMaths)));
+}
+
+void TestLogDataModel::oneDatagramPerMeasurement()
+{
+    QUdpSocket receiver;
+    const QHostAddress target = DisplayValueStreamer(nullptr).targetAddress();
+    if (!receiver.bind(target, DisplayValueStreamer::kPort))
+        QSKIP("the display port is not free on loopback");
+    Fixture f;
+    f.open();
+    QVERIFY(!receiver.hasPendingDatagrams()); // opening measures nothing
+    f.model->setNewCursorPosition(0, 2e6);
+    f.model->setNewCursorPosition(1, 3e6);
+    f.model->swapCursorWithPrimary(1); // two more
+    const QList<QByteArray> datagrams = receivedDatagrams(receiver, 4);
+    QCOMPARE(datagrams.size(), 4);
+    // 0x01 and one entry per channel read at the cursor: four logged channels.
+    QCOMPARE(datagrams.first().size(), 1 + 4 * 12);
+    QVERIFY(!receiver.waitForReadyRead(50));
+}
+
+QTEST_GUILESS_MAIN(TestLogDataModel)
+#include "tst_logdatamodel.moc"

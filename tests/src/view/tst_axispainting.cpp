@@ -1,0 +1,244 @@
+#include "axispainting.h"
+#include "plotfonts.h"
+#include "plotfunctions.h"
+#include "recordingpaintdevice.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The y strip left of a 300 × 200 data area at (50, 10).
+const QRectF yStrip(10, 10, 40, 200);
+
+LinePlotDrawing::PlotDrawingInformation dataArea()
+{
+    LinePlotDrawing::PlotDrawingInformation info;
+    info.dataArea = QRect(50, 10, 300, 200);
+    return info;
+}
+
+AxisLayout axis(double minorOffset, double minorPixels, double majorOffset, double majorPixels, bool shown = true)
+{
+    AxisLayout layout;
+    layout.font = plotFont(12);
+    layout.shown = shown;
+    layout.minorTicks = AxisTicks{0, minorOffset, 0.5, minorPixels, -1};
+    layout.majorTicks = AxisTicks{0, majorOffset, 1, majorPixels, 0};
+    return layout;
+}
+
+struct Drawn
+{
+    QList<QLineF> minorTicks, majorTicks, minorGrid, majorGrid, otherAxisLines;
+    // Lines in none of the pens above: an axis never draws them.
+    QList<QLineF> unexpected;
+    QStringList labels;
+    QList<PaintOp> texts;
+};
+
+Drawn paint(const AxisLayout &layout, const QString &title = QString(), bool vertical = true, bool farEdge = true,
+            const QRectF &strip = yStrip)
+{
+    RecordingPaintDevice device;
+    QPainter painter(&device);
+    drawAxis(&painter, strip, layout, vertical, farEdge, true, true, title, dataArea(), QColor(200, 100, 50));
+    painter.end();
+    Drawn d;
+    for (const PaintOp &op : device.ops()) {
+        if (op.kind == PaintOp::Text) {
+            d.labels << op.text;
+            d.texts << op;
+            continue;
+        }
+        if (op.kind != PaintOp::Line)
+            continue;
+        const int alpha = op.pen.color().alpha();
+        const double length = op.line.length();
+        if (alpha == 16)
+            d.minorGrid << op.line;
+        else if (alpha == 22)
+            d.majorGrid << op.line;
+        else if (alpha == 128 && qFuzzyCompare(length, 7.0 / 3.0))
+            d.minorTicks << op.line;
+        else if (alpha == 128 && length == 7)
+            d.majorTicks << op.line;
+        else if (alpha == 128)
+            d.otherAxisLines << op.line;
+        else
+            d.unexpected << op.line;
+    }
+    return d;
+}
+} // namespace
+
+class TestAxisPainting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        loadApplicationFonts();
+        QVERIFY2(plotFontIsB612(), qPrintable(QFontInfo(plotFont(12)).family()));
+    }
+
+    void ticksGridAndLabels()
+    {
+        // Minor every 10 pixels, major every 50 over a 200-pixel strip.
+        const Drawn d = paint(axis(0, 10, 0, 50));
+        QVERIFY(d.unexpected.isEmpty());
+        QCOMPARE(d.minorTicks.size(), 20); // 0 .. 190: strictly below the length
+        QCOMPARE(d.minorGrid.size(), 19);  // not at offset 0
+        QCOMPARE(d.majorTicks.size(), 5);  // 0 .. 200
+        QCOMPARE(d.majorGrid.size(), 4);
+        QCOMPARE(d.labels, (QStringList{"0", "1", "2", "3", "4"}));
+        // The axis line along the strip's right edge, bottom to top.
+        QCOMPARE(d.otherAxisLines, (QList<QLineF>{QLineF(50, 210, 50, 10)}));
+        // Ticks point left, away from the data; grid lines cross the data area.
+        QCOMPARE(d.majorTicks.at(1), QLineF(50, 160, 43, 160));
+        QCOMPARE(d.majorGrid.first(), QLineF(50, 160, 350, 160));
+        QCOMPARE(d.minorTicks.at(1).p2().x(), 50 - 7.0 / 3.0);
+        // A right-aligned label ends 9 pixels left of the axis line.
+        const PaintOp one = d.texts.at(1);
+        const double width = measureText(plotFont(12), QStringLiteral("1")).second;
+        QVERIFY2(qAbs(one.textPosition.x() - (50 - 9 - width)) <= 1, qPrintable(QString::number(one.textPosition.x())));
+        QCOMPARE(one.pen.color(), QColor(200, 100, 50));
+    }
+
+    void edges_data()
+    {
+        QTest::addColumn<double>("minorOffset");
+        QTest::addColumn<double>("majorOffset");
+        QTest::addColumn<double>("majorPixels");
+        QTest::addColumn<int>("minorGrid");
+        QTest::addColumn<int>("majorTicks");
+        QTest::addColumn<int>("majorGrid");
+        QTest::newRow("grid from offset 1") << 1.0 << 1.0 << 100.0 << 20 << 2 << 2;
+        QTest::newRow("no grid below offset 1") << 0.5 << 0.5 << 100.0 << 19 << 2 << 1;
+        QTest::newRow("major to 1.001 of the length") << 0.0 << 0.0 << 200.19 << 19 << 2 << 1;
+        QTest::newRow("major past 1.001 of the length") << 0.0 << 0.0 << 200.21 << 19 << 1 << 0;
+    }
+    void edges()
+    {
+        QFETCH(double, minorOffset);
+        QFETCH(double, majorOffset);
+        QFETCH(double, majorPixels);
+        QFETCH(int, minorGrid);
+        QFETCH(int, majorTicks);
+        QFETCH(int, majorGrid);
+        const Drawn d = paint(axis(minorOffset, 10, majorOffset, majorPixels));
+        QCOMPARE(d.minorGrid.size(), minorGrid);
+        QCOMPARE(d.majorTicks.size(), majorTicks);
+        QCOMPARE(d.majorGrid.size(), majorGrid);
+        QCOMPARE(d.labels.size(), majorTicks);
+    }
+
+    void nothingWithoutSteps_data()
+    {
+        QTest::addColumn<double>("minorPixels");
+        QTest::addColumn<double>("majorPixels");
+        QTest::newRow("minor 0") << 0.0 << 50.0;
+        QTest::newRow("major negative") << 10.0 << -50.0;
+        QTest::newRow("minor NaN") << kNaN << 50.0;
+        QTest::newRow("major NaN") << 10.0 << kNaN;
+    }
+    void nothingWithoutSteps()
+    {
+        QFETCH(double, minorPixels);
+        QFETCH(double, majorPixels);
+        RecordingPaintDevice device;
+        QPainter painter(&device);
+        drawAxis(&painter, yStrip, axis(0, minorPixels, 0, majorPixels), true, true, true, true,
+                 QStringLiteral("Title"), dataArea(), Qt::white);
+        painter.end();
+        QVERIFY(device.ops().isEmpty());
+        // A default layout's ticks are NaN: nothing either.
+        device.clear();
+        QPainter again(&device);
+        drawAxis(&again, yStrip, AxisLayout(), true, true, true, true, QStringLiteral("Title"), dataArea(), Qt::white);
+        again.end();
+        QVERIFY(device.ops().isEmpty());
+    }
+
+    void capsStopTheRest()
+    {
+        // 2000 minor ticks would fit: 501 are drawn, then nothing more.
+        const Drawn minor = paint(axis(0, 0.1, 0, 50), QStringLiteral("Title"));
+        QCOMPARE(minor.minorTicks.size(), 501);
+        QVERIFY(minor.majorTicks.isEmpty() && minor.labels.isEmpty() && minor.otherAxisLines.isEmpty());
+        // 500 minor ticks are within the cap.
+        const Drawn five = paint(axis(0, 0.25, 0, 50), QStringLiteral("Title"), true, true, QRectF(10, 10, 40, 125));
+        QCOMPARE(five.minorTicks.size(), 500);
+        QCOMPARE(five.labels, (QStringList{"0", "1", "2", "Title"}));
+        // 201 major ticks would fit: 101 labels, then no zero line, axis line or title.
+        AxisLayout dense = axis(0, 10, 0, 1);
+        dense.zeroLineOffset = 100;
+        const Drawn major = paint(dense, QStringLiteral("Title"));
+        QCOMPARE(major.labels.size(), 101);
+        QVERIFY(!major.labels.contains(QStringLiteral("Title")));
+        QVERIFY(major.otherAxisLines.isEmpty());
+    }
+
+    void hiddenKeepsLinesDropsText()
+    {
+        AxisLayout layout = axis(0, 10, 0, 50, false);
+        layout.zeroLineOffset = 100;
+        const Drawn d = paint(layout, QStringLiteral("Boost (kPa)"));
+        QCOMPARE(d.minorTicks.size(), 20);
+        QCOMPARE(d.majorTicks.size(), 5);
+        QCOMPARE(d.majorGrid.size(), 4);
+        QVERIFY(d.labels.isEmpty());
+        // The zero line across the data area at mid-height, then the axis line.
+        QCOMPARE(d.otherAxisLines, (QList<QLineF>{QLineF(50, 110, 350, 110), QLineF(50, 210, 50, 10)}));
+    }
+
+    void title()
+    {
+        const QFont font = plotFont(12);
+        const Drawn d = paint(axis(0, 10, 0, 50), QStringLiteral("Boost (kPa)"));
+        QCOMPARE(d.labels.last(), QStringLiteral("Boost (kPa)"));
+        const PaintOp title = d.texts.last();
+        // Rotated to read upwards, its box beyond the widest label.
+        QCOMPARE(title.transform.m12(), -1.0);
+        const auto [th, tw] = measureText(font, title.text);
+        double widest = 0;
+        for (const char *label : {"0", "1", "2", "3", "4"})
+            widest = std::max(widest, measureText(font, QString::fromLatin1(label)).second + 9);
+        QCOMPARE(title.transform.dx(), 50 - (widest + 2) - th);
+        QCOMPARE(title.transform.dy(), 210 - (100 - tw / 2));
+
+        // An empty title leaves no text and no gap.
+        const Drawn none = paint(axis(0, 10, 0, 50));
+        QCOMPARE(none.labels.size(), 5);
+    }
+
+    void horizontalAxis()
+    {
+        // The x strip below the data area: ticks point down, labels centred 9 pixels below.
+        const QRectF strip(50, 210, 300, 30);
+        const Drawn d = paint(axis(0, 10, 0, 100), QStringLiteral("Time (s)"), false, false, strip);
+        QCOMPARE(d.majorTicks.size(), 4);
+        QCOMPARE(d.majorTicks.at(1), QLineF(150, 210, 150, 217));
+        QCOMPARE(d.majorGrid.first(), QLineF(150, 210, 150, 10));
+        QCOMPARE(d.otherAxisLines, (QList<QLineF>{QLineF(50, 210, 350, 210)}));
+        const PaintOp one = d.texts.at(1);
+        QCOMPARE(one.text, QStringLiteral("1"));
+        QVERIFY(one.textPosition.y() > 219);
+        const PaintOp title = d.texts.last();
+        QCOMPARE(title.transform.m12(), 0.0);
+        const auto [th, tw] = measureText(plotFont(12), title.text);
+        QCOMPARE(title.transform.dx(), 50 + 150 - tw / 2);
+        double tallest = 0;
+        for (const char *label : {"0", "1", "2", "3"})
+            tallest = std::max(tallest, measureText(plotFont(12), QString::fromLatin1(label)).first + 9);
+        QCOMPARE(title.transform.dy(), 210 + tallest + 2);
+    }
+};
+
+QTEST_MAIN(TestAxisPainting)
+#include "tst_axispainting.moc"
