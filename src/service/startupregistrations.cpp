@@ -11,6 +11,7 @@
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
 #include "plotpresenter.h"
 
@@ -37,6 +38,7 @@ void registerStartupTypes()
     registerAnalysisTypes();
     registerPlotChannelSettingsTypes();
     registerPlotDrawingTypes();
+    LogsDataPresenter::registerTypes();
 }
 
 void registerLayoutQmlTypes()
