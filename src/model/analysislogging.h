@@ -13,3 +13,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcModelLogData)
 Q_DECLARE_LOGGING_CATEGORY(lcMultilapIntervalSelection)
 Q_DECLARE_LOGGING_CATEGORY(lcPresenterLayout)
 Q_DECLARE_LOGGING_CATEGORY(lcPresenterLogData)
+
+// What the maths and table evaluators do with each configuration and open log: chatty, so
+// their debug output is off unless a logging rule ("pellaris.maths.debug=true") turns it on.
+Q_DECLARE_LOGGING_CATEGORY(lcMaths)
+Q_DECLARE_LOGGING_CATEGORY(lcTables)

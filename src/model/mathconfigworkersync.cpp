@@ -1,5 +1,6 @@
 #include "mathconfigworkersync.h"
 
+#include "analysislogging.h"
 #include "pellarismathsevaluator.h"
 
 #include "messages_pellaris.pb.h"
@@ -7,29 +8,29 @@
 #include <QByteArray>
 #include <QDebug>
 
-MathConfigWorkerSync::MathConfigWorkerSync(std::function<void(bool)> push, int intervalMs, QObject *parent)
-    : QObject(parent), m_pushFunction(std::move(push))
+MathConfigWorkerSync::MathConfigWorkerSync(std::function<void(bool)> push, std::chrono::milliseconds interval,
+                                           std::unique_ptr<SingleShotTimer> timer, QObject *parent)
+    : QObject(parent), m_pushFunction(std::move(push)), m_timer(std::move(timer))
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &MathConfigWorkerSync::push);
+    m_timer->setInterval(interval);
+    connect(m_timer.get(), &SingleShotTimer::timeout, this, &MathConfigWorkerSync::push);
 }
 
 // The timer goes first, so a pending push is dropped rather than run with a destroyed function.
 MathConfigWorkerSync::~MathConfigWorkerSync()
 {
-    m_timer.stop();
+    m_timer->stop();
 }
 
 void MathConfigWorkerSync::pushToWorker()
 {
-    m_timer.stop();
+    m_timer->stop();
     push();
 }
 
 void MathConfigWorkerSync::schedulePushToWorker()
 {
-    m_timer.start();
+    m_timer->start();
 }
 
 void MathConfigWorkerSync::push()
@@ -53,15 +54,15 @@ bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig,
 {
     const auto *config = dynamic_cast<const api::PellarisClientConfig *>(clientConfig);
     if (!config) {
-        qWarning() << "[PellarisMaths] pushClientMathConfigToWorker: client config typemismatch";
+        qCWarning(lcMaths) << "pushClientMathConfigToWorker: client config typemismatch";
         return false;
     }
     const api::Math &math = config->math();
-    qInfo() << "[PellarisMaths] pushClientMathConfigToWorker:" << math.groups_size() << "group(s),"
+    qCDebug(lcMaths) << "pushClientMathConfigToWorker:" << math.groups_size() << "group(s),"
             << mathExpressionCount(math)
             << "expression(s)," << config->tablechannels().tablechannels_size() << "table(s)";
     if (!logsDataModel) {
-        qWarning() << "[PellarisMaths] pushClientMathConfigToWorker: no open logs model";
+        qCWarning(lcMaths) << "pushClientMathConfigToWorker: no open logs model";
         return false;
     }
     return QMetaObject::invokeMethod(logsDataModel, "applySyntheticConfigs",

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
+#include "singleshottimer.h"
 
+#include <QObject>
+
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace google::protobuf {
 class Message;
@@ -17,7 +20,8 @@ class MathConfigWorkerSync : public QObject
     Q_OBJECT
 
 public:
-    MathConfigWorkerSync(std::function<void(bool)> push, int intervalMs, QObject *parent = nullptr);
+    MathConfigWorkerSync(std::function<void(bool)> push, std::chrono::milliseconds interval,
+                         std::unique_ptr<SingleShotTimer> timer = SingleShotTimer::create(), QObject *parent = nullptr);
     ~MathConfigWorkerSync() override;
 
 public slots:
@@ -28,7 +32,7 @@ private:
     void push();
 
     std::function<void(bool)> m_pushFunction;
-    QTimer m_timer;
+    std::unique_ptr<SingleShotTimer> m_timer;
 };
 
 // The hand-over the sync object's function makes: serialises the maths and table parts of the

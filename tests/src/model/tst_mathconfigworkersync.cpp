@@ -1,8 +1,10 @@
+#include "manualtime.h"
+#include "analysislogging.h"
 #include "mathconfigworkersync.h"
 
 #include "messages_pellaris.pb.h"
 
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 
@@ -30,6 +32,7 @@ class TestMathConfigWorkerSync : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void burstPushesOnceAfterTheLastChange();
     void pushToWorkerPushesAtOnceAndCancelsThePending();
     void emptyFunctionDoesNothing();
@@ -37,63 +40,106 @@ private slots:
     void handOverSendsBothPartsToTheWorker();
 };
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// A sync object on a hand-driven timer; timer() stays valid while the sync object lives.
+struct DrivenSync
+{
+    explicit DrivenSync(std::function<void(bool)> push, std::chrono::milliseconds interval = 750ms)
+    {
+        auto manual = std::make_unique<ManualTimer>(&clock);
+        timer = manual.get();
+        sync = std::make_unique<MathConfigWorkerSync>(std::move(push), interval, std::move(manual));
+    }
+    ManualClock clock;
+    ManualTimer *timer = nullptr;
+    std::unique_ptr<MathConfigWorkerSync> sync;
+};
+
+} // namespace
+
+
+// The evaluators' chatter is off by default; the tests that read it turn it on.
+void TestMathConfigWorkerSync::initTestCase()
+{
+    QVERIFY(!lcMaths().isDebugEnabled());
+    QVERIFY(!lcTables().isDebugEnabled());
+    QVERIFY(lcMaths().isWarningEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
+}
+
 void TestMathConfigWorkerSync::burstPushesOnceAfterTheLastChange()
 {
     QList<bool> pushes;
-    QElapsedTimer sinceLastChange;
-    qint64 pushedAfter = -1;
-    MathConfigWorkerSync sync(
-        [&](bool blocking) {
-            pushes.append(blocking);
-            pushedAfter = sinceLastChange.elapsed();
-        },
-        750, nullptr);
+    DrivenSync d([&](bool blocking) { pushes.append(blocking); });
+    const Clock::TimePoint begin = d.clock.now();
+    Clock::TimePoint pushedAt;
+    QObject::connect(d.timer, &SingleShotTimer::timeout, [&] { pushedAt = d.clock.now(); });
 
+    // Five changes 100 ms apart: each restarts the wait.
     for (int i = 0; i < 5; ++i) {
         if (i > 0)
-            QTest::qWait(100);
-        sync.schedulePushToWorker();
-        sinceLastChange.start();
+            d.clock.advance(100ms);
+        d.sync->schedulePushToWorker();
         QVERIFY(pushes.isEmpty());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(pushes.size(), 1, 10000);
-    QCOMPARE(pushes.front(), false);
-    // Coarse timers may fire up to 5 % early; anything near 100 ms would mean no restart.
-    QVERIFY2(pushedAfter >= 700, qPrintable(QString::number(pushedAfter)));
-    QTest::qWait(900);
+    d.clock.advance(749ms);
+    QVERIFY(pushes.isEmpty());
+    d.clock.advance(1ms);
+    QCOMPARE(pushes, QList<bool>{false});
+    QCOMPARE(pushedAt - begin, Clock::Duration(400ms + 750ms));
+    d.clock.advance(10s);
     QCOMPARE(pushes.size(), 1);
+    QCOMPARE(d.timer->starts(), 5);
 }
 
 void TestMathConfigWorkerSync::pushToWorkerPushesAtOnceAndCancelsThePending()
 {
     int pushes = 0;
-    MathConfigWorkerSync sync([&](bool) { ++pushes; }, 50, nullptr);
-    sync.pushToWorker();
+    DrivenSync d([&](bool) { ++pushes; }, 50ms);
+    d.sync->pushToWorker();
     QCOMPARE(pushes, 1);
-    sync.schedulePushToWorker();
-    sync.pushToWorker();
+    d.sync->schedulePushToWorker();
+    d.sync->pushToWorker();
     QCOMPARE(pushes, 2);
-    QTest::qWait(150);
+    QVERIFY(!d.timer->isActive());
+    d.clock.advance(1s);
     QCOMPARE(pushes, 2);
-    sync.schedulePushToWorker();
-    QTRY_COMPARE(pushes, 3);
+    d.sync->schedulePushToWorker();
+    d.clock.advance(50ms);
+    QCOMPARE(pushes, 3);
 }
 
 void TestMathConfigWorkerSync::emptyFunctionDoesNothing()
 {
-    MathConfigWorkerSync sync({}, 10, nullptr);
-    sync.pushToWorker();
-    sync.schedulePushToWorker();
-    QTest::qWait(50);
+    // Without a function the sync object still schedules and runs out as usual, and stays usable.
+    DrivenSync d({}, 10ms);
+    d.sync->pushToWorker();
+    d.sync->schedulePushToWorker();
+    QVERIFY(d.timer->isActive());
+    QCOMPARE(d.timer->interval(), 10ms);
+    d.clock.advance(10ms);
+    QVERIFY(!d.timer->isActive());
+    d.sync->schedulePushToWorker();
+    QCOMPARE(d.timer->starts(), 2);
 }
 
 void TestMathConfigWorkerSync::destroyingDropsThePendingPush()
 {
     int pushes = 0;
-    auto sync = std::make_unique<MathConfigWorkerSync>([&](bool) { ++pushes; }, 20, nullptr);
+    ManualClock clock;
+    auto manual = std::make_unique<ManualTimer>(&clock);
+    QPointer<SingleShotTimer> timer = manual.get();
+    auto sync = std::make_unique<MathConfigWorkerSync>([&](bool) { ++pushes; }, 20ms, std::move(manual));
     sync->schedulePushToWorker();
+    QCOMPARE(clock.dueWithin(20ms).size(), size_t(1));
     sync.reset();
-    QTest::qWait(100);
+    // The timer went with its owner, so nothing is left to run out.
+    QVERIFY(timer.isNull());
+    QVERIFY(clock.dueWithin(1h).empty());
+    clock.advance(1s);
     QCOMPARE(pushes, 0);
 }
 
@@ -110,7 +156,7 @@ void TestMathConfigWorkerSync::handOverSendsBothPartsToTheWorker()
     expression->set_outputchannelid(1);
     config.mutable_tablechannels()->add_tablechannels()->set_name("T");
 
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisMaths] pushClientMathConfigToWorker: 1 group(s), 1 expression(s), 1 table(s)");
+    QTest::ignoreMessage(QtDebugMsg, "pushClientMathConfigToWorker: 1 group(s), 1 expression(s), 1 table(s)");
     QVERIFY(pushClientMathConfigToWorker(&config, &receiver, true));
     QCOMPARE(receiver.received.size(), 1);
     QCOMPARE(receiver.receivedOn, &worker);
@@ -127,7 +173,7 @@ void TestMathConfigWorkerSync::handOverSendsBothPartsToTheWorker()
     QTRY_COMPARE(receiver.received.size(), 2);
     QVERIFY(receiver.received[1].first.isEmpty());
 
-    QTest::ignoreMessage(QtWarningMsg, "[PellarisMaths] pushClientMathConfigToWorker: client config typemismatch");
+    QTest::ignoreMessage(QtWarningMsg, "pushClientMathConfigToWorker: client config typemismatch");
     QVERIFY(!pushClientMathConfigToWorker(&math, &receiver, true));
     QCOMPARE(receiver.received.size(), 2);
 

@@ -76,11 +76,20 @@ void tst_KaQuickView::escape()
 
 void tst_KaQuickView::destroyedWhileShown()
 {
-    // Destruction hides the window, which must not reach the visibility rule of a dead object.
+    // Destruction hides the window, which must not reach the visibility rule of a dead object:
+    // the hide does happen (the spy sees it), nothing shows the window again, and it is gone.
     auto view = std::make_unique<KaQuickView>();
-    view->show();
+    view->setVisibility(QWindow::Maximized);
+    view->setVisibility(QWindow::Minimized);
     QCoreApplication::processEvents();
+    QWindow *window = view.get();
+    QVERIFY(QGuiApplication::allWindows().contains(window));
+    QList<int> changes;
+    connect(view.get(), &QWindow::visibilityChanged, this, [&](QWindow::Visibility v) { changes << int(v); },
+            Qt::DirectConnection);
     view.reset();
+    QCOMPARE(changes, QList<int>{int(QWindow::Hidden)});
+    QVERIFY(!QGuiApplication::allWindows().contains(window));
 }
 
 QTEST_MAIN(tst_KaQuickView)
