@@ -2,6 +2,7 @@
 
 #include "enumparser.h"
 #include "messages.pb.h"
+#include "servicelogging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -670,7 +671,7 @@ QList<ChannelRecord> ChannelManager::readFixedChannels()
     }
     sql.replace(QStringLiteral("%1"), translated ? m_tablePrefix + QStringLiteral("base_tr") : catalogueTable());
     if (!runStatement(query, sql, bindings)) {
-        qInfo() << sql;
+        qCDebug(lcChannelCatalogue) << sql;
         qInfo() << query.lastError();
         return {};
     }

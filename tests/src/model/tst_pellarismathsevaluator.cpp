@@ -1,4 +1,5 @@
 #include "fixturelog.h"
+#include "analysislogging.h"
 #include "logchannelregistry.h"
 #include "logfile.h"
 #include "pellarismathsevaluator.h"
@@ -112,6 +113,7 @@ class TestPellarisMathsEvaluator : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void compilationTable();
     void dependencyOrder();
     void intakeSkipsUnchangedAndUnparseable();
@@ -137,6 +139,16 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+
+// The evaluators' chatter is off by default; the tests that read it turn it on.
+void TestPellarisMathsEvaluator::initTestCase()
+{
+    QVERIFY(!lcMaths().isDebugEnabled());
+    QVERIFY(!lcTables().isDebugEnabled());
+    QVERIFY(lcMaths().isWarningEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
+}
 
 void TestPellarisMathsEvaluator::compilationTable()
 {
@@ -201,7 +213,7 @@ void TestPellarisMathsEvaluator::dependencyOrder()
 void TestPellarisMathsEvaluator::intakeSkipsUnchangedAndUnparseable()
 {
     PellarisMathsEvaluator evaluator(nullptr, nullptr);
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisMaths] setMathConfig: config unchanged, skip recompile");
+    QTest::ignoreMessage(QtDebugMsg, "setMathConfig: config unchanged, skip recompile");
     QVERIFY(!evaluator.setMathConfig(QByteArray()));
 
     const QByteArray bytes = mathBytes({{{"A", 1, "1"}}});
@@ -209,7 +221,7 @@ void TestPellarisMathsEvaluator::intakeSkipsUnchangedAndUnparseable()
     QCOMPARE(evaluator.dirtyMathOutputIds(), ids({1}));
     QVERIFY(!evaluator.setMathConfig(bytes));
 
-    QTest::ignoreMessage(QtWarningMsg, "[PellarisMaths] failed to parse math config ( 3 bytes)");
+    QTest::ignoreMessage(QtWarningMsg, "failed to parse math config ( 3 bytes)");
     QVERIFY(!evaluator.setMathConfig(QByteArray("\xff\xff\xff", 3)));
     QCOMPARE(definitionOrder(evaluator), (QList<KavoriId::Raw>{1}));
     QVERIFY(!evaluator.setMathConfig(bytes));
@@ -333,7 +345,7 @@ void TestPellarisMathsEvaluator::inputResolution()
     std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
     QVERIFY(log);
     if (expected.isEmpty()) {
-        QTest::ignoreMessage(QtInfoMsg, "[PellarisMaths] eval skipped for \"out\" - input channel 999 not in log "
+        QTest::ignoreMessage(QtDebugMsg, "eval skipped for \"out\" - input channel 999 not in log "
                                         "and not available as synthetic data");
     }
     QSet<KavoriId> changed;
