@@ -6,7 +6,6 @@
 #include "channelpreferencespresenter.h"
 #include "colorpickertypes.h"
 #include "commandline.h"
-#include "compactlogsinks.h"
 #include "crashhandler.h"
 #include "crashreporter.h"
 #include "cursorpositionprovider.h"
@@ -16,11 +15,9 @@
 #include "kawebview.h"
 #include "keyboardhandler.h"
 #include "keyboardshortcuts.h"
-#include "klfloader.h"
 #include "localcommandserver.h"
-#include "log2authcorvale.h"
-#include "log2loader.h"
 #include "logchannelregistry.h"
+#include "logformatloaders.h"
 #include "messages_pellaris.pb.h"
 #include "objectserializer.h"
 #include "protoschemas.h"
@@ -75,11 +72,8 @@ int runClient(const CommandLine &commandLine)
 
 int main(int argc, char *argv[])
 {
-    // Signed logs are checked through these hooks, so they go in before anything can open a log.
-    installCorvaleLogAuth();
-    installLog2Loader();
-    installKlfLoader();
-    installCompactLogLoader();
+    // The readers' secrets come from the settings, and go in before anything can open a log.
+    installLogReaders();
     // The process inherits its standard streams here; there is no parent console to attach to.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");

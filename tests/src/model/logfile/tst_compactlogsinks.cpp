@@ -5,6 +5,7 @@
 #include "framedrecordstream.h"
 
 #include "log.pb.h"
+#include "testlogreaders.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -43,7 +44,7 @@ class TestCompactLogSinks : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { installCompactLogLoader(); }
+    void initTestCase() { installTestLogReaders(); }
     void groupChannelsShareOneTimeList();
     void groupsOfEqualTimesShareOneList();
     void redefinedGroupFeedsItsNewChannels();
