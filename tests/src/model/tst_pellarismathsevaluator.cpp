@@ -1,5 +1,5 @@
+#include "analysisfixtures.h"
 #include "fixturelog.h"
-#include "analysislogging.h"
 #include "logchannelregistry.h"
 #include "logfile.h"
 #include "pellarismathsevaluator.h"
@@ -140,14 +140,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-
-// The evaluators' chatter is off by default; the tests that read it turn it on.
 void TestPellarisMathsEvaluator::initTestCase()
 {
-    QVERIFY(!lcMaths().isDebugEnabled());
-    QVERIFY(!lcTables().isDebugEnabled());
-    QVERIFY(lcMaths().isWarningEnabled());
-    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
+    QVERIFY(turnOnEvaluatorChatter());
 }
 
 void TestPellarisMathsEvaluator::compilationTable()

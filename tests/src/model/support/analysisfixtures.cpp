@@ -1,5 +1,6 @@
 #include "analysisfixtures.h"
 
+#include "analysislogging.h"
 #include "framedrecordstream.h"
 
 #include <QFile>
@@ -54,4 +55,12 @@ LogBar barOf(const QList<QPointF> &points)
     LogBar bar;
     bar.addPoints(points);
     return bar;
+}
+
+bool turnOnEvaluatorChatter()
+{
+    const bool quietByDefault = !lcMaths().isDebugEnabled() && !lcTables().isDebugEnabled()
+        && lcMaths().isWarningEnabled() && lcTables().isWarningEnabled();
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
+    return quietByDefault;
 }

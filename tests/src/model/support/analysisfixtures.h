@@ -34,3 +34,7 @@ QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 st
 
 // A bar of the given points, added one by one.
 LogBar barOf(const QList<QPointF> &points);
+
+// Turns on the maths and tables evaluators' debug output for tests that read it. False when it
+// was not off by default, or their warnings were.
+bool turnOnEvaluatorChatter();
