@@ -27,6 +27,7 @@ private slots:
     void initTestCase();
     void opens_data();
     void opens();
+    void readersWithoutTheirSecrets();
     void plainStreamIsNotAStoredLog();
     void log2PlainSizeIsTheWrittenOne();
     void log2RefusesWhatDoesNotFit();
@@ -176,6 +177,35 @@ void tst_SynthLogs::opens()
     QCOMPARE(quint64(log.samples()), samples);
     QCOMPARE(log.channelIds().size(), g.channels().size());
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
+}
+
+// A key of the wrong size installs no integrity hooks: signed log2 files are refused, not read
+// unchecked; the readers that need no secret still read. The test readers go back afterwards.
+void tst_SynthLogs::readersWithoutTheirSecrets()
+{
+    const LogSynth::Generator g = shortGenerator();
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
+    };
+    const QString signedLog = write("signed.log2", LogSynth::log2File(g));
+    const QString compact = write("compact.kalog", LogSynth::compactLog(g, KalogWriter::Lz4));
+    QVERIFY(!signedLog.isEmpty() && !compact.isEmpty());
+
+    LogReaderSettings settings = testLogReaderSettings();
+    settings.logIntegrityKey = QByteArray(5, 'k');
+    QTest::ignoreMessage(QtWarningMsg,
+                         "installLogReaders: the log integrity key is not 32 bytes; signed log2 files are refused");
+    QVERIFY(!installLogReaders(settings));
+    LogFile refused;
+    QVERIFY(refused.open(signedLog) != LogFileNoError);
+    LogFile read;
+    QCOMPARE(read.open(compact), LogFileNoError);
+
+    QVERIFY(installLogReaders(testLogReaderSettings()));
+    LogFile again;
+    QCOMPARE(again.open(signedLog), LogFileNoError);
 }
 
 void tst_SynthLogs::plainStreamIsNotAStoredLog()
