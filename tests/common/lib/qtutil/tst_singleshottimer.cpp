@@ -3,6 +3,7 @@
 #include "manualtime.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <chrono>
@@ -16,6 +17,7 @@ class tst_SingleShotTimer : public QObject
 private slots:
     void qtDefaultRunsOutOncePerStart();
     void qtDefaultStoppedNeverRunsOut();
+    void qtDefaultRunsOnTheThreadItWasMovedTo();
     void steadyClockMovesForward();
     void manualTimersRunOutInDeadlineOrder();
     void restartFromTheHandlerRunsWithinTheSameAdvance();
@@ -48,6 +50,25 @@ void tst_SingleShotTimer::qtDefaultStoppedNeverRunsOut()
     QVERIFY(otherSpy.wait(5000));
     QCOMPARE(spy.count(), 0);
     QVERIFY(!timer->isActive());
+}
+
+void tst_SingleShotTimer::qtDefaultRunsOnTheThreadItWasMovedTo()
+{
+    QThread worker;
+    worker.start();
+    const auto timer = SingleShotTimer::create();
+    timer->moveToThread(&worker);
+    QThread *ranOn = nullptr;
+    QSignalSpy spy(timer.get(), &SingleShotTimer::timeout);
+    connect(timer.get(), &SingleShotTimer::timeout, timer.get(), [&] { ranOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+    QMetaObject::invokeMethod(timer.get(), [&] { timer->start(0ms); });
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(ranOn, &worker);
+    QMetaObject::invokeMethod(timer.get(), [&] { timer->moveToThread(QCoreApplication::instance()->thread()); },
+                              Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
 }
 
 void tst_SingleShotTimer::steadyClockMovesForward()
