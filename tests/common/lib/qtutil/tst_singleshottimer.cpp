@@ -2,6 +2,7 @@
 // pair that tests use runs timers out in deadline order as time is moved on.
 #include "manualtime.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -57,18 +58,21 @@ void tst_SingleShotTimer::qtDefaultRunsOnTheThreadItWasMovedTo()
     QThread worker;
     worker.start();
     const auto timer = SingleShotTimer::create();
+    const auto stopWorker = qScopeGuard([&] {
+        worker.quit();
+        worker.wait();
+    });
     timer->moveToThread(&worker);
+    // Connected before the spy, so it has run by the time the spy sees the signal.
     QThread *ranOn = nullptr;
-    QSignalSpy spy(timer.get(), &SingleShotTimer::timeout);
     connect(timer.get(), &SingleShotTimer::timeout, timer.get(), [&] { ranOn = QThread::currentThread(); },
             Qt::DirectConnection);
+    QSignalSpy spy(timer.get(), &SingleShotTimer::timeout);
     QMetaObject::invokeMethod(timer.get(), [&] { timer->start(0ms); });
     QVERIFY(spy.wait(5000));
     QCOMPARE(ranOn, &worker);
     QMetaObject::invokeMethod(timer.get(), [&] { timer->moveToThread(QCoreApplication::instance()->thread()); },
                               Qt::BlockingQueuedConnection);
-    worker.quit();
-    worker.wait();
 }
 
 void tst_SingleShotTimer::steadyClockMovesForward()
