@@ -24,6 +24,7 @@
 #include "log2loader.h"
 #include "log22hooks.h"
 #include "logfile.h"
+#include "logformatloaders.h"
 #include "logsynth.h"
 #include "openprofiler.h"
 
@@ -498,11 +499,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // The benchmark signs its log2 file with a key of its own.
-    setLogIntegrityKey(QByteArray(32, '\x5a'));
-    log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
-    installLog2Loader();
-    installCompactLogLoader();
-    installKlfLoader();
+    LogReaderSettings settings;
+    settings.logIntegrityKey = QByteArray(32, '\x5a');
+    installLogReaders(settings);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -20,6 +20,7 @@ packages=(
   libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   # file formats and compression
   libyaml-cpp-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libzip-dev libcurl4-openssl-dev libtbb-dev
+  libdeflate-dev
   # benchmarks, tests and a display for them
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
   # a first instance asks X whether a display answers before it opens windows

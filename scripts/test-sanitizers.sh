@@ -1,31 +1,33 @@
 #!/usr/bin/env bash
-# Builds the tests of the given test folders or tst_*.cpp files (default: the log-file readers)
-# into a separate build directory with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
-# them. The legacy data-log reader's test is named alone: its folder also holds the crash
-# handler's test, which crashes on purpose.
+# Builds every test into a separate build directory with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the whole suite (or the tests matching the CTest regular
+# expression given as the first argument) under a virtual display.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_SANITIZE_BUILD_DIR:-$root/build-sanitize}
-folders=("$@")
-[ ${#folders[@]} -gt 0 ] || folders=(tests/src/model/logfile tests/common/src/service/tst_legacydlf.cpp tests/common/src/presenter)
+pattern=${1:-}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARIS_SANITIZE=ON \
     -DPELLARIS_BUILD_BENCHMARKS=OFF
 fi
-targets=()
-for folder in "${folders[@]}"; do
-  if [ -f "$root/$folder" ]; then
-    targets+=("$(basename "$folder" .cpp)")
-    continue
-  fi
-  for src in "$root/$folder"/tst_*.cpp; do
-    targets+=("$(basename "$src" .cpp)")
-  done
-done
-cmake --build "$build" --parallel "${PELLARIS_JOBS:-$(nproc)}" --target "${targets[@]}"
+cmake --build "$build" --parallel "${PELLARIS_JOBS:-$(nproc)}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Leaks inside system libraries we do not build are listed, with why, in the suppressions file.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
+# Under the virtual display Qt loads Mesa's GL driver and unloads it at exit; a block the driver
+# still holds then shows as a leak from an unknown module, which no suppression can name. Loaded
+# from the start, the driver stays, and what it holds stays reachable.
+dri=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+if [ -f "$dri" ]; then
+  export LD_PRELOAD="$dri${LD_PRELOAD:+:$LD_PRELOAD}"
+  ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
 cd "$build"
-regex=$(IFS='|'; echo "^(${targets[*]})\$")
-ctest --output-on-failure -j "${PELLARIS_JOBS:-$(nproc)}" -R "$regex"
+args=(--output-on-failure -j "${PELLARIS_JOBS:-$(nproc)}")
+[ -n "$pattern" ] && args+=(-R "$pattern")
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${args[@]}"
+fi
+exec ctest "${args[@]}"

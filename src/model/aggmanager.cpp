@@ -1,6 +1,7 @@
 #include "aggmanager.h"
 
 #include "logfile.h"
+#include "logfilelogging.h"
 #include "logseriesstore.h"
 #include "mathchannels.h"
 #include "multichannelquery.h"
@@ -270,7 +271,7 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
     for (KavoriId id : channels)
         m_aggregates[id].buildCoarserLevels();
     setFraction(1);
-    qDebug() << "AggManager::computeAggsForChannels took" << timer.elapsed() << "ms for" << channels.size()
+    qCDebug(lcLogOpen) << "AggManager::computeAggsForChannels took" << timer.elapsed() << "ms for" << channels.size()
              << "channels (replaceAll=" << replaceAll << ")";
 }
 

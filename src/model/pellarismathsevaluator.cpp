@@ -1,5 +1,6 @@
 #include "pellarismathsevaluator.h"
 
+#include "analysislogging.h"
 #include "logfile.h"
 #include "multichannelquery.h"
 
@@ -375,7 +376,7 @@ void PellarisMathsEvaluator::compileMathExpressions()
             const auto earlier = std::find_if(m_definitions.begin(), m_definitions.end(),
                                               [outputId](const MathDefinition &d) { return d.outputChannelId == outputId; });
             if (earlier != m_definitions.end()) {
-                qWarning() << "[PellarisMaths]" << QString::fromStdString(earlier->expression.name())
+                qCWarning(lcMaths) << QString::fromStdString(earlier->expression.name())
                            << "dropped: duplicate output channel" << outputId.raw();
                 m_definitions.erase(earlier);
             }
@@ -414,17 +415,17 @@ bool PellarisMathsEvaluator::compileMathExpression(MathDefinition &definition)
     if (!definition.program.compileExpressionProgram(definition.expression.expression(), definition.slotNames,
                                                      error)) {
         definition.message = QString::fromStdString(error);
-        qWarning() << "Math compile failed for" << QString::fromStdString(definition.expression.name()) << ":"
+        qCWarning(lcMaths) << "Math compile failed for" << QString::fromStdString(definition.expression.name()) << ":"
                    << definition.message;
         return false;
     }
     definition.state = definition.program.createExpressionState();
     if (!definition.state) {
-        definition.message = QStringLiteral("failed to create expression state");
+        definition.message = tr("failed to create expression state");
         return false;
     }
     definition.compiled = true;
-    definition.message = QStringLiteral("Compile OK");
+    definition.message = tr("Compile OK");
     const std::string bytes = definition.expression.SerializeAsString();
     definition.expressionBytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
     return true;
@@ -476,12 +477,12 @@ void PellarisMathsEvaluator::orderMathDefinitions()
             if (ordered[size_t(i)])
                 continue;
             MathDefinition &definition = m_definitions[size_t(i)];
-            definition.message = QStringLiteral("Circular dependency involving %1")
+            definition.message = tr("Circular dependency involving %1")
                                      .arg(QString::fromStdString(definition.expression.name()));
             definition.compiled = false;
             definition.releaseState();
             m_compileMessages.insert(definition.outputChannelId.raw(), definition.message);
-            qWarning() << "[PellarisMaths]" << definition.message;
+            qCWarning(lcMaths) << definition.message;
         }
     }
 
@@ -497,12 +498,12 @@ void PellarisMathsEvaluator::orderMathDefinitions()
 bool PellarisMathsEvaluator::setMathConfig(QByteArray serializedMath)
 {
     if (serializedMath == m_mathConfigBytes) {
-        qInfo() << "[PellarisMaths] setMathConfig: config unchanged, skip recompile";
+        qCDebug(lcMaths) << "setMathConfig: config unchanged, skip recompile";
         return false;
     }
     api::Math parsed;
     if (!parsed.ParseFromArray(serializedMath.constData(), int(serializedMath.size()))) {
-        qWarning() << "[PellarisMaths] failed to parse math config (" << serializedMath.size() << "bytes)";
+        qCWarning(lcMaths) << "failed to parse math config (" << serializedMath.size() << "bytes)";
         return false;
     }
     const int count = mathExpressionCount(parsed);
@@ -512,7 +513,7 @@ bool PellarisMathsEvaluator::setMathConfig(QByteArray serializedMath)
     compileMathExpressions();
     markDirtyOutputs(previous);
     publishChannelProperties();
-    qInfo() << "[PellarisMaths] setMathConfig:" << m_mathConfig.groups_size() << "group(s)," << count
+    qCDebug(lcMaths) << "setMathConfig:" << m_mathConfig.groups_size() << "group(s)," << count
             << "expression(s) in config," << m_definitions.size() << "compiled OK," << m_dirtyOutputIds.size()
             << "dirty";
     return true;
@@ -544,7 +545,7 @@ void PellarisMathsEvaluator::markDirtyOutputs(const QMap<KavoriId::Raw, QByteArr
             }
         }
     }
-    qInfo() << "[PellarisMaths] dirty outputs after config change:" << m_dirtyOutputIds.size() << "of"
+    qCDebug(lcMaths) << "dirty outputs after config change:" << m_dirtyOutputIds.size() << "of"
             << m_definitions.size();
 }
 
@@ -628,7 +629,7 @@ bool PellarisMathsEvaluator::gatherMathInputs(const MathDefinition &definition, 
             inputs.insert(id, constantSeries(log, *constant));
             continue;
         }
-        qInfo() << "[PellarisMaths] eval skipped for" << name << "- input channel" << id.raw()
+        qCDebug(lcMaths) << "eval skipped for" << name << "- input channel" << id.raw()
                 << "not in log and not available as synthetic data";
         return false;
     }
@@ -656,7 +657,7 @@ bool PellarisMathsEvaluator::gatherMathInputs(const MathDefinition &definition, 
             inputs.insert(id, constantSeries(log, *constant));
             continue;
         }
-        qInfo() << "[PellarisMaths] eval skipped for" << name << "- input channel" << id.raw() << "has no data in log";
+        qCDebug(lcMaths) << "eval skipped for" << name << "- input channel" << id.raw() << "has no data in log";
         return false;
     }
     return true;
@@ -709,7 +710,7 @@ QList<double> defaultTimeGrid(const LogFile *log)
     const double steps = std::ceil((end - start) / PellarisMathsEvaluator::defaultGridStep);
     qsizetype count = qsizetype(std::min<double>(steps, double(PellarisMathsEvaluator::maxDefaultGridPoints)));
     if (steps > double(PellarisMathsEvaluator::maxDefaultGridPoints)) {
-        qWarning() << "[PellarisMaths] default time grid cut at" << count << "points: the log spans"
+        qCWarning(lcMaths) << "default time grid cut at" << count << "points: the log spans"
                    << (end - start) / 1e6 << "s";
     }
     grid.reserve(count);
@@ -926,9 +927,9 @@ void PellarisMathsEvaluator::evaluateDefinition(MathDefinition &definition, LogF
     // reach the worker's event loop: the definition reports it and produces nothing.
     const auto fail = [&](const QString &why) {
         result.remove(definition.outputChannelId);
-        definition.message = QStringLiteral("Evaluation failed: %1").arg(why);
+        definition.message = tr("Evaluation failed: %1").arg(why);
         m_compileMessages.insert(definition.outputChannelId.raw(), definition.message);
-        qWarning() << "[PellarisMaths]" << QString::fromStdString(definition.expression.name()) << definition.message;
+        qCWarning(lcMaths) << QString::fromStdString(definition.expression.name()) << definition.message;
     };
     try {
         if (definition.expression.evaluationmode() == api::EventEvaluation)
@@ -950,14 +951,14 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
     if (changedIds)
         changedIds->clear();
     if (!log) {
-        qInfo() << "[PellarisMaths] compute skipped - no log file";
+        qCDebug(lcMaths) << "compute skipped - no log file";
         return result;
     }
     if (m_tablesEvaluator)
         result = computeTables(log, previousOutputs, {}, changedIds);
     if (m_definitions.empty()) {
         if (result.isEmpty()) {
-            qInfo() << "[PellarisMaths] compute skipped - no compiled expressions or tables"
+            qCDebug(lcMaths) << "compute skipped - no compiled expressions or tables"
                     << "(math config has" << m_mathConfig.groups_size() << "group(s))";
         }
         m_dirtyOutputIds.clear();
@@ -984,7 +985,7 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
             needed = withMathInputs(needed);
     }
 
-    qInfo() << "[PellarisMaths] computing" << m_definitions.size() << "expression(s) against log with"
+    qCDebug(lcMaths) << "computing" << m_definitions.size() << "expression(s) against log with"
             << log->channelIds().size() << "logged channel(s)," << (demand ? "demand" : "full") << "mode,"
             << (demand ? qsizetype(needed.size()) : qsizetype(m_definitions.size())) << "required,"
             << m_dirtyOutputIds.size() << "dirty definition(s)," << result.size() << "table seed series";
@@ -1007,7 +1008,7 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
                 const auto produced = result.constFind(id);
                 if (produced != result.cend())
                     rememberProduced(log, id, *produced);
-                qInfo() << "[PellarisMaths]  " << QString::fromStdString(definition.expression.name()) << "-> output"
+                qCDebug(lcMaths) << QString::fromStdString(definition.expression.name()) << "-> output"
                         << id.raw() << ":" << (result.value(id).size() - before) << "point(s)";
                 continue;
             }
@@ -1018,7 +1019,7 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
         result.insert(id, previousOutputs.value(id));
         ++reused;
     }
-    qInfo() << "[PellarisMaths] demand compute: reused" << reused << ", evaluated" << evaluated
+    qCDebug(lcMaths) << "demand compute: reused" << reused << ", evaluated" << evaluated
             << ", skippedUnneeded" << skippedUnneeded;
 
     if (m_tablesEvaluator) {

@@ -1,5 +1,6 @@
 #include "pellaristablesevaluator.h"
 
+#include "analysislogging.h"
 #include "logfile.h"
 
 #include <QDebug>
@@ -149,7 +150,7 @@ std::vector<double> fallbackTimeBase(const LogFile *logFile, const QString &name
         return times;
     double steps = std::ceil((end - start) / PellarisTablesEvaluator::fallbackTimeStep);
     if (steps > double(PellarisTablesEvaluator::maxFallbackTimeBasePoints)) {
-        qWarning().noquote() << "[PellarisTables]" << name << "- time base of" << qint64(steps)
+        qCWarning(lcTables).noquote() << name << "- time base of" << qint64(steps)
                              << "points cut to" << PellarisTablesEvaluator::maxFallbackTimeBasePoints;
         steps = double(PellarisTablesEvaluator::maxFallbackTimeBasePoints);
     }
@@ -253,12 +254,12 @@ PellarisTablesEvaluator::PellarisTablesEvaluator(QObject *parent, LogChannelRegi
 bool PellarisTablesEvaluator::setTableConfig(const QByteArray &bytes)
 {
     if (bytes == m_configBytes) {
-        qInfo() << "[PellarisTables] setTableConfig: config unchanged, skip rebuild";
+        qCDebug(lcTables) << "setTableConfig: config unchanged, skip rebuild";
         return false;
     }
     api::TableChannels parsed;
     if (!bytes.isEmpty() && !parsed.ParseFromArray(bytes.constData(), int(bytes.size()))) {
-        qWarning().nospace() << "[PellarisTables] failed to parse table config (" << bytes.size() << " bytes)";
+        qCWarning(lcTables).nospace() << "failed to parse table config (" << bytes.size() << " bytes)";
         return false;
     }
     const QMap<KavoriId::Raw, QByteArray> oldDefinitions = m_definitions;
@@ -266,7 +267,7 @@ bool PellarisTablesEvaluator::setTableConfig(const QByteArray &bytes)
     m_tableChannels = std::move(parsed);
     rebuildTables();
     markChangedTables(oldDefinitions);
-    qInfo() << "[PellarisTables] setTableConfig:" << m_tables.size() << "table(s)," << m_dirtyOutputs.size() << "dirty";
+    qCDebug(lcTables) << "setTableConfig:" << m_tables.size() << "table(s)," << m_dirtyOutputs.size() << "dirty";
     return true;
 }
 
@@ -283,7 +284,7 @@ void PellarisTablesEvaluator::rebuildTables()
             table.rowChannelId = t.rowchannelid();
             table.columnChannelId = t.columnchannelid();
             if (isWildcard(table.outputId) || isWildcard(table.rowChannelId) || isWildcard(table.columnChannelId)) {
-                qInfo().noquote() << "[PellarisTables] skipping wildcard table" << table.name;
+                qCDebug(lcTables).noquote() << "skipping wildcard table" << table.name;
             } else if (table.outputId != 0 && t.rows_size() > 0
                        && (t.columnheaders_size() > 0 || t.rowheaders_size() > 0)) {
                 table.valid = true;
@@ -361,7 +362,7 @@ ChannelSeriesMap PellarisTablesEvaluator::computeTables(LogFile *logFile, const 
         evaluatedIds->clear();
     ChannelSeriesMap result;
     if (!logFile) {
-        qInfo() << "[PellarisTables] compute skipped - no log file";
+        qCDebug(lcTables) << "compute skipped - no log file";
         return result;
     }
     if (m_tables.isEmpty())
@@ -392,11 +393,11 @@ ChannelSeriesMap PellarisTablesEvaluator::computeTables(LogFile *logFile, const 
         ++evaluated;
         if (evaluatedIds)
             evaluatedIds->insert(output);
-        qInfo().nospace() << "[PellarisTables] " << qUtf8Printable(table.name) << " -> output " << table.outputId
+        qCDebug(lcTables).nospace() << qUtf8Printable(table.name) << " -> output " << table.outputId
                           << ": " << (produced != result.cend() ? produced->size() : 0) << " point(s)";
     }
     if (incremental)
-        qInfo() << "[PellarisTables] incremental compute: reused" << reused << ", evaluated" << evaluated;
+        qCDebug(lcTables) << "incremental compute: reused" << reused << ", evaluated" << evaluated;
     return result;
 }
 
@@ -414,12 +415,12 @@ void PellarisTablesEvaluator::evaluateTable(const CompiledTable &table, LogFile 
     const QList<ChannelSeriesPoint> columnSeries =
         fetchAxisSeries(table.columnChannelId, logFile, working, constantOverrides, columnFound);
     if (!rowFound) {
-        qInfo().noquote() << "[PellarisTables] eval skipped for" << table.name << "- row axis" << table.rowChannelId
+        qCDebug(lcTables).noquote() << "eval skipped for" << table.name << "- row axis" << table.rowChannelId
                 << "has no data";
         return;
     }
     if (!columnFound) {
-        qInfo().noquote() << "[PellarisTables] eval skipped for" << table.name << "- column axis" << table.columnChannelId
+        qCDebug(lcTables).noquote() << "eval skipped for" << table.name << "- column axis" << table.columnChannelId
                 << "has no data";
         return;
     }

@@ -1,6 +1,7 @@
 #include "timetodistanceconverter.h"
 
 #include "logfile.h"
+#include "logfilelogging.h"
 #include "logmessage.h"
 #include "logseriesstore.h"
 #include "multichannelquery.h"
@@ -258,7 +259,7 @@ void TimeToDistanceConverter::reSweep(LogFile *log)
             addSpeedSample(sample->time, sample->value);
     }
     finishAt(endTime);
-    qDebug() << "TimeToDistanceConverter::reSweep took" << timer.elapsed() << "ms";
+    qCDebug(lcLogOpen) << "TimeToDistanceConverter::reSweep took" << timer.elapsed() << "ms";
     m_sweptLog = log;
     m_sweptChannelId = m_speedChannelId;
 }

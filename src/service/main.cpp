@@ -6,7 +6,6 @@
 #include "channelpreferencespresenter.h"
 #include "colorpickertypes.h"
 #include "commandline.h"
-#include "compactlogsinks.h"
 #include "crashhandler.h"
 #include "crashreporter.h"
 #include "cursorpositionprovider.h"
@@ -18,11 +17,9 @@
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
 #include "layoutworkspacepresenter.h"
-#include "klfloader.h"
 #include "localcommandserver.h"
-#include "log2authcorvale.h"
-#include "log2loader.h"
 #include "logchannelregistry.h"
+#include "logformatloaders.h"
 #include "messages_pellaris.pb.h"
 #include "objectserializer.h"
 #include "protoschemas.h"
@@ -124,15 +121,13 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Signed logs are checked through these hooks, so they go in before anything can open a log.
-    installCorvaleLogAuth();
-    installLog2Loader();
-    installKlfLoader();
-    installCompactLogLoader();
     QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    // The readers' secrets come from the settings store, so the names above come first; they go in
+    // before anything can open a log.
+    installLogReaders();
     if (const std::optional<int> exitCode = runWithoutDisplay(argc, argv))
         return *exitCode;
 

@@ -3,20 +3,18 @@
 // start-up, the zipped CSV archive included.
 #include "fuzzsupport.h"
 
-#include "compactlogsinks.h"
-#include "klfloader.h"
-#include "log2loader.h"
 #include "logfile.h"
+#include "logformatloaders.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initialise();
-    installLog2Loader();
-    installKlfLoader();
-    installCompactLogLoader();
     // The seeds' archive password; a modest entry limit keeps a declared size within the run's memory.
-    setKlfArchivePassword("fuzz");
-    setKlfEntrySizeLimit(qint64(64) << 20);
+    LogReaderSettings settings;
+    settings.klfPassword = "fuzz";
+    settings.logIntegrityKey = FuzzSupport::logIntegrityKey();
+    settings.klfEntrySizeLimit = qint64(64) << 20;
+    installLogReaders(settings);
     return 0;
 }
 

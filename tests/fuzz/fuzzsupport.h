@@ -20,6 +20,11 @@ namespace FuzzSupport {
 
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+inline QByteArray logIntegrityKey()
+{
+    return QByteArray(32, '\x42');
+}
+
 inline void initialise()
 {
     static int argc = 1;
@@ -28,7 +33,7 @@ inline void initialise()
     static QCoreApplication app(argc, argv);
     qInstallMessageHandler(quiet);
     google::protobuf::SetLogHandler(nullptr);
-    setLogIntegrityKey(QByteArray(32, '\x42'));
+    setLogIntegrityKey(logIntegrityKey());
     log22::setHmacHooks(signLogDataHmac, verifyLogDataHmac);
 }
 

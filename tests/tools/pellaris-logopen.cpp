@@ -1,10 +1,7 @@
 // Opens one log the way the program does and prints where the time went: for profiling an
 // open under perf or callgrind without a benchmark's fixture around it.
-#include "compactlogsinks.h"
-#include "klfloader.h"
-#include "log2authcorvale.h"
-#include "log2loader.h"
 #include "logfile.h"
+#include "logformatloaders.h"
 #include "openprofiler.h"
 
 #include <QCoreApplication>
@@ -38,11 +35,8 @@ int main(int argc, char *argv[])
         err << "usage: pellaris-logopen LOG [TIMES]\n";
         return 2;
     }
-    // As the program's entry does: signed log2 files need the integrity key of the settings.
-    installCorvaleLogAuth();
-    installLog2Loader();
-    installCompactLogLoader();
-    installKlfLoader();
+    // As the program's entry does, with the secrets of the settings.
+    installLogReaders();
     const int times = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 1;
     for (int i = 0; i < times; ++i) {
         OpenProfiler::instance().reset();

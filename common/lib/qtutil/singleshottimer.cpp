@@ -9,6 +9,8 @@ class QtSingleShotTimer final : public SingleShotTimer
 public:
     QtSingleShotTimer()
     {
+        // A child, so that moving the timer to another thread moves the QTimer with it.
+        m_timer.setParent(this);
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] { expire(); });

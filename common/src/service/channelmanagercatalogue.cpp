@@ -5,6 +5,7 @@
 #include "channelmanagerstorage.h"
 #include "enumparser.h"
 #include "messages.pb.h"
+#include "servicelogging.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -109,7 +110,7 @@ QList<ChannelRecord> ChannelManager::readFixedChannels()
     }
     sql.replace(QStringLiteral("%1"), translated ? m_tablePrefix + QStringLiteral("base_tr") : catalogueTable());
     if (!runStatement(query, sql, bindings)) {
-        qInfo() << sql;
+        qCDebug(lcChannelCatalogue) << sql;
         qInfo() << query.lastError();
         return {};
     }

@@ -358,29 +358,29 @@ int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, Compa
     return code;
 }
 
-} // namespace compactlogloader
-
-void installCompactLogLoader()
+int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
+                       api::LogFileHeader *header)
 {
-    using namespace compactlogloader;
-    LogFormatLoaders &loaders = logFormatLoaders();
-    loaders.compactLogToSeries = [](QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                                    api::LogFileHeader *header) {
-        CompactLogConstants read;
-        const int code = readCompactLogToSeries(&input, store, &read, header);
-        constants = toChannelConstants(read);
-        return code;
-    };
-    loaders.compactLogToBuffer = [](QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants) {
-        CompactLogConstants read;
-        const int code = readCompactLogToAaFrames(&input, output, &read);
-        constants = toChannelConstants(read);
-        return code;
-    };
-    loaders.compactLogToDevice = [](QIODevice &input, QFileDevice &output, ChannelConstants &constants) {
-        CompactLogConstants read;
-        const int code = convertCompactLogToAaFrameFile(&input, &output, &read);
-        constants = toChannelConstants(read);
-        return code;
-    };
+    CompactLogConstants read;
+    const int code = readCompactLogToSeries(&input, store, &read, header);
+    constants = toChannelConstants(read);
+    return code;
 }
+
+int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants)
+{
+    CompactLogConstants read;
+    const int code = readCompactLogToAaFrames(&input, output, &read);
+    constants = toChannelConstants(read);
+    return code;
+}
+
+int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants)
+{
+    CompactLogConstants read;
+    const int code = convertCompactLogToAaFrameFile(&input, &output, &read);
+    constants = toChannelConstants(read);
+    return code;
+}
+
+} // namespace compactlogloader

@@ -4,6 +4,7 @@
 // into the per-channel series store, or into the framed record stream (in memory or a file).
 
 #include "compactlogreader.h"
+#include "logformatloaders.h"
 #include "logseriesstore.h"
 
 #include <QHash>
@@ -129,8 +130,11 @@ int appendAaFrameHeader(std::vector<uint8_t> &output, const CompactLogGroupTable
 api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups);
 void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id, double value);
 
-} // namespace compactlogloader
+// The log opener's CompactLog readers (LogFormatLoaders): the container's constants as channel
+// constants.
+int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
+                       api::LogFileHeader *header);
+int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants);
+int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants);
 
-// Puts the CompactLog entry points into the log opener's loader set. Start-up calls it before
-// logs open.
-void installCompactLogLoader();
+} // namespace compactlogloader

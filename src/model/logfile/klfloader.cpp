@@ -2,6 +2,7 @@
 
 #include "framedrecordstream.h"
 #include "log.pb.h"
+#include "logfilelogging.h"
 #include "logmessage.h"
 #include "ziparchivereader.h"
 
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFileDevice>
 #include <QSet>
-#include <QSettings>
 
 #include <algorithm>
 #include <charconv>
@@ -20,10 +20,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-
-#ifndef PELLARIS_KLF_PASSWORD
-#define PELLARIS_KLF_PASSWORD ""
-#endif
 
 namespace {
 
@@ -400,11 +396,11 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
             return LogFileReadWriteFailed;
         }
     }
-    qDebug() << "klfloader: zip extraction took" << timer.elapsed() << "ms, csvData size" << csv.size() << "bytes";
+    qCDebug(lcLogOpen) << "klfloader: zip extraction took" << timer.elapsed() << "ms, csvData size" << csv.size() << "bytes";
     timer.restart();
 
     const CsvRecords records = parseCsvRecords(csv, columnMap);
-    qDebug() << "klfloader: CSV parsing took" << timer.elapsed() << "ms";
+    qCDebug(lcLogOpen) << "klfloader: CSV parsing took" << timer.elapsed() << "ms";
     if (records.outOfMemory) {
         qWarning() << "klfloader: not enough memory for the records";
         return LogFileReadWriteFailed;
@@ -433,23 +429,4 @@ void setKlfArchivePassword(const QByteArray &password)
 void setKlfEntrySizeLimit(qint64 bytes)
 {
     entrySizeLimit() = bytes;
-}
-
-void installKlfLoader()
-{
-    // Named explicitly: this runs before the application object sets the organisation names.
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kavori"),
-                             QStringLiteral("Pellaris"));
-    const QByteArray sources[] = {
-        qgetenv("PELLARIS_KLF_PASSWORD"),
-        settings.value(QStringLiteral("zippedLogs/password")).toString().toUtf8(),
-        QByteArray(PELLARIS_KLF_PASSWORD),
-    };
-    const auto configured = std::find_if(std::begin(sources), std::end(sources),
-                                         [](const QByteArray &source) { return !source.isEmpty(); });
-    if (configured != std::end(sources))
-        setKlfArchivePassword(*configured);
-    else
-        qWarning("installKlfLoader: no archive password is configured; password-protected .klf logs cannot be opened");
-    logFormatLoaders().convertZippedCsvFile = convertZippedCsvFile;
 }

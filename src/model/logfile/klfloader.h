@@ -58,11 +58,6 @@ void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids
                    CsvSliceState &state, std::vector<uint8_t> &out, qint64 *skippedRows);
 void appendSampleRecord(std::vector<uint8_t> &out, quint64 timeUs, quint32 channelId, double value);
 
-// The archive password. A setting: installKlfLoader reads it from the environment variable
-// PELLARIS_KLF_PASSWORD, else the settings store key "zippedLogs/password", else the build
-// setting PELLARIS_KLF_PASSWORD. It is never logged.
+// The archive password and the entry size limit; installLogReaders sets them from its settings.
 void setKlfArchivePassword(const QByteArray &password);
 void setKlfEntrySizeLimit(qint64 bytes);
-
-// Reads the password and puts convertZippedCsvFile into the log opener's loader set.
-void installKlfLoader();

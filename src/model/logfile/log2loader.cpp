@@ -254,8 +254,3 @@ int convertLog2File(QIODevice *input, QIODevice *output)
     qDebug() << "log2loader: converted" << total << "samples," << channels.size() << "channels";
     return LogFileNoError;
 }
-
-void installLog2Loader()
-{
-    logFormatLoaders().convertLog2File = convertLog2File;
-}

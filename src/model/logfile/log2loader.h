@@ -38,5 +38,3 @@ int writeLog2StreamHeader(QDataStream &stream, const QSet<KavoriId> &channels);
 // One 18-byte record; only the low 40 bits of the timestamp (microseconds) fit.
 void writeSampleRecord(QDataStream &stream, quint64 timestamp, quint32 channelId, double value);
 
-// Puts convertLog2File into the log opener's loader set. Start-up calls it before logs open.
-void installLog2Loader();

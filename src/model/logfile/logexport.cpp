@@ -4,6 +4,7 @@
 #include "kalogwriter.h"
 #include "multichannelquery.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QSaveFile>
@@ -26,9 +27,9 @@ void appendNumber(QByteArray &line, double value, int decimals)
 QString refusal(LogFile *log, const QList<ExportColumn> &columns)
 {
     if (!log || !log->hasData())
-        return QStringLiteral("No log is open to export.");
+        return QCoreApplication::translate("LogExport", "No log is open to export.");
     if (columns.isEmpty())
-        return QStringLiteral("No channels were selected for export.");
+        return QCoreApplication::translate("LogExport", "No channels were selected for export.");
     return {};
 }
 
@@ -111,7 +112,7 @@ QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double 
         return refused;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return QStringLiteral("Could not open %1 for writing.").arg(path);
+        return QCoreApplication::translate("LogExport", "Could not open %1 for writing.").arg(path);
 
     QHash<quint32, int> columnOf;
     for (int i = 0; i < columns.size(); ++i)
@@ -156,7 +157,7 @@ QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double 
         writeRow(previous);
 
     if (file.error() != QFileDevice::NoError || !file.commit())
-        return QStringLiteral("Write error: %1").arg(file.errorString());
+        return QCoreApplication::translate("LogExport", "Write error: %1").arg(file.errorString());
     if (progress)
         progress(1.0f);
     return {};
@@ -218,7 +219,7 @@ QString exportLogToKalog(LogFile *log, const QList<ExportColumn> &columns, doubl
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Could not open %1 for writing.").arg(path);
+        return QCoreApplication::translate("LogExport", "Could not open %1 for writing.").arg(path);
     KalogWriter writer(&file, QByteArray(16, '\0'), true);
     for (GroupPlan &plan : plans) {
         const uint32_t period = kalogencoding::periodTicksForRate(kRateClasses[plan.rateClass].rateHz);
@@ -271,9 +272,9 @@ QString exportLogToKalog(LogFile *log, const QList<ExportColumn> &columns, doubl
             writer.writeRecord(plan.id, nanoseconds(plan.lastValueTime));
 
     if (!writer.finish())
-        return QStringLiteral("Failed to finalise KALOG file (compression/write error).");
+        return QCoreApplication::translate("LogExport", "Failed to finalise KALOG file (compression/write error).");
     if (file.error() != QFileDevice::NoError || !file.commit())
-        return QStringLiteral("Write error: %1").arg(file.errorString());
+        return QCoreApplication::translate("LogExport", "Write error: %1").arg(file.errorString());
     if (progress)
         progress(1.0f);
     return {};

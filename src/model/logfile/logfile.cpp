@@ -3,6 +3,7 @@
 #include "framedrecordstream.h"
 #include "kalog11reader.h"
 #include "logdecompressor.h"
+#include "logfilelogging.h"
 #include "logmessagesweepinspector.h"
 #include "openprofiler.h"
 #include "recordorder.h"
@@ -141,7 +142,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
 
     if ((hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic)) && !toTempFile) {
         const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
-        qDebug() << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
+        qCDebug(lcLogOpen) << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
         if (code != LogFileNoError)
             return code;
         m_openPath = path;
@@ -166,28 +167,28 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         const auto [code, ms] = timed("LogFile.decompressToTempFile", [&] {
             return decompressToTempFile(file, m_tempFile, channelIdTranslation);
         });
-        qDebug() << "LogFile::open: decompressToTempFile took" << ms << "ms";
+        qCDebug(lcLogOpen) << "LogFile::open: decompressToTempFile took" << ms << "ms";
         if (code != LogFileNoError) {
             if (m_tempFile.size() < kMinUsablePartialBytes)
                 return code;
             m_partialConversionError = code;
         }
         const auto [mapCode, mapMs] = timed("LogFile.memoryMapLogfile", [&] { return memoryMapLogfile(); });
-        qDebug() << "LogFile::open: memoryMapLogfile took" << mapMs << "ms";
+        qCDebug(lcLogOpen) << "LogFile::open: memoryMapLogfile took" << mapMs << "ms";
         if (mapCode != LogFileNoError)
             return mapCode;
     } else {
         const auto [code, ms] = timed("LogFile.decompressToMemory", [&] {
             return decompressToMemory(file, channelIdTranslation);
         });
-        qDebug() << "LogFile::open: decompressToMemory took" << ms << "ms, bytes=" << m_dataSize;
+        qCDebug(lcLogOpen) << "LogFile::open: decompressToMemory took" << ms << "ms, bytes=" << m_dataSize;
         if (code != LogFileNoError)
             return code;
     }
     file.close();
 
     const auto [headerCode, headerMs] = timed("LogFile.readFileHeader", [&] { return readFileHeader(); });
-    qDebug() << "LogFile::open: readFileHeader took" << headerMs << "ms";
+    qCDebug(lcLogOpen) << "LogFile::open: readFileHeader took" << headerMs << "ms";
     if (headerCode != LogFileNoError)
         return headerCode;
 
@@ -196,7 +197,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     const auto [timeCode, timeMs] = timed("LogFile.getFirstAndLastRecordTimestamps", [&] {
         return getFirstAndLastRecordTimestamps(false);
     });
-    qDebug() << "LogFile::open: getFirstAndLastRecordTimestamps took" << timeMs << "ms";
+    qCDebug(lcLogOpen) << "LogFile::open: getFirstAndLastRecordTimestamps took" << timeMs << "ms";
     if (timeCode != LogFileNoError)
         return timeCode;
     if (m_partialConversionError != LogFileNoError)
@@ -211,7 +212,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     m_recordScan.reset();
     m_openPath = path;
     createInitialBookmarksFromSeries();
-    qDebug() << "LogFile::open: series ingest+bookmarks took" << ingest.elapsed() << "ms";
+    qCDebug(lcLogOpen) << "LogFile::open: series ingest+bookmarks took" << ingest.elapsed() << "ms";
     m_opened = true;
     return LogFileNoError;
 }
@@ -316,7 +317,7 @@ void LogFile::sortRecords()
         }).second;
     }
     OpenProfiler::instance().addCounter(QStringLiteral("alreadySorted"), sorted ? 1 : 0);
-    qDebug() << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
+    qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
              << "messages (skipped=" << (sorted ? 1 : 0) << ")";
 }
 

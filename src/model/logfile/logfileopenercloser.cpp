@@ -2,6 +2,7 @@
 
 #include "log2loader.h"
 #include "logfile.h"
+#include "logfilelogging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -58,7 +59,7 @@ void LogFileOpenerCloser::open(const QString &path)
     setFractionLoaded(0);
     setLogFile(log);
     previous.reset();
-    qDebug() << "LogFileOpenerCloser::open: logFileChanged handlers took" << timer.elapsed() << "ms";
+    qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: logFileChanged handlers took" << timer.elapsed() << "ms";
 
     connect(log, &LogFile::fractionLoadedChanged, this, &LogFileOpenerCloser::setFractionLoaded);
     m_lastOpenedPath = path;
@@ -71,12 +72,12 @@ void LogFileOpenerCloser::open(const QString &path)
             emit fileOpenFailed(message);
         return;
     }
-    qDebug() << "LogFileOpenerCloser::open: LogFile::open total took" << timer.elapsed() << "ms";
+    qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: LogFile::open total took" << timer.elapsed() << "ms";
     setOpenFileName(QFileInfo(path).fileName());
     setOpenPathAndFileName(path);
     timer.restart();
     emit logFileOpened();
-    qDebug() << "LogFileOpenerCloser::open: logFileOpened handlers took" << timer.elapsed() << "ms";
+    qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: logFileOpened handlers took" << timer.elapsed() << "ms";
 }
 
 void LogFileOpenerCloser::reopen()

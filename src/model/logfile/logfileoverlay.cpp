@@ -2,6 +2,7 @@
 
 #include "yamlconversion.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ bool removeSidecar(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path) || QFile::remove(path))
         return true;
-    setError(error, QStringLiteral("Failed to remove empty overlay %1").arg(path));
+    setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to remove empty overlay %1").arg(path));
     return false;
 }
 
@@ -153,7 +154,7 @@ bool LogFileOverlay::loadLogFileOverlay(const QString &filePath, QString *error)
     YamlError yamlError;
     const std::optional<QVariant> document = loadYamlFile(filePath, &yamlError);
     if (!document) {
-        setError(error, QStringLiteral("Failed to parse %1: %2").arg(filePath, yamlError.message));
+        setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to parse %1: %2").arg(filePath, yamlError.message));
         return false;
     }
     if (!yamlIsMap(*document)) {
@@ -226,7 +227,7 @@ bool LogFileOverlay::keepUnreadableSidecar(QString *error)
         const QString kept = m_unreadablePath + QStringLiteral(".bad");
         QFile::remove(kept);
         if (!QFile::rename(m_unreadablePath, kept)) {
-            setError(error, QStringLiteral("Failed to write %1: %2")
+            setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2")
                                 .arg(overlayPath, QStringLiteral("cannot keep the unreadable %1 as %2")
                                                       .arg(m_unreadablePath, kept)));
             return false;
@@ -240,7 +241,7 @@ bool LogFileOverlay::keepUnreadableSidecar(QString *error)
 bool LogFileOverlay::saveLogFileOverlay(QString *error)
 {
     if (overlayPath.isEmpty()) {
-        setError(error, QStringLiteral("No overlay path set"));
+        setError(error, QCoreApplication::translate("LogFileOverlay", "No overlay path set"));
         return false;
     }
     if (!keepUnreadableSidecar(error))
@@ -271,7 +272,7 @@ bool LogFileOverlay::saveLogFileOverlay(QString *error)
 
     YamlError yamlError;
     if (!saveYamlFile(overlayPath, root, &yamlError)) {
-        setError(error, QStringLiteral("Failed to write %1: %2").arg(overlayPath, yamlError.message));
+        setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2").arg(overlayPath, yamlError.message));
         return false;
     }
     if (!legacyOverlayPath.isEmpty() && legacyOverlayPath != overlayPath && QFileInfo::exists(legacyOverlayPath))

@@ -3,7 +3,9 @@
 #include "kavoriid.h"
 #include "logfileerror.h"
 
+#include <QByteArray>
 #include <QMap>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
@@ -29,11 +31,14 @@ using ChannelIdTranslation = QMap<int, int>;
 // Constant channel values of a log.
 using ChannelConstants = QMap<KavoriId, double>;
 
-// The readers of the other containers (zipped CSV, log2, CompactLog) live with their own
-// formats and install themselves here. A slot that is empty means this build cannot read that
-// container: the caller reports the container's code instead of pretending to convert it.
+// The readers of the other containers (zipped CSV, log2, CompactLog). A default-constructed set
+// holds every reader this library has, so no entry point can leave one out; tests put their own
+// stand-ins in a slot and restore the set by assigning LogFormatLoaders(). A slot left empty reads
+// as a container without a reader: the caller reports the container's code.
 struct LogFormatLoaders
 {
+    LogFormatLoaders();
+
     std::function<int(QIODevice *input, QIODevice *output, const ChannelIdTranslation &map)> convertZippedCsvFile;
     std::function<int(QIODevice *input, QIODevice *output)> convertLog2File;
     std::function<int(QIODevice &input, QFileDevice &output, ChannelConstants &constants)> compactLogToDevice;
@@ -43,8 +48,27 @@ struct LogFormatLoaders
         compactLogToSeries;
 };
 
-// The process-wide set; installed once at start-up, before logs open.
+// The process-wide set.
 LogFormatLoaders &logFormatLoaders();
+
+// What the readers need from outside: the secrets and limits of the containers.
+struct LogReaderSettings
+{
+    // The zipped CSV archive password. Empty: the configured one, from the environment variable
+    // PELLARIS_KLF_PASSWORD, else the settings store key "zippedLogs/password", else the build
+    // setting PELLARIS_KLF_PASSWORD. It is never logged.
+    QByteArray klfPassword;
+    // The 32-byte log2 integrity key. Empty: the configured one (installCorvaleLogAuth).
+    QByteArray logIntegrityKey;
+    // The largest zipped CSV entry read, in bytes; 0: the reader's default (kDefaultKlfEntryLimit).
+    qint64 klfEntrySizeLimit = 0;
+};
+
+// Every entry point (the program, the tools, the benchmarks, the fuzzers, the tests) calls this
+// once before logs open, so they all read every container the same way: it applies the settings
+// and puts the full reader set in place. False when a secret is missing or unusable (a warning
+// says which); the containers that need it are refused, the others still read.
+bool installLogReaders(const LogReaderSettings &settings = {});
 
 // Code and warning for a container this build has no reader for: 24 for CompactLog containers,
 // 25 for the others.

@@ -3,6 +3,7 @@
 #include "barpyramid.h"
 #include "mathchannels.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -116,6 +117,8 @@ private:
 
 void TestAggManager::initTestCase()
 {
+    // The timing line says which channels a run computed; it is off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.log.open.debug=true"));
     QVERIFY(m_dir.isValid());
     m_log = openTestLog(m_dir, logSamples());
     QCOMPARE(m_log->endTime(), quint64(1'000'000'000));

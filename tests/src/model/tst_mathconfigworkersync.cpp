@@ -1,5 +1,5 @@
+#include "analysisfixtures.h"
 #include "manualtime.h"
-#include "analysislogging.h"
 #include "mathconfigworkersync.h"
 
 #include "messages_pellaris.pb.h"
@@ -60,14 +60,9 @@ struct DrivenSync
 
 } // namespace
 
-
-// The evaluators' chatter is off by default; the tests that read it turn it on.
 void TestMathConfigWorkerSync::initTestCase()
 {
-    QVERIFY(!lcMaths().isDebugEnabled());
-    QVERIFY(!lcTables().isDebugEnabled());
-    QVERIFY(lcMaths().isWarningEnabled());
-    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
+    QVERIFY(turnOnEvaluatorChatter());
 }
 
 void TestMathConfigWorkerSync::burstPushesOnceAfterTheLastChange()

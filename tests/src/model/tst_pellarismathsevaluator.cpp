@@ -1,3 +1,4 @@
+#include "analysisfixtures.h"
 #include "fixturelog.h"
 #include "logchannelregistry.h"
 #include "logfile.h"
@@ -112,6 +113,7 @@ class TestPellarisMathsEvaluator : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void compilationTable();
     void dependencyOrder();
     void intakeSkipsUnchangedAndUnparseable();
@@ -137,6 +139,11 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void TestPellarisMathsEvaluator::initTestCase()
+{
+    QVERIFY(turnOnEvaluatorChatter());
+}
 
 void TestPellarisMathsEvaluator::compilationTable()
 {
@@ -201,7 +208,7 @@ void TestPellarisMathsEvaluator::dependencyOrder()
 void TestPellarisMathsEvaluator::intakeSkipsUnchangedAndUnparseable()
 {
     PellarisMathsEvaluator evaluator(nullptr, nullptr);
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisMaths] setMathConfig: config unchanged, skip recompile");
+    QTest::ignoreMessage(QtDebugMsg, "setMathConfig: config unchanged, skip recompile");
     QVERIFY(!evaluator.setMathConfig(QByteArray()));
 
     const QByteArray bytes = mathBytes({{{"A", 1, "1"}}});
@@ -209,7 +216,7 @@ void TestPellarisMathsEvaluator::intakeSkipsUnchangedAndUnparseable()
     QCOMPARE(evaluator.dirtyMathOutputIds(), ids({1}));
     QVERIFY(!evaluator.setMathConfig(bytes));
 
-    QTest::ignoreMessage(QtWarningMsg, "[PellarisMaths] failed to parse math config ( 3 bytes)");
+    QTest::ignoreMessage(QtWarningMsg, "failed to parse math config ( 3 bytes)");
     QVERIFY(!evaluator.setMathConfig(QByteArray("\xff\xff\xff", 3)));
     QCOMPARE(definitionOrder(evaluator), (QList<KavoriId::Raw>{1}));
     QVERIFY(!evaluator.setMathConfig(bytes));
@@ -333,7 +340,7 @@ void TestPellarisMathsEvaluator::inputResolution()
     std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
     QVERIFY(log);
     if (expected.isEmpty()) {
-        QTest::ignoreMessage(QtInfoMsg, "[PellarisMaths] eval skipped for \"out\" - input channel 999 not in log "
+        QTest::ignoreMessage(QtDebugMsg, "eval skipped for \"out\" - input channel 999 not in log "
                                         "and not available as synthetic data");
     }
     QSet<KavoriId> changed;

@@ -1,3 +1,4 @@
+#include "analysisfixtures.h"
 #include "fixturelog.h"
 #include "logfile.h"
 #include "pellaristablesevaluator.h"
@@ -92,6 +93,7 @@ class TestPellarisTablesEvaluator : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void lookup_data();
     void lookup();
@@ -112,6 +114,11 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void TestPellarisTablesEvaluator::initTestCase()
+{
+    QVERIFY(turnOnEvaluatorChatter());
+}
 
 void TestPellarisTablesEvaluator::init()
 {
@@ -293,13 +300,13 @@ void TestPellarisTablesEvaluator::missingAxisGivesNoOutput()
         tableChannel("noRow", outA, table({0}, {0, 1}, {{1}, {2}}, 555, rpm)),
         tableChannel("noColumn", outB, table({0, 1}, {0}, {{1, 2}}, 0, 556)),
     })));
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] eval skipped for noRow - row axis 555 has no data");
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] eval skipped for noColumn - column axis 556 has no data");
+    QTest::ignoreMessage(QtDebugMsg, "eval skipped for noRow - row axis 555 has no data");
+    QTest::ignoreMessage(QtDebugMsg, "eval skipped for noColumn - column axis 556 has no data");
     QSet<KavoriId> evaluated;
     const ChannelSeriesMap result = evaluator.computeTables(log.get(), nullptr, {}, {}, &evaluated);
     QVERIFY(result.isEmpty());
     QCOMPARE(evaluated, ids({outA, outB}));
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] compute skipped - no log file");
+    QTest::ignoreMessage(QtDebugMsg, "compute skipped - no log file");
     QVERIFY(evaluator.computeTables(nullptr, nullptr, {}, {}).isEmpty());
 }
 
@@ -328,10 +335,10 @@ void TestPellarisTablesEvaluator::configurationChanges()
     const QByteArray bytes = config({tableChannel("ve", outA, rpmLoadTable())});
     QVERIFY(evaluator.setTableConfig(bytes));
     QCOMPARE(evaluator.dirtyOutputs(), ids({outA}));
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] setTableConfig: config unchanged, skip rebuild");
+    QTest::ignoreMessage(QtDebugMsg, "setTableConfig: config unchanged, skip rebuild");
     QVERIFY(!evaluator.setTableConfig(bytes));
 
-    QTest::ignoreMessage(QtWarningMsg, "[PellarisTables] failed to parse table config (3 bytes)");
+    QTest::ignoreMessage(QtWarningMsg, "failed to parse table config (3 bytes)");
     QVERIFY(!evaluator.setTableConfig(QByteArray("\xff\xff\xff", 3)));
     QCOMPARE(evaluator.tables().size(), 1);
     QVERIFY(evaluator.tables().first().valid);
@@ -354,7 +361,7 @@ void TestPellarisTablesEvaluator::incrementalReuse()
     const ChannelSeriesMap first = evaluator.computeTables(log.get(), nullptr, {}, {}, &evaluated);
     QCOMPARE(evaluated, ids({outA, outB}));
 
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] incremental compute: reused 2 , evaluated 0");
+    QTest::ignoreMessage(QtDebugMsg, "incremental compute: reused 2 , evaluated 0");
     ChannelSeriesMap second = evaluator.computeTables(log.get(), &first, {}, {}, &evaluated);
     QVERIFY(evaluated.isEmpty());
     QCOMPARE(second, first);
@@ -428,8 +435,8 @@ void TestPellarisTablesEvaluator::invalidTables()
     const api::TableChannel good = tableChannel("good", outB, table({0}, {}, {{1}}));
 
     PellarisTablesEvaluator evaluator;
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] skipping wildcard table wild");
-    QTest::ignoreMessage(QtInfoMsg, "[PellarisTables] skipping wildcard table wildAxis");
+    QTest::ignoreMessage(QtDebugMsg, "skipping wildcard table wild");
+    QTest::ignoreMessage(QtDebugMsg, "skipping wildcard table wildAxis");
     QVERIFY(evaluator.setTableConfig(config({noTable, wildcard, wildAxis, noOutput, noRows, noHeaders, good})));
     QList<bool> valid;
     for (const CompiledTable &t : evaluator.tables())

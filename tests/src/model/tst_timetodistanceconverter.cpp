@@ -1,6 +1,7 @@
 #include "analysisfixtures.h"
 #include "timetodistanceconverter.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -188,9 +189,12 @@ void TestTimeToDistanceConverter::reSweepOnce()
 
     TimeToDistanceConverter other;
     other.setSpeedChannel(kSpeed);
+    // The timing line is off by default; turned on, it shows the one sweep that ran.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.log.open.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^TimeToDistanceConverter::reSweep took \\d+ ms$"));
     other.reSweep(log.get());
     other.reSweep(log.get());
+    QLoggingCategory::setFilterRules(QString());
     QCOMPARE(other.reSweepCount(), 1);
     QCOMPARE(other.points(), swept);
 

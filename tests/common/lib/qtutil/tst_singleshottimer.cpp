@@ -2,7 +2,9 @@
 // pair that tests use runs timers out in deadline order as time is moved on.
 #include "manualtime.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <chrono>
@@ -16,6 +18,7 @@ class tst_SingleShotTimer : public QObject
 private slots:
     void qtDefaultRunsOutOncePerStart();
     void qtDefaultStoppedNeverRunsOut();
+    void qtDefaultRunsOnTheThreadItWasMovedTo();
     void steadyClockMovesForward();
     void manualTimersRunOutInDeadlineOrder();
     void restartFromTheHandlerRunsWithinTheSameAdvance();
@@ -48,6 +51,28 @@ void tst_SingleShotTimer::qtDefaultStoppedNeverRunsOut()
     QVERIFY(otherSpy.wait(5000));
     QCOMPARE(spy.count(), 0);
     QVERIFY(!timer->isActive());
+}
+
+void tst_SingleShotTimer::qtDefaultRunsOnTheThreadItWasMovedTo()
+{
+    QThread worker;
+    worker.start();
+    const auto timer = SingleShotTimer::create();
+    const auto stopWorker = qScopeGuard([&] {
+        worker.quit();
+        worker.wait();
+    });
+    timer->moveToThread(&worker);
+    // Connected before the spy, so it has run by the time the spy sees the signal.
+    QThread *ranOn = nullptr;
+    connect(timer.get(), &SingleShotTimer::timeout, timer.get(), [&] { ranOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+    QSignalSpy spy(timer.get(), &SingleShotTimer::timeout);
+    QMetaObject::invokeMethod(timer.get(), [&] { timer->start(0ms); });
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(ranOn, &worker);
+    QMetaObject::invokeMethod(timer.get(), [&] { timer->moveToThread(QCoreApplication::instance()->thread()); },
+                              Qt::BlockingQueuedConnection);
 }
 
 void tst_SingleShotTimer::steadyClockMovesForward()

@@ -18,7 +18,8 @@ namespace {
 
 enum class Crash { NullWrite, Abort, FloatingPoint, WriteOnly };
 
-void crash(Crash how)
+// The crash is the point: the sanitizers must not stop it before the handler sees the signal.
+__attribute__((no_sanitize("undefined", "address"))) void crash(Crash how)
 {
     switch (how) {
     case Crash::NullWrite: {

@@ -38,6 +38,12 @@ Outcome evaluateOnce(const std::string &source)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerStackFactor = 4;
+#else
+constexpr int kSanitizerStackFactor = 1;
+#endif
+
 class TestExpressionEngine : public QObject
 {
     Q_OBJECT
@@ -338,7 +344,9 @@ void TestExpressionEngine::longChainsOnASmallStack()
         for (const QString &source : {sum, tooLong, lets, deep, longLets})
             outcomes.push_back(evaluateOnce(source.toStdString()));
     });
-    thread->setStackSize(256 * 1024);
+    // AddressSanitizer's red zones make every frame several times larger; the same nesting
+    // needs a proportionally larger stack there.
+    thread->setStackSize(256 * 1024 * kSanitizerStackFactor);
     thread->start();
     QVERIFY(thread->wait());
     delete thread;

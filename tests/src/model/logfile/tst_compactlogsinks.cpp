@@ -7,6 +7,7 @@
 #include "framedrecordstream.h"
 
 #include "log.pb.h"
+#include "testlogreaders.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ class TestCompactLogSinks : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { installCompactLogLoader(); }
+    void initTestCase() { installTestLogReaders(); }
     void groupChannelsShareOneTimeList();
     void groupsOfEqualTimesShareOneList();
     void redefinedGroupFeedsItsNewChannels();

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Logs store zlib's CRC-32: both roads must give its value for every length, alignment and
-// starting value, including the lengths around the 64- and 16-byte steps of the folding road.
+// starting value, including the lengths around the 16-byte step where the library takes over.
 class TestCrc32 : public QObject
 {
     Q_OBJECT

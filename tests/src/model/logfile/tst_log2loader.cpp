@@ -8,6 +8,7 @@
 #include "logfixtures.h"
 #include "logmessage.h"
 #include "messagecatcher.h"
+#include "testlogreaders.h"
 
 #include <QBuffer>
 #include <QTemporaryFile>
@@ -199,10 +200,10 @@ private slots:
         QCOMPARE(hasLog2Magic(bytes), log2);
     }
 
-    // The log opener reaches the loader through its loader set.
+    // The log opener reaches the loader through the installed reader set.
     void opensThroughDecompressor()
     {
-        installLog2Loader();
+        installTestLogReaders();
         QByteArray file = writerFile({{2, {{3, 1.0}}}});
         QBuffer in(&file);
         in.open(QIODevice::ReadOnly);
@@ -213,7 +214,6 @@ private slots:
         QCOMPARE(int(decompressor.decompressStream(in, out, {}, constants)), 0);
         out.seek(0);
         QCOMPARE(describeStream(out.readAll()), (QStringList{"channels 3", "2000 3 1"}));
-        logFormatLoaders().convertLog2File = nullptr;
     }
 };
 

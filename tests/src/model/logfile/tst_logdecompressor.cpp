@@ -348,6 +348,10 @@ void tst_LogDecompressor::otherContainersGoToTheirReaders()
 
 void tst_LogDecompressor::missingReaders()
 {
+    // The default set holds every reader; emptied slots stand for a build without them.
+    QVERIFY(logFormatLoaders().compactLogToBuffer && logFormatLoaders().convertLog2File);
+    logFormatLoaders().compactLogToBuffer = nullptr;
+    logFormatLoaders().convertLog2File = nullptr;
     QByteArray out;
     QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
     QCOMPARE(runMemory(QByteArray("KALOG1.0xxxxxxxx"), &out), LogFileCompactLogUnsupported);

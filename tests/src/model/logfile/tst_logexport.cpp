@@ -3,6 +3,7 @@
 #include "logexport.h"
 #include "logfile.h"
 #include "logfixtures.h"
+#include "testlogreaders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -146,7 +147,7 @@ void TestLogExport::labelsAndQuoting()
 
 void TestLogExport::nativeExportReopensWithTheSameValues()
 {
-    installCompactLogLoader();
+    installTestLogReaders();
     // 1: 100 Hz; 2 and 4: 5 Hz, sampled together; 3: 5 Hz from 1 s on; 6: every 5 ms from 2.5 ms.
     QList<FixtureRecord> records;
     for (int i = 0; i < 200; ++i) {

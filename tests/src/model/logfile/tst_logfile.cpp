@@ -279,8 +279,11 @@ void tst_LogFile::failures()
     QFETCH(int, code);
     log2Gives(converted);
     const QString path = file.isEmpty() ? m_dir.filePath("absent.klo") : writeFixture(m_dir, "f.klo", file);
-    if (code == 24)
+    if (code == 24) {
+        // Every reader is installed by default; an emptied slot stands for a build without one.
+        logFormatLoaders().compactLogToSeries = nullptr;
         QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
+    }
     LogFile log;
     QCOMPARE(int(log.open(path)), code);
     QVERIFY(!log.isOpened());

@@ -5,6 +5,7 @@
 #include "logfixtures.h"
 #include "openprofiler.h"
 #include "recordinginspector.h"
+#include "testlogreaders.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,7 +204,7 @@ void TestLogFileRecords::pointLookups()
 
 void TestLogFileRecords::degenerateTimeRangesAreGuarded()
 {
-    installCompactLogLoader();
+    installTestLogReaders();
     const QString path = writeFixture(m_dir, QStringLiteral("instant.klo"),
                                       fx::container(fx::groupDefinition(1, {{4}}, 100) + fx::absoluteValues(1, 9, {3})));
     LogFile log;

@@ -1,15 +1,21 @@
-// Synthetic logs from our own writers open with every sample, in each container they come in.
+// Synthetic logs from our own writers open with every sample, in each container they come in,
+// through every entry point's reader installation.
 #include "compactlogsinks.h"
+#include "kalog11writer.h"
 #include "logfile.h"
 #include "logsynth.h"
+#include "zipfixtures.h"
 
 #include "klfloader.h"
 #include "log22format.h"
 #include "log2authcorvale.h"
 #include "log2loader.h"
 #include "log2fixtures.h"
+#include "testlogreaders.h"
 
 #include <QBuffer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +27,7 @@ private slots:
     void initTestCase();
     void opens_data();
     void opens();
+    void readersWithoutTheirSecrets();
     void plainStreamIsNotAStoredLog();
     void log2PlainSizeIsTheWrittenOne();
     void log2RefusesWhatDoesNotFit();
@@ -57,14 +64,55 @@ quint64 csvRecordCount(const LogSynth::Generator &g)
     return records;
 }
 
+// The indexed form of the generator's log, written from the series a CompactLog open built.
+QByteArray indexedLog(const LogSynth::Generator &g)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.kalog");
+    QFile f(source);
+    if (!f.open(QIODevice::WriteOnly) || f.write(LogSynth::compactLog(g, KalogWriter::Zstd)) < 0)
+        return {};
+    f.close();
+    LogFile log;
+    const QString indexed = dir.filePath("indexed.kalog");
+    if (log.open(source) != LogFileNoError || writeKalog11File(indexed, log.series()) != LogFileNoError)
+        return {};
+    QFile result(indexed);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+// Opens the log in a process of its own through the tool, with the secrets in the environment
+// and a home of its own, so no setting of the user's reaches it: the code and the samples read.
+QPair<int, quint64> openWithTool(const QString &path, const QByteArray &road)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("PELLARIS_LOG_INTEGRITY_KEY", QString::fromLatin1(log2TestKey().toHex()));
+    env.insert("PELLARIS_KLF_PASSWORD", QString::fromLatin1(klfTestPassword()));
+    env.insert("PELLARIS_LOG_TEMP_FILE", QString::fromLatin1(road));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(PELLARIS_LOGOPEN, {path});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, 0};
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    static const QRegularExpression summary(QStringLiteral("open: code (\\d+), \\d+ ms, \\d+ channels, (\\d+) samples"));
+    const QRegularExpressionMatch m = summary.match(err);
+    if (!m.hasMatch()) {
+        qWarning().noquote() << err;
+        return {-1, 0};
+    }
+    return {m.captured(1).toInt(), m.captured(2).toULongLong()};
+}
+
 } // namespace
 
 void tst_SynthLogs::initTestCase()
 {
-    installLog2TestAuth();
-    installLog2Loader();
-    installKlfLoader();
-    installCompactLogLoader();
+    QVERIFY(QFile::exists(PELLARIS_LOGOPEN));
+    installTestLogReaders();
 }
 
 void tst_SynthLogs::opens_data()
@@ -72,16 +120,35 @@ void tst_SynthLogs::opens_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("road");
     QTest::addColumn<quint64>("samples");
+    QTest::addColumn<bool>("tool");
     const LogSynth::Generator g = shortGenerator();
     const quint64 all = g.sampleCount();
-    QTest::newRow("framed lz4, memory") << LogSynth::framedLz4(g) << QByteArray("0") << all;
-    QTest::newRow("framed lz4, temporary file") << LogSynth::framedLz4(g) << QByteArray("1") << all;
-    QTest::newRow("log2") << LogSynth::log2File(g) << QByteArray("0") << all;
-    QTest::newRow("zipped csv, deflate") << LogSynth::zippedCsv(g) << QByteArray("0") << csvRecordCount(g);
-    QTest::newRow("zipped csv, stored") << LogSynth::zippedCsv(g, 0) << QByteArray("1") << csvRecordCount(g);
-    QTest::newRow("CompactLog stored") << LogSynth::compactLog(g, KalogWriter::Stored) << QByteArray("0") << all;
-    QTest::newRow("CompactLog LZ4") << LogSynth::compactLog(g, KalogWriter::Lz4) << QByteArray("0") << all;
-    QTest::newRow("CompactLog zstd") << LogSynth::compactLog(g, KalogWriter::Zstd) << QByteArray("0") << all;
+    const quint64 csv = csvRecordCount(g);
+    const struct
+    {
+        const char *kind;
+        QByteArray bytes;
+        QByteArray road;
+        quint64 samples;
+    } kinds[] = {
+        {"framed lz4, memory", LogSynth::framedLz4(g), "0", all},
+        {"framed lz4, temporary file", LogSynth::framedLz4(g), "1", all},
+        {"framed lz4, independent blocks", LogSynth::framedLz4(g, true), "0", all},
+        {"log2", LogSynth::log2File(g), "0", all},
+        {"zipped csv, deflate", LogSynth::zippedCsv(g), "0", csv},
+        {"zipped csv, stored", LogSynth::zippedCsv(g, 0), "1", csv},
+        {"zipped csv, password", zipFixtureBytes({{"log.csv", LogSynth::csvText(g)}}, klfTestPassword()), "0", csv},
+        {"CompactLog stored", LogSynth::compactLog(g, KalogWriter::Stored), "0", all},
+        {"CompactLog LZ4", LogSynth::compactLog(g, KalogWriter::Lz4), "0", all},
+        {"CompactLog zstd", LogSynth::compactLog(g, KalogWriter::Zstd), "0", all},
+        {"CompactLog indexed", indexedLog(g), "0", all},
+    };
+    // Every kind through the library, as the tests, benchmarks and fuzzers install the readers,
+    // and through the tool, which installs them from the configured settings as the program does.
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s", kind.kind) << kind.bytes << kind.road << kind.samples << false;
+        QTest::addRow("%s, pellaris-logopen", kind.kind) << kind.bytes << kind.road << kind.samples << true;
+    }
 }
 
 void tst_SynthLogs::opens()
@@ -89,8 +156,8 @@ void tst_SynthLogs::opens()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, road);
     QFETCH(quint64, samples);
+    QFETCH(bool, tool);
     QVERIFY(!bytes.isEmpty());
-    qputenv("PELLARIS_LOG_TEMP_FILE", road);
     const LogSynth::Generator g = shortGenerator();
 
     QTemporaryDir dir;
@@ -100,11 +167,45 @@ void tst_SynthLogs::opens()
     f.write(bytes);
     f.close();
 
+    if (tool) {
+        QCOMPARE(openWithTool(path, road), qMakePair(0, samples));
+        return;
+    }
+    qputenv("PELLARIS_LOG_TEMP_FILE", road);
     LogFile log;
     QCOMPARE(int(log.open(path)), 0);
     QCOMPARE(quint64(log.samples()), samples);
     QCOMPARE(log.channelIds().size(), g.channels().size());
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
+}
+
+// A key of the wrong size installs no integrity hooks: signed log2 files are refused, not read
+// unchecked; the readers that need no secret still read. The test readers go back afterwards.
+void tst_SynthLogs::readersWithoutTheirSecrets()
+{
+    const LogSynth::Generator g = shortGenerator();
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
+    };
+    const QString signedLog = write("signed.log2", LogSynth::log2File(g));
+    const QString compact = write("compact.kalog", LogSynth::compactLog(g, KalogWriter::Lz4));
+    QVERIFY(!signedLog.isEmpty() && !compact.isEmpty());
+
+    LogReaderSettings settings = testLogReaderSettings();
+    settings.logIntegrityKey = QByteArray(5, 'k');
+    QTest::ignoreMessage(QtWarningMsg,
+                         "installLogReaders: the log integrity key is not 32 bytes; signed log2 files are refused");
+    QVERIFY(!installLogReaders(settings));
+    LogFile refused;
+    QVERIFY(refused.open(signedLog) != LogFileNoError);
+    LogFile read;
+    QCOMPARE(read.open(compact), LogFileNoError);
+
+    QVERIFY(installLogReaders(testLogReaderSettings()));
+    LogFile again;
+    QCOMPARE(again.open(signedLog), LogFileNoError);
 }
 
 void tst_SynthLogs::plainStreamIsNotAStoredLog()

@@ -1,5 +1,6 @@
 #include "analysisfixtures.h"
 
+#include "analysislogging.h"
 #include "framedrecordstream.h"
 
 #include <QFile>
@@ -75,4 +76,12 @@ QList<QByteArray> receivedDatagrams(QUdpSocket &receiver, int expected)
         }
     }
     return datagrams;
+}
+
+bool turnOnEvaluatorChatter()
+{
+    const bool quietByDefault = !lcMaths().isDebugEnabled() && !lcTables().isDebugEnabled()
+        && lcMaths().isWarningEnabled() && lcTables().isWarningEnabled();
+    QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
+    return quietByDefault;
 }

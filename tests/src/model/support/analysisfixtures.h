@@ -44,3 +44,7 @@ LogBar barOf(const QList<QPointF> &points);
 // Datagrams that reach `receiver`, until `expected` arrived; loopback delivers at once, so the
 // wait only guards against a lost one.
 QList<QByteArray> receivedDatagrams(QUdpSocket &receiver, int expected);
+
+// Turns on the maths and tables evaluators' debug output for tests that read it. False when it
+// was not off by default, or their warnings were.
+bool turnOnEvaluatorChatter();

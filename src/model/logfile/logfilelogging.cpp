@@ -1,0 +1,3 @@
+#include "logfilelogging.h"
+
+Q_LOGGING_CATEGORY(lcLogOpen, "pellaris.log.open", QtInfoMsg)
