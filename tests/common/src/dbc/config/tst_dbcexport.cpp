@@ -182,7 +182,8 @@ void TestDbcExport::failures()
     for (const QString &target : targets) {
         MessageCatcher catcher;
         QVERIFY(!exportToDbc(::workedExample(), target, &channels));
-        QCOMPARE(catcher.messages(), QStringList(QStringLiteral("warning: Failed to open file for writing: \"%1\"").arg(target)));
+        QCOMPARE(catcher.messages(),
+                 QStringList(QStringLiteral("warning: Failed to open file for writing: \"%1\"").arg(target)));
     }
     QVERIFY(!QFile::exists(plain));
 

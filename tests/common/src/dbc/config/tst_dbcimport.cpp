@@ -133,11 +133,13 @@ void TestDbcImport::groups_data()
     row("only a version and nodes") << "Empty.dbc" << dbc("") << false << true << QString() << QString()
                                     << QStringList{QStringLiteral("warning: Failed to parse DBC file: \"%1\"")};
     row("empty file") << "Void.dbc" << QByteArray() << false << true << QString() << QString()
-                      << QStringList{QStringLiteral("warning: Cannot parse DBC file: \"%1\" line: 0 error: \"no DBC content found\""),
+                      << QStringList{QStringLiteral("warning: Cannot parse DBC file: \"%1\" line: 0 "
+                                                    "error: \"no DBC content found\""),
                                      QStringLiteral("warning: Failed to parse DBC file: \"%1\"")};
     row("malformed signal") << "Bad.dbc" << dbc("BO_ 1 M: 8 ECU\n SG_ Oil mix : 0|8@1+ (1,0) [0|0] \"\" ECU\n")
                             << false << true << QString() << QString()
-                            << QStringList{QStringLiteral("warning: Cannot parse DBC file: \"%1\" line: 4 error: \"failed to parse signal line\""),
+                            << QStringList{QStringLiteral("warning: Cannot parse DBC file: \"%1\" line: 4 "
+                                                          "error: \"failed to parse signal line\""),
                                            QStringLiteral("warning: Failed to parse DBC file: \"%1\"")};
 }
 
@@ -164,7 +166,8 @@ void TestDbcImport::groups()
 
 void TestDbcImport::receiveGroup()
 {
-    const QString path = write(QStringLiteral("rx.dbc"), dbc("BO_ 2147483905 Ext: 6 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
+    const QString path =
+        write(QStringLiteral("rx.dbc"), dbc("BO_ 2147483905 Ext: 6 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
     const auto group = rxMessageGroupFromDbc(path, m_channels->manager(), QString());
     QVERIFY(group);
     QCOMPARE(group->name(), std::string("rx"));
@@ -274,7 +277,8 @@ void TestDbcImport::windows1252File()
                                    "VAL_ 256 \xc4l 0 \"k\xe4lt\" 1 \"\x80\x81\";\n"));
     const auto group = txMessageGroupFromDbc(path, m_channels->manager(), QString());
     QVERIFY(group);
-    QCOMPARE(summary(*group), QStringLiteral("cp1252\nGr\u00fc\u00dfe 256 8\n  \u00c4l[\u00b0C] 0|16 le+ i\n  #100078c 16|16 le+ i"));
+    QCOMPARE(summary(*group),
+             QStringLiteral("cp1252\nGr\u00fc\u00dfe 256 8\n  \u00c4l[\u00b0C] 0|16 le+ i\n  #100078c 16|16 le+ i"));
     api::CanTxMessageGroup back;
     QVERIFY(back.ParseFromString(group->SerializeAsString()));
 
@@ -284,7 +288,8 @@ void TestDbcImport::windows1252File()
     QVERIFY(enumsBack.ParseFromString(enums.SerializeAsString()));
 
     // UTF-8 stays as it is, not read twice.
-    const QString utf8 = write(QStringLiteral("utf8.dbc"), dbc("BO_ 1 M: 8 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\xc2\xb0" "C\" ECU\n"));
+    const QString utf8 =
+        write(QStringLiteral("utf8.dbc"), dbc("BO_ 1 M: 8 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\xc2\xb0" "C\" ECU\n"));
     const auto utf8Group = txMessageGroupFromDbc(utf8, nullptr, QString());
     QVERIFY(utf8Group);
     QCOMPARE(utf8Group->configs(0).signalconfigs(0).dbcunits(), std::string("\xc2\xb0" "C"));
