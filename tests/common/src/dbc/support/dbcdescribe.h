@@ -106,6 +106,22 @@ inline QByteArray outcome(std::string_view text, bool strict)
             + QByteArray::fromStdString(error.message);
 }
 
+// What the writer puts before the nodes of every file.
+inline QByteArray writerHeader()
+{
+    return "VERSION \"\"\n"
+           "\n"
+           "NS_ :\n"
+           "    NS_DESC_\n    CM_\n    BA_DEF_\n    BA_\n    VAL_\n    CAT_DEF_\n    CAT_\n    FILTER\n"
+           "    BA_DEF_DEF_\n    EV_DATA_\n    ENVVAR_DATA_\n    SGTYPE_\n    SGTYPE_VAL_\n"
+           "    BA_DEF_SGTYPE_\n    BA_SGTYPE_\n    SIG_TYPE_REF_\n    VAL_TABLE_\n    SIG_GROUP_\n"
+           "    SIG_VALTYPE_\n    SIGTYPE_VALTYPE_\n    BO_TX_BU_\n    BA_DEF_REL_\n    BA_REL_\n"
+           "    BA_DEF_DEF_REL_\n    BU_SG_REL_\n    BU_EV_REL_\n    BU_BO_REL_\n    SG_MUL_VAL_\n"
+           "\n"
+           "BS_:\n"
+           "\n";
+}
+
 inline QString fixturePath(const char *name)
 {
     return QStringLiteral(DBC_FIXTURE_DIR "/") + QLatin1String(name);
