@@ -87,6 +87,7 @@ private slots:
     void conversions();
     void backendWithoutSerialStream();
     void unreachableBackend();
+    void unreadableMessageEndsTheRun();
     void silenceEndsTheRun();
     void restartOnTheSamePort();
     void shutdownWhileIdleThenRun();
@@ -207,6 +208,25 @@ void TestDataStreams::unreachableBackend()
     QTRY_COMPARE_WITH_TIMEOUT(countOf(catcher, exitEnd), 1, 10000);
     QVERIFY(rig.streams->waitFailed());
     QVERIFY(!rig.streams->running());
+    QCOMPARE(countOf(catcher, waitEnded), 1);
+    QVERIFY(rig.collector.lines.isEmpty());
+}
+
+// Text that is not UTF-8 makes the message unreadable to a proto3 parser.
+void TestDataStreams::unreadableMessageEndsTheRun()
+{
+    MessageCatcher catcher;
+    TestBackend backend;
+    backend.liveScript = [](auto *, auto *writer, auto &) {
+        writer->Write(liveMessage(1, {{0x40000001u, 0, "\xff\xfe"}}));
+    };
+    QVERIFY(backend.start());
+    StreamsRig rig(backend.target());
+    rig.run();
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(catcher, exitEnd), 1, 10000);
+    QVERIFY(rig.streams->waitFailed());
+    QCOMPARE(countOf(catcher, QStringLiteral("warning: LiveValueStream ended: the backend closed it, the link broke or "
+                                             "a message could not be read")), 1);
     QCOMPARE(countOf(catcher, waitEnded), 1);
     QVERIFY(rig.collector.lines.isEmpty());
 }
