@@ -134,6 +134,7 @@ private slots:
     void storeReferenceLapSuppliesWindow_data();
     void storeReferenceLapSuppliesWindow();
     void storeRemovalSurvivesStaleBurst();
+    void barsReportsKeepALocalCursorMove();
     void accessors();
     void carPathView_data();
     void carPathView();
@@ -191,6 +192,9 @@ private:
     std::unique_ptr<WorkerModelDouble> m_worker;
     std::unique_ptr<SettingsPresenter> m_settings;
     std::unique_ptr<LogsDataPresenter> m_presenter;
+    // The presenter's timers in the order it makes them: playback, navigation flush, gesture,
+    // viewport announcement, cursor flush, cursor announcement, then any made later.
+    std::vector<ManualTimer *> m_timers;
     QList<Toast> m_toasts;
     QMetaObject::Connection m_toastConnection;
 };
@@ -218,8 +222,12 @@ void TestLogsDataPresenter::init()
     m_worker = std::make_unique<WorkerModelDouble>();
     m_settings = std::make_unique<SettingsPresenter>();
     ManualClock *clock = m_clock.get();
-    m_presenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_worker->model(), *clock,
-                                                      [clock] { return std::make_unique<ManualTimer>(clock); });
+    m_timers.clear();
+    m_presenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_worker->model(), *clock, [this, clock] {
+        auto timer = std::make_unique<ManualTimer>(clock);
+        m_timers.push_back(timer.get());
+        return timer;
+    });
     syncCalls();
 }
 
@@ -1573,6 +1581,30 @@ void TestLogsDataPresenter::storeRemovalSurvivesStaleBurst()
     QVERIFY(m_presenter->valueForFileAndChannel(kRpm, kLapB)->isEmpty());
     QCOMPARE(normal.count(), 1);
     QCOMPARE(full.count(), 1);
+}
+
+void TestLogsDataPresenter::barsReportsKeepALocalCursorMove()
+{
+    openWindow(10, 20);
+    showLaps({{kLapA, 0}});
+    ManualTimer *cursorFlush = m_timers.at(4);
+    QCOMPARE(cursorFlush->interval(), 80ms);
+    // While a local cursor move waits to be sent, neither report may pull the cursor back.
+    cursorFlush->start();
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20, {12});
+    m_clock->advance(0ms);
+    report([](LogsDataModelDouble *m) {
+        emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(10, 0), MonotonicDouble(20, 0), {13});
+    });
+    QVERIFY(m_presenter->cursorPositions().isEmpty());
+    cursorFlush->stop();
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20, {12});
+    m_clock->advance(0ms);
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{12}));
+    report([](LogsDataModelDouble *m) {
+        emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(10, 0), MonotonicDouble(20, 0), {13});
+    });
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{13}));
 }
 
 void TestLogsDataPresenter::accessors()
