@@ -175,7 +175,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
         connectToModel(m_settingsPresenter, "xAxisModeChanged", "set_xAxisMode", Qt::AutoConnection);
     }
     connectReport("noDistanceDataChanged", "onNoDistanceDataChanged", Qt::QueuedConnection);
-    // The track map reports arrive with the track value types.
+    connectReport("trackMapInformationChanged", "onTrackMapInformationChanged", Qt::QueuedConnection);
     connectReport("logOpenChanged", "onLogOpenChanged", Qt::QueuedConnection);
     connectReport("busyChanged", "onBusyChanged", Qt::QueuedConnection);
     connectReport("coordinateSystemChanged", "onCoordinateSystemChanged", Qt::QueuedConnection);
@@ -215,6 +215,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connectReport("fileRaceMilestonesChanged", "onFileRaceMilestonesChanged", Qt::AutoConnection);
     connectReport("lapMatrixBarsReady", "onLapMatrixBarsReady", Qt::AutoConnection);
     connectReport("sectorGroupsChanged", "onSectorGroupsChanged", Qt::QueuedConnection);
+    connectReport("trackMapSelectionShortlistRevised", "onTrackMapSelectionShortlistRevised", Qt::QueuedConnection);
 
     m_navigationFlushTimer = this->makeTimer(std::chrono::milliseconds(80));
     m_navigationGestureTimer = this->makeTimer(std::chrono::milliseconds(300));
@@ -224,6 +225,8 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connect(m_viewportSignalTimer.get(), &SingleShotTimer::timeout, this, [this] {
         emit navigationViewportChanged(m_viewportLeftX, m_viewportRightX, m_viewportRightX - m_viewportLeftX);
     });
+    connect(m_navigationFlushTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::navigationFlushTimeout);
+    connect(m_navigationGestureTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::navigationGestureTick);
     connect(m_cursorSignalTimer.get(), &SingleShotTimer::timeout, this,
             [this] { emit cursorPositionChanged(m_cursorPosition); });
     connect(m_playbackTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::playbackTick);
@@ -238,6 +241,8 @@ LogsDataPresenter::~LogsDataPresenter() = default;
 void LogsDataPresenter::registerTypes()
 {
     static const bool registered = [] {
+        // The lap matrix requester's id travels with the queued request and its answer.
+        qRegisterMetaType<quintptr>("quintptr");
         QMetaType::registerConverter<int, KavoriId>([](int v) { return KavoriId(static_cast<KavoriId::Raw>(v)); });
         QMetaType::registerConverter<uint, KavoriId>([](uint v) { return KavoriId(static_cast<KavoriId::Raw>(v)); });
         QMetaType::registerConverter<double, KavoriId>(
@@ -363,6 +368,7 @@ bool LogsDataPresenter::set_navigationWidthX(MonotonicDouble::Value value)
 bool LogsDataPresenter::set_selectedSection(int v) { return store(m_selectedSection, v, &LogsDataPresenter::selectedSectionChanged); }
 bool LogsDataPresenter::set_trackMapShortList(const QStringList &v) { return store(m_trackMapShortList, v, &LogsDataPresenter::trackMapShortListChanged); }
 bool LogsDataPresenter::set_trackMapShortListIndex(int v) { return store(m_trackMapShortListIndex, v, &LogsDataPresenter::trackMapShortListIndexChanged); }
+bool LogsDataPresenter::set_trackMapInformation(const TrackMapInformation &v) { return store(m_trackMapInformation, v, &LogsDataPresenter::trackMapInformationChanged); }
 bool LogsDataPresenter::set_normalFidelityIds(const QList<KavoriId> &v) { return store(m_normalFidelityIds, v, &LogsDataPresenter::normalFidelityIdsChanged); }
 bool LogsDataPresenter::set_fullFidelityIds(const QList<KavoriId> &v) { return store(m_fullFidelityIds, v, &LogsDataPresenter::fullFidelityIdsChanged); }
 bool LogsDataPresenter::set_eventIds(const QList<KavoriId> &v) { return store(m_eventIds, v, &LogsDataPresenter::eventIdsChanged); }
@@ -543,6 +549,12 @@ void LogsDataPresenter::onCoordinateSystemChanged(LogXValue leftXBoundary, LogXV
         set_playingLog(false);
     m_requestedIntervalLeftX = AnalysisTypes::kNaN;
     m_requestedIntervalRightX = AnalysisTypes::kNaN;
+    // Reports held for the old coordinates are shown now, before the new window replaces theirs.
+    if (!m_pendingLapBars.isEmpty()) {
+        if (m_lapBarsTimer)
+            m_lapBarsTimer->stop();
+        applyPendingLapBars();
+    }
     if (!std::isnan(visibleLeftX) && !std::isnan(visibleRightX)) {
         applyVisibleWindow(visibleLeftX, visibleRightX);
         emit visibleAreaChanged(visibleLeftX, visibleRightX, visibleRightX - visibleLeftX);
@@ -612,6 +624,28 @@ void LogsDataPresenter::onUnitsChanged(const QStringList &units)
 
 void LogsDataPresenter::onRaceMilestonesChanged(const QList<RaceMilestoneInformation> &v) { set_raceMilestones(v); }
 void LogsDataPresenter::onSectorGroupsChanged(const QList<SectorGroup> &v) { set_sectorGroups(v); }
+
+void LogsDataPresenter::onTrackMapInformationChanged(const TrackMapInformation &trackMapInformation)
+{
+    m_trackMapInformation = trackMapInformation;
+    emit trackMapInformationChanged(m_trackMapInformation);
+    if (!trackMapInformation.name.isEmpty() && trackMapInformation.name != m_announcedTrackName)
+        ToastManager::instance().show(tr("Track map: %1").arg(trackMapInformation.name), ToastManager::Info,
+                                      kToastShortMs);
+    // Forgotten when no track is reported, so a track that comes back is announced again.
+    m_announcedTrackName = trackMapInformation.name;
+}
+
+void LogsDataPresenter::onTrackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
+                                                            int trackMapShortListIndex)
+{
+    QStringList names;
+    names.reserve(trackMapShortList.size());
+    for (const TrackFileSummaryInformation &track : trackMapShortList)
+        names.append(track.name);
+    set_trackMapShortList(names);
+    set_trackMapShortListIndex(trackMapShortListIndex);
+}
 
 void LogsDataPresenter::onFileRaceMilestonesChanged(const FileIdentifier &fileId,
                                                     const QList<RaceMilestoneInformation> &milestones)
@@ -726,8 +760,7 @@ void LogsDataPresenter::playbackTick()
 void LogsDataPresenter::importTrackFile(const QUrl &filename)
 {
     // Where the user's track definitions live; the track services list the same folder.
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tracks");
+    const QString folder = writableTracksFolder();
     const QString source = filename.isLocalFile() ? filename.toLocalFile() : QString();
     const QString destination = folder + QLatin1Char('/') + QFileInfo(source).fileName();
     // A first import finds no folder yet; the copy alone would fail there.
@@ -822,27 +855,776 @@ double LogsDataPresenter::cursorDeltaValue(KavoriId channelId) const
     return m_dualCursorMode ? m_secondaryCursorValues.value(channelId, 0.0) : 0.0;
 }
 
-// ---- receivers whose work belongs to navigation, cursors, sections and the plot data store ----
-// They are wired here so every report has its place from the start; the stores they fill follow.
+// ---- cursors: their moves and read-outs are built with the cursor presenters ----------------
 
-void LogsDataPresenter::applyVisibleWindow(LogXValue, LogXValue) {}
-void LogsDataPresenter::refreshSelectedSection() {}
 void LogsDataPresenter::moveCursor(double) {}
-void LogsDataPresenter::barsUpdated(const ChannelIDToLapIDBars &, const ChannelIDToLapIDBars &, LogXValue, LogXValue,
-                                    const MonotonicDouble &, const MonotonicDouble &, const QList<LogXValue> &)
-{
-}
-void LogsDataPresenter::updateLapsBars(const LapIdentifier &, const ChannelIDToSharedBars &,
-                                       const ChannelIDToSharedBars &, LogXValue, LogXValue, LogXValue, LogXValue,
-                                       const QList<LogXValue> &, bool)
-{
-}
-void LogsDataPresenter::previewsUpdated(const ChannelIDToLapIDBars &) {}
 void LogsDataPresenter::cursorMeasurementsUpdated(const QList<CursorInformation> &,
                                                   const ChannelIDToLapIDToMultipleCursorsLogYValues &)
 {
 }
-void LogsDataPresenter::updateEventPoints(const LapIdentifier &, const QList<EventPoint> &,
-                                          const ChannelIdToProperties &)
+
+// ---- visible window and navigation --------------------------------------------------------------
+
+MonotonicDouble::Stamp LogsDataPresenter::steadyStamp() const
 {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(m_clock.now().time_since_epoch()).count();
+}
+
+std::pair<LogXValue, LogXValue> LogsDataPresenter::clampVisibleWindow(LogXValue left, LogXValue right) const
+{
+    if (std::isnan(left))
+        left = m_leftXBoundary;
+    if (std::isnan(right))
+        right = m_rightXBoundary;
+    const double minimumWidth = m_xAxisScaleFactor * 0.0125;
+    double width = right - left;
+    if (minimumWidth > width) {
+        left = (left + right) * 0.5 - minimumWidth * 0.5;
+        right = left + minimumWidth;
+        width = minimumWidth;
+    }
+    if (m_leftXBoundary > left) {
+        left = m_leftXBoundary;
+        right = m_leftXBoundary + width;
+    }
+    if (right > m_rightXBoundary) {
+        right = m_rightXBoundary;
+        // A window wider than the range shows the whole range, wherever it started.
+        left = std::max(m_rightXBoundary - width, m_leftXBoundary);
+    }
+    return {left, right};
+}
+
+void LogsDataPresenter::publishVisibleWindow(LogXValue left, LogXValue right)
+{
+    set_navigationLeftX(left);
+    set_navigationRightX(right);
+    set_navigationWidthX(right - left);
+    m_viewportLeftX = left;
+    m_viewportRightX = right;
+    m_viewportSignalTimer->start();
+}
+
+void LogsDataPresenter::requestVisibleWindow(LogXValue leftX, LogXValue rightX)
+{
+    const auto [left, right] = clampVisibleWindow(leftX, rightX);
+    publishVisibleWindow(left, right);
+    m_pendingNavigationLeftX = left;
+    m_pendingNavigationRightX = right;
+    m_navigationPending = true;
+    m_navigationFlushTimer->start();
+    navigationGesturePush();
+}
+
+void LogsDataPresenter::navigationGesturePush()
+{
+    if (!m_navigationGestureTimer->isActive() || !m_navigationPending)
+        return;
+    const qint64 now = nowMs();
+    if (m_lastNavigationPushMs > 0 && now - m_lastNavigationPushMs < 300)
+        return;
+    m_lastNavigationPushMs = now;
+    sendDataRequest();
+    m_navigationPending = false;
+    m_navigationFlushTimer->start();
+}
+
+void LogsDataPresenter::navigationGestureTick()
+{
+    // The timer is single-shot; while the gesture lasts it ticks every interval.
+    m_navigationGestureTimer->start();
+    navigationGesturePush();
+}
+
+void LogsDataPresenter::sendDataRequest()
+{
+    m_requestedIntervalLeftX = m_pendingNavigationLeftX;
+    m_requestedIntervalRightX = m_pendingNavigationRightX;
+    callModel("selectDataInterval", Q_ARG(LogXValue, m_pendingNavigationLeftX),
+              Q_ARG(LogXValue, m_pendingNavigationRightX), Q_ARG(unsigned, 1000u));
+}
+
+void LogsDataPresenter::applyVisibleWindow(LogXValue leftX, LogXValue rightX)
+{
+    m_navigationFlushTimer->stop();
+    m_requestedIntervalLeftX = AnalysisTypes::kNaN;
+    m_requestedIntervalRightX = AnalysisTypes::kNaN;
+    publishVisibleWindow(leftX, rightX);
+}
+
+void LogsDataPresenter::applyStampedVisibleWindow(const MonotonicDouble &leftX, const MonotonicDouble &rightX)
+{
+    if (m_navigationFlushTimer->isActive())
+        return;
+    bool changed = update_if_newer_navigationLeftX(leftX);
+    changed = update_if_newer_navigationRightX(rightX) || changed;
+    changed = update_if_newer_navigationWidthX(MonotonicDouble(rightX.value() - leftX.value(), leftX.stamp()))
+        || changed;
+    if (!changed)
+        return;
+    m_viewportLeftX = m_navigationLeftX.value();
+    m_viewportRightX = m_navigationRightX.value();
+    m_viewportSignalTimer->start();
+}
+
+void LogsDataPresenter::setVisibleWindowLeftAndRight(LogXValue leftX, LogXValue rightX)
+{
+    requestVisibleWindow(leftX, rightX);
+}
+
+void LogsDataPresenter::setVisibleWindow(LogXValue centreX, LogXValue width)
+{
+    requestVisibleWindow(centreX - width * 0.5, centreX + width * 0.5);
+}
+
+void LogsDataPresenter::setVisibleWindowCentre(LogXValue centreX)
+{
+    const double half = (navigationRightX() - navigationLeftX()) * 0.5;
+    requestVisibleWindow(centreX - half, centreX + half);
+}
+
+void LogsDataPresenter::panVisibleWindow(LogXValue distance)
+{
+    requestVisibleWindow(navigationLeftX() + distance, navigationRightX() + distance);
+}
+
+void LogsDataPresenter::panVisibleWindowRelative(double fractionOfVisible)
+{
+    const double d = (navigationRightX() - navigationLeftX()) * fractionOfVisible;
+    requestVisibleWindow(navigationLeftX() + d, navigationRightX() + d);
+}
+
+void LogsDataPresenter::zoomVisibleWindow(double factor)
+{
+    setVisibleWindow((navigationLeftX() + navigationRightX()) * 0.5, (navigationRightX() - navigationLeftX()) * factor);
+}
+
+void LogsDataPresenter::zoomVisibleWindowAboutDataX(double factor, double dataX)
+{
+    if (std::isnan(dataX) || !(factor > 0))
+        return;
+    const double l = navigationLeftX();
+    const double r = navigationRightX();
+    // Before a log opens both ends are 0: the pivot's share of the width would be NaN.
+    if (!std::isfinite(r - l) || r - l <= 0)
+        return;
+    const double pivot = (l <= dataX && dataX <= r) ? dataX : (l + r) * 0.5;
+    const double width = (r - l) * factor;
+    const double left = pivot - (pivot - l) / (r - l) * width;
+    const double right = left + width;
+    if (left >= right)
+        return;
+    const auto [clampedLeft, clampedRight] = clampVisibleWindow(left, right);
+    requestVisibleWindow(clampedLeft, clampedRight);
+}
+
+void LogsDataPresenter::flushPendingNavigation()
+{
+    m_navigationFlushTimer->stop();
+    if (!m_navigationPending)
+        return;
+    sendDataRequest();
+    m_navigationPending = false;
+}
+
+void LogsDataPresenter::setNavigationGestureSustained(bool sustained)
+{
+    m_lastNavigationPushMs = 0;
+    if (!sustained)
+        m_navigationGestureTimer->stop();
+    else if (!m_navigationGestureTimer->isActive())
+        m_navigationGestureTimer->start();
+}
+
+void LogsDataPresenter::navigationFlushTimeout()
+{
+    flushPendingNavigation();
+    purgeStalePendingLapBars();
+    if (!m_pendingLapBars.isEmpty())
+        scheduleLapBars();
+}
+
+bool LogsDataPresenter::navigationSettling() const
+{
+    return m_navigationFlushTimer->isActive() && !m_navigationGestureTimer->isActive();
+}
+
+void LogsDataPresenter::reportXValuePerPixel(LogXValue xPerPixel)
+{
+    if (std::isnan(xPerPixel) || xPerPixel <= 0)
+        return;
+    if (std::isnan(m_xValuePerPixel) || m_xValuePerPixel > xPerPixel)
+        m_xValuePerPixel = xPerPixel;
+    if (!sameValue(m_singlePixelXChangeApproximation, m_xValuePerPixel)) {
+        m_singlePixelXChangeApproximation = m_xValuePerPixel;
+        emit singlePixelXChangeApproximationChanged(m_singlePixelXChangeApproximation);
+    }
+}
+
+void LogsDataPresenter::reportPlotDataAreaWidth(double px)
+{
+    if (std::isnan(px) || px <= 0 || px <= m_plotDataAreaWidthPx)
+        return;
+    m_plotDataAreaWidthPx = px;
+    const int quantity = std::clamp(static_cast<int>(std::ceil(px / 128.0)) * 128, 512, 4096);
+    if (quantity == m_linePlotBarsQuantity)
+        return;
+    m_linePlotBarsQuantity = quantity;
+    callModel("set_linePlotBarsQuantity", Q_ARG(int, quantity));
+}
+
+void LogsDataPresenter::refreshAllPlotData()
+{
+    zoomVisibleWindow(1.0);
+}
+
+// ---- sections, laps, drag-race events, live offset preview -------------------------------------
+
+bool LogsDataPresenter::sectionIsBeingDisplayed(int sectionIndex) const
+{
+    return m_sectionLapIds.contains(sectionIndex);
+}
+
+LapIdentifier LogsDataPresenter::lapIdOfSection(int sectionIndex) const
+{
+    return m_sectionLapIds.value(sectionIndex, LapIdentifier{QString(), 0});
+}
+
+void LogsDataPresenter::refreshSelectedSection()
+{
+    if (m_sectionLapIds.isEmpty() || m_sectionLapIds.contains(m_selectedSection))
+        return;
+    set_selectedSection(0);
+}
+
+void LogsDataPresenter::selectNextSection()
+{
+    if (m_sectionLapIds.isEmpty())
+        return;
+    for (auto it = m_sectionLapIds.keyBegin(); it != m_sectionLapIds.keyEnd(); ++it) {
+        if (*it > m_selectedSection) {
+            set_selectedSection(*it);
+            return;
+        }
+    }
+    set_selectedSection(0);
+}
+
+void LogsDataPresenter::selectPreviousSection()
+{
+    if (m_sectionLapIds.isEmpty())
+        return;
+    const QList<int> keys = m_sectionLapIds.keys();
+    for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
+        if (*it < m_selectedSection) {
+            set_selectedSection(*it);
+            return;
+        }
+    }
+    set_selectedSection(keys.last());
+}
+
+void LogsDataPresenter::selectSection(int section)
+{
+    if (m_sectionLapIds.contains(section))
+        set_selectedSection(section);
+}
+
+LapIdentifier LogsDataPresenter::selectedSectionLap() const
+{
+    return lapIdOfSection(m_selectedSection);
+}
+
+void LogsDataPresenter::generateDragRaceEventsAtCursor()
+{
+    callModel("generateDragRaceEventsAtCursor", Q_ARG(LapIdentifier, selectedSectionLap()));
+}
+
+void LogsDataPresenter::generateDragRaceEventsFromTriggerChannel()
+{
+    callModel("generateDragRaceEventsFromTriggerChannel", Q_ARG(LapIdentifier, selectedSectionLap()));
+}
+
+void LogsDataPresenter::clearDragRaceEventsFromSelectedSection()
+{
+    callModel("clearDragRaceEventsFromSelectedSection", Q_ARG(LapIdentifier, selectedSectionLap()));
+}
+
+void LogsDataPresenter::beginLiveOffsetPreview(int section)
+{
+    m_liveOffsetPreviewSection = section;
+    m_liveOffsetPreviewDataDelta = 0;
+    m_liveOffsetPreviewScrolls = section == 0;
+    emit liveOffsetPreviewChanged(section);
+}
+
+void LogsDataPresenter::updateLiveOffsetPreviewDataDelta(double dataDelta)
+{
+    // A delta that is not a number would poison the sum and reach the model at the commit.
+    if (m_liveOffsetPreviewSection < 0 || dataDelta == 0 || !std::isfinite(dataDelta))
+        return;
+    m_liveOffsetPreviewDataDelta += dataDelta;
+    emit liveOffsetPreviewChanged(m_liveOffsetPreviewSection);
+}
+
+double LogsDataPresenter::liveOffsetPreviewFor(int section) const
+{
+    return section >= 0 && section == m_liveOffsetPreviewSection ? m_liveOffsetPreviewDataDelta : 0.0;
+}
+
+void LogsDataPresenter::resetLiveOffsetPreview()
+{
+    if (m_liveOffsetPreviewSection < 0) {
+        m_liveOffsetPreviewDataDelta = 0;
+        return;
+    }
+    const int section = m_liveOffsetPreviewSection;
+    m_liveOffsetPreviewSection = -1;
+    m_liveOffsetPreviewDataDelta = 0;
+    m_liveOffsetPreviewScrolls = false;
+    emit liveOffsetPreviewChanged(section);
+}
+
+void LogsDataPresenter::cancelLiveOffsetPreview()
+{
+    resetLiveOffsetPreview();
+}
+
+void LogsDataPresenter::commitLiveOffsetPreview()
+{
+    if (m_liveOffsetPreviewSection < 0)
+        return;
+    if (m_liveOffsetPreviewDataDelta == 0 || !m_sectionLapIds.contains(m_liveOffsetPreviewSection)) {
+        resetLiveOffsetPreview();
+        return;
+    }
+    const bool scrolls = m_liveOffsetPreviewScrolls;
+    const double dataDelta = m_liveOffsetPreviewDataDelta;
+    const double scale = (m_xAxisScaleFactor == 0 || std::isnan(m_xAxisScaleFactor)) ? 1.0 : m_xAxisScaleFactor;
+    const double modelDelta = dataDelta / scale;
+    const LapIdentifier lap = m_sectionLapIds.value(m_liveOffsetPreviewSection);
+    shiftCachedLapData(lap, dataDelta);
+    m_liveOffsetPreviewSection = -1;
+    m_liveOffsetPreviewDataDelta = 0;
+    m_liveOffsetPreviewScrolls = false;
+    // The model answers the offset change with one report of this lap, shifted as the held data
+    // already are: that report is skipped so the lap is not drawn twice over.
+    m_lapsBarsUpdateToSkip = lap;
+    m_eventPointsUpdateToSkip = lap;
+    m_skipLapsBarsUpdate = true;
+    m_skipEventPointsUpdate = true;
+    callModel(scrolls ? "changeLapOffsetByDeltaAndScroll" : "changeLapOffsetByDelta", Q_ARG(LapIdentifier, lap),
+              Q_ARG(double, modelDelta));
+}
+
+namespace {
+
+void shiftBars(ChannelIDToSharedBars &channels, double dataDelta)
+{
+    for (auto it = channels.begin(); it != channels.end(); ++it) {
+        if (!*it)
+            continue;
+        if (it->use_count() > 1)
+            *it = std::make_shared<Bars>(**it);
+        for (LogBar &bar : **it)
+            bar.moveBy(dataDelta);
+    }
+}
+
+} // namespace
+
+void LogsDataPresenter::shiftCachedLapData(const LapIdentifier &lapId, double dataDelta)
+{
+    if (dataDelta == 0)
+        return;
+    if (auto it = m_lapNormalFidelityBars.find(lapId); it != m_lapNormalFidelityBars.end())
+        shiftBars(*it, dataDelta);
+    if (auto it = m_lapFullFidelityBars.find(lapId); it != m_lapFullFidelityBars.end())
+        shiftBars(*it, dataDelta);
+    if (auto it = m_lapEventPoints.find(lapId); it != m_lapEventPoints.end()) {
+        for (EventPoint &point : *it)
+            point.x += dataDelta;
+    }
+}
+
+// ---- plot data store ---------------------------------------------------------------------------
+
+bool LogsDataPresenter::windowMatchesRequest(LogXValue leftX, LogXValue rightX) const
+{
+    if (std::isnan(leftX) || std::isnan(rightX) || std::isnan(m_requestedIntervalLeftX)
+        || std::isnan(m_requestedIntervalRightX))
+        return true;
+    const double tolerance =
+        std::max(1.0, std::abs(m_requestedIntervalRightX - m_requestedIntervalLeftX)) * 1e-9 + 0.001;
+    return std::abs(leftX - m_requestedIntervalLeftX) <= tolerance
+        && std::abs(rightX - m_requestedIntervalRightX) <= tolerance;
+}
+
+void LogsDataPresenter::updateLapsBars(const LapIdentifier &lapId, const ChannelIDToSharedBars &normalFidelityBars,
+                                       const ChannelIDToSharedBars &fullFidelityBars, LogXValue leftXBoundary,
+                                       LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
+                                       const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated)
+{
+    PendingLapBars &entry = m_pendingLapBars[lapId];
+    entry.normalEmpty = normalFidelityBars.isEmpty();
+    entry.normalFidelityBars = normalFidelityBars;
+    if (fullFidelityUpdated || entry.normalEmpty) {
+        entry.fullFidelityUpdated = true;
+        entry.fullFidelityBars = fullFidelityBars;
+    }
+    if (!std::isnan(leftX) && !std::isnan(rightX)) {
+        entry.leftX = leftX;
+        entry.rightX = rightX;
+        entry.cursorPositions = cursorPositions;
+        entry.windowValid = true;
+    }
+    if (!std::isnan(leftXBoundary))
+        m_pendingLeftXBoundary = leftXBoundary;
+    if (!std::isnan(rightXBoundary))
+        m_pendingRightXBoundary = rightXBoundary;
+    if (!navigationSettling())
+        scheduleLapBars();
+}
+
+void LogsDataPresenter::scheduleLapBars()
+{
+    if (!m_lapBarsTimer) {
+        m_lapBarsTimer = makeTimer(std::chrono::milliseconds(0));
+        connect(m_lapBarsTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::applyPendingLapBars);
+    }
+    m_lapBarsTimer->start();
+}
+
+void LogsDataPresenter::adoptCursorPositions(const QList<LogXValue> &cursorPositions)
+{
+    // A local cursor move waits in the cursor throttle: the report's older cursors would pull the
+    // cursor back mid-drag.
+    if (cursorPositions.isEmpty() || (m_cursorFlushTimer && m_cursorFlushTimer->isActive()))
+        return;
+    set_cursorPosition(cursorPositions.first());
+    set_cursorPositions(cursorPositions);
+}
+
+void LogsDataPresenter::applyPendingLapBars()
+{
+    if (m_pendingLapBars.isEmpty() || navigationSettling())
+        return;
+
+    bool windowChosen = false;
+    bool staleDropped = false;
+    LogXValue leftX = AnalysisTypes::kNaN;
+    LogXValue rightX = AnalysisTypes::kNaN;
+    QList<LogXValue> cursors;
+    for (auto it = m_pendingLapBars.cbegin(); it != m_pendingLapBars.cend(); ++it) {
+        if (!it->windowValid)
+            continue;
+        const bool reference = m_selectedLapMarkers.value(it.key(), -1) == 0;
+        if (reference) {
+            leftX = it->leftX;
+            rightX = it->rightX;
+            cursors = it->cursorPositions;
+            windowChosen = true;
+            break;
+        }
+        if (!windowChosen) {
+            leftX = it->leftX;
+            rightX = it->rightX;
+            windowChosen = true;
+        }
+    }
+    if (windowChosen && !windowMatchesRequest(leftX, rightX)) {
+        // The bars belong to a window already left; a lap's removal does not, and still holds.
+        m_pendingLapBars.removeIf([](const auto &entry) { return !entry.value().normalEmpty; });
+        if (m_pendingLapBars.isEmpty())
+            return;
+        windowChosen = false;
+        staleDropped = true;
+    }
+
+    bool normalChanged = false;
+    bool fullChanged = false;
+    for (auto it = m_pendingLapBars.cbegin(); it != m_pendingLapBars.cend(); ++it) {
+        if (m_skipLapsBarsUpdate && !it->normalEmpty && it.key() == m_lapsBarsUpdateToSkip) {
+            m_lapsBarsUpdateToSkip = LapIdentifier{QString(), 0};
+            m_skipLapsBarsUpdate = false;
+            continue;
+        }
+        normalChanged = true;
+        if (it->normalEmpty) {
+            m_lapNormalFidelityBars.remove(it.key());
+            m_lapFullFidelityBars.remove(it.key());
+            fullChanged = true;
+            continue;
+        }
+        m_lapNormalFidelityBars.insert(it.key(), it->normalFidelityBars);
+        if (it->fullFidelityUpdated) {
+            if (it->fullFidelityBars.isEmpty())
+                m_lapFullFidelityBars.remove(it.key());
+            else
+                m_lapFullFidelityBars.insert(it.key(), it->fullFidelityBars);
+            fullChanged = true;
+        }
+    }
+    m_pendingLapBars.clear();
+    if (!normalChanged && !windowChosen)
+        return;
+
+    // Boundaries that came with a dropped window wait for the reports of the current one.
+    if (!staleDropped && !std::isnan(m_pendingLeftXBoundary)) {
+        m_leftXBoundary = m_pendingLeftXBoundary;
+        m_pendingLeftXBoundary = AnalysisTypes::kNaN;
+    }
+    if (!staleDropped && !std::isnan(m_pendingRightXBoundary)) {
+        m_rightXBoundary = m_pendingRightXBoundary;
+        m_pendingRightXBoundary = AnalysisTypes::kNaN;
+    }
+    if (windowChosen && !m_navigationFlushTimer->isActive()) {
+        const MonotonicDouble::Stamp stamp = steadyStamp();
+        applyStampedVisibleWindow(MonotonicDouble(leftX, stamp), MonotonicDouble(rightX, stamp));
+        adoptCursorPositions(cursors);
+    }
+    m_xValuePerPixel = AnalysisTypes::kNaN;
+    if (windowChosen)
+        emit visibleAreaChanged(leftX, rightX, rightX - leftX);
+    if (normalChanged) {
+        emit normalFidelityBarsChanged(-1);
+        if (fullChanged)
+            emit fullFidelityBarsChanged(-1);
+    }
+}
+
+void LogsDataPresenter::purgeStalePendingLapBars()
+{
+    for (auto it = m_pendingLapBars.begin(); it != m_pendingLapBars.end();) {
+        if (!it->windowValid || windowMatchesRequest(it->leftX, it->rightX)) {
+            ++it;
+        } else if (it->normalEmpty) {
+            // A removal outlives its window: keep it, without the stale window.
+            it->windowValid = false;
+            it->cursorPositions.clear();
+            ++it;
+        } else {
+            it = m_pendingLapBars.erase(it);
+        }
+    }
+    if (m_pendingLapBars.isEmpty() && m_lapBarsTimer && m_lapBarsTimer->isActive())
+        m_lapBarsTimer->stop();
+}
+
+void LogsDataPresenter::barsUpdated(const ChannelIDToLapIDBars &normalFidelityBars,
+                                    const ChannelIDToLapIDBars &fullFidelityBars, LogXValue leftXBoundary,
+                                    LogXValue rightXBoundary, const MonotonicDouble &leftX,
+                                    const MonotonicDouble &rightX, const QList<LogXValue> &cursorPositions)
+{
+    if (!windowMatchesRequest(leftX.value(), rightX.value()))
+        return;
+    m_normalFidelityBars = normalFidelityBars;
+    m_fullFidelityBars = fullFidelityBars;
+    if (!std::isnan(leftXBoundary))
+        m_leftXBoundary = leftXBoundary;
+    if (!std::isnan(rightXBoundary))
+        m_rightXBoundary = rightXBoundary;
+    if (navigationSettling())
+        return;
+    if (!m_navigationFlushTimer->isActive()) {
+        applyStampedVisibleWindow(leftX, rightX);
+        if (!(m_cursorFlushTimer && m_cursorFlushTimer->isActive())) {
+            if (!cursorPositions.isEmpty())
+                set_cursorPosition(cursorPositions.first());
+            set_cursorPositions(cursorPositions);
+        }
+    }
+    m_xValuePerPixel = AnalysisTypes::kNaN;
+    emit normalFidelityBarsChanged(-1);
+    emit visibleAreaChanged(leftX.value(), rightX.value(), rightX.value() - leftX.value());
+}
+
+void LogsDataPresenter::previewsUpdated(const ChannelIDToLapIDBars &previews)
+{
+    m_previewBars = previews;
+    emit previewBarsChanged();
+}
+
+void LogsDataPresenter::updateEventPoints(const LapIdentifier &lapId, const QList<EventPoint> &eventPoints,
+                                          const ChannelIdToProperties &eventProperties)
+{
+    if (m_skipEventPointsUpdate && !eventPoints.isEmpty() && lapId == m_eventPointsUpdateToSkip) {
+        m_eventPointsUpdateToSkip = LapIdentifier{QString(), 0};
+        m_skipEventPointsUpdate = false;
+        return;
+    }
+    if (eventPoints.isEmpty()) {
+        m_lapEventPoints.remove(lapId);
+        m_lapEventProperties.remove(lapId);
+    } else {
+        m_lapEventPoints.insert(lapId, eventPoints);
+        m_lapEventProperties.insert(lapId, eventProperties);
+    }
+    const auto marker = m_selectedLapMarkers.constFind(lapId);
+    if (marker != m_selectedLapMarkers.cend())
+        emit eventPointsChanged(*marker);
+}
+
+// ---- plot accessors ----------------------------------------------------------------------------
+
+namespace {
+
+const Bars *sharedBarsOf(const QMap<LapIdentifier, ChannelIDToSharedBars> &laps, KavoriId channel,
+                         const LapIdentifier &lap, const Bars *empty)
+{
+    const auto lapIt = laps.constFind(lap);
+    if (lapIt == laps.cend())
+        return empty;
+    const auto channelIt = lapIt->constFind(channel);
+    if (channelIt == lapIt->cend() || !*channelIt)
+        return empty;
+    return channelIt->get();
+}
+
+const CarPathCoordinate kNaNCarPathPoint{AnalysisTypes::kNaN, AnalysisTypes::kNaN, AnalysisTypes::kNaN,
+                                         AnalysisTypes::kNaN};
+
+CarPathCoordinate interpolateCarPath(const QList<double> &xs, const QList<CarPathCoordinate> &points, double x)
+{
+    const qsizetype count = std::min(xs.size(), points.size());
+    if (count == 0)
+        return kNaNCarPathPoint;
+    const auto upper = std::upper_bound(xs.cbegin(), xs.cbegin() + count, x);
+    if (upper == xs.cbegin() + count)
+        return kNaNCarPathPoint;
+    const qsizetype b = upper - xs.cbegin();
+    if (b == 0)
+        return points.first();
+    const qsizetype a = b - 1;
+    const CarPathCoordinate &pa = points.at(a);
+    const CarPathCoordinate &pb = points.at(b);
+    const double span = xs.at(b) - xs.at(a);
+    const double t = span == 0 ? 0.0 : (x - xs.at(a)) / span;
+    auto lerp = [t](double u, double v) { return u + (v - u) * t; };
+    double ha = pa.heading;
+    double hb = pb.heading;
+    // Headings wrap: 350 and 10 are 20 degrees apart, so the way between them passes 0.
+    if (std::abs(ha - hb) > 180) {
+        if (ha < hb)
+            ha += 360;
+        else
+            hb += 360;
+    }
+    return {lerp(pa.latitude, pb.latitude), lerp(pa.longitude, pb.longitude), lerp(pa.altitude, pb.altitude),
+            std::fmod(lerp(ha, hb), 360.0)};
+}
+
+} // namespace
+
+const Bars *LogsDataPresenter::barsForFileAndChannel(KavoriId channel, const LapIdentifier &lap) const
+{
+    return sharedBarsOf(m_lapNormalFidelityBars, channel, lap, &m_emptyBars);
+}
+
+const Bars *LogsDataPresenter::valueForFileAndChannel(KavoriId channel, const LapIdentifier &lap) const
+{
+    return sharedBarsOf(m_lapFullFidelityBars, channel, lap, &m_emptyBars);
+}
+
+const Bars *LogsDataPresenter::barsForSectionAndChannel(KavoriId channel, int section) const
+{
+    const auto lap = m_sectionLapIds.constFind(section);
+    if (lap == m_sectionLapIds.cend())
+        return &m_emptyBars;
+    return sharedBarsOf(m_lapNormalFidelityBars, channel, *lap, &m_emptyBars);
+}
+
+QList<KavoriId> LogsDataPresenter::previewChannelIds() const
+{
+    return m_previewBars.keys();
+}
+
+QMap<LapIdentifier, SharedBars> LogsDataPresenter::previewBarsForChannel(KavoriId channel) const
+{
+    return m_previewBars.value(channel);
+}
+
+QList<EventPoint> LogsDataPresenter::eventPointsForSection(int section) const
+{
+    const auto lap = m_sectionLapIds.constFind(section);
+    return lap == m_sectionLapIds.cend() ? QList<EventPoint>() : m_lapEventPoints.value(*lap);
+}
+
+ChannelIdToProperties LogsDataPresenter::eventPropertiesForSection(int section) const
+{
+    const auto lap = m_sectionLapIds.constFind(section);
+    return lap == m_sectionLapIds.cend() ? ChannelIdToProperties() : m_lapEventProperties.value(*lap);
+}
+
+QList<CarPathCoordinate> LogsDataPresenter::referenceLapCarPath() const
+{
+    return m_carPathSpatialCoordinates.value(m_referenceLapID);
+}
+
+std::span<const CarPathCoordinate> LogsDataPresenter::visibleCarPathForSection(int section) const
+{
+    LapIdentifier lap = m_referenceLapID;
+    if (section != 0) {
+        const auto it = m_sectionLapIds.constFind(section);
+        if (it == m_sectionLapIds.cend())
+            return {};
+        lap = *it;
+    }
+    const auto xsIt = m_carPathTemporalCoordinates.constFind(lap);
+    const auto pointsIt = m_carPathSpatialCoordinates.constFind(lap);
+    if (xsIt == m_carPathTemporalCoordinates.cend() || pointsIt == m_carPathSpatialCoordinates.cend()
+        || xsIt->isEmpty() || pointsIt->isEmpty())
+        return {};
+    const QList<double> &xs = *xsIt;
+    const QList<CarPathCoordinate> &points = *pointsIt;
+    const qsizetype count = points.size();
+    const double left = navigationLeftX();
+    const double right = navigationRightX();
+    if (std::isnan(left) || std::isnan(right) || !(left < right))
+        return {points.constData(), static_cast<std::size_t>(count)};
+    const auto firstAbove = std::upper_bound(xs.cbegin(), xs.cend(), left);
+    qsizetype first = firstAbove == xs.cend() ? 0 : firstAbove - xs.cbegin();
+    if (first > 0)
+        --first;
+    const auto lastAbove = std::upper_bound(xs.cbegin(), xs.cend(), right);
+    const qsizetype last = lastAbove == xs.cend() ? xs.size() - 1 : lastAbove - xs.cbegin();
+    if (first < 0 || last < 0 || first >= count)
+        return {};
+    const qsizetype end = std::min(count, last + 1);
+    if (first >= end)
+        return {};
+    return {points.constData() + first, static_cast<std::size_t>(end - first)};
+}
+
+QList<QList<CarPathCoordinate>> LogsDataPresenter::carPathCoordinatesAtCursors() const
+{
+    QList<QList<CarPathCoordinate>> rows;
+    for (int section = 0; section < 3; ++section) {
+        QList<CarPathCoordinate> row;
+        const auto lap = m_sectionLapIds.constFind(section);
+        if (lap == m_sectionLapIds.cend() || m_cursorPositions.isEmpty()) {
+            row.append(kNaNCarPathPoint);
+        } else {
+            const QList<double> xs = m_carPathTemporalCoordinates.value(*lap);
+            const QList<CarPathCoordinate> points = m_carPathSpatialCoordinates.value(*lap);
+            for (LogXValue x : m_cursorPositions)
+                row.append(interpolateCarPath(xs, points, x));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<RaceMilestoneInformation> LogsDataPresenter::raceMilestonesForFile(const QString &pathAndFilename) const
+{
+    return m_fileRaceMilestones.value(pathAndFilename);
+}
+
+void LogsDataPresenter::requestLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
+                                             int generation, quintptr requesterId)
+{
+    if (channels.isEmpty() || lapIds.isEmpty())
+        return;
+    callModel("computeLapMatrixBars", Q_ARG(QList<KavoriId>, channels), Q_ARG(QList<LapIdentifier>, lapIds),
+              Q_ARG(int, generation), Q_ARG(quintptr, requesterId));
 }

@@ -10,6 +10,8 @@
 #include "logchanneldatabasesnapshot.h"
 #include "sessionconstantsmodel.h"
 #include "singleshottimer.h"
+#include "trackdefinition.h"
+#include "tracklibrary.h"
 #include "xaxismode.h"
 
 #include <QAbstractItemModel>
@@ -29,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class ChannelListModelOLD;
 class ChannelManager;
@@ -106,6 +109,7 @@ class LogsDataPresenter : public QObject
     Q_PROPERTY(bool isDistanceMode READ isDistanceMode NOTIFY isDistanceModeChanged)
     Q_PROPERTY(QStringList trackMapShortList READ trackMapShortList WRITE set_trackMapShortList NOTIFY trackMapShortListChanged)
     Q_PROPERTY(int trackMapShortListIndex READ trackMapShortListIndex WRITE set_trackMapShortListIndex NOTIFY trackMapShortListIndexChanged)
+    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation NOTIFY trackMapInformationChanged)
     Q_PROPERTY(LogXValue cursorPositionSessionTime READ cursorPositionSessionTime NOTIFY cursorPositionSessionTimeChanged)
     Q_PROPERTY(LogXValue cursorPositionSessionDistance READ cursorPositionSessionDistance NOTIFY cursorPositionSessionDistanceChanged)
     Q_PROPERTY(QString cursorPositionLapName READ cursorPositionLapName NOTIFY cursorPositionLapNameChanged)
@@ -142,7 +146,8 @@ public:
                       TimerFactory makeTimer = &SingleShotTimer::create);
     ~LogsDataPresenter() override;
 
-    // Converters that let QML write channel lists as plain numbers; call once before QML runs.
+    // Converters that let QML write channel lists as plain numbers, and the types of queued requests;
+    // call once before QML runs.
     static void registerTypes();
 
     // Set by the entry function right after construction; the unit helpers answer defaults while
@@ -197,6 +202,7 @@ public:
     bool isDistanceMode() const { return m_isDistanceMode; }
     QStringList trackMapShortList() const { return m_trackMapShortList; }
     int trackMapShortListIndex() const { return m_trackMapShortListIndex; }
+    TrackMapInformation trackMapInformation() const { return m_trackMapInformation; }
     LogXValue cursorPositionSessionTime() const { return m_cursorPositionSessionTime; }
     LogXValue cursorPositionSessionDistance() const { return m_cursorPositionSessionDistance; }
     QString cursorPositionLapName() const { return m_cursorPositionLapName; }
@@ -241,6 +247,39 @@ public:
     Q_INVOKABLE LogXValue leftXBoundary() const { return m_leftXBoundary; }
     Q_INVOKABLE LogXValue rightXBoundary() const { return m_rightXBoundary; }
     Q_INVOKABLE void refreshSelectedSection();
+    Q_INVOKABLE void selectNextSection();
+    Q_INVOKABLE void selectPreviousSection();
+    Q_INVOKABLE void selectSection(int section);
+    Q_INVOKABLE void generateDragRaceEventsAtCursor();
+    Q_INVOKABLE void generateDragRaceEventsFromTriggerChannel();
+    Q_INVOKABLE void clearDragRaceEventsFromSelectedSection();
+    Q_INVOKABLE void beginLiveOffsetPreview(int section);
+    Q_INVOKABLE void updateLiveOffsetPreviewDataDelta(double dataDelta);
+    Q_INVOKABLE void commitLiveOffsetPreview();
+    Q_INVOKABLE void cancelLiveOffsetPreview();
+
+    // The shift to draw `section` with while its lap is dragged along x; 0 for every other one.
+    double liveOffsetPreviewFor(int section) const;
+    void resetLiveOffsetPreview();
+    // Moves the held bars and event points of one lap by a data-x delta; bar lists that another
+    // owner (the worker) still holds are copied first, so that owner keeps its unshifted bars.
+    void shiftCachedLapData(const LapIdentifier &lapId, double dataDelta);
+
+    // Plot accessors, GUI thread only. A bars result is the address of a held list, never null,
+    // valid until the store next changes; the others are implicitly shared copies.
+    const Bars *barsForFileAndChannel(KavoriId channel, const LapIdentifier &lap) const;
+    const Bars *valueForFileAndChannel(KavoriId channel, const LapIdentifier &lap) const;
+    const Bars *barsForSectionAndChannel(KavoriId channel, int section) const;
+    QList<KavoriId> previewChannelIds() const;
+    QMap<LapIdentifier, SharedBars> previewBarsForChannel(KavoriId channel) const;
+    QList<EventPoint> eventPointsForSection(int section) const;
+    ChannelIdToProperties eventPropertiesForSection(int section) const;
+    QList<CarPathCoordinate> referenceLapCarPath() const;
+    std::span<const CarPathCoordinate> visibleCarPathForSection(int section) const;
+    QList<QList<CarPathCoordinate>> carPathCoordinatesAtCursors() const;
+    QList<RaceMilestoneInformation> raceMilestonesForFile(const QString &pathAndFilename) const;
+    void requestLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds, int generation,
+                              quintptr requesterId);
 
 signals:
     void loadingProgressChanged(float loadingProgress);
@@ -287,6 +326,7 @@ signals:
     void isDistanceModeChanged(bool isDistanceMode);
     void trackMapShortListChanged(const QStringList &trackMapShortList);
     void trackMapShortListIndexChanged(int trackMapShortListIndex);
+    void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
     void cursorPositionSessionTimeChanged(LogXValue cursorPositionSessionTime);
     void cursorPositionSessionDistanceChanged(LogXValue cursorPositionSessionDistance);
     void cursorPositionLapNameChanged(const QString &cursorPositionLapName);
@@ -325,8 +365,24 @@ signals:
 
 public slots:
     bool set_selectedSection(int selectedSection);
+    bool sectionIsBeingDisplayed(int sectionIndex) const;
+    LapIdentifier lapIdOfSection(int sectionIndex) const;
+
+    void setVisibleWindowLeftAndRight(LogXValue leftX, LogXValue rightX);
+    void setVisibleWindow(LogXValue centreX, LogXValue width);
+    void setVisibleWindowCentre(LogXValue centreX);
+    void panVisibleWindow(LogXValue distance);
+    void panVisibleWindowRelative(double fractionOfVisible);
+    void zoomVisibleWindow(double factor);
+    void zoomVisibleWindowAboutDataX(double factor, double dataX);
+    void flushPendingNavigation();
+    void setNavigationGestureSustained(bool sustained);
+    void reportXValuePerPixel(LogXValue xPerPixel);
+    void reportPlotDataAreaWidth(double plotDataAreaWidthPx);
+    void refreshAllPlotData();
     bool set_trackMapShortList(const QStringList &trackMapShortList);
     bool set_trackMapShortListIndex(int trackMapShortListIndex);
+    bool set_trackMapInformation(const TrackMapInformation &trackMapInformation);
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
     bool set_eventIds(const QList<KavoriId> &eventIds);
@@ -408,6 +464,9 @@ private slots:
     void onLapMatrixBarsReady(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
                               const QList<QList<Bars>> &bars, int generation, quintptr requesterId);
     void onSectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
+    void onTrackMapInformationChanged(const TrackMapInformation &trackMapInformation);
+    void onTrackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
+                                             int trackMapShortListIndex);
 
 private:
     bool set_loadingProgress(float loadingProgress);
@@ -463,6 +522,24 @@ private:
 
     void applyRoot(const QString &path);
     void applyVisibleWindow(LogXValue leftX, LogXValue rightX);
+    void applyStampedVisibleWindow(const MonotonicDouble &leftX, const MonotonicDouble &rightX);
+    std::pair<LogXValue, LogXValue> clampVisibleWindow(LogXValue leftX, LogXValue rightX) const;
+    void requestVisibleWindow(LogXValue leftX, LogXValue rightX);
+    // Stores the window with fresh stamps and schedules one viewport announcement.
+    void publishVisibleWindow(LogXValue leftX, LogXValue rightX);
+    void sendDataRequest();
+    void navigationGesturePush();
+    void navigationGestureTick();
+    void navigationFlushTimeout();
+    bool navigationSettling() const;
+    // Whether a reported window belongs to the last data request.
+    bool windowMatchesRequest(LogXValue leftX, LogXValue rightX) const;
+    void scheduleLapBars();
+    void applyPendingLapBars();
+    void purgeStalePendingLapBars();
+    void adoptCursorPositions(const QList<LogXValue> &cursorPositions);
+    LapIdentifier selectedSectionLap() const;
+    MonotonicDouble::Stamp steadyStamp() const;
     void playbackTick();
     QList<KavoriId::Raw> channelModsIds() const;
     std::unique_ptr<SingleShotTimer> makeTimer(std::chrono::milliseconds interval);
@@ -514,6 +591,7 @@ private:
     bool m_isDistanceMode = false;
     QStringList m_trackMapShortList;
     int m_trackMapShortListIndex = 0;
+    TrackMapInformation m_trackMapInformation;
     LogXValue m_cursorPositionSessionTime = 0;
     LogXValue m_cursorPositionSessionDistance = 0;
     QString m_cursorPositionLapName;
@@ -595,6 +673,8 @@ private:
     // Announcement state shared by the open announcement and the distance warning.
     QSet<QString> m_announcedOpenFiles;
     bool m_distanceWarningActive = false;
+    // The track last announced, so a report of the same track does not announce it again.
+    QString m_announcedTrackName;
 
     ChannelValueListModel *m_channelValues = nullptr;
     ChannelListModelOLD *m_channelList = nullptr;

@@ -115,7 +115,61 @@ private slots:
     void qmlWritesChannelLists();
     void modelWithoutTheSignatures();
 
+    void navigationClampZoomPan_data();
+    void navigationClampZoomPan();
+    void navigationThrottle();
+    void navigationGesture();
+    void navigationStamps();
+    void navigationViewportAndPixels();
+    void sectionNavigation_data();
+    void sectionNavigation();
+    void sectionSelectionAndDragRace();
+    void liveOffsetPreview();
+    void liveOffsetPreviewEdges();
+    void commitShiftsHeldDataOnce();
+    void storeCoalescesBursts();
+    void storeWindowTolerance_data();
+    void storeWindowTolerance();
+    void storeSettlingHoldsAndPurges();
+    void storeReferenceLapSuppliesWindow_data();
+    void storeReferenceLapSuppliesWindow();
+    void storeRemovalSurvivesStaleBurst();
+    void barsReportsKeepALocalCursorMove();
+    void accessors();
+    void carPathView_data();
+    void carPathView();
+    void carPathAtCursors();
+    void eventPointsAndLapMatrix();
+    void trackReports();
+
 private:
+    // Boundaries 0..100, scale 1, and (10, 20) requested and sent, so later reports match it.
+    void openWindow(double left = 10, double right = 20)
+    {
+        reportCoordinates(XAxis::Time, 0, 100);
+        m_presenter->setVisibleWindowLeftAndRight(left, right);
+        m_presenter->flushPendingNavigation();
+        m_clock->advance(0ms);
+    }
+    void showLaps(const LapIDToInt &markers)
+    {
+        report([markers](LogsDataModelDouble *m) { emit m->fileSummariesChanged({}, markers, {}); });
+    }
+    void lapBars(const LapIdentifier &lap, const ChannelIDToSharedBars &normal, const ChannelIDToSharedBars &full,
+                 double left, double right, const QList<LogXValue> &cursors = {}, bool fullUpdated = true)
+    {
+        report([=](LogsDataModelDouble *m) {
+            emit m->lapsBarsChanged(lap, normal, full, kNaN, kNaN, left, right, cursors, fullUpdated);
+        });
+    }
+    QList<QVariantList> sentWindows()
+    {
+        syncCalls();
+        QList<QVariantList> windows;
+        for (const RecordedCall &call : m_worker->model()->callsNamed("selectDataInterval"))
+            windows.append(call.values);
+        return windows;
+    }
     void report(const std::function<void(LogsDataModelDouble *)> &emitter)
     {
         LogsDataModelDouble *model = m_worker->model();
@@ -138,6 +192,9 @@ private:
     std::unique_ptr<WorkerModelDouble> m_worker;
     std::unique_ptr<SettingsPresenter> m_settings;
     std::unique_ptr<LogsDataPresenter> m_presenter;
+    // The presenter's timers in the order it makes them: playback, navigation flush, gesture,
+    // viewport announcement, cursor flush, cursor announcement, then any made later.
+    std::vector<ManualTimer *> m_timers;
     QList<Toast> m_toasts;
     QMetaObject::Connection m_toastConnection;
 };
@@ -165,8 +222,12 @@ void TestLogsDataPresenter::init()
     m_worker = std::make_unique<WorkerModelDouble>();
     m_settings = std::make_unique<SettingsPresenter>();
     ManualClock *clock = m_clock.get();
-    m_presenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_worker->model(), *clock,
-                                                      [clock] { return std::make_unique<ManualTimer>(clock); });
+    m_timers.clear();
+    m_presenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_worker->model(), *clock, [this, clock] {
+        auto timer = std::make_unique<ManualTimer>(clock);
+        m_timers.push_back(timer.get());
+        return timer;
+    });
     syncCalls();
 }
 
@@ -906,7 +967,7 @@ void TestLogsDataPresenter::importTrackFile_data()
 void TestLogsDataPresenter::importTrackFile()
 {
     QFETCH(QString, caseName);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tracks");
+    const QString folder = writableTracksFolder();
     QDir(folder).removeRecursively();
     if (caseName != QLatin1String("missing folder"))
         QVERIFY(QDir().mkpath(folder));
@@ -1037,6 +1098,679 @@ void TestLogsDataPresenter::modelWithoutTheSignatures()
     alone.openFile(QStringLiteral("/l/a.klo"));
     QVERIFY(alone.loadingOrClosing());
     QVERIFY(g_faults.isEmpty());
+}
+
+
+namespace {
+
+SharedBars barsAt(std::initializer_list<double> starts)
+{
+    auto bars = std::make_shared<Bars>();
+    for (double x : starts)
+        bars->append(LogBar::fromSamples({x, 1}, {x, 0}, {x + 0.5, 2}, {x + 1, 1}, x, x + 1));
+    return bars;
+}
+
+const LapIdentifier kLapA{QStringLiteral("/logs/a.klo"), 0};
+const LapIdentifier kLapB{QStringLiteral("/logs/b.klo"), 1};
+const LapIdentifier kLapC{QStringLiteral("/logs/c.klo"), 2};
+const KavoriId kRpm(101);
+const KavoriId kSpeed(102);
+
+QPair<double, double> windowOf(const LogsDataPresenter &p) { return {p.navigationLeftX(), p.navigationRightX()}; }
+
+} // namespace
+
+void TestLogsDataPresenter::navigationClampZoomPan_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    // Every row starts from the window (50, 100) inside the boundaries 0..100.
+    QTest::newRow("narrower than the minimum") << "leftRight" << 10.0 << 10.001 << 9.99425 << 10.00675;
+    QTest::newRow("left of the range") << "leftRight" << -20.0 << 30.0 << 0.0 << 50.0;
+    QTest::newRow("right of the range") << "leftRight" << 80.0 << 120.0 << 60.0 << 100.0;
+    QTest::newRow("wider than the range, from the left") << "leftRight" << -20.0 << 150.0 << 0.0 << 100.0;
+    QTest::newRow("wider than the range, from inside") << "leftRight" << 20.0 << 150.0 << 0.0 << 100.0;
+    QTest::newRow("NaN ends take the boundaries") << "leftRight" << kNaN << kNaN << 0.0 << 100.0;
+    QTest::newRow("zoom about a point inside") << "zoomAbout" << 0.5 << 75.0 << 62.5 << 87.5;
+    QTest::newRow("zoom about a point off the window: the centre") << "zoomAbout" << 0.5 << 200.0 << 62.5 << 87.5;
+    QTest::newRow("zoom keeps the point's share") << "zoomAbout" << 0.5 << 60.0 << 55.0 << 80.0;
+    QTest::newRow("zoom factor 0") << "zoomAbout" << 0.0 << 75.0 << 50.0 << 100.0;
+    QTest::newRow("zoom about NaN") << "zoomAbout" << 2.0 << kNaN << 50.0 << 100.0;
+    QTest::newRow("zoom out about the centre, into the boundary") << "zoom" << 1.5 << 0.0 << 25.0 << 100.0;
+    QTest::newRow("pan relative into the boundary") << "panRelative" << 0.1 << 0.0 << 50.0 << 100.0;
+    QTest::newRow("pan back") << "pan" << -20.0 << 0.0 << 30.0 << 80.0;
+    QTest::newRow("centre") << "centre" << 40.0 << 0.0 << 15.0 << 65.0;
+    QTest::newRow("centre and width") << "window" << 40.0 << 10.0 << 35.0 << 45.0;
+}
+
+void TestLogsDataPresenter::navigationClampZoomPan()
+{
+    QFETCH(QString, op);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, left);
+    QFETCH(double, right);
+    reportCoordinates(XAxis::Time, 0, 100);
+    m_presenter->setVisibleWindowLeftAndRight(50, 100);
+    if (op == "leftRight")
+        m_presenter->setVisibleWindowLeftAndRight(a, b);
+    else if (op == "zoomAbout")
+        m_presenter->zoomVisibleWindowAboutDataX(a, b);
+    else if (op == "zoom")
+        m_presenter->zoomVisibleWindow(a);
+    else if (op == "panRelative")
+        m_presenter->panVisibleWindowRelative(a);
+    else if (op == "pan")
+        m_presenter->panVisibleWindow(a);
+    else if (op == "centre")
+        m_presenter->setVisibleWindowCentre(a);
+    else if (op == "window")
+        m_presenter->setVisibleWindow(a, b);
+    QVERIFY(qAbs(m_presenter->navigationLeftX() - left) < 1e-9);
+    QVERIFY(qAbs(m_presenter->navigationRightX() - right) < 1e-9);
+    QVERIFY(qAbs(m_presenter->navigationWidthX() - (right - left)) < 1e-9);
+}
+
+void TestLogsDataPresenter::navigationThrottle()
+{
+    // Before a log opens, a zoom of the zero-width window publishes nothing, least of all NaN.
+    QSignalSpy leftChanged(m_presenter.get(), &LogsDataPresenter::navigationLeftXChanged);
+    m_presenter->zoomVisibleWindowAboutDataX(0.5, 0);
+    QCOMPARE(leftChanged.count(), 0);
+    QCOMPARE(m_presenter->navigationLeftX(), 0.0);
+
+    reportCoordinates(XAxis::Time, 0, 100);
+    m_presenter->setVisibleWindowLeftAndRight(10, 20);
+    m_clock->advance(50ms);
+    m_presenter->setVisibleWindowLeftAndRight(30, 40);
+    m_clock->advance(79ms);
+    QVERIFY(sentWindows().isEmpty());
+    m_clock->advance(1ms);
+    QCOMPARE(sentWindows(), (QList<QVariantList>{{30.0, 40.0, 1000u}}));
+    // Nothing more is pending.
+    m_presenter->flushPendingNavigation();
+    m_clock->advance(500ms);
+    QCOMPARE(sentWindows().size(), 1);
+}
+
+void TestLogsDataPresenter::navigationGesture()
+{
+    reportCoordinates(XAxis::Time, 0, 1000);
+    m_presenter->setNavigationGestureSustained(true);
+    for (int step = 0; step < 44; ++step) { // about 700 ms of a request every 16 ms
+        m_presenter->setVisibleWindowLeftAndRight(step, step + 10);
+        m_clock->advance(16ms);
+    }
+    const QList<QVariantList> during = sentWindows();
+    // At once, then one per 300 ms: at 0, about 300 and about 600 ms.
+    QCOMPARE(during.size(), 3);
+    QCOMPARE(during.first().first().toDouble(), 0.0);
+    m_presenter->setNavigationGestureSustained(false);
+    m_presenter->flushPendingNavigation();
+    const QList<QVariantList> after = sentWindows();
+    QCOMPARE(after.size(), 4);
+    QCOMPARE(after.last(), (QVariantList{43.0, 53.0, 1000u}));
+}
+
+void TestLogsDataPresenter::navigationStamps()
+{
+    openWindow(10, 20);
+    auto barsReport = [this](double l, double r, MonotonicDouble::Stamp stamp) {
+        report([=](LogsDataModelDouble *m) {
+            emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(l, stamp), MonotonicDouble(r, stamp), {});
+        });
+    };
+    const MonotonicDouble::Stamp older = m_presenter->navigationLeftXStamped().stamp() - 1;
+    // An answer older than the local window is not applied.
+    barsReport(10.0005, 20.0005, older);
+    QCOMPARE(windowOf(*m_presenter), qMakePair(10.0, 20.0));
+    // While a local request waits, no answer is applied at all, however new.
+    m_presenter->setVisibleWindowLeftAndRight(30, 40);
+    m_clock->advance(10ms);
+    const MonotonicDouble::Stamp newer = m_presenter->navigationLeftXStamped().stamp() + 1000;
+    barsReport(kNaN, kNaN, newer);
+    QCOMPARE(windowOf(*m_presenter), qMakePair(30.0, 40.0));
+    m_clock->advance(80ms);
+    barsReport(30.0002, 40.0002, newer);
+    QCOMPARE(windowOf(*m_presenter), qMakePair(30.0002, 40.0002));
+    // A loaded log sets its window at once and ends the wait.
+    m_presenter->setVisibleWindowLeftAndRight(50, 60);
+    report([](LogsDataModelDouble *m) { emit m->logLoaded(0, 100, 5, 15, {}, 0, 0); });
+    QCOMPARE(windowOf(*m_presenter), qMakePair(5.0, 15.0));
+    m_clock->advance(200ms);
+    QCOMPARE(sentWindows().size(), 2); // (10, 20) and (30, 40); (50, 60) was overtaken
+}
+
+void TestLogsDataPresenter::navigationViewportAndPixels()
+{
+    reportCoordinates(XAxis::Time, 0, 100);
+    QSignalSpy viewport(m_presenter.get(), &LogsDataPresenter::navigationViewportChanged);
+    m_presenter->setVisibleWindowLeftAndRight(10, 20);
+    m_presenter->panVisibleWindow(5);
+    m_presenter->zoomVisibleWindow(2);
+    QCOMPARE(viewport.count(), 0);
+    m_clock->advance(0ms);
+    QCOMPARE(viewport.count(), 1);
+    QCOMPARE(viewport.at(0), (QVariantList{10.0, 30.0, 20.0}));
+
+    auto sentQuantities = [this] {
+        syncCalls();
+        QList<int> quantities;
+        for (const RecordedCall &call : m_worker->model()->callsNamed("set_linePlotBarsQuantity"))
+            quantities.append(call.values.first().toInt());
+        return quantities;
+    };
+    const QList<std::pair<double, QList<int>>> widths{
+        {300, {512}}, {1000, {512, 1024}}, {900, {512, 1024}}, {3000, {512, 1024, 3072}},
+        {5000, {512, 1024, 3072, 4096}}, {kNaN, {512, 1024, 3072, 4096}}};
+    for (const auto &[px, expected] : widths) {
+        m_presenter->reportPlotDataAreaWidth(px);
+        QCOMPARE(sentQuantities(), expected);
+    }
+
+    QSignalSpy pixel(m_presenter.get(), &LogsDataPresenter::singlePixelXChangeApproximationChanged);
+    for (double x : {0.5, 0.25, 0.75, 0.0, -1.0, kNaN})
+        m_presenter->reportXValuePerPixel(x);
+    QCOMPARE(m_presenter->singlePixelXChangeApproximation(), 0.25);
+    QCOMPARE(pixel.count(), 2);
+}
+
+void TestLogsDataPresenter::sectionNavigation_data()
+{
+    QTest::addColumn<QList<int>>("displayed");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("moves"); // n = next, p = previous
+    QTest::addColumn<QList<int>>("visited");
+    QTest::newRow("three: next") << QList<int>{0, 1, 2} << 0 << "nnn" << QList<int>{1, 2, 0};
+    QTest::newRow("three: previous") << QList<int>{0, 1, 2} << 0 << "ppp" << QList<int>{2, 1, 0};
+    QTest::newRow("gap, next from 1") << QList<int>{0, 2} << 1 << "n" << QList<int>{2};
+    QTest::newRow("gap, previous from 1") << QList<int>{0, 2} << 1 << "p" << QList<int>{0};
+    QTest::newRow("no reference: next wraps to 0") << QList<int>{1, 2} << 2 << "npn" << QList<int>{0, 2, 0};
+    QTest::newRow("no reference: from 0") << QList<int>{1, 2} << 0 << "n" << QList<int>{1};
+    QTest::newRow("nothing displayed") << QList<int>{} << 1 << "np" << QList<int>{1, 1};
+}
+
+void TestLogsDataPresenter::sectionNavigation()
+{
+    QFETCH(QList<int>, displayed);
+    QFETCH(int, start);
+    QFETCH(QString, moves);
+    QFETCH(QList<int>, visited);
+    const QList<LapIdentifier> laps{kLapA, kLapB, kLapC};
+    LapIDToInt markers;
+    for (int section : displayed)
+        markers.insert(laps.at(section), section);
+    showLaps(markers);
+    m_presenter->set_selectedSection(start);
+    QList<int> seen;
+    for (QChar move : moves) {
+        if (move == QLatin1Char('n'))
+            m_presenter->selectNextSection();
+        else
+            m_presenter->selectPreviousSection();
+        seen.append(m_presenter->selectedSection());
+    }
+    QCOMPARE(seen, visited);
+}
+
+void TestLogsDataPresenter::sectionSelectionAndDragRace()
+{
+    showLaps({{kLapA, 0}, {kLapB, 1}});
+    QSignalSpy selected(m_presenter.get(), &LogsDataPresenter::selectedSectionChanged);
+    QVERIFY(m_presenter->set_selectedSection(5));
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), 5);
+    m_presenter->selectSection(2); // not displayed
+    m_presenter->selectSection(5);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(m_presenter->lapIdOfSection(7), (LapIdentifier{QString(), 0}));
+    QVERIFY(!m_presenter->sectionIsBeingDisplayed(-1));
+
+    // The drag-race tools act on the selected section's lap, which section 5 has not.
+    m_presenter->generateDragRaceEventsAtCursor();
+    m_presenter->set_selectedSection(1);
+    m_presenter->generateDragRaceEventsFromTriggerChannel();
+    m_presenter->clearDragRaceEventsFromSelectedSection();
+    m_presenter->set_selectedSection(5);
+    syncCalls();
+    LogsDataModelDouble *model = m_worker->model();
+    QCOMPARE(model->callsNamed("generateDragRaceEventsAtCursor").at(0).values.at(0).value<LapIdentifier>(),
+             (LapIdentifier{QString(), 0}));
+    QCOMPARE(model->callsNamed("generateDragRaceEventsFromTriggerChannel").at(0).values.at(0).value<LapIdentifier>(),
+             kLapB);
+    QCOMPARE(model->callsNamed("clearDragRaceEventsFromSelectedSection").at(0).values.at(0).value<LapIdentifier>(),
+             kLapB);
+    QVERIFY(!m_presenter->sectionIsBeingDisplayed(5));
+    QList<int> handed;
+    for (const RecordedCall &call : model->callsNamed("set_selectedSection"))
+        handed.append(call.values.first().toInt());
+    QCOMPARE(handed, (QList<int>{5, 1, 5}));
+
+    // The model's next loading-or-closing report brings the selection back to a shown section.
+    report([](LogsDataModelDouble *m) { emit m->loadingOrClosingChanged(false); });
+    QCOMPARE(m_presenter->selectedSection(), 0);
+}
+
+void TestLogsDataPresenter::liveOffsetPreview()
+{
+    report([](LogsDataModelDouble *m) {
+        emit m->coordinateSystemChanged(0, 100, kNaN, kNaN, {}, 0.001, QStringLiteral("t"), XAxis::Time, 0);
+    });
+    showLaps({{kLapA, 0}, {kLapB, 1}});
+    QSignalSpy preview(m_presenter.get(), &LogsDataPresenter::liveOffsetPreviewChanged);
+    m_presenter->beginLiveOffsetPreview(1);
+    m_presenter->updateLiveOffsetPreviewDataDelta(0.5);
+    m_presenter->updateLiveOffsetPreviewDataDelta(0.0);
+    m_presenter->updateLiveOffsetPreviewDataDelta(-0.2);
+    m_presenter->updateLiveOffsetPreviewDataDelta(kNaN);
+    QVERIFY(qAbs(m_presenter->liveOffsetPreviewFor(1) - 0.3) < 1e-12);
+    QCOMPARE(m_presenter->liveOffsetPreviewFor(0), 0.0);
+    m_presenter->commitLiveOffsetPreview();
+    QCOMPARE(preview.count(), 3);
+    for (const QVariantList &args : preview)
+        QCOMPARE(args.at(0).toInt(), 1);
+    QCOMPARE(m_presenter->liveOffsetPreviewFor(1), 0.0);
+
+    m_presenter->beginLiveOffsetPreview(0);
+    m_presenter->updateLiveOffsetPreviewDataDelta(0.002);
+    m_presenter->commitLiveOffsetPreview();
+    syncCalls();
+    const QList<RecordedCall> plain = m_worker->model()->callsNamed("changeLapOffsetByDelta");
+    QCOMPARE(plain.size(), 1);
+    QCOMPARE(plain.at(0).values.at(0).value<LapIdentifier>(), kLapB);
+    QVERIFY(qAbs(plain.at(0).values.at(1).toDouble() - 300.0) < 1e-9);
+    const QList<RecordedCall> scrolling = m_worker->model()->callsNamed("changeLapOffsetByDeltaAndScroll");
+    QCOMPARE(scrolling.size(), 1);
+    QCOMPARE(scrolling.at(0).values.at(0).value<LapIdentifier>(), kLapA);
+    QVERIFY(qAbs(scrolling.at(0).values.at(1).toDouble() - 2.0) < 1e-9);
+}
+
+void TestLogsDataPresenter::liveOffsetPreviewEdges()
+{
+    showLaps({{kLapA, 0}, {kLapB, 1}});
+    QSignalSpy preview(m_presenter.get(), &LogsDataPresenter::liveOffsetPreviewChanged);
+    // Scale 0 (no coordinates yet): the model delta is the preview delta.
+    m_presenter->beginLiveOffsetPreview(1);
+    m_presenter->updateLiveOffsetPreviewDataDelta(0.25);
+    m_presenter->commitLiveOffsetPreview();
+    // A zero total cancels, with its signal, and sends nothing.
+    m_presenter->beginLiveOffsetPreview(1);
+    m_presenter->updateLiveOffsetPreviewDataDelta(0.5);
+    m_presenter->updateLiveOffsetPreviewDataDelta(-0.5);
+    preview.clear();
+    m_presenter->commitLiveOffsetPreview();
+    QCOMPARE(preview.count(), 1);
+    // A negative section is announced and leaves no preview; an update then does nothing.
+    m_presenter->beginLiveOffsetPreview(-1);
+    QCOMPARE(preview.count(), 2);
+    QCOMPARE(preview.at(1).at(0).toInt(), -1);
+    m_presenter->updateLiveOffsetPreviewDataDelta(1.0);
+    QCOMPARE(m_presenter->liveOffsetPreviewFor(-1), 0.0);
+    m_presenter->cancelLiveOffsetPreview();
+    m_presenter->commitLiveOffsetPreview();
+    QCOMPARE(preview.count(), 2);
+    // A section not displayed cancels at the commit.
+    m_presenter->beginLiveOffsetPreview(2);
+    m_presenter->updateLiveOffsetPreviewDataDelta(1.0);
+    m_presenter->commitLiveOffsetPreview();
+    QCOMPARE(preview.count(), 5);
+    syncCalls();
+    const QList<RecordedCall> sent = m_worker->model()->callsNamed("changeLapOffsetByDelta");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).values.at(1).toDouble(), 0.25);
+}
+
+void TestLogsDataPresenter::commitShiftsHeldDataOnce()
+{
+    openWindow(10, 20);
+    showLaps({{kLapA, 0}, {kLapB, 1}});
+    const SharedBars held = barsAt({10, 11});
+    lapBars(kLapB, {{kRpm, held}}, {{kRpm, barsAt({10})}}, 10, 20);
+    EventPoint point;
+    point.x = 12;
+    report([=](LogsDataModelDouble *m) { emit m->eventPointsChanged(kLapB, {point}, {}); });
+    m_clock->advance(0ms);
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapB), held.get());
+
+    m_presenter->beginLiveOffsetPreview(1);
+    m_presenter->updateLiveOffsetPreviewDataDelta(2.0);
+    m_presenter->commitLiveOffsetPreview();
+    const Bars *shifted = m_presenter->barsForFileAndChannel(kRpm, kLapB);
+    // The worker's list keeps its bars; the presenter's copy moved.
+    QVERIFY(shifted != held.get());
+    QCOMPARE(held->at(0).xStart, 10.0);
+    QCOMPARE(shifted->at(0).xStart, 12.0);
+    QCOMPARE(shifted->at(1).points().first().x(), 13.0);
+    QCOMPARE(m_presenter->valueForFileAndChannel(kRpm, kLapB)->at(0).xStart, 12.0);
+    QCOMPARE(m_presenter->eventPointsForSection(1).at(0).x, 14.0);
+
+    // The model's first answer for the lap, already shifted, is skipped; the next one is applied.
+    QSignalSpy events(m_presenter.get(), &LogsDataPresenter::eventPointsChanged);
+    const SharedBars answer = barsAt({12, 13});
+    lapBars(kLapB, {{kRpm, answer}}, {}, 10, 20, {}, false);
+    m_clock->advance(0ms);
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapB), shifted);
+    report([=](LogsDataModelDouble *m) { emit m->eventPointsChanged(kLapB, {point}, {}); });
+    QCOMPARE(events.count(), 0);
+    QCOMPARE(m_presenter->eventPointsForSection(1).at(0).x, 14.0);
+    lapBars(kLapB, {{kRpm, answer}}, {}, 10, 20, {}, false);
+    m_clock->advance(0ms);
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapB), answer.get());
+    report([=](LogsDataModelDouble *m) { emit m->eventPointsChanged(kLapB, {point}, {}); });
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(m_presenter->eventPointsForSection(1).at(0).x, 12.0);
+}
+
+void TestLogsDataPresenter::storeCoalescesBursts()
+{
+    openWindow(10, 20);
+    QSignalSpy normal(m_presenter.get(), &LogsDataPresenter::normalFidelityBarsChanged);
+    QSignalSpy full(m_presenter.get(), &LogsDataPresenter::fullFidelityBarsChanged);
+    QSignalSpy visible(m_presenter.get(), &LogsDataPresenter::visibleAreaChanged);
+    const SharedBars firstFull = barsAt({1});
+    const SharedBars secondNormal = barsAt({2});
+    lapBars(kLapA, {{kRpm, barsAt({0})}}, {{kRpm, firstFull}}, 10, 20, {}, true);
+    lapBars(kLapA, {{kRpm, secondNormal}}, {{kRpm, barsAt({3})}}, 10, 20, {}, false);
+    lapBars(kLapB, {{kRpm, barsAt({4})}}, {}, 10, 20, {}, false);
+    QCOMPARE(normal.count(), 0);
+    m_clock->advance(0ms);
+    QCOMPARE(normal.count(), 1);
+    QCOMPARE(normal.at(0).at(0).toInt(), -1);
+    QCOMPARE(full.count(), 1);
+    QCOMPARE(visible.count(), 1);
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapA), secondNormal.get());
+    QCOMPARE(m_presenter->valueForFileAndChannel(kRpm, kLapA), firstFull.get());
+    QVERIFY(m_presenter->valueForFileAndChannel(kRpm, kLapB)->isEmpty());
+
+    // A lap with empty normal bars leaves both maps.
+    lapBars(kLapA, {}, {}, 10, 20);
+    m_clock->advance(0ms);
+    QCOMPARE(normal.count(), 2);
+    QCOMPARE(full.count(), 2);
+    QVERIFY(m_presenter->barsForFileAndChannel(kRpm, kLapA)->isEmpty());
+    QVERIFY(m_presenter->valueForFileAndChannel(kRpm, kLapA)->isEmpty());
+}
+
+void TestLogsDataPresenter::storeWindowTolerance_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("0.0005 at each end") << 0.0005 << true;
+    QTest::newRow("0.002 at one end") << 0.002 << false;
+}
+
+void TestLogsDataPresenter::storeWindowTolerance()
+{
+    QFETCH(double, offset);
+    QFETCH(bool, applied);
+    openWindow(10, 10.5);
+    QSignalSpy normal(m_presenter.get(), &LogsDataPresenter::normalFidelityBarsChanged);
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10 + offset, 10.5 + (applied ? offset : 0));
+    lapBars(kLapB, {{kRpm, barsAt({10})}}, {}, kNaN, kNaN);
+    m_clock->advance(0ms);
+    QCOMPARE(normal.count(), applied ? 1 : 0);
+    // A stale window drops every other pending entry with it.
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapB)->isEmpty(), !applied);
+}
+
+void TestLogsDataPresenter::storeSettlingHoldsAndPurges()
+{
+    openWindow(10, 20);
+    QSignalSpy normal(m_presenter.get(), &LogsDataPresenter::normalFidelityBarsChanged);
+    m_presenter->setVisibleWindowLeftAndRight(30, 40); // settling until the flush
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20);   // for the window being left
+    lapBars(kLapB, {{kRpm, barsAt({30})}}, {}, kNaN, kNaN); // no window: kept
+    m_clock->advance(0ms);
+    QCOMPARE(normal.count(), 0);
+    m_clock->advance(80ms); // sends (30, 40), purges the stale entry, applies the rest
+    QCOMPARE(normal.count(), 1);
+    QVERIFY(m_presenter->barsForFileAndChannel(kRpm, kLapA)->isEmpty());
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapB)->size(), 1);
+}
+
+void TestLogsDataPresenter::storeReferenceLapSuppliesWindow_data()
+{
+    QTest::addColumn<LapIdentifier>("reference");
+    QTest::addColumn<LapIdentifier>("overlay");
+    QTest::newRow("reference first in key order") << kLapA << kLapB;
+    QTest::newRow("reference last in key order") << kLapC << kLapA;
+}
+
+void TestLogsDataPresenter::storeReferenceLapSuppliesWindow()
+{
+    QFETCH(LapIdentifier, reference);
+    QFETCH(LapIdentifier, overlay);
+    reportCoordinates(XAxis::Time, 0, 100);
+    showLaps({{reference, 0}, {overlay, 1}});
+    m_clock->advance(1ms); // the window below is newer than the construction stamps
+    lapBars(overlay, {{kRpm, barsAt({1})}}, {}, 20, 30, {25});
+    lapBars(reference, {{kRpm, barsAt({1})}}, {}, 40, 50, {45, 47});
+    m_clock->advance(0ms);
+    QCOMPARE(windowOf(*m_presenter), qMakePair(40.0, 50.0));
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{45, 47}));
+
+    // Without the reference lap the first entry gives the window and no cursors.
+    m_clock->advance(1ms);
+    lapBars(overlay, {{kRpm, barsAt({1})}}, {}, 60, 70, {65});
+    m_clock->advance(0ms);
+    QCOMPARE(windowOf(*m_presenter), qMakePair(60.0, 70.0));
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{45, 47}));
+}
+
+void TestLogsDataPresenter::storeRemovalSurvivesStaleBurst()
+{
+    openWindow(10, 20);
+    showLaps({{kLapA, 0}, {kLapB, 1}});
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {{kRpm, barsAt({10})}}, 10, 20);
+    lapBars(kLapB, {{kRpm, barsAt({10})}}, {{kRpm, barsAt({10})}}, 10, 20);
+    m_clock->advance(0ms);
+    m_presenter->setVisibleWindowLeftAndRight(30, 40);
+    m_presenter->flushPendingNavigation();
+    QSignalSpy normal(m_presenter.get(), &LogsDataPresenter::normalFidelityBarsChanged);
+    QSignalSpy full(m_presenter.get(), &LogsDataPresenter::fullFidelityBarsChanged);
+    // A burst for (10, 20) arrives after (30, 40) was asked for: lap B was closed meanwhile.
+    lapBars(kLapA, {{kRpm, barsAt({11})}}, {}, 10, 20, {}, false);
+    lapBars(kLapB, {}, {}, 10, 20);
+    m_clock->advance(0ms);
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapA)->at(0).xStart, 10.0);
+    QVERIFY(m_presenter->barsForFileAndChannel(kRpm, kLapB)->isEmpty());
+    QVERIFY(m_presenter->valueForFileAndChannel(kRpm, kLapB)->isEmpty());
+    QCOMPARE(normal.count(), 1);
+    QCOMPARE(full.count(), 1);
+}
+
+void TestLogsDataPresenter::barsReportsKeepALocalCursorMove()
+{
+    openWindow(10, 20);
+    showLaps({{kLapA, 0}});
+    ManualTimer *cursorFlush = m_timers.at(4);
+    QCOMPARE(cursorFlush->interval(), 80ms);
+    // While a local cursor move waits to be sent, neither report may pull the cursor back.
+    cursorFlush->start();
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20, {12});
+    m_clock->advance(0ms);
+    report([](LogsDataModelDouble *m) {
+        emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(10, 0), MonotonicDouble(20, 0), {13});
+    });
+    QVERIFY(m_presenter->cursorPositions().isEmpty());
+    cursorFlush->stop();
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20, {12});
+    m_clock->advance(0ms);
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{12}));
+    report([](LogsDataModelDouble *m) {
+        emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(10, 0), MonotonicDouble(20, 0), {13});
+    });
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{13}));
+}
+
+void TestLogsDataPresenter::accessors()
+{
+    openWindow(10, 20);
+    showLaps({{kLapA, 0}, {kLapB, 1}});
+    const SharedBars rpm = barsAt({10, 11});
+    lapBars(kLapA, {{kRpm, rpm}, {kSpeed, SharedBars()}}, {}, 10, 20);
+    m_clock->advance(0ms);
+    const Bars *empty = m_presenter->barsForFileAndChannel(kSpeed, kLapA); // null pointer held
+    QVERIFY(empty && empty->isEmpty());
+    QCOMPARE(m_presenter->barsForFileAndChannel(KavoriId(999), kLapA), empty);
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapC), empty);
+    QCOMPARE(m_presenter->valueForFileAndChannel(kRpm, kLapA), empty);
+    QCOMPARE(m_presenter->barsForSectionAndChannel(kRpm, 2), empty);
+    QCOMPARE(m_presenter->barsForSectionAndChannel(kRpm, 0), rpm.get());
+    QCOMPARE(m_presenter->barsForFileAndChannel(kRpm, kLapA), rpm.get());
+    QVERIFY(m_presenter->eventPointsForSection(2).isEmpty());
+    QVERIFY(m_presenter->eventPropertiesForSection(0).isEmpty());
+    QVERIFY(m_presenter->raceMilestonesForFile(QStringLiteral("/none")).isEmpty());
+
+    QSignalSpy previews(m_presenter.get(), &LogsDataPresenter::previewBarsChanged);
+    ChannelIDToLapIDBars preview;
+    preview[KavoriId(300)][kLapA] = rpm;
+    preview[KavoriId(7)][kLapA] = rpm;
+    report([=](LogsDataModelDouble *m) { emit m->previewsUpdated(preview); });
+    QCOMPARE(previews.count(), 1);
+    QCOMPARE(m_presenter->previewChannelIds(), (QList<KavoriId>{KavoriId(7), KavoriId(300)}));
+    QCOMPARE(m_presenter->previewBarsForChannel(KavoriId(7)).value(kLapA).get(), rpm.get());
+    QVERIFY(m_presenter->previewBarsForChannel(kRpm).isEmpty());
+}
+
+void TestLogsDataPresenter::carPathView_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QList<double>>("latitudes");
+    QTest::newRow("inside") << 1.5 << 2.5 << 0 << QList<double>{1, 2, 3};
+    QTest::newRow("after the last") << 5.0 << 6.0 << 0 << QList<double>{0, 1, 2, 3};
+    QTest::newRow("before the first") << -3.0 << -2.0 << 0 << QList<double>{0};
+    QTest::newRow("no window") << 0.0 << 0.0 << 0 << QList<double>{0, 1, 2, 3};
+    QTest::newRow("section not shown") << 1.5 << 2.5 << 2 << QList<double>{};
+    QTest::newRow("section 1") << 0.0 << 0.0 << 1 << QList<double>{10, 11};
+}
+
+void TestLogsDataPresenter::carPathView()
+{
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(int, section);
+    QFETCH(QList<double>, latitudes);
+    // Section 0 shows another lap in the markers; the view still follows the reference lap.
+    report([](LogsDataModelDouble *m) { emit m->referenceLapChanged({kLapA.first, -1}, kLapA); });
+    showLaps({{kLapC, 0}, {kLapB, 1}});
+    LapIDToCarPathTemporalCoordinates temporal{{kLapA, {0, 1, 2, 3}}, {kLapB, {0, 1}}, {kLapC, {0}}};
+    LapIDToCarPathSpatialCoordinates spatial{{kLapA, {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}},
+                                             {kLapB, {{10, 0, 0, 0}, {11, 0, 0, 0}}},
+                                             {kLapC, {{99, 0, 0, 0}}}};
+    report([=](LogsDataModelDouble *m) { emit m->carPathCoordinatesChanged(temporal, spatial); });
+    if (left < right) {
+        reportCoordinates(XAxis::Time, kNaN, kNaN);
+        m_presenter->setVisibleWindowLeftAndRight(left, right);
+    }
+    QList<double> seen;
+    for (const CarPathCoordinate &point : m_presenter->visibleCarPathForSection(section))
+        seen.append(point.latitude);
+    QCOMPARE(seen, latitudes);
+    QCOMPARE(m_presenter->referenceLapCarPath().size(), 4);
+}
+
+void TestLogsDataPresenter::carPathAtCursors()
+{
+    showLaps({{kLapA, 0}});
+    LapIDToCarPathTemporalCoordinates temporal{{kLapA, {0, 10, 20}}};
+    LapIDToCarPathSpatialCoordinates spatial{{kLapA, {{0, 0, 0, 350}, {10, 20, 30, 10}, {20, 0, 0, 90}}}};
+    report([=](LogsDataModelDouble *m) { emit m->carPathCoordinatesChanged(temporal, spatial); });
+    // No cursor: one NaN point per row.
+    for (const QList<CarPathCoordinate> &row : m_presenter->carPathCoordinatesAtCursors()) {
+        QCOMPARE(row.size(), 1);
+        QVERIFY(std::isnan(row.first().latitude));
+    }
+    reportCoordinates(XAxis::Time, 0, 100, {5, -1, 20});
+    const QList<QList<CarPathCoordinate>> rows = m_presenter->carPathCoordinatesAtCursors();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).size(), 3);
+    const CarPathCoordinate half = rows.at(0).at(0);
+    QCOMPARE(half.latitude, 5.0);
+    QCOMPARE(half.longitude, 10.0);
+    QCOMPARE(half.altitude, 15.0);
+    QVERIFY(qAbs(half.heading) < 1e-9); // 350 and 10 meet at 0, not 180
+    QCOMPARE(rows.at(0).at(1), (CarPathCoordinate{0, 0, 0, 350})); // before the first: the first
+    QVERIFY(std::isnan(rows.at(0).at(2).heading));                 // at the last: none
+    for (int section : {1, 2}) {
+        QCOMPARE(rows.at(section).size(), 1);
+        QVERIFY(std::isnan(rows.at(section).first().latitude));
+    }
+}
+
+void TestLogsDataPresenter::eventPointsAndLapMatrix()
+{
+    showLaps({{kLapA, 0}, {kLapB, 2}});
+    QSignalSpy events(m_presenter.get(), &LogsDataPresenter::eventPointsChanged);
+    EventPoint point;
+    point.x = 3;
+    ChannelIdToProperties properties;
+    properties[kRpm].name = QStringLiteral("Shift");
+    report([=](LogsDataModelDouble *m) { emit m->eventPointsChanged(kLapB, {point}, properties); });
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(events.at(0).at(0).toInt(), 2);
+    QCOMPARE(m_presenter->eventPointsForSection(2).size(), 1);
+    QCOMPARE(m_presenter->eventPropertiesForSection(2).value(kRpm).name, QStringLiteral("Shift"));
+    // A lap that is not compared is stored without a signal; an empty list removes.
+    report([=](LogsDataModelDouble *m) { emit m->eventPointsChanged(kLapC, {point}, {}); });
+    QCOMPARE(events.count(), 1);
+    report([=](LogsDataModelDouble *m) { emit m->eventPointsChanged(kLapB, {}, {}); });
+    QCOMPARE(events.count(), 2);
+    QVERIFY(m_presenter->eventPointsForSection(2).isEmpty());
+
+    m_presenter->requestLapMatrixBars({}, {kLapA}, 1, 7);
+    m_presenter->requestLapMatrixBars({kRpm}, {}, 2, 7);
+    m_presenter->requestLapMatrixBars({kRpm}, {kLapA, kLapB}, 3, 7);
+    syncCalls();
+    const QList<RecordedCall> sent = m_worker->model()->callsNamed("computeLapMatrixBars");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).values.at(1).value<QList<LapIdentifier>>(), (QList<LapIdentifier>{kLapA, kLapB}));
+    QCOMPARE(sent.at(0).values.at(2).toInt(), 3);
+    QCOMPARE(sent.at(0).thread, m_worker->thread());
+}
+
+void TestLogsDataPresenter::trackReports()
+{
+    QSignalSpy track(m_presenter.get(), &LogsDataPresenter::trackMapInformationChanged);
+    auto reportTrack = [this](const QString &name) {
+        TrackMapInformation information;
+        information.name = name;
+        information.trackInner = {TrackCoordinate{}};
+        report([=](LogsDataModelDouble *m) { emit m->trackMapInformationChanged(information); });
+    };
+    // The same track twice is announced once; an empty report forgets it, so it comes back.
+    for (const char *name : {"Alpha", "Alpha", "", "Alpha", "Beta"})
+        reportTrack(QString::fromLatin1(name));
+    QCOMPARE(track.count(), 5);
+    QCOMPARE(m_presenter->trackMapInformation().name, QStringLiteral("Beta"));
+    QStringList toasts;
+    for (const Toast &toast : m_toasts) {
+        QCOMPARE(toast.type, int(ToastManager::Info));
+        QCOMPARE(toast.durationMs, 4000);
+        toasts.append(toast.message);
+    }
+    QCOMPARE(toasts, (QStringList{"Track map: Alpha", "Track map: Alpha", "Track map: Beta"}));
+    QVERIFY(!m_presenter->set_trackMapInformation(m_presenter->trackMapInformation()));
+    QVERIFY(m_presenter->set_trackMapInformation(TrackMapInformation{}));
+    QCOMPARE(track.count(), 6);
+
+    TrackFileSummaryInformation first;
+    first.name = QStringLiteral("North loop");
+    TrackFileSummaryInformation second;
+    second.name = QStringLiteral("South loop");
+    report([=](LogsDataModelDouble *m) { emit m->trackMapSelectionShortlistRevised({first, second}, 1); });
+    QCOMPARE(m_presenter->trackMapShortList(), (QStringList{"North loop", "South loop"}));
+    QCOMPARE(m_presenter->trackMapShortListIndex(), 1);
+    syncCalls();
+    const QList<RecordedCall> picked = m_worker->model()->callsNamed("pickFinalTrackMapFromTrackMapShortList");
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.at(0).values.at(0).toInt(), 1);
 }
 
 QTEST_MAIN(TestLogsDataPresenter)

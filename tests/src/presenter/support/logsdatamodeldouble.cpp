@@ -95,6 +95,11 @@ void LogsDataModelDouble::changeLapSelection(const LapIdentifier &l, int m) { RE
 void LogsDataModelDouble::changeLapReference(const LapIdentifier &l) { RECORD(QVariant::fromValue(l)); }
 void LogsDataModelDouble::changeLapVisibility(const LapIdentifier &l, bool v) { RECORD(QVariant::fromValue(l), v); }
 void LogsDataModelDouble::changeLapOffset(const LapIdentifier &l, double o) { RECORD(QVariant::fromValue(l), o); }
+void LogsDataModelDouble::computeLapMatrixBars(const QList<KavoriId> &c, const QList<LapIdentifier> &l, int g,
+                                               quintptr r)
+{
+    RECORD(QVariant::fromValue(c), QVariant::fromValue(l), g, QVariant::fromValue(r));
+}
 void LogsDataModelDouble::changeLapOffsetByDelta(const LapIdentifier &l, double d) { RECORD(QVariant::fromValue(l), d); }
 void LogsDataModelDouble::changeLapOffsetByDeltaAndScroll(const LapIdentifier &l, double d)
 {
@@ -142,4 +147,6 @@ void registerPresenterTestTypes()
     registerLogBarTypes();
     registerEventPointTypes();
     registerAnalysisTypes();
+    registerTrackTypes();
+    registerTrackLibraryTypes();
 }

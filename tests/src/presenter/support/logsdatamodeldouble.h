@@ -17,6 +17,8 @@
 #include "kavoriid.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
+#include "trackdefinition.h"
+#include "tracklibrary.h"
 #include "xaxismode.h"
 
 #include <QByteArrayList>
@@ -92,6 +94,8 @@ public slots:
     void generateDragRaceEventsAtCursor(const LapIdentifier &lapId);
     void generateDragRaceEventsFromTriggerChannel(const LapIdentifier &lapId);
     void clearDragRaceEventsFromSelectedSection(const LapIdentifier &lapId);
+    void computeLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds, int generation,
+                              quintptr requesterId);
     void exportReferenceLog(int format, double startUs, double endUs, const QList<KavoriId> &channels,
                             const QString &path);
 
@@ -144,6 +148,9 @@ signals:
     void carPathTemporalCoordinateSystemChanged(const LapIDToCarPathTemporalCoordinates &temporal);
     void lapMatrixBarsReady(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
                             const QList<QList<Bars>> &bars, int generation, quintptr requesterId);
+    void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
+    void trackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
+                                           int trackMapShortListIndex);
     void exportProgress(float fraction);
     void exportFinished(bool ok, const QString &error);
 

@@ -1,0 +1,3 @@
+pellaris_benchmark(bench_logsdatapresenter
+  SOURCES bench_logsdatapresenter.cpp
+  LIBS presenter)
