@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace compactlogloader {
 
@@ -167,8 +168,11 @@ void recordConstant(const uint8_t *key, size_t keyLength, const uint8_t *value, 
         constants.insert(id, constant);
 }
 
+// On the series sink's road the frames go to it without a virtual call.
+template <typename Sink>
 struct Parser
 {
+    Sink &sink;
     const uint8_t *buffer;
     size_t length;
     CompactLogReadState &state;
@@ -228,7 +232,7 @@ struct Parser
         group.channelIds.reserve(group.channels.size());
         for (const CompactLogChannel &c : group.channels)
             group.channelIds.push_back(c.id);
-        state.sink->onGroupDefined(group.id, group.channelIds);
+        sink.onGroupDefined(group.id, group.channelIds, group.period);
         state.groupCache.clear();
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
@@ -313,7 +317,10 @@ struct Parser
                 channel.currentValue = x;
             frame[i] = double(channel.currentValue) * channel.factor;
         }
-        state.sink->onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
+        if constexpr (std::is_same_v<Sink, SeriesSink>)
+            sink.appendFrame(groupId, time, frame.data(), count);
+        else
+            sink.onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
     }
@@ -333,7 +340,7 @@ struct Parser
             qWarning() << "compactlog: Event id" << id << "has zero timestamp at pos" << offset;
         else
             time = state.timeBase.sinceBase(timestamp);
-        state.sink->onEvent(time, id, double(value));
+        sink.onEvent(time, id, double(value));
         stop = BlockStop::None;
         return 17;
     }
@@ -391,7 +398,7 @@ struct Parser
 
 } // namespace
 
-void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &) {}
+void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &, quint32) {}
 void CompactLogSink::onFrameStart(quint32, quint64) {}
 void CompactLogSink::onSample(int, quint32 channelId, quint64 time, double value)
 {
@@ -460,9 +467,12 @@ int enterStreaming(CompactLogReadState &state)
 
 } // namespace
 
-BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+namespace {
+
+template <typename Sink>
+BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
-    Parser parser{buffer, length, state, state.raw, state.frame};
+    Parser<Sink> parser{sink, buffer, length, state, state.raw, state.frame};
     size_t offset = 0;
     BlockStop stop = BlockStop::None;
     while (offset < length) {
@@ -499,6 +509,15 @@ BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, Com
     }
     parser.cover(offset);
     return {offset, stop};
+}
+
+} // namespace
+
+BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+{
+    if (auto *series = dynamic_cast<SeriesSink *>(state.sink))
+        return parseBlocks(*series, buffer, length, state);
+    return parseBlocks(*state.sink, buffer, length, state);
 }
 
 size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogReadState &state, int &code)
@@ -744,9 +763,11 @@ public:
         }
     }
 
-    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds) override
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period) override
     {
         uint8_t *p = reserve(Group, groupId, channelIds.size(), 16 + padded(4 * channelIds.size()));
+        const quint64 time = period;
+        std::memcpy(p + 8, &time, 8);
         std::memcpy(p + 16, channelIds.data(), 4 * channelIds.size());
     }
     void onEvent(quint64 time, quint32 id, double value) override
@@ -846,7 +867,7 @@ private:
             case Group: {
                 std::vector<quint32> ids(count);
                 std::memcpy(ids.data(), p + 16, 4 * count);
-                sink.onGroupDefined(head[1], ids);
+                sink.onGroupDefined(head[1], ids, quint32(time));
                 p += 16 + padded(4 * count);
                 break;
             }

@@ -122,7 +122,8 @@ class CompactLogSink
 {
 public:
     virtual ~CompactLogSink() = default;
-    virtual void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds);
+    // `period` in ticks of 100 microseconds, as the definition gives it.
+    virtual void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period);
     virtual void onFrameStart(quint32 groupId, quint64 time);
     virtual void onEvent(quint64 time, quint32 id, double value) = 0;
     virtual void onSample(int index, quint32 channelId, quint64 time, double value);
