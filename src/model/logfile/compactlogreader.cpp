@@ -230,8 +230,13 @@ struct Parser
         group.period = readU32(p + pos);
         pos += 4;
         group.channelIds.reserve(group.channels.size());
-        for (const CompactLogChannel &c : group.channels)
-            group.channelIds.push_back(c.id);
+        group.channelCount = group.channels.size();
+        if (group.channelCount > 1)
+            group.manyValues.resize(group.channelCount);
+        for (size_t i = 0; i < group.channelCount; ++i) {
+            group.channelIds.push_back(group.channels[i].id);
+            group.values()[i].factor = group.channels[i].factor;
+        }
         sink.onGroupDefined(group.id, group.channelIds, group.period);
         state.groupCache.clear();
         state.groups.insert(group.id, std::move(group));
@@ -282,9 +287,18 @@ struct Parser
             absolute = readU64(p + 5);
             pos = p + 13;
         }
-        const size_t count = group.channels.size();
-        if (const Decode d = decodeValues(end, pos, tag & 1, int(count), raw); d != Decode::Ok)
-            return failed(d);
+        const size_t count = group.channelCount;
+        // Most groups of a device log hold one channel: its value needs no list.
+        quint64 one = 0;
+        const quint64 *decoded = &one;
+        if (count == 1 && !(tag & 1)) {
+            if (const Decode d = varint64(end, pos, one); d != Decode::Ok)
+                return failed(d);
+        } else {
+            if (const Decode d = decodeValues(end, pos, tag & 1, int(count), raw); d != Decode::Ok)
+                return failed(d);
+            decoded = raw.data();
+        }
 
         quint64 timestamp = 0;
         if (!delta) {
@@ -308,14 +322,15 @@ struct Parser
 
         if (frame.size() < count)
             frame.resize(count);
+        CompactLogValue *values = group.values();
         for (size_t i = 0; i < count; ++i) {
-            CompactLogChannel &channel = group.channels[i];
-            const qint64 x = varint::zigZagDecode64(raw[i]);
+            CompactLogValue &value = values[i];
+            const qint64 x = varint::zigZagDecode64(decoded[i]);
             if (delta)
-                channel.currentValue = qint64(quint64(channel.currentValue) + quint64(x));
+                value.current = qint64(quint64(value.current) + quint64(x));
             else if (x != 0)
-                channel.currentValue = x;
-            frame[i] = double(channel.currentValue) * channel.factor;
+                value.current = x;
+            frame[i] = double(value.current) * value.factor;
         }
         if constexpr (std::is_same_v<Sink, SeriesSink>)
             sink.appendFrame(groupId, time, frame.data(), count);

@@ -50,16 +50,30 @@ struct CompactLogChannel
     double factor = 1; // 10^-decimalPlaces
     QByteArray name;
     QByteArray units;
-    qint64 currentValue = 0;
 };
 
-struct CompactLogGroup
+// A channel's value as the values blocks leave it, and its scale.
+struct CompactLogValue
 {
+    qint64 current = 0;
+    double factor = 1;
+};
+
+// What every values block of the group reads and writes lies in the group's first cache line;
+// a group of one channel keeps that channel's value there too. Hundreds of groups take turns
+// block by block, so each touches as few lines as it can.
+struct alignas(64) CompactLogGroup
+{
+    quint64 referenceTimestamp = 0; // nanoseconds; 0 while the group has none
     quint32 id = 0;
     quint32 period = 0; // ticks of 100 microseconds
-    quint64 referenceTimestamp = 0; // nanoseconds; 0 while the group has none
+    size_t channelCount = 0;
+    CompactLogValue single;                  // the value of a group of one channel
+    std::vector<CompactLogValue> manyValues; // or of each channel of a larger one
     std::vector<CompactLogChannel> channels;
     std::vector<quint32> channelIds; // the channels' ids, in the same order
+
+    CompactLogValue *values() { return channelCount > 1 ? manyValues.data() : &single; }
 };
 
 using CompactLogGroupTable = QHash<quint32, CompactLogGroup>;

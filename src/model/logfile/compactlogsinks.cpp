@@ -225,23 +225,21 @@ void SeriesSink::appendTimeElsewhere(GroupSeries &group, double time)
             return;
         }
         list = it->second = newTimeList();
-        list->times.append(time);
-        list->last = time;
+        list->append(time);
         group.times = list;
         group.timeCount = 1;
         return;
     }
     const qsizetype count = group.timeCount;
-    if (count < list->times.size() && list->times.at(count) == time) {
+    if (count < list->size && list->times.at(count) == time) {
         ++group.timeCount;
         return;
     }
     // The group's times leave the list's here: it goes on with its own copy.
     TimeList *own = newTimeList();
     for (qsizetype i = 0; i < count; ++i)
-        own->times.append(list->times.at(i));
-    own->times.append(time);
-    own->last = time;
+        own->append(list->times.at(i));
+    own->append(time);
     leaveTimeList(group);
     group.times = own;
     group.timeCount = count + 1;
@@ -266,6 +264,7 @@ void SeriesSink::leaveTimeList(GroupSeries &group)
     // No group counts on the list any more: no later one may join it, and its memory goes.
     unlistTimeList(list);
     list->times = GrowingList();
+    list->size = 0;
 }
 
 SharedTimes SeriesSink::takeTimes(GroupSeries &group, bool readDone)

@@ -88,13 +88,23 @@ public:
     // of its part.
     struct TimeList
     {
-        GrowingList times;
-        double last = 0; // the last time appended
-        int users = 0;   // groups counting on the list
+        // What a group that only counts reads, in the first line: the size and last time.
+        qsizetype size = 0;
+        double last = 0;
+        int users = 0; // groups counting on the list
         SharedTimes taken;
+        GrowingList times;
+
+        void append(double time)
+        {
+            times.append(time);
+            last = time;
+            ++size;
+        }
     };
 
-    struct GroupSeries
+    // The fields every frame reads come first, in the group's first line.
+    struct alignas(64) GroupSeries
     {
         TimeList *times = nullptr; // null until the group's first frame
         qsizetype timeCount = 0;   // the list's first timeCount times are the group's
@@ -148,10 +158,9 @@ private:
     void appendTime(GroupSeries &group, double time)
     {
         if (TimeList *list = group.times) {
-            const qsizetype n = list->times.size();
+            const qsizetype n = list->size;
             if (group.timeCount == n) {
-                list->times.append(time);
-                list->last = time;
+                list->append(time);
                 ++group.timeCount;
                 return;
             }
