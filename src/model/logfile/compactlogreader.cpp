@@ -332,8 +332,17 @@ struct Parser
                 value.current = x;
             frame[i] = double(value.current) * value.factor;
         }
-        if constexpr (std::is_same_v<Sink, SeriesSink>)
+        if constexpr (std::is_same_v<Sink, SeriesSink>) {
+            // The next block's group, while this one's values go out: hundreds of groups take
+            // turns, so their state is seldom in the nearest cache.
+            if (end - pos >= 5 && (*pos >> 3 == DeltaValuesBlock || *pos >> 3 == AbsoluteValuesBlock)) {
+                const quint32 nextId = readU32(pos + 1);
+                if (const CompactLogGroup *next = state.groupCache.peek(nextId))
+                    __builtin_prefetch(next);
+                sink.prefetchGroup(nextId);
+            }
             sink.appendFrame(groupId, time, frame.data(), count);
+        }
         else
             sink.onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;

@@ -101,6 +101,8 @@ public:
         }
         return entry;
     }
+    // The entry held for `id`, or null, without a lookup.
+    T *peek(quint32 id) const { return id < m_slots.size() ? m_slots[id] : nullptr; }
     void clear()
     {
         for (quint32 id : m_filled)

@@ -126,6 +126,13 @@ public:
     {
         appendFrame(groupId, time, values, count);
     }
+    // The reader asks for the group of the block after the one it hands over, so that its
+    // state is on the way while this one is stored.
+    void prefetchGroup(quint32 groupId) const
+    {
+        if (const GroupSeries *group = m_groupCache.peek(groupId))
+            __builtin_prefetch(group);
+    }
     // The reader calls this on its own fast road, bypassing the virtual call.
     void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
     {
