@@ -5,7 +5,8 @@
 // distinct time list), and the bytes the series themselves hold over the same.
 //
 // The library figures decode into freshly allocated memory, as an open has to. The CompactLog
-// stored container is set against a memcpy of its block stream. The framed stream is also opened
+// stored container is set against a memcpy of its block stream into fresh memory. The open and
+// its library run the same number of times, interleaved, and each benchmark prints their ratio. The framed stream is also opened
 // with every thread held to one, and from a frame of independent blocks.
 //
 // The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
@@ -44,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <set>
@@ -228,29 +230,41 @@ double zstdFrameAlone(const QByteArray &log, size_t start, size_t decompressedSi
     return seconds(t0, t1);
 }
 
+// A copy into freshly allocated, untouched memory, as an open writes its series: the page faults
+// and the kernel's clearing of the new pages count, as they do for the open.
 double memcpyAlone(size_t size)
 {
-    std::vector<char> a(size, 1), b(size);
+    static std::vector<char> source;
+    if (source.size() < size)
+        source.assign(size, 1);
     const auto t0 = Clock::now();
-    std::memcpy(b.data(), a.data(), size);
+    auto *out = static_cast<char *>(std::malloc(size));
+    std::memcpy(out, source.data(), size);
     const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(out);
+    std::free(out);
     return seconds(t0, t1);
 }
 
+using Library = std::function<double()>;
+
 // The ratios go against the samples of the generator the log was made from (the hour's unless
-// given) and the memcpy against its decoded size.
-void reportOpen(benchmark::State &state, const QString &path, double libraryTime, const char *road,
+// given) and the memcpy against its decoded size. The open, the library and the memcpy run the
+// same number of times, interleaved (which goes first alternates), so a change in the machine's
+// load falls on all of them alike; each figure is the mean of its runs.
+void reportOpen(benchmark::State &state, const char *name, const QString &path, const Library &library, const char *road,
                 const LogSynth::Generator *logGenerator = nullptr, size_t decodedSize = 0)
 {
     Fixture &f = fixture();
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
     const double raw = double((logGenerator ? *logGenerator : f.generator).rawSeriesBytes());
-    double openTotal = 0, residentRatio = 0, peakRatio = 0, seriesRatio = 0;
+    const size_t copySize = decodedSize ? decodedSize : f.decompressedSize;
+    double openTotal = 0, libraryTotal = 0, memcpyTotal = 0, residentRatio = 0, peakRatio = 0, seriesRatio = 0;
     double residentBefore = 0, residentAfter = 0, residentPeak = 0;
-    std::vector<double> times;
-    for (auto _ : state) {
-        // What earlier iterations freed goes back first, or reusing it would hide this open's share.
+    std::vector<double> times, libraryTimes;
+    bool libraryFirst = false;
+    auto openOnce = [&] {
+        // What earlier runs freed goes back first, or reusing it would hide this open's share.
         malloc_trim(0);
         OpenProfiler::instance().reset();
         const double before = residentBytes();
@@ -271,6 +285,23 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
         seriesRatio = seriesBytes(log.series()) / raw;
         if (code != LogFileError(0))
             state.SkipWithError("the log did not open");
+        return t;
+    };
+    auto referencesOnce = [&] {
+        malloc_trim(0);
+        const double l = library();
+        libraryTotal += l;
+        libraryTimes.push_back(l);
+        malloc_trim(0);
+        memcpyTotal += memcpyAlone(copySize);
+    };
+    for (auto _ : state) {
+        if (libraryFirst)
+            referencesOnce();
+        const double t = openOnce();
+        if (!libraryFirst)
+            referencesOnce();
+        libraryFirst = !libraryFirst;
         state.SetIterationTime(t);
         openTotal += t;
         times.push_back(t);
@@ -281,15 +312,21 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
         OpenProfiler::instance().print();
         std::printf("  resident MB before %.0f, after %.0f, peak %.0f; raw series MB %.0f\n", residentBefore / 1e6,
                     residentAfter / 1e6, residentPeak / 1e6, raw / 1e6);
-        std::printf("  open s by iteration:");
-        for (double t : times)
-            std::printf(" %.3f", t);
-        std::printf("\n");
     }
-    const double open = openTotal / double(state.iterations());
+    const double runs = double(state.iterations());
+    const double open = openTotal / runs;
+    const double libraryTime = libraryTotal / runs;
+    std::printf("%s: open s by run", name);
+    for (double t : times)
+        std::printf(" %.3f", t);
+    std::printf("; library s by run");
+    for (double t : libraryTimes)
+        std::printf(" %.3f", t);
+    std::printf("; open over library %.2f\n", libraryTime > 0 ? open / libraryTime : 0);
+    std::fflush(stdout);
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;
-    state.counters["memcpy_s"] = memcpyAlone(decodedSize ? decodedSize : f.decompressedSize);
+    state.counters["memcpy_s"] = memcpyTotal / runs;
     state.counters["open_over_library"] = libraryTime > 0 ? open / libraryTime : 0;
     state.counters["resident_over_raw"] = residentRatio;
     state.counters["peak_resident_over_raw"] = peakRatio;
@@ -299,14 +336,15 @@ void reportOpen(benchmark::State &state, const QString &path, double libraryTime
 void BM_OpenFramedLz4Memory(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
+    reportOpen(state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); }, "0");
 }
 
 void BM_OpenFramedLz4Independent(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.lz4IndependentPath,
-               lz4Alone(f.lz4IndependentLog, framedLz4Start(f.lz4IndependentLog), f.decompressedSize), "0");
+    reportOpen(
+        state, __func__, f.lz4IndependentPath,
+        [&] { return lz4Alone(f.lz4IndependentLog, framedLz4Start(f.lz4IndependentLog), f.decompressedSize); }, "0");
 }
 
 // The linked frame with every thread of the open held to one: the decoder's own speed.
@@ -316,19 +354,19 @@ void BM_OpenFramedLz4SingleThread(benchmark::State &state)
 #if PELLARIS_BENCH_HAVE_TBB
     const auto limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
 #endif
-    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "0");
+    reportOpen(state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); }, "0");
 }
 
 void BM_OpenFramedLz4TempFile(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.lz4Path, lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize), "1");
+    reportOpen(state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); }, "1");
 }
 
 void BM_OpenIndexedZstd(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.indexedPath, zstdAlone(f.zstdBlobs), "0");
+    reportOpen(state, __func__, f.indexedPath, [&] { return zstdAlone(f.zstdBlobs); }, "0");
 }
 
 LogSynth::Spec spanning(int seconds)
@@ -375,7 +413,8 @@ double lz4BlockAlone(const QByteArray &file)
 void BM_OpenLog2(benchmark::State &state)
 {
     Log2Fixture &f = log2Fixture();
-    reportOpen(state, f.path, lz4BlockAlone(f.bytes), "0", &f.generator, size_t(LogSynth::log2PlainSize(f.generator)));
+    reportOpen(state, __func__, f.path, [&] { return lz4BlockAlone(f.bytes); }, "0", &f.generator,
+               size_t(LogSynth::log2PlainSize(f.generator)));
     state.counters["log2_seconds"] = f.generator.spec().durationSeconds;
     state.counters["library_is_lz4_block"] = 1;
 }
@@ -447,7 +486,7 @@ void BM_OpenZippedCsv(benchmark::State &state)
 {
     ZippedCsvFixture &f = zippedCsvFixture();
     const ZipEntrySpan entry = firstZipEntry(f.bytes);
-    reportOpen(state, f.path, inflateAlone(entry), "0", &f.generator, entry.size);
+    reportOpen(state, __func__, f.path, [&] { return inflateAlone(entry); }, "0", &f.generator, entry.size);
     state.counters["csv_seconds"] = f.generator.spec().durationSeconds;
     state.counters["csv_text_bytes"] = double(entry.size);
     state.counters["library_is_zlib_inflate"] = 1;
@@ -456,13 +495,16 @@ void BM_OpenZippedCsv(benchmark::State &state)
 void BM_OpenCompactLogStored(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.compactStoredPath, memcpyAlone(f.compactBodySize), "0");
+    reportOpen(state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
+               f.compactBodySize);
 }
 
 void BM_OpenCompactLogLz4(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
+    reportOpen(
+        state, __func__, f.compactLz4Path,
+        [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); }, "0");
 }
 
 // The same log decoded and parsed on a second thread while the series are built on the first.
@@ -470,15 +512,18 @@ void BM_OpenCompactLogLz4Pipelined(benchmark::State &state)
 {
     Fixture &f = fixture();
     qputenv("PELLARIS_COMPACTLOG_ROAD", "pipelined");
-    reportOpen(state, f.compactLz4Path, lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize), "0");
+    reportOpen(
+        state, __func__, f.compactLz4Path,
+        [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); }, "0");
     qunsetenv("PELLARIS_COMPACTLOG_ROAD");
 }
 
 void BM_OpenCompactLogZstd(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, f.compactZstdPath, zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize),
-               "0");
+    reportOpen(
+        state, __func__, f.compactZstdPath,
+        [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); }, "0");
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace compactlogloader {
 
@@ -167,8 +168,11 @@ void recordConstant(const uint8_t *key, size_t keyLength, const uint8_t *value, 
         constants.insert(id, constant);
 }
 
+// On the series sink's road the frames go to it without a virtual call.
+template <typename Sink>
 struct Parser
 {
+    Sink &sink;
     const uint8_t *buffer;
     size_t length;
     CompactLogReadState &state;
@@ -226,9 +230,14 @@ struct Parser
         group.period = readU32(p + pos);
         pos += 4;
         group.channelIds.reserve(group.channels.size());
-        for (const CompactLogChannel &c : group.channels)
-            group.channelIds.push_back(c.id);
-        state.sink->onGroupDefined(group.id, group.channelIds);
+        group.channelCount = group.channels.size();
+        if (group.channelCount > 1)
+            group.manyValues.resize(group.channelCount);
+        for (size_t i = 0; i < group.channelCount; ++i) {
+            group.channelIds.push_back(group.channels[i].id);
+            group.values()[i].factor = group.channels[i].factor;
+        }
+        sink.onGroupDefined(group.id, group.channelIds, group.period);
         state.groupCache.clear();
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
@@ -278,9 +287,18 @@ struct Parser
             absolute = readU64(p + 5);
             pos = p + 13;
         }
-        const size_t count = group.channels.size();
-        if (const Decode d = decodeValues(end, pos, tag & 1, int(count), raw); d != Decode::Ok)
-            return failed(d);
+        const size_t count = group.channelCount;
+        // Most groups of a device log hold one channel: its value needs no list.
+        quint64 one = 0;
+        const quint64 *decoded = &one;
+        if (count == 1 && !(tag & 1)) {
+            if (const Decode d = varint64(end, pos, one); d != Decode::Ok)
+                return failed(d);
+        } else {
+            if (const Decode d = decodeValues(end, pos, tag & 1, int(count), raw); d != Decode::Ok)
+                return failed(d);
+            decoded = raw.data();
+        }
 
         quint64 timestamp = 0;
         if (!delta) {
@@ -304,16 +322,29 @@ struct Parser
 
         if (frame.size() < count)
             frame.resize(count);
+        CompactLogValue *values = group.values();
         for (size_t i = 0; i < count; ++i) {
-            CompactLogChannel &channel = group.channels[i];
-            const qint64 x = varint::zigZagDecode64(raw[i]);
+            CompactLogValue &value = values[i];
+            const qint64 x = varint::zigZagDecode64(decoded[i]);
             if (delta)
-                channel.currentValue = qint64(quint64(channel.currentValue) + quint64(x));
+                value.current = qint64(quint64(value.current) + quint64(x));
             else if (x != 0)
-                channel.currentValue = x;
-            frame[i] = double(channel.currentValue) * channel.factor;
+                value.current = x;
+            frame[i] = double(value.current) * value.factor;
         }
-        state.sink->onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
+        if constexpr (std::is_same_v<Sink, SeriesSink>) {
+            // The next block's group, while this one's values go out: hundreds of groups take
+            // turns, so their state is seldom in the nearest cache.
+            if (end - pos >= 5 && (*pos >> 3 == DeltaValuesBlock || *pos >> 3 == AbsoluteValuesBlock)) {
+                const quint32 nextId = readU32(pos + 1);
+                if (const CompactLogGroup *next = state.groupCache.peek(nextId))
+                    __builtin_prefetch(next);
+                sink.prefetchGroup(nextId);
+            }
+            sink.appendFrame(groupId, time, frame.data(), count);
+        }
+        else
+            sink.onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
     }
@@ -333,7 +364,7 @@ struct Parser
             qWarning() << "compactlog: Event id" << id << "has zero timestamp at pos" << offset;
         else
             time = state.timeBase.sinceBase(timestamp);
-        state.sink->onEvent(time, id, double(value));
+        sink.onEvent(time, id, double(value));
         stop = BlockStop::None;
         return 17;
     }
@@ -391,7 +422,7 @@ struct Parser
 
 } // namespace
 
-void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &) {}
+void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &, quint32) {}
 void CompactLogSink::onFrameStart(quint32, quint64) {}
 void CompactLogSink::onSample(int, quint32 channelId, quint64 time, double value)
 {
@@ -460,9 +491,12 @@ int enterStreaming(CompactLogReadState &state)
 
 } // namespace
 
-BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+namespace {
+
+template <typename Sink>
+BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
-    Parser parser{buffer, length, state, state.raw, state.frame};
+    Parser<Sink> parser{sink, buffer, length, state, state.raw, state.frame};
     size_t offset = 0;
     BlockStop stop = BlockStop::None;
     while (offset < length) {
@@ -499,6 +533,15 @@ BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, Com
     }
     parser.cover(offset);
     return {offset, stop};
+}
+
+} // namespace
+
+BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+{
+    if (auto *series = dynamic_cast<SeriesSink *>(state.sink))
+        return parseBlocks(*series, buffer, length, state);
+    return parseBlocks(*state.sink, buffer, length, state);
 }
 
 size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogReadState &state, int &code)
@@ -744,9 +787,11 @@ public:
         }
     }
 
-    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds) override
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period) override
     {
         uint8_t *p = reserve(Group, groupId, channelIds.size(), 16 + padded(4 * channelIds.size()));
+        const quint64 time = period;
+        std::memcpy(p + 8, &time, 8);
         std::memcpy(p + 16, channelIds.data(), 4 * channelIds.size());
     }
     void onEvent(quint64 time, quint32 id, double value) override
@@ -846,7 +891,7 @@ private:
             case Group: {
                 std::vector<quint32> ids(count);
                 std::memcpy(ids.data(), p + 16, 4 * count);
-                sink.onGroupDefined(head[1], ids);
+                sink.onGroupDefined(head[1], ids, quint32(time));
                 p += 16 + padded(4 * count);
                 break;
             }

@@ -50,16 +50,30 @@ struct CompactLogChannel
     double factor = 1; // 10^-decimalPlaces
     QByteArray name;
     QByteArray units;
-    qint64 currentValue = 0;
 };
 
-struct CompactLogGroup
+// A channel's value as the values blocks leave it, and its scale.
+struct CompactLogValue
 {
+    qint64 current = 0;
+    double factor = 1;
+};
+
+// What every values block of the group reads and writes lies in the group's first cache line;
+// a group of one channel keeps that channel's value there too. Hundreds of groups take turns
+// block by block, so each touches as few lines as it can.
+struct alignas(64) CompactLogGroup
+{
+    quint64 referenceTimestamp = 0; // nanoseconds; 0 while the group has none
     quint32 id = 0;
     quint32 period = 0; // ticks of 100 microseconds
-    quint64 referenceTimestamp = 0; // nanoseconds; 0 while the group has none
+    size_t channelCount = 0;
+    CompactLogValue single;                  // the value of a group of one channel
+    std::vector<CompactLogValue> manyValues; // or of each channel of a larger one
     std::vector<CompactLogChannel> channels;
     std::vector<quint32> channelIds; // the channels' ids, in the same order
+
+    CompactLogValue *values() { return channelCount > 1 ? manyValues.data() : &single; }
 };
 
 using CompactLogGroupTable = QHash<quint32, CompactLogGroup>;
@@ -87,6 +101,8 @@ public:
         }
         return entry;
     }
+    // The entry held for `id`, or null, without a lookup.
+    T *peek(quint32 id) const { return id < m_slots.size() ? m_slots[id] : nullptr; }
     void clear()
     {
         for (quint32 id : m_filled)
@@ -122,7 +138,8 @@ class CompactLogSink
 {
 public:
     virtual ~CompactLogSink() = default;
-    virtual void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds);
+    // `period` in ticks of 100 microseconds, as the definition gives it.
+    virtual void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period);
     virtual void onFrameStart(quint32 groupId, quint64 time);
     virtual void onEvent(quint64 time, quint32 id, double value) = 0;
     virtual void onSample(int index, quint32 channelId, quint64 time, double value);

@@ -154,7 +154,7 @@ void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
     appendAaFrameRecord(m_output, time, id, value);
 }
 
-void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds)
+void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period)
 {
     // Inserting may move the groups; the next frame finds its group again.
     m_current = nullptr;
@@ -162,10 +162,12 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
     auto it = m_groups.find(groupId);
     if (it != m_groups.end()) {
         if (std::equal(channelIds.cbegin(), channelIds.cend(), it->second.channelIds.cbegin(),
-                       it->second.channelIds.cend()))
+                       it->second.channelIds.cend())) {
+            it->second.period = period;
             return;
+        }
         GroupSeries &old = it->second;
-        takeLists(old);
+        takeLists(old, false);
         m_replaced.push_back(std::move(old));
         m_groups.erase(it);
     } else {
@@ -174,6 +176,7 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
     GroupSeries group;
     group.values.resize(channelIds.size());
     group.channelIds = QList<quint32>(channelIds.cbegin(), channelIds.cend());
+    group.period = period;
     m_groups.emplace(groupId, std::move(group));
 }
 
@@ -181,7 +184,7 @@ void SeriesSink::onFrameStart(quint32 groupId, quint64 time)
 {
     m_current = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (m_current)
-        m_current->times.append(double(time));
+        appendTime(*m_current, double(time));
 }
 
 void SeriesSink::onSample(int index, quint32, quint64, double value)
@@ -194,24 +197,103 @@ void SeriesSink::onFrameEnd(quint32)
 {
     if (!m_current)
         return;
-    const qsizetype n = m_current->times.size();
+    const qsizetype n = m_current->timeCount;
     for (GrowingList &values : m_current->values)
         while (values.size() < n)
             values.append(std::numeric_limits<double>::quiet_NaN());
 }
 
-void SeriesSink::onFrame(quint32 groupId, quint64 time, const quint32 *, const double *values, size_t count)
+SeriesSink::TimeList *SeriesSink::newTimeList()
 {
-    GroupSeries *group = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
-    if (!group)
+    TimeList &list = m_timeLists.emplace_back();
+    list.users = 1;
+    return &list;
+}
+
+void SeriesSink::appendTimeElsewhere(GroupSeries &group, double time)
+{
+    TimeList *list = group.times;
+    if (!list) {
+        // A group's first frame: a list of the same period that started at the same time is
+        // taken to be the same times until one differs.
+        auto [it, added] = m_openTimeLists.try_emplace({group.period, time}, nullptr);
+        if (!added) {
+            list = it->second;
+            ++list->users;
+            group.times = list;
+            group.timeCount = 1;
+            return;
+        }
+        list = it->second = newTimeList();
+        list->append(time);
+        group.times = list;
+        group.timeCount = 1;
         return;
-    group->times.append(double(time));
-    const size_t shared = std::min(count, group->values.size());
-    GrowingList *lists = group->values.data();
-    for (size_t i = 0; i < shared; ++i)
-        lists[i].append(values[i]);
-    for (size_t i = shared; i < group->values.size(); ++i)
-        lists[i].append(std::numeric_limits<double>::quiet_NaN());
+    }
+    const qsizetype count = group.timeCount;
+    if (count < list->size && list->times.at(count) == time) {
+        ++group.timeCount;
+        return;
+    }
+    // The group's times leave the list's here: it goes on with its own copy.
+    TimeList *own = newTimeList();
+    for (qsizetype i = 0; i < count; ++i)
+        own->append(list->times.at(i));
+    own->append(time);
+    leaveTimeList(group);
+    group.times = own;
+    group.timeCount = count + 1;
+}
+
+void SeriesSink::unlistTimeList(const TimeList *list)
+{
+    for (auto it = m_openTimeLists.begin(); it != m_openTimeLists.end(); ++it) {
+        if (it->second == list) {
+            m_openTimeLists.erase(it);
+            return;
+        }
+    }
+}
+
+void SeriesSink::leaveTimeList(GroupSeries &group)
+{
+    TimeList *list = group.times;
+    group.times = nullptr;
+    if (!list || --list->users > 0)
+        return;
+    // No group counts on the list any more: no later one may join it, and its memory goes.
+    unlistTimeList(list);
+    list->times = GrowingList();
+    list->size = 0;
+}
+
+SharedTimes SeriesSink::takeTimes(GroupSeries &group, bool readDone)
+{
+    TimeList *list = group.times;
+    if (!list)
+        return std::make_shared<QList<double>>();
+    const qsizetype count = group.timeCount;
+    if (!list->taken && list->users > 1 && !readDone) {
+        // Other groups still write the list: this one leaves with a copy of its part.
+        QList<double> part;
+        part.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            part.append(list->times.at(i));
+        leaveTimeList(group);
+        return std::make_shared<QList<double>>(std::move(part));
+    }
+    if (!list->taken) {
+        list->taken = std::make_shared<QList<double>>(list->times.take());
+        unlistTimeList(list);
+    }
+    SharedTimes taken = list->taken;
+    group.times = nullptr;
+    if (--list->users == 0)
+        list->taken.reset();
+    // A group that stopped before the others that shared its list keeps its own part.
+    if (taken->size() != count)
+        return std::make_shared<QList<double>>(taken->mid(0, count));
+    return taken;
 }
 
 SeriesSink::GroupSeries *SeriesSink::findGroup(quint32 groupId)
@@ -220,9 +302,9 @@ SeriesSink::GroupSeries *SeriesSink::findGroup(quint32 groupId)
     return it == m_groups.end() ? nullptr : &it->second;
 }
 
-void SeriesSink::takeLists(GroupSeries &group)
+void SeriesSink::takeLists(GroupSeries &group, bool readDone)
 {
-    group.takenTimes = std::make_shared<QList<double>>(group.times.take());
+    group.takenTimes = takeTimes(group, readDone);
     group.takenValues.clear();
     group.takenValues.reserve(qsizetype(group.values.size()));
     for (GrowingList &values : group.values)
@@ -257,7 +339,7 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
     std::vector<SharedTimes> times(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         if (!order[i]->takenTimes)
-            takeLists(*order[i]);
+            takeLists(*order[i], true);
         times[i] = std::move(order[i]->takenTimes);
     }
     shareEqualTimes(times);
@@ -272,6 +354,8 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
     m_groups.clear();
     m_groupCache.clear();
     m_replaced.clear();
+    m_openTimeLists.clear();
+    m_timeLists.clear();
     m_groupOrder.clear();
     m_eventTimes.clear();
     m_eventValues.clear();

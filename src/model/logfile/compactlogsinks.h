@@ -11,6 +11,9 @@
 #include <QList>
 
 #include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +67,7 @@ public:
                 flush();
         }
         qsizetype size() const { return m_data.size + m_staged; }
+        double at(qsizetype i) const { return i < m_data.size ? m_data.ptr[i] : m_stage[i - m_data.size]; }
         QList<double> take();
 
     private:
@@ -79,23 +83,77 @@ public:
         alignas(64) double m_stage[kLine];
     };
 
-    struct GroupSeries
+    // Groups of one rate and phase log the same times: while the log is read they write one
+    // list, the first to reach its end appending and the others only counting, so the shared
+    // times reach memory once. A group whose time differs from the list's goes on with a copy
+    // of its part.
+    struct TimeList
     {
+        // What a group that only counts reads, in the first line: the size and last time.
+        qsizetype size = 0;
+        double last = 0;
+        int users = 0; // groups counting on the list
+        SharedTimes taken;
         GrowingList times;
+
+        void append(double time)
+        {
+            times.append(time);
+            last = time;
+            ++size;
+        }
+    };
+
+    // The fields every frame reads come first, in the group's first line.
+    struct alignas(64) GroupSeries
+    {
+        TimeList *times = nullptr; // null until the group's first frame
+        qsizetype timeCount = 0;   // the list's first timeCount times are the group's
         std::vector<GrowingList> values;
         QList<quint32> channelIds;
+        quint32 period = 0;
         // What take() made of the lists, once a later definition replaced the group.
         SharedTimes takenTimes;
         QList<QList<double>> takenValues;
     };
 
-    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds) override;
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period) override;
     void onFrameStart(quint32 groupId, quint64 time) override;
     void onEvent(quint64 time, quint32 id, double value) override;
     void onSample(int index, quint32 channelId, quint64 time, double value) override;
     void onFrameEnd(quint32 groupId) override;
     void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
-                 size_t count) override;
+                 size_t count) override
+    {
+        appendFrame(groupId, time, values, count);
+    }
+    // The reader asks for the group of the block after the one it hands over, so that its
+    // state is on the way while this one is stored.
+    void prefetchGroup(quint32 groupId) const
+    {
+        if (const GroupSeries *group = m_groupCache.peek(groupId))
+            __builtin_prefetch(group);
+    }
+    // The reader calls this on its own fast road, bypassing the virtual call.
+    void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
+    {
+        GroupSeries *group = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
+        if (!group)
+            return;
+        appendTime(*group, double(time));
+        GrowingList *lists = group->values.data();
+        const size_t listCount = group->values.size();
+        if (Q_LIKELY(count == listCount)) {
+            for (size_t i = 0; i < count; ++i)
+                lists[i].append(values[i]);
+            return;
+        }
+        const size_t shared = std::min(count, listCount);
+        for (size_t i = 0; i < shared; ++i)
+            lists[i].append(values[i]);
+        for (size_t i = shared; i < listCount; ++i)
+            lists[i].append(std::numeric_limits<double>::quiet_NaN());
+    }
 
     // Hands every list to the store (groups in definition order, then events in order of
     // first appearance) and leaves the sink empty.
@@ -103,13 +161,38 @@ public:
 
 private:
     GroupSeries *findGroup(quint32 groupId);
-    void takeLists(GroupSeries &group);
+    // `readDone`: no group writes any more, so a shared list is handed over whole.
+    void takeLists(GroupSeries &group, bool readDone);
+    void appendTime(GroupSeries &group, double time)
+    {
+        if (TimeList *list = group.times) {
+            const qsizetype n = list->size;
+            if (group.timeCount == n) {
+                list->append(time);
+                ++group.timeCount;
+                return;
+            }
+            if (group.timeCount == n - 1 && list->last == time) {
+                ++group.timeCount;
+                return;
+            }
+        }
+        appendTimeElsewhere(group, time);
+    }
+    void appendTimeElsewhere(GroupSeries &group, double time);
+    TimeList *newTimeList();
+    void leaveTimeList(GroupSeries &group);
+    void unlistTimeList(const TimeList *list);
+    SharedTimes takeTimes(GroupSeries &group, bool readDone);
 
     // Entries stay where they are when others are added, so the cache may point at them.
     std::unordered_map<quint32, GroupSeries> m_groups;
     SmallIdCache<GroupSeries> m_groupCache;
     // Series of groups that a later definition replaced, and the definition order of all.
     std::vector<GroupSeries> m_replaced;
+    std::deque<TimeList> m_timeLists;
+    // Lists groups may join on their first frame, by period and first time.
+    std::map<std::pair<quint32, double>, TimeList *> m_openTimeLists;
     QList<quint32> m_groupOrder;
     QHash<quint32, QList<double>> m_eventTimes;
     QHash<quint32, QList<double>> m_eventValues;

@@ -20,7 +20,7 @@ class RecordingSink : public CompactLogSink
 {
 public:
     QStringList calls;
-    void onGroupDefined(quint32 groupId, const std::vector<quint32> &ids) override
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &ids, quint32) override
     {
         calls << QStringLiteral("group %1 n=%2").arg(groupId).arg(ids.size());
     }
@@ -63,9 +63,9 @@ class DigestSink : public CompactLogSink
 public:
     QByteArray digest;
     int frames = 0;
-    void onGroupDefined(quint32 groupId, const std::vector<quint32> &ids) override
+    void onGroupDefined(quint32 groupId, const std::vector<quint32> &ids, quint32 period) override
     {
-        add('g', groupId, ids.size(), 0);
+        add('g', groupId, ids.size(), period);
     }
     void onFrameStart(quint32 groupId, quint64 time) override
     {

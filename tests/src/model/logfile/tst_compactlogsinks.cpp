@@ -49,6 +49,8 @@ private slots:
     void initTestCase() { installTestLogReaders(); }
     void groupChannelsShareOneTimeList();
     void groupsOfEqualTimesShareOneList();
+    void sharedTimesFollowEachGroup_data();
+    void sharedTimesFollowEachGroup();
     void redefinedGroupFeedsItsNewChannels();
     void eventsKeepTheirOwnTimes();
     void failedReadLeavesTheStoreEmpty();
@@ -93,6 +95,80 @@ void TestCompactLogSinks::groupsOfEqualTimesShareOneList()
     QVERIFY(store.series(KavoriId(3u))->times.get() != store.series(KavoriId(1u))->times.get());
     QCOMPARE(valuesOf(store, 2), (QList<double>{2, 3}));
     QCOMPARE(valuesOf(store, 3), (QList<double>{3, 4}));
+}
+
+void TestCompactLogSinks::sharedTimesFollowEachGroup_data()
+{
+    // Frames of groups 1 to 3 (channels 1 to 3, all of a 10 ms period) in file order, as
+    // group * 1000 + milliseconds; 0 redefines group 2 with channel 4 in place of channel 2.
+    QTest::addColumn<QList<int>>("frames");
+    // For each channel 1 to 4, the first channel whose time list it holds (0: no samples).
+    QTest::addColumn<QList<int>>("sharesWith");
+    QTest::newRow("all agree") << QList<int>{1000, 2000, 3000, 1010, 2010, 3010, 1020, 2020, 3020}
+                               << QList<int>{1, 1, 1, 0};
+    QTest::newRow("a later group reaches the end first")
+        << QList<int>{1000, 2000, 2010, 1010, 2020, 1020, 1030, 2030} << QList<int>{1, 1, 0, 0};
+    QTest::newRow("one skips a frame")
+        << QList<int>{1000, 2000, 3000, 1010, 2010, 1020, 2020, 3020, 1030, 3030, 2030} << QList<int>{1, 1, 3, 0};
+    QTest::newRow("one differs at once") << QList<int>{1000, 2000, 1010, 2015, 1020, 2020}
+                                         << QList<int>{1, 2, 0, 0};
+    QTest::newRow("one stops early") << QList<int>{1000, 2000, 3000, 1010, 2010, 3010, 1020, 3020}
+                                     << QList<int>{1, 2, 1, 0};
+    QTest::newRow("one starts later") << QList<int>{1000, 2000, 1010, 2010, 3010, 1020, 2020, 3020}
+                                      << QList<int>{1, 1, 3, 0};
+    QTest::newRow("redefined while shared")
+        << QList<int>{1000, 2000, 3000, 1010, 2010, 3010, 0, 1020, 2020, 3020, 1030, 2030, 3030}
+        << QList<int>{1, 2, 1, 4};
+}
+
+// Groups of one period write one time list while their times agree; each channel still gets
+// exactly its group's times, whichever group leaves the list, stops or joins late.
+void TestCompactLogSinks::sharedTimesFollowEachGroup()
+{
+    QFETCH(QList<int>, frames);
+    QFETCH(QList<int>, sharesWith);
+    QByteArray blocks = fx::groupDefinition(1, {{1}}, 100) + fx::groupDefinition(2, {{2}}, 100)
+        + fx::groupDefinition(3, {{3}}, 100);
+    QMap<int, QList<double>> expectedTimes;
+    QMap<int, QList<double>> expectedValues;
+    int channelOfGroup2 = 2;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (frames.at(i) == 0) {
+            blocks += fx::groupDefinition(2, {{4}}, 100);
+            channelOfGroup2 = 4;
+            continue;
+        }
+        const int group = frames.at(i) / 1000;
+        const int ms = frames.at(i) % 1000;
+        const int channel = group == 2 ? channelOfGroup2 : group;
+        blocks += fx::absoluteValues(quint32(group), 1'000'000'000 + quint64(ms) * 1'000'000, {i + 1});
+        expectedTimes[channel].append(ms * 1000.0);
+        expectedValues[channel].append(i + 1);
+    }
+    LogSeriesStore store;
+    QCOMPARE(readCompactLogToSeries(openBuffer(fx::container(blocks), this), store, nullptr, nullptr), LogFileNoError);
+    for (int channel = 1; channel <= 4; ++channel) {
+        const ChannelSeries *s = store.series(KavoriId(quint32(channel)));
+        if (sharesWith.at(channel - 1) == 0) {
+            QVERIFY(!s);
+            continue;
+        }
+        QVERIFY(s);
+        QCOMPARE(*s->times, expectedTimes.value(channel));
+        QCOMPARE(s->values, expectedValues.value(channel));
+        const ChannelSeries *first = store.series(KavoriId(quint32(sharesWith.at(channel - 1))));
+        QVERIFY(first);
+        QCOMPARE(s->times.get(), first->times.get());
+    }
+    // Lists equal in the end are one list, whichever way they were built.
+    for (int a = 1; a <= 4; ++a) {
+        for (int b = a + 1; b <= 4; ++b) {
+            const ChannelSeries *sa = store.series(KavoriId(quint32(a)));
+            const ChannelSeries *sb = store.series(KavoriId(quint32(b)));
+            if (sa && sb && *sa->times == *sb->times)
+                QCOMPARE(sa->times.get(), sb->times.get());
+        }
+    }
 }
 
 void TestCompactLogSinks::redefinedGroupFeedsItsNewChannels()
