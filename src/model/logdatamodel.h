@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 class AggManager;
@@ -178,6 +179,16 @@ public:
     void updateVarianceBars();
     void updateVariancePreviewBar();
     double varianceAt(LogXValue position) const;
+    void recomputeVarianceSeries();
+    // The variance of this log's table `own` against the reference table: at each reference
+    // distance, the seconds this log is behind, restarted at each lap start of this log from
+    // the second lap entry on (lap start distances without offset, as the summary holds them).
+    static QList<QPointF> computeVarianceSeries(const QList<DistanceTimePair> &reference,
+                                                const QList<DistanceTimePair> &own,
+                                                const QList<double> &lapStartDistances, double offsetDistance);
+    const QList<QPointF> &varianceSeries() const { return m_varianceSeries; }
+    // A share of the log for a clone; null without one.
+    std::shared_ptr<LogFile> sharedLogFile() const;
     void selectCorrectRaceTrack();
     void applyShortListedTrack();
 
@@ -191,6 +202,7 @@ public slots:
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
 
     void sendInauguralFileInformation();
+    bool cloneSessionFrom(LogDataModel *source);
     bool borrowsLogFile() const { return m_borrowsLogFile; }
 
     void selectDataInterval(LogXValue startX, LogXValue endX, uint barQty);
@@ -207,6 +219,12 @@ public slots:
     void switchXAxisMode(XAxis::XAxisMode xAxisMode);
     void switchSpeedChannel(KavoriId::Raw speedChannelId);
 
+    void switchDragEventTriggerChannel(KavoriId::Raw dragEventTriggerChannelId);
+    void generateDragRaceEventsAtCursor();
+    LogXValue generateDragRaceEventsFromTriggerChannel();
+    void clearNonLogFileDragEvents();
+    void clearDragRaceEvents();
+
     void retrieveGPSChannelsFromChannelManager();
 
     QList<LogXValue> cursorPositions() const;
@@ -215,6 +233,8 @@ public slots:
     void setNewCursorPosition(int cursorIndex, LogXValue cursorPosition);
 
     std::tuple<QList<DistanceTimePair>, QList<int>> getOffsetTimeDistanceData() const;
+    void setVarianceInputs(KavoriId varianceChannelID, const QList<DistanceTimePair> &referenceDistanceToTime,
+                           const QList<int> &varianceResetIndicies);
 
     void mathChannelsRequireRecomputation();
     QSet<KavoriId> requiredMathOutputSeeds() const;
@@ -222,6 +242,17 @@ public slots:
     void ensureLogChannelsResolved(const QSet<KavoriId> &ids) const;
 
     QList<KavoriId> channelsWithLogMessages() const;
+
+    const LogFileOverlay *logOverlay() const { return &m_logFileOverlay; }
+    bool setChannelOverlay(KavoriId channelId, double scale, double offset);
+    bool setChannelScale(KavoriId channelId, double scale);
+    bool setChannelOffset(KavoriId channelId, double offset);
+    bool clearChannelOverlay(KavoriId channelId);
+    bool setLogNotes(const QString &notes);
+    bool setConstantOverride(KavoriId channelId, double value);
+    bool clearConstantOverride(KavoriId channelId);
+    bool clearAllConstantOverrides();
+    void adoptChannelOverlay(LogFileOverlay overlay);
 
 signals:
     void logFileChanged(LogFile *logFile);
@@ -267,13 +298,19 @@ signals:
     void barsChanged(const ChannelIDToSharedBars &normalFidelityBars, const ChannelIDToSharedBars &fullFidelityBars,
                      LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
                      const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated = true);
+    // A change to the overlay stayed in memory only: its side file could not be written.
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 
 private:
+    void saveOverlay();
+    void refreshAfterCorrection();
+    QString currentChannelName(KavoriId id) const;
     void handleCloseLogFile();
     void withdrawInspectorsFrom(LogFile *logFile);
     void handleFullFidelityRequest(const QList<KavoriId> &ids);
     void followLoadingProgress();
     void addSpeedAndTriggerToFullFidelityIds();
+    void loadUserChannelAtFullFidelity(KavoriId::Raw id);
     void loadOverlaySidecar();
     void emitBarsChanged(bool fullFidelityUpdated);
     void emitCoordinateSystemChanged();
@@ -376,5 +413,7 @@ private:
     LogFileOverlay m_logFileOverlay;
 
     bool m_borrowsLogFile = false;
+    // The share of a borrowed log, held until this model's close handling.
+    std::shared_ptr<LogFile> m_borrowedLogFile;
     bool m_loadedOnce = false;
 };
