@@ -24,6 +24,8 @@ packages=(
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
   # a first instance asks X whether a display answers before it opens windows
   libxcb1-dev
+  # the polyconic projection test compares with PROJ
+  libproj-dev
   # the veth pair in the network namespace of the multicast DNS test
   iproute2
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes

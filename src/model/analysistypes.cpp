@@ -1,5 +1,8 @@
 #include "analysistypes.h"
 
+#include "trackdefinition.h"
+#include "tracklibrary.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -70,6 +73,8 @@ QDebug operator<<(QDebug debug, const RaceMilestoneInformation &m)
 
 void registerAnalysisTypes()
 {
+    registerTrackTypes();
+    registerTrackLibraryTypes();
     qRegisterMetaType<LogXValue>("LogXValue");
     qRegisterMetaType<QList<LogXValue>>("QList<LogXValue>");
     qRegisterMetaType<LapIdentifier>("LapIdentifier");

@@ -6,6 +6,7 @@
 // (registerAnalysisTypes).
 
 #include "channelseriesmap.h"
+#include "geometry.h"
 #include "kavoriid.h"
 #include "logbar.h"
 #include "xaxismode.h"
@@ -233,19 +234,9 @@ using CircuitOrDragMode = CircuitOrDrag::CircuitOrDragMode;
 
 // ---- track lines and race milestones ----------------------------------------------------------
 
-// A geographic point of a track: x longitude (degrees), y altitude (metres), z latitude (degrees).
-struct TrackCoordinate
-{
-    double x = AnalysisTypes::kNaN;
-    double y = AnalysisTypes::kNaN;
-    double z = AnalysisTypes::kNaN;
-
-    friend bool operator==(const TrackCoordinate &a, const TrackCoordinate &b)
-    {
-        return a.x == b.x && a.y == b.y && a.z == b.z;
-    }
-    friend bool operator!=(const TrackCoordinate &a, const TrackCoordinate &b) { return !(a == b); }
-};
+// TrackCoordinate (longitude, altitude, latitude) is the geometry helpers' point; a line end
+// that a file or a producer leaves open is all NaN.
+inline constexpr TrackCoordinate kNoTrackCoordinate{AnalysisTypes::kNaN, AnalysisTypes::kNaN, AnalysisTypes::kNaN};
 Q_DECLARE_TYPEINFO(TrackCoordinate, Q_PRIMITIVE_TYPE);
 
 namespace MilestoneType {
@@ -282,9 +273,9 @@ enum Value {
 struct TrackSector
 {
     QString name;
-    TrackCoordinate firstPoint;
-    TrackCoordinate lastPoint;
-    TrackCoordinate midPoint;
+    TrackCoordinate firstPoint = kNoTrackCoordinate;
+    TrackCoordinate lastPoint = kNoTrackCoordinate;
+    TrackCoordinate midPoint = kNoTrackCoordinate;
     bool isStart = false;
     bool isFinish = false;
 

@@ -1,5 +1,8 @@
 #include "plotchannelsettings.h"
 
+#include "jsonfields.h"
+
+#include <QJsonArray>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -289,4 +292,58 @@ void registerPlotChannelSettingsTypes()
     qRegisterMetaType<PlotColorPointList>("PlotColorPointList");
     qRegisterMetaType<RangeCentreList>("RangeCentreList");
     qRegisterMetaType<PlotChannelSettingsList>("PlotChannelSettingsList");
+}
+
+QJsonObject PlotChannelSettings::toJson() const
+{
+    QJsonArray points;
+    for (const PlotColorPoint &point : colorPoints)
+        points.append(QJsonObject{{QStringLiteral("value"), point.value}, {QStringLiteral("color"), point.color}});
+    QJsonArray centres;
+    for (const PlotRangeCenter &centre : rangeCentres)
+        centres.append(centre.value);
+    return QJsonObject{
+        {QStringLiteral("channelID"), qint64(int32_t(channelID))},
+        {QStringLiteral("scalingMode"), int(scalingMode)},
+        {QStringLiteral("highlighted"), highlighted},
+        {QStringLiteral("hidden"), hidden},
+        {QStringLiteral("minMaxOverride"), minMaxOverride},
+        {QStringLiteral("minOverride"), minOverride},
+        {QStringLiteral("maxOverride"), maxOverride},
+        {QStringLiteral("colorOverride"), colorOverride},
+        {QStringLiteral("plotColor"), plotColor},
+        {QStringLiteral("colorPoints"), points},
+        {QStringLiteral("rangeMode"), rangeMode},
+        {QStringLiteral("rangeCentres"), centres},
+        {QStringLiteral("fullFidelity"), fullFidelity},
+        {QStringLiteral("lapStatMode"), lapStatMode},
+        {QStringLiteral("unitsId"), unitsId},
+    };
+}
+
+void PlotChannelSettings::fromJson(const QJsonObject &object)
+{
+    using namespace JsonFields;
+    // The id travels as its signed 32-bit form, so an id with the top bit set comes back whole.
+    channelID = KavoriId::Raw(uint32_t(int32_t(readInt(object, "channelID", 0))));
+    scalingMode = ScalingMode(readInt(object, "scalingMode", ScaleToFit));
+    highlighted = readBool(object, "highlighted", false);
+    hidden = readBool(object, "hidden", false);
+    minMaxOverride = readBool(object, "minMaxOverride", false);
+    minOverride = readDouble(object, "minOverride", 0.0);
+    maxOverride = readDouble(object, "maxOverride", 1.0);
+    colorOverride = readBool(object, "colorOverride", false);
+    plotColor = readString(object, "plotColor");
+    colorPoints.clear();
+    for (const QJsonValue &value : object.value(QStringLiteral("colorPoints")).toArray()) {
+        const QJsonObject point = value.toObject();
+        colorPoints.append(PlotColorPoint{readDouble(point, "value", 0.0), readString(point, "color")});
+    }
+    rangeMode = readBool(object, "rangeMode", false);
+    rangeCentres.clear();
+    for (const QJsonValue &value : object.value(QStringLiteral("rangeCentres")).toArray())
+        rangeCentres.append(PlotRangeCenter{value.isDouble() ? value.toDouble() : 0.0, true});
+    fullFidelity = readBool(object, "fullFidelity", false);
+    lapStatMode = readInt(object, "lapStatMode", 0);
+    unitsId = readInt(object, "unitsId", 0);
 }

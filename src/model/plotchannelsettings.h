@@ -2,6 +2,7 @@
 
 #include "kavoriid.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -96,6 +97,12 @@ public:
     bool fullFidelity = false;
     int lapStatMode = 0;
     int unitsId = 0;
+
+    // The document form of a pane's channel entry: all fifteen keys; range centres as their values.
+    QJsonObject toJson() const;
+    // Fills this entry from a document object; missing keys or keys of another type take the
+    // document defaults (maxOverride 1), and every centre read is visible.
+    void fromJson(const QJsonObject &object);
 
     friend bool operator==(const PlotChannelSettings &a, const PlotChannelSettings &b)
     {

@@ -16,6 +16,8 @@
 #include "kawebview.h"
 #include "keyboardhandler.h"
 #include "keyboardshortcuts.h"
+#include "layoutpresenter.h"
+#include "layoutworkspacepresenter.h"
 #include "klfloader.h"
 #include "localcommandserver.h"
 #include "log2authcorvale.h"
@@ -26,10 +28,12 @@
 #include "protoschemas.h"
 #include "quitonsignal.h"
 #include "releasenotespresenter.h"
+#include "settingspresenter.h"
 #include "startupregistrations.h"
 #include "startuptables.h"
 #include "toastmanager.h"
 #include "windowset.h"
+#include "workspacemanager.h"
 
 #include <google/protobuf/stubs/common.h>
 
@@ -248,6 +252,14 @@ int main(int argc, char *argv[])
     qmlRegisterType<DataViewShortcuts>("Kavori", 1, 0, "DataViewShortcuts");
     qmlRegisterType<KeyboardHandler>("Kavori", 1, 0, "KeyboardHandler");
     registerColorPickerTypes();
+    registerLayoutQmlTypes();
+
+    // The store of workspaces comes after the settings it remembers its choice in, and before
+    // any window, whose workspace presenter loads the current one.
+    auto settings = std::make_unique<SettingsPresenter>();
+    auto workspaces = std::make_unique<WorkspaceManager>(settings.get());
+    if (!workspaces->initialize())
+        qWarning() << "Failed to initialize workspace manager";
 
     auto windows = std::make_unique<WindowSet>();
     windows->set_serializer(serializer.get());
@@ -262,6 +274,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("serializer"), serializer.get(), true},
         {QStringLiteral("releaseNotesPresenter"), releaseNotesPresenter.get(), true},
     });
+    windows->set_presenterFactory([&settings, &workspaces](bool primary) {
+        auto layout = std::make_unique<LayoutPresenter>(settings.get());
+        // The workspace presenter reads it when it picks the window's workspace.
+        layout->set_isPrimaryWindow(primary);
+        auto workspace = std::make_unique<LayoutWorkspacePresenter>(workspaces.get(), layout.get());
+        return WindowSet::WindowPresenters{std::move(layout), std::move(workspace)};
+    });
     windows->set_startupFile(commandLine.startupFile());
     windows->createStartupWindows();
     server->set_focusWindows([w = windows.get()] { w->focusAll(); });
@@ -270,6 +289,8 @@ int main(int argc, char *argv[])
 
     windows->deleteWindows();
     windows.reset();
+    workspaces.reset();
+    settings.reset();
     // The worker is waited for without a time limit before anything it uses goes.
     worker.quit();
     worker.wait();

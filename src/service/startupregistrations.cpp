@@ -1,6 +1,8 @@
 #include "startupregistrations.h"
 
 #include "analysistypes.h"
+#include "channelsetupmodel.h"
+#include "histogramsettings.h"
 #include "channelproperties.h"
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
@@ -9,9 +11,12 @@
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
+#include "plotpresenter.h"
 
 #include <QMetaType>
+#include <QQmlEngine>
 
 void registerStartupTypes()
 {
@@ -33,4 +38,14 @@ void registerStartupTypes()
     registerAnalysisTypes();
     registerPlotChannelSettingsTypes();
     registerPlotDrawingTypes();
+    LogsDataPresenter::registerTypes();
+}
+
+void registerLayoutQmlTypes()
+{
+    qmlRegisterType<PlotPresenter>("Kavori", 1, 0, "PlotPresenter");
+    qmlRegisterUncreatableType<HistogramSettings>("Kavori", 1, 0, "HistogramSettings",
+                                                  QStringLiteral("HistogramSettings is created by PlotPresenter"));
+    qmlRegisterUncreatableType<ChannelSetupModel>("Kavori", 1, 0, "ChannelSetupModel",
+                                                  QStringLiteral("ChannelSetupModel is created by PlotPresenter"));
 }

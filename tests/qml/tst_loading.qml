@@ -24,6 +24,8 @@ Item {
             const rows = ui.map(name => ({ tag: name, module: "Kavori.UIComponents", type: name }))
             for (const name of ["HelpOverlay", "HelpView", "KeyboardShortcutsView"])
                 rows.push({ tag: name, module: "Kavori.ConfigViews", type: name })
+            for (const name of ["LogAdjustmentsDialog", "SessionConstantsDialog"])
+                rows.push({ tag: name, module: "Kavori.Views", type: name })
             const backend = "ColorPickerBackend { id: b }\n"
             for (const name of ["ColorSlider", "RGBSlider", "HSVSlider", "ColorSampler", "ColorHistory", "ColorWheel"])
                 rows.push({ tag: name, module: "ColorPicker", type: name, needsBackend: name !== "ColorSlider" && name !== "ColorWheel" })

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantHash>
@@ -19,6 +21,29 @@ class Message;
 
 // "name[index]" into the name and the index; a null name and 0 for a piece without an index.
 std::pair<QString, int> splitIndexedName(const QString &piece);
+
+// A field path into the path of the message holding the field and the field's name.
+std::pair<QString, QString> splitFieldPath(const QString &path);
+
+// The path with the negative indices of every piece but the last replaced by the index they
+// stand for in this message ("channels[-1].name" -> "channels[2].name"); unchanged when a piece
+// does not resolve. Only reads: an unset part of the message stays unset.
+QString resolveNegativeIndices(const google::protobuf::Message *message, const QString &path);
+
+// How a test path stands to a reference path, by the text of their pieces alone.
+enum class PathRelation : int {
+    Same = 0,
+    Sibling = 1,
+    Child = 2,
+    Grandchild = 3,
+    Descendant = 4,
+    Parent = 5,
+    Grandparent = 6,
+    Ancestor = 7,
+    Unrelated = 8,
+};
+
+PathRelation comparePaths(const QString &testPath, const QString &referencePath);
 
 // The sub-message one path piece names, and the element index used; null and 0 when the piece
 // names no singular message field, or no existing element of a repeated message field. An unset
@@ -50,5 +75,22 @@ int fieldSize(const google::protobuf::Message *message, const google::protobuf::
 void setFieldValue(google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field,
                    const QVariant &value);
 
+// Overwrites one existing element of a repeated scalar, enumeration or string field; never
+// appends, and leaves bytes, message fields and fields of another message type untouched.
+void setRepeatedFieldValue(google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field,
+                           int index, const QVariant &value);
+
 // The object of a JSON text as a hash; empty for anything else.
 QVariantHash jsonToVariantHash(const std::string &text);
+
+// The colour of a value on a scale of stops spread evenly from bottom to top: the first stop at
+// or below the bottom, black above the top (and for a value that compares with nothing, NaN).
+QColor gradientColour(double top, double bottom, const QList<QColor> &stops, double value);
+
+// The opaque colour at `value` on the straight line from lowColour at lowPosition to highColour
+// at highPosition, each component kept within 0 to 1.
+QColor blendColours(double lowPosition, double highPosition, const QColor &lowColour, const QColor &highColour,
+                    double value);
+
+// onLight over a light background, onDark over a dark one (BT.709 luma against one half).
+QColor contrastingColour(const QColor &background, const QColor &onLight, const QColor &onDark);

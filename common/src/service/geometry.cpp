@@ -1,5 +1,6 @@
 #include "geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,6 +25,31 @@ double meridianArc(double phi)
     const double s = std::sin(phi) * std::sin(phi);
     return c0 * phi - std::sin(phi) * std::cos(phi) * (c1 + s * (c2 + s * (c3 + s * c4)));
 }
+
+// Walks one coordinate from its start in steps of a millionth of the remaining error (in degrees,
+// at least 1e-9) towards the target, while each step still shrinks the error. The step that
+// stopped improving stays taken. Returns the last projection made.
+template<typename Project>
+QPointF stepTowards(double &coordinate, double target, QPointF projected, double (*axis)(const QPointF &),
+                    Project project)
+{
+    double error = std::abs(target - axis(projected));
+    if (!(error < std::numeric_limits<double>::max()))
+        return projected;
+    const double direction = target >= 0.0 ? 1.0 : -1.0;
+    while (error > 1e-4) {
+        coordinate += direction * std::max(1e-9, error * 1e-6);
+        projected = project();
+        const double next = std::abs(target - axis(projected));
+        if (!(next < error))
+            break;
+        error = next;
+    }
+    return projected;
+}
+
+double eastOf(const QPointF &p) { return p.x(); }
+double northOf(const QPointF &p) { return p.y(); }
 
 bool inUnitRange(double t)
 {
@@ -86,6 +112,18 @@ QPointF projectPolyconic(double originLatitude, double originLongitude, double l
         y = meridianArc(phi) - m0 + m * (1.0 - std::cos(e));
     }
     return {x * equatorialRadius, y * equatorialRadius};
+}
+
+GeographicPosition geographicFromLocal(double originLatitude, double originLongitude, double x, double y)
+{
+    GeographicPosition position{originLatitude, originLongitude};
+    const auto project = [&] {
+        return projectPolyconic(originLatitude, originLongitude, position.latitude, position.longitude);
+    };
+    QPointF projected = project();
+    projected = stepTowards(position.latitude, y, projected, northOf, project);
+    stepTowards(position.longitude, x, projected, eastOf, project);
+    return position;
 }
 
 QVector3D projectToLocalCoordinates(const TrackCoordinate &origin, const TrackCoordinate &point)

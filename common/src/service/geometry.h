@@ -40,5 +40,15 @@ bool segmentIntersection(double x1, double y1, double x2, double y2, double x3, 
 // Polyconic projection on the WGS-84 ellipsoid: (east, north) in metres of the point about the origin.
 QPointF projectPolyconic(double originLatitude, double originLongitude, double latitude, double longitude);
 
+struct GeographicPosition
+{
+    double latitude = 0;  // degrees
+    double longitude = 0; // degrees
+};
+
+// The position whose polyconic projection about the origin lands on (x east, y north) in metres,
+// searched one axis at a time from the origin. A target that is not finite gives the origin.
+GeographicPosition geographicFromLocal(double originLatitude, double originLongitude, double x, double y);
+
 // Scene coordinates of a geographic point about an origin: x east, y up, z south, in metres.
 QVector3D projectToLocalCoordinates(const TrackCoordinate &origin, const TrackCoordinate &point);

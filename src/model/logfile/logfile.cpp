@@ -65,6 +65,11 @@ void LogFile::unregisterInspector(LogMessageSweepInspector *inspector)
     m_inspectors.removeAll(inspector);
 }
 
+bool LogFile::hasInspector(const LogMessageSweepInspector *inspector) const
+{
+    return m_inspectors.contains(const_cast<LogMessageSweepInspector *>(inspector));
+}
+
 QList<KavoriId> LogFile::channelIds() const
 {
     if (!m_series.channelOrder.isEmpty() || m_channelBuckets.isEmpty())

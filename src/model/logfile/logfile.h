@@ -82,6 +82,7 @@ public:
     // An inspector that goes before the log withdraws here, so the log never calls it afterwards.
     void unregisterInspector(LogMessageSweepInspector *inspector);
     const QList<LogMessageSweepInspector *> &inspectors() const { return m_inspectors; }
+    bool hasInspector(const LogMessageSweepInspector *inspector) const;
 
     quint64 startTime() const { return m_startTime; }
     quint64 endTime() const { return m_endTime; }

@@ -22,6 +22,25 @@ void tst_StartupTables::channelRoles()
     QCOMPARE(roles.value(283), QByteArray("isUser"));
     QVERIFY(!roles.contains(284));
     QCOMPARE(&StartupTables::channelRoleNames(), &roles); // shared, not rebuilt
+
+    // Every role from 256 to 283, no gaps, under the names the models' QML reads.
+    const QByteArrayList names{"channelId",   "baseId",       "instanceId",  "typeName",     "typeId",
+                               "name",        "abbreviation", "baseUnits",   "baseUnitsId",  "units",
+                               "unitsId",     "quantity",     "version",     "isEvent",      "isString",
+                               "isPersistent", "category",    "color",       "decPlaces",    "displayMin",
+                               "displayMax",  "warningMin",   "warningMax",  "interpolate",  "variableName",
+                               "enumerationText", "accessLevel", "isUser"};
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(roles.value(Qt::UserRole + i), names.at(i));
+
+    // A model's copy costs no entries, and changing it leaves the table alone.
+    QHash<int, QByteArray> copy = StartupTables::channelRoleNames();
+    QVERIFY(copy.isSharedWith(roles));
+    copy.insert(256, "changed");
+    copy.remove(283);
+    QCOMPARE(roles.value(256), QByteArray("channelId"));
+    QCOMPARE(roles.value(283), QByteArray("isUser"));
+    QCOMPARE(roles.size(), 28);
 }
 
 void tst_StartupTables::dragMarkers()

@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_racemilestones SOURCES bench_racemilestones.cpp LIBS model)

@@ -1,0 +1,3 @@
+pellaris_benchmark(bench_workspacelayout
+  SOURCES bench_workspacelayout.cpp
+  LIBS presenter)

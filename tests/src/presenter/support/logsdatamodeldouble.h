@@ -1,0 +1,175 @@
+#pragma once
+
+// A stand-in for the worker-side open logs model: the signals and slots the presenters reach by
+// name, on a real worker thread. Every slot records its call (name, parameter type names, values,
+// thread) instead of working; reports are emitted from the worker thread with emitReport().
+//
+//     WorkerModelDouble worker;              // the double on a thread of its own
+//     LogsDataModelDouble *model = worker.model();
+//     LogsDataPresenter presenter(&settings, model);
+//     model->sync();                         // every call queued so far has been recorded
+//     model->emitReport([=] { emit model->logOpenChanged(true); });
+//     LogsDataModelDouble::deliver();        // the presenter has handled the report
+
+#include "analysistypes.h"
+#include "channelproperties.h"
+#include "eventloader.h"
+#include "kavoriid.h"
+#include "logbar.h"
+#include "logchanneldatabasesnapshot.h"
+#include "xaxismode.h"
+
+#include <QByteArrayList>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+struct RecordedCall
+{
+    QByteArray name;
+    QByteArrayList typeNames;
+    QVariantList values;
+    QThread *thread = nullptr;
+};
+
+class LogsDataModelDouble : public QObject
+{
+    Q_OBJECT
+
+public:
+    LogsDataModelDouble() = default;
+
+    // Waits until the worker has run everything queued to it so far.
+    void sync();
+    // Runs `emitter` on the worker thread and waits for it.
+    void emitReport(const std::function<void()> &emitter);
+    // Delivers the reports queued to the calling thread.
+    static void deliver();
+
+    QList<RecordedCall> calls() const;
+    QList<RecordedCall> callsNamed(const QByteArray &name) const;
+    void clearCalls();
+
+public slots:
+    void openFile(const QString &pathAndFilename);
+    void closeAll();
+    void closeFile(const QString &pathAndFilename);
+    void requestEnumChannels();
+    void provideUnitsUpdate();
+    void requestChannelOverlaySnapshot(const QString &pathAndFilename);
+    void setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale, double offset);
+    void setLogNotes(const QString &pathAndFilename, const QString &notes);
+    void setConstantOverride(KavoriId::Raw channelId, double value);
+    void clearConstantOverride(KavoriId::Raw channelId);
+    void clearAllConstantOverrides();
+    bool set_selectedSection(int selectedSection);
+    bool set_normalFidelityIds(const QList<KavoriId> &ids);
+    bool set_fullFidelityIds(const QList<KavoriId> &ids);
+    bool set_dragEventTriggerChannelId(KavoriId::Raw id);
+    bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
+    void switchCircuitSpeedChannel(KavoriId::Raw id);
+    void switchDragSpeedChannel(KavoriId::Raw id);
+    void switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode mode);
+    void pickFinalTrackMapFromTrackMapShortList(int shortListIndex);
+    void refreshAvailableTracks();
+    void selectDataInterval(LogXValue startX, LogXValue endX, unsigned barQty);
+    bool set_linePlotBarsQuantity(int linePlotBarsQuantity);
+    void setNewCursorPosition(int cursorIndex, LogXValue cursorPosition);
+    void swapCursorWithPrimary(int cursorIndex);
+    void changeLapSelection(const LapIdentifier &lapId, int markerIndex);
+    void changeLapReference(const LapIdentifier &lapId);
+    void changeLapVisibility(const LapIdentifier &lapId, bool visible);
+    void changeLapOffset(const LapIdentifier &lapId, double offsetX);
+    void changeLapOffsetByDelta(const LapIdentifier &lapId, double deltaOffsetX);
+    void changeLapOffsetByDeltaAndScroll(const LapIdentifier &lapId, double deltaOffsetX);
+    void generateDragRaceEventsAtCursor(const LapIdentifier &lapId);
+    void generateDragRaceEventsFromTriggerChannel(const LapIdentifier &lapId);
+    void clearDragRaceEventsFromSelectedSection(const LapIdentifier &lapId);
+    void exportReferenceLog(int format, double startUs, double endUs, const QList<KavoriId> &channels,
+                            const QString &path);
+
+signals:
+    void loadingProgressChanged(float loadingProgress);
+    void loadingOrClosingChanged(bool loadingOrClosing);
+    void logOpenChanged(bool logOpen);
+    void busyChanged(bool busy);
+    void noDistanceDataChanged(bool noDistanceData);
+    void fileOpenFailed(const QString &message);
+    void fileSummariesChanged(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,
+                              const QSet<LapIdentifier> &invisibleLaps);
+    void referenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID);
+    void logLoaded(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX, LogXValue visibleRightX,
+                   const QList<LogXValue> &cursorPositions, LogXValue leftTimeBoundary, LogXValue rightTimeBoundary);
+    void coordinateSystemChanged(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,
+                                 LogXValue visibleRightX, const QList<LogXValue> &cursorPositions,
+                                 double xAxisScaleFactor, const QString &xAxisTitle, XAxis::XAxisMode xAxisMode,
+                                 LogXValue XOffset);
+    void lapsBarsChanged(const LapIdentifier &lapId, const ChannelIDToSharedBars &normalFidelityBars,
+                         const ChannelIDToSharedBars &fullFidelityBars, LogXValue leftXBoundary,
+                         LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
+                         const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated);
+    void barsUpdated(const ChannelIDToLapIDBars &normalFidelityBars, const ChannelIDToLapIDBars &fullFidelityBars,
+                     LogXValue leftXBoundary, LogXValue rightXBoundary, const MonotonicDouble &leftX,
+                     const MonotonicDouble &rightX, const QList<LogXValue> &cursorPositions);
+    void previewsUpdated(const ChannelIDToLapIDBars &previews);
+    void eventPointsChanged(const LapIdentifier &lapId, const QList<EventPoint> &eventPoints,
+                            const ChannelIdToProperties &eventProperties);
+    void cursorMeasurementsUpdate(const QList<CursorInformation> &referenceCursorsInformation,
+                                  const ChannelIDToLapIDToMultipleCursorsLogYValues &allCursorMeasurements);
+    void allIdsChanged(const QList<KavoriId> &ids);
+    void channelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId> &ids);
+    void channelsWithAvailableDataInAtLeastOneLogChanged(const QList<KavoriId> &ids);
+    void loggedChannelsChanged(const QList<KavoriId> &ids);
+    void userIdsChanged(const QList<KavoriId> &ids);
+    void enumChannelsChanged(const QSet<KavoriId> &enumChannels);
+    void enumIntToTextChanged(const EnumIntToText &enumIntToText);
+    void channelPropertiesChanged(const ChannelIdToProperties &channelProperties);
+    void unitsChanged(const QStringList &units);
+    void mathCompileMessagesChanged(const QVariantMap &compileMessages);
+    void sessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);
+    void channelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
+    void raceMilestonesChanged(const QList<RaceMilestoneInformation> &milestones);
+    void fileRaceMilestonesChanged(const FileIdentifier &fileId, const QList<RaceMilestoneInformation> &milestones);
+    void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
+    void circuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode mode);
+    void carPathCoordinatesChanged(const LapIDToCarPathTemporalCoordinates &temporal,
+                                   const LapIDToCarPathSpatialCoordinates &spatial);
+    void carPathTemporalCoordinateSystemChanged(const LapIDToCarPathTemporalCoordinates &temporal);
+    void lapMatrixBarsReady(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
+                            const QList<QList<Bars>> &bars, int generation, quintptr requesterId);
+    void exportProgress(float fraction);
+    void exportFinished(bool ok, const QString &error);
+
+private:
+    void record(const char *name, const QVariantList &values);
+
+    mutable QMutex m_mutex;
+    QList<RecordedCall> m_calls;
+};
+
+// Owns a worker thread with the double on it; the double is deleted on that thread.
+class WorkerModelDouble
+{
+public:
+    WorkerModelDouble();
+    ~WorkerModelDouble();
+    WorkerModelDouble(const WorkerModelDouble &) = delete;
+    WorkerModelDouble &operator=(const WorkerModelDouble &) = delete;
+
+    LogsDataModelDouble *model() const { return m_model; }
+    QThread *thread() { return &m_thread; }
+
+private:
+    QThread m_thread;
+    LogsDataModelDouble *m_model = nullptr;
+};
+
+// Registers the types the presenters' reports and calls carry, as start-up does.
+void registerPresenterTestTypes();

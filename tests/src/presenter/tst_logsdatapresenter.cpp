@@ -1,0 +1,1043 @@
+#include "channelmanager.h"
+#include "src/service/support/channelsfixture.h"
+#include "logsdatamodeldouble.h"
+#include "logsdatapresenter.h"
+#include "manualtime.h"
+#include "settingspresenter.h"
+#include "toastmanager.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMetaProperty>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kNaN = AnalysisTypes::kNaN;
+
+struct Toast
+{
+    QString message;
+    int type;
+    int durationMs;
+};
+
+// Qt's own complaints about calls and connections by name, and our criticals, fail the test.
+QStringList g_faults;
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void failOnRefusals(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("No such method")) || message.contains(QLatin1String("Cannot queue arguments"))
+        || message.contains(QLatin1String("QObject::connect")) || message.contains(QLatin1String("unregistered datatype"))
+        || type == QtCriticalMsg)
+        g_faults.append(message);
+    if (type == QtWarningMsg)
+        g_warnings.append(QString::fromLatin1(context.category) + QLatin1Char(' ') + message);
+    g_previousHandler(type, context, message);
+}
+
+LapSummary lap(const QString &path, int number, const QString &name, bool reference, int overlayIndex)
+{
+    LapSummary summary;
+    summary.id = {path, number};
+    summary.name = name;
+    summary.reference = reference;
+    summary.overlayIndex = overlayIndex;
+    return summary;
+}
+
+LogFileSummary log(const QString &path, const QList<LapSummary> &laps = {})
+{
+    LogFileSummary summary;
+    summary.fileIdentifier = {path, -1};
+    summary.pathAndFileName = path;
+    summary.fileName = QFileInfo(path).fileName();
+    summary.laps = laps;
+    return summary;
+}
+
+} // namespace
+
+class TestLogsDataPresenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void rootAndSortInFolder();
+    void setters_data();
+    void setters();
+    void cursorPositionsCompareByElement();
+    void monotonicDouble_data();
+    void monotonicDouble();
+    void callsReachTheWorker_data();
+    void callsReachTheWorker();
+    void reportsRunOnGuiThreadInRowOrder();
+    void sections_data();
+    void sections();
+    void openAnnouncement_data();
+    void openAnnouncement();
+    void fileOpenFailed();
+    void distanceWarning_data();
+    void distanceWarning();
+    void coordinateUpdate();
+    void logLoaded();
+    void channelLists();
+    void channelProps();
+    void sessionConstants();
+    void snapshotAcceptance_data();
+    void snapshotAcceptance();
+    void openChannelModsChoosesChannels();
+    void playback();
+    void importTrackFile_data();
+    void importTrackFile();
+    void helpersWithoutChannelManager();
+    void helpersWithChannelManager_data();
+    void helpersWithChannelManager();
+    void qmlWritesChannelLists();
+    void modelWithoutTheSignatures();
+
+private:
+    void report(const std::function<void(LogsDataModelDouble *)> &emitter)
+    {
+        LogsDataModelDouble *model = m_worker->model();
+        model->emitReport([model, emitter] { emitter(model); });
+        LogsDataModelDouble::deliver();
+    }
+    void syncCalls()
+    {
+        LogsDataModelDouble::deliver();
+        m_worker->model()->sync();
+    }
+    void reportCoordinates(XAxis::XAxisMode mode, double left, double right, QList<LogXValue> cursors = {})
+    {
+        report([=](LogsDataModelDouble *m) {
+            emit m->coordinateSystemChanged(left, right, kNaN, kNaN, cursors, 1.0, QStringLiteral("t"), mode, 0);
+        });
+    }
+
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<WorkerModelDouble> m_worker;
+    std::unique_ptr<SettingsPresenter> m_settings;
+    std::unique_ptr<LogsDataPresenter> m_presenter;
+    QList<Toast> m_toasts;
+    QMetaObject::Connection m_toastConnection;
+};
+
+void TestLogsDataPresenter::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("PellarisTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_logsdatapresenter"));
+    registerPresenterTestTypes();
+    LogsDataPresenter::registerTypes();
+    g_previousHandler = qInstallMessageHandler(failOnRefusals);
+}
+
+void TestLogsDataPresenter::init()
+{
+    g_faults.clear();
+    g_warnings.clear();
+    m_toasts.clear();
+    m_toastConnection = connect(&ToastManager::instance(), &ToastManager::toastRequested, this,
+                                [this](const QString &message, int type, int durationMs) {
+                                    m_toasts.append({message, type, durationMs});
+                                });
+    m_clock = std::make_unique<ManualClock>();
+    m_worker = std::make_unique<WorkerModelDouble>();
+    m_settings = std::make_unique<SettingsPresenter>();
+    ManualClock *clock = m_clock.get();
+    m_presenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_worker->model(), *clock,
+                                                      [clock] { return std::make_unique<ManualTimer>(clock); });
+    syncCalls();
+}
+
+void TestLogsDataPresenter::cleanup()
+{
+    m_presenter.reset();
+    m_settings.reset();
+    m_worker.reset();
+    m_clock.reset();
+    disconnect(m_toastConnection);
+    QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
+}
+
+void TestLogsDataPresenter::construction()
+{
+    QVERIFY(std::isnan(m_presenter->leftXBoundary()));
+    QVERIFY(std::isnan(m_presenter->rightXBoundary()));
+    QCOMPARE(m_presenter->cursorPosition(), 0.0);
+    QCOMPARE(m_presenter->selectedSection(), 0);
+    QCOMPARE(m_presenter->sectionCount(), 0);
+    QCOMPARE(m_presenter->circuitOrDragMode(), CircuitOrDrag::AutoCircuit);
+    QCOMPARE(m_presenter->xAxisMode(), XAxis::Time);
+    QVERIFY(m_presenter->currentlyOpenFile().isEmpty());
+    QCOMPARE(m_presenter->rootPath(), m_settings->rootPath());
+    QVERIFY(m_presenter->splitTimesTableModel() == nullptr);
+    QCOMPARE(m_presenter->channelModsModel()->parent(), nullptr);
+    QCOMPARE(m_presenter->channelValueListModel()->parent(), m_presenter.get());
+
+    const QList<RecordedCall> calls = m_worker->model()->calls();
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).name, QByteArray("requestEnumChannels"));
+    QCOMPARE(calls.at(1).name, QByteArray("provideUnitsUpdate"));
+    for (const RecordedCall &call : calls) {
+        QCOMPARE(call.thread, m_worker->thread());
+        QVERIFY(call.values.isEmpty());
+    }
+}
+
+void TestLogsDataPresenter::rootAndSortInFolder()
+{
+    QTemporaryDir folder;
+    for (const char *name : {"b.klo", "a.klf", "c.cvl", "notes.txt", "d.kloy"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    m_settings->set_fileSortColumn(0);
+    m_settings->set_fileSortAscending(false);
+    QSignalSpy rootIndex(m_presenter.get(), &LogsDataPresenter::fileSystemRootIndexChanged);
+    QVERIFY(m_presenter->set_rootUrl(QUrl::fromLocalFile(folder.path())));
+    QCOMPARE(m_presenter->rootPath(), folder.path());
+    QCOMPARE(m_settings->rootPath(), folder.path());
+    QCOMPARE(rootIndex.count(), 1);
+    QAbstractItemModel *files = m_presenter->fileSystemModel();
+    QCOMPARE(files->data(m_presenter->fileSystemRootIndex()).toString(), QFileInfo(folder.path()).fileName());
+    auto shown = [&] {
+        const QModelIndex root = m_presenter->fileSystemRootIndex();
+        QStringList names;
+        for (int row = 0; row < files->rowCount(root); ++row)
+            names << files->index(row, 0, root).data().toString();
+        return names;
+    };
+    // The browser lists the folder on a thread of its own; hidden, not disabled, are the others.
+    QTRY_COMPARE(shown(), (QStringList{"c.cvl", "b.klo", "a.klf"}));
+}
+
+void TestLogsDataPresenter::setters_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("selectedSection") << QByteArray("selectedSection") << QVariant(2);
+    QTest::newRow("trackMapShortList") << QByteArray("trackMapShortList") << QVariant(QStringList{"A", "B"});
+    QTest::newRow("trackMapShortListIndex") << QByteArray("trackMapShortListIndex") << QVariant(1);
+    QTest::newRow("normalFidelityIds") << QByteArray("normalFidelityIds")
+                                       << QVariant::fromValue(QList<KavoriId>{KavoriId(3), KavoriId(7)});
+    QTest::newRow("fullFidelityIds") << QByteArray("fullFidelityIds") << QVariant::fromValue(QList<KavoriId>{KavoriId(9)});
+    QTest::newRow("eventIds") << QByteArray("eventIds") << QVariant::fromValue(QList<KavoriId>{KavoriId(0x20000001)});
+    QTest::newRow("playingLog") << QByteArray("playingLog") << QVariant(true);
+    QTest::newRow("rootUrl") << QByteArray("rootUrl") << QVariant(QUrl::fromLocalFile(QDir::tempPath()));
+}
+
+void TestLogsDataPresenter::setters()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    const QMetaProperty meta = m_presenter->metaObject()->property(m_presenter->metaObject()->indexOfProperty(property));
+    QVERIFY(meta.isWritable());
+    QSignalSpy changed(m_presenter.get(), meta.notifySignal());
+    QVERIFY(meta.write(m_presenter.get(), value));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(meta.read(m_presenter.get()), value);
+    QCOMPARE(changed.at(0).at(0), value);
+    QVERIFY(meta.write(m_presenter.get(), value));
+    QCOMPARE(changed.count(), 1);
+
+    // The slot itself says whether it changed.
+    const QByteArray slot = "set_" + property;
+    bool result = true;
+    const QMetaMethod setter = m_presenter->metaObject()->method(
+        m_presenter->metaObject()->indexOfMethod(slot + "(" + meta.metaType().name() + ")"));
+    QVERIFY(setter.isValid());
+    QVERIFY(setter.invoke(m_presenter.get(), Qt::DirectConnection, Q_RETURN_ARG(bool, result),
+                          QGenericArgument(meta.metaType().name(), value.constData())));
+    QVERIFY(!result);
+}
+
+void TestLogsDataPresenter::cursorPositionsCompareByElement()
+{
+    QSignalSpy changed(m_presenter.get(), &LogsDataPresenter::cursorPositionsChanged);
+    const QList<LogXValue> shared{1.0, kNaN};
+    auto reportCursors = [this](const QList<LogXValue> &cursors) {
+        report([cursors](LogsDataModelDouble *m) { emit m->logLoaded(0, 10, kNaN, kNaN, cursors, 0, 10); });
+    };
+    reportCursors(shared);
+    const int afterFirst = changed.count();
+    QVERIFY(afterFirst >= 1);
+    QCOMPARE(m_presenter->cursorPositions().size(), 2);
+
+    reportCursors(shared); // a shared copy of the stored list
+    QCOMPARE(changed.count(), afterFirst);
+
+    reportCursors(QList<LogXValue>{1.0, kNaN}); // built apart: the NaN differs
+    QCOMPARE(changed.count(), afterFirst + 1);
+    reportCursors(QList<LogXValue>{1.0, kNaN});
+    QCOMPARE(changed.count(), afterFirst + 2);
+
+    // 0.0 and -0.0 are equal numbers, though not equal bytes.
+    reportCursors(QList<LogXValue>{1.0, 0.0});
+    const int settled = changed.count();
+    reportCursors(QList<LogXValue>{1.0, -0.0});
+    QCOMPARE(changed.count(), settled);
+}
+
+void TestLogsDataPresenter::monotonicDouble_data()
+{
+    QTest::addColumn<qint64>("stampOffset");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("emits");
+    QTest::addColumn<double>("held");
+    QTest::newRow("older stamp") << qint64(-1) << 5.0 << false << 0 << 0.0;
+    QTest::newRow("same stamp") << qint64(0) << 5.0 << false << 0 << 0.0;
+    QTest::newRow("newer, equal value") << qint64(1) << 0.0 << false << 0 << 0.0;
+    QTest::newRow("newer, new value") << qint64(1) << 5.0 << true << 1 << 5.0;
+    QTest::newRow("newer, NaN") << qint64(1) << kNaN << true << 1 << kNaN;
+}
+
+void TestLogsDataPresenter::monotonicDouble()
+{
+    QFETCH(qint64, stampOffset);
+    QFETCH(double, value);
+    QFETCH(bool, result);
+    QFETCH(int, emits);
+    QFETCH(double, held);
+    QSignalSpy changed(m_presenter.get(), &LogsDataPresenter::navigationLeftXChanged);
+    const MonotonicDouble::Stamp stamp = m_presenter->navigationLeftXStamped().stamp();
+    QCOMPARE(m_presenter->update_if_newer_navigationLeftX(MonotonicDouble(value, stamp + stampOffset)), result);
+    QCOMPARE(changed.count(), emits);
+    if (std::isnan(held))
+        QVERIFY(std::isnan(m_presenter->navigationLeftX()));
+    else
+        QCOMPARE(m_presenter->navigationLeftX(), held);
+    QCOMPARE(m_presenter->navigationLeftXStamped().stamp(), stampOffset > 0 ? stamp + stampOffset : stamp);
+
+    // A plain write restamps from the clock and always answers false; a NaN is always new.
+    m_clock->advance(1ms);
+    QVERIFY(!m_presenter->set_navigationLeftX(kNaN));
+    QVERIFY(!m_presenter->set_navigationLeftX(kNaN));
+    QCOMPARE(changed.count(), emits + 2);
+    QVERIFY(m_presenter->navigationLeftXStamped().stamp() > stamp + 1);
+    QVERIFY(!m_presenter->set_navigationRightX(0.0));
+    QVERIFY(!m_presenter->set_navigationWidthX(3.0));
+    QCOMPARE(m_presenter->navigationWidthX(), 3.0);
+}
+
+enum class Action {
+    OpenUrl,
+    OpenPath,
+    Close,
+    SetOverride,
+    ClearOverride,
+    ClearAllOverrides,
+    OpenChannelMods,
+    SetChannelOverlay,
+    SetLogNotes,
+    SwitchMode,
+    ImportTrack,
+    SelectSection,
+    NormalFidelityIds,
+    FullFidelityIds,
+    TrackIndex,
+    CircuitSpeed,
+    DragSpeed,
+    DragTrigger,
+    XAxisModeSetting,
+};
+
+void TestLogsDataPresenter::callsReachTheWorker_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QByteArrayList>("types");
+    QTest::addColumn<QVariantList>("values");
+    const QString local = QDir::tempPath() + QStringLiteral("/a b.klo");
+    auto raw = [](KavoriId::Raw id) { return QVariant::fromValue(id); };
+    QTest::newRow("openFile url") << int(Action::OpenUrl) << QByteArray("openFile") << QByteArrayList{"QString"}
+                                  << QVariantList{local};
+    QTest::newRow("openFile path") << int(Action::OpenPath) << QByteArray("openFile") << QByteArrayList{"QString"}
+                                   << QVariantList{QStringLiteral("relative/x.klo")};
+    QTest::newRow("closeFile") << int(Action::Close) << QByteArray("closeAll") << QByteArrayList{} << QVariantList{};
+    QTest::newRow("override set") << int(Action::SetOverride) << QByteArray("setConstantOverride")
+                                  << QByteArrayList{"KavoriId::Raw", "double"} << QVariantList{raw(12), 2.5};
+    QTest::newRow("override cleared") << int(Action::ClearOverride) << QByteArray("clearConstantOverride")
+                                      << QByteArrayList{"KavoriId::Raw"} << QVariantList{raw(12)};
+    QTest::newRow("all cleared") << int(Action::ClearAllOverrides) << QByteArray("clearAllConstantOverrides")
+                                 << QByteArrayList{} << QVariantList{};
+    QTest::newRow("openChannelMods") << int(Action::OpenChannelMods) << QByteArray("requestChannelOverlaySnapshot")
+                                     << QByteArrayList{"QString"} << QVariantList{QStringLiteral("/logs/a.klo")};
+    QTest::newRow("setChannelOverlay") << int(Action::SetChannelOverlay) << QByteArray("setChannelOverlay")
+                                       << QByteArrayList{"QString", "KavoriId::Raw", "double", "double"}
+                                       << QVariantList{QStringLiteral("/logs/a.klo"), raw(0x10000005), 2.0, -1.5};
+    QTest::newRow("setLogNotes") << int(Action::SetLogNotes) << QByteArray("setLogNotes")
+                                 << QByteArrayList{"QString", "QString"}
+                                 << QVariantList{QStringLiteral("/logs/a.klo"), QStringLiteral("wet")};
+    QTest::newRow("switchCircuitOrDragMode") << int(Action::SwitchMode) << QByteArray("switchCircuitOrDragMode")
+                                             << QByteArrayList{"CircuitOrDrag::CircuitOrDragMode"}
+                                             << QVariantList{QVariant::fromValue(CircuitOrDrag::ForcedDrag)};
+    QTest::newRow("importTrackFile") << int(Action::ImportTrack) << QByteArray("refreshAvailableTracks")
+                                     << QByteArrayList{} << QVariantList{};
+    QTest::newRow("selectedSection") << int(Action::SelectSection) << QByteArray("set_selectedSection")
+                                     << QByteArrayList{"int"} << QVariantList{2};
+    QTest::newRow("normalFidelityIds") << int(Action::NormalFidelityIds) << QByteArray("set_normalFidelityIds")
+                                       << QByteArrayList{"QList<KavoriId>"}
+                                       << QVariantList{QVariant::fromValue(QList<KavoriId>{KavoriId(4)})};
+    QTest::newRow("fullFidelityIds") << int(Action::FullFidelityIds) << QByteArray("set_fullFidelityIds")
+                                     << QByteArrayList{"QList<KavoriId>"}
+                                     << QVariantList{QVariant::fromValue(QList<KavoriId>{KavoriId(5)})};
+    QTest::newRow("trackMapShortListIndex") << int(Action::TrackIndex)
+                                            << QByteArray("pickFinalTrackMapFromTrackMapShortList")
+                                            << QByteArrayList{"int"} << QVariantList{3};
+    QTest::newRow("circuit speed") << int(Action::CircuitSpeed) << QByteArray("switchCircuitSpeedChannel")
+                                   << QByteArrayList{"KavoriId::Raw"} << QVariantList{raw(77)};
+    QTest::newRow("drag speed") << int(Action::DragSpeed) << QByteArray("switchDragSpeedChannel")
+                                << QByteArrayList{"KavoriId::Raw"} << QVariantList{raw(78)};
+    QTest::newRow("drag trigger") << int(Action::DragTrigger) << QByteArray("set_dragEventTriggerChannelId")
+                                  << QByteArrayList{"KavoriId::Raw"} << QVariantList{raw(79)};
+    QTest::newRow("x-axis mode") << int(Action::XAxisModeSetting) << QByteArray("set_xAxisMode")
+                                 << QByteArrayList{"XAxis::XAxisMode"}
+                                 << QVariantList{QVariant::fromValue(XAxis::Distance)};
+}
+
+void TestLogsDataPresenter::callsReachTheWorker()
+{
+    QFETCH(int, action);
+    QFETCH(QByteArray, slot);
+    QFETCH(QByteArrayList, types);
+    QFETCH(QVariantList, values);
+    // The settings store outlives a run; start each setting from another value so it changes.
+    switch (Action(action)) {
+    case Action::CircuitSpeed: m_settings->set_circuitSpeedChannelId(0); break;
+    case Action::DragSpeed: m_settings->set_dragSpeedChannelId(0); break;
+    case Action::DragTrigger: m_settings->set_dragEventTriggerChannelId(0); break;
+    case Action::XAxisModeSetting: m_settings->set_xAxisMode(XAxis::Time); break;
+    default: break;
+    }
+    syncCalls();
+    m_worker->model()->clearCalls();
+    const QString local = QDir::tempPath() + QStringLiteral("/a b.klo");
+    SessionConstantsModel *constants = m_presenter->sessionConstantsModel();
+    switch (Action(action)) {
+    case Action::OpenUrl: m_presenter->openFile(QUrl::fromLocalFile(local).toString()); break;
+    case Action::OpenPath: m_presenter->openFile(QStringLiteral("relative/x.klo")); break;
+    case Action::Close: m_presenter->closeFile(); break;
+    case Action::SetOverride: constants->setOverride(12, 2.5); break;
+    case Action::ClearOverride:
+        constants->setOverride(12, 2.5);
+        syncCalls();
+        m_worker->model()->clearCalls();
+        constants->clearOverride(12);
+        break;
+    case Action::ClearAllOverrides:
+        constants->setOverride(12, 2.5);
+        syncCalls();
+        m_worker->model()->clearCalls();
+        constants->clearAllOverrides();
+        break;
+    case Action::OpenChannelMods: m_presenter->openChannelMods(QStringLiteral("/logs/a.klo")); break;
+    case Action::SetChannelOverlay: m_presenter->setChannelOverlay(QStringLiteral("/logs/a.klo"), 0x10000005, 2.0, -1.5); break;
+    case Action::SetLogNotes: m_presenter->setLogNotes(QStringLiteral("/logs/a.klo"), QStringLiteral("wet")); break;
+    case Action::SwitchMode: m_presenter->switchCircuitOrDragMode(CircuitOrDrag::ForcedDrag); break;
+    case Action::ImportTrack: m_presenter->importTrackFile(QUrl(QStringLiteral("https://example.invalid/t.geojson"))); break;
+    case Action::SelectSection: m_presenter->set_selectedSection(2); break;
+    case Action::NormalFidelityIds: m_presenter->set_normalFidelityIds({KavoriId(4)}); break;
+    case Action::FullFidelityIds: m_presenter->set_fullFidelityIds({KavoriId(5)}); break;
+    case Action::TrackIndex: m_presenter->set_trackMapShortListIndex(3); break;
+    case Action::CircuitSpeed: m_settings->set_circuitSpeedChannelId(77); break;
+    case Action::DragSpeed: m_settings->set_dragSpeedChannelId(78); break;
+    case Action::DragTrigger: m_settings->set_dragEventTriggerChannelId(79); break;
+    case Action::XAxisModeSetting: m_settings->set_xAxisMode(XAxis::Distance); break;
+    }
+    syncCalls();
+    const QList<RecordedCall> calls = m_worker->model()->callsNamed(slot);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.at(0).typeNames, types);
+    QCOMPARE(calls.at(0).values, values);
+    QCOMPARE(calls.at(0).thread, m_worker->thread());
+    g_warnings.clear();
+    // The import of a remote address fails by design here; its toast is the import's own business.
+    if (Action(action) != Action::ImportTrack)
+        QVERIFY(m_toasts.isEmpty());
+}
+
+void TestLogsDataPresenter::reportsRunOnGuiThreadInRowOrder()
+{
+    QStringList order;
+    QList<QThread *> threads;
+    QObject context; // the connections end with the test
+    auto note = [&](const char *what) {
+        order << QString::fromLatin1(what);
+        threads << QThread::currentThread();
+    };
+    connect(m_presenter.get(), &LogsDataPresenter::referenceFileNameChanged, &context, [&] { note("sections"); });
+    connect(m_presenter.get(), &LogsDataPresenter::previewBarsChanged, &context, [&] { note("coordinates"); });
+    connect(m_presenter.get(), &LogsDataPresenter::loadingOrClosingChanged, &context, [&] { note("loading"); });
+    connect(&ToastManager::instance(), &ToastManager::toastRequested, &context, [&] { note("toast"); });
+
+    report([](LogsDataModelDouble *m) {
+        emit m->fileSummariesChanged({log(QStringLiteral("/logs/a.klo"), {lap("/logs/a.klo", 0, "Lap 1", true, 0)})},
+                                     {{{QStringLiteral("/logs/a.klo"), 0}, 0}}, {});
+    });
+    QCOMPARE(order, (QStringList{"sections", "toast"}));
+    order.clear();
+    report([](LogsDataModelDouble *m) {
+        emit m->coordinateSystemChanged(0, 0.5, kNaN, kNaN, {}, 1.0, QStringLiteral("m"), XAxis::Distance, 0);
+    });
+    QCOMPARE(order, (QStringList{"coordinates", "toast"}));
+    report([](LogsDataModelDouble *m) { emit m->loadingOrClosingChanged(true); });
+    QVERIFY(m_presenter->loadingOrClosing());
+    for (QThread *thread : threads)
+        QCOMPARE(thread, QThread::currentThread());
+}
+
+void TestLogsDataPresenter::sections_data()
+{
+    QTest::addColumn<QList<LogFileSummary>>("summaries");
+    QTest::addColumn<QStringList>("names"); // reference file, lap, first file, lap, second file, lap
+    QTest::addColumn<int>("count");
+    const QString a = QStringLiteral("/logs/a.klo");
+    const QString b = QStringLiteral("/logs/b.klo");
+    QTest::newRow("three sections")
+        << QList<LogFileSummary>{log(a, {lap(a, 0, "Lap 1", true, 0), lap(a, 1, "Lap 2", false, 2)}),
+                                 log(b, {lap(b, 0, "Out Lap", false, 1)})}
+        << QStringList{"a.klo", "Lap 1", "b.klo", "Out Lap", "a.klo", "Lap 2"} << 3;
+    QTest::newRow("two references: the last wins, both count")
+        << QList<LogFileSummary>{log(a, {lap(a, 0, "Lap 1", true, 0)}), log(b, {lap(b, 3, "Lap 4", true, 1)})}
+        << QStringList{"b.klo", "Lap 4", "", "", "", ""} << 2;
+    QTest::newRow("overlay 0 and 3 are no sections")
+        << QList<LogFileSummary>{log(a, {lap(a, 0, "Lap 1", false, 0), lap(a, 1, "Lap 2", false, 3)})}
+        << QStringList{"", "", "", "", "", ""} << 0;
+    QTest::newRow("nothing open") << QList<LogFileSummary>{} << QStringList{"", "", "", "", "", ""} << 0;
+}
+
+void TestLogsDataPresenter::sections()
+{
+    QFETCH(QList<LogFileSummary>, summaries);
+    QFETCH(QStringList, names);
+    QFETCH(int, count);
+    // Something shown before, so that clearing is seen too.
+    const QString z = QStringLiteral("/logs/z.klo");
+    report([z](LogsDataModelDouble *m) {
+        emit m->fileSummariesChanged({log(z, {lap(z, 0, "Z1", true, 0), lap(z, 1, "Z2", false, 1),
+                                              lap(z, 2, "Z3", false, 2)})},
+                                     {}, {});
+    });
+    LapIDToInt markers;
+    for (const LogFileSummary &summary : summaries) {
+        for (const LapSummary &l : summary.laps) {
+            if (l.reference || l.overlayIndex != 0)
+                markers.insert(l.id, l.reference ? 0 : l.overlayIndex);
+        }
+    }
+    report([=](LogsDataModelDouble *m) { emit m->fileSummariesChanged(summaries, markers, {}); });
+    const QStringList shown{m_presenter->referenceFileName(),     m_presenter->referenceSectorName(),
+                            m_presenter->firstOverlayFileName(),  m_presenter->firstOverlaySectorName(),
+                            m_presenter->secondOverlayFileName(), m_presenter->secondOverlaySectorName()};
+    QCOMPARE(shown, names);
+    QCOMPARE(m_presenter->sectionCount(), count);
+    QCOMPARE(m_presenter->selectedLapMarkers(), markers);
+    QCOMPARE(m_presenter->sectionLapIds().size(), QSet<int>(markers.cbegin(), markers.cend()).size());
+}
+
+void TestLogsDataPresenter::openAnnouncement_data()
+{
+    QTest::addColumn<QList<QStringList>>("reports");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::newRow("one log, reported twice") << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo"}}
+                                             << QStringList{"Opened: a.klo"};
+    QTest::newRow("closed and opened again") << QList<QStringList>{{"/l/a.klo"}, {}, {"/l/a.klo"}}
+                                             << QStringList{"Opened: a.klo", "Opened: a.klo"};
+    QTest::newRow("one name in two folders") << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo", "/m/a.klo"}}
+                                             << QStringList{"Opened: a.klo", "Opened: a.klo"};
+    QTest::newRow("a second log") << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo", "/l/b.klo"}}
+                                  << QStringList{"Opened: a.klo", "Opened: b.klo"};
+}
+
+void TestLogsDataPresenter::openAnnouncement()
+{
+    QFETCH(QList<QStringList>, reports);
+    QFETCH(QStringList, toasts);
+    for (const QStringList &paths : reports) {
+        QList<LogFileSummary> summaries;
+        for (const QString &path : paths)
+            summaries << log(path);
+        report([summaries](LogsDataModelDouble *m) { emit m->fileSummariesChanged(summaries, {}, {}); });
+    }
+    QStringList shown;
+    for (const Toast &toast : std::as_const(m_toasts)) {
+        shown << toast.message;
+        QCOMPARE(toast.type, int(ToastManager::Success));
+        QCOMPARE(toast.durationMs, 4000);
+    }
+    QCOMPARE(shown, toasts);
+}
+
+void TestLogsDataPresenter::fileOpenFailed()
+{
+    report([](LogsDataModelDouble *m) { emit m->fileOpenFailed(QStringLiteral("Not a log: x.bin")); });
+    QCOMPARE(m_toasts.size(), 1);
+    QCOMPARE(m_toasts.at(0).message, QStringLiteral("Not a log: x.bin"));
+    QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
+    QCOMPARE(m_toasts.at(0).durationMs, 8000);
+}
+
+struct CoordinateStep
+{
+    int mode;
+    double left;
+    double right;
+    bool announceLog = false;
+};
+Q_DECLARE_METATYPE(CoordinateStep)
+
+void TestLogsDataPresenter::distanceWarning_data()
+{
+    QTest::addColumn<QList<CoordinateStep>>("steps");
+    QTest::addColumn<int>("warnings");
+    const int d = XAxis::Distance;
+    const int t = XAxis::Time;
+    QTest::newRow("short span twice warns once") << QList<CoordinateStep>{{d, 0, 0.5}, {d, 0, 0.5}} << 1;
+    QTest::newRow("a span of 1.0 clears, the next short span warns")
+        << QList<CoordinateStep>{{d, 0, 0.5}, {d, 0, 1.0}, {d, 0, 0.5}} << 2;
+    QTest::newRow("NaN right boundary warns") << QList<CoordinateStep>{{d, 0, kNaN}} << 1;
+    QTest::newRow("time mode never warns") << QList<CoordinateStep>{{t, 0, 0.5}, {t, 0, kNaN}} << 0;
+    QTest::newRow("a newly announced log warns again")
+        << QList<CoordinateStep>{{d, 0, 0.5}, {d, 0, 0.5, true}, {d, 0, 0.5}} << 2;
+}
+
+void TestLogsDataPresenter::distanceWarning()
+{
+    QFETCH(QList<CoordinateStep>, steps);
+    QFETCH(int, warnings);
+    int count = 0;
+    for (const CoordinateStep &step : steps) {
+        if (step.announceLog) {
+            const QString path = QStringLiteral("/l/%1.klo").arg(count++);
+            report([path](LogsDataModelDouble *m) { emit m->fileSummariesChanged({log(path)}, {}, {}); });
+        }
+        reportCoordinates(XAxis::XAxisMode(step.mode), step.left, step.right);
+    }
+    int shown = 0;
+    for (const Toast &toast : std::as_const(m_toasts)) {
+        if (toast.message.startsWith(QLatin1String("Opened:")))
+            continue;
+        QCOMPARE(toast.message, QStringLiteral("Distance mode: speed channel has no data in this log. Check the speed "
+                                               "channel setting in Settings."));
+        QCOMPARE(toast.type, int(ToastManager::Error));
+        QCOMPARE(toast.durationMs, 8000);
+        ++shown;
+    }
+    QCOMPARE(shown, warnings);
+}
+
+void TestLogsDataPresenter::coordinateUpdate()
+{
+    QSignalSpy visible(m_presenter.get(), &LogsDataPresenter::visibleAreaChanged);
+    QSignalSpy previews(m_presenter.get(), &LogsDataPresenter::previewBarsChanged);
+    QSignalSpy mode(m_presenter.get(), &LogsDataPresenter::isDistanceModeChanged);
+    report([](LogsDataModelDouble *m) {
+        emit m->coordinateSystemChanged(10, 5000, 100, 400, {250, 300}, 0.001, QStringLiteral("Distance (m)"),
+                                        XAxis::Distance, 0);
+    });
+    QCOMPARE(m_presenter->leftXBoundary(), 10.0);
+    QCOMPARE(m_presenter->rightXBoundary(), 5000.0);
+    QCOMPARE(m_presenter->xAxisScaleFactor(), 0.001);
+    QCOMPARE(m_presenter->xAxisTitle(), QStringLiteral("Distance (m)"));
+    QCOMPARE(m_presenter->xAxisMode(), XAxis::Distance);
+    QVERIFY(m_presenter->isDistanceMode());
+    QCOMPARE(mode.count(), 1);
+    QCOMPARE(m_presenter->cursorPosition(), 250.0);
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{250, 300}));
+    QCOMPARE(visible.count(), 1);
+    QCOMPARE(visible.at(0), (QVariantList{100.0, 400.0, 300.0}));
+    QCOMPARE(previews.count(), 1);
+
+    // Without a visible window nothing is announced for it.
+    reportCoordinates(XAxis::Distance, 10, 5000);
+    QCOMPARE(visible.count(), 1);
+    QCOMPARE(previews.count(), 2);
+}
+
+void TestLogsDataPresenter::logLoaded()
+{
+    QSignalSpy cursor(m_presenter.get(), &LogsDataPresenter::cursorPositionChanged);
+    QSignalSpy previews(m_presenter.get(), &LogsDataPresenter::previewBarsChanged);
+    report([](LogsDataModelDouble *m) { emit m->logLoaded(1, 9, 2, 8, {4, 6}, 0, 0); });
+    QCOMPARE(m_presenter->leftXBoundary(), 1.0);
+    QCOMPARE(m_presenter->rightXBoundary(), 9.0);
+    QCOMPARE(m_presenter->cursorPosition(), 4.0);
+    QCOMPARE(cursor.count(), 1);
+    // An empty list keeps the cursor and still replaces the list.
+    report([](LogsDataModelDouble *m) { emit m->logLoaded(1, 9, 2, 8, {}, 0, 0); });
+    QCOMPARE(m_presenter->cursorPosition(), 4.0);
+    QVERIFY(m_presenter->cursorPositions().isEmpty());
+    QCOMPARE(previews.count(), 2);
+}
+
+void TestLogsDataPresenter::channelLists()
+{
+    QSignalSpy allIds(m_presenter.get(), &LogsDataPresenter::allIdsChanged);
+    report([](LogsDataModelDouble *m) {
+        emit m->allIdsChanged({KavoriId(7), KavoriId(0x10000005), KavoriId(3)});
+        emit m->channelsWithAvailableDataInSelectedLogChanged({KavoriId(3)});
+        emit m->channelsWithAvailableDataInAtLeastOneLogChanged({KavoriId(3), KavoriId(7)});
+        emit m->loggedChannelsChanged({KavoriId(7)});
+        emit m->userIdsChanged({KavoriId(0x10000005)});
+        emit m->enumChannelsChanged({KavoriId(3)});
+        emit m->enumIntToTextChanged({{KavoriId(3), {{1, QStringLiteral("On")}}}});
+        emit m->unitsChanged({QStringLiteral("kPa"), QStringLiteral("rpm")});
+        emit m->mathCompileMessagesChanged({{QStringLiteral("m1"), QStringLiteral("error")}});
+        emit m->busyChanged(true);
+        emit m->logOpenChanged(true);
+        emit m->noDistanceDataChanged(true);
+        emit m->loadingProgressChanged(0.5f);
+        emit m->circuitOrDragModeChanged(CircuitOrDrag::AutoDrag);
+        emit m->referenceLapChanged({QStringLiteral("/l/a.klo"), -1}, {QStringLiteral("/l/a.klo"), 2});
+    });
+    QCOMPARE(m_presenter->allIds(), (QList<KavoriId::Raw>{7, 0x10000005, 3}));
+    QCOMPARE(allIds.count(), 1);
+    QCOMPARE(m_presenter->channelsWithAvailableDataInSelectedLog(), (QList<KavoriId::Raw>{3}));
+    QCOMPARE(m_presenter->channelsWithAvailableDataInAtLeastOneLog(), (QList<KavoriId::Raw>{3, 7}));
+    QCOMPARE(m_presenter->loggedChannels(), (QList<KavoriId::Raw>{7}));
+    QCOMPARE(m_presenter->userIds(), (QList<KavoriId::Raw>{0x10000005}));
+    QVERIFY(m_presenter->isEnumChannel(KavoriId(3)));
+    QCOMPARE(m_presenter->enumChannelValue(KavoriId(3), 1), QStringLiteral("On"));
+    QCOMPARE(m_presenter->units()->stringList(), (QStringList{"kPa", "rpm"}));
+    QCOMPARE(m_presenter->mathCompileMessages().value(QStringLiteral("m1")).toString(), QStringLiteral("error"));
+    QVERIFY(m_presenter->busy());
+    QVERIFY(m_presenter->logOpen());
+    QVERIFY(m_presenter->noDistanceData());
+    QCOMPARE(m_presenter->loadingProgress(), 0.5f);
+    QCOMPARE(m_presenter->circuitOrDragMode(), CircuitOrDrag::AutoDrag);
+    QCOMPARE(m_presenter->referenceLapID(), (LapIdentifier{QStringLiteral("/l/a.klo"), 2}));
+    // The same report again announces nothing.
+    report([](LogsDataModelDouble *m) { emit m->allIdsChanged({KavoriId(7), KavoriId(0x10000005), KavoriId(3)}); });
+    QCOMPARE(allIds.count(), 1);
+}
+
+void TestLogsDataPresenter::channelProps()
+{
+    ChannelIdToProperties properties;
+    ChannelProperties boost;
+    boost.name = QStringLiteral("Boost");
+    boost.units = QStringLiteral("kPa");
+    boost.variableName = QStringLiteral("boost");
+    boost.decPlaces = 1;
+    properties.insert(KavoriId(0x10000005), boost);
+    QSignalSpy props(m_presenter.get(), &LogsDataPresenter::channelPropsChanged);
+    report([properties](LogsDataModelDouble *m) { emit m->channelPropertiesChanged(properties); });
+    QCOMPARE(m_presenter->channelProps().keys(), (QStringList{"268435461"}));
+    const QVariantMap entry = m_presenter->channelProps().value(QStringLiteral("268435461")).toMap();
+    QCOMPARE(entry, (QVariantMap{{"name", "Boost"}, {"units", "kPa"}, {"variableName", "boost"}, {"decPlaces", 1}}));
+    QCOMPARE(props.count(), 1);
+    QCOMPARE(m_presenter->getDecimalPlacesForChannelID(0x10000005), 1);
+    QCOMPARE(m_presenter->getDecimalPlacesForChannelID(5), 3);
+    report([properties](LogsDataModelDouble *m) { emit m->channelPropertiesChanged(properties); });
+    QCOMPARE(props.count(), 1);
+}
+
+void TestLogsDataPresenter::sessionConstants()
+{
+    ChannelIdToProperties properties;
+    ChannelProperties fuel;
+    fuel.name = QStringLiteral("Fuel density");
+    fuel.units = QStringLiteral("kg/l");
+    properties.insert(KavoriId(20), fuel);
+    report([properties](LogsDataModelDouble *m) {
+        emit m->channelPropertiesChanged(properties);
+        emit m->sessionConstantsChanged({{QStringLiteral("12"), 3.5}, {QStringLiteral("abc"), 1.0}},
+                                        {{QStringLiteral("20"), QStringLiteral("0.74")}});
+    });
+    const QList<SessionConstantRow> rows = m_presenter->sessionConstantsModel()->rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).name, QStringLiteral("Channel 12"));
+    QCOMPARE(rows.at(0).units, QString());
+    QCOMPARE(rows.at(0).loggedValue, 3.5);
+    QCOMPARE(rows.at(1).name, QStringLiteral("Fuel density"));
+    QCOMPARE(rows.at(1).units, QStringLiteral("kg/l"));
+    QVERIFY(!rows.at(1).fromLog);
+    QCOMPARE(rows.at(1).overrideValue, 0.74);
+}
+
+void TestLogsDataPresenter::snapshotAcceptance_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("askedPath");
+    QTest::addColumn<QString>("answeredPath");
+    QTest::addColumn<bool>("accepted");
+    const QString here = QDir::currentPath();
+    QTest::newRow("nothing asked: any answer") << false << QString() << QStringLiteral("/l/a.klo") << true;
+    QTest::newRow("empty asked: the current log") << true << QString() << QStringLiteral("/l/a.klo") << true;
+    QTest::newRow("the log asked for") << true << QStringLiteral("/l/a.klo") << QStringLiteral("/l/a.klo") << true;
+    QTest::newRow("the same file, relative") << true << QStringLiteral("a.klo") << here + QStringLiteral("/a.klo") << true;
+    QTest::newRow("another log") << true << QStringLiteral("/l/a.klo") << QStringLiteral("/l/b.klo") << false;
+}
+
+void TestLogsDataPresenter::snapshotAcceptance()
+{
+    QFETCH(bool, asked);
+    QFETCH(QString, askedPath);
+    QFETCH(QString, answeredPath);
+    QFETCH(bool, accepted);
+    report([](LogsDataModelDouble *m) {
+        emit m->channelsWithAvailableDataInAtLeastOneLogChanged({KavoriId(3)});
+        emit m->channelPropertiesChanged({{KavoriId(3), ChannelProperties()}});
+    });
+    if (asked)
+        m_presenter->openChannelMods(askedPath);
+    const QVariantMap snapshot{
+        {QStringLiteral("path"), QStringLiteral("/l/a.kloy")},
+        {QStringLiteral("notes"), QStringLiteral("dry")},
+        {QStringLiteral("channels"),
+         QVariantMap{{QStringLiteral("3"), QVariantMap{{QStringLiteral("scale"), 2.0}, {QStringLiteral("offset"), 1.0}}}}},
+    };
+    report([answeredPath, snapshot](LogsDataModelDouble *m) { emit m->channelOverlaySnapshotReady(answeredPath, snapshot); });
+    ChannelModsModel *mods = m_presenter->channelModsModel();
+    QCOMPARE(mods->notesReady(), accepted);
+    QCOMPARE(mods->notes(), accepted ? QStringLiteral("dry") : QString());
+    QCOMPARE(mods->overlayPath(), accepted ? QStringLiteral("/l/a.kloy") : QString());
+    if (accepted) {
+        QCOMPARE(mods->logPath(), answeredPath);
+        QCOMPARE(mods->rowCount(), 1);
+        QCOMPARE(mods->index(0).data(ChannelModsModel::ScaleRole).toDouble(), 2.0);
+    }
+}
+
+void TestLogsDataPresenter::openChannelModsChoosesChannels()
+{
+    ChannelModsModel *mods = m_presenter->channelModsModel();
+    QAbstractItemModelTester tester(mods);
+    m_presenter->openChannelMods(QStringLiteral("/l/a.klo"));
+    QCOMPARE(mods->rowCount(), 0); // no channel lists yet
+    QCOMPARE(m_presenter->channelModsPath(), QStringLiteral("/l/a.klo"));
+    report([](LogsDataModelDouble *m) { emit m->channelsWithAvailableDataInAtLeastOneLogChanged({KavoriId(3), KavoriId(4)}); });
+    m_presenter->openChannelMods(QStringLiteral("/l/a.klo"));
+    QCOMPARE(mods->rowCount(), 2);
+    QVERIFY(!mods->notesReady());
+    report([](LogsDataModelDouble *m) { emit m->channelsWithAvailableDataInSelectedLogChanged({KavoriId(4)}); });
+    m_presenter->openChannelMods();
+    QCOMPARE(mods->rowCount(), 1);
+    QCOMPARE(mods->index(0).data(ChannelModsModel::ChannelIdRole).toInt(), 4);
+    QVERIFY(m_presenter->channelModsPath().isEmpty());
+
+    // An edit in the dialog's model goes to the worker with the model's log.
+    report([](LogsDataModelDouble *m) { emit m->channelOverlaySnapshotReady(QStringLiteral("/l/a.klo"), {}); });
+    m_worker->model()->clearCalls();
+    mods->setScale(0, 2.5);
+    mods->setNotes(QStringLiteral("new tyres"));
+    syncCalls();
+    const QList<RecordedCall> overlay = m_worker->model()->callsNamed("setChannelOverlay");
+    QCOMPARE(overlay.size(), 1);
+    QCOMPARE(overlay.at(0).values, (QVariantList{QStringLiteral("/l/a.klo"), QVariant::fromValue(KavoriId::Raw(4)), 2.5, 0.0}));
+    QCOMPARE(m_worker->model()->callsNamed("setLogNotes").at(0).values,
+             (QVariantList{QStringLiteral("/l/a.klo"), QStringLiteral("new tyres")}));
+}
+
+void TestLogsDataPresenter::playback()
+{
+    auto timer = [&]() -> ManualTimer * {
+        for (ManualTimer *t : m_clock->dueWithin(std::chrono::hours(1))) {
+            if (t->interval() == 25ms)
+                return t;
+        }
+        return nullptr;
+    };
+    QSignalSpy playing(m_presenter.get(), &LogsDataPresenter::playingLogChanged);
+
+    // The right edge: the next position would pass it, so playback ends at the first tick.
+    m_presenter->set_navigationRightX(10000);
+    QVERIFY(m_presenter->set_playingLog(true));
+    QVERIFY(!m_presenter->set_playingLog(true));
+    QVERIFY(timer() != nullptr);
+    m_clock->advance(24ms);
+    QVERIFY(m_presenter->playingLog());
+    m_clock->advance(1ms); // 25 ms at 1000 x units per ms: 25000, past 10000
+    QVERIFY(!m_presenter->playingLog());
+    QCOMPARE(playing.count(), 2);
+    QCOMPARE(playing.at(1).at(0).toBool(), false);
+    QVERIFY(timer() == nullptr);
+    QCOMPARE(m_presenter->cursorPosition(), 0.0);
+
+    // Room to move: the timer keeps ticking every 25 ms on the injected clock.
+    m_presenter->set_navigationRightX(1e9);
+    m_presenter->set_playingLog(true);
+    m_clock->advance(100ms);
+    QVERIFY(m_presenter->playingLog());
+    QVERIFY(timer() != nullptr);
+
+    // Leaving time mode ends playback.
+    reportCoordinates(XAxis::Distance, 0, 1000);
+    QVERIFY(!m_presenter->playingLog());
+    QVERIFY(timer() == nullptr);
+    reportCoordinates(XAxis::Time, 0, 1000);
+    m_presenter->set_playingLog(true);
+    reportCoordinates(XAxis::Time, 0, 2000);
+    QVERIFY(m_presenter->playingLog());
+    m_presenter->set_playingLog(false);
+}
+
+void TestLogsDataPresenter::importTrackFile_data()
+{
+    QTest::addColumn<QString>("caseName");
+    QTest::newRow("first import") << "first";
+    QTest::newRow("second import of one name") << "second";
+    QTest::newRow("a non-local address") << "remote";
+    QTest::newRow("no track folder yet") << "missing folder";
+}
+
+void TestLogsDataPresenter::importTrackFile()
+{
+    QFETCH(QString, caseName);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tracks");
+    QDir(folder).removeRecursively();
+    if (caseName != QLatin1String("missing folder"))
+        QVERIFY(QDir().mkpath(folder));
+    QTemporaryDir source;
+    const QString file = source.filePath(QStringLiteral("circuit.geojson"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"type\":\"FeatureCollection\"}");
+    }
+    if (caseName == QLatin1String("second")) {
+        QFile old(folder + QStringLiteral("/circuit.geojson"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    m_worker->model()->clearCalls();
+    g_warnings.clear();
+    const QUrl url = caseName == QLatin1String("remote") ? QUrl(QStringLiteral("https://example.invalid/circuit.geojson"))
+                                                        : QUrl::fromLocalFile(file);
+    m_presenter->importTrackFile(url);
+    syncCalls();
+    QCOMPARE(m_worker->model()->callsNamed("refreshAvailableTracks").size(), 1);
+
+    QFile copied(folder + QStringLiteral("/circuit.geojson"));
+    const bool fails = caseName == QLatin1String("second") || caseName == QLatin1String("remote");
+    if (fails) {
+        QCOMPARE(g_warnings.size(), 1);
+        QVERIFY(g_warnings.at(0).startsWith(QLatin1String("presenter.log.data Failed to copy track file to")));
+        QCOMPARE(m_toasts.size(), 1);
+        QVERIFY(m_toasts.at(0).message.startsWith(QLatin1String("Could not import track file")));
+        QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
+        QCOMPARE(m_toasts.at(0).durationMs, 8000);
+    } else {
+        QVERIFY(g_warnings.isEmpty());
+        QVERIFY(m_toasts.isEmpty());
+    }
+    if (caseName == QLatin1String("remote")) {
+        QVERIFY(!copied.exists());
+    } else {
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), caseName == QLatin1String("second") ? QByteArray("old")
+                                                                       : QByteArray("{\"type\":\"FeatureCollection\"}"));
+    }
+    QDir(folder).removeRecursively();
+}
+
+void TestLogsDataPresenter::helpersWithoutChannelManager()
+{
+    QCOMPARE(m_presenter->convertFromPreferred(5, 12.5, 3), 12.5);
+    QCOMPARE(m_presenter->unitsForDisplay(5, 0), QString());
+    QCOMPARE(m_presenter->decPlacesForDisplay(5, 0), 0);
+    QCOMPARE(m_presenter->getDecimalPlacesForChannelID(5), 3);
+    QVERIFY(!m_presenter->isEnumChannel(KavoriId(5)));
+    QCOMPARE(m_presenter->enumChannelValue(KavoriId(5), 1), QString());
+    report([](LogsDataModelDouble *m) {
+        emit m->enumChannelsChanged({KavoriId(5)});
+        emit m->enumIntToTextChanged({{KavoriId(5), {{1, QStringLiteral("Armed")}}}});
+    });
+    QVERIFY(m_presenter->isEnumChannel(KavoriId(5)));
+    QCOMPARE(m_presenter->enumChannelValue(KavoriId(5), 1), QStringLiteral("Armed"));
+    QCOMPARE(m_presenter->enumChannelValue(KavoriId(5), 2), QString());
+}
+
+void TestLogsDataPresenter::helpersWithChannelManager_data()
+{
+    using namespace ChannelsFixture;
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<int>("forceUnitsId");
+    QTest::addColumn<double>("converted");
+    QTest::addColumn<QString>("units");
+    QTest::newRow("forced to °F") << cylinderTemp1 << fahrenheit << 212.0 << "°F";
+    QTest::newRow("own units") << cylinderTemp1 << 0 << 100.0 << "°C";
+    QTest::newRow("negative: own units, no conversion") << cylinderTemp1 << -1 << 100.0 << "°C";
+    QTest::newRow("unknown channel") << quint32(0x0100BEEF) << 0 << 100.0 << "";
+}
+
+void TestLogsDataPresenter::helpersWithChannelManager()
+{
+    QFETCH(quint32, id);
+    QFETCH(int, forceUnitsId);
+    QFETCH(double, converted);
+    QFETCH(QString, units);
+    QTemporaryDir folder;
+    const QString channels = folder.filePath(QStringLiteral("channels.db"));
+    QVERIFY(ChannelsFixture::write(channels, false));
+    ChannelManager manager(QStringLiteral("display_"));
+    manager.setChannelsDatabaseFilePath(channels);
+    manager.setPreferencesDatabaseFilePath(folder.filePath(QStringLiteral("channels-prefs.db")));
+    manager.loadFixedChannelsFromDatabaseFile();
+    m_presenter->channelManager = &manager;
+    QCOMPARE(m_presenter->convertFromPreferred(id, 100, forceUnitsId), converted);
+    QCOMPARE(m_presenter->unitsForDisplay(id, forceUnitsId), units);
+    QCOMPARE(m_presenter->decPlacesForDisplay(id, forceUnitsId), manager.decPlacesForDisplay(id, forceUnitsId));
+    m_presenter->channelManager = nullptr;
+}
+
+void TestLogsDataPresenter::qmlWritesChannelLists()
+{
+    // QML hands plain numbers; the registered converters make channel ids of them.
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("logsDataPresenter"), m_presenter.get());
+    QQmlExpression write(engine.rootContext(), nullptr, QStringLiteral("logsDataPresenter.normalFidelityIds = [3, 7.0, 4294967295]"));
+    write.evaluate();
+    QVERIFY2(!write.hasError(), qPrintable(write.error().toString()));
+    QCOMPARE(m_presenter->normalFidelityIds(), (QList<KavoriId>{KavoriId(3), KavoriId(7), KavoriId(0xFFFFFFFFu)}));
+}
+
+void TestLogsDataPresenter::modelWithoutTheSignatures()
+{
+    // A model that lacks a report or a slot is named in a critical line, never silently unwired.
+    QObject bare;
+    g_faults.clear();
+    {
+        LogsDataPresenter presenter(m_settings.get(), &bare);
+        presenter.closeFile();
+    }
+    auto named = [](const QString &what) {
+        return std::count_if(g_faults.cbegin(), g_faults.cend(), [&](const QString &f) { return f.contains(what); });
+    };
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model has no signal fileSummariesChanged")), 2);
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model has no slot set_selectedSection")), 1);
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model refused the call requestEnumChannels")), 1);
+    QCOMPARE(named(QStringLiteral("[LogsDataPresenter] the open logs model refused the call closeAll")), 1);
+    g_faults.clear();
+
+    // Without a model at all nothing is wired and nothing is called.
+    LogsDataPresenter alone(m_settings.get(), nullptr);
+    alone.openFile(QStringLiteral("/l/a.klo"));
+    QVERIFY(alone.loadingOrClosing());
+    QVERIFY(g_faults.isEmpty());
+}
+
+QTEST_MAIN(TestLogsDataPresenter)
+#include "tst_logsdatapresenter.moc"
