@@ -1,6 +1,7 @@
 #include "logdatamodel.h"
 
 #include "aggmanager.h"
+#include "carpathcoordinatemanager.h"
 #include "displayvaluestreamer.h"
 #include "fullfidelitybarsloader.h"
 #include "logchannelregistry.h"
@@ -11,6 +12,7 @@
 #include "pellarismathsevaluator.h"
 #include "pellaristablesevaluator.h"
 #include "progressbaraggregator.h"
+#include "racemilestonegenerator.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -56,8 +58,12 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
     m_logFileOpenerCloser = new LogFileOpenerCloser(this);
     m_progressBarAggregator = new ProgressBarAggregator(this);
     m_fullFidelityBarsLoader = new FullFidelityBarsLoader(this, m_mathChannels, channelRegistry);
+    // It connects this model's logFileChanged, rawLogFileDataReady and coordinateSystemChanged
+    // itself, so it hears them before any handler connected below.
+    m_carPathCoordinateManager = new CarPathCoordinateManager(this, &m_timeToDistanceConverter);
     m_channelRegistry = channelRegistry;
     m_aggManager = new AggManager(this, m_mathChannels, channelRegistry);
+    m_raceMilestoneGenerator = new RaceMilestoneGenerator(this, &m_eventLoader);
     m_displayValueStreamer = new DisplayValueStreamer(this);
 
     if (m_channelRegistry) {
@@ -75,9 +81,40 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
 
     m_cursors.append(CursorInformation());
     m_cursors.append(CursorInformation());
+    m_availableTracks = availableTrackFiles();
 
     LogFileOpenerCloser *opener = m_logFileOpenerCloser;
+    CarPathCoordinateManager *carPath = m_carPathCoordinateManager;
+    RaceMilestoneGenerator *milestones = m_raceMilestoneGenerator;
     connect(this, &LogDataModel::linePlotBarsQuantityChanged, this, [this] { refreshVisibleBars(); });
+    connect(carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, carPath,
+            [this] { setNoDistanceData(m_timeToDistanceConverter.points().isEmpty()); }, Qt::DirectConnection);
+    connect(carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, this,
+            [milestones](const CarPathTemporalCoordinates &temporal, const CarPathSpatialCoordinates &spatial,
+                         const CarPathTemporalCoordinates &times, const CarPathTemporalCoordinates &distances,
+                         LogXValue timeOffsetUS, LogXValue distanceOffsetM, LogXValue offsetX) {
+                milestones->set_timeOffsetUS(timeOffsetUS);
+                milestones->set_distanceOffsetM(distanceOffsetM);
+                milestones->set_offsetX(offsetX);
+                milestones->set_carPathTimeValues(times);
+                milestones->set_carPathDistanceValues(distances);
+                milestones->set_carPathTemporalCoordinates(temporal);
+                milestones->set_carPathSpatialCoordinates(spatial);
+            });
+    connect(carPath, &CarPathCoordinateManager::carPathTemporalCoordinateSystemChanged, milestones,
+            &RaceMilestoneGenerator::set_carPathTemporalCoordinates);
+    connect(this, &LogDataModel::endOfLogTimeChanged, milestones, &RaceMilestoneGenerator::set_endOfLogTime);
+    connect(this, &LogDataModel::endOfLogDistanceChanged, milestones, &RaceMilestoneGenerator::set_endOfLogDistance);
+    connect(this, &LogDataModel::endOfLogXChanged, milestones, &RaceMilestoneGenerator::set_endOfLogX);
+    connect(this, &LogDataModel::trackMapInformationChanged, milestones,
+            &RaceMilestoneGenerator::set_trackMapInformation);
+    connect(milestones, &RaceMilestoneGenerator::raceMilestonesChanged, this, [this] {
+        regenerateFileSummary();
+        emit raceMilestonesChanged(raceMilestones(true));
+    });
+    connect(this, &LogDataModel::eventPointsChanged, milestones, &RaceMilestoneGenerator::eventPointsChanged);
+    connect(milestones, &RaceMilestoneGenerator::sectorGroupsChanged, this, &LogDataModel::sectorGroupsChanged);
+    connect(opener, &LogFileOpenerCloser::logFileChanged, milestones, &RaceMilestoneGenerator::set_logFile);
     connect(this, &LogDataModel::openLogFile, opener, &LogFileOpenerCloser::open);
     connect(this, &LogDataModel::closeLogFile, this, &LogDataModel::handleCloseLogFile, Qt::DirectConnection);
     connect(opener, &LogFileOpenerCloser::logFileChanged, this, &LogDataModel::set_logFile);
@@ -114,6 +151,20 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
             &LogDataModel::switchDragEventTriggerChannel);
 
     retrieveGPSChannelsFromChannelManager();
+    passGpsChannelsToCarPath();
+}
+
+void LogDataModel::passGpsChannelsToCarPath()
+{
+    m_carPathCoordinateManager->setGPSChannels(m_gpsLongitudeChannel, m_gpsLatitudeChannel, m_gpsAltitudeChannel,
+                                               m_gpsHeadingChannel);
+}
+
+void LogDataModel::passOffsetsToMilestones()
+{
+    m_raceMilestoneGenerator->set_timeOffsetUS(m_offsetTime);
+    m_raceMilestoneGenerator->set_distanceOffsetM(m_offsetDistance);
+    m_raceMilestoneGenerator->set_offsetX(m_offsetX);
 }
 
 LogDataModel::~LogDataModel()
@@ -431,8 +482,11 @@ void LogDataModel::tasksOnNewlyOpenedLogFile()
         logStep("tasksOnNewlyOpenedLogFile: switchSpeedChannel took", timer);
     }
 
-    // With at most two pairs the speed channel gave no distance; the car path's GPS speed would
-    // (taken from the car-path manager once it is there).
+    // With at most two pairs the speed channel gave no distance: the GPS speed gives it.
+    if (m_timeToDistanceConverter.points().size() <= 2) {
+        CarPathLogDataReader &reader = m_carPathCoordinateManager->reader();
+        m_timeToDistanceConverter.buildFromTimesAndSpeeds(reader.timeValues(0), reader.speeds());
+    }
 
     const double logStart = double(m_logFile->startTime());
     const double logEnd = double(m_logFile->endTime());
@@ -451,6 +505,7 @@ void LogDataModel::tasksOnNewlyOpenedLogFile()
     logStep("tasksOnNewlyOpenedLogFile: updateNormalFidelityChannels took", timer);
 
     retrieveGPSChannelsFromChannelManager();
+    passGpsChannelsToCarPath();
 
     timer.restart();
     emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
@@ -546,6 +601,7 @@ bool LogDataModel::cloneSessionFrom(LogDataModel *source)
     m_logFileOverlay = source->m_logFileOverlay;
     m_timeToDistanceConverter.copyFrom(source->m_timeToDistanceConverter);
     m_eventLoader.copyFrom(source->m_eventLoader);
+    m_carPathCoordinateManager->adoptPathFrom(*source->m_carPathCoordinateManager);
     m_dragRaceEventGenerator.setTriggerChannel(m_dragEventTriggerChannelId);
     m_dragRaceEventGenerator.detectLoggedMarkers();
 
@@ -553,10 +609,13 @@ bool LogDataModel::cloneSessionFrom(LogDataModel *source)
     setGpsChannel(m_gpsLatitudeChannel, source->m_gpsLatitudeChannel, &LogDataModel::gpsLatitudeChannelChanged);
     setGpsChannel(m_gpsAltitudeChannel, source->m_gpsAltitudeChannel, &LogDataModel::gpsAltitudeChannelChanged);
     setGpsChannel(m_gpsHeadingChannel, source->m_gpsHeadingChannel, &LogDataModel::gpsHeadingChannelChanged);
+    m_availableTracks = source->m_availableTracks;
+    m_trackMapShortList = source->m_trackMapShortList;
     if (m_trackMapShortListIndex != source->m_trackMapShortListIndex) {
         m_trackMapShortListIndex = source->m_trackMapShortListIndex;
         emit trackMapShortListIndexChanged(m_trackMapShortListIndex);
     }
+    set_trackMapInformation(source->m_trackMapInformation);
 
     m_offsetX = 0;
     m_offsetTime = 0;
@@ -582,6 +641,12 @@ bool LogDataModel::cloneSessionFrom(LogDataModel *source)
     m_visibleRightX = source->m_visibleRightX;
     if (m_linePlotBarsQuantity < 1)
         m_linePlotBarsQuantity = source->m_linePlotBarsQuantity;
+
+    m_raceMilestoneGenerator->set_logFile(m_logFile);
+    m_raceMilestoneGenerator->set_trackMapInformation(source->m_trackMapInformation);
+    m_raceMilestoneGenerator->set_endOfLogTime(m_endOfLogTime);
+    m_raceMilestoneGenerator->set_endOfLogDistance(m_endOfLogDistance);
+    m_raceMilestoneGenerator->set_endOfLogX(m_endOfLogX);
 
     m_loadedOnce = true;
     setLoadingProgress(1);
@@ -612,8 +677,7 @@ void LogDataModel::recomputeAfterUnitPreferencesChanged()
 
 QList<RaceMilestoneInformation> LogDataModel::raceMilestones(bool withOffsets) const
 {
-    // The milestones come from the race milestone generator; without one there are none.
-    QList<RaceMilestoneInformation> milestones;
+    QList<RaceMilestoneInformation> milestones = m_raceMilestoneGenerator->raceMilestones();
     const double offsetX = withOffsets ? m_offsetX : 0;
     const double offsetDistance = withOffsets ? m_offsetDistance : 0;
     for (RaceMilestoneInformation &m : milestones) {
@@ -633,12 +697,12 @@ QList<RaceMilestoneInformation> LogDataModel::raceMilestones(bool withOffsets) c
 
 QList<SectorGroup> LogDataModel::sectorGroups() const
 {
-    return {};
+    return m_raceMilestoneGenerator->sectorGroups();
 }
 
-QList<RaceMilestoneInformation> LogDataModel::milestonesAt(double) const
+QList<RaceMilestoneInformation> LogDataModel::milestonesAt(double x) const
 {
-    return {};
+    return m_raceMilestoneGenerator->milestonesAt(x);
 }
 
 QString LogDataModel::milestoneLabel(const RaceMilestoneInformation &milestone)
@@ -803,6 +867,9 @@ void LogDataModel::applyLapOffset(int lapIndex, double x)
         m_eventLoader.setXOffset(mode, mode == 0 ? m_offsetTime : m_offsetDistance);
     }
     publishEndOfLog();
+    passOffsetsToMilestones();
+    m_carPathCoordinateManager->rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
+    m_raceMilestoneGenerator->eventPointsChanged();
     emitEventPoints();
 
     const LapSummary &applied = m_logFileSummary.laps.at(lapIndex);
@@ -1168,7 +1235,7 @@ void LogDataModel::switchXAxisMode(XAxis::XAxisMode mode)
             lap.offsetX /= 1000000.0;
         lap.annotation = mode == XAxis::Distance ? tr("m") : tr("s");
     }
-    // The race milestone generator takes the new offsets here once it is part of the model.
+    passOffsetsToMilestones();
     regenerateFileSummary();
 
     if (!m_logFile->isOpened())
@@ -1214,6 +1281,7 @@ void LogDataModel::switchSpeedChannel(KavoriId::Raw id)
     switchXAxisMode(m_xAxisMode);
     selectCorrectRaceTrack();
     applyShortListedTrack();
+    m_raceMilestoneGenerator->set_trackMapInformation(m_trackMapInformation);
     emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
     // The rebuilt summary starts its laps at offset 0; the selected lap gets its offset back.
     const double selectedOffset = lapXOffset();
@@ -1809,12 +1877,59 @@ double LogDataModel::varianceAt(LogXValue position) const
     return linearInterpolate(lo.x(), p->x(), lo.y(), p->y(), d);
 }
 
-void LogDataModel::selectCorrectRaceTrack()
+bool LogDataModel::set_trackMapInformation(const TrackMapInformation &trackMapInformation)
 {
-    // Track selection arrives with the track files; the short list stays empty until then.
+    if (m_trackMapInformation == trackMapInformation)
+        return false;
+    m_trackMapInformation = trackMapInformation;
+    emit trackMapInformationChanged(trackMapInformation);
+    return true;
 }
 
-void LogDataModel::applyShortListedTrack() {}
+LogDataModel::TrackChoice LogDataModel::chooseTrack(const QList<TrackFileSummaryInformation> &available,
+                                                    const TrackCoordinate &position, double spread,
+                                                    const TrackChoice &current)
+{
+    if (std::isnan(position.x()) || std::isnan(position.y()) || std::isnan(position.z()) || !(spread <= 1.0))
+        return current;
+    TrackChoice choice;
+    choice.shortList = tracksNearPosition(available, position);
+    choice.index = preferredTrackIndex(choice.shortList, position);
+    return choice;
+}
+
+void LogDataModel::refreshAvailableTracks()
+{
+    m_availableTracks = availableTrackFiles();
+    selectCorrectRaceTrack();
+}
+
+void LogDataModel::selectCorrectRaceTrack()
+{
+    const CarPathCoordinateManager::PathReference reference = m_carPathCoordinateManager->pathReference();
+    const TrackChoice choice = chooseTrack(m_availableTracks, reference.position, reference.spread,
+                                           {m_trackMapShortList, m_trackMapShortListIndex});
+    m_trackMapShortList = choice.shortList;
+    m_trackMapShortListIndex = choice.index;
+    emit trackMapSelectionShortlistRevised(m_trackMapShortList, m_trackMapShortListIndex);
+    applyShortListedTrack();
+}
+
+void LogDataModel::applyShortListedTrack()
+{
+    TrackMapInformation track;
+    if (m_trackMapShortListIndex >= 0 && m_trackMapShortListIndex < m_trackMapShortList.size())
+        track = loadTrackDefinition(m_trackMapShortList.at(m_trackMapShortListIndex).filePath).mapInformation;
+    m_trackMapInformation = track;
+    // Announced even when unchanged: the views and the milestones follow every choice.
+    emit trackMapInformationChanged(m_trackMapInformation);
+}
+
+void LogDataModel::pickFinalTrackMapFromTrackMapShortList(int shortListIndex)
+{
+    m_trackMapShortListIndex = shortListIndex;
+    applyShortListedTrack();
+}
 
 // The speed or trigger channel as a user channel: its values come from the maths outputs
 // through the full-fidelity loader.

@@ -6,6 +6,8 @@
 #include "logbar.h"
 #include "logfileoverlay.h"
 #include "timetodistanceconverter.h"
+#include "trackdefinition.h"
+#include "tracklibrary.h"
 #include "xaxismode.h"
 
 #include <QList>
@@ -37,9 +39,6 @@ class RaceMilestoneGenerator;
 // and owns everything computed for it (full-fidelity series, bar pyramids, the distance mapping,
 // events, the overlay side file, cursors and the x axis). Every connection it makes joins objects
 // of its own thread, so one signal runs its handlers synchronously in the order they were made.
-//
-// The car-path manager and the race milestone generator are held as pointers that stay null
-// until those components exist; every use checks them.
 class LogDataModel : public QObject
 {
     Q_OBJECT
@@ -61,6 +60,8 @@ class LogDataModel : public QObject
     Q_PROPERTY(KavoriId::Raw speedChannelId READ speedChannelId WRITE set_speedChannelId NOTIFY speedChannelIdChanged)
     Q_PROPERTY(KavoriId::Raw dragEventTriggerChannelId READ dragEventTriggerChannelId WRITE
                    set_dragEventTriggerChannelId NOTIFY dragEventTriggerChannelIdChanged)
+    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation NOTIFY
+                   trackMapInformationChanged)
     Q_PROPERTY(KavoriId::Raw gpsLongitudeChannel READ gpsLongitudeChannel NOTIFY gpsLongitudeChannelChanged)
     Q_PROPERTY(KavoriId::Raw gpsLatitudeChannel READ gpsLatitudeChannel NOTIFY gpsLatitudeChannelChanged)
     Q_PROPERTY(KavoriId::Raw gpsAltitudeChannel READ gpsAltitudeChannel NOTIFY gpsAltitudeChannelChanged)
@@ -95,6 +96,7 @@ public:
     XAxis::XAxisMode xAxisMode() const { return m_xAxisMode; }
     KavoriId::Raw speedChannelId() const { return m_speedChannelId; }
     KavoriId::Raw dragEventTriggerChannelId() const { return m_dragEventTriggerChannelId; }
+    TrackMapInformation trackMapInformation() const { return m_trackMapInformation; }
     KavoriId::Raw gpsLongitudeChannel() const { return m_gpsLongitudeChannel; }
     KavoriId::Raw gpsLatitudeChannel() const { return m_gpsLatitudeChannel; }
     KavoriId::Raw gpsAltitudeChannel() const { return m_gpsAltitudeChannel; }
@@ -130,6 +132,20 @@ public:
     DisplayValueStreamer *displayValueStreamer() const { return m_displayValueStreamer; }
     const TimeToDistanceConverter &timeToDistanceConverter() const { return m_timeToDistanceConverter; }
     const EventLoader &eventLoader() const { return m_eventLoader; }
+    CarPathCoordinateManager *carPathCoordinateManager() const { return m_carPathCoordinateManager; }
+    RaceMilestoneGenerator *raceMilestoneGenerator() const { return m_raceMilestoneGenerator; }
+    const QList<TrackFileSummaryInformation> &availableTracks() const { return m_availableTracks; }
+    const QList<TrackFileSummaryInformation> &trackMapShortList() const { return m_trackMapShortList; }
+
+    struct TrackChoice
+    {
+        QList<TrackFileSummaryInformation> shortList;
+        int index = -1;
+    };
+    // The tracks near the log's reference position and the one to show; without a usable
+    // position (a NaN coordinate, or a spread above 1 degree) the current choice stays.
+    static TrackChoice chooseTrack(const QList<TrackFileSummaryInformation> &available, const TrackCoordinate &position,
+                                   double spread, const TrackChoice &current);
 
     QList<RaceMilestoneInformation> raceMilestones(bool withOffsets) const;
     QList<SectorGroup> sectorGroups() const;
@@ -198,6 +214,7 @@ public slots:
     bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
     bool set_speedChannelId(KavoriId::Raw speedChannelId);
     bool set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId);
+    bool set_trackMapInformation(const TrackMapInformation &trackMapInformation);
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
 
@@ -224,6 +241,8 @@ public slots:
     LogXValue generateDragRaceEventsFromTriggerChannel();
     void clearNonLogFileDragEvents();
     void clearDragRaceEvents();
+    void pickFinalTrackMapFromTrackMapShortList(int shortListIndex);
+    void refreshAvailableTracks();
 
     void retrieveGPSChannelsFromChannelManager();
 
@@ -269,6 +288,7 @@ signals:
     void xAxisModeChanged(XAxis::XAxisMode xAxisMode);
     void speedChannelIdChanged(KavoriId::Raw speedChannelId);
     void dragEventTriggerChannelIdChanged(KavoriId::Raw dragEventTriggerChannelId);
+    void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
     void gpsLongitudeChannelChanged(KavoriId::Raw gpsLongitudeChannel);
     void gpsLatitudeChannelChanged(KavoriId::Raw gpsLatitudeChannel);
     void gpsAltitudeChannelChanged(KavoriId::Raw gpsAltitudeChannel);
@@ -292,6 +312,8 @@ signals:
                                  LogXValue visibleRightX, const QList<LogXValue> &cursorPositions,
                                  double xAxisScaleFactor, const QString &xAxisTitle, XAxis::XAxisMode xAxisMode,
                                  LogXValue XOffset, LogXValue lapXOffset);
+    void trackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
+                                           int trackMapShortListIndex);
     void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
     void raceMilestonesChanged(const QList<RaceMilestoneInformation> &raceMilestones);
     void eventPointsChanged(const QList<EventPoint> &eventPoints, const QMap<KavoriId, ChannelProperties> &eventProperties);
@@ -316,6 +338,8 @@ private:
     void emitCoordinateSystemChanged();
     void emitEventPoints();
     void publishEndOfLog();
+    void passOffsetsToMilestones();
+    void passGpsChannelsToCarPath();
     bool isRegistryUserChannel(KavoriId::Raw id) const;
 
     // Store and signal when changed; a NaN on either side counts as a change.
@@ -409,6 +433,10 @@ private:
     // The speed and drag-trigger channels' values when they are maths outputs.
     QList<QPointF> m_speedChannelMathSeries;
     QList<QPointF> m_dragTriggerMathSeries;
+
+    TrackMapInformation m_trackMapInformation;
+    QList<TrackFileSummaryInformation> m_availableTracks;
+    QList<TrackFileSummaryInformation> m_trackMapShortList;
 
     LogFileOverlay m_logFileOverlay;
 

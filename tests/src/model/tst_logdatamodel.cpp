@@ -1,4 +1,6 @@
 #include "aggmanager.h"
+#include "carpathcoordinatemanager.h"
+#include "datafolders.h"
 #include "analysisfixtures.h"
 #include "displayvaluestreamer.h"
 #include "framedrecordstream.h"
@@ -9,9 +11,14 @@
 #include "logfileoverlay.h"
 #include "mathchannels.h"
 #include "pellarismathsevaluator.h"
+#include "racemilestonegenerator.h"
+#include "tracklibrary.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -228,10 +235,23 @@ private slots:
     void dragTrigger_data();
     void dragTrigger();
     void loggedDragMarkers();
+
+    void trackChoice_data();
+    void trackChoice();
+    void trackOfALog();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestLogDataModel::initTestCase()
 {
+    // Every model reads the track files of the user's data folder: the test's own.
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+    setShippedDataFolder(m_home.filePath(QStringLiteral("program")));
+    registerTrackLibraryTypes();
     registerAnalysisTypes();
     registerLogBarTypes();
 }
@@ -339,18 +359,20 @@ void TestLogDataModel::aNewLogFileReachesItsListenersInOrder()
     f.open();
     LogFile *log = f.model->logFile();
     QVERIFY(log);
-    // The model's own property comes before the connections of the new file.
-    QCOMPARE(inspectorsSeen, QList<qsizetype>{0});
+    // The model's own property comes before the connections of the new file; only the car-path
+    // manager, which connected itself when the model made it, is there first.
+    QCOMPARE(inspectorsSeen, QList<qsizetype>{1});
     const QList<LogMessageSweepInspector *> expected{
+        &f.model->carPathCoordinateManager()->reader(),
         const_cast<TimeToDistanceConverter *>(&f.model->timeToDistanceConverter()),
         const_cast<EventLoader *>(&f.model->eventLoader()), f.model->fullFidelityBarsLoader()};
     QCOMPARE(log->inspectors(), expected);
     QCOMPARE(f.model->fullFidelityBarsLoader()->logFile(), log);
     QCOMPARE(f.model->channelsWithLogMessages().size(), 5);
 
-    // A second open gives a new file the same three, once each.
+    // A second open gives a new file the same four, once each.
     f.open();
-    QCOMPARE(f.model->logFile()->inspectors().size(), 3);
+    QCOMPARE(f.model->logFile()->inspectors().size(), 4);
 }
 
 void TestLogDataModel::closingAnOwnedLog()
@@ -1663,6 +1685,136 @@ void TestLogDataModel::loggedDragMarkers()
     f.model->generateDragRaceEventsAtCursor();
     f.model->clearDragRaceEvents();
     QCOMPARE(eventsOf(f.model->eventLoader().eventPoints(), true).size(), 0);
+}
+
+// ---- race tracks ------------------------------------------------------------------------------
+
+namespace {
+
+// A short-list entry `metres` north of the test position, whose reference is (lon, alt, lat).
+TrackFileSummaryInformation trackNorth(const char *name, double metres, bool isDefault = false)
+{
+    TrackFileSummaryInformation track;
+    track.name = QString::fromLatin1(name);
+    track.filePath = QStringLiteral("/nowhere/%1.geojson").arg(track.name);
+    track.referencePoint = TrackCoordinate(172.0, 0, -43.0 + metres / 111'132.0);
+    track.isDefault = isDefault;
+    return track;
+}
+
+QStringList trackNames(const QList<TrackFileSummaryInformation> &tracks)
+{
+    QStringList names;
+    for (const TrackFileSummaryInformation &t : tracks)
+        names.append(t.name);
+    return names;
+}
+
+} // namespace
+
+void TestLogDataModel::trackChoice_data()
+{
+    QTest::addColumn<QList<TrackFileSummaryInformation>>("available");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("spread");
+    QTest::addColumn<QStringList>("shortList");
+    QTest::addColumn<int>("index");
+
+    const QList<TrackFileSummaryInformation> nearAndDefault{trackNorth("near", 1000), trackNorth("default", 3000, true)};
+    QTest::newRow("default over nearer") << nearAndDefault << -43.0 << 0.01 << QStringList{"near", "default"} << 1;
+    QTest::newRow("first of equal distances") << QList<TrackFileSummaryInformation>{trackNorth("a", 2000),
+                                                                                   trackNorth("b", 2000)}
+                                              << -43.0 << 0.01 << QStringList{"a", "b"} << 0;
+    QTest::newRow("4 km in, 6 km out") << QList<TrackFileSummaryInformation>{trackNorth("six", 6000),
+                                                                            trackNorth("four", 4000)}
+                                       << -43.0 << 0.01 << QStringList{"four"} << 0;
+    QTest::newRow("none near") << QList<TrackFileSummaryInformation>{trackNorth("six", 6000)} << -43.0 << 0.01
+                               << QStringList{} << -1;
+    // Without a usable position the current choice ("kept", 0) stays.
+    QTest::newRow("no position") << nearAndDefault << qQNaN() << 0.01 << QStringList{"kept"} << 0;
+    QTest::newRow("spread above a degree") << nearAndDefault << -43.0 << 1.5 << QStringList{"kept"} << 0;
+}
+
+void TestLogDataModel::trackChoice()
+{
+    QFETCH(QList<TrackFileSummaryInformation>, available);
+    QFETCH(double, latitude);
+    QFETCH(double, spread);
+    const LogDataModel::TrackChoice current{{trackNorth("kept", 0)}, 0};
+    const LogDataModel::TrackChoice choice =
+        LogDataModel::chooseTrack(available, TrackCoordinate(172.0, 0, latitude), spread, current);
+    QTEST(trackNames(choice.shortList), "shortList");
+    QTEST(choice.index, "index");
+}
+
+void TestLogDataModel::trackOfALog()
+{
+    // A track file about the log's GPS path, in the tracks folder of the test's own home.
+    QVERIFY(QDir().mkpath(writableTracksFolder()));
+    QJsonArray outline;
+    for (const auto &[east, north] : QList<std::pair<double, double>>{{0, 0}, {0.001, 0}, {0.001, 0.001}, {0, 0.001}})
+        outline.append(QJsonArray{172.0 + east, -43.0 + north});
+    QJsonObject feature{{"type", "Feature"},
+                        {"properties", QJsonObject{{"name", "trackouter"}}},
+                        {"geometry", QJsonObject{{"type", "LineString"}, {"coordinates", outline}}}};
+    QJsonObject collection{{"type", "FeatureCollection"}, {"name", "Square"}, {"features", QJsonArray{feature}}};
+    {
+        QFile file(writableTracksFolder() + QStringLiteral("/square.geojson"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(collection).toJson());
+    }
+    invalidateTrackFileCache();
+
+    // Without a car path the empty choice is announced.
+    {
+        Fixture plain;
+        QSignalSpy shortList(plain.model.get(), &LogDataModel::trackMapSelectionShortlistRevised);
+        QSignalSpy track(plain.model.get(), &LogDataModel::trackMapInformationChanged);
+        plain.open();
+        QCOMPARE(shortList.size(), 1);
+        QVERIFY(shortList.at(0).at(0).value<QList<TrackFileSummaryInformation>>().isEmpty());
+        QCOMPARE(plain.model->trackMapShortListIndex(), -1);
+        QVERIFY(!track.isEmpty());
+        QCOMPARE(plain.model->trackMapInformation(), TrackMapInformation());
+    }
+
+    // Round the square at 10 Hz.
+    QList<LogSample> gps;
+    for (int i = 0; i < 100; ++i) {
+        const double a = 2 * M_PI * i / 50.0;
+        const quint64 t = quint64(kStart) + quint64(i) * 100000;
+        gps.append({t, 8101, 172.0005 + 0.0004 * std::cos(a)});
+        gps.append({t, 8100, -42.9995 + 0.0004 * std::sin(a)});
+        gps.append({t, 8103, 10.0});
+        gps.append({t, 8102, 0.0});
+    }
+    Fixture f(kStart, nullptr, gps);
+    QVERIFY(trackNames(f.model->availableTracks()).contains(QStringLiteral("Square")));
+    QSignalSpy shortList(f.model.get(), &LogDataModel::trackMapSelectionShortlistRevised);
+    f.open();
+    QVERIFY(!shortList.isEmpty());
+    QCOMPARE(trackNames(f.model->trackMapShortList()), QStringList{QStringLiteral("Square")});
+    QCOMPARE(f.model->trackMapShortListIndex(), 0);
+    QCOMPARE(f.model->trackMapInformation().name, QStringLiteral("Square"));
+    QCOMPARE(f.model->raceMilestoneGenerator()->trackMapInformation(), f.model->trackMapInformation());
+
+    // A pick outside the short list clears the track and keeps the index as given.
+    QSignalSpy track(f.model.get(), &LogDataModel::trackMapInformationChanged);
+    QSignalSpy index(f.model.get(), &LogDataModel::trackMapShortListIndexChanged);
+    f.model->pickFinalTrackMapFromTrackMapShortList(5);
+    QCOMPARE(track.size(), 1);
+    QCOMPARE(f.model->trackMapInformation(), TrackMapInformation());
+    QCOMPARE(f.model->trackMapShortListIndex(), 5);
+    QCOMPARE(index.size(), 0);
+    f.model->pickFinalTrackMapFromTrackMapShortList(0);
+    QCOMPARE(f.model->trackMapInformation().name, QStringLiteral("Square"));
+
+    // A clone takes the choice over.
+    LogDataModel clone(nullptr, &f.registry, &f.evaluator);
+    QVERIFY(clone.cloneSessionFrom(f.model.get()));
+    QCOMPARE(clone.trackMapInformation(), f.model->trackMapInformation());
+    QCOMPARE(clone.trackMapShortListIndex(), 0);
+    QCOMPARE(clone.raceMilestoneGenerator()->logFile(), f.model->logFile());
 }
 
 QTEST_GUILESS_MAIN(TestLogDataModel)
