@@ -1,6 +1,7 @@
 #include "logdatamodel.h"
 
 #include "aggmanager.h"
+#include "carpathcoordinatemanager.h"
 #include "displayvaluestreamer.h"
 #include "fullfidelitybarsloader.h"
 #include "logchannelregistry.h"
@@ -9,7 +10,9 @@
 #include "mathchannels.h"
 #include "multichannelquery.h"
 #include "pellarismathsevaluator.h"
+#include "pellaristablesevaluator.h"
 #include "progressbaraggregator.h"
+#include "racemilestonegenerator.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -55,8 +58,12 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
     m_logFileOpenerCloser = new LogFileOpenerCloser(this);
     m_progressBarAggregator = new ProgressBarAggregator(this);
     m_fullFidelityBarsLoader = new FullFidelityBarsLoader(this, m_mathChannels, channelRegistry);
+    // It connects this model's logFileChanged, rawLogFileDataReady and coordinateSystemChanged
+    // itself, so it hears them before any handler connected below.
+    m_carPathCoordinateManager = new CarPathCoordinateManager(this, &m_timeToDistanceConverter);
     m_channelRegistry = channelRegistry;
     m_aggManager = new AggManager(this, m_mathChannels, channelRegistry);
+    m_raceMilestoneGenerator = new RaceMilestoneGenerator(this, &m_eventLoader);
     m_displayValueStreamer = new DisplayValueStreamer(this);
 
     if (m_channelRegistry) {
@@ -74,9 +81,40 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
 
     m_cursors.append(CursorInformation());
     m_cursors.append(CursorInformation());
+    m_availableTracks = availableTrackFiles();
 
     LogFileOpenerCloser *opener = m_logFileOpenerCloser;
+    CarPathCoordinateManager *carPath = m_carPathCoordinateManager;
+    RaceMilestoneGenerator *milestones = m_raceMilestoneGenerator;
     connect(this, &LogDataModel::linePlotBarsQuantityChanged, this, [this] { refreshVisibleBars(); });
+    connect(carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, carPath,
+            [this] { setNoDistanceData(m_timeToDistanceConverter.points().isEmpty()); }, Qt::DirectConnection);
+    connect(carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, this,
+            [milestones](const CarPathTemporalCoordinates &temporal, const CarPathSpatialCoordinates &spatial,
+                         const CarPathTemporalCoordinates &times, const CarPathTemporalCoordinates &distances,
+                         LogXValue timeOffsetUS, LogXValue distanceOffsetM, LogXValue offsetX) {
+                milestones->set_timeOffsetUS(timeOffsetUS);
+                milestones->set_distanceOffsetM(distanceOffsetM);
+                milestones->set_offsetX(offsetX);
+                milestones->set_carPathTimeValues(times);
+                milestones->set_carPathDistanceValues(distances);
+                milestones->set_carPathTemporalCoordinates(temporal);
+                milestones->set_carPathSpatialCoordinates(spatial);
+            });
+    connect(carPath, &CarPathCoordinateManager::carPathTemporalCoordinateSystemChanged, milestones,
+            &RaceMilestoneGenerator::set_carPathTemporalCoordinates);
+    connect(this, &LogDataModel::endOfLogTimeChanged, milestones, &RaceMilestoneGenerator::set_endOfLogTime);
+    connect(this, &LogDataModel::endOfLogDistanceChanged, milestones, &RaceMilestoneGenerator::set_endOfLogDistance);
+    connect(this, &LogDataModel::endOfLogXChanged, milestones, &RaceMilestoneGenerator::set_endOfLogX);
+    connect(this, &LogDataModel::trackMapInformationChanged, milestones,
+            &RaceMilestoneGenerator::set_trackMapInformation);
+    connect(milestones, &RaceMilestoneGenerator::raceMilestonesChanged, this, [this] {
+        regenerateFileSummary();
+        emit raceMilestonesChanged(raceMilestones(true));
+    });
+    connect(this, &LogDataModel::eventPointsChanged, milestones, &RaceMilestoneGenerator::eventPointsChanged);
+    connect(milestones, &RaceMilestoneGenerator::sectorGroupsChanged, this, &LogDataModel::sectorGroupsChanged);
+    connect(opener, &LogFileOpenerCloser::logFileChanged, milestones, &RaceMilestoneGenerator::set_logFile);
     connect(this, &LogDataModel::openLogFile, opener, &LogFileOpenerCloser::open);
     connect(this, &LogDataModel::closeLogFile, this, &LogDataModel::handleCloseLogFile, Qt::DirectConnection);
     connect(opener, &LogFileOpenerCloser::logFileChanged, this, &LogDataModel::set_logFile);
@@ -109,8 +147,24 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
     connect(this, &LogDataModel::fullFidelityIdsChanged, this, &LogDataModel::handleFullFidelityRequest);
     connect(this, &LogDataModel::xAxisModeChanged, this, &LogDataModel::switchXAxisMode);
     connect(this, &LogDataModel::speedChannelIdChanged, this, &LogDataModel::switchSpeedChannel);
+    connect(this, &LogDataModel::dragEventTriggerChannelIdChanged, this,
+            &LogDataModel::switchDragEventTriggerChannel);
 
     retrieveGPSChannelsFromChannelManager();
+    passGpsChannelsToCarPath();
+}
+
+void LogDataModel::passGpsChannelsToCarPath()
+{
+    m_carPathCoordinateManager->setGPSChannels(m_gpsLongitudeChannel, m_gpsLatitudeChannel, m_gpsAltitudeChannel,
+                                               m_gpsHeadingChannel);
+}
+
+void LogDataModel::passOffsetsToMilestones()
+{
+    m_raceMilestoneGenerator->set_timeOffsetUS(m_offsetTime);
+    m_raceMilestoneGenerator->set_distanceOffsetM(m_offsetDistance);
+    m_raceMilestoneGenerator->set_offsetX(m_offsetX);
 }
 
 LogDataModel::~LogDataModel()
@@ -118,9 +172,9 @@ LogDataModel::~LogDataModel()
     // The log goes first, while the inspectors it calls still live; the model no longer listens
     // to what the opener announces on the way.
     disconnect(m_logFileOpenerCloser, nullptr, this, nullptr);
-    // A borrowed log outlives this model: it must not call inspectors that are about to go.
-    if (m_borrowsLogFile)
-        withdrawInspectorsFrom(m_logFile);
+    // A borrowed log, or an owned one lent to a clone, outlives this model: it must not call
+    // inspectors that are about to go.
+    withdrawInspectorsFrom(m_logFile);
     m_logFileOpenerCloser->close();
 }
 
@@ -139,6 +193,8 @@ bool LogDataModel::set_logFile(LogFile *logFile)
 {
     if (m_logFile == logFile)
         return false;
+    // The log left behind may live on, lent to a clone: it must not call this model's inspectors.
+    withdrawInspectorsFrom(m_logFile);
     m_logFile = logFile;
     emit logFileChanged(logFile);
     return true;
@@ -314,6 +370,7 @@ void LogDataModel::handleCloseLogFile()
         m_borrowsLogFile = false;
         withdrawInspectorsFrom(m_logFile);
         set_logFile(nullptr);
+        m_borrowedLogFile.reset();
     } else {
         m_logFileOpenerCloser->close();
     }
@@ -425,8 +482,11 @@ void LogDataModel::tasksOnNewlyOpenedLogFile()
         logStep("tasksOnNewlyOpenedLogFile: switchSpeedChannel took", timer);
     }
 
-    // With at most two pairs the speed channel gave no distance; the car path's GPS speed would
-    // (taken from the car-path manager once it is there).
+    // With at most two pairs the speed channel gave no distance: the GPS speed gives it.
+    if (m_timeToDistanceConverter.points().size() <= 2) {
+        CarPathLogDataReader &reader = m_carPathCoordinateManager->reader();
+        m_timeToDistanceConverter.buildFromTimesAndSpeeds(reader.timeValues(0), reader.speeds());
+    }
 
     const double logStart = double(m_logFile->startTime());
     const double logEnd = double(m_logFile->endTime());
@@ -445,6 +505,7 @@ void LogDataModel::tasksOnNewlyOpenedLogFile()
     logStep("tasksOnNewlyOpenedLogFile: updateNormalFidelityChannels took", timer);
 
     retrieveGPSChannelsFromChannelManager();
+    passGpsChannelsToCarPath();
 
     timer.restart();
     emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
@@ -499,6 +560,103 @@ void LogDataModel::sendInauguralFileInformation()
     emit sectorGroupsChanged(sectorGroups());
 }
 
+std::shared_ptr<LogFile> LogDataModel::sharedLogFile() const
+{
+    if (m_borrowsLogFile)
+        return m_borrowedLogFile;
+    return m_logFileOpenerCloser->sharedLogFile();
+}
+
+bool LogDataModel::cloneSessionFrom(LogDataModel *source)
+{
+    if (!source || source == this || !source->m_logFile || !source->m_logFile->isOpened())
+        return false;
+    const std::shared_ptr<LogFile> share = source->sharedLogFile();
+    if (!share)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+
+    m_borrowsLogFile = true;
+    m_borrowedLogFile = share;
+    m_logFile = source->m_logFile;
+
+    setOpenFileName(source->m_openFileName);
+    setOpenPathAndFileName(source->m_openPathAndFileName);
+
+    m_requestedFullFidelityIds = source->m_requestedFullFidelityIds;
+    m_fullFidelityIds = source->m_fullFidelityIds;
+    m_normalFidelityIds = source->m_normalFidelityIds;
+    m_speedChannelId = source->m_speedChannelId;
+    m_dragEventTriggerChannelId = source->m_dragEventTriggerChannelId;
+    m_currentXAxisMode = source->m_currentXAxisMode;
+    m_xAxisMode = source->m_xAxisMode;
+
+    m_mathChannels->setSamples(source->m_mathChannels->samples());
+    m_speedChannelMathSeries = source->m_speedChannelMathSeries;
+    m_dragTriggerMathSeries = source->m_dragTriggerMathSeries;
+    m_aggManager->adoptAggregatesFrom(*source->m_aggManager);
+    m_fullFidelityBarsLoader->adoptLoadedState(source->m_fullFidelityBarsLoader->fullFidelityData(), m_logFile,
+                                               source->m_fullFidelityIds, false);
+    m_logFileOverlay = source->m_logFileOverlay;
+    m_timeToDistanceConverter.copyFrom(source->m_timeToDistanceConverter);
+    m_eventLoader.copyFrom(source->m_eventLoader);
+    m_carPathCoordinateManager->adoptPathFrom(*source->m_carPathCoordinateManager);
+    m_dragRaceEventGenerator.setTriggerChannel(m_dragEventTriggerChannelId);
+    m_dragRaceEventGenerator.detectLoggedMarkers();
+
+    setGpsChannel(m_gpsLongitudeChannel, source->m_gpsLongitudeChannel, &LogDataModel::gpsLongitudeChannelChanged);
+    setGpsChannel(m_gpsLatitudeChannel, source->m_gpsLatitudeChannel, &LogDataModel::gpsLatitudeChannelChanged);
+    setGpsChannel(m_gpsAltitudeChannel, source->m_gpsAltitudeChannel, &LogDataModel::gpsAltitudeChannelChanged);
+    setGpsChannel(m_gpsHeadingChannel, source->m_gpsHeadingChannel, &LogDataModel::gpsHeadingChannelChanged);
+    m_availableTracks = source->m_availableTracks;
+    m_trackMapShortList = source->m_trackMapShortList;
+    if (m_trackMapShortListIndex != source->m_trackMapShortListIndex) {
+        m_trackMapShortListIndex = source->m_trackMapShortListIndex;
+        emit trackMapShortListIndexChanged(m_trackMapShortListIndex);
+    }
+    set_trackMapInformation(source->m_trackMapInformation);
+
+    m_offsetX = 0;
+    m_offsetTime = 0;
+    m_offsetDistance = 0;
+    m_selectedLapIndex = -1;
+
+    m_startTime = double(m_logFile->startTime());
+    m_endTime = double(m_logFile->endTime());
+    m_leftXBoundary = timeToXAxis(m_startTime);
+    m_rightXBoundary = timeToXAxis(m_endTime);
+    setEndOfLogTime(m_endTime);
+    setEndOfLogDistance(m_timeToDistanceConverter.timeToDistance(m_endTime));
+    setEndOfLogX(m_rightXBoundary);
+
+    // Always announced: the clone's listeners know nothing of this log yet, whether or not the
+    // summary holds a NaN that would make it count as changed.
+    m_logFileSummary = source->m_logFileSummary;
+    for (LapSummary &lap : m_logFileSummary.laps)
+        lap.overlayIndex = 0;
+    emit logFileSummaryChanged(m_logFileSummary);
+
+    m_visibleLeftX = source->m_visibleLeftX;
+    m_visibleRightX = source->m_visibleRightX;
+    if (m_linePlotBarsQuantity < 1)
+        m_linePlotBarsQuantity = source->m_linePlotBarsQuantity;
+
+    m_raceMilestoneGenerator->set_logFile(m_logFile);
+    m_raceMilestoneGenerator->set_trackMapInformation(source->m_trackMapInformation);
+    m_raceMilestoneGenerator->set_endOfLogTime(m_endOfLogTime);
+    m_raceMilestoneGenerator->set_endOfLogDistance(m_endOfLogDistance);
+    m_raceMilestoneGenerator->set_endOfLogX(m_endOfLogX);
+
+    m_loadedOnce = true;
+    setLoadingProgress(1);
+    setBusy(false);
+    setNoDistanceData(m_timeToDistanceConverter.points().isEmpty());
+
+    qDebug() << "LogDataModel::cloneSessionFrom took" << timer.elapsed() << "ms from" << source->m_openPathAndFileName;
+    return true;
+}
+
 void LogDataModel::channelsRefreshedFromFile()
 {
     m_aggManager->setLogFile(m_logFile);
@@ -519,8 +677,7 @@ void LogDataModel::recomputeAfterUnitPreferencesChanged()
 
 QList<RaceMilestoneInformation> LogDataModel::raceMilestones(bool withOffsets) const
 {
-    // The milestones come from the race milestone generator; without one there are none.
-    QList<RaceMilestoneInformation> milestones;
+    QList<RaceMilestoneInformation> milestones = m_raceMilestoneGenerator->raceMilestones();
     const double offsetX = withOffsets ? m_offsetX : 0;
     const double offsetDistance = withOffsets ? m_offsetDistance : 0;
     for (RaceMilestoneInformation &m : milestones) {
@@ -540,12 +697,12 @@ QList<RaceMilestoneInformation> LogDataModel::raceMilestones(bool withOffsets) c
 
 QList<SectorGroup> LogDataModel::sectorGroups() const
 {
-    return {};
+    return m_raceMilestoneGenerator->sectorGroups();
 }
 
-QList<RaceMilestoneInformation> LogDataModel::milestonesAt(double) const
+QList<RaceMilestoneInformation> LogDataModel::milestonesAt(double x) const
 {
-    return {};
+    return m_raceMilestoneGenerator->milestonesAt(x);
 }
 
 QString LogDataModel::milestoneLabel(const RaceMilestoneInformation &milestone)
@@ -710,6 +867,9 @@ void LogDataModel::applyLapOffset(int lapIndex, double x)
         m_eventLoader.setXOffset(mode, mode == 0 ? m_offsetTime : m_offsetDistance);
     }
     publishEndOfLog();
+    passOffsetsToMilestones();
+    m_carPathCoordinateManager->rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
+    m_raceMilestoneGenerator->eventPointsChanged();
     emitEventPoints();
 
     const LapSummary &applied = m_logFileSummary.laps.at(lapIndex);
@@ -1075,7 +1235,7 @@ void LogDataModel::switchXAxisMode(XAxis::XAxisMode mode)
             lap.offsetX /= 1000000.0;
         lap.annotation = mode == XAxis::Distance ? tr("m") : tr("s");
     }
-    // The race milestone generator takes the new offsets here once it is part of the model.
+    passOffsetsToMilestones();
     regenerateFileSummary();
 
     if (!m_logFile->isOpened())
@@ -1111,13 +1271,8 @@ void LogDataModel::switchSpeedChannel(KavoriId::Raw id)
         m_timeToDistanceConverter.buildFromSamples(m_speedChannelMathSeries, double(m_logFile->endTime()));
         return;
     }
-    if (userChannel) {
-        if (!m_fullFidelityIds.contains(KavoriId(id)))
-            m_fullFidelityIds.append(KavoriId(id));
-        m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
-        m_fullFidelityBarsLoader->addAllMathChannelValues(true);
-        refreshSpeedAndTriggerMathSeries();
-    }
+    if (userChannel)
+        loadUserChannelAtFullFidelity(id);
     m_timeToDistanceConverter.setSpeedChannel(id);
     if (!userChannel)
         m_timeToDistanceConverter.reSweep(m_logFile);
@@ -1126,6 +1281,7 @@ void LogDataModel::switchSpeedChannel(KavoriId::Raw id)
     switchXAxisMode(m_xAxisMode);
     selectCorrectRaceTrack();
     applyShortListedTrack();
+    m_raceMilestoneGenerator->set_trackMapInformation(m_trackMapInformation);
     emit rawLogFileDataReady(m_leftXBoundary, m_rightXBoundary, m_offsetTime, m_offsetDistance);
     // The rebuilt summary starts its laps at offset 0; the selected lap gets its offset back.
     const double selectedOffset = lapXOffset();
@@ -1441,11 +1597,14 @@ QList<KavoriId> LogDataModel::fidelityIdsWithMathInputs(const QList<KavoriId> &i
     if (!m_mathsEvaluator || !m_channelRegistry || ids.isEmpty())
         return ids;
     QSet<KavoriId> seen(ids.cbegin(), ids.cend());
-    const QSet<KavoriId> expanded = m_mathsEvaluator->withMathInputs(seen);
+    const QSet<KavoriId> expandedSet = m_mathsEvaluator->withMathInputs(seen);
+    // Ascending id order: a set's order differs from one process to the next.
+    QList<KavoriId> expanded(expandedSet.cbegin(), expandedSet.cend());
+    std::sort(expanded.begin(), expanded.end());
     QList<KavoriId> result = ids;
     const QList<KavoriId> &mathOutputs = m_channelRegistry->mathOutputIds();
     const QList<KavoriId> &userIds = m_channelRegistry->userIds();
-    for (KavoriId id : expanded) {
+    for (KavoriId id : std::as_const(expanded)) {
         if (id.raw() == 0 || seen.contains(id) || mathOutputs.contains(id) || userIds.contains(id))
             continue;
         seen.insert(id);
@@ -1470,8 +1629,102 @@ void LogDataModel::ensureLogChannelsResolved(const QSet<KavoriId> &ids) const
 
 void LogDataModel::mathChannelsRequireRecomputation()
 {
-    // Maths recomputation in the model arrives with the maths work on the model; until then the
-    // outputs stay as the evaluator last gave them.
+    if (!m_mathsEvaluator)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+
+    const MathSamplesMap previous = m_mathChannels->samples();
+    const QSet<KavoriId> seeds = requiredMathOutputSeeds();
+    const QSet<KavoriId> expanded = m_mathsEvaluator->withMathInputs(seeds);
+    ensureLogChannelsResolved(expanded);
+
+    const auto isComputed = [this](KavoriId id) {
+        return m_channelRegistry
+            && (m_channelRegistry->mathOutputIds().contains(id) || m_channelRegistry->userIds().contains(id));
+    };
+    if (m_logFile && m_logFile->isOpened() && m_mathsEvaluator->dirtyMathOutputIds().isEmpty()
+        && m_mathsEvaluator->dirtyTableOutputIds().isEmpty()) {
+        bool computedMissing = false;
+        for (KavoriId id : expanded) {
+            const auto held = previous.constFind(id);
+            if ((held == previous.cend() || held->isEmpty()) && isComputed(id)) {
+                computedMissing = true;
+                break;
+            }
+        }
+        // The dirty sets are shared by every log: an edit that another log computed first has
+        // left them empty, so each output this model holds or needs must also be current for
+        // this log.
+        if (!computedMissing) {
+            QSet<KavoriId> stale = m_mathsEvaluator->staleMathOutputIds(m_logFile, previous);
+            if (PellarisTablesEvaluator *tables = m_mathsEvaluator->tablesEvaluator())
+                stale += tables->staleOutputIds(m_logFile, previous);
+            for (KavoriId id : std::as_const(stale)) {
+                if (expanded.contains(id) || previous.contains(id)) {
+                    computedMissing = true;
+                    break;
+                }
+            }
+        }
+        if (!computedMissing) {
+            if (!previous.isEmpty()) {
+                qInfo().nospace() << "[PellarisMaths] mathChannelsRequireRecomputation: unchanged, skip "
+                                  << timer.elapsed() << "ms";
+                return;
+            }
+            if (expanded.isEmpty()) {
+                qInfo().nospace() << "[PellarisMaths] mathChannelsRequireRecomputation: nothing required, skip "
+                                  << timer.elapsed() << "ms";
+                return;
+            }
+        }
+    }
+
+    QSet<KavoriId> reevaluated;
+    const MathSamplesMap result = m_mathsEvaluator->computeMathChannels(m_logFile, previous, &reevaluated, &seeds);
+    qsizetype points = 0;
+    for (const MathSamples &samples : result)
+        points += samples.size();
+    qInfo() << "[PellarisMaths] mathChannelsRequireRecomputation:" << result.size() << "output channel(s),"
+            << points << "total point(s)," << reevaluated.size()
+            << "re-evaluated, requiredSeeds=" << seeds.size();
+    m_mathChannels->setSamples(result);
+
+    const QList<KavoriId> aggregated = m_aggManager->aggregatedChannels();
+    QList<KavoriId> rebuild;
+    rebuild.reserve(m_normalFidelityIds.size() + reevaluated.size());
+    // Ascending id order, so the rebuild runs the same way in every process.
+    QList<KavoriId> reevaluatedInOrder(reevaluated.cbegin(), reevaluated.cend());
+    std::sort(reevaluatedInOrder.begin(), reevaluatedInOrder.end());
+    for (KavoriId id : std::as_const(reevaluatedInOrder))
+        if (m_normalFidelityIds.contains(id) || m_fullFidelityIds.contains(id) || aggregated.contains(id))
+            rebuild.append(id);
+    for (KavoriId id : std::as_const(m_normalFidelityIds)) {
+        const auto it = result.constFind(id);
+        if (it != result.cend() && !it->isEmpty() && !aggregated.contains(id) && !rebuild.contains(id))
+            rebuild.append(id);
+    }
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        if (!result.contains(it.key()) && aggregated.contains(it.key()) && !rebuild.contains(it.key()))
+            rebuild.append(it.key());
+    if (!rebuild.isEmpty())
+        m_aggManager->computeAggsForChannels(rebuild, false);
+
+    updatePreviewBars();
+    refreshVisibleBars();
+    measureAllCursors();
+    m_fullFidelityBarsLoader->addAllMathChannelValues(true);
+
+    const auto becameCurrent = [&](KavoriId::Raw raw) {
+        const KavoriId id(raw);
+        return raw != 0 && (reevaluated.contains(id) || (result.contains(id) && !previous.contains(id)));
+    };
+    if (becameCurrent(m_speedChannelId))
+        switchSpeedChannel(m_speedChannelId);
+    if (becameCurrent(m_dragEventTriggerChannelId))
+        switchDragEventTriggerChannel(m_dragEventTriggerChannelId);
+    qInfo().nospace() << "[PellarisMaths] mathChannelsRequireRecomputation finished in " << timer.elapsed() << "ms";
 }
 
 void LogDataModel::refreshSpeedAndTriggerMathSeries()
@@ -1489,27 +1742,375 @@ void LogDataModel::refreshSpeedAndTriggerMathSeries()
     copy(m_dragEventTriggerChannelId, m_dragTriggerMathSeries);
 }
 
+void LogDataModel::setVarianceInputs(KavoriId varianceChannelID, const QList<DistanceTimePair> &referenceDistanceToTime,
+                                     const QList<int> &varianceResetIndicies)
+{
+    m_varianceChannelId = varianceChannelID;
+    m_referenceDistanceToTime = referenceDistanceToTime;
+    m_varianceResetIndicies = varianceResetIndicies;
+    recomputeVarianceSeries();
+    updateVarianceBars();
+    updateVariancePreviewBar();
+    emitBarsChanged(true);
+}
+
+void LogDataModel::recomputeVarianceSeries()
+{
+    if (m_varianceChannelId.raw() == 0 || m_referenceDistanceToTime.isEmpty())
+        return;
+    const QList<DistanceTimePair> own = toPairs(m_xAxisMode != XAxis::Time
+                                                    ? m_timeToDistanceConverter.shiftedByDistance(m_offsetX)
+                                                    : m_timeToDistanceConverter.shiftedByTime(m_offsetX));
+    QList<double> lapStarts;
+    lapStarts.reserve(m_logFileSummary.laps.size());
+    for (const LapSummary &lap : std::as_const(m_logFileSummary.laps))
+        lapStarts.append(lap.startDistance);
+    m_varianceSeries = computeVarianceSeries(m_referenceDistanceToTime, own, lapStarts, m_offsetDistance);
+}
+
+QList<QPointF> LogDataModel::computeVarianceSeries(const QList<DistanceTimePair> &reference,
+                                                   const QList<DistanceTimePair> &own,
+                                                   const QList<double> &lapStartDistances, double offsetDistance)
+{
+    constexpr double kNoBoundary = std::numeric_limits<double>::infinity();
+    const qsizetype laps = lapStartDistances.size();
+    qsizetype k = 1;
+    double boundary = laps > 1 ? lapStartDistances.at(1) + offsetDistance : kNoBoundary;
+    double base = 0;
+    qsizetype hint = 0;
+    QList<QPointF> result;
+    result.reserve(reference.size());
+    for (const DistanceTimePair &pair : reference) {
+        const double g = pair.distance;
+        if (own.isEmpty() || !(g >= own.constFirst().distance) || !(g < own.constLast().distance))
+            continue;
+        qsizetype j = std::max<qsizetype>(hint, 1);
+        while (j < own.size() && !(own.at(j).distance > g))
+            ++j;
+        if (j >= own.size())
+            continue;
+        hint = j - 1;
+        const DistanceTimePair &a = own.at(j - 1);
+        const DistanceTimePair &b = own.at(j);
+        const double u = linearInterpolate(a.distance, b.distance, a.time, b.time, g);
+        if (std::isnan(u))
+            continue;
+        const double v = (u - pair.time) / 1000000.0;
+        if (boundary < g && laps > 1) {
+            ++k;
+            // Past the last lap start there is no further boundary: the variance keeps counting
+            // from that start.
+            boundary = k < laps ? lapStartDistances.at(k) + offsetDistance : kNoBoundary;
+            base = v;
+        }
+        result.append(QPointF(g, v - base));
+    }
+    return result;
+}
+
 void LogDataModel::updateVarianceBars()
 {
     if (m_varianceChannelId.raw() == 0 || m_varianceSeries.isEmpty())
         return;
-    // The variance bars come with the variance channel's inputs, which nothing sets yet.
+    double a = m_visibleLeftX;
+    double b = m_visibleRightX;
+    const bool time = m_xAxisMode == XAxis::Time;
+    if (time) {
+        a = xAxisToDistance(m_visibleLeftX - m_offsetTime) + m_offsetDistance;
+        b = xAxisToDistance(m_visibleRightX - m_offsetTime) + m_offsetDistance;
+    }
+    const auto firstBeyond = std::upper_bound(m_varianceSeries.cbegin(), m_varianceSeries.cend(), a,
+                                              [](double x, const QPointF &p) { return x < p.x(); });
+    if (firstBeyond == m_varianceSeries.cend())
+        return;
+    auto p = firstBeyond == m_varianceSeries.cbegin() ? firstBeyond : firstBeyond - 1;
+    LogBar bar;
+    const auto toX = [&](double distance) {
+        return time ? m_timeToDistanceConverter.distanceToTime(distance - m_offsetDistance) + m_offsetTime : distance;
+    };
+    bar.addPoint(QPointF(toX(p->x()), p->y()));
+    for (++p; p != m_varianceSeries.cend() && p->x() <= b; ++p)
+        bar.addPoint(QPointF(toX(p->x()), p->y()));
+    m_normalFidelityBars.insert(m_varianceChannelId, std::make_shared<QList<LogBar>>(QList<LogBar>{bar}));
+    m_fullFidelityBars.insert(m_varianceChannelId, std::make_shared<QList<LogBar>>(QList<LogBar>{bar}));
 }
 
 void LogDataModel::updateVariancePreviewBar()
 {
-    if (m_varianceChannelId.raw() == 0 || m_varianceSeries.isEmpty())
+    if (m_varianceChannelId.raw() == 0)
         return;
+    LogBar bar;
+    // The series' distances carry this log's offset; the preview adds it back when it turns log
+    // times into x, so it is taken off here and the offset counts once.
+    for (const QPointF &p : std::as_const(m_varianceSeries))
+        bar.addPoint(QPointF(m_timeToDistanceConverter.distanceToTime(p.x() - m_offsetDistance), p.y()));
+    const SharedBars bars = std::make_shared<QList<LogBar>>(QList<LogBar>{bar});
+    toXAxisBars(bars);
+    m_previewBars.insert(m_varianceChannelId, bars);
 }
 
-double LogDataModel::varianceAt(LogXValue) const
+double LogDataModel::varianceAt(LogXValue position) const
 {
-    return kNaN;
+    if (m_referenceDistanceToTime.isEmpty() || m_varianceSeries.isEmpty())
+        return kNaN;
+    double d = position;
+    if (m_xAxisMode == XAxis::Time) {
+        const QList<DistanceTimePair> &r = m_referenceDistanceToTime;
+        if (!(position > r.constFirst().time && position < r.constLast().time))
+            return kNaN;
+        const auto after = std::upper_bound(r.cbegin(), r.cend(), position,
+                                            [](double x, const DistanceTimePair &p) { return x < p.time; });
+        if (after == r.cend() || after == r.cbegin())
+            return kNaN;
+        const DistanceTimePair &lo = *(after - 1);
+        d = linearInterpolate(lo.time, after->time, lo.distance, after->distance, position);
+        if (std::isnan(d))
+            return kNaN;
+    }
+    const auto p = std::upper_bound(m_varianceSeries.cbegin(), m_varianceSeries.cend(), d,
+                                    [](double x, const QPointF &q) { return x < q.x(); });
+    if (p == m_varianceSeries.cend())
+        return kNaN;
+    if (p == m_varianceSeries.cbegin())
+        return p->y();
+    const QPointF &lo = *(p - 1);
+    return linearInterpolate(lo.x(), p->x(), lo.y(), p->y(), d);
+}
+
+bool LogDataModel::set_trackMapInformation(const TrackMapInformation &trackMapInformation)
+{
+    if (m_trackMapInformation == trackMapInformation)
+        return false;
+    m_trackMapInformation = trackMapInformation;
+    emit trackMapInformationChanged(trackMapInformation);
+    return true;
+}
+
+LogDataModel::TrackChoice LogDataModel::chooseTrack(const QList<TrackFileSummaryInformation> &available,
+                                                    const TrackCoordinate &position, double spread,
+                                                    const TrackChoice &current)
+{
+    if (std::isnan(position.x()) || std::isnan(position.y()) || std::isnan(position.z()) || !(spread <= 1.0))
+        return current;
+    TrackChoice choice;
+    choice.shortList = tracksNearPosition(available, position);
+    choice.index = preferredTrackIndex(choice.shortList, position);
+    return choice;
+}
+
+void LogDataModel::refreshAvailableTracks()
+{
+    m_availableTracks = availableTrackFiles();
+    selectCorrectRaceTrack();
 }
 
 void LogDataModel::selectCorrectRaceTrack()
 {
-    // Track selection arrives with the track files; the short list stays empty until then.
+    const CarPathCoordinateManager::PathReference reference = m_carPathCoordinateManager->pathReference();
+    const TrackChoice choice = chooseTrack(m_availableTracks, reference.position, reference.spread,
+                                           {m_trackMapShortList, m_trackMapShortListIndex});
+    m_trackMapShortList = choice.shortList;
+    m_trackMapShortListIndex = choice.index;
+    emit trackMapSelectionShortlistRevised(m_trackMapShortList, m_trackMapShortListIndex);
+    applyShortListedTrack();
 }
 
-void LogDataModel::applyShortListedTrack() {}
+void LogDataModel::applyShortListedTrack()
+{
+    TrackMapInformation track;
+    if (m_trackMapShortListIndex >= 0 && m_trackMapShortListIndex < m_trackMapShortList.size())
+        track = loadTrackDefinition(m_trackMapShortList.at(m_trackMapShortListIndex).filePath).mapInformation;
+    m_trackMapInformation = track;
+    // Announced even when unchanged: the views and the milestones follow every choice.
+    emit trackMapInformationChanged(m_trackMapInformation);
+}
+
+void LogDataModel::pickFinalTrackMapFromTrackMapShortList(int shortListIndex)
+{
+    m_trackMapShortListIndex = shortListIndex;
+    applyShortListedTrack();
+}
+
+// The speed or trigger channel as a user channel: its values come from the maths outputs
+// through the full-fidelity loader.
+void LogDataModel::loadUserChannelAtFullFidelity(KavoriId::Raw id)
+{
+    if (!m_fullFidelityIds.contains(KavoriId(id)))
+        m_fullFidelityIds.append(KavoriId(id));
+    m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
+    m_fullFidelityBarsLoader->addAllMathChannelValues(true);
+    refreshSpeedAndTriggerMathSeries();
+}
+
+// ---- drag-race markers ------------------------------------------------------------------------
+
+void LogDataModel::switchDragEventTriggerChannel(KavoriId::Raw id)
+{
+    m_dragEventTriggerChannelId = id;
+    if (!m_logFile)
+        return;
+    if (isRegistryUserChannel(id))
+        loadUserChannelAtFullFidelity(id);
+    m_dragRaceEventGenerator.setTriggerChannel(id);
+}
+
+void LogDataModel::generateDragRaceEventsAtCursor()
+{
+    m_dragRaceEventGenerator.generateMarkersAt(m_cursors.at(0).position);
+    emitEventPoints();
+}
+
+LogXValue LogDataModel::generateDragRaceEventsFromTriggerChannel()
+{
+    const auto toAxis = [this](double time) { return timeToXAxis(time) + m_offsetX; };
+    const double t = isRegistryUserChannel(m_dragEventTriggerChannelId)
+        ? m_dragRaceEventGenerator.generateFromTriggerSamples(m_dragTriggerMathSeries, toAxis)
+        : m_dragRaceEventGenerator.generateFromTriggerChannel(m_logFile, toAxis);
+
+    // Without a launch or a selected lap there is nothing to line up: a NaN offset would make
+    // every x offset of the model NaN.
+    double offset = kNaN;
+    if (!std::isnan(t) && m_selectedLapIndex >= 0 && m_selectedLapIndex < m_logFileSummary.laps.size()) {
+        const LapSummary &lap = m_logFileSummary.laps.at(m_selectedLapIndex);
+        if (m_xAxisMode == XAxis::Time)
+            offset = (lap.startTimeUs - t) / 1000000.0;
+        else if (m_xAxisMode == XAxis::Distance)
+            offset = lap.startDistance - timeToXAxis(t);
+        if (std::isfinite(offset))
+            applyLapOffset(m_selectedLapIndex, offset);
+        else
+            offset = kNaN;
+    }
+    emitEventPoints();
+    return offset;
+}
+
+void LogDataModel::clearNonLogFileDragEvents()
+{
+    m_dragRaceEventGenerator.clearGeneratedMarkers();
+    emitEventPoints();
+}
+
+void LogDataModel::clearDragRaceEvents()
+{
+    m_dragRaceEventGenerator.clearMarkers();
+    // With every marker gone the flag finds none recorded by the log.
+    m_dragRaceEventGenerator.detectLoggedMarkers();
+    emitEventPoints();
+}
+
+// ---- overlay, constant overrides and notes ----------------------------------------------------
+
+QString LogDataModel::currentChannelName(KavoriId id) const
+{
+    if (!m_channelRegistry)
+        return QString();
+    const ChannelIdToProperties &properties = m_channelRegistry->channelProperties();
+    const auto it = properties.constFind(id);
+    return it == properties.cend() ? QString() : it->name;
+}
+
+void LogDataModel::saveOverlay()
+{
+    QString error;
+    if (m_logFileOverlay.saveLogFileOverlay(&error))
+        return;
+    qWarning().noquote() << "LogFileOverlay save failed:" << error;
+    const QString path = m_openPathAndFileName.isEmpty() ? m_logFileOverlay.logPath : m_openPathAndFileName;
+    emit overlaySaveFailed(path, error);
+}
+
+void LogDataModel::refreshAfterCorrection()
+{
+    updatePreviewBars();
+    refreshVisibleBars();
+    measureAllCursors();
+}
+
+bool LogDataModel::setChannelOverlay(KavoriId channelId, double scale, double offset)
+{
+    // A NaN or infinite correction would turn every value of the channel into NaN, and be saved.
+    if (channelId.raw() == 0 || !std::isfinite(scale) || !std::isfinite(offset))
+        return false;
+    const LogFileOverlay::ChannelOverlay current = m_logFileOverlay.channelOverlay(channelId);
+    LogFileOverlay::ChannelOverlay entry = current;
+    entry.scale = scale;
+    entry.offset = offset;
+    const QString name = currentChannelName(channelId);
+    if (!name.isEmpty())
+        entry.name = name;
+    if (scale == current.scale && offset == current.offset && entry.name == current.name)
+        return false;
+    const bool changed = std::abs(current.scale - scale) >= 1e-12 || std::abs(current.offset - offset) >= 1e-12;
+    m_logFileOverlay.setChannelOverlay(channelId, entry);
+    saveOverlay();
+    if (changed)
+        refreshAfterCorrection();
+    return changed;
+}
+
+bool LogDataModel::setChannelScale(KavoriId channelId, double scale)
+{
+    return setChannelOverlay(channelId, scale, m_logFileOverlay.channelOverlay(channelId).offset);
+}
+
+bool LogDataModel::setChannelOffset(KavoriId channelId, double offset)
+{
+    return setChannelOverlay(channelId, m_logFileOverlay.channelOverlay(channelId).scale, offset);
+}
+
+bool LogDataModel::clearChannelOverlay(KavoriId channelId)
+{
+    return setChannelOverlay(channelId, 1.0, 0.0);
+}
+
+bool LogDataModel::setConstantOverride(KavoriId channelId, double value)
+{
+    if (channelId.raw() == 0 || !std::isfinite(value))
+        return false;
+    const QString name = currentChannelName(channelId);
+    if (m_logFileOverlay.hasConstantOverride(channelId)
+        && std::abs(m_logFileOverlay.constantOverride(channelId, value) - value) < 1e-12) {
+        if (!name.isEmpty()) {
+            m_logFileOverlay.setConstantOverride(channelId, value, name);
+            saveOverlay();
+        }
+        return false;
+    }
+    m_logFileOverlay.setConstantOverride(channelId, value, name);
+    saveOverlay();
+    return true;
+}
+
+bool LogDataModel::clearConstantOverride(KavoriId channelId)
+{
+    if (channelId.raw() == 0 || !m_logFileOverlay.hasConstantOverride(channelId))
+        return false;
+    m_logFileOverlay.clearConstantOverride(channelId);
+    saveOverlay();
+    return true;
+}
+
+bool LogDataModel::clearAllConstantOverrides()
+{
+    if (m_logFileOverlay.constants.isEmpty())
+        return false;
+    m_logFileOverlay.clearAllConstantOverrides();
+    saveOverlay();
+    return true;
+}
+
+bool LogDataModel::setLogNotes(const QString &notes)
+{
+    if (notes == m_logFileOverlay.notes)
+        return false;
+    m_logFileOverlay.notes = notes;
+    saveOverlay();
+    return true;
+}
+
+void LogDataModel::adoptChannelOverlay(LogFileOverlay overlay)
+{
+    m_logFileOverlay = std::move(overlay);
+    refreshAfterCorrection();
+}

@@ -6,6 +6,8 @@
 #include "logbar.h"
 #include "logfileoverlay.h"
 #include "timetodistanceconverter.h"
+#include "trackdefinition.h"
+#include "tracklibrary.h"
 #include "xaxismode.h"
 
 #include <QList>
@@ -18,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 class AggManager;
@@ -36,9 +39,6 @@ class RaceMilestoneGenerator;
 // and owns everything computed for it (full-fidelity series, bar pyramids, the distance mapping,
 // events, the overlay side file, cursors and the x axis). Every connection it makes joins objects
 // of its own thread, so one signal runs its handlers synchronously in the order they were made.
-//
-// The car-path manager and the race milestone generator are held as pointers that stay null
-// until those components exist; every use checks them.
 class LogDataModel : public QObject
 {
     Q_OBJECT
@@ -60,6 +60,8 @@ class LogDataModel : public QObject
     Q_PROPERTY(KavoriId::Raw speedChannelId READ speedChannelId WRITE set_speedChannelId NOTIFY speedChannelIdChanged)
     Q_PROPERTY(KavoriId::Raw dragEventTriggerChannelId READ dragEventTriggerChannelId WRITE
                    set_dragEventTriggerChannelId NOTIFY dragEventTriggerChannelIdChanged)
+    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation NOTIFY
+                   trackMapInformationChanged)
     Q_PROPERTY(KavoriId::Raw gpsLongitudeChannel READ gpsLongitudeChannel NOTIFY gpsLongitudeChannelChanged)
     Q_PROPERTY(KavoriId::Raw gpsLatitudeChannel READ gpsLatitudeChannel NOTIFY gpsLatitudeChannelChanged)
     Q_PROPERTY(KavoriId::Raw gpsAltitudeChannel READ gpsAltitudeChannel NOTIFY gpsAltitudeChannelChanged)
@@ -94,6 +96,7 @@ public:
     XAxis::XAxisMode xAxisMode() const { return m_xAxisMode; }
     KavoriId::Raw speedChannelId() const { return m_speedChannelId; }
     KavoriId::Raw dragEventTriggerChannelId() const { return m_dragEventTriggerChannelId; }
+    TrackMapInformation trackMapInformation() const { return m_trackMapInformation; }
     KavoriId::Raw gpsLongitudeChannel() const { return m_gpsLongitudeChannel; }
     KavoriId::Raw gpsLatitudeChannel() const { return m_gpsLatitudeChannel; }
     KavoriId::Raw gpsAltitudeChannel() const { return m_gpsAltitudeChannel; }
@@ -129,6 +132,20 @@ public:
     DisplayValueStreamer *displayValueStreamer() const { return m_displayValueStreamer; }
     const TimeToDistanceConverter &timeToDistanceConverter() const { return m_timeToDistanceConverter; }
     const EventLoader &eventLoader() const { return m_eventLoader; }
+    CarPathCoordinateManager *carPathCoordinateManager() const { return m_carPathCoordinateManager; }
+    RaceMilestoneGenerator *raceMilestoneGenerator() const { return m_raceMilestoneGenerator; }
+    const QList<TrackFileSummaryInformation> &availableTracks() const { return m_availableTracks; }
+    const QList<TrackFileSummaryInformation> &trackMapShortList() const { return m_trackMapShortList; }
+
+    struct TrackChoice
+    {
+        QList<TrackFileSummaryInformation> shortList;
+        int index = -1;
+    };
+    // The tracks near the log's reference position and the one to show; without a usable
+    // position (a NaN coordinate, or a spread above 1 degree) the current choice stays.
+    static TrackChoice chooseTrack(const QList<TrackFileSummaryInformation> &available, const TrackCoordinate &position,
+                                   double spread, const TrackChoice &current);
 
     QList<RaceMilestoneInformation> raceMilestones(bool withOffsets) const;
     QList<SectorGroup> sectorGroups() const;
@@ -178,6 +195,16 @@ public:
     void updateVarianceBars();
     void updateVariancePreviewBar();
     double varianceAt(LogXValue position) const;
+    void recomputeVarianceSeries();
+    // The variance of this log's table `own` against the reference table: at each reference
+    // distance, the seconds this log is behind, restarted at each lap start of this log from
+    // the second lap entry on (lap start distances without offset, as the summary holds them).
+    static QList<QPointF> computeVarianceSeries(const QList<DistanceTimePair> &reference,
+                                                const QList<DistanceTimePair> &own,
+                                                const QList<double> &lapStartDistances, double offsetDistance);
+    const QList<QPointF> &varianceSeries() const { return m_varianceSeries; }
+    // A share of the log for a clone; null without one.
+    std::shared_ptr<LogFile> sharedLogFile() const;
     void selectCorrectRaceTrack();
     void applyShortListedTrack();
 
@@ -187,10 +214,12 @@ public slots:
     bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
     bool set_speedChannelId(KavoriId::Raw speedChannelId);
     bool set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId);
+    bool set_trackMapInformation(const TrackMapInformation &trackMapInformation);
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
 
     void sendInauguralFileInformation();
+    bool cloneSessionFrom(LogDataModel *source);
     bool borrowsLogFile() const { return m_borrowsLogFile; }
 
     void selectDataInterval(LogXValue startX, LogXValue endX, uint barQty);
@@ -207,6 +236,14 @@ public slots:
     void switchXAxisMode(XAxis::XAxisMode xAxisMode);
     void switchSpeedChannel(KavoriId::Raw speedChannelId);
 
+    void switchDragEventTriggerChannel(KavoriId::Raw dragEventTriggerChannelId);
+    void generateDragRaceEventsAtCursor();
+    LogXValue generateDragRaceEventsFromTriggerChannel();
+    void clearNonLogFileDragEvents();
+    void clearDragRaceEvents();
+    void pickFinalTrackMapFromTrackMapShortList(int shortListIndex);
+    void refreshAvailableTracks();
+
     void retrieveGPSChannelsFromChannelManager();
 
     QList<LogXValue> cursorPositions() const;
@@ -215,6 +252,8 @@ public slots:
     void setNewCursorPosition(int cursorIndex, LogXValue cursorPosition);
 
     std::tuple<QList<DistanceTimePair>, QList<int>> getOffsetTimeDistanceData() const;
+    void setVarianceInputs(KavoriId varianceChannelID, const QList<DistanceTimePair> &referenceDistanceToTime,
+                           const QList<int> &varianceResetIndicies);
 
     void mathChannelsRequireRecomputation();
     QSet<KavoriId> requiredMathOutputSeeds() const;
@@ -222,6 +261,17 @@ public slots:
     void ensureLogChannelsResolved(const QSet<KavoriId> &ids) const;
 
     QList<KavoriId> channelsWithLogMessages() const;
+
+    const LogFileOverlay *logOverlay() const { return &m_logFileOverlay; }
+    bool setChannelOverlay(KavoriId channelId, double scale, double offset);
+    bool setChannelScale(KavoriId channelId, double scale);
+    bool setChannelOffset(KavoriId channelId, double offset);
+    bool clearChannelOverlay(KavoriId channelId);
+    bool setLogNotes(const QString &notes);
+    bool setConstantOverride(KavoriId channelId, double value);
+    bool clearConstantOverride(KavoriId channelId);
+    bool clearAllConstantOverrides();
+    void adoptChannelOverlay(LogFileOverlay overlay);
 
 signals:
     void logFileChanged(LogFile *logFile);
@@ -238,6 +288,7 @@ signals:
     void xAxisModeChanged(XAxis::XAxisMode xAxisMode);
     void speedChannelIdChanged(KavoriId::Raw speedChannelId);
     void dragEventTriggerChannelIdChanged(KavoriId::Raw dragEventTriggerChannelId);
+    void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
     void gpsLongitudeChannelChanged(KavoriId::Raw gpsLongitudeChannel);
     void gpsLatitudeChannelChanged(KavoriId::Raw gpsLatitudeChannel);
     void gpsAltitudeChannelChanged(KavoriId::Raw gpsAltitudeChannel);
@@ -261,24 +312,34 @@ signals:
                                  LogXValue visibleRightX, const QList<LogXValue> &cursorPositions,
                                  double xAxisScaleFactor, const QString &xAxisTitle, XAxis::XAxisMode xAxisMode,
                                  LogXValue XOffset, LogXValue lapXOffset);
+    void trackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
+                                           int trackMapShortListIndex);
     void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
     void raceMilestonesChanged(const QList<RaceMilestoneInformation> &raceMilestones);
     void eventPointsChanged(const QList<EventPoint> &eventPoints, const QMap<KavoriId, ChannelProperties> &eventProperties);
     void barsChanged(const ChannelIDToSharedBars &normalFidelityBars, const ChannelIDToSharedBars &fullFidelityBars,
                      LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
                      const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated = true);
+    // A change to the overlay stayed in memory only: its side file could not be written.
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 
 private:
+    void saveOverlay();
+    void refreshAfterCorrection();
+    QString currentChannelName(KavoriId id) const;
     void handleCloseLogFile();
     void withdrawInspectorsFrom(LogFile *logFile);
     void handleFullFidelityRequest(const QList<KavoriId> &ids);
     void followLoadingProgress();
     void addSpeedAndTriggerToFullFidelityIds();
+    void loadUserChannelAtFullFidelity(KavoriId::Raw id);
     void loadOverlaySidecar();
     void emitBarsChanged(bool fullFidelityUpdated);
     void emitCoordinateSystemChanged();
     void emitEventPoints();
     void publishEndOfLog();
+    void passOffsetsToMilestones();
+    void passGpsChannelsToCarPath();
     bool isRegistryUserChannel(KavoriId::Raw id) const;
 
     // Store and signal when changed; a NaN on either side counts as a change.
@@ -373,8 +434,14 @@ private:
     QList<QPointF> m_speedChannelMathSeries;
     QList<QPointF> m_dragTriggerMathSeries;
 
+    TrackMapInformation m_trackMapInformation;
+    QList<TrackFileSummaryInformation> m_availableTracks;
+    QList<TrackFileSummaryInformation> m_trackMapShortList;
+
     LogFileOverlay m_logFileOverlay;
 
     bool m_borrowsLogFile = false;
+    // The share of a borrowed log, held until this model's close handling.
+    std::shared_ptr<LogFile> m_borrowedLogFile;
     bool m_loadedOnce = false;
 };

@@ -228,10 +228,19 @@ QSet<KavoriId> PellarisMathsEvaluator::staleMathOutputIds(const LogFile *log,
                                                           const ChannelSeriesMap &previousOutputs) const
 {
     QSet<KavoriId> stale;
+    QSet<KavoriId> produced;
     for (const MathDefinition &definition : m_definitions) {
+        produced.insert(definition.outputChannelId);
         if (!isCurrentFor(log, definition.outputChannelId, previousOutputs))
             stale.insert(definition.outputChannelId);
     }
+    if (m_tablesEvaluator)
+        for (const CompiledTable &table : m_tablesEvaluator->tables())
+            produced.insert(KavoriId(table.outputId));
+    // An output whose definition left the configuration is no longer current anywhere.
+    for (auto it = previousOutputs.cbegin(); it != previousOutputs.cend(); ++it)
+        if (!produced.contains(it.key()))
+            stale.insert(it.key());
     return stale;
 }
 

@@ -85,7 +85,8 @@ public:
     QSet<KavoriId> dirtyMathOutputIds() const { return m_dirtyOutputIds; }
     QSet<KavoriId> dirtyTableOutputIds() const;
     // The outputs whose series in `previousOutputs` this log cannot reuse: never computed for it,
-    // computed before their definition last changed, or not the series computed for it.
+    // computed before their definition last changed, not the series computed for it, or held
+    // though no maths definition or table produces them any more.
     QSet<KavoriId> staleMathOutputIds(const LogFile *log, const ChannelSeriesMap &previousOutputs) const;
     QSet<KavoriId> configuredMathOutputIds() const;
     void markAllOutputsDirty();

@@ -337,6 +337,17 @@ bool PellarisTablesEvaluator::canReuse(const LogFile *logFile, const CompiledTab
         && produced->series.contains(previous.constData());
 }
 
+QSet<KavoriId> PellarisTablesEvaluator::staleOutputIds(const LogFile *logFile,
+                                                       const ChannelSeriesMap &previousOutputs) const
+{
+    QSet<KavoriId> stale;
+    for (const CompiledTable &table : std::as_const(m_tables)) {
+        if (table.valid && !canReuse(logFile, table, previousOutputs.value(KavoriId(table.outputId))))
+            stale.insert(KavoriId(table.outputId));
+    }
+    return stale;
+}
+
 void PellarisTablesEvaluator::rememberProduced(LogFile *logFile, const CompiledTable &table,
                                                const QList<ChannelSeriesPoint> &series)
 {

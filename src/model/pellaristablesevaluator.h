@@ -51,6 +51,10 @@ public:
     // The maths evaluator empties the set once it has nothing left to compute; whether a log's
     // previous output is reused does not depend on it (see computeTables).
     void clearDirtyOutputs() { m_dirtyOutputs.clear(); }
+    // The outputs of valid tables whose series in `previousOutputs` this log cannot reuse:
+    // never computed for it, computed before their definition last changed, or not the series
+    // computed for it. The dirty set is shared by every log; this question is per log.
+    QSet<KavoriId> staleOutputIds(const LogFile *logFile, const ChannelSeriesMap &previousOutputs) const;
     QList<std::pair<ChannelProperties, KavoriId>> tableChannelProperties() const;
     QSet<KavoriId> axisInputsOf(const QSet<KavoriId> *requested) const;
 

@@ -67,6 +67,7 @@ Generator::Generator(const Spec &spec) : m_spec(spec)
             m_channels.append(c);
         }
     }
+    m_channels += spec.extraChannels;
 }
 
 double Generator::valueAt(int channel, uint64_t tick) const

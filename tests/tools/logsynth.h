@@ -34,6 +34,9 @@ struct Spec
     double durationSeconds = 3600;
     int channelCount = 200;
     uint32_t seed = 1;
+    // Channels added after the generated ones as they stand, such as a lap beacon (an event
+    // channel with amplitude 0 logs its offset once a period).
+    QList<Channel> extraChannels;
 };
 
 class Generator

@@ -53,8 +53,8 @@ void LogFileOpenerCloser::open(const QString &path)
     timer.start();
 
     // The previous log lives until nothing refers to it any more.
-    std::unique_ptr<LogFile> previous = std::move(m_ownedLogFile);
-    m_ownedLogFile = std::make_unique<LogFile>();
+    std::shared_ptr<LogFile> previous = std::move(m_ownedLogFile);
+    m_ownedLogFile = std::make_shared<LogFile>();
     LogFile *log = m_ownedLogFile.get();
     setFractionLoaded(0);
     setLogFile(log);
@@ -87,7 +87,7 @@ void LogFileOpenerCloser::reopen()
 
 void LogFileOpenerCloser::close()
 {
-    std::unique_ptr<LogFile> owned = std::move(m_ownedLogFile);
+    std::shared_ptr<LogFile> owned = std::move(m_ownedLogFile);
     if (owned)
         disconnect(owned.get(), nullptr, this, nullptr);
     // Listeners learn that the log is gone before it is deleted, so none holds it dangling.

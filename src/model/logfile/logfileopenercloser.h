@@ -29,6 +29,9 @@ public:
     ~LogFileOpenerCloser() override;
 
     LogFile *logFile() const { return m_logFile; }
+    // A share of the open log, for a model that borrows it: the log lives until the last share
+    // goes, so closing here never pulls it from under a borrower.
+    std::shared_ptr<LogFile> sharedLogFile() const { return m_ownedLogFile; }
     float fractionLoaded() const { return m_fractionLoaded; }
     QString openFileName() const { return m_openFileName; }
     QString openPathAndFileName() const { return m_openPathAndFileName; }
@@ -58,7 +61,7 @@ private:
     float m_fractionLoaded = 0;
     QString m_openFileName;
     QString m_openPathAndFileName;
-    std::unique_ptr<LogFile> m_ownedLogFile;
+    std::shared_ptr<LogFile> m_ownedLogFile;
     QString m_lastOpenedPath;
     ChannelIdTranslation m_channelIdTranslation;
 };

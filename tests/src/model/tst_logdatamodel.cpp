@@ -1,4 +1,6 @@
 #include "aggmanager.h"
+#include "carpathcoordinatemanager.h"
+#include "datafolders.h"
 #include "analysisfixtures.h"
 #include "displayvaluestreamer.h"
 #include "framedrecordstream.h"
@@ -9,7 +11,14 @@
 #include "logfileoverlay.h"
 #include "mathchannels.h"
 #include "pellarismathsevaluator.h"
+#include "racemilestonegenerator.h"
+#include "tracklibrary.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,7 +26,9 @@
 #include <QUdpSocket>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -64,7 +75,8 @@ struct Fixture
     KavoriId user;
     QString path;
 
-    explicit Fixture(double start = kStart, const api::LogFileHeader *header = nullptr)
+    explicit Fixture(double start = kStart, const api::LogFileHeader *header = nullptr,
+                     const QList<LogSample> &extra = {})
     {
         LogChannelDatabaseSnapshot snapshot;
         ChannelProperties stepped;
@@ -77,7 +89,10 @@ struct Fixture
         mine.name = QStringLiteral("Mine");
         user = registry.addUserChannel(mine);
         model = std::make_unique<LogDataModel>(nullptr, &registry, &evaluator);
-        path = writeTestLog(dir, fixtureSamples(start, user), QStringLiteral("fixture.klo"), header);
+        QList<LogSample> samples = fixtureSamples(start, user) + extra;
+        std::stable_sort(samples.begin(), samples.end(),
+                         [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
+        path = writeTestLog(dir, samples, QStringLiteral("fixture.klo"), header);
     }
 
     void open() { emit model->openLogFile(path); }
@@ -94,6 +109,27 @@ QList<QPointF> pointsOf(const SharedBars &bars)
 
 using NameList = QList<QPair<quint32, QString>>;
 
+QByteArray mathBytes(const QList<std::tuple<const char *, KavoriId::Raw, const char *,
+                                            QList<std::pair<const char *, KavoriId::Raw>>>> &expressions)
+{
+    api::Math math;
+    api::MathExpressionGroup *group = math.add_groups();
+    for (const auto &[name, output, source, inputs] : expressions) {
+        api::MathExpression *e = group->add_expressions();
+        e->set_name(name);
+        e->set_outputchannelid(output);
+        e->set_expression(source);
+        e->set_evaluationmode(api::ContinuousEvaluation);
+        for (const auto &[inputName, channel] : inputs) {
+            api::MathVariable *v = e->add_inputs();
+            v->set_name(inputName);
+            v->set_channelid(channel);
+        }
+    }
+    const std::string bytes = math.SerializeAsString();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
 QStringList g_messages;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -104,6 +140,31 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         g_previousHandler(type, context, text);
 }
 
+
+// Collects what the code under test writes through Qt's message handler while it lives.
+struct MessageCapture
+{
+    MessageCapture()
+    {
+        g_messages.clear();
+        g_previousHandler = qInstallMessageHandler(recordMessage);
+    }
+    ~MessageCapture() { qInstallMessageHandler(g_previousHandler); }
+    int count(const QString &part) const
+    {
+        return int(std::count_if(g_messages.cbegin(), g_messages.cend(),
+                                 [&part](const QString &m) { return m.contains(part); }));
+    }
+};
+
+QList<QPointF> eventsOf(const QList<EventPoint> &events, bool markers)
+{
+    QList<QPointF> points;
+    for (const EventPoint &e : events)
+        if (DragRaceMarkerGenerator::isDragMarkerChannel(e.channelId) == markers)
+            points.append(QPointF(e.x, e.value));
+    return points;
+}
 
 } // namespace
 
@@ -152,10 +213,45 @@ private slots:
     void cursorValues();
     void differencesResetAndSwap();
     void oneDatagramPerMeasurement();
+
+    void cloneFromAFailedSource();
+    void cloneSession();
+    void aLentLogOutlivesItsOpener();
+
+    void varianceSeries_data();
+    void varianceSeries();
+    void varianceInTheModel();
+
+    void mathSeedsAndInputs();
+    void mathRecomputationSkips();
+    void mathRecomputationRebuilds();
+    void mathEditReachesEveryModel();
+
+    void overlayOperations_data();
+    void overlayOperations();
+    void overlaySaveFailure();
+
+    void dragMarkersAtCursor();
+    void dragTrigger_data();
+    void dragTrigger();
+    void loggedDragMarkers();
+
+    void trackChoice_data();
+    void trackChoice();
+    void trackOfALog();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestLogDataModel::initTestCase()
 {
+    // Every model reads the track files of the user's data folder: the test's own.
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+    setShippedDataFolder(m_home.filePath(QStringLiteral("program")));
+    registerTrackLibraryTypes();
     registerAnalysisTypes();
     registerLogBarTypes();
 }
@@ -263,18 +359,20 @@ void TestLogDataModel::aNewLogFileReachesItsListenersInOrder()
     f.open();
     LogFile *log = f.model->logFile();
     QVERIFY(log);
-    // The model's own property comes before the connections of the new file.
-    QCOMPARE(inspectorsSeen, QList<qsizetype>{0});
+    // The model's own property comes before the connections of the new file; only the car-path
+    // manager, which connected itself when the model made it, is there first.
+    QCOMPARE(inspectorsSeen, QList<qsizetype>{1});
     const QList<LogMessageSweepInspector *> expected{
+        &f.model->carPathCoordinateManager()->reader(),
         const_cast<TimeToDistanceConverter *>(&f.model->timeToDistanceConverter()),
         const_cast<EventLoader *>(&f.model->eventLoader()), f.model->fullFidelityBarsLoader()};
     QCOMPARE(log->inspectors(), expected);
     QCOMPARE(f.model->fullFidelityBarsLoader()->logFile(), log);
     QCOMPARE(f.model->channelsWithLogMessages().size(), 5);
 
-    // A second open gives a new file the same three, once each.
+    // A second open gives a new file the same four, once each.
     f.open();
-    QCOMPARE(f.model->logFile()->inspectors().size(), 3);
+    QCOMPARE(f.model->logFile()->inspectors().size(), 4);
 }
 
 void TestLogDataModel::closingAnOwnedLog()
@@ -1009,6 +1107,714 @@ void TestLogDataModel::oneDatagramPerMeasurement()
     // 0x01 and one entry per channel read at the cursor: four logged channels.
     QCOMPARE(datagrams.first().size(), 1 + 4 * 12);
     QVERIFY(!receiver.waitForReadyRead(50));
+}
+
+// ---- session cloning --------------------------------------------------------------------------
+
+void TestLogDataModel::cloneFromAFailedSource()
+{
+    QTemporaryDir dir;
+    LogChannelRegistry registry;
+    LogDataModel failed(nullptr, &registry, nullptr);
+    emit failed.openLogFile(dir.filePath(QStringLiteral("missing.klo")));
+    LogDataModel never(nullptr, &registry, nullptr);
+
+    LogDataModel clone(nullptr, &registry, nullptr);
+    QSignalSpy names(&clone, &LogDataModel::openFileNameChanged);
+    QSignalSpy progress(&clone, &LogDataModel::loadingProgressChanged);
+    QSignalSpy summary(&clone, &LogDataModel::logFileSummaryChanged);
+    QSignalSpy end(&clone, &LogDataModel::endOfLogXChanged);
+    for (LogDataModel *source : {&failed, &never, static_cast<LogDataModel *>(nullptr)})
+        QVERIFY(!clone.cloneSessionFrom(source));
+    QVERIFY(!clone.borrowsLogFile());
+    QVERIFY(clone.logFile() == nullptr);
+    QCOMPARE(names.size() + progress.size() + summary.size() + end.size(), 0);
+}
+
+void TestLogDataModel::cloneSession()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.open();
+    f.model->applyLapOffset(0, 2.0);
+    QCOMPARE(f.model->offsetTime(), 2e6);
+
+    LogDataModel clone(nullptr, &f.registry, &f.evaluator);
+    clone.set_linePlotBarsQuantity(20);
+    QSignalSpy progress(&clone, &LogDataModel::loadingProgressChanged);
+    QSignalSpy busy(&clone, &LogDataModel::busyChanged);
+    QSignalSpy summary(&clone, &LogDataModel::logFileSummaryChanged);
+    QSignalSpy logFile(&clone, &LogDataModel::logFileChanged);
+    QVERIFY(clone.cloneSessionFrom(f.model.get()));
+
+    QVERIFY(clone.borrowsLogFile());
+    QCOMPARE(clone.logFile(), f.model->logFile());
+    QCOMPARE(logFile.size(), 0);
+    QCOMPARE(clone.openPathAndFileName(), f.path);
+    QCOMPARE(clone.normalFidelityIds(), QList<KavoriId>{KavoriId(kFast)});
+    QCOMPARE(clone.speedChannelId(), kSpeed);
+    QCOMPARE(clone.offsetX(), 0.0);
+    QCOMPARE(clone.offsetTime(), 0.0);
+    QCOMPARE(clone.offsetDistance(), 0.0);
+    QCOMPARE(clone.selectedLapIndex(), -1);
+    // The end of the log without the source's offset.
+    QCOMPARE(clone.endOfLogX(), kEnd);
+    QCOMPARE(clone.endOfLogX(), clone.rightXBoundary());
+    QCOMPARE(clone.endOfLogTime(), kEnd);
+    QCOMPARE(clone.endOfLogDistance(), 100.0);
+    QVERIFY(!clone.noDistanceData());
+    // The aggregation's share arrives first, then the clone counts as loaded.
+    QCOMPARE(progress.size(), 2);
+    QCOMPARE(progress.at(0).at(0).toFloat(), 0.8f);
+    QCOMPARE(progress.at(1).at(0).toFloat(), 1.0f);
+    QCOMPARE(busy.size(), 2);
+    QVERIFY(!clone.busy());
+    QCOMPARE(clone.linePlotBarsQuantity(), 20);
+    // A summary without NaN is announced all the same.
+    QCOMPARE(summary.size(), 1);
+    QCOMPARE(clone.logFileSummary().laps.size(), 1);
+    QCOMPARE(clone.logFileSummary().laps.at(0).offsetX, 2.0);
+    QCOMPARE(clone.logFileSummary().laps.at(0).overlayIndex, 0);
+    // The shared pyramids serve the clone's bars.
+    clone.selectDataInterval(kStart, kEnd);
+    QVERIFY(!pointsOf(clone.normalFidelityBars().value(KavoriId(kFast))).isEmpty());
+
+    emit clone.closeLogFile();
+    QVERIFY(!clone.borrowsLogFile());
+    QVERIFY(clone.logFile() == nullptr);
+    QVERIFY(f.model->logFile() && f.model->logFile()->isOpened());
+}
+
+void TestLogDataModel::aLentLogOutlivesItsOpener()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.open();
+    LogDataModel closedUnder(nullptr, &f.registry, &f.evaluator);
+    LogDataModel deletedUnder(nullptr, &f.registry, &f.evaluator);
+    QVERIFY(closedUnder.cloneSessionFrom(f.model.get()));
+    QVERIFY(deletedUnder.cloneSessionFrom(&closedUnder));
+
+    emit f.model->closeLogFile();
+    QVERIFY(f.model->logFile() == nullptr);
+    QVERIFY(closedUnder.logFile() && closedUnder.logFile()->isOpened());
+    f.model.reset();
+
+    // The log is still read, and a sweep of it calls no inspector of the gone opener's model.
+    for (LogDataModel *clone : {&closedUnder, &deletedUnder}) {
+        clone->setNewCursorPosition(0, kStart + 5e6);
+        QCOMPARE(clone->cursors().at(0).values.value(KavoriId(kFast)), 500.0);
+    }
+    deletedUnder.switchSpeedChannel(kFast);
+    QVERIFY(deletedUnder.logFile()->isOpened());
+    emit closedUnder.closeLogFile();
+    QVERIFY(deletedUnder.logFile()->isOpened());
+}
+
+// ---- variance ---------------------------------------------------------------------------------
+
+void TestLogDataModel::varianceSeries_data()
+{
+    QTest::addColumn<QList<double>>("lapStarts");
+    QTest::addColumn<double>("offsetDistance");
+    QTest::addColumn<bool>("ownEmpty");
+    QTest::addColumn<QList<QPointF>>("expected");
+
+    // The reference covers 10 m a second; this log takes 1.5 s, 1.5 s, 2 s and 1.5 s for the
+    // first four 10 m and ends at 50 m, so the reference's 50 m adds no point.
+    const QList<QPointF> once{{0, 0}, {10, 0.5}, {20, 1}, {30, 2}, {40, 2.5}};
+    QTest::newRow("no lap entry") << QList<double>{} << 0.0 << false << once;
+    QTest::newRow("one lap: never restarted") << QList<double>{0} << 0.0 << false << once;
+    QTest::newRow("restarts from lap 1 on")
+        << QList<double>{0, 15} << 0.0 << false << QList<QPointF>{{0, 0}, {10, 0.5}, {20, 0}, {30, 1}, {40, 1.5}};
+    QTest::newRow("lap starts moved by the offset")
+        << QList<double>{0, 10} << 5.0 << false << QList<QPointF>{{0, 0}, {10, 0.5}, {20, 0}, {30, 1}, {40, 1.5}};
+    QTest::newRow("counts on past the last lap start")
+        << QList<double>{0, 15, 25} << 0.0 << false << QList<QPointF>{{0, 0}, {10, 0.5}, {20, 0}, {30, 0}, {40, 0.5}};
+    QTest::newRow("no own table") << QList<double>{0, 15} << 0.0 << true << QList<QPointF>{};
+}
+
+void TestLogDataModel::varianceSeries()
+{
+    QFETCH(QList<double>, lapStarts);
+    QFETCH(double, offsetDistance);
+    QFETCH(bool, ownEmpty);
+    QList<DistanceTimePair> reference;
+    for (int i = 0; i <= 5; ++i)
+        reference.append({10.0 * i, 1e6 * i});
+    QList<DistanceTimePair> own;
+    if (!ownEmpty)
+        own = {{0, 0}, {10, 1.5e6}, {20, 3e6}, {30, 5e6}, {40, 6.5e6}, {50, 7e6}};
+    QTEST(LogDataModel::computeVarianceSeries(reference, own, lapStarts, offsetDistance), "expected");
+}
+
+void TestLogDataModel::varianceInTheModel()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.open();
+    // A reference half a second behind this log (10 m/s from 1 s) at every 5 m up to 95 m.
+    QList<DistanceTimePair> reference;
+    for (int i = 0; i < 20; ++i)
+        reference.append({5.0 * i, kStart + 5e5 * i + 0.5e6});
+    const KavoriId variance(0x7100);
+    QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+    f.model->setVarianceInputs(variance, reference, {0});
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(f.model->varianceSeries().size(), 20);
+    QCOMPARE(f.model->varianceSeries().constLast(), QPointF(95, -0.5));
+
+    // Visible from 22.5 m to 45 m: from the last point at or before the left bound to the last
+    // at or before the right one, placed at this log's times.
+    f.model->selectDataInterval(kStart + 2.25e6, kStart + 4.5e6);
+    const QList<QPointF> visible = pointsOf(f.model->normalFidelityBars().value(variance));
+    QCOMPARE(visible, (QList<QPointF>{{3e6, -0.5}, {3.5e6, -0.5}, {4e6, -0.5}, {4.5e6, -0.5}, {5e6, -0.5},
+                                      {5.5e6, -0.5}}));
+    QCOMPARE(pointsOf(f.model->fullFidelityBars().value(variance)), visible);
+
+    QVERIFY(std::isnan(f.model->varianceAt(reference.first().time)));
+    QVERIFY(std::isnan(f.model->varianceAt(reference.first().time - 1)));
+    QCOMPARE(f.model->varianceAt(kStart + 2e6), -0.5);
+    f.model->setNewCursorPosition(0, kStart + 2e6);
+    QCOMPARE(f.model->cursors().at(0).values.value(variance), -0.5);
+
+    // With an offset the preview puts each point where the visible bars do.
+    f.model->applyLapOffset(0, 2.0);
+    f.model->setVarianceInputs(variance, reference, {0});
+    QCOMPARE(f.model->varianceSeries().constFirst(), QPointF(10, 0.5));
+    f.model->selectDataInterval(f.model->leftXBoundary(), f.model->rightXBoundary());
+    const QList<QPointF> shown = pointsOf(f.model->normalFidelityBars().value(variance));
+    const QList<QPointF> preview = pointsOf(f.model->previewBars().value(variance));
+    QCOMPARE(preview.size(), 18);
+    QCOMPARE(shown, preview);
+
+    // Channel 0 or an empty reference keeps the series and places no new bar.
+    const QList<QPointF> kept = f.model->varianceSeries();
+    f.model->setVarianceInputs(KavoriId(), reference.mid(0, 3), {0});
+    QCOMPARE(f.model->varianceSeries(), kept);
+    QVERIFY(!f.model->normalFidelityBars().contains(KavoriId()));
+    f.model->setVarianceInputs(variance, {}, {});
+    QCOMPARE(f.model->varianceSeries(), kept);
+    QVERIFY(std::isnan(f.model->varianceAt(kStart + 2e6)));
+}
+
+// ---- maths ------------------------------------------------------------------------------------
+
+void TestLogDataModel::mathSeedsAndInputs()
+{
+    LogChannelRegistry registry;
+    PellarisMathsEvaluator evaluator(nullptr, &registry);
+    constexpr KavoriId::Raw b = 0x7002;
+    constexpr KavoriId::Raw d = 0x7004;
+    // B reads logged C (kSlow) and maths D, which reads logged E (kStepped).
+    QVERIFY(evaluator.setMathConfig(
+        mathBytes({{"B", b, "c + d", {{"c", kSlow}, {"d", d}}}, {"D", d, "e * 2", {{"e", kStepped}}}})));
+    LogDataModel model(nullptr, &registry, &evaluator);
+    QCOMPARE(model.fidelityIdsWithMathInputs({KavoriId(kFast), KavoriId(b)}),
+             (QList<KavoriId>{KavoriId(kFast), KavoriId(b), KavoriId(kStepped), KavoriId(kSlow)}));
+    QCOMPARE(model.fidelityIdsWithMathInputs({}), QList<KavoriId>{});
+    LogDataModel withoutEvaluator(nullptr, &registry, nullptr);
+    QCOMPARE(withoutEvaluator.fidelityIdsWithMathInputs({KavoriId(b)}), QList<KavoriId>{KavoriId(b)});
+
+    model.set_normalFidelityIds({KavoriId(kFast), KavoriId(b)});
+    model.set_fullFidelityIds({KavoriId(b), KavoriId(kSlow)});
+    QCOMPARE(model.requiredMathOutputSeeds(), (QSet<KavoriId>{KavoriId(kFast), KavoriId(b), KavoriId(kSlow)}));
+    model.set_speedChannelId(kSpeed);
+    model.set_dragEventTriggerChannelId(0x200);
+    QCOMPARE(model.requiredMathOutputSeeds().size(), 5);
+}
+
+void TestLogDataModel::mathRecomputationSkips()
+{
+    constexpr KavoriId::Raw x = 0x7001;
+    {
+        LogChannelRegistry registry;
+        LogDataModel model(nullptr, &registry, nullptr);
+        MessageCapture capture;
+        model.mathChannelsRequireRecomputation();
+        QCOMPARE(g_messages.size(), 0);
+    }
+    {
+        Fixture f;
+        f.open();
+        MessageCapture capture;
+        f.model->mathChannelsRequireRecomputation();
+        QCOMPARE(capture.count(QStringLiteral("mathChannelsRequireRecomputation: nothing required, skip")), 1);
+    }
+    Fixture f;
+    QVERIFY(f.evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}}})));
+    f.model->set_normalFidelityIds({KavoriId(x)});
+    f.open();
+    QCOMPARE(f.model->mathChannels()->samples().value(KavoriId(x)).size(), 1001);
+    {
+        MessageCapture capture;
+        QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+        const MathSamples held = f.model->mathChannels()->samples().value(KavoriId(x));
+        f.model->mathChannelsRequireRecomputation();
+        QCOMPARE(capture.count(QStringLiteral("mathChannelsRequireRecomputation: unchanged, skip")), 1);
+        QCOMPARE(bars.size(), 0);
+        QCOMPARE(f.model->mathChannels()->samples().value(KavoriId(x)).constData(), held.constData());
+    }
+    // A shown output without points is computed again though nothing is dirty.
+    f.model->mathChannels()->setSamples({{KavoriId(x), {}}});
+    MessageCapture capture;
+    f.model->mathChannelsRequireRecomputation();
+    QCOMPARE(capture.count(QStringLiteral("[PellarisMaths] mathChannelsRequireRecomputation: 1 output channel(s), "
+                                          "1001 total point(s), 1 re-evaluated, requiredSeeds= 1")),
+             1);
+    QCOMPARE(f.model->mathChannels()->samples().value(KavoriId(x)).size(), 1001);
+}
+
+void TestLogDataModel::mathRecomputationRebuilds()
+{
+    constexpr KavoriId::Raw x = 0x7001;
+    Fixture f;
+    const KavoriId trigger = f.registry.addUserChannel(ChannelProperties());
+    QVERIFY(f.evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}},
+                                                 {"speed", f.user.raw(), "r * 0 + 36", {{"r", kFast}}},
+                                                 {"trigger", trigger.raw(), "r", {{"r", kFast}}}})));
+    f.model->set_normalFidelityIds({KavoriId(x)});
+    f.model->set_speedChannelId(f.user.raw());
+    f.open();
+    QCOMPARE(f.model->endOfLogDistance(), 100.0);
+    f.model->set_dragEventTriggerChannelId(trigger.raw());
+    f.model->mathChannelsRequireRecomputation();
+
+    // The speed channel's new values give new distances.
+    QVERIFY(f.evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}},
+                                                 {"speed", f.user.raw(), "r * 0 + 72", {{"r", kFast}}},
+                                                 {"trigger", trigger.raw(), "r", {{"r", kFast}}}})));
+    f.model->mathChannelsRequireRecomputation();
+    QCOMPARE(f.model->timeToDistance(kEnd), 200.0);
+
+    // The trigger switched again hands the loader the maths values once more.
+    QSignalSpy loaded(f.model->fullFidelityBarsLoader(), &FullFidelityBarsLoader::fullFidelityDataChanged);
+    QVERIFY(f.evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}},
+                                                 {"speed", f.user.raw(), "r * 0 + 72", {{"r", kFast}}},
+                                                 {"trigger", trigger.raw(), "r * 2", {{"r", kFast}}}})));
+    f.model->mathChannelsRequireRecomputation();
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(f.model->timeToDistance(kEnd), 200.0);
+
+    // An output that left the configuration has its pyramid rebuilt, empty.
+    QSignalSpy aggs(f.model.get(), &LogDataModel::aggsFractionChanged);
+    QVERIFY(f.evaluator.setMathConfig(mathBytes({{"speed", f.user.raw(), "r * 0 + 72", {{"r", kFast}}}})));
+    f.model->mathChannelsRequireRecomputation();
+    QVERIFY(!f.model->mathChannels()->samples().contains(KavoriId(x)));
+    QVERIFY(!aggs.isEmpty());
+    QCOMPARE(aggs.first().at(0).toFloat(), 0.0f);
+    f.model->selectDataInterval(kStart, kEnd);
+    QVERIFY(pointsOf(f.model->normalFidelityBars().value(KavoriId(x))).isEmpty());
+}
+
+void TestLogDataModel::mathEditReachesEveryModel()
+{
+    constexpr KavoriId::Raw x = 0x7001;
+    QTemporaryDir dir;
+    LogChannelRegistry registry;
+    PellarisMathsEvaluator evaluator(nullptr, &registry);
+    QVERIFY(evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}}})));
+    LogDataModel a(nullptr, &registry, &evaluator);
+    LogDataModel b(nullptr, &registry, &evaluator);
+    LogDataModel clone(nullptr, &registry, &evaluator);
+    int n = 0;
+    for (LogDataModel *model : {&a, &b}) {
+        model->set_normalFidelityIds({KavoriId(x)});
+        emit model->openLogFile(writeTestLog(dir, fixtureSamples(), QStringLiteral("log%1.klo").arg(++n)));
+    }
+    QVERIFY(clone.cloneSessionFrom(&a));
+    const QList<QList<LogDataModel *>> orders{{&b, &a, &clone}, {&clone, &a, &b}};
+    for (int edit = 0; edit < orders.size(); ++edit) {
+        const int factor = 3 + edit;
+        const QByteArray source = QByteArray("r * ") + QByteArray::number(factor);
+        QVERIFY(evaluator.setMathConfig(mathBytes({{"X", x, source.constData(), {{"r", kFast}}}})));
+        for (LogDataModel *model : orders.at(edit)) {
+            model->mathChannelsRequireRecomputation();
+            QCOMPARE(model->mathChannels()->samples().value(KavoriId(x)).at(10).y, 10.0 * factor);
+        }
+        MessageCapture capture;
+        for (LogDataModel *model : orders.at(edit))
+            model->mathChannelsRequireRecomputation();
+        QCOMPARE(capture.count(QStringLiteral("unchanged, skip")), 3);
+    }
+}
+
+// ---- overlay ----------------------------------------------------------------------------------
+
+namespace {
+
+struct OverlayCase
+{
+    const char *name;
+    std::function<void(LogDataModel &)> setup;
+    std::function<bool(LogDataModel &)> operation;
+    bool result;
+    bool saved;
+    bool refreshed;
+    std::function<bool(const LogFileOverlay &)> check;
+};
+
+const KavoriId kFastId(kFast);
+const KavoriId kGearId(kStepped); // named "Gear" in the fixture's registry
+const KavoriId kUnnamedId(0x999); // not in the log nor the registry: no name to bring up to date
+
+LogFileOverlay withEntry(const LogDataModel &model, KavoriId id, double scale, const QString &name,
+                         const QVariantMap &extra)
+{
+    LogFileOverlay overlay = *model.logOverlay();
+    overlay.channels.insert(id, {scale, 0.0, name, extra});
+    return overlay;
+}
+
+const QList<OverlayCase> &overlayCases()
+{
+    const auto none = [](LogDataModel &) {};
+    const auto scaled = [](LogDataModel &m) { m.setChannelScale(kFastId, 2.0); };
+    const auto constant = [](LogDataModel &m) { m.setConstantOverride(kGearId, 5.0); };
+    const auto anything = [](const LogFileOverlay &) { return true; };
+    static const QList<OverlayCase> cases{
+        {"scale of a channel without entry", none, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0); },
+         true, true, true,
+         [](const LogFileOverlay &o) {
+             return o.channelOverlay(kFastId).scale == 2.0 && o.channelOverlay(kFastId).offset == 0.0;
+         }},
+        {"the same scale again", scaled, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0); }, false,
+         false, false, anything},
+        {"an offset keeps the scale", scaled, [](LogDataModel &m) { return m.setChannelOffset(kFastId, 3.0); },
+         true, true, true,
+         [](const LogFileOverlay &o) {
+             return o.channelOverlay(kFastId).scale == 2.0 && o.channelOverlay(kFastId).offset == 3.0;
+         }},
+        {"a scale keeps the offset", [](LogDataModel &m) { m.setChannelOffset(kFastId, 3.0); },
+         [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0); }, true, true, true,
+         [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).offset == 3.0; }},
+        {"1e-13 of scale", scaled, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0 + 1e-13); }, false,
+         true, false, [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).scale == 2.0 + 1e-13; }},
+        {"clearing an entry", scaled, [](LogDataModel &m) { return m.clearChannelOverlay(kFastId); }, true, true,
+         true, [](const LogFileOverlay &o) { return !o.channels.contains(kFastId); }},
+        {"clearing without entry", none, [](LogDataModel &m) { return m.clearChannelOverlay(kUnnamedId); }, false,
+         false, false, anything},
+        {"clearing an entry with extra attributes",
+         [](LogDataModel &m) {
+             m.adoptChannelOverlay(withEntry(m, kFastId, 2.0, QString(), {{QStringLiteral("colour"), 3}}));
+         },
+         [](LogDataModel &m) { return m.clearChannelOverlay(kFastId); }, true, true, true,
+         [](const LogFileOverlay &o) {
+             return o.channels.contains(kFastId) && o.channelOverlay(kFastId).scale == 1.0
+                 && o.channelOverlay(kFastId).extra.value(QStringLiteral("colour")) == 3;
+         }},
+        {"only the name brought up to date",
+         [](LogDataModel &m) { m.adoptChannelOverlay(withEntry(m, kGearId, 2.0, QStringLiteral("Old"), {})); },
+         [](LogDataModel &m) { return m.setChannelScale(kGearId, 2.0); }, false, true, false,
+         [](const LogFileOverlay &o) { return o.channelOverlay(kGearId).name == QLatin1String("Gear"); }},
+        {"channel 0", none, [](LogDataModel &m) { return m.setChannelScale(KavoriId(), 2.0); }, false, false, false,
+         [](const LogFileOverlay &o) { return o.channels.isEmpty(); }},
+        {"a NaN scale", none, [](LogDataModel &m) { return m.setChannelScale(kFastId, qQNaN()); }, false, false,
+         false, [](const LogFileOverlay &o) { return o.channels.isEmpty(); }},
+        {"an infinite offset", scaled, [](LogDataModel &m) { return m.setChannelOffset(kFastId, qInf()); }, false,
+         false, false, [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).offset == 0.0; }},
+        {"a constant", none, [](LogDataModel &m) { return m.setConstantOverride(kGearId, 5.0); }, true, true, false,
+         [](const LogFileOverlay &o) { return o.constantOverride(kGearId, 0) == 5.0; }},
+        {"a named constant twice", constant, [](LogDataModel &m) { return m.setConstantOverride(kGearId, 5.0); },
+         false, true, false, anything},
+        {"an unnamed constant twice", [](LogDataModel &m) { m.setConstantOverride(kUnnamedId, 5.0); },
+         [](LogDataModel &m) { return m.setConstantOverride(kUnnamedId, 5.0); }, false, false, false, anything},
+        {"a NaN constant", none, [](LogDataModel &m) { return m.setConstantOverride(kGearId, qQNaN()); }, false,
+         false, false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
+        {"clearing a constant", constant, [](LogDataModel &m) { return m.clearConstantOverride(kGearId); }, true,
+         true, false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
+        {"clearing a constant that is not there", none,
+         [](LogDataModel &m) { return m.clearConstantOverride(kGearId); }, false, false, false, anything},
+        {"clearing all constants", constant, [](LogDataModel &m) { return m.clearAllConstantOverrides(); }, true,
+         true, false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
+        {"clearing all with none", none, [](LogDataModel &m) { return m.clearAllConstantOverrides(); }, false,
+         false, false, anything},
+        {"the same notes", none, [](LogDataModel &m) { return m.setLogNotes(QString()); }, false, false, false,
+         anything},
+        {"new notes", none, [](LogDataModel &m) { return m.setLogNotes(QStringLiteral("wet")); }, true, true, false,
+         [](const LogFileOverlay &o) { return o.notes == QLatin1String("wet"); }},
+        {"adopting never writes", none,
+         [](LogDataModel &m) {
+             LogFileOverlay overlay = *m.logOverlay();
+             overlay.notes = QStringLiteral("from the reference");
+             m.adoptChannelOverlay(overlay);
+             return true;
+         },
+         true, false, true, [](const LogFileOverlay &o) { return o.notes == QLatin1String("from the reference"); }},
+    };
+    return cases;
+}
+
+} // namespace
+
+void TestLogDataModel::overlayOperations_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < overlayCases().size(); ++i)
+        QTest::newRow(overlayCases().at(i).name) << i;
+}
+
+void TestLogDataModel::overlayOperations()
+{
+    QFETCH(int, row);
+    const OverlayCase &c = overlayCases().at(row);
+    Fixture f;
+    f.model->set_normalFidelityIds({kFastId});
+    f.open();
+    c.setup(*f.model);
+    // A save replaces or removes the side file; anything else leaves this marker.
+    const QString sidecar = LogFileOverlay::overlayPathForLog(f.path);
+    {
+        QFile marker(sidecar);
+        QVERIFY(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marker.write("marker");
+    }
+    QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+    QSignalSpy failed(f.model.get(), &LogDataModel::overlaySaveFailed);
+    QCOMPARE(c.operation(*f.model), c.result);
+    QFile after(sidecar);
+    const bool saved = !after.open(QIODevice::ReadOnly) || after.readAll() != "marker";
+    QCOMPARE(saved, c.saved);
+    QCOMPARE(!bars.isEmpty(), c.refreshed);
+    QVERIFY(failed.isEmpty());
+    QVERIFY(c.check(*f.model->logOverlay()));
+}
+
+void TestLogDataModel::overlaySaveFailure()
+{
+    Fixture f;
+    f.open();
+    QVERIFY(QDir().mkpath(LogFileOverlay::overlayPathForLog(f.path)));
+    QSignalSpy failed(f.model.get(), &LogDataModel::overlaySaveFailed);
+    MessageCapture capture;
+    QVERIFY(f.model->setLogNotes(QStringLiteral("kept in memory")));
+    QCOMPARE(capture.count(QStringLiteral("LogFileOverlay save failed:")), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), f.path);
+    QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+    QCOMPARE(f.model->logOverlay()->notes, QStringLiteral("kept in memory"));
+}
+
+// ---- drag-race markers ------------------------------------------------------------------------
+
+void TestLogDataModel::dragMarkersAtCursor()
+{
+    Fixture f;
+    f.model->set_speedChannelId(kSpeed);
+    f.model->initialiseXAxisMode(1);
+    f.open();
+    f.model->setNewCursorPosition(0, 1000);
+    QSignalSpy events(f.model.get(), &LogDataModel::eventPointsChanged);
+    f.model->generateDragRaceEventsAtCursor();
+    QCOMPARE(events.size(), 1);
+    QList<double> xs;
+    for (const QPointF &p : eventsOf(f.model->eventLoader().eventPoints(), true))
+        xs.append(p.x());
+    // Beyond the log's 100 m every marker has the same log time, so only the positions count.
+    std::sort(xs.begin(), xs.end());
+    const QList<double> expected{1000, 1018.288, 1100.584, 1201.168, 1402.336};
+    QCOMPARE(xs.size(), expected.size());
+    for (int i = 0; i < xs.size(); ++i)
+        QVERIFY2(std::abs(xs.at(i) - expected.at(i)) < 1e-9, qPrintable(QString::number(xs.at(i), 'g', 17)));
+}
+
+void TestLogDataModel::dragTrigger_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<bool>("selectLap");
+    QTest::addColumn<int>("launch"); // the sample index, -1 for none
+
+    QTest::newRow("0,0,0,1,1: the fourth sample") << QList<double>{0, 0, 0, 1, 1} << true << 3;
+    QTest::newRow("5,4,3: never rising") << QList<double>{5, 4, 3} << true << -1;
+    QTest::newRow("no rise from NaN") << QList<double>{qQNaN(), 1, 2} << true << 2;
+    QTest::newRow("no selected lap") << QList<double>{0, 1} << false << 1;
+}
+
+void TestLogDataModel::dragTrigger()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(bool, selectLap);
+    QFETCH(int, launch);
+    constexpr quint32 trigger = 0x200;
+    const QList<LogSample> samples =
+        channelSamples(trigger, int(values.size()), quint64(kStart), 1000000, [&](int i) { return values.at(i); });
+    Fixture f(kStart, nullptr, samples);
+    f.model->set_speedChannelId(kSpeed);
+    f.model->set_dragEventTriggerChannelId(trigger);
+    f.open();
+    if (selectLap)
+        f.model->applyLapOffset(0, 0);
+    QSignalSpy events(f.model.get(), &LogDataModel::eventPointsChanged);
+    const double offset = f.model->generateDragRaceEventsFromTriggerChannel();
+    QVERIFY(!events.isEmpty());
+    const QList<QPointF> markers = eventsOf(f.model->eventLoader().eventPoints(), true);
+    if (launch < 0 || !selectLap) {
+        QVERIFY(std::isnan(offset));
+        QCOMPARE(f.model->offsetTime(), 0.0);
+        QCOMPARE(f.model->offsetX(), 0.0);
+        QCOMPARE(markers.size(), launch < 0 ? 0 : 5);
+        return;
+    }
+    const double t = kStart + 1e6 * launch;
+    QCOMPARE(offset, -t / 1e6);
+    QCOMPARE(f.model->timeToXAxis(t) + f.model->offsetX(), 0.0);
+    QCOMPARE(markers.size(), 5);
+    QCOMPARE(markers.first().x() + 1.0, 1.0);
+}
+
+void TestLogDataModel::loggedDragMarkers()
+{
+    constexpr quint32 launchMarker = 0x21000b0b;
+    Fixture f(kStart, nullptr, {{quint64(kStart + 2e6), launchMarker, 1.0}});
+    f.model->set_speedChannelId(kSpeed);
+    f.open();
+    QCOMPARE(eventsOf(f.model->eventLoader().eventPoints(), true).size(), 1);
+    f.model->clearNonLogFileDragEvents();
+    QCOMPARE(eventsOf(f.model->eventLoader().eventPoints(), true).size(), 1);
+
+    f.model->setNewCursorPosition(0, kStart + 1e6);
+    f.model->generateDragRaceEventsAtCursor();
+    QCOMPARE(eventsOf(f.model->eventLoader().eventPoints(), true).size(), 5);
+    QSignalSpy events(f.model.get(), &LogDataModel::eventPointsChanged);
+    f.model->clearNonLogFileDragEvents();
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(eventsOf(f.model->eventLoader().eventPoints(), true).size(), 0);
+
+    f.model->generateDragRaceEventsAtCursor();
+    f.model->clearDragRaceEvents();
+    QCOMPARE(eventsOf(f.model->eventLoader().eventPoints(), true).size(), 0);
+}
+
+// ---- race tracks ------------------------------------------------------------------------------
+
+namespace {
+
+// A short-list entry `metres` north of the test position, whose reference is (lon, alt, lat).
+TrackFileSummaryInformation trackNorth(const char *name, double metres, bool isDefault = false)
+{
+    TrackFileSummaryInformation track;
+    track.name = QString::fromLatin1(name);
+    track.filePath = QStringLiteral("/nowhere/%1.geojson").arg(track.name);
+    track.referencePoint = TrackCoordinate(172.0, 0, -43.0 + metres / 111'132.0);
+    track.isDefault = isDefault;
+    return track;
+}
+
+QStringList trackNames(const QList<TrackFileSummaryInformation> &tracks)
+{
+    QStringList names;
+    for (const TrackFileSummaryInformation &t : tracks)
+        names.append(t.name);
+    return names;
+}
+
+} // namespace
+
+void TestLogDataModel::trackChoice_data()
+{
+    QTest::addColumn<QList<TrackFileSummaryInformation>>("available");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("spread");
+    QTest::addColumn<QStringList>("shortList");
+    QTest::addColumn<int>("index");
+
+    const QList<TrackFileSummaryInformation> nearAndDefault{trackNorth("near", 1000), trackNorth("default", 3000, true)};
+    QTest::newRow("default over nearer") << nearAndDefault << -43.0 << 0.01 << QStringList{"near", "default"} << 1;
+    QTest::newRow("first of equal distances") << QList<TrackFileSummaryInformation>{trackNorth("a", 2000),
+                                                                                   trackNorth("b", 2000)}
+                                              << -43.0 << 0.01 << QStringList{"a", "b"} << 0;
+    QTest::newRow("4 km in, 6 km out") << QList<TrackFileSummaryInformation>{trackNorth("six", 6000),
+                                                                            trackNorth("four", 4000)}
+                                       << -43.0 << 0.01 << QStringList{"four"} << 0;
+    QTest::newRow("none near") << QList<TrackFileSummaryInformation>{trackNorth("six", 6000)} << -43.0 << 0.01
+                               << QStringList{} << -1;
+    // Without a usable position the current choice ("kept", 0) stays.
+    QTest::newRow("no position") << nearAndDefault << qQNaN() << 0.01 << QStringList{"kept"} << 0;
+    QTest::newRow("spread above a degree") << nearAndDefault << -43.0 << 1.5 << QStringList{"kept"} << 0;
+}
+
+void TestLogDataModel::trackChoice()
+{
+    QFETCH(QList<TrackFileSummaryInformation>, available);
+    QFETCH(double, latitude);
+    QFETCH(double, spread);
+    const LogDataModel::TrackChoice current{{trackNorth("kept", 0)}, 0};
+    const LogDataModel::TrackChoice choice =
+        LogDataModel::chooseTrack(available, TrackCoordinate(172.0, 0, latitude), spread, current);
+    QTEST(trackNames(choice.shortList), "shortList");
+    QTEST(choice.index, "index");
+}
+
+void TestLogDataModel::trackOfALog()
+{
+    // A track file about the log's GPS path, in the tracks folder of the test's own home.
+    QVERIFY(QDir().mkpath(writableTracksFolder()));
+    QJsonArray outline;
+    for (const auto &[east, north] : QList<std::pair<double, double>>{{0, 0}, {0.001, 0}, {0.001, 0.001}, {0, 0.001}})
+        outline.append(QJsonArray{172.0 + east, -43.0 + north});
+    QJsonObject feature{{"type", "Feature"},
+                        {"properties", QJsonObject{{"name", "trackouter"}}},
+                        {"geometry", QJsonObject{{"type", "LineString"}, {"coordinates", outline}}}};
+    QJsonObject collection{{"type", "FeatureCollection"}, {"name", "Square"}, {"features", QJsonArray{feature}}};
+    {
+        QFile file(writableTracksFolder() + QStringLiteral("/square.geojson"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(collection).toJson());
+    }
+    invalidateTrackFileCache();
+
+    // Without a car path the empty choice is announced.
+    {
+        Fixture plain;
+        QSignalSpy shortList(plain.model.get(), &LogDataModel::trackMapSelectionShortlistRevised);
+        QSignalSpy track(plain.model.get(), &LogDataModel::trackMapInformationChanged);
+        plain.open();
+        QCOMPARE(shortList.size(), 1);
+        QVERIFY(shortList.at(0).at(0).value<QList<TrackFileSummaryInformation>>().isEmpty());
+        QCOMPARE(plain.model->trackMapShortListIndex(), -1);
+        QVERIFY(!track.isEmpty());
+        QCOMPARE(plain.model->trackMapInformation(), TrackMapInformation());
+    }
+
+    // Round the square at 10 Hz.
+    QList<LogSample> gps;
+    for (int i = 0; i < 100; ++i) {
+        const double a = 2 * M_PI * i / 50.0;
+        const quint64 t = quint64(kStart) + quint64(i) * 100000;
+        gps.append({t, 8101, 172.0005 + 0.0004 * std::cos(a)});
+        gps.append({t, 8100, -42.9995 + 0.0004 * std::sin(a)});
+        gps.append({t, 8103, 10.0});
+        gps.append({t, 8102, 0.0});
+    }
+    Fixture f(kStart, nullptr, gps);
+    QVERIFY(trackNames(f.model->availableTracks()).contains(QStringLiteral("Square")));
+    QSignalSpy shortList(f.model.get(), &LogDataModel::trackMapSelectionShortlistRevised);
+    f.open();
+    QVERIFY(!shortList.isEmpty());
+    QCOMPARE(trackNames(f.model->trackMapShortList()), QStringList{QStringLiteral("Square")});
+    QCOMPARE(f.model->trackMapShortListIndex(), 0);
+    QCOMPARE(f.model->trackMapInformation().name, QStringLiteral("Square"));
+    QCOMPARE(f.model->raceMilestoneGenerator()->trackMapInformation(), f.model->trackMapInformation());
+
+    // A pick outside the short list clears the track and keeps the index as given.
+    QSignalSpy track(f.model.get(), &LogDataModel::trackMapInformationChanged);
+    QSignalSpy index(f.model.get(), &LogDataModel::trackMapShortListIndexChanged);
+    f.model->pickFinalTrackMapFromTrackMapShortList(5);
+    QCOMPARE(track.size(), 1);
+    QCOMPARE(f.model->trackMapInformation(), TrackMapInformation());
+    QCOMPARE(f.model->trackMapShortListIndex(), 5);
+    QCOMPARE(index.size(), 0);
+    f.model->pickFinalTrackMapFromTrackMapShortList(0);
+    QCOMPARE(f.model->trackMapInformation().name, QStringLiteral("Square"));
+
+    // A clone takes the choice over.
+    LogDataModel clone(nullptr, &f.registry, &f.evaluator);
+    QVERIFY(clone.cloneSessionFrom(f.model.get()));
+    QCOMPARE(clone.trackMapInformation(), f.model->trackMapInformation());
+    QCOMPARE(clone.trackMapShortListIndex(), 0);
+    QCOMPARE(clone.raceMilestoneGenerator()->logFile(), f.model->logFile());
 }
 
 QTEST_GUILESS_MAIN(TestLogDataModel)
