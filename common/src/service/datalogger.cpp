@@ -134,7 +134,7 @@ qint64 DataLogger::elapsedMs() const
 TimestampMs DataLogger::nowMs(int offsetMs) const
 {
     std::shared_lock lock(m_lock);
-    return m_lastLoggedTimeMs + elapsedMs() + TimestampMs(offsetMs);
+    return saturatingAdd(saturatingAdd(m_lastLoggedTimeMs, elapsedMs()), offsetMs);
 }
 
 bool DataLogger::set_recordNewData(bool recordNewData)
@@ -167,7 +167,7 @@ void DataLogger::onRecordNewDataChanged(bool on)
             m_resumePending = true;
             m_elapsedStart = m_clock.now();
         }
-        t = m_lastLoggedTimeMs + elapsedMs();
+        t = saturatingAdd(m_lastLoggedTimeMs, elapsedMs());
         if (t != m_resumeTime) {
             m_resumeTime = t;
             resumeChanged = true;
@@ -265,9 +265,9 @@ void DataLogger::appendSamples(TimestampMs monotonicTimestampMs, LiveValueBatch 
         }
         if (m_resumePending) {
             m_resumePending = false;
-            m_timeOffsetMs = monotonicTimestampMs - m_lastLoggedTimeMs;
+            m_timeOffsetMs = saturatingSub(monotonicTimestampMs, m_lastLoggedTimeMs);
         }
-        const TimestampMs t = monotonicTimestampMs - m_timeOffsetMs;
+        const TimestampMs t = saturatingSub(monotonicTimestampMs, m_timeOffsetMs);
         if (m_length > 1) {
             const int previous = m_writeIndex == 0 ? int(ringSlots) - 1 : m_writeIndex - 1;
             if (t < m_timestamps[previous])

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <shared_mutex>
 #include <utility>
@@ -24,6 +25,22 @@ class ChannelManager;
 
 using TimestampMs = qint64;
 using LiveValueBatch = QList<std::pair<KavoriId, QVariant>>;
+
+// Time sums that stop at the ends of the range instead of overflowing.
+inline TimestampMs saturatingAdd(TimestampMs x, qint64 y)
+{
+    TimestampMs r = 0;
+    if (__builtin_add_overflow(x, y, &r))
+        return y > 0 ? std::numeric_limits<TimestampMs>::max() : std::numeric_limits<TimestampMs>::min();
+    return r;
+}
+inline TimestampMs saturatingSub(TimestampMs x, qint64 y)
+{
+    TimestampMs r = 0;
+    if (__builtin_sub_overflow(x, y, &r))
+        return y < 0 ? std::numeric_limits<TimestampMs>::max() : std::numeric_limits<TimestampMs>::min();
+    return r;
+}
 
 // The recent history of live channel values, one ring slot per batch, every channel kept as
 // received and low-pass filtered; saved as a log2 file and loaded from log2 or legacy ".dlf" files.
@@ -141,6 +158,7 @@ private:
     int indexOf(KavoriId id) const { return m_allocationIndex.value(id, -1); }
     // The age of the nearest non-NaN sample of channel index to time (the older on a tie), -1 when none.
     int nearestAge(int index, TimestampMs time) const;
+    void loadLog22(const std::shared_ptr<log22::Log> &log, const QString &path);
     bool loadLegacy(const QString &path, const QByteArray &bytes, QString *error);
     bool saveBytes(const QString &path, const std::vector<uint8_t> &bytes, QString *error) const;
     qint64 elapsedMs() const;

@@ -166,16 +166,14 @@ bool DataLogger::loadFromFile(const QString &path, QString *error)
             setError(error, tr("Failed to read %1: the log2 file is damaged").arg(path));
             return false;
         }
-        loadFromLog22(log);
-        Pending pending;
-        int length = 0;
+        // The path is set before logFileOpened, so its receivers read the file's path.
+        loadLog22(log, path);
+        bool any = false;
         {
-            std::unique_lock lock(m_lock);
-            setLastOpenedLogPathLocked(path, pending);
-            length = m_length;
+            std::shared_lock lock(m_lock);
+            any = m_length > 0;
         }
-        announce(pending);
-        if (length > 0)
+        if (any)
             return true;
         qWarning() << "DataLogger::loadFromFile: log2 file opened but contained no samples" << path;
         setError(error, tr("Failed to read %1: the log holds no samples").arg(path));
@@ -260,6 +258,11 @@ bool DataLogger::loadLegacy(const QString &path, const QByteArray &bytes, QStrin
 
 void DataLogger::loadFromLog22(std::shared_ptr<log22::Log> log)
 {
+    loadLog22(log, unnamedLog);
+}
+
+void DataLogger::loadLog22(const std::shared_ptr<log22::Log> &log, const QString &path)
+{
     qInfo() << "Loading log22 file";
     set_recordNewData(false);
     Pending pending;
@@ -267,7 +270,7 @@ void DataLogger::loadFromLog22(std::shared_ptr<log22::Log> log)
     {
         std::unique_lock lock(m_lock);
         clearLocked(pending);
-        setLastOpenedLogPathLocked(unnamedLog, pending);
+        setLastOpenedLogPathLocked(path, pending);
         m_filter.reset();
         m_clearOnNextRecord = true;
         if (log) {

@@ -84,7 +84,7 @@ void DataLogger::fillRange(const KavoriId &id, TimestampMs start, TimestampMs en
     out.reserve(size_t(2 * std::max(m_length, 2)));
     if (index < m_data.size()) {
         const std::vector<float> &data = m_data[index];
-        const TimestampMs from = start - marginMs, to = end + marginMs;
+        const TimestampMs from = saturatingSub(start, marginMs), to = saturatingAdd(end, marginMs);
         for (int age = 0; age + 1 < m_length; ++age) {
             const int slot = slotOfAge(age);
             const float v = data[size_t(slot)];
@@ -94,7 +94,7 @@ void DataLogger::fillRange(const KavoriId &id, TimestampMs start, TimestampMs en
             if (t < from || t > to)
                 continue;
             if (withTimes)
-                out.push_back(float(t - end));
+                out.push_back(float(double(t) - double(end)));
             out.push_back(float(convert(conversion, v)));
         }
     }
@@ -106,7 +106,7 @@ void DataLogger::fillRange(const KavoriId &id, TimestampMs start, TimestampMs en
         const double held = std::isnan(m_lastValues[size_t(index)]) ? 0.0 : m_lastValues[size_t(index)];
         const float y = float(std::isnan(m_lastValues[size_t(index)]) ? 0.0 : convert(conversion, held));
         if (withTimes)
-            out.assign({float(start - end), y, 0.0f, y});
+            out.assign({float(double(start) - double(end)), y, 0.0f, y});
         else
             out.assign({y, y});
     }
@@ -123,7 +123,7 @@ void DataLogger::fillRealtime(const KavoriId &id, TimestampMs end, qint64 spanMs
     const auto conversion = m_channelManager ? m_channelManager->displayUnitConversion(id.raw()) : std::nullopt;
     out.reserve(size_t(2 * m_length));
     const std::vector<float> &data = m_data[index];
-    const TimestampMs from = end - spanMs;
+    const TimestampMs from = saturatingSub(end, spanMs);
     for (int i = 0; i + 1 < m_length; ++i) {
         int slot = m_writeIndex - i;
         if (slot < 0)
@@ -135,7 +135,7 @@ void DataLogger::fillRealtime(const KavoriId &id, TimestampMs end, qint64 spanMs
         if (t < from)
             break;
         if (withTimes)
-            out.push_back(float(t - end));
+            out.push_back(float(double(t) - double(end)));
         out.push_back(float(convert(conversion, v)));
     }
 }
@@ -177,7 +177,7 @@ void DataLogger::fillRealtimePairs(const KavoriId &first, const KavoriId &second
     const auto cb = m_channelManager ? m_channelManager->displayUnitConversion(second.raw()) : std::nullopt;
     outFirst.reserve(size_t(m_length));
     outSecond.reserve(size_t(m_length));
-    const TimestampMs from = end - spanMs;
+    const TimestampMs from = saturatingSub(end, spanMs);
     for (int i = 0; i + 1 < m_length; ++i) {
         int slot = m_writeIndex - i;
         if (slot < 0)
