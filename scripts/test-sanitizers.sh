@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 folders=("$@")
-[ ${#folders[@]} -gt 0 ] || folders=(tests/src/model/logfile tests/common/src/service/tst_legacydlf.cpp tests/common/src/presenter)
+[ ${#folders[@]} -gt 0 ] || folders=(tests/src/model/logfile tests/common/src/service/tst_legacydlf.cpp tests/common/src/service/tst_datalogger.cpp tests/common/src/presenter)
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARIS_SANITIZE=ON \

@@ -13,6 +13,25 @@
 namespace {
 constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
 constexpr double nanD = std::numeric_limits<double>::quiet_NaN();
+
+// The variant's own conversion to float (0 when it has none), without its lookup for the types
+// live values come in.
+float toSampleValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return float(*static_cast<const double *>(value.constData()));
+    case QMetaType::Float:
+        return *static_cast<const float *>(value.constData());
+    case QMetaType::Int:
+        return float(*static_cast<const int *>(value.constData()));
+    default: {
+        bool ok = false;
+        const float v = value.toFloat(&ok);
+        return ok ? v : 0.0f;
+    }
+    }
+}
 } // namespace
 
 DataLogger::DataLogger(ChannelManager *channelManager, QObject *parent, const Clock &clock,
@@ -289,10 +308,7 @@ void DataLogger::appendSamples(TimestampMs monotonicTimestampMs, LiveValueBatch 
         for (qsizetype p = 0; p < values.size(); ++p) {
             const int i = positions[size_t(p)];
             const KavoriId id = values[p].first;
-            bool ok = false;
-            float v = values[p].second.toFloat(&ok);
-            if (!ok)
-                v = 0.0f;
+            const float v = toSampleValue(values[p].second);
             if (!std::isfinite(v)) {
                 m_data[i][size_t(slot)] = nanF;
             } else {

@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <random>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -332,6 +334,47 @@ private slots:
         logger.clear();
         QVERIFY(calls > 6);
         QVERIFY(clearedOnce);
+    }
+
+    // A thread records at full rate while this thread queries, pauses, resumes and clears (the
+    // ThreadSanitizer build runs this).
+    void recordingThreadAlongsideQueries()
+    {
+        DataLogger logger(nullptr);
+        std::atomic<bool> stop{false};
+        std::atomic<int> recorded{0};
+        std::thread recorder([&] {
+            TimestampMs t = 0;
+            while (!stop.load()) {
+                logger.appendSamples(++t, batch({{a, double(t)}, {b, double(t % 17)}}));
+                recorded.fetch_add(1);
+            }
+        });
+        std::vector<float> out;
+        while (recorded.load() == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 400 || recorded.load() < 5000; ++i) {
+            logger.fillRange(a, 0, 1 << 30, 0, out, true);
+            logger.fillRealtime(b, logger.nowMs(0), 500, out, false);
+            logger.fillPairs(a, b, 0, 1 << 30, out, out);
+            logger.valueAt(a, i);
+            logger.latestValue(b);
+            logger.valueRange(a);
+            logger.emitHistoricValues(i);
+            logger.oldestRecordedData();
+            if (i % 50 == 10)
+                logger.set_recordNewData(false);
+            if (i % 50 == 20)
+                logger.set_recordNewData(true);
+            if (i % 100 == 55)
+                logger.clear();
+            QCoreApplication::processEvents();
+        }
+        stop.store(true);
+        recorder.join();
+        QVERIFY(recorded.load() > 0);
+        const std::vector<TimestampMs> times = logger.storedTimes();
+        QVERIFY(std::is_sorted(times.begin(), times.end()));
     }
 
     // Files.
