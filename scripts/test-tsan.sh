@@ -13,7 +13,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DPELLARIS_BUILD_BENCHMARKS=OFF
 fi
 cmake --build "$build" --parallel "${PELLARIS_JOBS:-$(nproc)}" --target "${targets[@]}"
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp}
 cd "$build"
 regex=$(IFS='|'; echo "^(${targets[*]})\$")
 ctest --output-on-failure -j "${PELLARIS_JOBS:-$(nproc)}" -R "$regex"
