@@ -323,6 +323,16 @@ private slots:
                 }
             },
             Qt::DirectConnection);
+        bool clearedFromRange = false;
+        connect(
+            &logger, &DataLogger::oldestRecordedDataChanged, this,
+            [&] {
+                if (!clearedFromRange) {
+                    clearedFromRange = true;
+                    logger.clear();
+                }
+            },
+            Qt::DirectConnection);
         connect(&logger, &DataLogger::newestRecordedDataChanged, this, [&] { logger.emitHistoricValues(3); },
                 Qt::DirectConnection);
         logger.appendSamples(1, batch({{a, 1}}));
@@ -333,7 +343,7 @@ private slots:
         logger.set_recordNewData(true);
         logger.clear();
         QVERIFY(calls > 6);
-        QVERIFY(clearedOnce);
+        QVERIFY(clearedOnce && clearedFromRange);
     }
 
     // A thread records at full rate while this thread queries, pauses, resumes and clears (the
