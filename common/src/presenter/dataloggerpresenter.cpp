@@ -154,7 +154,7 @@ void DataLoggerPresenter::updateWindow()
 {
     TimestampMs start = 0, end = 0;
     if (m_followNewData) {
-        start = m_dataLogger->nowMs(-toInt(m_defaultRealTimeWindowMs));
+        start = m_dataLogger->nowMs(toInt(-m_defaultRealTimeWindowMs));
         end = m_dataLogger->nowMs(0);
         if (m_windowStartPinned)
             start = toTimestamp(m_windowStartTimeMs);
