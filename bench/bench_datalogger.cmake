@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_datalogger SOURCES bench_datalogger.cpp LIBS common_service)
