@@ -138,12 +138,14 @@ void OutputChannelConflictValidator::collectWriters(const Message &message, cons
                                                                                  : splitPathPattern(entry.path);
     if (segments.isEmpty())
         return;
-    visitSegment(message, message, segments, 0, QString(), entry, writers);
+    StepTextCache cache;
+    visitSegment(message, message, segments, 0, QString(), entry, writers, cache);
 }
 
 void OutputChannelConflictValidator::visitSegment(const Message &root, const Message &current,
                                                   const QList<PathSegment> &segments, int k, const QString &prefix,
-                                                  const WriterEntry &entry, QList<OutputChannelWriter> &writers) const
+                                                  const WriterEntry &entry, QList<OutputChannelWriter> &writers,
+                                                  StepTextCache &cache) const
 {
     if (k >= segments.size())
         return;
@@ -157,7 +159,7 @@ void OutputChannelConflictValidator::visitSegment(const Message &root, const Mes
     const auto *reflection = current.GetReflection();
     const auto append = [&](KavoriId::Raw id, const QString &path) {
         if (isValidChannelId(id))
-            writers.append({id, path, buildLocation(root, path, entry)});
+            writers.append({id, path, buildLocation(root, path, entry, &cache)});
     };
     if (segment.repeated) {
         const int n = reflection->FieldSize(current, field);
@@ -169,7 +171,7 @@ void OutputChannelConflictValidator::visitSegment(const Message &root, const Mes
                     append(reflection->GetRepeatedUInt32(current, field, i), path);
             } else if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
                 visitSegment(root, reflection->GetRepeatedMessage(current, field, i), segments, k + 1, path, entry,
-                             writers);
+                             writers, cache);
             }
         }
         return;
@@ -180,12 +182,19 @@ void OutputChannelConflictValidator::visitSegment(const Message &root, const Mes
             append(reflection->GetUInt32(current, field), path);
     } else if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
         // GetMessage of an unset field is the default instance: nothing is created.
-        visitSegment(root, reflection->GetMessage(current, field), segments, k + 1, path, entry, writers);
+        visitSegment(root, reflection->GetMessage(current, field), segments, k + 1, path, entry, writers,
+                     cache);
     }
 }
 
 QString OutputChannelConflictValidator::buildLocation(const Message &root, const QString &fieldPath,
                                                       const WriterEntry &entry) const
+{
+    return buildLocation(root, fieldPath, entry, nullptr);
+}
+
+QString OutputChannelConflictValidator::buildLocation(const Message &root, const QString &fieldPath,
+                                                      const WriterEntry &entry, StepTextCache *cache) const
 {
     const auto profileIt = m_profiles.constFind(entry.location);
     if (profileIt == m_profiles.cend())
@@ -209,37 +218,18 @@ QString OutputChannelConflictValidator::buildLocation(const Message &root, const
                 continue;
             return entry.label;
         }
-        const Message *item = messageAtPath(root, prefix);
-        if (!item) {
-            if (step.optional)
-                continue;
-            return entry.label;
-        }
         QString text;
-        if (!step.lookupField.isEmpty()) {
-            const QString value = readStringField(*item, step.lookupField);
-            text = step.lookupValues.value(value, value);
-            if (!step.appendField.isEmpty()) {
-                const QString appended = readStringField(*item, step.appendField);
-                if (!appended.isEmpty())
-                    text += step.appendSeparator + appended;
-            }
-        } else if (!step.field.isEmpty()) {
-            text = readStringField(*item, step.field);
-        } else if (!step.enumField.isEmpty()) {
-            text = readEnumName(*item, step.enumField);
-        }
-        if (text.isEmpty() && !step.title.isEmpty())
-            text = substituteIndex(step.title, index);
-        if (!step.appendHexField.isEmpty()) {
-            const auto h = static_cast<uint32_t>(readIntField(*item, step.appendHexField));
-            if (h != 0)
-                text += QStringLiteral(" (0x%1)").arg(QString::number(h, 16));
-        }
-        if (!step.appendIntField.isEmpty()) {
-            const int32_t n = readIntField(*item, step.appendIntField);
-            if (!(step.appendIntSkipZero && n == 0))
-                text += step.appendIntPrefix + QString::number(n) + step.appendIntSuffix;
+        const QPair<const LocationStep *, QString> key(&step, prefix);
+        const auto cached = cache ? cache->constFind(key) : StepTextCache::const_iterator();
+        if (cache && cached != cache->cend()) {
+            text = *cached;
+        } else {
+            const Message *item = messageAtPath(root, prefix);
+            // A missing item and an empty text end the step alike.
+            if (item)
+                text = stepText(*item, step, index);
+            if (cache)
+                cache->insert(key, text);
         }
         if (text.isEmpty()) {
             if (step.optional)
@@ -252,6 +242,37 @@ QString OutputChannelConflictValidator::buildLocation(const Message &root, const
         return entry.label;
     const QString joined = parts.join(QStringLiteral(" \u2192 "));
     return profile.labelPrefix ? entry.label + QStringLiteral(": ") + joined : joined;
+}
+
+QString OutputChannelConflictValidator::stepText(const Message &item, const LocationStep &step, int index) const
+{
+    QString text;
+    if (!step.lookupField.isEmpty()) {
+        const QString value = readStringField(item, step.lookupField);
+        text = step.lookupValues.value(value, value);
+        if (!step.appendField.isEmpty()) {
+            const QString appended = readStringField(item, step.appendField);
+            if (!appended.isEmpty())
+                text += step.appendSeparator + appended;
+        }
+    } else if (!step.field.isEmpty()) {
+        text = readStringField(item, step.field);
+    } else if (!step.enumField.isEmpty()) {
+        text = readEnumName(item, step.enumField);
+    }
+    if (text.isEmpty() && !step.title.isEmpty())
+        text = substituteIndex(step.title, index);
+    if (!step.appendHexField.isEmpty()) {
+        const auto h = static_cast<uint32_t>(readIntField(item, step.appendHexField));
+        if (h != 0)
+            text += QStringLiteral(" (0x%1)").arg(QString::number(h, 16));
+    }
+    if (!step.appendIntField.isEmpty()) {
+        const int32_t n = readIntField(item, step.appendIntField);
+        if (!(step.appendIntSkipZero && n == 0))
+            text += step.appendIntPrefix + QString::number(n) + step.appendIntSuffix;
+    }
+    return text;
 }
 
 QList<PathSegment> splitPathPattern(const QString &pattern)

@@ -79,11 +79,18 @@ public:
     const QHash<QString, LocationProfile> &profiles() const { return m_profiles; }
 
 private:
+    // The texts of steps already built during one walk, by step and item path: the writers below
+    // one item share its breadcrumb parts.
+    using StepTextCache = QHash<QPair<const LocationStep *, QString>, QString>;
+
+    QString buildLocation(const google::protobuf::Message &root, const QString &fieldPath, const WriterEntry &entry,
+                          StepTextCache *cache) const;
+    QString stepText(const google::protobuf::Message &item, const LocationStep &step, int index) const;
     void collectWriters(const google::protobuf::Message &message, const WriterEntry &entry,
                         QList<OutputChannelWriter> &writers) const;
     void visitSegment(const google::protobuf::Message &root, const google::protobuf::Message &current,
                       const QList<PathSegment> &segments, int k, const QString &prefix, const WriterEntry &entry,
-                      QList<OutputChannelWriter> &writers) const;
+                      QList<OutputChannelWriter> &writers, StepTextCache &cache) const;
     void clear();
 
     QList<WriterEntry> m_writerEntries;
