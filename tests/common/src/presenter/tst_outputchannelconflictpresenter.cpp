@@ -5,6 +5,7 @@
 #include <toastmanager.h>
 
 #include "manualtime.h"
+#include "stubchannelmanager.h"
 #include "outputchannel_test.pb.h"
 
 #include <QAbstractItemModelTester>
@@ -20,7 +21,7 @@ namespace {
 const QString arrow = QStringLiteral(" \u2192 ");
 
 // Channel names as the GUI thread's channel manager gives them: "Unknown - …" for ids it lacks.
-class NamedChannels : public ChannelManagerCommon
+class NamedChannels : public StubChannelManager
 {
 public:
     QHash<KavoriId::Raw, QString> names;
@@ -29,16 +30,6 @@ public:
     {
         return names.value(id, QStringLiteral("Unknown - %1 %2").arg(id & 0xFFFF).arg(id >> 16));
     }
-    QString variableName(KavoriId::Raw) override { return {}; }
-    QString displayValue(KavoriId::Raw, QVariant, bool) override { return {}; }
-    QString units(KavoriId::Raw) override { return {}; }
-    int decPlaces(KavoriId::Raw) override { return 0; }
-    double value(KavoriId::Raw, double raw) override { return raw; }
-    double rawValue(KavoriId::Raw, double value) override { return value; }
-    AccessLevel::Level accessLevel(KavoriId::Raw) override { return AccessLevel::Level(); }
-    QByteArray getPreferencesDatabaseAsBytes() const override { return {}; }
-    void setPreferencesDatabaseFromBytes(QByteArray) override {}
-    bool exportEnabled(KavoriId::Raw) override { return true; }
 };
 
 // A dash configuration whose maths expressions i (0-based, group 0) write the given channels.
