@@ -41,6 +41,9 @@ private:
     Raw m_raw = 0;
 };
 
+// The reserved identity that means "no channel"; a field holding it writes nothing.
+inline constexpr KavoriId::Raw idNone = 553648130;
+
 Q_DECLARE_TYPEINFO(KavoriId, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(KavoriId)
 

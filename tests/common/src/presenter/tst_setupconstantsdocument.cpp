@@ -4,6 +4,7 @@
 #include "yamlconversion.h"
 
 #include "channelmanagercommon.h"
+#include "stubchannelmanager.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,20 +145,12 @@ void TestSetupConstantsDocument::effectiveValue()
 }
 
 // A channel source that knows channel 7 as "Fuel" in "l".
-class OneChannel : public ChannelManagerCommon
+class OneChannel : public StubChannelManager
 {
 public:
     QString name(KavoriId::Raw id) override { return id == 7 ? QStringLiteral("Fuel") : QString(); }
-    QString variableName(KavoriId::Raw) override { return {}; }
-    QString displayValue(KavoriId::Raw, QVariant, bool) override { return {}; }
     QString units(KavoriId::Raw id) override { return id == 7 ? QStringLiteral("l") : QString(); }
     int decPlaces(KavoriId::Raw) override { return 3; }
-    double value(KavoriId::Raw, double raw) override { return raw; }
-    double rawValue(KavoriId::Raw, double value) override { return value; }
-    AccessLevel::Level accessLevel(KavoriId::Raw) override { return AccessLevel::Level(); }
-    QByteArray getPreferencesDatabaseAsBytes() const override { return {}; }
-    void setPreferencesDatabaseFromBytes(QByteArray) override {}
-    bool exportEnabled(KavoriId::Raw) override { return true; }
 };
 
 void TestSetupConstantsDocument::entryToMap()
