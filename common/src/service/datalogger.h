@@ -141,6 +141,8 @@ private:
     void announce(const Pending &pending);
 
     void clearLocked(Pending &pending);
+    // Every channel's ring, values and ranges go; the caller holds the write lock.
+    void clearChannelStorageLocked();
     void setLastOpenedLogPathLocked(const QString &path, Pending &pending);
     void setRecordedRangeLocked(TimestampMs oldest, TimestampMs newest, Pending &pending);
     void onRecordNewDataChanged(bool on);

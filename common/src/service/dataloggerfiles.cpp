@@ -212,17 +212,7 @@ bool DataLogger::loadLegacy(const QString &path, const QByteArray &bytes, QStrin
         m_timestamps = QList<TimestampMs>(log.timestamps.begin(), log.timestamps.end());
         m_lastLoggedTimeMs = m_timestamps.constLast();
         m_timesSorted = std::is_sorted(log.timestamps.begin(), log.timestamps.end());
-        m_channelAllocations.clear();
-        m_allocationIndex.clear();
-        m_data.clear();
-        m_dataRaw.clear();
-        m_lastValues.clear();
-        m_lastRawValues.clear();
-        m_timeConstants.clear();
-        m_valueRanges.clear();
-        m_hasRange.clear();
-        m_channelBlockStamp.clear();
-        m_channelBlockRange.clear();
+        clearChannelStorageLocked();
         for (const auto &channel : log.channels) {
             const KavoriId id(channel.id);
             const int g = allocate(id);
@@ -256,6 +246,21 @@ bool DataLogger::loadLegacy(const QString &path, const QByteArray &bytes, QStrin
     return true;
 }
 
+void DataLogger::clearChannelStorageLocked()
+{
+    m_channelAllocations.clear();
+    m_allocationIndex.clear();
+    m_data.clear();
+    m_dataRaw.clear();
+    m_lastValues.clear();
+    m_lastRawValues.clear();
+    m_timeConstants.clear();
+    m_valueRanges.clear();
+    m_hasRange.clear();
+    m_channelBlockStamp.clear();
+    m_channelBlockRange.clear();
+}
+
 void DataLogger::loadFromLog22(std::shared_ptr<log22::Log> log)
 {
     loadLog22(log, unnamedLog);
@@ -281,17 +286,7 @@ void DataLogger::loadLog22(const std::shared_ptr<log22::Log> &log, const QString
                 for (const auto &sample : frame->samples)
                     ids.insert(sample.channelId);
             }
-            m_channelAllocations.clear();
-            m_allocationIndex.clear();
-            m_data.clear();
-            m_dataRaw.clear();
-            m_lastValues.clear();
-            m_lastRawValues.clear();
-            m_timeConstants.clear();
-            m_valueRanges.clear();
-            m_hasRange.clear();
-            m_channelBlockStamp.clear();
-            m_channelBlockRange.clear();
+            clearChannelStorageLocked();
             m_timestamps.clear();
             for (uint32_t id : ids) {
                 allocate(KavoriId(id));
