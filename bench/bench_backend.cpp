@@ -123,11 +123,13 @@ void BM_DataStreamsBatches(benchmark::State &state)
     StreamsUnderLoad load(backend);
     std::atomic<qint64> received{0};
     std::atomic<qint64> values{0};
-    QObject::connect(load.streams, &DataStreams::liveValuesReceived, &load.receiver,
-                     [&](quint64, const LiveValueBatch &list) {
-                         values += list.size();
-                         ++received;
-                     }, Qt::QueuedConnection);
+    QObject::connect(
+        load.streams, &DataStreams::liveValuesReceived, &load.receiver,
+        [&](quint64, const LiveValueBatch &list) {
+            values += list.size();
+            ++received;
+        },
+        Qt::QueuedConnection);
     qint64 target = 0;
     for (auto _ : state) {
         target += perRound;
@@ -169,12 +171,14 @@ void BM_SendToSignalLatency(benchmark::State &state)
     micros.reserve(messages);
     std::atomic<int> received{0};
     StreamsUnderLoad load(backend);
-    QObject::connect(load.streams, &DataStreams::liveValuesReceived, load.streams,
-                     [&](quint64 sent, const LiveValueBatch &) {
-                         const auto now = uint64_t(Clock::now().time_since_epoch().count());
-                         micros.push_back(double(now - sent) / 1000.0);
-                         ++received;
-                     }, Qt::DirectConnection);
+    QObject::connect(
+        load.streams, &DataStreams::liveValuesReceived, load.streams,
+        [&](quint64 sent, const LiveValueBatch &) {
+            const auto now = uint64_t(Clock::now().time_since_epoch().count());
+            micros.push_back(double(now - sent) / 1000.0);
+            ++received;
+        },
+        Qt::DirectConnection);
     for (auto _ : state) {
         go = true;
         while (received.load() < messages)

@@ -12,10 +12,10 @@ namespace {
 // Channel names as a channel database has them: a few shared words in many combinations.
 QList<ChannelRecord> channelRecords(int count)
 {
-    static const std::array<const char *, 10> first{"Engine", "Oil", "Fuel", "Coolant", "Wheel",
-                                                    "Brake", "Throttle", "Gear", "Lambda", "Boost"};
-    static const std::array<const char *, 8> second{"Speed", "Pressure", "Temp", "Position",
-                                                    "Target", "Error", "Flow", "Limit"};
+    static const std::array<const char *, 10> first{"Engine", "Oil",      "Fuel", "Coolant", "Wheel",
+                                                    "Brake",  "Throttle", "Gear", "Lambda",  "Boost"};
+    static const std::array<const char *, 8> second{"Speed",  "Pressure", "Temp", "Position",
+                                                    "Target", "Error",    "Flow", "Limit"};
     QList<ChannelRecord> records;
     records.reserve(count);
     for (int i = 0; i < count; ++i) {

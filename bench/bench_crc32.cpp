@@ -51,7 +51,7 @@ uint32_t libdeflates(uint32_t crc, const uint8_t *p, size_t n)
     return libdeflate_crc32(crc, p, n);
 }
 
-template <uint32_t (*F)(uint32_t, const uint8_t *, size_t)>
+template<uint32_t (*F)(uint32_t, const uint8_t *, size_t)>
 void BM_Large(benchmark::State &state)
 {
     const std::vector<uint8_t> &data = randomBytes();
@@ -60,7 +60,7 @@ void BM_Large(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLarge));
 }
 
-template <uint32_t (*F)(uint32_t, const uint8_t *, size_t)>
+template<uint32_t (*F)(uint32_t, const uint8_t *, size_t)>
 void BM_Pieces(benchmark::State &state)
 {
     const std::vector<uint8_t> &data = randomBytes();
@@ -75,7 +75,7 @@ void BM_Pieces(benchmark::State &state)
 }
 
 // One call over a piece of the given size, repeated over a cached buffer: where the roads cross.
-template <uint32_t (*F)(uint32_t, const uint8_t *, size_t)>
+template<uint32_t (*F)(uint32_t, const uint8_t *, size_t)>
 void BM_Size(benchmark::State &state)
 {
     const std::vector<uint8_t> &data = randomBytes();

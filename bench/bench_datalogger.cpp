@@ -54,8 +54,8 @@ void BM_AppendBatchIntoFullRing(benchmark::State &state)
     }
     QCoreApplication::removePostedEvents(&logger);
     // Seconds a batch × 1,000 batches a second × 100: the percentage of one core at 1 kHz.
-    state.counters["core_pct_at_1kHz"] =
-        benchmark::Counter(1e-5, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_pct_at_1kHz"] = benchmark::Counter(
+        1e-5, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel("target < 2 % of a core (20 us a batch)");
 }
 BENCHMARK(BM_AppendBatchIntoFullRing)->Unit(benchmark::kMicrosecond);

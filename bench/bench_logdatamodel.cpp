@@ -138,8 +138,8 @@ void BM_OpenIntoModelAgainstLogFile(benchmark::State &state)
     state.counters["logfile_open_ms"] = logFile;
     state.counters["model_open_ms"] = model;
     state.counters["ratio"] = model / logFile;
-    std::printf("open into LogDataModel: %.1f ms, LogFile::open: %.1f ms, ratio %.2f (budget 1.30)\n", model,
-                logFile, model / logFile);
+    std::printf("open into LogDataModel: %.1f ms, LogFile::open: %.1f ms, ratio %.2f (budget 1.30)\n", model, logFile,
+                model / logFile);
 }
 BENCHMARK(BM_OpenIntoModelAgainstLogFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -16,22 +16,22 @@
 #define PELLARIS_BENCH_HAVE_TBB 1
 #endif
 
+#include "compactlogsinks.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
-#include "log2authcorvale.h"
-#include "compactlogsinks.h"
 #include "klfloader.h"
 #include "log22format.h"
-#include "log2loader.h"
 #include "log22hooks.h"
+#include "log2authcorvale.h"
+#include "log2loader.h"
 #include "logfile.h"
 #include "logformatloaders.h"
 #include "logsynth.h"
 #include "openprofiler.h"
 
 #include <benchmark/benchmark.h>
-#include <lz4frame.h>
 #include <lz4.h>
+#include <lz4frame.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -252,8 +252,8 @@ using Library = std::function<double()>;
 // given) and the memcpy against its decoded size. The open, the library and the memcpy run the
 // same number of times, interleaved (which goes first alternates), so a change in the machine's
 // load falls on all of them alike; each figure is the mean of its runs.
-void reportOpen(benchmark::State &state, const char *name, const QString &path, const Library &library, const char *road,
-                const LogSynth::Generator *logGenerator = nullptr, size_t decodedSize = 0)
+void reportOpen(benchmark::State &state, const char *name, const QString &path, const Library &library,
+                const char *road, const LogSynth::Generator *logGenerator = nullptr, size_t decodedSize = 0)
 {
     Fixture &f = fixture();
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
@@ -336,7 +336,9 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
 void BM_OpenFramedLz4Memory(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); }, "0");
+    reportOpen(
+        state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); },
+        "0");
 }
 
 void BM_OpenFramedLz4Independent(benchmark::State &state)
@@ -354,19 +356,24 @@ void BM_OpenFramedLz4SingleThread(benchmark::State &state)
 #if PELLARIS_BENCH_HAVE_TBB
     const auto limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
 #endif
-    reportOpen(state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); }, "0");
+    reportOpen(
+        state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); },
+        "0");
 }
 
 void BM_OpenFramedLz4TempFile(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); }, "1");
+    reportOpen(
+        state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); },
+        "1");
 }
 
 void BM_OpenIndexedZstd(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, __func__, f.indexedPath, [&] { return zstdAlone(f.zstdBlobs); }, "0");
+    reportOpen(
+        state, __func__, f.indexedPath, [&] { return zstdAlone(f.zstdBlobs); }, "0");
 }
 
 LogSynth::Spec spanning(int seconds)
@@ -413,8 +420,9 @@ double lz4BlockAlone(const QByteArray &file)
 void BM_OpenLog2(benchmark::State &state)
 {
     Log2Fixture &f = log2Fixture();
-    reportOpen(state, __func__, f.path, [&] { return lz4BlockAlone(f.bytes); }, "0", &f.generator,
-               size_t(LogSynth::log2PlainSize(f.generator)));
+    reportOpen(
+        state, __func__, f.path, [&] { return lz4BlockAlone(f.bytes); }, "0", &f.generator,
+        size_t(LogSynth::log2PlainSize(f.generator)));
     state.counters["log2_seconds"] = f.generator.spec().durationSeconds;
     state.counters["library_is_lz4_block"] = 1;
 }
@@ -456,7 +464,8 @@ ZipEntrySpan firstZipEntry(const QByteArray &archive)
     const size_t local = qFromLittleEndian<quint32>(p + central + 42);
     if (local + 30 > n)
         return {};
-    const size_t start = local + 30 + qFromLittleEndian<quint16>(p + local + 26) + qFromLittleEndian<quint16>(p + local + 28);
+    const size_t start = local + 30 + qFromLittleEndian<quint16>(p + local + 26)
+        + qFromLittleEndian<quint16>(p + local + 28);
     const size_t compressed = qFromLittleEndian<quint32>(p + central + 20);
     if (start + compressed > n)
         return {};
@@ -486,7 +495,8 @@ void BM_OpenZippedCsv(benchmark::State &state)
 {
     ZippedCsvFixture &f = zippedCsvFixture();
     const ZipEntrySpan entry = firstZipEntry(f.bytes);
-    reportOpen(state, __func__, f.path, [&] { return inflateAlone(entry); }, "0", &f.generator, entry.size);
+    reportOpen(
+        state, __func__, f.path, [&] { return inflateAlone(entry); }, "0", &f.generator, entry.size);
     state.counters["csv_seconds"] = f.generator.spec().durationSeconds;
     state.counters["csv_text_bytes"] = double(entry.size);
     state.counters["library_is_zlib_inflate"] = 1;
@@ -495,8 +505,9 @@ void BM_OpenZippedCsv(benchmark::State &state)
 void BM_OpenCompactLogStored(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOpen(state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
-               f.compactBodySize);
+    reportOpen(
+        state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
+        f.compactBodySize);
 }
 
 void BM_OpenCompactLogLz4(benchmark::State &state)

@@ -36,8 +36,8 @@ public:
     }
 
 protected:
-    void arm(std::chrono::milliseconds) override {}
-    void disarm() override {}
+    void arm(std::chrono::milliseconds) override { }
+    void disarm() override { }
 };
 
 constexpr int kLaps = 3;
@@ -63,8 +63,8 @@ struct Fixture
                 auto list = std::make_shared<Bars>();
                 list->reserve(kBars);
                 for (int i = 0; i < kBars; ++i)
-                    list->append(LogBar::fromSamples({double(i), 1}, {double(i), 0}, {i + 0.5, 2}, {i + 1.0, 1},
-                                                     i, i + 1));
+                    list->append(
+                        LogBar::fromSamples({double(i), 1}, {double(i), 0}, {i + 0.5, 2}, {i + 1.0, 1}, i, i + 1));
                 channels.insert(KavoriId(KavoriId::Raw(1000 + channel)), list);
             }
             bars.append(channels);
@@ -128,8 +128,8 @@ void BM_BarAccessors600(benchmark::State &state)
         }
     }
     // Seconds per lookup (printed with its SI prefix, n for nanoseconds).
-    state.counters["s_per_lookup"] =
-        benchmark::Counter(double(lookups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_lookup"] = benchmark::Counter(double(lookups),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bar_lists_copied"] = double(copied);
 }
 BENCHMARK(BM_BarAccessors600);

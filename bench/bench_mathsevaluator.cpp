@@ -115,8 +115,8 @@ void BM_ComputeAgainstEngine(benchmark::State &state)
             const qsizetype count = result.value(definition.outputChannelId).size();
             points += count;
             for (qsizetype i = 0; i < count; ++i)
-                sink += definition.program.evaluateExpressionProgram(definition.state, definition.slotValues, 0.01,
-                                                                     0.0, 0.0);
+                sink += definition.program.evaluateExpressionProgram(definition.state, definition.slotValues, 0.01, 0.0,
+                                                                     0.0);
         }
         benchmark::DoNotOptimize(sink);
         const auto end = std::chrono::steady_clock::now();

@@ -29,7 +29,7 @@ namespace {
 QByteArray payloadOf(int size)
 {
     static const char *const words[] = {"channel", "gain", "offset", "table", "rpm", "lambda", "0.125",
-                                        "true",    "name", "units", "1500",  "ms",  "kPa",    "\n"};
+                                        "true",    "name", "units",  "1500",  "ms",  "kPa",    "\n"};
     QRandomGenerator random(42);
     QByteArray out;
     out.reserve(size + 16);
@@ -74,15 +74,17 @@ struct OpenSslPack
         HMAC(EVP_sha256(), keys.tagKey.constData(), int(keys.tagKey.size()), data, length, out, &n);
     }
 
-    std::int32_t pack(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out, std::uint32_t capacity) const
+    std::int32_t pack(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out,
+                      std::uint32_t capacity) const
     {
         qToLittleEndian<quint32>(packMagic, out);
         qToLittleEndian<quint32>(plainLength, out + 4);
         if (RAND_bytes(out + 8, 16) != 1)
             return -1;
         std::uint8_t *block = out + packHeadSize;
-        const int compressed = LZ4_compress_default(reinterpret_cast<const char *>(data), reinterpret_cast<char *>(block),
-                                                    int(plainLength), int(capacity - packOverhead));
+        const int compressed = LZ4_compress_default(reinterpret_cast<const char *>(data),
+                                                    reinterpret_cast<char *>(block), int(plainLength),
+                                                    int(capacity - packOverhead));
         cipher(out + 8, block, compressed);
         tag(out, packHeadSize + std::size_t(compressed), block + compressed);
         return compressed + std::int32_t(packOverhead);
@@ -115,8 +117,8 @@ void BM_Pack(benchmark::State &state)
     interleaved::run(
         state, "pack/" + std::to_string(payload.size()), double(payload.size()),
         [&] {
-            benchmark::DoNotOptimize(packBuffer(bytes(payload), std::uint32_t(payload.size()), bytes(out),
-                                                std::uint32_t(out.size())));
+            benchmark::DoNotOptimize(
+                packBuffer(bytes(payload), std::uint32_t(payload.size()), bytes(out), std::uint32_t(out.size())));
         },
         [&] {
             benchmark::DoNotOptimize(reference.pack(bytes(payload), std::uint32_t(payload.size()), bytes(theirs),
@@ -144,8 +146,8 @@ void BM_Unpack(benchmark::State &state)
         [&] {
             std::memcpy(theirs.data(), packed.constData(), std::size_t(packed.size()));
             benchmark::DoNotOptimize(reference.verify(bytes(theirs), std::uint32_t(theirs.size())));
-            benchmark::DoNotOptimize(
-                reference.unpack(bytes(theirs), std::uint32_t(theirs.size()), bytes(plain), std::uint32_t(plain.size())));
+            benchmark::DoNotOptimize(reference.unpack(bytes(theirs), std::uint32_t(theirs.size()), bytes(plain),
+                                                      std::uint32_t(plain.size())));
         });
 }
 
@@ -160,7 +162,8 @@ void runAesCtr(benchmark::State &state, const std::string &prefix)
     EVP_EncryptInit_ex(theirs, EVP_aes_128_ctr(), nullptr, key, iv);
     int written = 0;
     interleaved::run(
-        state, prefix + "aes-128-ctr/" + std::to_string(data.size()), double(data.size()), [&] { aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size())); },
+        state, prefix + "aes-128-ctr/" + std::to_string(data.size()), double(data.size()),
+        [&] { aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size())); },
         [&] { EVP_EncryptUpdate(theirs, bytes(out), &written, bytes(data), int(data.size())); });
     EVP_CIPHER_CTX_free(theirs);
 }

@@ -61,9 +61,9 @@ void BM_ComputePlotDrawingInformation(benchmark::State &state)
     const auto list = milestones();
     const auto groups = sectorGroups();
     for (auto _ : state) {
-        auto info = computePlotDrawingInformation(0, 90e6, 1e6, -12.5, 250, QSizeF(2000, 600), font, font, false,
-                                                  false, false, {}, {}, true, groups, list, false, 31e6, -1, true, true,
-                                                  true, 1);
+        auto info = computePlotDrawingInformation(0, 90e6, 1e6, -12.5, 250, QSizeF(2000, 600), font, font, false, false,
+                                                  false, {}, {}, true, groups, list, false, 31e6, -1, true, true, true,
+                                                  1);
         benchmark::DoNotOptimize(info);
     }
     state.SetLabel("2000 x 600, 40 milestones in 3 lanes; target under 0.5 ms");

@@ -68,7 +68,7 @@ void BM_AppendLineStripSeries(benchmark::State &state)
     const double points = double(kChannels) * kBars * kPointsPerBar;
     state.SetItemsProcessed(state.iterations() * qint64(points));
     state.counters["per_point"] = benchmark::Counter(double(state.iterations()) * points,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppendLineStripSeries)->Unit(benchmark::kMicrosecond);
 
@@ -84,7 +84,7 @@ void BM_AppendGlowBand(benchmark::State &state)
     const double inputPoints = double(points.size() / 2);
     state.SetItemsProcessed(state.iterations() * qint64(inputPoints));
     state.counters["per_point"] = benchmark::Counter(double(state.iterations()) * inputPoints,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppendGlowBand)->Unit(benchmark::kMicrosecond);
 

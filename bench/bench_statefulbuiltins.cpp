@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -88,7 +88,7 @@ private:
 
 struct MonotonicQueue
 {
-    explicit MonotonicQueue(int window) : window(window) {}
+    explicit MonotonicQueue(int window) : window(window) { }
     void run()
     {
         for (size_t i = 0; i < batch; ++i, ++n) {
@@ -109,7 +109,7 @@ struct MonotonicQueue
 
 struct SortedWindow
 {
-    explicit SortedWindow(int window) : window(window) {}
+    explicit SortedWindow(int window) : window(window) { }
     void run()
     {
         for (size_t i = 0; i < batch; ++i, ++n) {
@@ -129,7 +129,7 @@ struct SortedWindow
 
 struct RunningSum
 {
-    explicit RunningSum(int window) : window(window) {}
+    explicit RunningSum(int window) : window(window) { }
     void run()
     {
         for (size_t i = 0; i < batch; ++i, ++n) {
@@ -158,8 +158,9 @@ void compare(benchmark::State &state, const char *name)
     }
     Builtin ours(*id, window);
     Reference reference(window);
-    interleaved::run(state, std::string(name) + "/" + std::to_string(window), double(batch), [&] { ours.run(); },
-                     [&] { reference.run(); });
+    interleaved::run(
+        state, std::string(name) + "/" + std::to_string(window), double(batch), [&] { ours.run(); },
+        [&] { reference.run(); });
 }
 
 void BM_WindowMax(benchmark::State &state)

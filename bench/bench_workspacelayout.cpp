@@ -33,12 +33,16 @@ void writeJson(const QString &path, const QJsonObject &object)
 QJsonObject pageWithTwoPanes(int channel)
 {
     const auto leaf = [](int id) {
-        return QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false},
+        return QJsonObject{{"object", "PlotPresenter"},
+                           {"hasChildren", false},
                            {"channelSettings", QJsonArray{QJsonObject{{"channelID", id}}}}};
     };
-    return QJsonObject{{"rootPresenter", QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", true},
-                                                     {"splitType", 0}, {"child1", leaf(channel)},
-                                                     {"child2", leaf(channel + 1)}}}};
+    return QJsonObject{{"rootPresenter",
+                        QJsonObject{{"object", "PlotPresenter"},
+                                    {"hasChildren", true},
+                                    {"splitType", 0},
+                                    {"child1", leaf(channel)},
+                                    {"child2", leaf(channel + 1)}}}};
 }
 
 void BM_LayoutChangeSharedWorkspace(benchmark::State &state)
@@ -62,7 +66,10 @@ void BM_LayoutChangeSharedWorkspace(benchmark::State &state)
         subwindows.append(QJsonObject{{"pages", names}, {"selectedPageIndex", 2}});
     }
     writeJson(applicationDataFolder() + "/workspaces/default/layout.json",
-              QJsonObject{{"object", "LayoutPresenter"}, {"version", 4}, {"layoutMode", 4}, {"auxPageVisible", true},
+              QJsonObject{{"object", "LayoutPresenter"},
+                          {"version", 4},
+                          {"layoutMode", 4},
+                          {"auxPageVisible", true},
                           {"subwindows", subwindows}});
 
     SettingsPresenter settings;

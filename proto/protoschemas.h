@@ -10,10 +10,9 @@ class EnumDescriptor;
 namespace api {
 
 // The schema files in the order the generated pool receives them (imports first).
-inline constexpr std::array<std::string_view, 6> kSchemaFiles = {
-    "constants.proto",         "serial.proto",
-    "messages.proto",          "messages_pellaris.proto",
-    "messages_tollbrae.proto", "log.proto"};
+inline constexpr std::array<std::string_view, 6> kSchemaFiles = {"constants.proto",         "serial.proto",
+                                                                 "messages.proto",          "messages_pellaris.proto",
+                                                                 "messages_tollbrae.proto", "log.proto"};
 
 // Stops the program when the linked protobuf runtime does not match the generated code.
 void verifyProtobufRuntime();

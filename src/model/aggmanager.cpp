@@ -14,8 +14,8 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -185,8 +185,7 @@ SharedBars barsOfMathSamples(const MathSamples &samples, double xFrom, double xT
 
 AggManager::AggManager(QObject *parent, MathChannels *mathChannels, LogChannelRegistry *channelRegistry)
     : QObject(parent), m_mathChannels(mathChannels), m_channelRegistry(channelRegistry)
-{
-}
+{ }
 
 AggManager::~AggManager() = default;
 
@@ -272,7 +271,7 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         m_aggregates[id].buildCoarserLevels();
     setFraction(1);
     qCDebug(lcLogOpen) << "AggManager::computeAggsForChannels took" << timer.elapsed() << "ms for" << channels.size()
-             << "channels (replaceAll=" << replaceAll << ")";
+                       << "channels (replaceAll=" << replaceAll << ")";
 }
 
 void AggManager::removeAggregates(const QList<KavoriId> &channels)
@@ -366,8 +365,7 @@ ChannelIDToSharedBars AggManager::directBars(double xFrom, double xTo, quint64 b
     return result;
 }
 
-void AggManager::fillInMathChannelBars(ChannelIDToSharedBars &result, double xFrom, double xTo,
-                                       quint64 barCount) const
+void AggManager::fillInMathChannelBars(ChannelIDToSharedBars &result, double xFrom, double xTo, quint64 barCount) const
 {
     if (barCount == 0 || !(xFrom < xTo))
         return;

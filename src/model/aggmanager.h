@@ -56,4 +56,3 @@ private:
     MathChannels *m_mathChannels = nullptr;
     LogChannelRegistry *m_channelRegistry = nullptr;
 };
-

@@ -48,9 +48,9 @@ QString RaceMilestoneInformation::milestoneLapTypeText(int lapType)
 
 QString RaceMilestoneInformation::sectorGroupTypeText(int groupType)
 {
-    return enumText(groupType,
-                    {"invalid", "sectors", "cornersAndStraights", "trackExtremeties", "distances", "beacons",
-                     "userDefined"});
+    return enumText(
+        groupType,
+        {"invalid", "sectors", "cornersAndStraights", "trackExtremeties", "distances", "beacons", "userDefined"});
 }
 
 QDebug operator<<(QDebug debug, const RaceMilestoneInformation &m)
@@ -64,8 +64,7 @@ QDebug operator<<(QDebug debug, const RaceMilestoneInformation &m)
                                   RaceMilestoneInformation::sectorGroupTypeText(m.groupType),
                                   QString::number(m.groupID), QString::number(m.groupIndex), asUnsigned(m.startX),
                                   asUnsigned(m.endX), asUnsigned(m.startTime, 1000000.0))
-                             .arg(asUnsigned(m.endTime, 1000000.0), shortest(m.startDistance),
-                                  shortest(m.endDistance));
+                             .arg(asUnsigned(m.endTime, 1000000.0), shortest(m.startDistance), shortest(m.endDistance));
     QDebugStateSaver saver(debug);
     debug.nospace().noquote() << text;
     return debug;
@@ -94,8 +93,7 @@ void registerAnalysisTypes()
     qRegisterMetaType<QList<CursorInformation>>("QList<CursorInformation>");
     qRegisterMetaType<QList<CursorInformation>>("QVector<CursorInformation>");
     qRegisterMetaType<ChannelIDToLapIDToMultipleCursorsLogYValues>("ChannelIDToLapIDToMultipleCursorsLogYValues");
-    qRegisterMetaType<ChannelIDToMultipleLapLogMultipleCursorYValues>(
-        "ChannelIDToMultipleLapLogMultipleCursorYValues");
+    qRegisterMetaType<ChannelIDToMultipleLapLogMultipleCursorYValues>("ChannelIDToMultipleLapLogMultipleCursorYValues");
 
     qRegisterMetaType<ChannelIDToMultipleSharedBars>("ChannelIDToMultipleSharedBars");
     qRegisterMetaType<ChannelIDToLapIDBars>("ChannelIDToLapIDBars");

@@ -145,7 +145,7 @@ using ChannelIDToSimpleResults = QMap<KavoriId, QList<SimpleResult>>;
 struct DistanceTimePair
 {
     double distance = 0; // metres
-    double time = 0;     // log microseconds
+    double time = 0; // log microseconds
 
     friend bool operator==(const DistanceTimePair &a, const DistanceTimePair &b)
     {
@@ -165,12 +165,11 @@ public:
     using Stamp = qint64;
 
     MonotonicDouble() = default;
-    MonotonicDouble(Value value, Stamp stamp) : m_value(value), m_stamp(stamp) {}
+    MonotonicDouble(Value value, Stamp stamp) : m_value(value), m_stamp(stamp) { }
 
     static Stamp now()
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 
@@ -247,7 +246,7 @@ enum Value {
     trackFinish = 3,
     distanceMarker = 4,
 };
-}
+} // namespace MilestoneType
 
 namespace MilestoneLapType {
 enum Value {
@@ -255,7 +254,7 @@ enum Value {
     out = 1, // the first lap
     normal = 2,
 };
-}
+} // namespace MilestoneLapType
 
 namespace SectorGroupType {
 enum Value {
@@ -267,7 +266,7 @@ enum Value {
     beacons = 5,
     userDefined = 6,
 };
-}
+} // namespace SectorGroupType
 
 // A named line across the track; only its two end points are kept.
 struct TrackSector
@@ -328,10 +327,7 @@ struct RaceMilestoneInformation
             && a.startTime == b.startTime && a.endTime == b.endTime && a.duration == b.duration
             && a.startDistance == b.startDistance && a.endDistance == b.endDistance && a.name == b.name;
     }
-    friend bool operator!=(const RaceMilestoneInformation &a, const RaceMilestoneInformation &b)
-    {
-        return !(a == b);
-    }
+    friend bool operator!=(const RaceMilestoneInformation &a, const RaceMilestoneInformation &b) { return !(a == b); }
 
     static QString milestoneTypeText(int type);
     static QString milestoneLapTypeText(int lapType);

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-BarPyramid::BarPyramid(KavoriId channelId, double xStart, double xEnd, quint64 baseBucketCount,
-                       quint16 levelCount)
-    : channelId(channelId), xStart(xStart), xEnd(xEnd), baseBucketCount(baseBucketCount),
-      levelCount(levelCount)
+BarPyramid::BarPyramid(KavoriId channelId, double xStart, double xEnd, quint64 baseBucketCount, quint16 levelCount)
+    : channelId(channelId), xStart(xStart), xEnd(xEnd), baseBucketCount(baseBucketCount), levelCount(levelCount)
 {
     createLevels();
 }
@@ -33,8 +31,8 @@ void BarPyramid::addSample(const QPointF &sample)
     if (levels.empty() || std::isnan(sample.x()))
         return;
     std::vector<BarBucket> &finest = levels.back();
-    finest[clampedBucketIndex(sample.x(), xStart, finestBucketWidth, qsizetype(finest.size()))]
-        .addSample(BarPoint{sample.x(), sample.y()});
+    finest[clampedBucketIndex(sample.x(), xStart, finestBucketWidth, qsizetype(finest.size()))].addSample(
+        BarPoint{sample.x(), sample.y()});
 }
 
 void BarPyramid::buildCoarserLevels()

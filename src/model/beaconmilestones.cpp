@@ -104,8 +104,8 @@ bool RaceMilestoneGenerator::generateBeaconMilestones()
 
     QList<BeaconSample> samples;
     if (m_logFile && m_logFile->isOpened()) {
-        MultiChannelQuery query(QList<KavoriId>{KavoriId(kLapBeaconChannel), KavoriId(kSplitBeaconChannel)},
-                                m_logFile, double(m_logFile->startTime()), double(m_logFile->endTime()));
+        MultiChannelQuery query(QList<KavoriId>{KavoriId(kLapBeaconChannel), KavoriId(kSplitBeaconChannel)}, m_logFile,
+                                double(m_logFile->startTime()), double(m_logFile->endTime()));
         while (const auto sample = query.next())
             if (isBeaconChannel(sample->channel) && !std::isnan(sample->time))
                 samples.append({sample->channel == kLapBeaconChannel, sample->time});
@@ -162,11 +162,11 @@ bool RaceMilestoneGenerator::generateBeaconMilestones()
                 extremities.sectors.append(start);
             }
             ++lap;
-            milestones.append(milestoneAt(MilestoneType::lapStart, lap, SectorGroupType::trackExtremeties, -1,
-                                          sample.time));
+            milestones.append(
+                milestoneAt(MilestoneType::lapStart, lap, SectorGroupType::trackExtremeties, -1, sample.time));
             if (n > 0)
-                milestones.append(milestoneAt(MilestoneType::sectorStart, lap, SectorGroupType::sectors, 0,
-                                              sample.time));
+                milestones.append(
+                    milestoneAt(MilestoneType::sectorStart, lap, SectorGroupType::sectors, 0, sample.time));
             nextSector = 1;
             continue;
         }

@@ -21,13 +21,10 @@ QList<double> plusOffset(QList<double> values, double offset)
 } // namespace
 
 CarPathCoordinateManager::CarPathCoordinateManager(QObject *owner, TimeToDistanceConverter *converter)
-    : QObject(owner)
-    , m_owner(owner, "CarPathCoordinateManager:")
-    , m_converter(converter)
+    : QObject(owner), m_owner(owner, "CarPathCoordinateManager:"), m_converter(converter)
 {
     m_owner.connectSignal("logFileChanged", this, "logFileChanged(LogFile*)");
-    m_owner.connectSignal("rawLogFileDataReady", this,
-                          "rawLogFileDataReady(LogXValue,LogXValue,LogXValue,LogXValue)");
+    m_owner.connectSignal("rawLogFileDataReady", this, "rawLogFileDataReady(LogXValue,LogXValue,LogXValue,LogXValue)");
     m_owner.connectSignal("coordinateSystemChanged", this,
                           "coordinateSystemChanged(LogXValue,LogXValue,LogXValue,LogXValue,QList<LogXValue>,double,"
                           "QString,XAxis::XAxisMode,LogXValue)");
@@ -136,8 +133,7 @@ void CarPathCoordinateManager::publishEmpty()
     emit carPathCoordinatesChanged({}, {}, {}, {}, 0, 0, 0);
 }
 
-void CarPathCoordinateManager::rawLogFileDataReady(LogXValue, LogXValue, LogXValue offsetTime,
-                                                   LogXValue offsetDistance)
+void CarPathCoordinateManager::rawLogFileDataReady(LogXValue, LogXValue, LogXValue offsetTime, LogXValue offsetDistance)
 {
     const QList<CarPathCoordinate> path = m_reader.path();
     if (!m_logFile || path.isEmpty()) {
@@ -187,8 +183,7 @@ void CarPathCoordinateManager::offsetDistanceComponents(LogXValue XOffsetM)
 }
 
 void CarPathCoordinateManager::coordinateSystemChanged(LogXValue, LogXValue, LogXValue, LogXValue, QList<LogXValue>,
-                                                       double, QString, XAxis::XAxisMode xAxisMode,
-                                                       LogXValue XOffset)
+                                                       double, QString, XAxis::XAxisMode xAxisMode, LogXValue XOffset)
 {
     if (!m_logFile) {
         emit carPathTemporalCoordinateSystemChanged({});

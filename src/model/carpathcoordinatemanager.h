@@ -58,8 +58,8 @@ public slots:
     void coordinateSystemChanged(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,
                                  LogXValue visibleRightX, QList<LogXValue> cursorPositions, double xAxisScaleFactor,
                                  QString xAxisTitle, XAxis::XAxisMode xAxisMode, LogXValue XOffset);
-    void setGPSChannels(KavoriId::Raw longitudeChannel, KavoriId::Raw latitudeChannel,
-                        KavoriId::Raw altitudeChannel, KavoriId::Raw headingChannel);
+    void setGPSChannels(KavoriId::Raw longitudeChannel, KavoriId::Raw latitudeChannel, KavoriId::Raw altitudeChannel,
+                        KavoriId::Raw headingChannel);
     void finaliseData();
 
 private:

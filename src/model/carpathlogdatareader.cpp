@@ -106,8 +106,8 @@ void CarPathLogDataReader::inspectMessage(LogMessage &message, const uint8_t *)
         const double east = m_sample.longitude;
         const double north = m_sample.latitude;
         appendLocalSpeed(east, north, m_sample.altitude, t);
-        const GeographicPosition position =
-            geographicFromLocal(kLocalOriginLatitude, kLocalOriginLongitude, east, north);
+        const GeographicPosition position = geographicFromLocal(kLocalOriginLatitude, kLocalOriginLongitude, east,
+                                                                north);
         m_sample.latitude = position.latitude;
         m_sample.longitude = position.longitude;
         m_localCoordinateMode = false;
@@ -253,8 +253,7 @@ void CarPathLogDataReader::removePointsBeyond(const TrackCoordinate &centre, dou
 
 void CarPathLogDataReader::copyFrom(const CarPathLogDataReader &other)
 {
-    setGPSChannels(other.m_longitudeChannel, other.m_latitudeChannel, other.m_altitudeChannel,
-                   other.m_headingChannel);
+    setGPSChannels(other.m_longitudeChannel, other.m_latitudeChannel, other.m_altitudeChannel, other.m_headingChannel);
     m_path = other.m_path;
     m_speeds = other.m_speeds;
     m_sampleTime = other.m_sampleTime;

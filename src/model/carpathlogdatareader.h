@@ -44,7 +44,12 @@ signals:
     void lastLogRead();
 
 private:
-    enum class Slot { Latitude, Longitude, Altitude, Heading };
+    enum class Slot {
+        Latitude,
+        Longitude,
+        Altitude,
+        Heading
+    };
 
     void reset();
     void clearSample();

@@ -11,7 +11,10 @@ struct ChannelSeriesPoint
     double x = 0.0;
     double y = 0.0;
 
-    friend bool operator==(const ChannelSeriesPoint &a, const ChannelSeriesPoint &b) { return a.x == b.x && a.y == b.y; }
+    friend bool operator==(const ChannelSeriesPoint &a, const ChannelSeriesPoint &b)
+    {
+        return a.x == b.x && a.y == b.y;
+    }
     friend bool operator!=(const ChannelSeriesPoint &a, const ChannelSeriesPoint &b) { return !(a == b); }
 };
 

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-DisplayValueStreamer::DisplayValueStreamer(QObject *parent)
-    : QObject(parent), m_socket(new QUdpSocket(this))
+DisplayValueStreamer::DisplayValueStreamer(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this))
 {
     const QString target = qEnvironmentVariable("PELLARIS_STREAMING_TARGET");
     // Address literals only: a host name is never resolved, and leaves the address null.

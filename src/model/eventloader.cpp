@@ -129,9 +129,8 @@ void EventLoader::addEventAt(KavoriId id, double x)
         event.logTime = m_converter ? m_converter->distanceToTime(x - m_distanceOffset) : EventPoint().logTime;
         event.time = event.logTime + m_timeOffset;
     }
-    const auto at = std::isnan(event.logTime)
-        ? m_events.begin()
-        : std::lower_bound(m_events.begin(), m_events.end(), event, byLogTime);
+    const auto at = std::isnan(event.logTime) ? m_events.begin()
+                                              : std::lower_bound(m_events.begin(), m_events.end(), event, byLogTime);
     m_events.insert(at, event);
     m_eventChannelIds.insert(id);
     m_eventProperties.insert(id, propertiesOf(id));

@@ -133,7 +133,7 @@ void FullFidelityBarsLoader::inspectMessage(LogMessage &message, const uint8_t *
     it->append({message.timestamp, message.value});
 }
 
-void FullFidelityBarsLoader::endSweep(LogMessage &, const uint8_t *) {}
+void FullFidelityBarsLoader::endSweep(LogMessage &, const uint8_t *) { }
 
 bool FullFidelityBarsLoader::loadWithoutSweep(LogSeriesStore &store)
 {

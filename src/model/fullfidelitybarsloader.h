@@ -21,8 +21,8 @@ class FullFidelityBarsLoader : public QObject, public LogMessageSweepInspector
     Q_OBJECT
     Q_INTERFACES(LogMessageSweepInspector)
     Q_PROPERTY(LogFile *logFile READ logFile WRITE set_logFile NOTIFY logFileChanged)
-    Q_PROPERTY(QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY
-                   fullFidelityIdsChanged)
+    Q_PROPERTY(
+        QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
     Q_PROPERTY(ChannelIDToSimpleResults fullFidelityData READ fullFidelityData NOTIFY fullFidelityDataChanged)
 
 public:

@@ -68,7 +68,7 @@ private:
 class GateCursor
 {
 public:
-    explicit GateCursor(const QList<LogBar> *bars) : m_bars(bars) {}
+    explicit GateCursor(const QList<LogBar> *bars) : m_bars(bars) { }
 
     double valueAt(double x)
     {
@@ -165,8 +165,7 @@ HistogramStatistics histogramOfBars(const QList<LogBar> &bars, double xFrom, dou
         if ((hasTo && bar.xStart > xTo) || (hasFrom && bar.xEnd < xFrom))
             continue;
         for (const QPointF &p : bar.points()) {
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || (hasFrom && p.x() < xFrom)
-                || (hasTo && p.x() > xTo))
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || (hasFrom && p.x() < xFrom) || (hasTo && p.x() > xTo))
                 continue;
             if (gatingEnabled && !(gate.valueAt(p.x()) > 0)) {
                 builder.countGatedOut();

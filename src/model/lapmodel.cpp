@@ -29,18 +29,10 @@ QString formatLapTime(double seconds)
 }
 
 LapModel::LapModel(const LapSummary &lap)
-    : m_id(lap.id),
-      m_name(lap.name),
-      m_time(formatLapTime(lap.time)),
-      m_reference(lap.reference),
-      m_overlayIndex(lap.overlayIndex),
-      m_best(lap.best),
-      m_inOut(lap.inLap || lap.outLap),
-      m_offsetX(lap.offsetX),
-      m_minimumOffsetX(0.0),
-      m_maximumOffsetX(0.0)
-{
-}
+    : m_id(lap.id), m_name(lap.name), m_time(formatLapTime(lap.time)), m_reference(lap.reference),
+      m_overlayIndex(lap.overlayIndex), m_best(lap.best), m_inOut(lap.inLap || lap.outLap), m_offsetX(lap.offsetX),
+      m_minimumOffsetX(0.0), m_maximumOffsetX(0.0)
+{ }
 
 bool LapModel::updateFrom(const LapSummary &lap, bool visible)
 {

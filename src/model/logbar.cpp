@@ -30,11 +30,10 @@ LogBar::LogBar(const BarBucket &bucket, double xStart, double xEnd)
     : LogBar(fromSamples(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
                          QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart,
                          xEnd))
-{
-}
+{ }
 
-LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum,
-                           const QPointF &last, double xStart, double xEnd)
+LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
+                           double xStart, double xEnd)
 {
     LogBar bar;
     bar.xStart = xStart;

@@ -21,8 +21,8 @@ public:
     // Up to four points from the bucket's first, minimum, maximum and last samples, in x order.
     LogBar(const BarBucket &bucket, double xStart, double xEnd);
     // The same from the four samples themselves, in that order.
-    static LogBar fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum,
-                              const QPointF &last, double xStart, double xEnd);
+    static LogBar fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
+                              double xStart, double xEnd);
 
     void addPoint(QPointF point);
     void addPoints(QList<QPointF> points);

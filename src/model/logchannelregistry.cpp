@@ -127,7 +127,8 @@ QString LogChannelRegistry::variableName(KavoriId::Raw id)
 
 QString LogChannelRegistry::displayValue(KavoriId::Raw id, QVariant value, bool convertUnits)
 {
-    return channelNumberText(value.toDouble(), convertUnits ? unitConversion(KavoriId(id)) : std::nullopt, decPlaces(id));
+    return channelNumberText(value.toDouble(), convertUnits ? unitConversion(KavoriId(id)) : std::nullopt,
+                             decPlaces(id));
 }
 
 QString LogChannelRegistry::units(KavoriId::Raw id)

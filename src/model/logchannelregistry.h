@@ -24,7 +24,7 @@ class LogFile;
 namespace api {
 class ChannelProperties;
 class LogFileHeader;
-}
+} // namespace api
 
 // Per open log, keyed by its full path and file name.
 using FullPathAndFileNameToIdList = QMap<QString, QList<KavoriId>>;
@@ -42,13 +42,15 @@ class LogChannelRegistry : public ChannelManagerCommon
     Q_PROPERTY(QList<KavoriId> selectedLogLoggedIds READ selectedLogLoggedIds NOTIFY selectedLogLoggedIdsChanged)
     Q_PROPERTY(FullPathAndFileNameToIdList allLogsLoggedlIds READ allLogsLoggedlIds NOTIFY allLogsLoggedlIdsChanged)
     Q_PROPERTY(QList<KavoriId> atLeastOneLogLoggedIds READ atLeastOneLogLoggedIds NOTIFY atLeastOneLogLoggedIdsChanged)
-    Q_PROPERTY(QList<KavoriId> selectedLogSpecificlIds READ selectedLogSpecificlIds NOTIFY selectedLogSpecificlIdsChanged)
-    Q_PROPERTY(FullPathAndFileNameToIdList allLogsSpecificlIds READ allLogsSpecificlIds NOTIFY allLogsSpecificlIdsChanged)
+    Q_PROPERTY(
+        QList<KavoriId> selectedLogSpecificlIds READ selectedLogSpecificlIds NOTIFY selectedLogSpecificlIdsChanged)
+    Q_PROPERTY(
+        FullPathAndFileNameToIdList allLogsSpecificlIds READ allLogsSpecificlIds NOTIFY allLogsSpecificlIdsChanged)
     Q_PROPERTY(QList<KavoriId> userIds READ userIds NOTIFY userIdsChanged)
     Q_PROPERTY(QList<KavoriId> mathOutputIds READ mathOutputIds NOTIFY mathOutputIdsChanged)
     Q_PROPERTY(QList<KavoriId> hardCodedIds READ hardCodedIds NOTIFY hardCodedIdsChanged)
-    Q_PROPERTY(QList<KavoriId> channelsWithAvailableDataInSelectedLog READ channelsWithAvailableDataInSelectedLog
-                   NOTIFY channelsWithAvailableDataInSelectedLogChanged)
+    Q_PROPERTY(QList<KavoriId> channelsWithAvailableDataInSelectedLog READ channelsWithAvailableDataInSelectedLog NOTIFY
+                   channelsWithAvailableDataInSelectedLogChanged)
     Q_PROPERTY(QList<KavoriId> channelsWithAvailableDataInAtLeastOneLog READ channelsWithAvailableDataInAtLeastOneLog
                    NOTIFY channelsWithAvailableDataInAtLeastOneLogChanged)
     Q_PROPERTY(ChannelIdToProperties channelProperties READ channelProperties NOTIFY channelPropertiesChanged)
@@ -122,7 +124,7 @@ public:
 
     // The registry keeps no preference database.
     QByteArray getPreferencesDatabaseAsBytes() const override { return {}; }
-    void setPreferencesDatabaseFromBytes(QByteArray) override {}
+    void setPreferencesDatabaseFromBytes(QByteArray) override { }
 
 public slots:
     void applyChannelDatabaseSnapshot(LogChannelDatabaseSnapshot snapshot);
@@ -151,7 +153,8 @@ signals:
     void mathOutputIdsChanged(const QList<KavoriId> &mathOutputIds);
     void hardCodedIdsChanged(const QList<KavoriId> &hardCodedIds);
     void channelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId> &channelsWithAvailableDataInSelectedLog);
-    void channelsWithAvailableDataInAtLeastOneLogChanged(const QList<KavoriId> &channelsWithAvailableDataInAtLeastOneLog);
+    void
+    channelsWithAvailableDataInAtLeastOneLogChanged(const QList<KavoriId> &channelsWithAvailableDataInAtLeastOneLog);
     void channelPropertiesChanged(const ChannelIdToProperties &channelProperties);
     void unitsChanged(const QStringList &units);
     void enumChannelsChanged(const QSet<KavoriId> &enumChannels);

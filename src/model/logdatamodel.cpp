@@ -50,8 +50,7 @@ void logStep(const char *label, const QElapsedTimer &timer)
 
 } // namespace
 
-LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
-                           PellarisMathsEvaluator *mathsEvaluator)
+LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry, PellarisMathsEvaluator *mathsEvaluator)
     : QObject(parent), m_mathsEvaluator(mathsEvaluator)
 {
     m_mathChannels = new MathChannels(this);
@@ -87,8 +86,9 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
     CarPathCoordinateManager *carPath = m_carPathCoordinateManager;
     RaceMilestoneGenerator *milestones = m_raceMilestoneGenerator;
     connect(this, &LogDataModel::linePlotBarsQuantityChanged, this, [this] { refreshVisibleBars(); });
-    connect(carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, carPath,
-            [this] { setNoDistanceData(m_timeToDistanceConverter.points().isEmpty()); }, Qt::DirectConnection);
+    connect(
+        carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, carPath,
+        [this] { setNoDistanceData(m_timeToDistanceConverter.points().isEmpty()); }, Qt::DirectConnection);
     connect(carPath, &CarPathCoordinateManager::carPathCoordinatesChanged, this,
             [milestones](const CarPathTemporalCoordinates &temporal, const CarPathSpatialCoordinates &spatial,
                          const CarPathTemporalCoordinates &times, const CarPathTemporalCoordinates &distances,
@@ -138,7 +138,8 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
         if (logFile)
             logFile->registerInspector(&m_eventLoader);
     });
-    connect(opener, &LogFileOpenerCloser::logFileChanged, m_fullFidelityBarsLoader, &FullFidelityBarsLoader::set_logFile);
+    connect(opener, &LogFileOpenerCloser::logFileChanged, m_fullFidelityBarsLoader,
+            &FullFidelityBarsLoader::set_logFile);
     connect(this, &LogDataModel::fullFidelityIdsChanged, m_fullFidelityBarsLoader,
             &FullFidelityBarsLoader::set_fullFidelityIds);
     connect(m_fullFidelityBarsLoader, &FullFidelityBarsLoader::fullFidelityDataChanged, this,
@@ -147,8 +148,7 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
     connect(this, &LogDataModel::fullFidelityIdsChanged, this, &LogDataModel::handleFullFidelityRequest);
     connect(this, &LogDataModel::xAxisModeChanged, this, &LogDataModel::switchXAxisMode);
     connect(this, &LogDataModel::speedChannelIdChanged, this, &LogDataModel::switchSpeedChannel);
-    connect(this, &LogDataModel::dragEventTriggerChannelIdChanged, this,
-            &LogDataModel::switchDragEventTriggerChannel);
+    connect(this, &LogDataModel::dragEventTriggerChannelIdChanged, this, &LogDataModel::switchDragEventTriggerChannel);
 
     retrieveGPSChannelsFromChannelManager();
     passGpsChannelsToCarPath();
@@ -1377,8 +1377,8 @@ void LogDataModel::doFileQueryOfMeasurementsAtCursor(int cursorIndex)
         double value;
     };
     QMap<KavoriId, Sample> atOrBefore; // A
-    QMap<KavoriId, Sample> before;     // B
-    QMap<KavoriId, Sample> after;      // N
+    QMap<KavoriId, Sample> before; // B
+    QMap<KavoriId, Sample> after; // N
     ChannelIDToLogYValue values;
 
     if (!std::isnan(t)) {
@@ -1472,8 +1472,8 @@ void LogDataModel::doFileQueryOfMeasurementsAtCursor(int cursorIndex)
                 if (entry != properties->cend())
                     interpolate = entry->interpolate;
             }
-            values.insert(it.key(), interpolate ? linearInterpolate(it->time, next->time, it->value, next->value, t)
-                                                : it->value);
+            values.insert(it.key(),
+                          interpolate ? linearInterpolate(it->time, next->time, it->value, next->value, t) : it->value);
         }
         for (auto it = after.cbegin(); it != after.cend(); ++it)
             if (!atOrBefore.contains(it.key()))
@@ -1686,9 +1686,8 @@ void LogDataModel::mathChannelsRequireRecomputation()
     qsizetype points = 0;
     for (const MathSamples &samples : result)
         points += samples.size();
-    qInfo() << "[PellarisMaths] mathChannelsRequireRecomputation:" << result.size() << "output channel(s),"
-            << points << "total point(s)," << reevaluated.size()
-            << "re-evaluated, requiredSeeds=" << seeds.size();
+    qInfo() << "[PellarisMaths] mathChannelsRequireRecomputation:" << result.size() << "output channel(s)," << points
+            << "total point(s)," << reevaluated.size() << "re-evaluated, requiredSeeds=" << seeds.size();
     m_mathChannels->setSamples(result);
 
     const QList<KavoriId> aggregated = m_aggManager->aggregatedChannels();

@@ -68,8 +68,8 @@ class LogDataModel : public QObject
     Q_PROPERTY(KavoriId::Raw gpsHeadingChannel READ gpsHeadingChannel NOTIFY gpsHeadingChannelChanged)
     Q_PROPERTY(QList<KavoriId> normalFidelityIds READ normalFidelityIds WRITE set_normalFidelityIds NOTIFY
                    normalFidelityIdsChanged)
-    Q_PROPERTY(QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY
-                   fullFidelityIdsChanged)
+    Q_PROPERTY(
+        QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
     Q_PROPERTY(PellarisMathsEvaluator *mathsEvaluator READ mathsEvaluator NOTIFY mathsEvaluatorChanged)
     Q_PROPERTY(ChannelIDToSharedBars normalFidelityBars READ normalFidelityBars NOTIFY normalFidelityBarsChanged)
     Q_PROPERTY(ChannelIDToSharedBars fullFidelityBars READ fullFidelityBars NOTIFY fullFidelityBarsChanged)
@@ -316,7 +316,8 @@ signals:
                                            int trackMapShortListIndex);
     void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
     void raceMilestonesChanged(const QList<RaceMilestoneInformation> &raceMilestones);
-    void eventPointsChanged(const QList<EventPoint> &eventPoints, const QMap<KavoriId, ChannelProperties> &eventProperties);
+    void eventPointsChanged(const QList<EventPoint> &eventPoints,
+                            const QMap<KavoriId, ChannelProperties> &eventProperties);
     void barsChanged(const ChannelIDToSharedBars &normalFidelityBars, const ChannelIDToSharedBars &fullFidelityBars,
                      LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
                      const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated = true);

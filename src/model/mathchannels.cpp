@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-MathChannels::MathChannels(QObject *parent) : QObject(parent) {}
+MathChannels::MathChannels(QObject *parent) : QObject(parent) { }
 
 void MathChannels::setSamples(const MathSamplesMap &samples)
 {

@@ -49,8 +49,7 @@ QByteArray serialized(const google::protobuf::MessageLite &message)
 
 } // namespace
 
-bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig, QObject *logsDataModel,
-                                  bool blocking)
+bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig, QObject *logsDataModel, bool blocking)
 {
     const auto *config = dynamic_cast<const api::PellarisClientConfig *>(clientConfig);
     if (!config) {
@@ -59,14 +58,13 @@ bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig,
     }
     const api::Math &math = config->math();
     qCDebug(lcMaths) << "pushClientMathConfigToWorker:" << math.groups_size() << "group(s),"
-            << mathExpressionCount(math)
-            << "expression(s)," << config->tablechannels().tablechannels_size() << "table(s)";
+                     << mathExpressionCount(math) << "expression(s)," << config->tablechannels().tablechannels_size()
+                     << "table(s)";
     if (!logsDataModel) {
         qCWarning(lcMaths) << "pushClientMathConfigToWorker: no open logs model";
         return false;
     }
-    return QMetaObject::invokeMethod(logsDataModel, "applySyntheticConfigs",
-                                     blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
-                                     Q_ARG(QByteArray, serialized(math)),
-                                     Q_ARG(QByteArray, serialized(config->tablechannels())));
+    return QMetaObject::invokeMethod(
+        logsDataModel, "applySyntheticConfigs", blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
+        Q_ARG(QByteArray, serialized(math)), Q_ARG(QByteArray, serialized(config->tablechannels())));
 }

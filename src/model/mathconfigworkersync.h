@@ -40,5 +40,4 @@ private:
 // `applySyntheticConfigs(QByteArray, QByteArray)` of the open logs model on its thread, queued,
 // or blocking queued during start-up. Nothing is sent for a message of another type. True when
 // the invocation was made.
-bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig, QObject *logsDataModel,
-                                  bool blocking);
+bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig, QObject *logsDataModel, bool blocking);

@@ -6,9 +6,7 @@
 
 #include <limits>
 
-OwnerModelAccess::OwnerModelAccess(QObject *owner, const char *context)
-    : m_owner(owner)
-    , m_context(context)
+OwnerModelAccess::OwnerModelAccess(QObject *owner, const char *context) : m_owner(owner), m_context(context)
 {
     if (!owner)
         return;
@@ -18,8 +16,7 @@ OwnerModelAccess::OwnerModelAccess(QObject *owner, const char *context)
         qCritical() << m_context << "the owner" << owner->metaObject()->className()
                     << "offers no invokable timeToXAxis or timeToDistance";
     if (owner->metaObject()->indexOfProperty("xAxisMode") < 0)
-        qCritical() << m_context << "the owner" << owner->metaObject()->className()
-                    << "has no property xAxisMode";
+        qCritical() << m_context << "the owner" << owner->metaObject()->className() << "has no property xAxisMode";
 }
 
 QMetaMethod OwnerModelAccess::findMethod(const char *name, QMetaMethod::MethodType type) const
@@ -68,16 +65,14 @@ bool OwnerModelAccess::connectSignal(const char *signalName, QObject *receiver, 
     if (!m_owner)
         return false;
     const QMetaMethod signal = findMethod(signalName, QMetaMethod::Signal);
-    const int slotIndex =
-        receiver->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slotSignature).constData());
+    const int slotIndex = receiver->metaObject()->indexOfSlot(
+        QMetaObject::normalizedSignature(slotSignature).constData());
     if (!signal.isValid() || slotIndex < 0) {
-        qCritical() << m_context << "the owner" << m_owner->metaObject()->className()
-                    << "has no signal" << signalName;
+        qCritical() << m_context << "the owner" << m_owner->metaObject()->className() << "has no signal" << signalName;
         return false;
     }
     if (!QObject::connect(m_owner.data(), signal, receiver, receiver->metaObject()->method(slotIndex))) {
-        qCritical() << m_context << "the owner's signal" << signal.methodSignature()
-                    << "does not fit" << slotSignature;
+        qCritical() << m_context << "the owner's signal" << signal.methodSignature() << "does not fit" << slotSignature;
         return false;
     }
     return true;

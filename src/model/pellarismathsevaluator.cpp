@@ -37,7 +37,7 @@ bool sameOverrides(const QMap<KavoriId, double> &a, const QMap<KavoriId, double>
 
 // Appends to a list sized once up front: the loops over a whole log append millions of points,
 // and a plain store beats the list's growth check at every one.
-template <typename T>
+template<typename T>
 class ListFiller
 {
 public:
@@ -84,14 +84,9 @@ MathDefinition::~MathDefinition()
 }
 
 MathDefinition::MathDefinition(MathDefinition &&other) noexcept
-    : program(std::move(other.program)),
-      state(std::exchange(other.state, nullptr)),
-      slotNames(std::move(other.slotNames)),
-      slotValues(std::move(other.slotValues)),
-      inputs(std::move(other.inputs)),
-      outputChannelId(other.outputChannelId),
-      compiled(other.compiled),
-      message(std::move(other.message)),
+    : program(std::move(other.program)), state(std::exchange(other.state, nullptr)),
+      slotNames(std::move(other.slotNames)), slotValues(std::move(other.slotValues)), inputs(std::move(other.inputs)),
+      outputChannelId(other.outputChannelId), compiled(other.compiled), message(std::move(other.message)),
       expressionBytes(std::move(other.expressionBytes))
 {
     expression.Swap(&other.expression);
@@ -338,8 +333,8 @@ ChannelSeriesMap PellarisMathsEvaluator::computeTables(LogFile *log, const Chann
 {
     if (m_tablesEvaluator) {
         QSet<KavoriId> evaluated;
-        ChannelSeriesMap outputs =
-            m_tablesEvaluator->computeTables(log, &previousOutputs, synthetic, m_constantOverrides, &evaluated);
+        ChannelSeriesMap outputs = m_tablesEvaluator->computeTables(log, &previousOutputs, synthetic,
+                                                                    m_constantOverrides, &evaluated);
         if (changedIds)
             changedIds->unite(evaluated);
         return outputs;
@@ -382,11 +377,12 @@ void PellarisMathsEvaluator::compileMathExpressions()
                 continue;
             // The last expression of an output channel is the one that counts; keeping an earlier
             // one too would give the channel two fingerprints and recompute it after every edit.
-            const auto earlier = std::find_if(m_definitions.begin(), m_definitions.end(),
-                                              [outputId](const MathDefinition &d) { return d.outputChannelId == outputId; });
+            const auto earlier = std::find_if(
+                m_definitions.begin(), m_definitions.end(),
+                [outputId](const MathDefinition &d) { return d.outputChannelId == outputId; });
             if (earlier != m_definitions.end()) {
                 qCWarning(lcMaths) << QString::fromStdString(earlier->expression.name())
-                           << "dropped: duplicate output channel" << outputId.raw();
+                                   << "dropped: duplicate output channel" << outputId.raw();
                 m_definitions.erase(earlier);
             }
             MathDefinition definition;
@@ -421,11 +417,10 @@ bool PellarisMathsEvaluator::compileMathExpression(MathDefinition &definition)
     definition.program = ExpressionEngine();
 
     std::string error;
-    if (!definition.program.compileExpressionProgram(definition.expression.expression(), definition.slotNames,
-                                                     error)) {
+    if (!definition.program.compileExpressionProgram(definition.expression.expression(), definition.slotNames, error)) {
         definition.message = QString::fromStdString(error);
         qCWarning(lcMaths) << "Math compile failed for" << QString::fromStdString(definition.expression.name()) << ":"
-                   << definition.message;
+                           << definition.message;
         return false;
     }
     definition.state = definition.program.createExpressionState();
@@ -486,8 +481,8 @@ void PellarisMathsEvaluator::orderMathDefinitions()
             if (ordered[size_t(i)])
                 continue;
             MathDefinition &definition = m_definitions[size_t(i)];
-            definition.message = tr("Circular dependency involving %1")
-                                     .arg(QString::fromStdString(definition.expression.name()));
+            definition.message =
+                tr("Circular dependency involving %1").arg(QString::fromStdString(definition.expression.name()));
             definition.compiled = false;
             definition.releaseState();
             m_compileMessages.insert(definition.outputChannelId.raw(), definition.message);
@@ -523,8 +518,8 @@ bool PellarisMathsEvaluator::setMathConfig(QByteArray serializedMath)
     markDirtyOutputs(previous);
     publishChannelProperties();
     qCDebug(lcMaths) << "setMathConfig:" << m_mathConfig.groups_size() << "group(s)," << count
-            << "expression(s) in config," << m_definitions.size() << "compiled OK," << m_dirtyOutputIds.size()
-            << "dirty";
+                     << "expression(s) in config," << m_definitions.size() << "compiled OK," << m_dirtyOutputIds.size()
+                     << "dirty";
     return true;
 }
 
@@ -544,18 +539,16 @@ void PellarisMathsEvaluator::markDirtyOutputs(const QMap<KavoriId::Raw, QByteArr
         for (const MathDefinition &definition : m_definitions) {
             if (m_dirtyOutputIds.contains(definition.outputChannelId))
                 continue;
-            const bool readsDirty = std::any_of(definition.inputs.cbegin(), definition.inputs.cend(),
-                                                [this](const MathInputBinding &binding) {
-                                                    return m_dirtyOutputIds.contains(binding.channelId);
-                                                });
+            const bool readsDirty = std::any_of(
+                definition.inputs.cbegin(), definition.inputs.cend(),
+                [this](const MathInputBinding &binding) { return m_dirtyOutputIds.contains(binding.channelId); });
             if (readsDirty) {
                 markOutputDirty(definition.outputChannelId);
                 grew = true;
             }
         }
     }
-    qCDebug(lcMaths) << "dirty outputs after config change:" << m_dirtyOutputIds.size() << "of"
-            << m_definitions.size();
+    qCDebug(lcMaths) << "dirty outputs after config change:" << m_dirtyOutputIds.size() << "of" << m_definitions.size();
 }
 
 // ---- input resolution ----
@@ -639,7 +632,7 @@ bool PellarisMathsEvaluator::gatherMathInputs(const MathDefinition &definition, 
             continue;
         }
         qCDebug(lcMaths) << "eval skipped for" << name << "- input channel" << id.raw()
-                << "not in log and not available as synthetic data";
+                         << "not in log and not available as synthetic data";
         return false;
     }
     if (load.isEmpty())
@@ -719,8 +712,8 @@ QList<double> defaultTimeGrid(const LogFile *log)
     const double steps = std::ceil((end - start) / PellarisMathsEvaluator::defaultGridStep);
     qsizetype count = qsizetype(std::min<double>(steps, double(PellarisMathsEvaluator::maxDefaultGridPoints)));
     if (steps > double(PellarisMathsEvaluator::maxDefaultGridPoints)) {
-        qCWarning(lcMaths) << "default time grid cut at" << count << "points: the log spans"
-                   << (end - start) / 1e6 << "s";
+        qCWarning(lcMaths) << "default time grid cut at" << count << "points: the log spans" << (end - start) / 1e6
+                           << "s";
     }
     grid.reserve(count);
     for (double x = start; x < end && grid.size() < count; x += PellarisMathsEvaluator::defaultGridStep)
@@ -868,8 +861,7 @@ void PellarisMathsEvaluator::evaluateContinuousDefinition(MathDefinition &defini
     }
 }
 
-void PellarisMathsEvaluator::evaluateEventDefinition(MathDefinition &definition, LogFile *log,
-                                                     ChannelSeriesMap &result)
+void PellarisMathsEvaluator::evaluateEventDefinition(MathDefinition &definition, LogFile *log, ChannelSeriesMap &result)
 {
     constexpr double eventStep = 0.01;
     if (definition.expression.evaluationeventid() == 0)
@@ -899,8 +891,8 @@ void PellarisMathsEvaluator::evaluateEventDefinition(MathDefinition &definition,
                 binding.previousTime = t;
             }
         }
-        const double r =
-            definition.program.evaluateExpressionProgram(definition.state, values, eventStep, totalTime, previousResult);
+        const double r = definition.program.evaluateExpressionProgram(definition.state, values, eventStep, totalTime,
+                                                                      previousResult);
         previousResult = r;
         if (!std::isnan(t) && !std::isnan(r))
             output.append({t, r});
@@ -968,7 +960,7 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
     if (m_definitions.empty()) {
         if (result.isEmpty()) {
             qCDebug(lcMaths) << "compute skipped - no compiled expressions or tables"
-                    << "(math config has" << m_mathConfig.groups_size() << "group(s))";
+                             << "(math config has" << m_mathConfig.groups_size() << "group(s))";
         }
         m_dirtyOutputIds.clear();
         clearTablesDirty();
@@ -995,9 +987,9 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
     }
 
     qCDebug(lcMaths) << "computing" << m_definitions.size() << "expression(s) against log with"
-            << log->channelIds().size() << "logged channel(s)," << (demand ? "demand" : "full") << "mode,"
-            << (demand ? qsizetype(needed.size()) : qsizetype(m_definitions.size())) << "required,"
-            << m_dirtyOutputIds.size() << "dirty definition(s)," << result.size() << "table seed series";
+                     << log->channelIds().size() << "logged channel(s)," << (demand ? "demand" : "full") << "mode,"
+                     << (demand ? qsizetype(needed.size()) : qsizetype(m_definitions.size())) << "required,"
+                     << m_dirtyOutputIds.size() << "dirty definition(s)," << result.size() << "table seed series";
 
     int reused = 0;
     int evaluated = 0;
@@ -1017,8 +1009,8 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
                 const auto produced = result.constFind(id);
                 if (produced != result.cend())
                     rememberProduced(log, id, *produced);
-                qCDebug(lcMaths) << QString::fromStdString(definition.expression.name()) << "-> output"
-                        << id.raw() << ":" << (result.value(id).size() - before) << "point(s)";
+                qCDebug(lcMaths) << QString::fromStdString(definition.expression.name()) << "-> output" << id.raw()
+                                 << ":" << (result.value(id).size() - before) << "point(s)";
                 continue;
             }
         } else if (!current) {
@@ -1028,8 +1020,8 @@ ChannelSeriesMap PellarisMathsEvaluator::computeMathChannels(LogFile *log, const
         result.insert(id, previousOutputs.value(id));
         ++reused;
     }
-    qCDebug(lcMaths) << "demand compute: reused" << reused << ", evaluated" << evaluated
-            << ", skippedUnneeded" << skippedUnneeded;
+    qCDebug(lcMaths) << "demand compute: reused" << reused << ", evaluated" << evaluated << ", skippedUnneeded"
+                     << skippedUnneeded;
 
     if (m_tablesEvaluator) {
         const ChannelSeriesMap tables = computeTables(log, previousOutputs, result, changedIds);

@@ -43,8 +43,8 @@ class TableView
 {
 public:
     explicit TableView(const api::Table &table)
-        : m_columns(table.columnheaders().data()), m_nc(table.columnheaders_size()),
-          m_rows(table.rowheaders().data()), m_nr(table.rowheaders_size())
+        : m_columns(table.columnheaders().data()), m_nc(table.columnheaders_size()), m_rows(table.rowheaders().data()),
+          m_nr(table.rowheaders_size())
     {
         m_cells.reserve(size_t(table.rows_size()));
         for (const api::TableRow &row : table.rows())
@@ -150,8 +150,8 @@ std::vector<double> fallbackTimeBase(const LogFile *logFile, const QString &name
         return times;
     double steps = std::ceil((end - start) / PellarisTablesEvaluator::fallbackTimeStep);
     if (steps > double(PellarisTablesEvaluator::maxFallbackTimeBasePoints)) {
-        qCWarning(lcTables).noquote() << name << "- time base of" << qint64(steps)
-                             << "points cut to" << PellarisTablesEvaluator::maxFallbackTimeBasePoints;
+        qCWarning(lcTables).noquote() << name << "- time base of" << qint64(steps) << "points cut to"
+                                      << PellarisTablesEvaluator::maxFallbackTimeBasePoints;
         steps = double(PellarisTablesEvaluator::maxFallbackTimeBasePoints);
     }
     times.reserve(size_t(steps));
@@ -248,8 +248,7 @@ std::vector<double> buildTimeBase(const QList<ChannelSeriesPoint> &columnSeries,
 
 PellarisTablesEvaluator::PellarisTablesEvaluator(QObject *parent, LogChannelRegistry *registry)
     : QObject(parent), m_registry(registry)
-{
-}
+{ }
 
 bool PellarisTablesEvaluator::setTableConfig(const QByteArray &bytes)
 {
@@ -404,8 +403,8 @@ ChannelSeriesMap PellarisTablesEvaluator::computeTables(LogFile *logFile, const 
         ++evaluated;
         if (evaluatedIds)
             evaluatedIds->insert(output);
-        qCDebug(lcTables).nospace() << qUtf8Printable(table.name) << " -> output " << table.outputId
-                          << ": " << (produced != result.cend() ? produced->size() : 0) << " point(s)";
+        qCDebug(lcTables).nospace() << qUtf8Printable(table.name) << " -> output " << table.outputId << ": "
+                                    << (produced != result.cend() ? produced->size() : 0) << " point(s)";
     }
     if (incremental)
         qCDebug(lcTables) << "incremental compute: reused" << reused << ", evaluated" << evaluated;
@@ -421,18 +420,18 @@ void PellarisTablesEvaluator::evaluateTable(const CompiledTable &table, LogFile 
         return;
     bool rowFound = false;
     bool columnFound = false;
-    const QList<ChannelSeriesPoint> rowSeries =
-        fetchAxisSeries(table.rowChannelId, logFile, working, constantOverrides, rowFound);
-    const QList<ChannelSeriesPoint> columnSeries =
-        fetchAxisSeries(table.columnChannelId, logFile, working, constantOverrides, columnFound);
+    const QList<ChannelSeriesPoint> rowSeries = fetchAxisSeries(table.rowChannelId, logFile, working, constantOverrides,
+                                                                rowFound);
+    const QList<ChannelSeriesPoint> columnSeries = fetchAxisSeries(table.columnChannelId, logFile, working,
+                                                                   constantOverrides, columnFound);
     if (!rowFound) {
         qCDebug(lcTables).noquote() << "eval skipped for" << table.name << "- row axis" << table.rowChannelId
-                << "has no data";
+                                    << "has no data";
         return;
     }
     if (!columnFound) {
         qCDebug(lcTables).noquote() << "eval skipped for" << table.name << "- column axis" << table.columnChannelId
-                << "has no data";
+                                    << "has no data";
         return;
     }
     std::vector<double> times = tables::buildTimeBase(columnSeries, rowSeries);
@@ -454,8 +453,8 @@ void PellarisTablesEvaluator::evaluateTable(const CompiledTable &table, LogFile 
     qsizetype rowCursor = 0;
     qsizetype columnCursor = 0;
     for (const double time : times) {
-        const double row =
-            table.rowChannelId ? tables::sampleSeries(rowSeries, time, rowCursor, rowInterpolates) : fixedRow;
+        const double row = table.rowChannelId ? tables::sampleSeries(rowSeries, time, rowCursor, rowInterpolates)
+                                              : fixedRow;
         const double column = table.columnChannelId
             ? tables::sampleSeries(columnSeries, time, columnCursor, columnInterpolates)
             : fixedColumn;

@@ -186,9 +186,8 @@ QVariant getChannelSetting(const PlotChannelSettingsList &list, int index, const
 
 PlotChannelSettingsList setAllChannelsToFullFidelity(const PlotChannelSettingsList &list)
 {
-    const bool anyMissing = std::any_of(list.cbegin(), list.cend(), [](const PlotChannelSettings &s) {
-        return !s.fullFidelity;
-    });
+    const bool anyMissing = std::any_of(list.cbegin(), list.cend(),
+                                        [](const PlotChannelSettings &s) { return !s.fullFidelity; });
     if (!anyMissing)
         return list;
     PlotChannelSettingsList edited = list;
@@ -272,8 +271,8 @@ PlotChannelSettingsList fillRangeIncrement(const PlotChannelSettingsList &list, 
     return edited;
 }
 
-PlotChannelSettingsList fillRangeInterpolate(const PlotChannelSettingsList &list, int index, double start,
-                                             double end, int values)
+PlotChannelSettingsList fillRangeInterpolate(const PlotChannelSettingsList &list, int index, double start, double end,
+                                             int values)
 {
     if (!validIndex(list, index) || values < kMinimumRangeFill || values > kMaximumRangeFill)
         return list;

@@ -163,8 +163,8 @@ PlotChannelSettingsList setRangeCount(const PlotChannelSettingsList &list, int i
 PlotChannelSettingsList setRangeValue(const PlotChannelSettingsList &list, int index, int rangeIndex, double value);
 PlotChannelSettingsList fillRangeIncrement(const PlotChannelSettingsList &list, int index, double start, double end,
                                            double increment);
-PlotChannelSettingsList fillRangeInterpolate(const PlotChannelSettingsList &list, int index, double start,
-                                             double end, int values);
+PlotChannelSettingsList fillRangeInterpolate(const PlotChannelSettingsList &list, int index, double start, double end,
+                                             int values);
 
 } // namespace PlotChannelSettingsEdits
 

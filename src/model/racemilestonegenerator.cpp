@@ -29,15 +29,11 @@ void takeEndFrom(RaceMilestoneInformation &milestone, const RaceMilestoneInforma
 } // namespace
 
 RaceMilestoneGenerator::RaceMilestoneGenerator(QObject *model, EventLoader *events)
-    : QObject(model)
-    , m_model(model, "RaceMilestoneGenerator:")
-    , m_events(events)
+    : QObject(model), m_model(model, "RaceMilestoneGenerator:"), m_events(events)
 {
     connect(this, &RaceMilestoneGenerator::trackMapInformationChanged, this, &RaceMilestoneGenerator::recompute);
-    connect(this, &RaceMilestoneGenerator::carPathTemporalCoordinatesChanged, this,
-            &RaceMilestoneGenerator::recompute);
-    connect(this, &RaceMilestoneGenerator::carPathSpatialCoordinatesChanged, this,
-            &RaceMilestoneGenerator::recompute);
+    connect(this, &RaceMilestoneGenerator::carPathTemporalCoordinatesChanged, this, &RaceMilestoneGenerator::recompute);
+    connect(this, &RaceMilestoneGenerator::carPathSpatialCoordinatesChanged, this, &RaceMilestoneGenerator::recompute);
 }
 
 LogFile *RaceMilestoneGenerator::logFile() const
@@ -59,7 +55,8 @@ bool RaceMilestoneGenerator::set_trackMapInformation(const TrackMapInformation &
 
 bool RaceMilestoneGenerator::set_carPathTemporalCoordinates(const CarPathTemporalCoordinates &value)
 {
-    return assign(this, m_carPathTemporalCoordinates, value, &RaceMilestoneGenerator::carPathTemporalCoordinatesChanged);
+    return assign(this, m_carPathTemporalCoordinates, value,
+                  &RaceMilestoneGenerator::carPathTemporalCoordinatesChanged);
 }
 
 bool RaceMilestoneGenerator::set_carPathTimeValues(const CarPathTemporalCoordinates &value)

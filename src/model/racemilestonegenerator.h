@@ -21,24 +21,23 @@ class RaceMilestoneGenerator : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("logfile.h")
-    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation
-                   NOTIFY trackMapInformationChanged)
+    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation NOTIFY
+                   trackMapInformationChanged)
     Q_PROPERTY(CarPathTemporalCoordinates carPathTemporalCoordinates READ carPathTemporalCoordinates WRITE
                    set_carPathTemporalCoordinates NOTIFY carPathTemporalCoordinatesChanged)
-    Q_PROPERTY(CarPathTemporalCoordinates carPathTimeValues READ carPathTimeValues WRITE set_carPathTimeValues
-                   NOTIFY carPathTimeValuesChanged)
+    Q_PROPERTY(CarPathTemporalCoordinates carPathTimeValues READ carPathTimeValues WRITE set_carPathTimeValues NOTIFY
+                   carPathTimeValuesChanged)
     Q_PROPERTY(CarPathTemporalCoordinates carPathDistanceValues READ carPathDistanceValues WRITE
                    set_carPathDistanceValues NOTIFY carPathDistanceValuesChanged)
     Q_PROPERTY(CarPathSpatialCoordinates carPathSpatialCoordinates READ carPathSpatialCoordinates WRITE
                    set_carPathSpatialCoordinates NOTIFY carPathSpatialCoordinatesChanged)
     Q_PROPERTY(LogXValue endOfLogTime READ endOfLogTime WRITE set_endOfLogTime NOTIFY endOfLogTimeChanged)
-    Q_PROPERTY(LogXValue endOfLogDistance READ endOfLogDistance WRITE set_endOfLogDistance NOTIFY
-                   endOfLogDistanceChanged)
+    Q_PROPERTY(
+        LogXValue endOfLogDistance READ endOfLogDistance WRITE set_endOfLogDistance NOTIFY endOfLogDistanceChanged)
     Q_PROPERTY(LogXValue endOfLogX READ endOfLogX WRITE set_endOfLogX NOTIFY endOfLogXChanged)
     Q_PROPERTY(LogFile *logFile READ logFile WRITE set_logFile NOTIFY logFileChanged)
     Q_PROPERTY(LogXValue timeOffsetUS READ timeOffsetUS WRITE set_timeOffsetUS NOTIFY timeOffsetUSChanged)
-    Q_PROPERTY(LogXValue distanceOffsetM READ distanceOffsetM WRITE set_distanceOffsetM NOTIFY
-                   distanceOffsetMChanged)
+    Q_PROPERTY(LogXValue distanceOffsetM READ distanceOffsetM WRITE set_distanceOffsetM NOTIFY distanceOffsetMChanged)
     Q_PROPERTY(LogXValue offsetX READ offsetX WRITE set_offsetX NOTIFY offsetXChanged)
     Q_PROPERTY(QList<SectorGroup> sectorGroups READ sectorGroups WRITE set_sectorGroups NOTIFY sectorGroupsChanged)
     Q_PROPERTY(QList<RaceMilestoneInformation> raceMilestones READ raceMilestones WRITE set_raceMilestones NOTIFY
@@ -107,7 +106,12 @@ private slots:
     void recompute();
 
 private:
-    enum class Source { None, DistanceMarkers, Beacons, Track };
+    enum class Source {
+        None,
+        DistanceMarkers,
+        Beacons,
+        Track
+    };
 
     void generateDistanceMarkerMilestones();
     bool generateBeaconMilestones();

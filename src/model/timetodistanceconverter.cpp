@@ -43,8 +43,14 @@ double lookup(const DistanceTimePoints &points, double x, Key key, Value value)
     return sign * interpolate(key(before), key(*after), value(before), value(*after), x);
 }
 
-double distanceOf(const QPointF &p) { return p.x(); }
-double timeOf(const QPointF &p) { return p.y(); }
+double distanceOf(const QPointF &p)
+{
+    return p.x();
+}
+double timeOf(const QPointF &p)
+{
+    return p.y();
+}
 
 } // namespace
 

@@ -156,10 +156,9 @@ void RaceMilestoneGenerator::generateTrackCrossingMilestones()
         if (hasNaN(previous.point)) {
             lapCounter = 0;
         } else {
-            const PlaneBox movement{std::min(previous.point.x(), current.point.x()),
-                                     std::max(previous.point.x(), current.point.x()),
-                                     std::min(previous.point.z(), current.point.z()),
-                                     std::max(previous.point.z(), current.point.z())};
+            const PlaneBox movement{
+                std::min(previous.point.x(), current.point.x()), std::max(previous.point.x(), current.point.x()),
+                std::min(previous.point.z(), current.point.z()), std::max(previous.point.z(), current.point.z())};
             for (qsizetype g = 0; g < groups.size(); ++g) {
                 const SectorGroup &group = groups.at(g);
                 const QList<PlaneBox> &lineBoxes = boxes.at(g);
@@ -168,8 +167,8 @@ void RaceMilestoneGenerator::generateTrackCrossingMilestones()
                     if (!boxesMayMeet(lineBoxes.at(line), movement)
                         || !testLineCrossing(group.sectors.at(line), previous.point, current.point, &crossing))
                         continue;
-                    const RaceMilestoneInformation m =
-                        buildCrossingMilestone(group, line, previous, current, crossing, lapCounter);
+                    const RaceMilestoneInformation m = buildCrossingMilestone(group, line, previous, current, crossing,
+                                                                              lapCounter);
                     if (m.type != MilestoneType::invalid && m.lapIndex >= 0 && !std::isnan(m.startX))
                         milestones.append(m);
                     break;

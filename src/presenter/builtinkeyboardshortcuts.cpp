@@ -11,8 +11,8 @@ constexpr Qt::KeyboardModifiers kControlShift = Qt::ControlModifier | Qt::ShiftM
 
 void appendShortcut(ListModel<KeyboardShortcut> *model, const char *name, const char *description, int code)
 {
-    model->append(std::make_unique<KeyboardShortcut>(QString::fromUtf8(name), QString::fromUtf8(description),
-                                                     quint32(code)));
+    model->append(
+        std::make_unique<KeyboardShortcut>(QString::fromUtf8(name), QString::fromUtf8(description), quint32(code)));
 }
 
 } // namespace
@@ -53,8 +53,8 @@ const std::array<ModifiedKeyShortcut, 13> modifiedKeyShortcuts = {{
     {"toggleWorkspaceAuxPage", "Toggle Auxilary Page", kControl, Qt::Key_QuoteLeft},
     {"reduceOffsetOfSelectedActiveSectionFast", "Quickly Reduce Offset of the Selected Active Section", kControl,
      Qt::Key_Comma},
-    {"increaseOffsetOfSelectedActiveSectionFast", "Quickly Increase Offset of the Selected Active Section",
-     kControl, Qt::Key_Period},
+    {"increaseOffsetOfSelectedActiveSectionFast", "Quickly Increase Offset of the Selected Active Section", kControl,
+     Qt::Key_Period},
 }};
 
 void loadKeyboardShortcuts(ListModel<KeyboardShortcut> *model)

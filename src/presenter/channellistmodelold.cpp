@@ -51,8 +51,11 @@ QVariant ChannelListModelOLD::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ChannelListModelOLD::roleNames() const
 {
     return {
-        {NameRole, "name"},       {UnitsRole, "units"},
-        {ChannelIdRole, "channelID"}, {PresentInLogRole, "presentInLog"},
-        {VariableNameRole, "variableName"}, {EventRole, "event"},
+        {NameRole, "name"},
+        {UnitsRole, "units"},
+        {ChannelIdRole, "channelID"},
+        {PresentInLogRole, "presentInLog"},
+        {VariableNameRole, "variableName"},
+        {EventRole, "event"},
     };
 }

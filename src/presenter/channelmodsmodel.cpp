@@ -11,7 +11,7 @@ constexpr int kMaximumDecPlaces = 12;
 
 } // namespace
 
-ChannelModsModel::ChannelModsModel(QObject *parent) : QAbstractListModel(parent) {}
+ChannelModsModel::ChannelModsModel(QObject *parent) : QAbstractListModel(parent) { }
 
 bool ChannelModsModel::isModified(const ChannelModsRow &row)
 {
@@ -85,8 +85,8 @@ Qt::ItemFlags ChannelModsModel::flags(const QModelIndex &index) const
 
 QHash<int, QByteArray> ChannelModsModel::roleNames() const
 {
-    return {{ChannelIdRole, "channelID"}, {NameRole, "name"},     {UnitsRole, "units"},
-            {DecPlacesRole, "decPlaces"}, {ScaleRole, "scale"},   {OffsetRole, "offset"},
+    return {{ChannelIdRole, "channelID"}, {NameRole, "name"},   {UnitsRole, "units"},
+            {DecPlacesRole, "decPlaces"}, {ScaleRole, "scale"}, {OffsetRole, "offset"},
             {ModifiedRole, "modified"}};
 }
 

@@ -7,17 +7,28 @@ namespace {
 const char *roleName(int role)
 {
     switch (role) {
-    case ChannelSetupModel::ChannelIDRole: return "channelID";
-    case ChannelSetupModel::PlotColorRole: return "plotColor";
-    case ChannelSetupModel::LapStatModeRole: return "lapStatMode";
-    case ChannelSetupModel::MinMaxOverrideRole: return "minMaxOverride";
-    case ChannelSetupModel::MinOverrideRole: return "minOverride";
-    case ChannelSetupModel::MaxOverrideRole: return "maxOverride";
-    case ChannelSetupModel::ColorPointsRole: return "colorPoints";
-    case ChannelSetupModel::HiddenRole: return "hidden";
-    case ChannelSetupModel::ColorOverrideRole: return "colorOverride";
-    case ChannelSetupModel::HighlightedRole: return "highlighted";
-    default: return nullptr;
+    case ChannelSetupModel::ChannelIDRole:
+        return "channelID";
+    case ChannelSetupModel::PlotColorRole:
+        return "plotColor";
+    case ChannelSetupModel::LapStatModeRole:
+        return "lapStatMode";
+    case ChannelSetupModel::MinMaxOverrideRole:
+        return "minMaxOverride";
+    case ChannelSetupModel::MinOverrideRole:
+        return "minOverride";
+    case ChannelSetupModel::MaxOverrideRole:
+        return "maxOverride";
+    case ChannelSetupModel::ColorPointsRole:
+        return "colorPoints";
+    case ChannelSetupModel::HiddenRole:
+        return "hidden";
+    case ChannelSetupModel::ColorOverrideRole:
+        return "colorOverride";
+    case ChannelSetupModel::HighlightedRole:
+        return "highlighted";
+    default:
+        return nullptr;
     }
 }
 
@@ -51,17 +62,28 @@ QVariant ChannelSetupModel::data(const QModelIndex &index, int role) const
         return {};
     const PlotChannelSettings &entry = m_plot->channelSettings().at(index.row());
     switch (role) {
-    case ChannelIDRole: return int(entry.channelID);
-    case PlotColorRole: return entry.plotColor;
-    case LapStatModeRole: return entry.lapStatMode;
-    case MinMaxOverrideRole: return entry.minMaxOverride;
-    case MinOverrideRole: return entry.minOverride;
-    case MaxOverrideRole: return entry.maxOverride;
-    case ColorPointsRole: return QVariant::fromValue(entry.colorPoints);
-    case HiddenRole: return entry.hidden;
-    case ColorOverrideRole: return entry.colorOverride;
-    case HighlightedRole: return entry.highlighted;
-    default: return {};
+    case ChannelIDRole:
+        return int(entry.channelID);
+    case PlotColorRole:
+        return entry.plotColor;
+    case LapStatModeRole:
+        return entry.lapStatMode;
+    case MinMaxOverrideRole:
+        return entry.minMaxOverride;
+    case MinOverrideRole:
+        return entry.minOverride;
+    case MaxOverrideRole:
+        return entry.maxOverride;
+    case ColorPointsRole:
+        return QVariant::fromValue(entry.colorPoints);
+    case HiddenRole:
+        return entry.hidden;
+    case ColorOverrideRole:
+        return entry.colorOverride;
+    case HighlightedRole:
+        return entry.highlighted;
+    default:
+        return {};
     }
 }
 

@@ -11,8 +11,9 @@ ChannelValueListModel::ChannelValueListModel(QObject *parent, LogsDataPresenter 
         if (rowCount() > 0)
             emit dataChanged(index(0), index(rowCount() - 1), roles);
     };
-    connect(presenter, &LogsDataPresenter::cursorMeasurementsChanged, this,
-            [allRows] { allRows({ValuesRole, DeltaRole, FormattedValuesRole, FormattedDeltaRole}); });
+    connect(presenter, &LogsDataPresenter::cursorMeasurementsChanged, this, [allRows] {
+        allRows({ValuesRole, DeltaRole, FormattedValuesRole, FormattedDeltaRole});
+    });
     connect(presenter, &LogsDataPresenter::channelPropertiesChanged, this, [allRows] { allRows({}); });
     connect(presenter, &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged, this, [this] {
         beginResetModel();

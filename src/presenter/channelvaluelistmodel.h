@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 class LogsDataPresenter;
 

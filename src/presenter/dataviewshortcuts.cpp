@@ -30,10 +30,7 @@ const DataViewShortcuts::Row DataViewShortcuts::kRows[] = {
     {"toggleCurrentSectionVisibility", Action::ToggleSection},
 };
 
-DataViewShortcuts::DataViewShortcuts(QObject *parent)
-    : KeyboardTargets(parent)
-{
-}
+DataViewShortcuts::DataViewShortcuts(QObject *parent) : KeyboardTargets(parent) { }
 
 bool DataViewShortcuts::handlePress(const Press &press)
 {

@@ -9,7 +9,7 @@ constexpr int kDateModifiedColumn = 3;
 
 } // namespace
 
-FileSystemModel::FileSystemModel(QObject *parent) : QFileSystemModel(parent) {}
+FileSystemModel::FileSystemModel(QObject *parent) : QFileSystemModel(parent) { }
 
 int FileSystemModel::columnCount(const QModelIndex &parent) const
 {

@@ -36,7 +36,7 @@ bool readBool(const QJsonObject &object, const char *key, bool current)
 
 } // namespace
 
-HistogramSettings::HistogramSettings(QObject *parent) : QObject(parent) {}
+HistogramSettings::HistogramSettings(QObject *parent) : QObject(parent) { }
 
 bool HistogramSettings::set_binMax(double binMax)
 {
@@ -90,7 +90,8 @@ bool HistogramSettings::set_yScale(double yScale)
 
 bool HistogramSettings::set_overlaysAffectScale(bool overlaysAffectScale)
 {
-    return assignAndNotify(this, m_overlaysAffectScale, overlaysAffectScale, &HistogramSettings::overlaysAffectScaleChanged);
+    return assignAndNotify(this, m_overlaysAffectScale, overlaysAffectScale,
+                           &HistogramSettings::overlaysAffectScaleChanged);
 }
 
 bool HistogramSettings::set_drawStyle(int drawStyle)

@@ -19,7 +19,8 @@ class HistogramSettings : public QObject
     Q_PROPERTY(bool bumpPositive READ bumpPositive WRITE set_bumpPositive NOTIFY bumpPositiveChanged)
     Q_PROPERTY(bool yAutoScale READ yAutoScale WRITE set_yAutoScale NOTIFY yAutoScaleChanged)
     Q_PROPERTY(double yScale READ yScale WRITE set_yScale NOTIFY yScaleChanged)
-    Q_PROPERTY(bool overlaysAffectScale READ overlaysAffectScale WRITE set_overlaysAffectScale NOTIFY overlaysAffectScaleChanged)
+    Q_PROPERTY(bool overlaysAffectScale READ overlaysAffectScale WRITE set_overlaysAffectScale NOTIFY
+                   overlaysAffectScaleChanged)
     Q_PROPERTY(int drawStyle READ drawStyle WRITE set_drawStyle NOTIFY drawStyleChanged)
     Q_PROPERTY(int tileMode READ tileMode WRITE set_tileMode NOTIFY tileModeChanged)
     Q_PROPERTY(bool tileColumnsAuto READ tileColumnsAuto WRITE set_tileColumnsAuto NOTIFY tileColumnsAutoChanged)
@@ -30,11 +31,20 @@ class HistogramSettings : public QObject
     Q_PROPERTY(QString caption READ caption WRITE set_caption NOTIFY captionChanged)
 
 public:
-    enum DrawStyle { Bar = 0, Line = 1 };
+    enum DrawStyle {
+        Bar = 0,
+        Line = 1
+    };
     Q_ENUM(DrawStyle)
-    enum TileMode { Overlapped = 0, Tiled = 1 };
+    enum TileMode {
+        Overlapped = 0,
+        Tiled = 1
+    };
     Q_ENUM(TileMode)
-    enum BinLabelMode { Auto = 0, Manual = 1 };
+    enum BinLabelMode {
+        Auto = 0,
+        Manual = 1
+    };
     Q_ENUM(BinLabelMode)
 
     explicit HistogramSettings(QObject *parent = nullptr);

@@ -22,8 +22,7 @@ constexpr double kSmallestZoomFactor = 0.1;
 
 } // namespace
 
-KeyboardHandler::KeyboardHandler(QObject *parent)
-    : KeyboardTargets(parent)
+KeyboardHandler::KeyboardHandler(QObject *parent) : KeyboardTargets(parent)
 {
     m_stepTimer.setInterval(int(scrollTickS * 1000));
     m_stepTimer.setTimerType(Qt::PreciseTimer);

@@ -13,7 +13,11 @@ class KeyboardHandler : public KeyboardTargets
     Q_OBJECT
 
 public:
-    enum class ScrollState { Idle, InitialDelay, Scrolling };
+    enum class ScrollState {
+        Idle,
+        InitialDelay,
+        Scrolling
+    };
 
     static constexpr double scrollTickS = 0.002;
     static constexpr double maxScrollElapsedS = 0.033;

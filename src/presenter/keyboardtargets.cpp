@@ -20,10 +20,7 @@ bool assign(KeyboardTargets *owner, QPointer<T> &member, T *value, void (Keyboar
 
 } // namespace
 
-KeyboardTargets::KeyboardTargets(QObject *parent)
-    : QObject(parent)
-{
-}
+KeyboardTargets::KeyboardTargets(QObject *parent) : QObject(parent) { }
 
 bool KeyboardTargets::set_shortcuts(const QVariantMap &shortcuts)
 {

@@ -14,15 +14,15 @@ class KeyboardTargets : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantMap shortcuts READ shortcuts WRITE set_shortcuts NOTIFY shortcutsChanged)
-    Q_PROPERTY(QObject *logsDataPresenter READ logsDataPresenter WRITE set_logsDataPresenter NOTIFY
-                   logsDataPresenterChanged)
+    Q_PROPERTY(
+        QObject *logsDataPresenter READ logsDataPresenter WRITE set_logsDataPresenter NOTIFY logsDataPresenterChanged)
     Q_PROPERTY(QObject *logsSummaryPresenter READ logsSummaryPresenter WRITE set_logsSummaryPresenter NOTIFY
                    logsSummaryPresenterChanged)
     Q_PROPERTY(QObject *layoutPresenter READ layoutPresenter WRITE set_layoutPresenter NOTIFY layoutPresenterChanged)
     Q_PROPERTY(QObject *workspacePresenter READ workspacePresenter WRITE set_workspacePresenter NOTIFY
                    workspacePresenterChanged)
-    Q_PROPERTY(QObject *settingsPresenter READ settingsPresenter WRITE set_settingsPresenter NOTIFY
-                   settingsPresenterChanged)
+    Q_PROPERTY(
+        QObject *settingsPresenter READ settingsPresenter WRITE set_settingsPresenter NOTIFY settingsPresenterChanged)
 
 public:
     // A key press as the handlers see it.

@@ -104,16 +104,48 @@ QAbstractItemModel *LayoutPresenter::pageFileSystemModel() const
     return m_fileSystemFilter;
 }
 
-bool LayoutPresenter::set_selectedSubWindowIndex(int v) { return assignAndNotify(this, m_selectedSubWindowIndex, v, &LayoutPresenter::selectedSubWindowIndexChanged); }
-bool LayoutPresenter::set_auxPageSplitRatio(double v) { return assignAndNotify(this, m_auxPageSplitRatio, v, &LayoutPresenter::auxPageSplitRatioChanged); }
-bool LayoutPresenter::set_doubleDeckerPlotsSplitRatio(double v) { return assignAndNotify(this, m_doubleDeckerPlotsSplitRatio, v, &LayoutPresenter::doubleDeckerPlotsSplitRatioChanged); }
-bool LayoutPresenter::set_rhsDoubleDeckerPlotsSplitRatio(double v) { return assignAndNotify(this, m_rhsDoubleDeckerPlotsSplitRatio, v, &LayoutPresenter::rhsDoubleDeckerPlotsSplitRatioChanged); }
-bool LayoutPresenter::set_horisontalSplitRatio(double v) { return assignAndNotify(this, m_horisontalSplitRatio, v, &LayoutPresenter::horisontalSplitRatioChanged); }
-bool LayoutPresenter::set_layoutMode(int v) { return assignAndNotify(this, m_layoutMode, v, &LayoutPresenter::layoutModeChanged); }
-bool LayoutPresenter::set_auxPageVisible(bool v) { return assignAndNotify(this, m_auxPageVisible, v, &LayoutPresenter::auxPageVisibleChanged); }
-bool LayoutPresenter::set_layoutEditing(bool v) { return assignAndNotify(this, m_layoutEditing, v, &LayoutPresenter::layoutEditingChanged); }
-bool LayoutPresenter::set_showLaps(bool v) { return assignAndNotify(this, m_showLaps, v, &LayoutPresenter::showLapsChanged); }
-bool LayoutPresenter::set_isPrimaryWindow(bool v) { return assignAndNotify(this, m_isPrimaryWindow, v, &LayoutPresenter::isPrimaryWindowChanged); }
+bool LayoutPresenter::set_selectedSubWindowIndex(int v)
+{
+    return assignAndNotify(this, m_selectedSubWindowIndex, v, &LayoutPresenter::selectedSubWindowIndexChanged);
+}
+bool LayoutPresenter::set_auxPageSplitRatio(double v)
+{
+    return assignAndNotify(this, m_auxPageSplitRatio, v, &LayoutPresenter::auxPageSplitRatioChanged);
+}
+bool LayoutPresenter::set_doubleDeckerPlotsSplitRatio(double v)
+{
+    return assignAndNotify(this, m_doubleDeckerPlotsSplitRatio, v,
+                           &LayoutPresenter::doubleDeckerPlotsSplitRatioChanged);
+}
+bool LayoutPresenter::set_rhsDoubleDeckerPlotsSplitRatio(double v)
+{
+    return assignAndNotify(this, m_rhsDoubleDeckerPlotsSplitRatio, v,
+                           &LayoutPresenter::rhsDoubleDeckerPlotsSplitRatioChanged);
+}
+bool LayoutPresenter::set_horisontalSplitRatio(double v)
+{
+    return assignAndNotify(this, m_horisontalSplitRatio, v, &LayoutPresenter::horisontalSplitRatioChanged);
+}
+bool LayoutPresenter::set_layoutMode(int v)
+{
+    return assignAndNotify(this, m_layoutMode, v, &LayoutPresenter::layoutModeChanged);
+}
+bool LayoutPresenter::set_auxPageVisible(bool v)
+{
+    return assignAndNotify(this, m_auxPageVisible, v, &LayoutPresenter::auxPageVisibleChanged);
+}
+bool LayoutPresenter::set_layoutEditing(bool v)
+{
+    return assignAndNotify(this, m_layoutEditing, v, &LayoutPresenter::layoutEditingChanged);
+}
+bool LayoutPresenter::set_showLaps(bool v)
+{
+    return assignAndNotify(this, m_showLaps, v, &LayoutPresenter::showLapsChanged);
+}
+bool LayoutPresenter::set_isPrimaryWindow(bool v)
+{
+    return assignAndNotify(this, m_isPrimaryWindow, v, &LayoutPresenter::isPrimaryWindowChanged);
+}
 
 void LayoutPresenter::setCurrentWorkspaceName(const QString &name)
 {
@@ -191,8 +223,14 @@ void LayoutPresenter::closeAllPages()
         pages->closeAllPages();
 }
 
-void LayoutPresenter::duplicateWindow() { emit duplicateWindowRequest(); }
-void LayoutPresenter::closeWindow() { emit closeWindowRequest(); }
+void LayoutPresenter::duplicateWindow()
+{
+    emit duplicateWindowRequest();
+}
+void LayoutPresenter::closeWindow()
+{
+    emit closeWindowRequest();
+}
 
 void LayoutPresenter::updateAllPlottedChannelIds()
 {

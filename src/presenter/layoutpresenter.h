@@ -27,22 +27,30 @@ class SettingsPresenter;
 class LayoutPresenter : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int selectedSubWindowIndex READ selectedSubWindowIndex WRITE set_selectedSubWindowIndex NOTIFY selectedSubWindowIndexChanged)
+    Q_PROPERTY(int selectedSubWindowIndex READ selectedSubWindowIndex WRITE set_selectedSubWindowIndex NOTIFY
+                   selectedSubWindowIndexChanged)
     Q_PROPERTY(QList<PagesPresenter *> pagesPresenters READ pagesPresenters NOTIFY pagesPresentersChanged)
-    Q_PROPERTY(double auxPageSplitRatio READ auxPageSplitRatio WRITE set_auxPageSplitRatio NOTIFY auxPageSplitRatioChanged)
-    Q_PROPERTY(double doubleDeckerPlotsSplitRatio READ doubleDeckerPlotsSplitRatio WRITE set_doubleDeckerPlotsSplitRatio NOTIFY doubleDeckerPlotsSplitRatioChanged)
-    Q_PROPERTY(double rhsDoubleDeckerPlotsSplitRatio READ rhsDoubleDeckerPlotsSplitRatio WRITE set_rhsDoubleDeckerPlotsSplitRatio NOTIFY rhsDoubleDeckerPlotsSplitRatioChanged)
-    Q_PROPERTY(double horisontalSplitRatio READ horisontalSplitRatio WRITE set_horisontalSplitRatio NOTIFY horisontalSplitRatioChanged)
+    Q_PROPERTY(
+        double auxPageSplitRatio READ auxPageSplitRatio WRITE set_auxPageSplitRatio NOTIFY auxPageSplitRatioChanged)
+    Q_PROPERTY(double doubleDeckerPlotsSplitRatio READ doubleDeckerPlotsSplitRatio WRITE set_doubleDeckerPlotsSplitRatio
+                   NOTIFY doubleDeckerPlotsSplitRatioChanged)
+    Q_PROPERTY(double rhsDoubleDeckerPlotsSplitRatio READ rhsDoubleDeckerPlotsSplitRatio WRITE
+                   set_rhsDoubleDeckerPlotsSplitRatio NOTIFY rhsDoubleDeckerPlotsSplitRatioChanged)
+    Q_PROPERTY(double horisontalSplitRatio READ horisontalSplitRatio WRITE set_horisontalSplitRatio NOTIFY
+                   horisontalSplitRatioChanged)
     Q_PROPERTY(int layoutMode READ layoutMode WRITE set_layoutMode NOTIFY layoutModeChanged)
     Q_PROPERTY(bool auxPageVisible READ auxPageVisible WRITE set_auxPageVisible NOTIFY auxPageVisibleChanged)
-    Q_PROPERTY(QList<KavoriId> normalFidelityPlottedChannelIds READ normalFidelityPlottedChannelIds NOTIFY normalFidelityPlottedChannelIdsChanged)
-    Q_PROPERTY(QList<KavoriId> fullFidelityPlottedChannelIds READ fullFidelityPlottedChannelIds NOTIFY fullFidelityPlottedChannelIdsChanged)
+    Q_PROPERTY(QList<KavoriId> normalFidelityPlottedChannelIds READ normalFidelityPlottedChannelIds NOTIFY
+                   normalFidelityPlottedChannelIdsChanged)
+    Q_PROPERTY(QList<KavoriId> fullFidelityPlottedChannelIds READ fullFidelityPlottedChannelIds NOTIFY
+                   fullFidelityPlottedChannelIdsChanged)
     Q_PROPERTY(QList<KavoriId> drawnEventChannelIds READ drawnEventChannelIds NOTIFY drawnEventChannelIdsChanged)
     Q_PROPERTY(QStringListModel *availablePages READ availablePages NOTIFY availablePagesChanged)
     Q_PROPERTY(QString pageFilesFolder READ pageFilesFolder NOTIFY pageFilesFolderChanged)
     Q_PROPERTY(QString layoutFullPathAndFilename READ layoutFullPathAndFilename NOTIFY layoutFullPathAndFilenameChanged)
     Q_PROPERTY(QAbstractItemModel *pageFileSystemModel READ pageFileSystemModel NOTIFY pageFileSystemModelChanged)
-    Q_PROPERTY(QPersistentModelIndex pageFileSystemRootIndex READ pageFileSystemRootIndex NOTIFY pageFileSystemRootIndexChanged)
+    Q_PROPERTY(QPersistentModelIndex pageFileSystemRootIndex READ pageFileSystemRootIndex NOTIFY
+                   pageFileSystemRootIndexChanged)
     Q_PROPERTY(bool layoutEditing READ layoutEditing WRITE set_layoutEditing NOTIFY layoutEditingChanged)
     Q_PROPERTY(bool showLaps READ showLaps WRITE set_showLaps NOTIFY showLapsChanged)
     Q_PROPERTY(bool isPrimaryWindow READ isPrimaryWindow WRITE set_isPrimaryWindow NOTIFY isPrimaryWindowChanged)

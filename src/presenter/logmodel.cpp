@@ -4,8 +4,7 @@
 
 LogModel::LogModel() = default;
 
-LogModel::LogModel(const LogFileSummary &summary)
-    : m_name(summary.fileName), m_pathAndFilename(summary.pathAndFileName)
+LogModel::LogModel(const LogFileSummary &summary) : m_name(summary.fileName), m_pathAndFilename(summary.pathAndFileName)
 {
     appendLaps(summary.laps);
 }

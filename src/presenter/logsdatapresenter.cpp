@@ -36,13 +36,13 @@ const QStringList &logFileNameFilters()
 
 // Equality of the set_ rule: exact, so a NaN always differs; a list that shares its storage with
 // the held one is the same list without its elements being looked at.
-template <typename T>
+template<typename T>
 bool sameValue(const T &a, const T &b)
 {
     return a == b;
 }
 
-template <typename T>
+template<typename T>
 bool sameValue(const QList<T> &a, const QList<T> &b)
 {
     if (a.size() != b.size())
@@ -77,12 +77,8 @@ QMetaMethod findReceiver(const QMetaObject *meta, const char *name)
 
 } // namespace
 
-LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model, Clock &clock,
-                                     TimerFactory makeTimer)
-    : QObject(nullptr),
-      m_logsDataModel(model),
-      m_clock(clock),
-      m_makeTimer(std::move(makeTimer)),
+LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model, Clock &clock, TimerFactory makeTimer)
+    : QObject(nullptr), m_logsDataModel(model), m_clock(clock), m_makeTimer(std::move(makeTimer)),
       m_settingsPresenter(settings)
 {
     const MonotonicDouble::Stamp stamp =
@@ -199,8 +195,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
 
     connectReport("unitsChanged", "onUnitsChanged", Qt::AutoConnection);
     callModel("provideUnitsUpdate");
-    connectToModel(this, "trackMapShortListIndexChanged", "pickFinalTrackMapFromTrackMapShortList",
-                   Qt::AutoConnection);
+    connectToModel(this, "trackMapShortListIndexChanged", "pickFinalTrackMapFromTrackMapShortList", Qt::AutoConnection);
     connectReport("carPathCoordinatesChanged", "onCarPathCoordinatesChanged", Qt::QueuedConnection);
     connectReport("carPathTemporalCoordinateSystemChanged", "onCarPathTemporalCoordinateSystemChanged",
                   Qt::QueuedConnection);
@@ -311,7 +306,7 @@ void LogsDataPresenter::connectToModel(QObject *sender, const char *signal, cons
 
 // ---- setters ---------------------------------------------------------------------------------
 
-template <typename T, typename Signal>
+template<typename T, typename Signal>
 bool LogsDataPresenter::store(T &field, const T &value, Signal changed)
 {
     if (sameValue(field, value))
@@ -365,50 +360,184 @@ bool LogsDataPresenter::set_navigationWidthX(MonotonicDouble::Value value)
     return storeNavigation(m_navigationWidthX, value, &LogsDataPresenter::navigationWidthXChanged);
 }
 
-bool LogsDataPresenter::set_selectedSection(int v) { return store(m_selectedSection, v, &LogsDataPresenter::selectedSectionChanged); }
-bool LogsDataPresenter::set_trackMapShortList(const QStringList &v) { return store(m_trackMapShortList, v, &LogsDataPresenter::trackMapShortListChanged); }
-bool LogsDataPresenter::set_trackMapShortListIndex(int v) { return store(m_trackMapShortListIndex, v, &LogsDataPresenter::trackMapShortListIndexChanged); }
-bool LogsDataPresenter::set_trackMapInformation(const TrackMapInformation &v) { return store(m_trackMapInformation, v, &LogsDataPresenter::trackMapInformationChanged); }
-bool LogsDataPresenter::set_normalFidelityIds(const QList<KavoriId> &v) { return store(m_normalFidelityIds, v, &LogsDataPresenter::normalFidelityIdsChanged); }
-bool LogsDataPresenter::set_fullFidelityIds(const QList<KavoriId> &v) { return store(m_fullFidelityIds, v, &LogsDataPresenter::fullFidelityIdsChanged); }
-bool LogsDataPresenter::set_eventIds(const QList<KavoriId> &v) { return store(m_eventIds, v, &LogsDataPresenter::eventIdsChanged); }
-bool LogsDataPresenter::set_playingLog(bool v) { return store(m_playingLog, v, &LogsDataPresenter::playingLogChanged); }
-bool LogsDataPresenter::set_rootUrl(const QUrl &v) { return store(m_rootUrl, v, &LogsDataPresenter::rootUrlChanged); }
-bool LogsDataPresenter::set_loadingProgress(float v) { return store(m_loadingProgress, v, &LogsDataPresenter::loadingProgressChanged); }
-bool LogsDataPresenter::set_noDistanceData(bool v) { return store(m_noDistanceData, v, &LogsDataPresenter::noDistanceDataChanged); }
-bool LogsDataPresenter::set_referenceFileID(const FileIdentifier &v) { return store(m_referenceFileID, v, &LogsDataPresenter::referenceFileIDChanged); }
-bool LogsDataPresenter::set_referenceLapID(const LapIdentifier &v) { return store(m_referenceLapID, v, &LogsDataPresenter::referenceLapIDChanged); }
-bool LogsDataPresenter::set_cursorPosition(LogXValue v) { return store(m_cursorPosition, v, &LogsDataPresenter::cursorPositionChanged); }
-bool LogsDataPresenter::set_cursorPositions(const QList<LogXValue> &v) { return store(m_cursorPositions, v, &LogsDataPresenter::cursorPositionsChanged); }
-bool LogsDataPresenter::set_selectedLapMarkers(const LapIDToInt &v) { return store(m_selectedLapMarkers, v, &LogsDataPresenter::selectedLapMarkersChanged); }
-bool LogsDataPresenter::set_fileSystemRootIndex(const QPersistentModelIndex &v) { return store(m_fileSystemRootIndex, v, &LogsDataPresenter::fileSystemRootIndexChanged); }
-bool LogsDataPresenter::set_logOpen(bool v) { return store(m_logOpen, v, &LogsDataPresenter::logOpenChanged); }
-bool LogsDataPresenter::set_referenceFileName(const QString &v) { return store(m_referenceFileName, v, &LogsDataPresenter::referenceFileNameChanged); }
-bool LogsDataPresenter::set_firstOverlayFileName(const QString &v) { return store(m_firstOverlayFileName, v, &LogsDataPresenter::firstOverlayFileNameChanged); }
-bool LogsDataPresenter::set_secondOverlayFileName(const QString &v) { return store(m_secondOverlayFileName, v, &LogsDataPresenter::secondOverlayFileNameChanged); }
-bool LogsDataPresenter::set_referenceSectorName(const QString &v) { return store(m_referenceSectorName, v, &LogsDataPresenter::referenceSectorNameChanged); }
-bool LogsDataPresenter::set_firstOverlaySectorName(const QString &v) { return store(m_firstOverlaySectorName, v, &LogsDataPresenter::firstOverlaySectorNameChanged); }
-bool LogsDataPresenter::set_secondOverlaySectorName(const QString &v) { return store(m_secondOverlaySectorName, v, &LogsDataPresenter::secondOverlaySectorNameChanged); }
-bool LogsDataPresenter::set_sectionCount(int v) { return store(m_sectionCount, v, &LogsDataPresenter::sectionCountChanged); }
-bool LogsDataPresenter::set_loadingOrClosing(bool v) { return store(m_loadingOrClosing, v, &LogsDataPresenter::loadingOrClosingChanged); }
-bool LogsDataPresenter::set_allIds(const QList<KavoriId::Raw> &v) { return store(m_allIds, v, &LogsDataPresenter::allIdsChanged); }
-bool LogsDataPresenter::set_channelsWithAvailableDataInSelectedLog(const QList<KavoriId::Raw> &v) { return store(m_channelsWithAvailableDataInSelectedLog, v, &LogsDataPresenter::channelsWithAvailableDataInSelectedLogChanged); }
-bool LogsDataPresenter::set_loggedChannels(const QList<KavoriId::Raw> &v) { return store(m_loggedChannels, v, &LogsDataPresenter::loggedChannelsChanged); }
-bool LogsDataPresenter::set_channelsWithAvailableDataInAtLeastOneLog(const QList<KavoriId::Raw> &v) { return store(m_channelsWithAvailableDataInAtLeastOneLog, v, &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged); }
-bool LogsDataPresenter::set_userIds(const QList<KavoriId::Raw> &v) { return store(m_userIds, v, &LogsDataPresenter::userIdsChanged); }
-bool LogsDataPresenter::set_enumChannels(const QSet<KavoriId> &v) { return store(m_enumChannels, v, &LogsDataPresenter::enumChannelsChanged); }
-bool LogsDataPresenter::set_enumIntToText(const EnumIntToText &v) { return store(m_enumIntToText, v, &LogsDataPresenter::enumIntToTextChanged); }
-bool LogsDataPresenter::set_channelProperties(const ChannelIdToProperties &v) { return store(m_channelProperties, v, &LogsDataPresenter::channelPropertiesChanged); }
-bool LogsDataPresenter::set_channelProps(const QVariantMap &v) { return store(m_channelProps, v, &LogsDataPresenter::channelPropsChanged); }
-bool LogsDataPresenter::set_xAxisScaleFactor(double v) { return store(m_xAxisScaleFactor, v, &LogsDataPresenter::xAxisScaleFactorChanged); }
-bool LogsDataPresenter::set_xAxisMode(XAxis::XAxisMode v) { return store(m_xAxisMode, v, &LogsDataPresenter::xAxisModeChanged); }
-bool LogsDataPresenter::set_isDistanceMode(bool v) { return store(m_isDistanceMode, v, &LogsDataPresenter::isDistanceModeChanged); }
-bool LogsDataPresenter::set_sectorGroups(const QList<SectorGroup> &v) { return store(m_sectorGroups, v, &LogsDataPresenter::sectorGroupsChanged); }
-bool LogsDataPresenter::set_raceMilestones(const QList<RaceMilestoneInformation> &v) { return store(m_raceMilestones, v, &LogsDataPresenter::raceMilestonesChanged); }
-bool LogsDataPresenter::set_rootPath(const QString &v) { return store(m_rootPath, v, &LogsDataPresenter::rootPathChanged); }
-bool LogsDataPresenter::set_busy(bool v) { return store(m_busy, v, &LogsDataPresenter::busyChanged); }
-bool LogsDataPresenter::set_circuitOrDragMode(CircuitOrDrag::CircuitOrDragMode v) { return store(m_circuitOrDragMode, v, &LogsDataPresenter::circuitOrDragModeChanged); }
-bool LogsDataPresenter::set_mathCompileMessages(const QVariantMap &v) { return store(m_mathCompileMessages, v, &LogsDataPresenter::mathCompileMessagesChanged); }
+bool LogsDataPresenter::set_selectedSection(int v)
+{
+    return store(m_selectedSection, v, &LogsDataPresenter::selectedSectionChanged);
+}
+bool LogsDataPresenter::set_trackMapShortList(const QStringList &v)
+{
+    return store(m_trackMapShortList, v, &LogsDataPresenter::trackMapShortListChanged);
+}
+bool LogsDataPresenter::set_trackMapShortListIndex(int v)
+{
+    return store(m_trackMapShortListIndex, v, &LogsDataPresenter::trackMapShortListIndexChanged);
+}
+bool LogsDataPresenter::set_trackMapInformation(const TrackMapInformation &v)
+{
+    return store(m_trackMapInformation, v, &LogsDataPresenter::trackMapInformationChanged);
+}
+bool LogsDataPresenter::set_normalFidelityIds(const QList<KavoriId> &v)
+{
+    return store(m_normalFidelityIds, v, &LogsDataPresenter::normalFidelityIdsChanged);
+}
+bool LogsDataPresenter::set_fullFidelityIds(const QList<KavoriId> &v)
+{
+    return store(m_fullFidelityIds, v, &LogsDataPresenter::fullFidelityIdsChanged);
+}
+bool LogsDataPresenter::set_eventIds(const QList<KavoriId> &v)
+{
+    return store(m_eventIds, v, &LogsDataPresenter::eventIdsChanged);
+}
+bool LogsDataPresenter::set_playingLog(bool v)
+{
+    return store(m_playingLog, v, &LogsDataPresenter::playingLogChanged);
+}
+bool LogsDataPresenter::set_rootUrl(const QUrl &v)
+{
+    return store(m_rootUrl, v, &LogsDataPresenter::rootUrlChanged);
+}
+bool LogsDataPresenter::set_loadingProgress(float v)
+{
+    return store(m_loadingProgress, v, &LogsDataPresenter::loadingProgressChanged);
+}
+bool LogsDataPresenter::set_noDistanceData(bool v)
+{
+    return store(m_noDistanceData, v, &LogsDataPresenter::noDistanceDataChanged);
+}
+bool LogsDataPresenter::set_referenceFileID(const FileIdentifier &v)
+{
+    return store(m_referenceFileID, v, &LogsDataPresenter::referenceFileIDChanged);
+}
+bool LogsDataPresenter::set_referenceLapID(const LapIdentifier &v)
+{
+    return store(m_referenceLapID, v, &LogsDataPresenter::referenceLapIDChanged);
+}
+bool LogsDataPresenter::set_cursorPosition(LogXValue v)
+{
+    return store(m_cursorPosition, v, &LogsDataPresenter::cursorPositionChanged);
+}
+bool LogsDataPresenter::set_cursorPositions(const QList<LogXValue> &v)
+{
+    return store(m_cursorPositions, v, &LogsDataPresenter::cursorPositionsChanged);
+}
+bool LogsDataPresenter::set_selectedLapMarkers(const LapIDToInt &v)
+{
+    return store(m_selectedLapMarkers, v, &LogsDataPresenter::selectedLapMarkersChanged);
+}
+bool LogsDataPresenter::set_fileSystemRootIndex(const QPersistentModelIndex &v)
+{
+    return store(m_fileSystemRootIndex, v, &LogsDataPresenter::fileSystemRootIndexChanged);
+}
+bool LogsDataPresenter::set_logOpen(bool v)
+{
+    return store(m_logOpen, v, &LogsDataPresenter::logOpenChanged);
+}
+bool LogsDataPresenter::set_referenceFileName(const QString &v)
+{
+    return store(m_referenceFileName, v, &LogsDataPresenter::referenceFileNameChanged);
+}
+bool LogsDataPresenter::set_firstOverlayFileName(const QString &v)
+{
+    return store(m_firstOverlayFileName, v, &LogsDataPresenter::firstOverlayFileNameChanged);
+}
+bool LogsDataPresenter::set_secondOverlayFileName(const QString &v)
+{
+    return store(m_secondOverlayFileName, v, &LogsDataPresenter::secondOverlayFileNameChanged);
+}
+bool LogsDataPresenter::set_referenceSectorName(const QString &v)
+{
+    return store(m_referenceSectorName, v, &LogsDataPresenter::referenceSectorNameChanged);
+}
+bool LogsDataPresenter::set_firstOverlaySectorName(const QString &v)
+{
+    return store(m_firstOverlaySectorName, v, &LogsDataPresenter::firstOverlaySectorNameChanged);
+}
+bool LogsDataPresenter::set_secondOverlaySectorName(const QString &v)
+{
+    return store(m_secondOverlaySectorName, v, &LogsDataPresenter::secondOverlaySectorNameChanged);
+}
+bool LogsDataPresenter::set_sectionCount(int v)
+{
+    return store(m_sectionCount, v, &LogsDataPresenter::sectionCountChanged);
+}
+bool LogsDataPresenter::set_loadingOrClosing(bool v)
+{
+    return store(m_loadingOrClosing, v, &LogsDataPresenter::loadingOrClosingChanged);
+}
+bool LogsDataPresenter::set_allIds(const QList<KavoriId::Raw> &v)
+{
+    return store(m_allIds, v, &LogsDataPresenter::allIdsChanged);
+}
+bool LogsDataPresenter::set_channelsWithAvailableDataInSelectedLog(const QList<KavoriId::Raw> &v)
+{
+    return store(m_channelsWithAvailableDataInSelectedLog, v,
+                 &LogsDataPresenter::channelsWithAvailableDataInSelectedLogChanged);
+}
+bool LogsDataPresenter::set_loggedChannels(const QList<KavoriId::Raw> &v)
+{
+    return store(m_loggedChannels, v, &LogsDataPresenter::loggedChannelsChanged);
+}
+bool LogsDataPresenter::set_channelsWithAvailableDataInAtLeastOneLog(const QList<KavoriId::Raw> &v)
+{
+    return store(m_channelsWithAvailableDataInAtLeastOneLog, v,
+                 &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged);
+}
+bool LogsDataPresenter::set_userIds(const QList<KavoriId::Raw> &v)
+{
+    return store(m_userIds, v, &LogsDataPresenter::userIdsChanged);
+}
+bool LogsDataPresenter::set_enumChannels(const QSet<KavoriId> &v)
+{
+    return store(m_enumChannels, v, &LogsDataPresenter::enumChannelsChanged);
+}
+bool LogsDataPresenter::set_enumIntToText(const EnumIntToText &v)
+{
+    return store(m_enumIntToText, v, &LogsDataPresenter::enumIntToTextChanged);
+}
+bool LogsDataPresenter::set_channelProperties(const ChannelIdToProperties &v)
+{
+    return store(m_channelProperties, v, &LogsDataPresenter::channelPropertiesChanged);
+}
+bool LogsDataPresenter::set_channelProps(const QVariantMap &v)
+{
+    return store(m_channelProps, v, &LogsDataPresenter::channelPropsChanged);
+}
+bool LogsDataPresenter::set_xAxisScaleFactor(double v)
+{
+    return store(m_xAxisScaleFactor, v, &LogsDataPresenter::xAxisScaleFactorChanged);
+}
+bool LogsDataPresenter::set_xAxisMode(XAxis::XAxisMode v)
+{
+    return store(m_xAxisMode, v, &LogsDataPresenter::xAxisModeChanged);
+}
+bool LogsDataPresenter::set_isDistanceMode(bool v)
+{
+    return store(m_isDistanceMode, v, &LogsDataPresenter::isDistanceModeChanged);
+}
+bool LogsDataPresenter::set_sectorGroups(const QList<SectorGroup> &v)
+{
+    return store(m_sectorGroups, v, &LogsDataPresenter::sectorGroupsChanged);
+}
+bool LogsDataPresenter::set_raceMilestones(const QList<RaceMilestoneInformation> &v)
+{
+    return store(m_raceMilestones, v, &LogsDataPresenter::raceMilestonesChanged);
+}
+bool LogsDataPresenter::set_rootPath(const QString &v)
+{
+    return store(m_rootPath, v, &LogsDataPresenter::rootPathChanged);
+}
+bool LogsDataPresenter::set_busy(bool v)
+{
+    return store(m_busy, v, &LogsDataPresenter::busyChanged);
+}
+bool LogsDataPresenter::set_circuitOrDragMode(CircuitOrDrag::CircuitOrDragMode v)
+{
+    return store(m_circuitOrDragMode, v, &LogsDataPresenter::circuitOrDragModeChanged);
+}
+bool LogsDataPresenter::set_mathCompileMessages(const QVariantMap &v)
+{
+    return store(m_mathCompileMessages, v, &LogsDataPresenter::mathCompileMessagesChanged);
+}
 
 // ---- opening and closing -----------------------------------------------------------------------
 
@@ -428,14 +557,38 @@ void LogsDataPresenter::closeFile()
 
 // ---- reports: loading, open state -------------------------------------------------------------
 
-void LogsDataPresenter::onLoadingProgressChanged(float v) { set_loadingProgress(v); }
-void LogsDataPresenter::onLoadingOrClosingChanged(bool v) { set_loadingOrClosing(v); }
-void LogsDataPresenter::onLoadingOrClosingRefresh(bool) { refreshSelectedSection(); }
-void LogsDataPresenter::onLogOpenChanged(bool v) { set_logOpen(v); }
-void LogsDataPresenter::onBusyChanged(bool v) { set_busy(v); }
-void LogsDataPresenter::onNoDistanceDataChanged(bool v) { set_noDistanceData(v); }
-void LogsDataPresenter::onCircuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode v) { set_circuitOrDragMode(v); }
-void LogsDataPresenter::onMathCompileMessagesChanged(const QVariantMap &v) { set_mathCompileMessages(v); }
+void LogsDataPresenter::onLoadingProgressChanged(float v)
+{
+    set_loadingProgress(v);
+}
+void LogsDataPresenter::onLoadingOrClosingChanged(bool v)
+{
+    set_loadingOrClosing(v);
+}
+void LogsDataPresenter::onLoadingOrClosingRefresh(bool)
+{
+    refreshSelectedSection();
+}
+void LogsDataPresenter::onLogOpenChanged(bool v)
+{
+    set_logOpen(v);
+}
+void LogsDataPresenter::onBusyChanged(bool v)
+{
+    set_busy(v);
+}
+void LogsDataPresenter::onNoDistanceDataChanged(bool v)
+{
+    set_noDistanceData(v);
+}
+void LogsDataPresenter::onCircuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode v)
+{
+    set_circuitOrDragMode(v);
+}
+void LogsDataPresenter::onMathCompileMessagesChanged(const QVariantMap &v)
+{
+    set_mathCompileMessages(v);
+}
 
 void LogsDataPresenter::onFileOpenFailed(const QString &message)
 {
@@ -444,7 +597,8 @@ void LogsDataPresenter::onFileOpenFailed(const QString &message)
 
 // ---- reports: open files, reference lap and sections -------------------------------------------
 
-void LogsDataPresenter::onReferenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID)
+void LogsDataPresenter::onReferenceLapChanged(const FileIdentifier &referenceFileID,
+                                              const LapIdentifier &referenceLapID)
 {
     set_referenceFileID(referenceFileID);
     set_referenceLapID(referenceLapID);
@@ -568,11 +722,11 @@ void LogsDataPresenter::onCoordinateSystemChanged(LogXValue leftXBoundary, LogXV
 }
 
 void LogsDataPresenter::warnAboutDistance(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue, LogXValue,
-                                          const QList<LogXValue> &, double, const QString &,
-                                          XAxis::XAxisMode xAxisMode, LogXValue)
+                                          const QList<LogXValue> &, double, const QString &, XAxis::XAxisMode xAxisMode,
+                                          LogXValue)
 {
-    const bool holds =
-        xAxisMode == XAxis::Distance && (std::isnan(rightXBoundary) || rightXBoundary - leftXBoundary < 1.0);
+    const bool holds = xAxisMode == XAxis::Distance
+        && (std::isnan(rightXBoundary) || rightXBoundary - leftXBoundary < 1.0);
     if (holds && !m_distanceWarningActive)
         ToastManager::instance().show(
             tr("Distance mode: speed channel has no data in this log. Check the speed channel setting in Settings."),
@@ -582,7 +736,10 @@ void LogsDataPresenter::warnAboutDistance(LogXValue leftXBoundary, LogXValue rig
 
 // ---- reports: channels ------------------------------------------------------------------------
 
-void LogsDataPresenter::onAllIdsChanged(const QList<KavoriId> &ids) { set_allIds(KavoriId::toRawList(ids)); }
+void LogsDataPresenter::onAllIdsChanged(const QList<KavoriId> &ids)
+{
+    set_allIds(KavoriId::toRawList(ids));
+}
 void LogsDataPresenter::onChannelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId> &ids)
 {
     set_channelsWithAvailableDataInSelectedLog(KavoriId::toRawList(ids));
@@ -596,21 +753,31 @@ void LogsDataPresenter::onLoggedChannelsChanged(const QList<KavoriId> &ids)
     set_loggedChannels(KavoriId::toRawList(ids));
     // The export channel list is refreshed here once it exists.
 }
-void LogsDataPresenter::onUserIdsChanged(const QList<KavoriId> &ids) { set_userIds(KavoriId::toRawList(ids)); }
-void LogsDataPresenter::onEnumChannelsChanged(const QSet<KavoriId> &v) { set_enumChannels(v); }
-void LogsDataPresenter::onEnumIntToTextChanged(const EnumIntToText &v) { set_enumIntToText(v); }
+void LogsDataPresenter::onUserIdsChanged(const QList<KavoriId> &ids)
+{
+    set_userIds(KavoriId::toRawList(ids));
+}
+void LogsDataPresenter::onEnumChannelsChanged(const QSet<KavoriId> &v)
+{
+    set_enumChannels(v);
+}
+void LogsDataPresenter::onEnumIntToTextChanged(const EnumIntToText &v)
+{
+    set_enumIntToText(v);
+}
 
 void LogsDataPresenter::onChannelPropertiesChanged(const ChannelIdToProperties &channelProperties)
 {
     set_channelProperties(channelProperties);
     QVariantMap props;
     for (auto it = channelProperties.cbegin(); it != channelProperties.cend(); ++it) {
-        props.insert(QString::number(it.key().raw()), QVariantMap{
-                                                           {QStringLiteral("name"), it->name},
-                                                           {QStringLiteral("units"), it->units},
-                                                           {QStringLiteral("variableName"), it->variableName},
-                                                           {QStringLiteral("decPlaces"), it->decPlaces},
-                                                       });
+        props.insert(QString::number(it.key().raw()),
+                     QVariantMap{
+                         {QStringLiteral("name"), it->name},
+                         {QStringLiteral("units"), it->units},
+                         {QStringLiteral("variableName"), it->variableName},
+                         {QStringLiteral("decPlaces"), it->decPlaces},
+                     });
     }
     set_channelProps(props);
 }
@@ -622,8 +789,14 @@ void LogsDataPresenter::onUnitsChanged(const QStringList &units)
 
 // ---- reports: race, car path, lap matrix -------------------------------------------------------
 
-void LogsDataPresenter::onRaceMilestonesChanged(const QList<RaceMilestoneInformation> &v) { set_raceMilestones(v); }
-void LogsDataPresenter::onSectorGroupsChanged(const QList<SectorGroup> &v) { set_sectorGroups(v); }
+void LogsDataPresenter::onRaceMilestonesChanged(const QList<RaceMilestoneInformation> &v)
+{
+    set_raceMilestones(v);
+}
+void LogsDataPresenter::onSectorGroupsChanged(const QList<SectorGroup> &v)
+{
+    set_sectorGroups(v);
+}
 
 void LogsDataPresenter::onTrackMapInformationChanged(const TrackMapInformation &trackMapInformation)
 {
@@ -722,10 +895,9 @@ void LogsDataPresenter::onChannelOverlaySnapshotReady(const QString &pathAndFile
         if (!asked.isEmpty() && !answered.isEmpty() && asked != answered && m_channelModsPath != pathAndFilename)
             return;
     }
-    m_channelModsModel.applyOverlaySnapshot(pathAndFilename, snapshot.value(QStringLiteral("path")).toString(),
-                                            channelModsIds(), m_channelProps,
-                                            snapshot.value(QStringLiteral("channels")).toMap(),
-                                            snapshot.value(QStringLiteral("notes")).toString());
+    m_channelModsModel.applyOverlaySnapshot(
+        pathAndFilename, snapshot.value(QStringLiteral("path")).toString(), channelModsIds(), m_channelProps,
+        snapshot.value(QStringLiteral("channels")).toMap(), snapshot.value(QStringLiteral("notes")).toString());
 }
 
 // ---- the file browser -------------------------------------------------------------------------
@@ -857,11 +1029,10 @@ double LogsDataPresenter::cursorDeltaValue(KavoriId channelId) const
 
 // ---- cursors: their moves and read-outs are built with the cursor presenters ----------------
 
-void LogsDataPresenter::moveCursor(double) {}
+void LogsDataPresenter::moveCursor(double) { }
 void LogsDataPresenter::cursorMeasurementsUpdated(const QList<CursorInformation> &,
                                                   const ChannelIDToLapIDToMultipleCursorsLogYValues &)
-{
-}
+{ }
 
 // ---- visible window and navigation --------------------------------------------------------------
 
@@ -1254,8 +1425,8 @@ bool LogsDataPresenter::windowMatchesRequest(LogXValue leftX, LogXValue rightX) 
     if (std::isnan(leftX) || std::isnan(rightX) || std::isnan(m_requestedIntervalLeftX)
         || std::isnan(m_requestedIntervalRightX))
         return true;
-    const double tolerance =
-        std::max(1.0, std::abs(m_requestedIntervalRightX - m_requestedIntervalLeftX)) * 1e-9 + 0.001;
+    const double tolerance = std::max(1.0, std::abs(m_requestedIntervalRightX - m_requestedIntervalLeftX)) * 1e-9
+        + 0.001;
     return std::abs(leftX - m_requestedIntervalLeftX) <= tolerance
         && std::abs(rightX - m_requestedIntervalRightX) <= tolerance;
 }
@@ -1572,8 +1743,8 @@ std::span<const CarPathCoordinate> LogsDataPresenter::visibleCarPathForSection(i
     }
     const auto xsIt = m_carPathTemporalCoordinates.constFind(lap);
     const auto pointsIt = m_carPathSpatialCoordinates.constFind(lap);
-    if (xsIt == m_carPathTemporalCoordinates.cend() || pointsIt == m_carPathSpatialCoordinates.cend()
-        || xsIt->isEmpty() || pointsIt->isEmpty())
+    if (xsIt == m_carPathTemporalCoordinates.cend() || pointsIt == m_carPathSpatialCoordinates.cend() || xsIt->isEmpty()
+        || pointsIt->isEmpty())
         return {};
     const QList<double> &xs = *xsIt;
     const QList<CarPathCoordinate> &points = *pointsIt;

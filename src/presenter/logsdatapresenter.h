@@ -92,11 +92,14 @@ class LogsDataPresenter : public QObject
     Q_PROPERTY(double navigationLeftX READ navigationLeftX WRITE set_navigationLeftX NOTIFY navigationLeftXChanged)
     Q_PROPERTY(double navigationRightX READ navigationRightX WRITE set_navigationRightX NOTIFY navigationRightXChanged)
     Q_PROPERTY(double navigationWidthX READ navigationWidthX WRITE set_navigationWidthX NOTIFY navigationWidthXChanged)
-    Q_PROPERTY(double singlePixelXChangeApproximation READ singlePixelXChangeApproximation NOTIFY singlePixelXChangeApproximationChanged)
+    Q_PROPERTY(double singlePixelXChangeApproximation READ singlePixelXChangeApproximation NOTIFY
+                   singlePixelXChangeApproximationChanged)
     Q_PROPERTY(QList<KavoriId::Raw> allIds READ allIds NOTIFY allIdsChanged)
-    Q_PROPERTY(QList<KavoriId::Raw> channelsWithAvailableDataInSelectedLog READ channelsWithAvailableDataInSelectedLog NOTIFY channelsWithAvailableDataInSelectedLogChanged)
+    Q_PROPERTY(QList<KavoriId::Raw> channelsWithAvailableDataInSelectedLog READ channelsWithAvailableDataInSelectedLog
+                   NOTIFY channelsWithAvailableDataInSelectedLogChanged)
     Q_PROPERTY(QList<KavoriId::Raw> loggedChannels READ loggedChannels NOTIFY loggedChannelsChanged)
-    Q_PROPERTY(QList<KavoriId::Raw> channelsWithAvailableDataInAtLeastOneLog READ channelsWithAvailableDataInAtLeastOneLog NOTIFY channelsWithAvailableDataInAtLeastOneLogChanged)
+    Q_PROPERTY(QList<KavoriId::Raw> channelsWithAvailableDataInAtLeastOneLog READ
+                   channelsWithAvailableDataInAtLeastOneLog NOTIFY channelsWithAvailableDataInAtLeastOneLogChanged)
     Q_PROPERTY(QList<KavoriId::Raw> userIds READ userIds NOTIFY userIdsChanged)
     Q_PROPERTY(QSet<KavoriId> enumChannels READ enumChannels NOTIFY enumChannelsChanged)
     Q_PROPERTY(EnumIntToText enumIntToText READ enumIntToText NOTIFY enumIntToTextChanged)
@@ -107,19 +110,28 @@ class LogsDataPresenter : public QObject
     Q_PROPERTY(QString xAxisTitle READ xAxisTitle NOTIFY xAxisTitleChanged)
     Q_PROPERTY(XAxis::XAxisMode xAxisMode READ xAxisMode NOTIFY xAxisModeChanged)
     Q_PROPERTY(bool isDistanceMode READ isDistanceMode NOTIFY isDistanceModeChanged)
-    Q_PROPERTY(QStringList trackMapShortList READ trackMapShortList WRITE set_trackMapShortList NOTIFY trackMapShortListChanged)
-    Q_PROPERTY(int trackMapShortListIndex READ trackMapShortListIndex WRITE set_trackMapShortListIndex NOTIFY trackMapShortListIndexChanged)
-    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation NOTIFY trackMapInformationChanged)
-    Q_PROPERTY(LogXValue cursorPositionSessionTime READ cursorPositionSessionTime NOTIFY cursorPositionSessionTimeChanged)
-    Q_PROPERTY(LogXValue cursorPositionSessionDistance READ cursorPositionSessionDistance NOTIFY cursorPositionSessionDistanceChanged)
+    Q_PROPERTY(QStringList trackMapShortList READ trackMapShortList WRITE set_trackMapShortList NOTIFY
+                   trackMapShortListChanged)
+    Q_PROPERTY(int trackMapShortListIndex READ trackMapShortListIndex WRITE set_trackMapShortListIndex NOTIFY
+                   trackMapShortListIndexChanged)
+    Q_PROPERTY(TrackMapInformation trackMapInformation READ trackMapInformation WRITE set_trackMapInformation NOTIFY
+                   trackMapInformationChanged)
+    Q_PROPERTY(
+        LogXValue cursorPositionSessionTime READ cursorPositionSessionTime NOTIFY cursorPositionSessionTimeChanged)
+    Q_PROPERTY(LogXValue cursorPositionSessionDistance READ cursorPositionSessionDistance NOTIFY
+                   cursorPositionSessionDistanceChanged)
     Q_PROPERTY(QString cursorPositionLapName READ cursorPositionLapName NOTIFY cursorPositionLapNameChanged)
     Q_PROPERTY(LogXValue cursorPositionLapTime READ cursorPositionLapTime NOTIFY cursorPositionLapTimeChanged)
-    Q_PROPERTY(LogXValue cursorPositionLapDistance READ cursorPositionLapDistance NOTIFY cursorPositionLapDistanceChanged)
+    Q_PROPERTY(
+        LogXValue cursorPositionLapDistance READ cursorPositionLapDistance NOTIFY cursorPositionLapDistanceChanged)
     Q_PROPERTY(QString cursorPositionSectorName READ cursorPositionSectorName NOTIFY cursorPositionSectorNameChanged)
     Q_PROPERTY(LogXValue cursorPositionSectorTime READ cursorPositionSectorTime NOTIFY cursorPositionSectorTimeChanged)
-    Q_PROPERTY(LogXValue cursorPositionSectorDistance READ cursorPositionSectorDistance NOTIFY cursorPositionSectorDistanceChanged)
-    Q_PROPERTY(QList<KavoriId> normalFidelityIds READ normalFidelityIds WRITE set_normalFidelityIds NOTIFY normalFidelityIdsChanged)
-    Q_PROPERTY(QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
+    Q_PROPERTY(LogXValue cursorPositionSectorDistance READ cursorPositionSectorDistance NOTIFY
+                   cursorPositionSectorDistanceChanged)
+    Q_PROPERTY(QList<KavoriId> normalFidelityIds READ normalFidelityIds WRITE set_normalFidelityIds NOTIFY
+                   normalFidelityIdsChanged)
+    Q_PROPERTY(
+        QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
     Q_PROPERTY(QList<KavoriId> eventIds READ eventIds WRITE set_eventIds NOTIFY eventIdsChanged)
     Q_PROPERTY(QList<SectorGroup> sectorGroups READ sectorGroups NOTIFY sectorGroupsChanged)
     Q_PROPERTY(QList<RaceMilestoneInformation> raceMilestones READ raceMilestones NOTIFY raceMilestonesChanged)
@@ -129,13 +141,21 @@ class LogsDataPresenter : public QObject
     Q_PROPERTY(QUrl rootUrl READ rootUrl WRITE set_rootUrl NOTIFY rootUrlChanged)
     Q_PROPERTY(QString rootPath READ rootPath NOTIFY rootPathChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode READ circuitOrDragMode NOTIFY circuitOrDragModeChanged)
+    Q_PROPERTY(
+        CircuitOrDrag::CircuitOrDragMode circuitOrDragMode READ circuitOrDragMode NOTIFY circuitOrDragModeChanged)
     Q_PROPERTY(QVariantMap mathCompileMessages READ mathCompileMessages NOTIFY mathCompileMessagesChanged)
 
 public:
-    enum LapType { ReferenceLap = 0, OverlayLap1 = 1, OverlayLap2 = 2 };
+    enum LapType {
+        ReferenceLap = 0,
+        OverlayLap1 = 1,
+        OverlayLap2 = 2
+    };
     Q_ENUM(LapType)
-    enum ExportFormat { Csv = 0, Kalog = 1 };
+    enum ExportFormat {
+        Csv = 0,
+        Kalog = 1
+    };
     Q_ENUM(ExportFormat)
 
     using TimerFactory = std::function<std::unique_ptr<SingleShotTimer>()>;
@@ -187,9 +207,15 @@ public:
     const MonotonicDouble &navigationLeftXStamped() const { return m_navigationLeftX; }
     double singlePixelXChangeApproximation() const { return m_singlePixelXChangeApproximation; }
     QList<KavoriId::Raw> allIds() const { return m_allIds; }
-    QList<KavoriId::Raw> channelsWithAvailableDataInSelectedLog() const { return m_channelsWithAvailableDataInSelectedLog; }
+    QList<KavoriId::Raw> channelsWithAvailableDataInSelectedLog() const
+    {
+        return m_channelsWithAvailableDataInSelectedLog;
+    }
     QList<KavoriId::Raw> loggedChannels() const { return m_loggedChannels; }
-    QList<KavoriId::Raw> channelsWithAvailableDataInAtLeastOneLog() const { return m_channelsWithAvailableDataInAtLeastOneLog; }
+    QList<KavoriId::Raw> channelsWithAvailableDataInAtLeastOneLog() const
+    {
+        return m_channelsWithAvailableDataInAtLeastOneLog;
+    }
     QList<KavoriId::Raw> userIds() const { return m_userIds; }
     QSet<KavoriId> enumChannels() const { return m_enumChannels; }
     EnumIntToText enumIntToText() const { return m_enumIntToText; }
@@ -311,9 +337,11 @@ signals:
     void navigationWidthXChanged(double navigationWidthX);
     void singlePixelXChangeApproximationChanged(double singlePixelXChangeApproximation);
     void allIdsChanged(const QList<KavoriId::Raw> &allIds);
-    void channelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId::Raw> &channelsWithAvailableDataInSelectedLog);
+    void
+    channelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId::Raw> &channelsWithAvailableDataInSelectedLog);
     void loggedChannelsChanged(const QList<KavoriId::Raw> &loggedChannels);
-    void channelsWithAvailableDataInAtLeastOneLogChanged(const QList<KavoriId::Raw> &channelsWithAvailableDataInAtLeastOneLog);
+    void channelsWithAvailableDataInAtLeastOneLogChanged(
+        const QList<KavoriId::Raw> &channelsWithAvailableDataInAtLeastOneLog);
     void userIdsChanged(const QList<KavoriId::Raw> &userIds);
     void enumChannelsChanged(const QSet<KavoriId> &enumChannels);
     void enumIntToTextChanged(const EnumIntToText &enumIntToText);
@@ -433,9 +461,8 @@ private slots:
     void onMathCompileMessagesChanged(const QVariantMap &compileMessages);
     void onSessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);
     void onReferenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID);
-    void onLogLoaded(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,
-                     LogXValue visibleRightX, const QList<LogXValue> &cursorPositions, LogXValue leftTimeBoundary,
-                     LogXValue rightTimeBoundary);
+    void onLogLoaded(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX, LogXValue visibleRightX,
+                     const QList<LogXValue> &cursorPositions, LogXValue leftTimeBoundary, LogXValue rightTimeBoundary);
     void onFileSummariesChanged(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,
                                 const QSet<LapIdentifier> &invisibleLaps);
     void announceOpenFiles(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,
@@ -505,7 +532,7 @@ private:
     bool set_circuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     bool set_mathCompileMessages(const QVariantMap &mathCompileMessages);
 
-    template <typename T, typename Signal>
+    template<typename T, typename Signal>
     bool store(T &field, const T &value, Signal changed);
     bool storeNavigation(MonotonicDouble &field, MonotonicDouble::Value value,
                          void (LogsDataPresenter::*changed)(double));

@@ -13,7 +13,8 @@ class PagePresenter : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ name NOTIFY nameChanged)
-    Q_PROPERTY(KavoriId::Raw previewChannelId READ previewChannelId WRITE set_previewChannelId NOTIFY previewChannelIdChanged)
+    Q_PROPERTY(
+        KavoriId::Raw previewChannelId READ previewChannelId WRITE set_previewChannelId NOTIFY previewChannelIdChanged)
     Q_PROPERTY(PlotPresenter *rootPlot READ rootPlot NOTIFY rootPlotChanged)
 
 public:

@@ -108,25 +108,82 @@ void PlotPresenter::setParentObject(QObject *parent)
 }
 
 // Doubles differ when not equal, so a NaN always counts as a change.
-bool PlotPresenter::set_splitRatio(double v) { return assignAndNotify(this, m_splitRatio, v, &PlotPresenter::splitRatioChanged); }
-bool PlotPresenter::set_plotType(PlotType v) { return assignAndNotify(this, m_plotType, v, &PlotPresenter::plotTypeChanged); }
-bool PlotPresenter::set_events(const QList<int> &v) { return assignAndNotify(this, m_events, v, &PlotPresenter::eventsChanged); }
-bool PlotPresenter::set_showAllEvents(bool v) { return assignAndNotify(this, m_showAllEvents, v, &PlotPresenter::showAllEventsChanged); }
-bool PlotPresenter::set_drawConnectingLines(bool v) { return assignAndNotify(this, m_drawConnectingLines, v, &PlotPresenter::drawConnectingLinesChanged); }
-bool PlotPresenter::set_markerType(MarkerType v) { return assignAndNotify(this, m_markerType, v, &PlotPresenter::markerTypeChanged); }
-bool PlotPresenter::set_firstCompareMarkerType(MarkerType v) { return assignAndNotify(this, m_firstCompareMarkerType, v, &PlotPresenter::firstCompareMarkerTypeChanged); }
-bool PlotPresenter::set_secondCompareMarkerType(MarkerType v) { return assignAndNotify(this, m_secondCompareMarkerType, v, &PlotPresenter::secondCompareMarkerTypeChanged); }
-bool PlotPresenter::set_showFirstCompare(bool v) { return assignAndNotify(this, m_showFirstCompare, v, &PlotPresenter::showFirstCompareChanged); }
-bool PlotPresenter::set_showSecondCompare(bool v) { return assignAndNotify(this, m_showSecondCompare, v, &PlotPresenter::showSecondCompareChanged); }
-bool PlotPresenter::set_softFalloff(bool v) { return assignAndNotify(this, m_softFalloff, v, &PlotPresenter::softFalloffChanged); }
-bool PlotPresenter::set_softFalloffRadius(double v) { return assignAndNotify(this, m_softFalloffRadius, v, &PlotPresenter::softFalloffRadiusChanged); }
-bool PlotPresenter::set_showRaceMilestones(bool v) { return assignAndNotify(this, m_showRaceMilestones, v, &PlotPresenter::showRaceMilestonesChanged); }
-bool PlotPresenter::set_showCornersAndStraights(bool v) { return assignAndNotify(this, m_showCornersAndStraights, v, &PlotPresenter::showCornersAndStraightsChanged); }
-bool PlotPresenter::set_trackMapCarCentricView(bool v) { return assignAndNotify(this, m_trackMapCarCentricView, v, &PlotPresenter::trackMapCarCentricViewChanged); }
-bool PlotPresenter::set_trackMapCameraRotation(double v) { return assignAndNotify(this, m_trackMapCameraRotation, v, &PlotPresenter::trackMapCameraRotationChanged); }
-bool PlotPresenter::set_trackMapCameraZoom(double v) { return assignAndNotify(this, m_trackMapCameraZoom, v, &PlotPresenter::trackMapCameraZoomChanged); }
-bool PlotPresenter::set_showXAxis(bool v) { return assignAndNotify(this, m_showXAxis, v, &PlotPresenter::showXAxisChanged); }
-bool PlotPresenter::set_showYAxis(bool v) { return assignAndNotify(this, m_showYAxis, v, &PlotPresenter::showYAxisChanged); }
+bool PlotPresenter::set_splitRatio(double v)
+{
+    return assignAndNotify(this, m_splitRatio, v, &PlotPresenter::splitRatioChanged);
+}
+bool PlotPresenter::set_plotType(PlotType v)
+{
+    return assignAndNotify(this, m_plotType, v, &PlotPresenter::plotTypeChanged);
+}
+bool PlotPresenter::set_events(const QList<int> &v)
+{
+    return assignAndNotify(this, m_events, v, &PlotPresenter::eventsChanged);
+}
+bool PlotPresenter::set_showAllEvents(bool v)
+{
+    return assignAndNotify(this, m_showAllEvents, v, &PlotPresenter::showAllEventsChanged);
+}
+bool PlotPresenter::set_drawConnectingLines(bool v)
+{
+    return assignAndNotify(this, m_drawConnectingLines, v, &PlotPresenter::drawConnectingLinesChanged);
+}
+bool PlotPresenter::set_markerType(MarkerType v)
+{
+    return assignAndNotify(this, m_markerType, v, &PlotPresenter::markerTypeChanged);
+}
+bool PlotPresenter::set_firstCompareMarkerType(MarkerType v)
+{
+    return assignAndNotify(this, m_firstCompareMarkerType, v, &PlotPresenter::firstCompareMarkerTypeChanged);
+}
+bool PlotPresenter::set_secondCompareMarkerType(MarkerType v)
+{
+    return assignAndNotify(this, m_secondCompareMarkerType, v, &PlotPresenter::secondCompareMarkerTypeChanged);
+}
+bool PlotPresenter::set_showFirstCompare(bool v)
+{
+    return assignAndNotify(this, m_showFirstCompare, v, &PlotPresenter::showFirstCompareChanged);
+}
+bool PlotPresenter::set_showSecondCompare(bool v)
+{
+    return assignAndNotify(this, m_showSecondCompare, v, &PlotPresenter::showSecondCompareChanged);
+}
+bool PlotPresenter::set_softFalloff(bool v)
+{
+    return assignAndNotify(this, m_softFalloff, v, &PlotPresenter::softFalloffChanged);
+}
+bool PlotPresenter::set_softFalloffRadius(double v)
+{
+    return assignAndNotify(this, m_softFalloffRadius, v, &PlotPresenter::softFalloffRadiusChanged);
+}
+bool PlotPresenter::set_showRaceMilestones(bool v)
+{
+    return assignAndNotify(this, m_showRaceMilestones, v, &PlotPresenter::showRaceMilestonesChanged);
+}
+bool PlotPresenter::set_showCornersAndStraights(bool v)
+{
+    return assignAndNotify(this, m_showCornersAndStraights, v, &PlotPresenter::showCornersAndStraightsChanged);
+}
+bool PlotPresenter::set_trackMapCarCentricView(bool v)
+{
+    return assignAndNotify(this, m_trackMapCarCentricView, v, &PlotPresenter::trackMapCarCentricViewChanged);
+}
+bool PlotPresenter::set_trackMapCameraRotation(double v)
+{
+    return assignAndNotify(this, m_trackMapCameraRotation, v, &PlotPresenter::trackMapCameraRotationChanged);
+}
+bool PlotPresenter::set_trackMapCameraZoom(double v)
+{
+    return assignAndNotify(this, m_trackMapCameraZoom, v, &PlotPresenter::trackMapCameraZoomChanged);
+}
+bool PlotPresenter::set_showXAxis(bool v)
+{
+    return assignAndNotify(this, m_showXAxis, v, &PlotPresenter::showXAxisChanged);
+}
+bool PlotPresenter::set_showYAxis(bool v)
+{
+    return assignAndNotify(this, m_showYAxis, v, &PlotPresenter::showYAxisChanged);
+}
 
 bool PlotPresenter::setChannelSettings(const PlotChannelSettingsList &list)
 {
@@ -145,10 +202,22 @@ void PlotPresenter::applyPlotTypeRule()
 }
 
 // Splits wait for the next turn of the event loop and are dropped with the pane.
-void PlotPresenter::addUp() { QTimer::singleShot(0, this, [this] { split(Vertical, false); }); }
-void PlotPresenter::addDown() { QTimer::singleShot(0, this, [this] { split(Vertical, true); }); }
-void PlotPresenter::addLeft() { QTimer::singleShot(0, this, [this] { split(Horizontal, false); }); }
-void PlotPresenter::addRight() { QTimer::singleShot(0, this, [this] { split(Horizontal, true); }); }
+void PlotPresenter::addUp()
+{
+    QTimer::singleShot(0, this, [this] { split(Vertical, false); });
+}
+void PlotPresenter::addDown()
+{
+    QTimer::singleShot(0, this, [this] { split(Vertical, true); });
+}
+void PlotPresenter::addLeft()
+{
+    QTimer::singleShot(0, this, [this] { split(Horizontal, false); });
+}
+void PlotPresenter::addRight()
+{
+    QTimer::singleShot(0, this, [this] { split(Horizontal, true); });
+}
 
 void PlotPresenter::split(SplitDirection direction, bool firstChildGetsContent)
 {
@@ -345,7 +414,10 @@ void PlotPresenter::setChannelSettingsAsJson(const QJsonArray &array)
     setChannelSettings(list);
 }
 
-void PlotPresenter::clearChannelSettings() { setChannelSettings({}); }
+void PlotPresenter::clearChannelSettings()
+{
+    setChannelSettings({});
+}
 
 void PlotPresenter::appendChannelSettings(int channelId)
 {
@@ -378,7 +450,10 @@ QVariant PlotPresenter::getChannelSetting(int index, const QString &name) const
     return Edits::getChannelSetting(m_channelSettings, index, name);
 }
 
-int PlotPresenter::channelSettingsCount() const { return int(m_channelSettings.size()); }
+int PlotPresenter::channelSettingsCount() const
+{
+    return int(m_channelSettings.size());
+}
 
 void PlotPresenter::setAllChannelsToFullFidelity()
 {
@@ -493,8 +568,8 @@ void PlotPresenter::readLeafJson(const QJsonObject &json)
     set_events(events);
 
     const QJsonValue displayed = json.value(QStringLiteral("displayedChannels"));
-    const QJsonArray channels =
-        displayed.isArray() ? displayed.toArray() : json.value(QStringLiteral("channelSettings")).toArray();
+    const QJsonArray channels = displayed.isArray() ? displayed.toArray()
+                                                    : json.value(QStringLiteral("channelSettings")).toArray();
     PlotChannelSettingsList list;
     for (const QJsonValue &value : channels) {
         PlotChannelSettings entry;

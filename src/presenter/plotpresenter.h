@@ -28,19 +28,29 @@ class PlotPresenter : public QObject
     Q_PROPERTY(PlotChannelSettingsList channelSettings READ channelSettings NOTIFY channelSettingsChanged)
     Q_PROPERTY(QList<int> events READ events WRITE set_events NOTIFY eventsChanged)
     Q_PROPERTY(bool showAllEvents READ showAllEvents WRITE set_showAllEvents NOTIFY showAllEventsChanged)
-    Q_PROPERTY(bool drawConnectingLines READ drawConnectingLines WRITE set_drawConnectingLines NOTIFY drawConnectingLinesChanged)
+    Q_PROPERTY(bool drawConnectingLines READ drawConnectingLines WRITE set_drawConnectingLines NOTIFY
+                   drawConnectingLinesChanged)
     Q_PROPERTY(MarkerType markerType READ markerType WRITE set_markerType NOTIFY markerTypeChanged)
-    Q_PROPERTY(MarkerType firstCompareMarkerType READ firstCompareMarkerType WRITE set_firstCompareMarkerType NOTIFY firstCompareMarkerTypeChanged)
-    Q_PROPERTY(MarkerType secondCompareMarkerType READ secondCompareMarkerType WRITE set_secondCompareMarkerType NOTIFY secondCompareMarkerTypeChanged)
+    Q_PROPERTY(MarkerType firstCompareMarkerType READ firstCompareMarkerType WRITE set_firstCompareMarkerType NOTIFY
+                   firstCompareMarkerTypeChanged)
+    Q_PROPERTY(MarkerType secondCompareMarkerType READ secondCompareMarkerType WRITE set_secondCompareMarkerType NOTIFY
+                   secondCompareMarkerTypeChanged)
     Q_PROPERTY(bool showFirstCompare READ showFirstCompare WRITE set_showFirstCompare NOTIFY showFirstCompareChanged)
-    Q_PROPERTY(bool showSecondCompare READ showSecondCompare WRITE set_showSecondCompare NOTIFY showSecondCompareChanged)
+    Q_PROPERTY(
+        bool showSecondCompare READ showSecondCompare WRITE set_showSecondCompare NOTIFY showSecondCompareChanged)
     Q_PROPERTY(bool softFalloff READ softFalloff WRITE set_softFalloff NOTIFY softFalloffChanged)
-    Q_PROPERTY(double softFalloffRadius READ softFalloffRadius WRITE set_softFalloffRadius NOTIFY softFalloffRadiusChanged)
-    Q_PROPERTY(bool showRaceMilestones READ showRaceMilestones WRITE set_showRaceMilestones NOTIFY showRaceMilestonesChanged)
-    Q_PROPERTY(bool showCornersAndStraights READ showCornersAndStraights WRITE set_showCornersAndStraights NOTIFY showCornersAndStraightsChanged)
-    Q_PROPERTY(bool trackMapCarCentricView READ trackMapCarCentricView WRITE set_trackMapCarCentricView NOTIFY trackMapCarCentricViewChanged)
-    Q_PROPERTY(double trackMapCameraRotation READ trackMapCameraRotation WRITE set_trackMapCameraRotation NOTIFY trackMapCameraRotationChanged)
-    Q_PROPERTY(double trackMapCameraZoom READ trackMapCameraZoom WRITE set_trackMapCameraZoom NOTIFY trackMapCameraZoomChanged)
+    Q_PROPERTY(
+        double softFalloffRadius READ softFalloffRadius WRITE set_softFalloffRadius NOTIFY softFalloffRadiusChanged)
+    Q_PROPERTY(
+        bool showRaceMilestones READ showRaceMilestones WRITE set_showRaceMilestones NOTIFY showRaceMilestonesChanged)
+    Q_PROPERTY(bool showCornersAndStraights READ showCornersAndStraights WRITE set_showCornersAndStraights NOTIFY
+                   showCornersAndStraightsChanged)
+    Q_PROPERTY(bool trackMapCarCentricView READ trackMapCarCentricView WRITE set_trackMapCarCentricView NOTIFY
+                   trackMapCarCentricViewChanged)
+    Q_PROPERTY(double trackMapCameraRotation READ trackMapCameraRotation WRITE set_trackMapCameraRotation NOTIFY
+                   trackMapCameraRotationChanged)
+    Q_PROPERTY(
+        double trackMapCameraZoom READ trackMapCameraZoom WRITE set_trackMapCameraZoom NOTIFY trackMapCameraZoomChanged)
     Q_PROPERTY(bool showXAxis READ showXAxis WRITE set_showXAxis NOTIFY showXAxisChanged)
     Q_PROPERTY(bool showYAxis READ showYAxis WRITE set_showYAxis NOTIFY showYAxisChanged)
     // The gauges and the lap matrix are not built yet: both stay null, and the pane carries their
@@ -51,7 +61,10 @@ class PlotPresenter : public QObject
     Q_PROPERTY(ChannelSetupModel *channelSetupModel READ channelSetupModel CONSTANT)
 
 public:
-    enum SplitDirection { Vertical = 0, Horizontal = 1 };
+    enum SplitDirection {
+        Vertical = 0,
+        Horizontal = 1
+    };
     Q_ENUM(SplitDirection)
     enum PlotType {
         LinePlot = PlotChannelSettingsEdits::LinePlot,

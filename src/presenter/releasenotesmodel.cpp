@@ -1,9 +1,6 @@
 #include "releasenotesmodel.h"
 
-ReleaseNotesModel::ReleaseNotesModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+ReleaseNotesModel::ReleaseNotesModel(QObject *parent) : QAbstractListModel(parent) { }
 
 int ReleaseNotesModel::rowCount(const QModelIndex &parent) const
 {
@@ -34,11 +31,8 @@ QVariant ReleaseNotesModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ReleaseNotesModel::roleNames() const
 {
     return {
-        {VersionRole, "version"},
-        {ChannelRole, "channel"},
-        {PublishedAtRole, "publishedAt"},
-        {ReleaseNotesRole, "releaseNotes"},
-        {KnownIssuesRole, "knownIssues"},
+        {VersionRole, "version"},           {ChannelRole, "channel"},         {PublishedAtRole, "publishedAt"},
+        {ReleaseNotesRole, "releaseNotes"}, {KnownIssuesRole, "knownIssues"},
     };
 }
 

@@ -23,13 +23,9 @@ QString memberText(const QJsonObject &item, const char *name)
 } // namespace
 
 ReleaseNotesPresenter::ReleaseNotesPresenter(const QString &productKey, bool beta, QObject *parent)
-    : QObject(parent)
-    , m_model(new ReleaseNotesModel(this))
-    , m_productKey(productKey)
-    , m_beta(beta)
-    , m_serviceUrl(QUrl(QStringLiteral(PELLARIS_RELEASE_SERVICE_URL)))
-{
-}
+    : QObject(parent), m_model(new ReleaseNotesModel(this)), m_productKey(productKey), m_beta(beta),
+      m_serviceUrl(QUrl(QStringLiteral(PELLARIS_RELEASE_SERVICE_URL)))
+{ }
 
 QUrl ReleaseNotesPresenter::requestUrl() const
 {
@@ -106,8 +102,8 @@ QList<ReleaseNote> ReleaseNotesPresenter::notesFromItems(const QJsonArray &items
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
         notes.append(ReleaseNote{memberText(item, "version"), memberText(item, "channel"),
-                                 formatPublishedAt(memberText(item, "published_at")),
-                                 memberText(item, "release_notes"), memberText(item, "known_issues")});
+                                 formatPublishedAt(memberText(item, "published_at")), memberText(item, "release_notes"),
+                                 memberText(item, "known_issues")});
     }
     return notes;
 }

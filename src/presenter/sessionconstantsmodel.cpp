@@ -24,7 +24,7 @@ bool nameBefore(const QString &a, const QString &b)
 
 } // namespace
 
-SessionConstantsModel::SessionConstantsModel(QObject *parent) : QAbstractListModel(parent) {}
+SessionConstantsModel::SessionConstantsModel(QObject *parent) : QAbstractListModel(parent) { }
 
 SessionConstantsModel::~SessionConstantsModel() = default;
 
@@ -67,12 +67,17 @@ QVariant SessionConstantsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SessionConstantsModel::roleNames() const
 {
-    return {{ChannelIdRole, "channelId"},       {NameRole, "name"},           {UnitsRole, "units"},
-            {LoggedValueRole, "loggedValue"},   {EffectiveValueRole, "effectiveValue"},
-            {OverriddenRole, "overridden"},     {FromLogRole, "fromLog"}};
+    return {{ChannelIdRole, "channelId"},
+            {NameRole, "name"},
+            {UnitsRole, "units"},
+            {LoggedValueRole, "loggedValue"},
+            {EffectiveValueRole, "effectiveValue"},
+            {OverriddenRole, "overridden"},
+            {FromLogRole, "fromLog"}};
 }
 
-void SessionConstantsModel::setSessionConstants(const QVariantMap &constants, const QHash<KavoriId::Raw, QString> &names,
+void SessionConstantsModel::setSessionConstants(const QVariantMap &constants,
+                                                const QHash<KavoriId::Raw, QString> &names,
                                                 const QHash<KavoriId::Raw, QString> &units,
                                                 const QHash<KavoriId::Raw, double> &overrides)
 {
@@ -132,7 +137,8 @@ int SessionConstantsModel::rowOf(KavoriId::Raw channelId) const
     return -1;
 }
 
-void SessionConstantsModel::setOverride(KavoriId::Raw channelId, double value, const QString &name, const QString &units)
+void SessionConstantsModel::setOverride(KavoriId::Raw channelId, double value, const QString &name,
+                                        const QString &units)
 {
     if (channelId == 0)
         return;

@@ -40,37 +40,19 @@ QVariant propertyForm(const QMetaProperty &property, const QVariant &stored)
 } // namespace
 
 SettingsPresenter::SettingsPresenter()
-    : m_xAxisMode(XAxis::Time)
-    , m_circuitSpeedChannelId(0x0100078C)
-    , m_dragSpeedChannelId(0x01000090)
-    , m_dragEventTriggerChannelId(0x21010A83)
-    , m_navigatorChannelId(0x01000090)
-    , m_plotGridlineDensity(1.0)
-    , m_vehicleDimensionWidth(1.93)
-    , m_vehicleDimensionLength(4.08)
-    , m_vehicleDimensionHeight(1.32)
-    , m_plotNavigationDebounce(0.05)
-    , m_plotNavigationInitialSpeed(0.015)
-    , m_plotNavigationFinalSpeed(0.5)
-    , m_plotNavigationAcceleration(0.05)
-    , m_plotNavigationScrollBoostFactor(20.0)
-    , m_plotNavigationZoomBoostFactor(20.0)
-    , m_viewFileDrawerWidth(200.0)
-    , m_viewMeasurementsDrawerClosed(false)
-    , m_viewMeasurementsDrawerWidth(220.0)
-    , m_currentWorkspaceName(QStringLiteral("default"))
-    , m_fileSortColumn(0)
-    , m_fileSortAscending(true)
-    , m_logPath(QUrl::fromLocalFile(pellarisLogsFolder()))
-    , m_rootPath(StartupTables::documentsLocation() + QStringLiteral("/Kavori"))
-    , m_rootPageLayoutPath(QString())
-    , m_windowCount(1)
-    , m_zoomOnTrackOnly(false)
-    , m_logsPath(QUrl::fromLocalFile(pellarisLogsFolder()))
-    , m_pagesPath(QUrl::fromLocalFile(pellarisPagesFolder()))
-    , m_displayUnitUrl(QUrl(QStringLiteral("http://kavori-display.local:8081/")))
-    , m_mathGroupIndex(0)
-    , m_mathExpressionIndex(0)
+    : m_xAxisMode(XAxis::Time), m_circuitSpeedChannelId(0x0100078C), m_dragSpeedChannelId(0x01000090),
+      m_dragEventTriggerChannelId(0x21010A83), m_navigatorChannelId(0x01000090), m_plotGridlineDensity(1.0),
+      m_vehicleDimensionWidth(1.93), m_vehicleDimensionLength(4.08), m_vehicleDimensionHeight(1.32),
+      m_plotNavigationDebounce(0.05), m_plotNavigationInitialSpeed(0.015), m_plotNavigationFinalSpeed(0.5),
+      m_plotNavigationAcceleration(0.05), m_plotNavigationScrollBoostFactor(20.0),
+      m_plotNavigationZoomBoostFactor(20.0), m_viewFileDrawerWidth(200.0), m_viewMeasurementsDrawerClosed(false),
+      m_viewMeasurementsDrawerWidth(220.0), m_currentWorkspaceName(QStringLiteral("default")), m_fileSortColumn(0),
+      m_fileSortAscending(true), m_logPath(QUrl::fromLocalFile(pellarisLogsFolder())),
+      m_rootPath(StartupTables::documentsLocation() + QStringLiteral("/Kavori")), m_rootPageLayoutPath(QString()),
+      m_windowCount(1), m_zoomOnTrackOnly(false), m_logsPath(QUrl::fromLocalFile(pellarisLogsFolder())),
+      m_pagesPath(QUrl::fromLocalFile(pellarisPagesFolder())),
+      m_displayUnitUrl(QUrl(QStringLiteral("http://kavori-display.local:8081/"))), m_mathGroupIndex(0),
+      m_mathExpressionIndex(0)
 {
     qRegisterMetaType<XAxisMode>("SettingsPresenter::XAxisMode");
     loadAndConnect();
@@ -116,92 +98,110 @@ bool SettingsPresenter::set_xAxisMode(XAxis::XAxisMode xAxisMode)
 
 bool SettingsPresenter::set_circuitSpeedChannelId(KavoriId::Raw circuitSpeedChannelId)
 {
-    return assignAndNotify(this, m_circuitSpeedChannelId, circuitSpeedChannelId, &SettingsPresenter::circuitSpeedChannelIdChanged);
+    return assignAndNotify(this, m_circuitSpeedChannelId, circuitSpeedChannelId,
+                           &SettingsPresenter::circuitSpeedChannelIdChanged);
 }
 
 bool SettingsPresenter::set_dragSpeedChannelId(KavoriId::Raw dragSpeedChannelId)
 {
-    return assignAndNotify(this, m_dragSpeedChannelId, dragSpeedChannelId, &SettingsPresenter::dragSpeedChannelIdChanged);
+    return assignAndNotify(this, m_dragSpeedChannelId, dragSpeedChannelId,
+                           &SettingsPresenter::dragSpeedChannelIdChanged);
 }
 
 bool SettingsPresenter::set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId)
 {
-    return assignAndNotify(this, m_dragEventTriggerChannelId, dragEventTriggerChannelId, &SettingsPresenter::dragEventTriggerChannelIdChanged);
+    return assignAndNotify(this, m_dragEventTriggerChannelId, dragEventTriggerChannelId,
+                           &SettingsPresenter::dragEventTriggerChannelIdChanged);
 }
 
 bool SettingsPresenter::set_navigatorChannelId(KavoriId::Raw navigatorChannelId)
 {
-    return assignAndNotify(this, m_navigatorChannelId, navigatorChannelId, &SettingsPresenter::navigatorChannelIdChanged);
+    return assignAndNotify(this, m_navigatorChannelId, navigatorChannelId,
+                           &SettingsPresenter::navigatorChannelIdChanged);
 }
 
 bool SettingsPresenter::set_plotGridlineDensity(double plotGridlineDensity)
 {
-    return assignAndNotify(this, m_plotGridlineDensity, plotGridlineDensity, &SettingsPresenter::plotGridlineDensityChanged);
+    return assignAndNotify(this, m_plotGridlineDensity, plotGridlineDensity,
+                           &SettingsPresenter::plotGridlineDensityChanged);
 }
 
 bool SettingsPresenter::set_vehicleDimensionWidth(double vehicleDimensionWidth)
 {
-    return assignAndNotify(this, m_vehicleDimensionWidth, vehicleDimensionWidth, &SettingsPresenter::vehicleDimensionWidthChanged);
+    return assignAndNotify(this, m_vehicleDimensionWidth, vehicleDimensionWidth,
+                           &SettingsPresenter::vehicleDimensionWidthChanged);
 }
 
 bool SettingsPresenter::set_vehicleDimensionLength(double vehicleDimensionLength)
 {
-    return assignAndNotify(this, m_vehicleDimensionLength, vehicleDimensionLength, &SettingsPresenter::vehicleDimensionLengthChanged);
+    return assignAndNotify(this, m_vehicleDimensionLength, vehicleDimensionLength,
+                           &SettingsPresenter::vehicleDimensionLengthChanged);
 }
 
 bool SettingsPresenter::set_vehicleDimensionHeight(double vehicleDimensionHeight)
 {
-    return assignAndNotify(this, m_vehicleDimensionHeight, vehicleDimensionHeight, &SettingsPresenter::vehicleDimensionHeightChanged);
+    return assignAndNotify(this, m_vehicleDimensionHeight, vehicleDimensionHeight,
+                           &SettingsPresenter::vehicleDimensionHeightChanged);
 }
 
 bool SettingsPresenter::set_plotNavigationDebounce(double plotNavigationDebounce)
 {
-    return assignAndNotify(this, m_plotNavigationDebounce, plotNavigationDebounce, &SettingsPresenter::plotNavigationDebounceChanged);
+    return assignAndNotify(this, m_plotNavigationDebounce, plotNavigationDebounce,
+                           &SettingsPresenter::plotNavigationDebounceChanged);
 }
 
 bool SettingsPresenter::set_plotNavigationInitialSpeed(double plotNavigationInitialSpeed)
 {
-    return assignAndNotify(this, m_plotNavigationInitialSpeed, plotNavigationInitialSpeed, &SettingsPresenter::plotNavigationInitialSpeedChanged);
+    return assignAndNotify(this, m_plotNavigationInitialSpeed, plotNavigationInitialSpeed,
+                           &SettingsPresenter::plotNavigationInitialSpeedChanged);
 }
 
 bool SettingsPresenter::set_plotNavigationFinalSpeed(double plotNavigationFinalSpeed)
 {
-    return assignAndNotify(this, m_plotNavigationFinalSpeed, plotNavigationFinalSpeed, &SettingsPresenter::plotNavigationFinalSpeedChanged);
+    return assignAndNotify(this, m_plotNavigationFinalSpeed, plotNavigationFinalSpeed,
+                           &SettingsPresenter::plotNavigationFinalSpeedChanged);
 }
 
 bool SettingsPresenter::set_plotNavigationAcceleration(double plotNavigationAcceleration)
 {
-    return assignAndNotify(this, m_plotNavigationAcceleration, plotNavigationAcceleration, &SettingsPresenter::plotNavigationAccelerationChanged);
+    return assignAndNotify(this, m_plotNavigationAcceleration, plotNavigationAcceleration,
+                           &SettingsPresenter::plotNavigationAccelerationChanged);
 }
 
 bool SettingsPresenter::set_plotNavigationScrollBoostFactor(double plotNavigationScrollBoostFactor)
 {
-    return assignAndNotify(this, m_plotNavigationScrollBoostFactor, plotNavigationScrollBoostFactor, &SettingsPresenter::plotNavigationScrollBoostFactorChanged);
+    return assignAndNotify(this, m_plotNavigationScrollBoostFactor, plotNavigationScrollBoostFactor,
+                           &SettingsPresenter::plotNavigationScrollBoostFactorChanged);
 }
 
 bool SettingsPresenter::set_plotNavigationZoomBoostFactor(double plotNavigationZoomBoostFactor)
 {
-    return assignAndNotify(this, m_plotNavigationZoomBoostFactor, plotNavigationZoomBoostFactor, &SettingsPresenter::plotNavigationZoomBoostFactorChanged);
+    return assignAndNotify(this, m_plotNavigationZoomBoostFactor, plotNavigationZoomBoostFactor,
+                           &SettingsPresenter::plotNavigationZoomBoostFactorChanged);
 }
 
 bool SettingsPresenter::set_viewFileDrawerWidth(double viewFileDrawerWidth)
 {
-    return assignAndNotify(this, m_viewFileDrawerWidth, viewFileDrawerWidth, &SettingsPresenter::viewFileDrawerWidthChanged);
+    return assignAndNotify(this, m_viewFileDrawerWidth, viewFileDrawerWidth,
+                           &SettingsPresenter::viewFileDrawerWidthChanged);
 }
 
 bool SettingsPresenter::set_viewMeasurementsDrawerClosed(bool viewMeasurementsDrawerClosed)
 {
-    return assignAndNotify(this, m_viewMeasurementsDrawerClosed, viewMeasurementsDrawerClosed, &SettingsPresenter::viewMeasurementsDrawerClosedChanged);
+    return assignAndNotify(this, m_viewMeasurementsDrawerClosed, viewMeasurementsDrawerClosed,
+                           &SettingsPresenter::viewMeasurementsDrawerClosedChanged);
 }
 
 bool SettingsPresenter::set_viewMeasurementsDrawerWidth(double viewMeasurementsDrawerWidth)
 {
-    return assignAndNotify(this, m_viewMeasurementsDrawerWidth, viewMeasurementsDrawerWidth, &SettingsPresenter::viewMeasurementsDrawerWidthChanged);
+    return assignAndNotify(this, m_viewMeasurementsDrawerWidth, viewMeasurementsDrawerWidth,
+                           &SettingsPresenter::viewMeasurementsDrawerWidthChanged);
 }
 
 bool SettingsPresenter::set_currentWorkspaceName(const QString &currentWorkspaceName)
 {
-    return assignAndNotify(this, m_currentWorkspaceName, currentWorkspaceName, &SettingsPresenter::currentWorkspaceNameChanged);
+    return assignAndNotify(this, m_currentWorkspaceName, currentWorkspaceName,
+                           &SettingsPresenter::currentWorkspaceNameChanged);
 }
 
 bool SettingsPresenter::set_fileSortColumn(int fileSortColumn)
@@ -226,7 +226,8 @@ bool SettingsPresenter::set_rootPath(const QString &rootPath)
 
 bool SettingsPresenter::set_rootPageLayoutPath(const QString &rootPageLayoutPath)
 {
-    return assignAndNotify(this, m_rootPageLayoutPath, rootPageLayoutPath, &SettingsPresenter::rootPageLayoutPathChanged);
+    return assignAndNotify(this, m_rootPageLayoutPath, rootPageLayoutPath,
+                           &SettingsPresenter::rootPageLayoutPathChanged);
 }
 
 bool SettingsPresenter::set_windowCount(int windowCount)
@@ -261,5 +262,6 @@ bool SettingsPresenter::set_mathGroupIndex(int mathGroupIndex)
 
 bool SettingsPresenter::set_mathExpressionIndex(int mathExpressionIndex)
 {
-    return assignAndNotify(this, m_mathExpressionIndex, mathExpressionIndex, &SettingsPresenter::mathExpressionIndexChanged);
+    return assignAndNotify(this, m_mathExpressionIndex, mathExpressionIndex,
+                           &SettingsPresenter::mathExpressionIndexChanged);
 }

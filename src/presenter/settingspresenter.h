@@ -14,36 +14,57 @@ class SettingsPresenter : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(XAxis::XAxisMode xAxisMode READ xAxisMode WRITE set_xAxisMode NOTIFY xAxisModeChanged)
-    Q_PROPERTY(KavoriId::Raw circuitSpeedChannelId READ circuitSpeedChannelId WRITE set_circuitSpeedChannelId NOTIFY circuitSpeedChannelIdChanged)
-    Q_PROPERTY(KavoriId::Raw dragSpeedChannelId READ dragSpeedChannelId WRITE set_dragSpeedChannelId NOTIFY dragSpeedChannelIdChanged)
-    Q_PROPERTY(KavoriId::Raw dragEventTriggerChannelId READ dragEventTriggerChannelId WRITE set_dragEventTriggerChannelId NOTIFY dragEventTriggerChannelIdChanged)
-    Q_PROPERTY(KavoriId::Raw navigatorChannelId READ navigatorChannelId WRITE set_navigatorChannelId NOTIFY navigatorChannelIdChanged)
-    Q_PROPERTY(double plotGridlineDensity READ plotGridlineDensity WRITE set_plotGridlineDensity NOTIFY plotGridlineDensityChanged)
-    Q_PROPERTY(double vehicleDimensionWidth READ vehicleDimensionWidth WRITE set_vehicleDimensionWidth NOTIFY vehicleDimensionWidthChanged)
-    Q_PROPERTY(double vehicleDimensionLength READ vehicleDimensionLength WRITE set_vehicleDimensionLength NOTIFY vehicleDimensionLengthChanged)
-    Q_PROPERTY(double vehicleDimensionHeight READ vehicleDimensionHeight WRITE set_vehicleDimensionHeight NOTIFY vehicleDimensionHeightChanged)
-    Q_PROPERTY(double plotNavigationDebounce READ plotNavigationDebounce WRITE set_plotNavigationDebounce NOTIFY plotNavigationDebounceChanged)
-    Q_PROPERTY(double plotNavigationInitialSpeed READ plotNavigationInitialSpeed WRITE set_plotNavigationInitialSpeed NOTIFY plotNavigationInitialSpeedChanged)
-    Q_PROPERTY(double plotNavigationFinalSpeed READ plotNavigationFinalSpeed WRITE set_plotNavigationFinalSpeed NOTIFY plotNavigationFinalSpeedChanged)
-    Q_PROPERTY(double plotNavigationAcceleration READ plotNavigationAcceleration WRITE set_plotNavigationAcceleration NOTIFY plotNavigationAccelerationChanged)
-    Q_PROPERTY(double plotNavigationScrollBoostFactor READ plotNavigationScrollBoostFactor WRITE set_plotNavigationScrollBoostFactor NOTIFY plotNavigationScrollBoostFactorChanged)
-    Q_PROPERTY(double plotNavigationZoomBoostFactor READ plotNavigationZoomBoostFactor WRITE set_plotNavigationZoomBoostFactor NOTIFY plotNavigationZoomBoostFactorChanged)
-    Q_PROPERTY(double viewFileDrawerWidth READ viewFileDrawerWidth WRITE set_viewFileDrawerWidth NOTIFY viewFileDrawerWidthChanged)
-    Q_PROPERTY(bool viewMeasurementsDrawerClosed READ viewMeasurementsDrawerClosed WRITE set_viewMeasurementsDrawerClosed NOTIFY viewMeasurementsDrawerClosedChanged)
-    Q_PROPERTY(double viewMeasurementsDrawerWidth READ viewMeasurementsDrawerWidth WRITE set_viewMeasurementsDrawerWidth NOTIFY viewMeasurementsDrawerWidthChanged)
-    Q_PROPERTY(QString currentWorkspaceName READ currentWorkspaceName WRITE set_currentWorkspaceName NOTIFY currentWorkspaceNameChanged)
+    Q_PROPERTY(KavoriId::Raw circuitSpeedChannelId READ circuitSpeedChannelId WRITE set_circuitSpeedChannelId NOTIFY
+                   circuitSpeedChannelIdChanged)
+    Q_PROPERTY(KavoriId::Raw dragSpeedChannelId READ dragSpeedChannelId WRITE set_dragSpeedChannelId NOTIFY
+                   dragSpeedChannelIdChanged)
+    Q_PROPERTY(KavoriId::Raw dragEventTriggerChannelId READ dragEventTriggerChannelId WRITE
+                   set_dragEventTriggerChannelId NOTIFY dragEventTriggerChannelIdChanged)
+    Q_PROPERTY(KavoriId::Raw navigatorChannelId READ navigatorChannelId WRITE set_navigatorChannelId NOTIFY
+                   navigatorChannelIdChanged)
+    Q_PROPERTY(double plotGridlineDensity READ plotGridlineDensity WRITE set_plotGridlineDensity NOTIFY
+                   plotGridlineDensityChanged)
+    Q_PROPERTY(double vehicleDimensionWidth READ vehicleDimensionWidth WRITE set_vehicleDimensionWidth NOTIFY
+                   vehicleDimensionWidthChanged)
+    Q_PROPERTY(double vehicleDimensionLength READ vehicleDimensionLength WRITE set_vehicleDimensionLength NOTIFY
+                   vehicleDimensionLengthChanged)
+    Q_PROPERTY(double vehicleDimensionHeight READ vehicleDimensionHeight WRITE set_vehicleDimensionHeight NOTIFY
+                   vehicleDimensionHeightChanged)
+    Q_PROPERTY(double plotNavigationDebounce READ plotNavigationDebounce WRITE set_plotNavigationDebounce NOTIFY
+                   plotNavigationDebounceChanged)
+    Q_PROPERTY(double plotNavigationInitialSpeed READ plotNavigationInitialSpeed WRITE set_plotNavigationInitialSpeed
+                   NOTIFY plotNavigationInitialSpeedChanged)
+    Q_PROPERTY(double plotNavigationFinalSpeed READ plotNavigationFinalSpeed WRITE set_plotNavigationFinalSpeed NOTIFY
+                   plotNavigationFinalSpeedChanged)
+    Q_PROPERTY(double plotNavigationAcceleration READ plotNavigationAcceleration WRITE set_plotNavigationAcceleration
+                   NOTIFY plotNavigationAccelerationChanged)
+    Q_PROPERTY(double plotNavigationScrollBoostFactor READ plotNavigationScrollBoostFactor WRITE
+                   set_plotNavigationScrollBoostFactor NOTIFY plotNavigationScrollBoostFactorChanged)
+    Q_PROPERTY(double plotNavigationZoomBoostFactor READ plotNavigationZoomBoostFactor WRITE
+                   set_plotNavigationZoomBoostFactor NOTIFY plotNavigationZoomBoostFactorChanged)
+    Q_PROPERTY(double viewFileDrawerWidth READ viewFileDrawerWidth WRITE set_viewFileDrawerWidth NOTIFY
+                   viewFileDrawerWidthChanged)
+    Q_PROPERTY(bool viewMeasurementsDrawerClosed READ viewMeasurementsDrawerClosed WRITE
+                   set_viewMeasurementsDrawerClosed NOTIFY viewMeasurementsDrawerClosedChanged)
+    Q_PROPERTY(double viewMeasurementsDrawerWidth READ viewMeasurementsDrawerWidth WRITE set_viewMeasurementsDrawerWidth
+                   NOTIFY viewMeasurementsDrawerWidthChanged)
+    Q_PROPERTY(QString currentWorkspaceName READ currentWorkspaceName WRITE set_currentWorkspaceName NOTIFY
+                   currentWorkspaceNameChanged)
     Q_PROPERTY(int fileSortColumn READ fileSortColumn WRITE set_fileSortColumn NOTIFY fileSortColumnChanged)
-    Q_PROPERTY(bool fileSortAscending READ fileSortAscending WRITE set_fileSortAscending NOTIFY fileSortAscendingChanged)
+    Q_PROPERTY(
+        bool fileSortAscending READ fileSortAscending WRITE set_fileSortAscending NOTIFY fileSortAscendingChanged)
     Q_PROPERTY(QUrl logPath READ logPath WRITE set_logPath NOTIFY logPathChanged)
     Q_PROPERTY(QString rootPath READ rootPath WRITE set_rootPath NOTIFY rootPathChanged)
-    Q_PROPERTY(QString rootPageLayoutPath READ rootPageLayoutPath WRITE set_rootPageLayoutPath NOTIFY rootPageLayoutPathChanged)
+    Q_PROPERTY(QString rootPageLayoutPath READ rootPageLayoutPath WRITE set_rootPageLayoutPath NOTIFY
+                   rootPageLayoutPathChanged)
     Q_PROPERTY(int windowCount READ windowCount WRITE set_windowCount NOTIFY windowCountChanged)
     Q_PROPERTY(bool zoomOnTrackOnly READ zoomOnTrackOnly WRITE set_zoomOnTrackOnly NOTIFY zoomOnTrackOnlyChanged)
     Q_PROPERTY(QUrl logsPath READ logsPath WRITE set_logsPath NOTIFY logsPathChanged)
     Q_PROPERTY(QUrl pagesPath READ pagesPath WRITE set_pagesPath NOTIFY pagesPathChanged)
     Q_PROPERTY(QUrl displayUnitUrl READ displayUnitUrl WRITE set_displayUnitUrl NOTIFY displayUnitUrlChanged)
     Q_PROPERTY(int mathGroupIndex READ mathGroupIndex WRITE set_mathGroupIndex NOTIFY mathGroupIndexChanged)
-    Q_PROPERTY(int mathExpressionIndex READ mathExpressionIndex WRITE set_mathExpressionIndex NOTIFY mathExpressionIndexChanged)
+    Q_PROPERTY(int mathExpressionIndex READ mathExpressionIndex WRITE set_mathExpressionIndex NOTIFY
+                   mathExpressionIndexChanged)
 
 public:
     using XAxisMode = XAxis::XAxisMode;

@@ -20,8 +20,7 @@ const QString kLayoutFileName = QStringLiteral("layout.json");
 
 WorkspaceManager::WorkspaceManager(SettingsPresenter *settings)
     : m_settings(settings), m_workspacesFolder(applicationDataFolder() + QStringLiteral("/workspaces"))
-{
-}
+{ }
 
 QString WorkspaceManager::workspaceFolder(const QString &name) const
 {

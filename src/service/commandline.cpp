@@ -11,12 +11,14 @@
 #endif
 
 CommandLine::CommandLine()
-    : m_help(m_parser.addHelpOption()),
-      m_version(m_parser.addVersionOption()),
-      m_listLogs(QStringLiteral("list-logs"), QCoreApplication::translate("CommandLine", "Print all currently loaded log files")),
-      m_listLog(QStringLiteral("list-log"), QCoreApplication::translate("CommandLine", "Print the currently active log file")),
+    : m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
+      m_listLogs(QStringLiteral("list-logs"),
+                 QCoreApplication::translate("CommandLine", "Print all currently loaded log files")),
+      m_listLog(QStringLiteral("list-log"),
+                QCoreApplication::translate("CommandLine", "Print the currently active log file")),
       m_closeLogs(QStringLiteral("close-logs"), QCoreApplication::translate("CommandLine", "Close all open log files")),
-      m_focus(QStringLiteral("focus"), QCoreApplication::translate("CommandLine", "Bring the Pellaris window into focus")),
+      m_focus(QStringLiteral("focus"),
+              QCoreApplication::translate("CommandLine", "Bring the Pellaris window into focus")),
       m_open(QStringList{QStringLiteral("o"), QStringLiteral("open")},
              QCoreApplication::translate("CommandLine", "Open a log file"), QStringLiteral("file")),
       m_replace(QStringList{QStringLiteral("r"), QStringLiteral("replace")},
@@ -25,7 +27,8 @@ CommandLine::CommandLine()
 {
     for (const auto *option : {&m_listLogs, &m_listLog, &m_closeLogs, &m_focus, &m_open, &m_replace})
         m_parser.addOption(*option);
-    m_parser.addPositionalArgument(QStringLiteral("file"), QCoreApplication::translate("CommandLine", "Log file to open"),
+    m_parser.addPositionalArgument(QStringLiteral("file"),
+                                   QCoreApplication::translate("CommandLine", "Log file to open"),
                                    QStringLiteral("[file]"));
 }
 
@@ -82,7 +85,8 @@ ClientReport clientReport(LocalCommandResult result, const QString &reply)
     case LocalCommandResult::NotConnected:
         break;
     }
-    return {1, QString(), QCoreApplication::translate("CommandLine", "No running Pellaris instance could be reached.\n")};
+    return {1, QString(),
+            QCoreApplication::translate("CommandLine", "No running Pellaris instance could be reached.\n")};
 }
 
 namespace {
@@ -121,9 +125,8 @@ bool waylandDisplayReachable()
     const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty())
         return false;
-    return QFileInfo::exists(QDir::isAbsolutePath(display)
-                                 ? display
-                                 : qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + display);
+    return QFileInfo::exists(
+        QDir::isAbsolutePath(display) ? display : qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + display);
 }
 
 } // namespace
@@ -133,15 +136,17 @@ QString displayUnavailableReason(const QStringList &arguments)
     const QStringList platforms = platformNames(arguments);
     for (const QString &platform : platforms) {
         if (platform == QLatin1String("xcb") ? x11DisplayReachable()
-            : platform.startsWith(QLatin1String("wayland")) ? waylandDisplayReachable()
-                                                             : true) // offscreen, vnc, eglfs, ...: the platform decides
+                : platform.startsWith(QLatin1String("wayland"))
+                ? waylandDisplayReachable()
+                : true) // offscreen, vnc, eglfs, ...: the platform decides
             return QString();
     }
     if (platforms.contains(QStringLiteral("xcb")) && qEnvironmentVariableIsEmpty("DISPLAY"))
         return QCoreApplication::translate("CommandLine",
                                            "Pellaris cannot open a display: DISPLAY is not set. Start it in a "
                                            "graphical session; commands to a running instance work without one.\n");
-    return QCoreApplication::translate("CommandLine", "Pellaris cannot open a display (%1). Start it in a graphical "
-                                                      "session; commands to a running instance work without one.\n")
+    return QCoreApplication::translate("CommandLine",
+                                       "Pellaris cannot open a display (%1). Start it in a graphical "
+                                       "session; commands to a running instance work without one.\n")
         .arg(platforms.join(QLatin1Char(';')));
 }

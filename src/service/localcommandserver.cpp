@@ -3,8 +3,8 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QTimer>
@@ -34,7 +34,7 @@ const PrefixCommand kPrefixCommands[] = {
 
 } // namespace
 
-LocalCommandServer::LocalCommandServer(QObject *parent) : QObject(parent) {}
+LocalCommandServer::LocalCommandServer(QObject *parent) : QObject(parent) { }
 
 LocalCommandServer::~LocalCommandServer() = default;
 

@@ -55,11 +55,11 @@ private:
 
 enum class LocalCommandResult {
     NotConnected, // nothing listens on the name: no instance runs
-    NoAnswer,     // an instance took the connection but gave no complete reply in time
+    NoAnswer, // an instance took the connection but gave no complete reply in time
     Answered,
 };
 
 // The client side of a second start: connects to the running instance and sends one command;
 // `reply` gets the reply without its end marker.
-LocalCommandResult sendLocalCommand(const QString &name, const QString &command, QString *reply,
-                                    int connectMs = 500, int replyMs = 5000);
+LocalCommandResult sendLocalCommand(const QString &name, const QString &command, QString *reply, int connectMs = 500,
+                                    int replyMs = 5000);

@@ -75,8 +75,8 @@ int report(const ClientReport &report)
 int runClient(const CommandLine &commandLine)
 {
     QString reply;
-    const LocalCommandResult result =
-        sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(), &reply, 500, 5000);
+    const LocalCommandResult result = sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(),
+                                                       &reply, 500, 5000);
     return report(clientReport(result, reply));
 }
 
@@ -105,8 +105,8 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
         return 1;
     }
     QString reply;
-    const LocalCommandResult result =
-        sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(), &reply, 500, 5000);
+    const LocalCommandResult result = sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(),
+                                                       &reply, 500, 5000);
     if (result != LocalCommandResult::NotConnected)
         return report(clientReport(result, reply));
     const QString noDisplay = displayUnavailableReason(QCoreApplication::arguments());
@@ -231,8 +231,9 @@ int main(int argc, char *argv[])
         userChannels->CopyFrom(clientConfig->userchannels());
     channelManager->setUserChannelsFromProtobuf(userChannels);
     const std::string userChannelBytes = userChannels->SerializeAsString();
-    QMetaObject::invokeMethod(logChannelRegistry, "applyUserChannelsSnapshot", Qt::BlockingQueuedConnection,
-                              Q_ARG(QByteArray, QByteArray(userChannelBytes.data(), qsizetype(userChannelBytes.size()))));
+    QMetaObject::invokeMethod(
+        logChannelRegistry, "applyUserChannelsSnapshot", Qt::BlockingQueuedConnection,
+        Q_ARG(QByteArray, QByteArray(userChannelBytes.data(), qsizetype(userChannelBytes.size()))));
 
     auto serializer = std::make_unique<ObjectSerializer>(applicationDataFolder());
     auto keyboardShortcuts = std::make_unique<KeyboardShortcuts>();

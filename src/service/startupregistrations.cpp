@@ -1,11 +1,11 @@
 #include "startupregistrations.h"
 
 #include "analysistypes.h"
-#include "channelsetupmodel.h"
-#include "histogramsettings.h"
 #include "channelproperties.h"
+#include "channelsetupmodel.h"
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
+#include "histogramsettings.h"
 #include "kavoriid.h"
 #include "lineplotdrawing.h"
 #include "logbar.h"

@@ -27,7 +27,7 @@ void connectByName(QObject *sender, const char *signal, QObject *receiver, const
 
 } // namespace
 
-WindowSet::WindowSet(QObject *parent) : QObject(parent) {}
+WindowSet::WindowSet(QObject *parent) : QObject(parent) { }
 
 WindowSet::~WindowSet()
 {

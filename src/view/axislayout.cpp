@@ -70,18 +70,16 @@ AxisLayout layoutYAxis(double minimum, double maximum, double leftX, double topY
     if (shown) {
         const double labelWidth = maxTickLabelSize(layout, font, length).second;
         // Room for the rotated title, the labels and the 7-pixel major ticks.
-        width = std::isnan(labelWidth)
-            ? 0
-            : measureText(font, QStringLiteral("XyXy")).first + 2 + labelWidth + 2 + 2 + 7;
+        width = std::isnan(labelWidth) ? 0
+                                       : measureText(font, QStringLiteral("XyXy")).first + 2 + labelWidth + 2 + 2 + 7;
     }
     layout.shown = shown;
     layout.rect = QRectF(leftX, topY, width, length);
     return layout;
 }
 
-AxisLayout layoutXAxis(double minimum, double maximum, double leftX, double bottomY, double length,
-                       double axisHeight, double valueDivisor, const QFont &font, int labelExponent, bool shown,
-                       double tickDensity)
+AxisLayout layoutXAxis(double minimum, double maximum, double leftX, double bottomY, double length, double axisHeight,
+                       double valueDivisor, const QFont &font, int labelExponent, bool shown, double tickDensity)
 {
     AxisLayout layout = axisOverRange(minimum, maximum, length, font);
     minimum = layout.minimum;
@@ -92,8 +90,8 @@ AxisLayout layoutXAxis(double minimum, double maximum, double leftX, double bott
                                        tickLabelSize(font, maximum / valueDivisor, labelExponent).second);
     const int count = std::isnan(labelWidth) ? 2 : maxTickCount(length / (1.8 * labelWidth), tickDensity);
     // Tick values are in the units the user reads.
-    const MajorAndMinorTicks ticks = calculateMajorAndMinorTicks(
-        minimum / valueDivisor, maximum / valueDivisor, layout.pixelsPerUnit * valueDivisor, count);
+    const MajorAndMinorTicks ticks = calculateMajorAndMinorTicks(minimum / valueDivisor, maximum / valueDivisor,
+                                                                 layout.pixelsPerUnit * valueDivisor, count);
     layout.majorTicks = ticks.major;
     layout.minorTicks = ticks.minor;
 
@@ -112,8 +110,7 @@ double xAxisHeight(const QFont &font, bool compact, bool shown)
     return 2.2 * measureText(font, QStringLiteral("XyXy")).first + 12;
 }
 
-MajorAndMinorTicks calculateMajorAndMinorTicks(double minimum, double maximum, double pixelsPerUnit,
-                                               int maxMajorTicks)
+MajorAndMinorTicks calculateMajorAndMinorTicks(double minimum, double maximum, double pixelsPerUnit, int maxMajorTicks)
 {
     MajorAndMinorTicks ticks;
     ticks.major = calculateAxisTicks(minimum, maximum, pixelsPerUnit, maxMajorTicks);

@@ -19,7 +19,10 @@ inline AxisTicks undefinedAxisTicks()
 }
 
 bool operator==(const AxisTicks &a, const AxisTicks &b);
-inline bool operator!=(const AxisTicks &a, const AxisTicks &b) { return !(a == b); }
+inline bool operator!=(const AxisTicks &a, const AxisTicks &b)
+{
+    return !(a == b);
+}
 
 struct AxisLayout
 {
@@ -43,10 +46,9 @@ struct AxisLayout
 
     friend bool operator==(const AxisLayout &a, const AxisLayout &b)
     {
-        return a.rect == b.rect && a.shown == b.shown && a.pixelsPerUnit == b.pixelsPerUnit
-            && a.minimum == b.minimum && a.maximum == b.maximum && a.majorTicks == b.majorTicks
-            && a.minorTicks == b.minorTicks && a.zeroLineOffset == b.zeroLineOffset && a.font == b.font
-            && a.valueDivisor == b.valueDivisor;
+        return a.rect == b.rect && a.shown == b.shown && a.pixelsPerUnit == b.pixelsPerUnit && a.minimum == b.minimum
+            && a.maximum == b.maximum && a.majorTicks == b.majorTicks && a.minorTicks == b.minorTicks
+            && a.zeroLineOffset == b.zeroLineOffset && a.font == b.font && a.valueDivisor == b.valueDivisor;
     }
     friend bool operator!=(const AxisLayout &a, const AxisLayout &b) { return !(a == b); }
 };
@@ -59,12 +61,10 @@ struct MajorAndMinorTicks
 
 AxisLayout layoutYAxis(double minimum, double maximum, double leftX, double topY, double length, const QFont &font,
                        bool shown, double tickDensity);
-AxisLayout layoutXAxis(double minimum, double maximum, double leftX, double bottomY, double length,
-                       double axisHeight, double valueDivisor, const QFont &font, int labelExponent, bool shown,
-                       double tickDensity);
+AxisLayout layoutXAxis(double minimum, double maximum, double leftX, double bottomY, double length, double axisHeight,
+                       double valueDivisor, const QFont &font, int labelExponent, bool shown, double tickDensity);
 double xAxisHeight(const QFont &font, bool compact, bool shown);
-MajorAndMinorTicks calculateMajorAndMinorTicks(double minimum, double maximum, double pixelsPerUnit,
-                                               int maxMajorTicks);
+MajorAndMinorTicks calculateMajorAndMinorTicks(double minimum, double maximum, double pixelsPerUnit, int maxMajorTicks);
 // (largest height, largest width) of the major tick labels; (NaN, NaN) without ticks or past 100.
 QPair<double, double> maxTickLabelSize(const AxisLayout &layout, const QFont &font, double length);
 // (height, width) of one tick label.

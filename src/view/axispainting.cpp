@@ -20,9 +20,8 @@ constexpr int kMaxLabels = 100;
 
 } // namespace
 
-void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge,
-              bool majorGrid, bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info,
-              const QColor &color)
+void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
+              bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color)
 {
     const AxisTicks &minor = layout.minorTicks;
     const AxisTicks &major = layout.majorTicks;

@@ -14,6 +14,5 @@ class QPainter;
 
 // `farEdge`: the axis line runs along the right edge of a vertical strip or the bottom edge of a
 // horizontal one. Only the drawing information's data area is read, for the grid length.
-void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge,
-              bool majorGrid, bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info,
-              const QColor &color);
+void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
+              bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color);

@@ -11,10 +11,8 @@ LinePlotCursorPaneRenderer::ShaderFiles LinePlotCursorPaneRenderer::defaultShade
     return {plotShaderPath("lineplotseries.vert.glsl"), plotShaderPath("lineplotseries.frag.glsl")};
 }
 
-LinePlotCursorPaneRenderer::LinePlotCursorPaneRenderer(ShaderFiles shaderFiles)
-    : m_shaderFiles(std::move(shaderFiles))
-{
-}
+LinePlotCursorPaneRenderer::LinePlotCursorPaneRenderer(ShaderFiles shaderFiles) : m_shaderFiles(std::move(shaderFiles))
+{ }
 
 LinePlotCursorPaneRenderer::~LinePlotCursorPaneRenderer() = default;
 
@@ -28,8 +26,8 @@ int LinePlotCursorPaneRenderer::triangleDrawVertexCount(std::size_t floats)
     return floats >= 3 ? int(floats / LineVertex::floatCount) : 0;
 }
 
-std::optional<QRect> LinePlotCursorPaneRenderer::cursorScissorRect(const QRect &clipRect, int itemWidth,
-                                                                   int itemHeight, QSize target)
+std::optional<QRect> LinePlotCursorPaneRenderer::cursorScissorRect(const QRect &clipRect, int itemWidth, int itemHeight,
+                                                                   QSize target)
 {
     const std::optional<QRect> rect = targetClipRect(clipRect, itemWidth, itemHeight, target);
     if (!rect)

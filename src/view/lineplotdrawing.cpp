@@ -4,8 +4,7 @@ void registerPlotDrawingTypes()
 {
     qRegisterMetaType<LinePlotDrawing::RaceMilestonUIElement>("LinePlotDrawing::RaceMilestonUIElement");
     // Qt normalises "QVector<...>" to "QList<...>"; both spellings reach the one list type.
-    qRegisterMetaType<QList<LinePlotDrawing::RaceMilestonUIElement>>(
-        "QVector<LinePlotDrawing::RaceMilestonUIElement>");
+    qRegisterMetaType<QList<LinePlotDrawing::RaceMilestonUIElement>>("QVector<LinePlotDrawing::RaceMilestonUIElement>");
     qRegisterMetaType<LinePlotDrawing::PlotDrawingInformation>("PlotDrawingInformation");
     qRegisterMetaType<ChannelIDToStatistics>("ChannelIDToStatistics");
 }

@@ -11,10 +11,7 @@ LinePlotLinesRenderer::ShaderFiles LinePlotLinesRenderer::defaultShaderFiles()
             plotShaderPath("lineplotglow.vert.glsl"), plotShaderPath("lineplotglow.frag.glsl")};
 }
 
-LinePlotLinesRenderer::LinePlotLinesRenderer(ShaderFiles shaderFiles)
-    : m_shaderFiles(std::move(shaderFiles))
-{
-}
+LinePlotLinesRenderer::LinePlotLinesRenderer(ShaderFiles shaderFiles) : m_shaderFiles(std::move(shaderFiles)) { }
 
 LinePlotLinesRenderer::~LinePlotLinesRenderer() = default;
 
@@ -39,9 +36,11 @@ void LinePlotLinesRenderer::initialize()
     createVertexArray(m_lineVertexArray);
     createVertexArray(m_glowVertexArray);
     m_lineProgram = buildProgram(m_shaderFiles.lineVertex, m_shaderFiles.lineFragment,
-                                 "LinePlotLines: failed to load shader", "LinePlotLines: failed to create line pipeline");
+                                 "LinePlotLines: failed to load shader",
+                                 "LinePlotLines: failed to create line pipeline");
     m_glowProgram = buildProgram(m_shaderFiles.glowVertex, m_shaderFiles.glowFragment,
-                                 "LinePlotLines: failed to load shader", "LinePlotLines: failed to create glow pipeline");
+                                 "LinePlotLines: failed to load shader",
+                                 "LinePlotLines: failed to create glow pipeline");
 }
 
 void LinePlotLinesRenderer::draw(QSize target)

@@ -46,7 +46,8 @@ double widestLabel(const QFont &font, const QList<double> &values)
 {
     double widest = 0;
     for (double value : values)
-        widest = std::max(widest, measureText(font, QStringLiteral("%1").arg(value, 0, 'g', -1, QLatin1Char(' '))).second);
+        widest = std::max(widest,
+                          measureText(font, QStringLiteral("%1").arg(value, 0, 'g', -1, QLatin1Char(' '))).second);
     return widest;
 }
 } // namespace
@@ -138,8 +139,8 @@ QColor blendColors(const QColor &from, const QColor &to, double t)
     // A NaN factor would reach the colour's integer components as NaN; it blends as 0.
     t = (t >= 0) ? std::min(t, 1.0) : 0.0;
     const auto mix = [t](float a, float b) { return float(a * (1 - t) + b * t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 QColor colorForValue(const QList<PlotColorPoint> &points, double value)

@@ -16,8 +16,8 @@ LinePlotDrawing::PlotDrawingInformation computePlotDrawingInformation(
     const QFont &legendFont, bool compactXAxis, bool noYAxis, bool legendColumn,
     const QList<PlotColorPoint> &colorPoints, const QList<ScatterRangeBox> &rangeBoxes, bool showRaceMilestones,
     const QList<SectorGroup> &sectorGroups, const QList<RaceMilestoneInformation> &raceMilestones,
-    bool milestonesOverPlot, double cursorX, int maxLanes, bool showCornersAndStraights, bool showXAxis,
-    bool showYAxis, double tickDensity)
+    bool milestonesOverPlot, double cursorX, int maxLanes, bool showCornersAndStraights, bool showXAxis, bool showYAxis,
+    double tickDensity)
 {
     LinePlotDrawing::PlotDrawingInformation info;
     info.legendFont = legendFont;
@@ -28,8 +28,8 @@ LinePlotDrawing::PlotDrawingInformation computePlotDrawingInformation(
 
     const double xHeight = xAxisHeight(axisFont, compactXAxis, showXAxis);
 
-    const MilestoneLaneBlock lanes =
-        layoutMilestoneLanes(raceMilestones, axisFont, maxLanes, showRaceMilestones, showCornersAndStraights);
+    const MilestoneLaneBlock lanes = layoutMilestoneLanes(raceMilestones, axisFont, maxLanes, showRaceMilestones,
+                                                          showCornersAndStraights);
     info.milestoneLaneHeight = lanes.laneHeight;
     info.milestoneLanes = lanes.lanes;
     info.milestoneFont = lanes.font;
@@ -57,14 +57,15 @@ LinePlotDrawing::PlotDrawingInformation computePlotDrawingInformation(
 
     info.pixelsPerX = dataWidth / (xMax - xMin);
 
-    const int laneTop = milestonesOverPlot ? truncatedToInt(top) : truncatedToInt(top - (lanes.rect.height() + kMargin));
+    const int laneTop = milestonesOverPlot ? truncatedToInt(top)
+                                           : truncatedToInt(top - (lanes.rect.height() + kMargin));
     info.milestoneArea = QRect(truncatedToInt(left), laneTop, truncatedToInt(dataWidth), lanes.rect.height());
 
     if (showRaceMilestones)
         info.milestoneElements = layoutMilestoneElements(info, sectorGroups, raceMilestones, cursorX, maxLanes);
 
-    info.xAxis = layoutXAxis(xMin, xMax, left, itemSize.height() - kMargin, dataWidth, xHeight, xValueDivisor,
-                             axisFont, -1, showXAxis, tickDensity);
+    info.xAxis = layoutXAxis(xMin, xMax, left, itemSize.height() - kMargin, dataWidth, xHeight, xValueDivisor, axisFont,
+                             -1, showXAxis, tickDensity);
     info.dataArea = QRect(truncatedToInt(left), truncatedToInt(top), truncatedToInt(dataWidth),
                           truncatedToInt(plotHeight));
     return info;

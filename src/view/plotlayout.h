@@ -16,5 +16,5 @@ LinePlotDrawing::PlotDrawingInformation computePlotDrawingInformation(
     const QFont &legendFont, bool compactXAxis, bool noYAxis, bool legendColumn,
     const QList<PlotColorPoint> &colorPoints, const QList<ScatterRangeBox> &rangeBoxes, bool showRaceMilestones,
     const QList<SectorGroup> &sectorGroups, const QList<RaceMilestoneInformation> &raceMilestones,
-    bool milestonesOverPlot, double cursorX, int maxLanes, bool showCornersAndStraights, bool showXAxis,
-    bool showYAxis, double tickDensity);
+    bool milestonesOverPlot, double cursorX, int maxLanes, bool showCornersAndStraights, bool showXAxis, bool showYAxis,
+    double tickDensity);

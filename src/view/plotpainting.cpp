@@ -80,8 +80,8 @@ void drawMarker(QPainter *painter, double x, double y, double width, double heig
         painter->drawLine(QLine(t(x - halfW), t(y), t(x + halfW), t(y)));
         break;
     case 2: { // triangle
-        const QPolygon triangle({QPoint(t(x), t(y - halfH)), QPoint(t(x - halfW), t(y + halfH)),
-                                 QPoint(t(x + halfW), t(y + halfH))});
+        const QPolygon triangle(
+            {QPoint(t(x), t(y - halfH)), QPoint(t(x - halfW), t(y + halfH)), QPoint(t(x + halfW), t(y + halfH))});
         painter->drawPolygon(triangle);
         break;
     }

@@ -54,8 +54,8 @@ MilestoneLaneBlock layoutMilestoneLanes(const QList<RaceMilestoneInformation> &m
     if (!milestones.isEmpty() && milestones.first().type == MilestoneType::distanceMarker) {
         block.lanes.insert(SectorGroupType::distances, 0);
     } else {
-        for (int type : {SectorGroupType::trackExtremeties, SectorGroupType::sectors,
-                         SectorGroupType::cornersAndStraights}) {
+        for (int type :
+             {SectorGroupType::trackExtremeties, SectorGroupType::sectors, SectorGroupType::cornersAndStraights}) {
             if (maxLanes >= 0 && block.lanes.size() >= maxLanes)
                 break;
             if (!present.contains(type))
@@ -70,9 +70,9 @@ MilestoneLaneBlock layoutMilestoneLanes(const QList<RaceMilestoneInformation> &m
     return block;
 }
 
-QList<LinePlotDrawing::RaceMilestonUIElement> layoutMilestoneElements(
-    const LinePlotDrawing::PlotDrawingInformation &info, const QList<SectorGroup> &sectorGroups,
-    const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes)
+QList<LinePlotDrawing::RaceMilestonUIElement>
+layoutMilestoneElements(const LinePlotDrawing::PlotDrawingInformation &info, const QList<SectorGroup> &sectorGroups,
+                        const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes)
 {
     QList<LinePlotDrawing::RaceMilestonUIElement> elements;
     const QRect &area = info.milestoneArea;
@@ -153,9 +153,9 @@ QList<LinePlotDrawing::RaceMilestonUIElement> layoutMilestoneElements(
     return elements;
 }
 
-QList<LinePlotDrawing::RaceMilestonUIElement> computeMilestoneElements(
-    LinePlotDrawing::PlotDrawingInformation info, const QList<SectorGroup> &sectorGroups,
-    const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes, bool enabled)
+QList<LinePlotDrawing::RaceMilestonUIElement>
+computeMilestoneElements(LinePlotDrawing::PlotDrawingInformation info, const QList<SectorGroup> &sectorGroups,
+                         const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes, bool enabled)
 {
     if (!enabled)
         return {};

@@ -28,12 +28,12 @@ struct MilestoneLaneBlock
 MilestoneLaneBlock layoutMilestoneLanes(const QList<RaceMilestoneInformation> &milestones, const QFont &font,
                                         int maxLanes, bool enabled, bool cornersAndStraightsShown);
 // `info` carries the lane block (milestoneArea, milestoneLanes, milestoneFont) and the x mapping.
-QList<LinePlotDrawing::RaceMilestonUIElement> layoutMilestoneElements(
-    const LinePlotDrawing::PlotDrawingInformation &info, const QList<SectorGroup> &sectorGroups,
-    const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes);
-QList<LinePlotDrawing::RaceMilestonUIElement> computeMilestoneElements(
-    LinePlotDrawing::PlotDrawingInformation info, const QList<SectorGroup> &sectorGroups,
-    const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes, bool enabled);
+QList<LinePlotDrawing::RaceMilestonUIElement>
+layoutMilestoneElements(const LinePlotDrawing::PlotDrawingInformation &info, const QList<SectorGroup> &sectorGroups,
+                        const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes);
+QList<LinePlotDrawing::RaceMilestonUIElement>
+computeMilestoneElements(LinePlotDrawing::PlotDrawingInformation info, const QList<SectorGroup> &sectorGroups,
+                         const QList<RaceMilestoneInformation> &milestones, double cursorX, int maxLanes, bool enabled);
 QString milestoneLabel(const RaceMilestoneInformation &milestone, const QList<SectorGroup> &sectorGroups,
                        bool shortForm);
 

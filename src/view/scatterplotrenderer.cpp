@@ -12,10 +12,7 @@ ScatterPlotRenderer::ShaderFiles ScatterPlotRenderer::defaultShaderFiles()
             plotShaderPath("scattersoftpoint.vert.glsl"), plotShaderPath("scattersoftpoint.frag.glsl")};
 }
 
-ScatterPlotRenderer::ScatterPlotRenderer(ShaderFiles shaderFiles)
-    : m_shaderFiles(std::move(shaderFiles))
-{
-}
+ScatterPlotRenderer::ScatterPlotRenderer(ShaderFiles shaderFiles) : m_shaderFiles(std::move(shaderFiles)) { }
 
 ScatterPlotRenderer::~ScatterPlotRenderer() = default;
 
@@ -57,7 +54,8 @@ void ScatterPlotRenderer::draw(QSize target)
     const auto &scatter = frame<ScatterFrameData>();
     // Both arrays go up on every render, the soft points also while fall-off is off.
     uploadVertices(m_lineVertexBuffer, scatter.lineVertices.data(),
-                   qsizetype(scatter.lineVertices.size() * sizeof(float)), "ScatterPlot: failed to recreate vertex buffer");
+                   qsizetype(scatter.lineVertices.size() * sizeof(float)),
+                   "ScatterPlot: failed to recreate vertex buffer");
     uploadVertices(m_softPointVertexBuffer, scatter.softPointVertices.data(),
                    qsizetype(scatter.softPointVertices.size() * sizeof(float)),
                    "ScatterPlot: failed to recreate vertex buffer");
@@ -65,8 +63,8 @@ void ScatterPlotRenderer::draw(QSize target)
     drawArrays(m_lineProgram.get(), m_lineVertexArray, m_lineVertexBuffer, GL_LINE_STRIP, 0,
                lineDrawVertexCount(scatter.lineVertices.size()), LineVertex::stride,
                {{0, 2, false, 0}, {1, 1, true, LineVertex::colorOffset}});
-    drawArrays(m_softPointProgram.get(), m_softPointVertexArray, m_softPointVertexBuffer, GL_TRIANGLES, 0,
-               softPointDrawVertexCount(scatter.softPointVertices.size(), scatter.softFalloff),
-               SoftPointVertex::stride,
-               {{0, 2, false, 0}, {1, 2, false, SoftPointVertex::uvOffset}, {2, 1, true, SoftPointVertex::colorOffset}});
+    drawArrays(
+        m_softPointProgram.get(), m_softPointVertexArray, m_softPointVertexBuffer, GL_TRIANGLES, 0,
+        softPointDrawVertexCount(scatter.softPointVertices.size(), scatter.softFalloff), SoftPointVertex::stride,
+        {{0, 2, false, 0}, {1, 2, false, SoftPointVertex::uvOffset}, {2, 1, true, SoftPointVertex::colorOffset}});
 }

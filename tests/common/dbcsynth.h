@@ -24,10 +24,7 @@ namespace DbcSynth {
 class Random
 {
 public:
-    explicit Random(std::uint32_t seed)
-        : m_engine(seed)
-    {
-    }
+    explicit Random(std::uint32_t seed) : m_engine(seed) { }
 
     std::uint64_t below(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(m_engine); }
     bool chance(int percent) { return below(100) < std::uint64_t(percent); }
@@ -64,9 +61,15 @@ public:
     {
         double x;
         switch (below(4)) {
-        case 0: x = double(std::int64_t(below(2001)) - 1000); break;
-        case 1: x = double(below(1000000)) / 1024.0; break;
-        default: x = (double(below(1u << 30)) / double(1u << 30)) * std::pow(10.0, double(below(40)) - 15.0); break;
+        case 0:
+            x = double(std::int64_t(below(2001)) - 1000);
+            break;
+        case 1:
+            x = double(below(1000000)) / 1024.0;
+            break;
+        default:
+            x = (double(below(1u << 30)) / double(1u << 30)) * std::pow(10.0, double(below(40)) - 15.0);
+            break;
         }
         if (chance(30))
             x = -x;
@@ -109,12 +112,15 @@ inline DbcSignal randomSignal(Random &random, std::string name)
     DbcSignal s;
     s.name = std::move(name);
     switch (random.below(4)) {
-    case 0: s.multiplexKind = DbcMultiplexKind::Multiplexor; break;
+    case 0:
+        s.multiplexKind = DbcMultiplexKind::Multiplexor;
+        break;
     case 1:
         s.multiplexKind = DbcMultiplexKind::Multiplexed;
         s.multiplexValue = random.chance(50) ? std::uint32_t(random.below(16)) : random.any32();
         break;
-    default: break;
+    default:
+        break;
     }
     s.startBit = random.chance(80) ? std::uint32_t(random.below(64)) : random.any32();
     s.length = random.chance(80) ? std::uint32_t(1 + random.below(64)) : std::max<std::uint32_t>(1, random.any32());
@@ -164,8 +170,8 @@ inline DbcDatabase randomDatabase(std::uint32_t seed)
     for (std::uint64_t n = random.below(3); n > 0; --n)
         db.valueTables.push_back({random.word(), descriptions(random, 1)});
     for (std::uint64_t n = random.below(3); n > 0; --n)
-        db.signalGroups.push_back({std::uint32_t(random.below(0x20000000)), random.word(), random.any32(),
-                                   words(random, 0, 3)});
+        db.signalGroups.push_back(
+            {std::uint32_t(random.below(0x20000000)), random.word(), random.any32(), words(random, 0, 3)});
     return db;
 }
 
@@ -195,7 +201,9 @@ inline DbcDatabase largeDatabase(int messageCount = 5000, int signalsPerMessage 
             s.offset = random.number();
             s.minimum = -1000;
             s.maximum = 6553.5;
-            s.unit = k % 2 ? "km/h" : "\xB0" "C";
+            s.unit = k % 2 ? "km/h"
+                           : "\xB0"
+                             "C";
             s.receivers = {"Dash", "Logger"};
             if (described < describedSignals) {
                 if (described % 2)

@@ -239,15 +239,18 @@ inline QByteArray fromText(const QString &text, QString *error = nullptr)
             if (!place(args[0], value))
                 return fail(QStringLiteral("unknown target: ") + args[0]);
             const int32_t offset = int32_t(labels.contains(args[0]) ? value - (item.index + 1) : value);
-            word = op == QLatin1String("struct")
-                ? structPointer(offset, uint16_t(keys.value(QStringLiteral("data"))), uint16_t(keys.value(QStringLiteral("ptrs"))))
-                : listPointer(offset, unsigned(keys.value(QStringLiteral("size"))), uint32_t(keys.value(QStringLiteral("count"))));
+            word = op == QLatin1String("struct") ? structPointer(offset, uint16_t(keys.value(QStringLiteral("data"))),
+                                                                 uint16_t(keys.value(QStringLiteral("ptrs"))))
+                                                 : listPointer(offset, unsigned(keys.value(QStringLiteral("size"))),
+                                                               uint32_t(keys.value(QStringLiteral("count"))));
         } else if (op == QLatin1String("tag")) {
-            word = compositeTag(uint32_t(keys.value(QStringLiteral("count"))), uint16_t(keys.value(QStringLiteral("data"))),
+            word = compositeTag(uint32_t(keys.value(QStringLiteral("count"))),
+                                uint16_t(keys.value(QStringLiteral("data"))),
                                 uint16_t(keys.value(QStringLiteral("ptrs"))));
         } else if ((op == QLatin1String("far") || op == QLatin1String("doublefar")) && args.size() == 1) {
             int64_t segment = 0;
-            if (!detail::number(args[0].section(QLatin1Char('.'), 0, 0), segment) || !place(args[0].section(QLatin1Char('.'), 1), value))
+            if (!detail::number(args[0].section(QLatin1Char('.'), 0, 0), segment)
+                || !place(args[0].section(QLatin1Char('.'), 1), value))
                 return fail(QStringLiteral("bad far target: ") + args[0]);
             word = farPointer(uint32_t(segment), uint32_t(value), op == QLatin1String("doublefar"));
         } else if (op == QLatin1String("i64") || op == QLatin1String("u32") || op == QLatin1String("f32")) {

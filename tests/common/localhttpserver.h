@@ -62,10 +62,7 @@ public:
 
     bool isListening() const { return m_listening; }
     quint16 port() const { return m_server.serverPort(); }
-    QUrl url(const QString &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
-    }
+    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
 
     // The reply for a path (the target without its query); other paths get 404.
     void setReply(const QByteArray &path, const Reply &reply) { m_replies.insert(path, reply); }
@@ -120,7 +117,7 @@ private:
         m_requests.append(request);
 
         const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                                      : request.target.indexOf('?'));
+                                                                                    : request.target.indexOf('?'));
         const Reply reply = m_replies.value(path, Reply{404, "not found", "text/plain", false});
         if (reply.silent)
             return;

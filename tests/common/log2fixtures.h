@@ -67,7 +67,7 @@ struct Log2FileSpec
     QByteArray plain{};
     std::optional<uint32_t> statedPlainSize = std::nullopt; // written in the header instead of plain.size()
     std::optional<QByteArray> signedPlain = std::nullopt; // what the tag covers instead of plain
-    int lz4Level = 9;                        // 0: the fast compressor
+    int lz4Level = 9; // 0: the fast compressor
 };
 
 // Header, tag (signed under the test key, whatever hooks are installed) and LZ4 block.

@@ -77,7 +77,7 @@ protected:
         if (m_clock)
             m_deadline = m_clock->now() + interval;
     }
-    void disarm() override {}
+    void disarm() override { }
 
 private:
     ManualClock *m_clock;

@@ -16,6 +16,6 @@ public:
     double rawValue(KavoriId::Raw, double value) override { return value; }
     AccessLevel::Level accessLevel(KavoriId::Raw) override { return AccessLevel::Level(); }
     QByteArray getPreferencesDatabaseAsBytes() const override { return {}; }
-    void setPreferencesDatabaseFromBytes(QByteArray) override {}
+    void setPreferencesDatabaseFromBytes(QByteArray) override { }
     bool exportEnabled(KavoriId::Raw) override { return true; }
 };

@@ -18,7 +18,7 @@
 class TestBackend : public api::BackendServiceCommon::Service
 {
 public:
-    template <class T>
+    template<class T>
     using Script = std::function<void(grpc::ServerContext *, grpc::ServerWriter<T> *, TestBackend &)>;
 
     Script<api::SignalValues> liveScript;
@@ -103,7 +103,7 @@ public:
     }
 
 private:
-    template <class T>
+    template<class T>
     grpc::Status serve(grpc::ServerContext *context, grpc::ServerWriter<T> *writer, const Script<T> &script)
     {
         ++m_openStreams;

@@ -102,7 +102,8 @@ inline bool unshareNetwork(std::string *why)
         *why = std::string("unshare: ") + std::strerror(errno);
         return false;
     }
-    if (!writeFile("/proc/self/setgroups", "deny") || !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+    if (!writeFile("/proc/self/setgroups", "deny")
+        || !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
         || !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
         *why = "cannot map the user into its namespace";
         return false;
@@ -139,7 +140,8 @@ inline bool enter(const Link &first, const Link &second, std::string *why)
         *why = "failed: " + text;
         return false;
     };
-    if (!ip({"link", "set", "lo", "up"}) || !ip({"link", "add", first.name, "type", "veth", "peer", "name", second.name}))
+    if (!ip({"link", "set", "lo", "up"})
+        || !ip({"link", "add", first.name, "type", "veth", "peer", "name", second.name}))
         return false;
     for (const Link *link : {&first, &second}) {
         // Only the addresses the test chose; none made up from the hardware address.

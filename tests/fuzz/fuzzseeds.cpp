@@ -5,18 +5,18 @@
 #include "dlfbuilder.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
-#include "log2authcorvale.h"
 #include "log22hooks.h"
+#include "log2authcorvale.h"
 #include "logfile.h"
 #include "logsynth.h"
 #include "mdnswire.h"
 #include "zipfixtures.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QBuffer>
 #include <QTextStream>
 
 namespace {
@@ -119,11 +119,13 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_compactlog", "indexed-trailer",
                     compactlogfixture::withTrailer(compactStored, quint64(compactStored.size()), "index"));
     ok &= writeSeed(out + "/fuzz_csvlog", "mapped", QByteArray(1, '\x0b') + csv);
-    ok &= writeSeed(out + "/fuzz_csvlog", "crlf", QByteArray(1, '\x02') + "Time,5,6\r\n\r\n1,2,3\r\n1.5,,4\r\n-1,0,0\r\n2,\"7\",8");
+    ok &= writeSeed(out + "/fuzz_csvlog", "crlf",
+                    QByteArray(1, '\x02') + "Time,5,6\r\n\r\n1,2,3\r\n1.5,,4\r\n-1,0,0\r\n2,\"7\",8");
     ok &= writeSeed(out + "/fuzz_overlay", "channels",
                     "notes: tuned on the dyno\nchannels:\n  256: {scale: 2, offset: -1.5, name: RPM2}\n"
                     "  257: {color: red}\nconstants:\n  12: {value: 14.7, name: Lambda}\n  13: 1.5\n");
-    ok &= writeSeed(out + "/fuzz_overlay", "odd", "channels: [1, 2]\nconstants:\n  ' 42': abc\n  '0x10': ~\nnotes: |\n  two\n  lines\n");
+    ok &= writeSeed(out + "/fuzz_overlay", "odd",
+                    "channels: [1, 2]\nconstants:\n  ' 42': abc\n  '0x10': ~\nnotes: |\n  two\n  lines\n");
     ok &= writeSeed(out + "/fuzz_logfile", "framed-lz4-memory", QByteArray(1, '\0') + lz4);
     ok &= writeSeed(out + "/fuzz_logfile", "framed-lz4-tempfile", QByteArray(1, '\1') + lz4);
     ok &= writeSeed(out + "/fuzz_logfile", "indexed", QByteArray(1, '\0') + indexed);
@@ -146,7 +148,8 @@ int main(int argc, char *argv[])
                         QByteArray::fromStdString(writeDbcText(DbcSynth::randomDatabase(seed))));
     ok &= writeSeed(out + "/fuzz_dbc", "multiplexed.dbc",
                     "BO_ 2147484160 Mux: 8 ECU\n SG_ Sel M : 0|8@1+ (1,0) [0|255] \"\" A\n"
-                    " SG_ Val m3 : 15|12@0- (0.5,-10) [0|0] \"\xB0" "C\" A,B\n SG_ F : 32|32@1- (1,0) [0|0] \"\" A\n"
+                    " SG_ Val m3 : 15|12@0- (0.5,-10) [0|0] \"\xB0"
+                    "C\" A,B\n SG_ F : 32|32@1- (1,0) [0|0] \"\" A\n"
                     "SIG_VALTYPE_ 2147484160 F : 1;\nVAL_ 2147484160 Val -1 \"neg\" 2 \"two\";\n"
                     "CM_ SG_ 2147484160 Val \"two\nlines\";\nSIG_GROUP_ 1024 G 1 : Sel Val;\n");
     ok &= writeSeed(out + "/fuzz_legacydlf", "one-segment",
@@ -154,19 +157,22 @@ int main(int argc, char *argv[])
     ok &= writeSeed(out + "/fuzz_legacydlf", "far-and-double-far",
                     dlfbuilder::pack(dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::segmentsText))));
     ok &= writeSeed(out + "/fuzz_legacydlf", "writer-layout",
-                    dlfbuilder::pack(dlfbuilder::dataLog({0, 20, 40, 60, 80},
-                                                         {{0x100, {1.0f, 2.5f, 0.0f, 0.0f, -3.0f}},
-                                                          {0x1000101, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}})));
+                    dlfbuilder::pack(dlfbuilder::dataLog(
+                        {0, 20, 40, 60, 80},
+                        {{0x100, {1.0f, 2.5f, 0.0f, 0.0f, -3.0f}}, {0x1000101, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}})));
     ok &= writeSeed(out + "/fuzz_expression", "let", "let a = x * 2; a > 1 ? math.Sqrt(a) : -a ** 2");
-    ok &= writeSeed(out + "/fuzz_expression", "calls", "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
-    ok &= writeSeed(out + "/fuzz_expression", "stateful", "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");
+    ok &= writeSeed(out + "/fuzz_expression", "calls",
+                    "util.Piecewise(x, 0, 0, 1, 10, 2, 20) + util.Coalesce(dx, y, 3)");
+    ok &= writeSeed(out + "/fuzz_expression", "stateful",
+                    "filter.LowPass(x, 2) and gen.Sine(1, 2, 3) or calc.Timer(x, y)");
     ok &= writeSeed(out + "/fuzz_expression", "literals", "0x1F + 0b101 + .5e3 - PI + timeDelta + totalTime");
     const MdnsWire::Labels device = MdnsWire::splitName(QStringLiteral("device.local"));
     ok &= writeSeed(out + "/fuzz_mdns", "query", MdnsWire::buildQuery(device));
-    ok &= writeSeed(out + "/fuzz_mdns", "answer",
-                    MdnsWire::buildResponse(7, device, QHostAddress(QStringLiteral("192.0.2.1")),
-                                            {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("fd00::2"))},
-                                            MdnsWire::defaultTtl));
+    ok &= writeSeed(
+        out + "/fuzz_mdns", "answer",
+        MdnsWire::buildResponse(7, device, QHostAddress(QStringLiteral("192.0.2.1")),
+                                {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("fd00::2"))},
+                                MdnsWire::defaultTtl));
     // A reply that echoes its question and names its owner by a pointer back to it.
     QByteArray echoed = MdnsWire::buildQuery(device);
     echoed.replace(2, 8, QByteArray("\x84\x00\x00\x01\x00\x01\x00\x00", 8));

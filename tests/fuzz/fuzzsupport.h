@@ -1,7 +1,7 @@
 #pragma once
 
-#include "log2authcorvale.h"
 #include "log22hooks.h"
+#include "log2authcorvale.h"
 
 #include <google/protobuf/stubs/logging.h>
 
@@ -18,7 +18,7 @@
 // integrity hooks under a key of the fuzzers' own, and one scratch file per process.
 namespace FuzzSupport {
 
-inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 inline QByteArray logIntegrityKey()
 {

@@ -32,7 +32,6 @@ Q_DECLARE_METATYPE(std::shared_ptr<google::protobuf::Message>)
 
 namespace {
 
-
 // What the runtime reports while a test runs (its UTF-8 complaints).
 QStringList runtimeReports;
 
@@ -223,8 +222,8 @@ void tst_MessageSchema::messageDeclarationOrder()
         "LayerConfig", "GaugeConfigLayerGroup", "GaugeConfigCamera", "GaugeConfigPanel", "GaugeConfigArcTrack",
         "GaugeConfigLinearScale", "GaugeConfigRadialScale", "LampState", "GaugeConfigLamp", "GaugeConfig",
         // 40
-        "UnitConversionFactors", "DisplayUnitData", "ScreenConfig", "GaugeTypes", "ScreenOverlayConfig",
-        "ColorRange", "ScreenOverlay", "ScreenNavigation", "Screens", "Layer",
+        "UnitConversionFactors", "DisplayUnitData", "ScreenConfig", "GaugeTypes", "ScreenOverlayConfig", "ColorRange",
+        "ScreenOverlay", "ScreenNavigation", "Screens", "Layer",
         // 50
         "ActiveScreen", "StaticScreen", "ScreenUpdate", "OverlayUpdate", "SignalValues", "FactorySettings",
         "VersionValue", "SignalConfig", "CanRxConfig", "CanRxMessageGroup",
@@ -273,8 +272,7 @@ void tst_MessageSchema::messageDeclarationOrder()
         "GridViewGroup", "GridView", "GridViews", "LoggingViewGroup", "LoggingViewPage", "Bluetooth", "VirtualInput",
         "VirtualInputGroup", "VirtualInputs", "LINFrame",
         // 200
-        "LIN", "EnumAssociation", "EnumAssociations"
-    };
+        "LIN", "EnumAssociation", "EnumAssociations"};
     QCOMPARE(expected.size(), 203);
     QStringList declared;
     const FileDescriptor *file = messagesFile();
@@ -310,11 +308,10 @@ void tst_MessageSchema::outOfOrderDeclarations()
             }
         }
     }
-    const QStringList expected = {"ChannelIncrement", "SignalValue",         "GaugeConfig",
-                                  "SignalConfig",     "CanBus",              "AnalogFrequencyConfig",
-                                  "AnalogVoltageConfig", "ChannelProperties", "Condition",
-                                  "ConditionSet",     "LoggedChannel",       "PIDController",
-                                  "DynoComponent",    "UiComponent"};
+    const QStringList expected = {
+        "ChannelIncrement",      "SignalValue",         "GaugeConfig",       "SignalConfig", "CanBus",
+        "AnalogFrequencyConfig", "AnalogVoltageConfig", "ChannelProperties", "Condition",    "ConditionSet",
+        "LoggedChannel",         "PIDController",       "DynoComponent",     "UiComponent"};
     QCOMPARE(outOfOrder, expected);
 
     // The positions the editors show for the moved fields.
@@ -353,10 +350,17 @@ void tst_MessageSchema::reservedNumbers()
             reserved << QStringLiteral("%1 %2").arg(QString::fromStdString(d->name())).arg(range->start);
         }
     }
-    const QStringList expected = {"GaugeConfigText 7", "GaugeConfigLinearScale 4", "ConditionSet 4",
-                                  "ConditionTypes 2",  "LoggerSettings 2",         "LogGroup 4",
-                                  "LogGroup 7",        "LogGroup 8",               "InertialConfig 7",
-                                  "InertialDeviceConfig 2", "InertialDeviceConfig 3"};
+    const QStringList expected = {"GaugeConfigText 7",
+                                  "GaugeConfigLinearScale 4",
+                                  "ConditionSet 4",
+                                  "ConditionTypes 2",
+                                  "LoggerSettings 2",
+                                  "LogGroup 4",
+                                  "LogGroup 7",
+                                  "LogGroup 8",
+                                  "InertialConfig 7",
+                                  "InertialDeviceConfig 2",
+                                  "InertialDeviceConfig 3"};
     QCOMPARE(reserved, expected);
     QCOMPARE(messagesWithReserved, 8);
 }
@@ -369,7 +373,9 @@ void tst_MessageSchema::obsoleteFieldsKeepTheirSlots()
             const QString name = QString::fromStdString(d->field(i)->name());
             if (name.endsWith(QLatin1String("_OBSOLETE")) || name.endsWith(QLatin1String("_OBSELETE"))
                 || name.endsWith(QLatin1String("_UNUSED")))
-                obsolete << QStringLiteral("%1.%2 %3").arg(QString::fromStdString(d->name()), name).arg(d->field(i)->number());
+                obsolete << QStringLiteral("%1.%2 %3")
+                                .arg(QString::fromStdString(d->name()), name)
+                                .arg(d->field(i)->number());
         }
     }
     const QStringList expected = {"Screens.imageNames_OBSOLETE 2",
@@ -418,7 +424,8 @@ void tst_MessageSchema::fieldTypesResolveThroughTheAnchor()
     QVERIFY(gaugeType);
     QCOMPARE(api::GaugeConfig::descriptor()->FindFieldByName("type")->enum_type(), gaugeType);
     QCOMPARE(QString::fromStdString(gaugeType->file()->name()), QStringLiteral("constants.proto"));
-    QCOMPARE(api::CanBus::descriptor()->FindFieldByName("bitRate")->enum_type(), pool->FindEnumTypeByName("api.CanBitRate"));
+    QCOMPARE(api::CanBus::descriptor()->FindFieldByName("bitRate")->enum_type(),
+             pool->FindEnumTypeByName("api.CanBitRate"));
     QVERIFY(!pool->FindEnumTypeByName("GaugeType"));
     QVERIFY(!pool->FindEnumTypeByName("api.GaugeConfig")); // a message, not an enumeration
 
@@ -479,8 +486,8 @@ void tst_MessageSchema::workedBytes_data()
 
     auto negativeZero = std::make_shared<api::PersistentChannel>();
     negativeZero->set_value(-0.0);
-    QTest::newRow("PersistentChannel -0.0") << std::shared_ptr<Message>(negativeZero)
-                                            << QByteArray("11 00 00 00 00 00 00 00 80");
+    QTest::newRow("PersistentChannel -0.0")
+        << std::shared_ptr<Message>(negativeZero) << QByteArray("11 00 00 00 00 00 00 00 80");
     auto positiveZero = std::make_shared<api::PersistentChannel>();
     positiveZero->set_value(0.0);
     QTest::newRow("PersistentChannel +0.0") << std::shared_ptr<Message>(positiveZero) << QByteArray();
@@ -492,8 +499,8 @@ void tst_MessageSchema::workedBytes_data()
     auto numberConstant = std::make_shared<api::ConstantEntry>();
     numberConstant->set_channelid(5);
     numberConstant->set_value(1.5);
-    QTest::newRow("ConstantEntry number") << std::shared_ptr<Message>(numberConstant)
-                                          << QByteArray("08 05 11 00 00 00 00 00 00 f8 3f");
+    QTest::newRow("ConstantEntry number")
+        << std::shared_ptr<Message>(numberConstant) << QByteArray("08 05 11 00 00 00 00 00 00 f8 3f");
 
     auto switchInput = std::make_shared<api::SwitchInput>();
     switchInput->set_name("S");
@@ -517,8 +524,8 @@ void tst_MessageSchema::workedBytes_data()
 
     auto midpoints = std::make_shared<api::AnalogSettings>();
     midpoints->add_signalmidpointsdacvalue(-1);
-    QTest::newRow("AnalogSettings negative packed") << std::shared_ptr<Message>(midpoints)
-                                                    << QByteArray("12 0a ff ff ff ff ff ff ff ff ff 01");
+    QTest::newRow("AnalogSettings negative packed")
+        << std::shared_ptr<Message>(midpoints) << QByteArray("12 0a ff ff ff ff ff ff ff ff ff 01");
 
     auto pid = std::make_shared<api::PIDController>();
     pid->set_saturationminchannelid(1);
@@ -527,8 +534,8 @@ void tst_MessageSchema::workedBytes_data()
 
     auto panel = std::make_shared<api::TollbraePanelState>();
     panel->set_logginggroupindex(-1);
-    QTest::newRow("TollbraePanelState -1") << std::shared_ptr<Message>(panel)
-                                           << QByteArray("10 ff ff ff ff ff ff ff ff ff 01");
+    QTest::newRow("TollbraePanelState -1")
+        << std::shared_ptr<Message>(panel) << QByteArray("10 ff ff ff ff ff ff ff ff ff 01");
 
     auto gauge = std::make_shared<api::GaugeConfig>();
     QTest::newRow("GaugeConfig empty") << std::shared_ptr<Message>(gauge) << QByteArray();
@@ -583,13 +590,20 @@ void tst_MessageSchema::textAndBytesFields_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("parses");
-    QTest::newRow("FileData.data") << "api.FileData" << "data" << true;
-    QTest::newRow("CANBusMsg.data") << "api.CANBusMsg" << "data" << true;
-    QTest::newRow("FileData.name") << "api.FileData" << "name" << false;
-    QTest::newRow("CANBusMsg.device") << "api.CANBusMsg" << "device" << false;
-    QTest::newRow("Alarm.message") << "api.Alarm" << "message" << false;
-    QTest::newRow("Screens.imageNames_OBSOLETE") << "api.Screens" << "imageNames_OBSOLETE" << false;
-    QTest::newRow("TollbraeChannelAlert.name") << "api.TollbraeChannelAlert" << "name" << false;
+    QTest::newRow("FileData.data") << "api.FileData"
+                                   << "data" << true;
+    QTest::newRow("CANBusMsg.data") << "api.CANBusMsg"
+                                    << "data" << true;
+    QTest::newRow("FileData.name") << "api.FileData"
+                                   << "name" << false;
+    QTest::newRow("CANBusMsg.device") << "api.CANBusMsg"
+                                      << "device" << false;
+    QTest::newRow("Alarm.message") << "api.Alarm"
+                                   << "message" << false;
+    QTest::newRow("Screens.imageNames_OBSOLETE") << "api.Screens"
+                                                 << "imageNames_OBSOLETE" << false;
+    QTest::newRow("TollbraeChannelAlert.name") << "api.TollbraeChannelAlert"
+                                               << "name" << false;
 }
 
 void tst_MessageSchema::textAndBytesFields()

@@ -20,7 +20,6 @@
 
 using google::protobuf::DescriptorPool;
 
-
 class tst_Schemas : public QObject
 {
     Q_OBJECT
@@ -152,7 +151,8 @@ void tst_Schemas::clientConfigPresence()
 
     api::PellarisClientConfig fromEmpty;
     QVERIFY(fromEmpty.ParseFromString(std::string()));
-    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(fromEmpty, api::PellarisClientConfig::default_instance()));
+    QVERIFY(
+        google::protobuf::util::MessageDifferencer::Equals(fromEmpty, api::PellarisClientConfig::default_instance()));
 }
 
 void tst_Schemas::clientConfigPartsSerialiseSeparately()
@@ -240,7 +240,8 @@ void tst_Schemas::declarationOrderDiffersFromWireOrder()
     const auto *d = api::ChannelProperties::descriptor();
     QCOMPARE(QString::fromStdString(d->field(3)->name()), QStringLiteral("units"));
     QCOMPARE(QString::fromStdString(d->field(4)->name()), QStringLiteral("unitsId"));
-    QCOMPARE(QString::fromStdString(d->field(d->field_count() - 1)->name()), QStringLiteral("lowpassFrequencyOverrideHz"));
+    QCOMPARE(QString::fromStdString(d->field(d->field_count() - 1)->name()),
+             QStringLiteral("lowpassFrequencyOverrideHz"));
 
     api::ChannelProperties p;
     p.set_unitsid(7);

@@ -21,7 +21,7 @@ private slots:
         engine.addImportPath(QStringLiteral("qrc:/modules"));
         QQmlComponent component(&engine);
         component.setData("import QtQml\nimport Kavori.UIComponents 1.0\nQtObject { property QtObject table: Enums }",
-                           QUrl());
+                          QUrl());
         std::unique_ptr<QObject> holder(component.create());
         QVERIFY2(holder, qPrintable(component.errorString()));
         QObject *enums = holder->property("table").value<QObject *>();

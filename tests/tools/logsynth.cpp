@@ -176,8 +176,8 @@ QByteArray framedLz4(const Generator &generator, bool independentBlocks)
     QByteArray out = toByteArray(header);
     const qsizetype start = out.size();
     out.resize(start + qsizetype(LZ4F_compressFrameBound(records.size(), &prefs)));
-    const size_t n = LZ4F_compressFrame(out.data() + start, size_t(out.size() - start), records.data(),
-                                        records.size(), &prefs);
+    const size_t n = LZ4F_compressFrame(out.data() + start, size_t(out.size() - start), records.data(), records.size(),
+                                        &prefs);
     if (LZ4F_isError(n))
         return {};
     out.resize(start + qsizetype(n));
@@ -193,9 +193,8 @@ uint64_t log2PlainSize(const Generator &generator)
         cycle = std::lcm(cycle, uint64_t(c.periodMs));
     const uint64_t ticks = uint64_t(generator.spec().durationSeconds * 1000);
     auto hasSample = [&](uint64_t tick) {
-        return std::any_of(channels.begin(), channels.end(), [&](const Channel &c) {
-            return tick % uint64_t(c.periodMs) == uint64_t(c.phaseMs);
-        });
+        return std::any_of(channels.begin(), channels.end(),
+                           [&](const Channel &c) { return tick % uint64_t(c.periodMs) == uint64_t(c.phaseMs); });
     };
     uint64_t perCycle = 0, inRemainder = 0;
     for (uint64_t tick = 0; tick < std::min(cycle, ticks); ++tick) {

@@ -21,8 +21,8 @@ struct Channel
     KavoriId id;
     QString name;
     QString units;
-    int periodMs = 10;   // one sample every periodMs milliseconds
-    int phaseMs = 0;     // first sample time
+    int periodMs = 10; // one sample every periodMs milliseconds
+    int phaseMs = 0; // first sample time
     int decimals = 2;
     double amplitude = 1;
     double offset = 0;

@@ -21,7 +21,8 @@ bool writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries,
     for (const ZipFixtureEntry &entry : entries) {
         zip_source_t *source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
         const zip_int64_t index = source ? zip_file_add(archive, entry.name.toUtf8().constData(), source, 0) : -1;
-        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), entry.method, zip_uint32_t(entry.level)) != 0
+        if (index < 0
+            || zip_set_file_compression(archive, zip_uint64_t(index), entry.method, zip_uint32_t(entry.level)) != 0
             || (entry.encryption != 0
                 && zip_file_set_encryption(archive, zip_uint64_t(index), quint16(entry.encryption),
                                            password.constData())

@@ -10,9 +10,9 @@ struct ZipFixtureEntry
 {
     QString name;
     QByteArray data;
-    int method = 8;          // ZIP_CM_DEFLATE
+    int method = 8; // ZIP_CM_DEFLATE
     int encryption = 0x0103; // ZIP_EM_AES_256; 0 for none
-    int level = 0;           // 1..9 for deflate and bzip2; 0 takes libzip's default
+    int level = 0; // 1..9 for deflate and bzip2; 0 takes libzip's default
 };
 
 // False when libzip could not write the archive (an archive without entries is written by

@@ -6,7 +6,11 @@
 #include <optional>
 #include <string_view>
 
-enum class BuiltinKind : uint8_t { Pure = 0, Stateful = 1, Timed = 2 };
+enum class BuiltinKind : uint8_t {
+    Pure = 0,
+    Stateful = 1,
+    Timed = 2
+};
 
 // One row of the builtin catalogue shared by the parser, the compiler, the machine and the editor's
 // completion list. `args` is the argument hint the completion list shows.
@@ -72,7 +76,8 @@ inline constexpr std::array<BuiltinInfo, builtinCount> builtinTable{{
     {33, BuiltinKind::Stateful, "filter", "Median", 2, 2, "value, n"},
     {34, BuiltinKind::Stateful, "filter", "RateOfChange", 3, 3, "value, maxPositive, maxNegative"},
     {35, BuiltinKind::Stateful, "filter", "Schmitt", 3, 3, "value, lowThreshold, highThreshold"},
-    {36, BuiltinKind::Stateful, "filter", "DelayedSchmitt", 5, 5, "value, lowThreshold, highThreshold, offDelay, onDelay"},
+    {36, BuiltinKind::Stateful, "filter", "DelayedSchmitt", 5, 5,
+     "value, lowThreshold, highThreshold, offDelay, onDelay"},
     {37, BuiltinKind::Stateful, "filter", "LowPass", 2, 2, "value, cutoffHz"},
     {38, BuiltinKind::Stateful, "filter", "Deadband", 2, 2, "value, width"},
     {39, BuiltinKind::Stateful, "filter", "Ramp", 2, 2, "value, maxRate"},
@@ -112,7 +117,6 @@ inline constexpr std::array<BuiltinInfo, builtinCount> builtinTable{{
     {73, BuiltinKind::Timed, "gen", "Noise", 3, 3, "amplitude, offset, seed"},
     {74, BuiltinKind::Timed, "gen", "Chirp", 4, 4, "startHz, endHz, durationSeconds, amplitude"},
 }};
-
 
 // `id` must be below builtinCount (an identity findBuiltin produced or a compiled program holds).
 constexpr const BuiltinInfo &builtinInfo(uint16_t id)

@@ -102,7 +102,7 @@ void ColorHistoryModel::clear()
 bool ColorHistoryModel::isValidRow(const QModelIndex &index) const
 {
     return index.isValid() && index.model() == this && index.row() >= 0 && index.row() < m_colors.size()
-           && index.column() == 0;
+        && index.column() == 0;
 }
 
 int ColorHistoryModel::rowCount(const QModelIndex &parent) const

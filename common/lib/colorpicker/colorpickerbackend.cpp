@@ -1,6 +1,6 @@
 #include "colorpickerbackend.h"
 
-ColorPickerBackend::ColorPickerBackend(QObject *parent) : QObject(parent) {}
+ColorPickerBackend::ColorPickerBackend(QObject *parent) : QObject(parent) { }
 
 bool ColorPickerBackend::set_currentColor(const QColor &color)
 {

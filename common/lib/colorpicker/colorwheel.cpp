@@ -129,8 +129,8 @@ void ColorWheel::applySaturationValue()
     const double s = m_square.width() > 0 ? x / m_square.width() + 0.5 : 0;
     const double v = m_square.height() > 0 ? ny / m_square.height() + 0.5 : 0;
     // A grey has no hue (-1): start it from red rather than staying grey.
-    m_color = QColor::fromHsvF(std::max(0.0f, m_color.hsvHueF()), float(std::clamp(s, 0.0, 1.0)), float(std::clamp(v, 0.0, 1.0)),
-                               m_color.alphaF());
+    m_color = QColor::fromHsvF(std::max(0.0f, m_color.hsvHueF()), float(std::clamp(s, 0.0, 1.0)),
+                               float(std::clamp(v, 0.0, 1.0)), m_color.alphaF());
 }
 
 void ColorWheel::mousePressEvent(QMouseEvent *event)

@@ -14,7 +14,11 @@ class ColorWheel : public QQuickPaintedItem
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged FINAL)
 
 public:
-    enum DragMode { NoDrag = 0, HueDrag = 1, SaturationValueDrag = 2 };
+    enum DragMode {
+        NoDrag = 0,
+        HueDrag = 1,
+        SaturationValueDrag = 2
+    };
 
     explicit ColorWheel(QQuickItem *parent = nullptr);
 

@@ -13,7 +13,7 @@ bool parseC(const QString &input, double *value)
 }
 } // namespace
 
-TextFieldDoubleValidator::TextFieldDoubleValidator(QObject *parent) : QDoubleValidator(parent) {}
+TextFieldDoubleValidator::TextFieldDoubleValidator(QObject *parent) : QDoubleValidator(parent) { }
 
 QValidator::State TextFieldDoubleValidator::validate(QString &input, int &pos) const
 {

@@ -1,6 +1,6 @@
 #include "listmodel.h"
 
-ListModelSignals::ListModelSignals(QObject *parent) : QAbstractListModel(parent) {}
+ListModelSignals::ListModelSignals(QObject *parent) : QAbstractListModel(parent) { }
 
 QHash<int, QByteArray> ListModelSignals::buildRoleTable(const QMetaObject &metaObject)
 {

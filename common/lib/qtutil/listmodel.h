@@ -45,16 +45,15 @@ protected:
 
 // A list model whose rows are gadgets (IsGadget true) or QObjects (IsGadget false) of one type,
 // with the type's own properties as roles. The model owns its rows.
-template <typename Row, bool IsGadget = true>
+template<typename Row, bool IsGadget = true>
 class ListModel : public ListModelSignals
 {
-    static_assert(IsGadget || std::is_base_of_v<QObject, Row>,
-                  "object rows must derive from QObject");
+    static_assert(IsGadget || std::is_base_of_v<QObject, Row>, "object rows must derive from QObject");
 
 public:
     using RowPointer = std::unique_ptr<Row>;
 
-    explicit ListModel(QObject *parent = nullptr) : ListModelSignals(parent) {}
+    explicit ListModel(QObject *parent = nullptr) : ListModelSignals(parent) { }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {

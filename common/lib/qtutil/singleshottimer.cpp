@@ -26,7 +26,7 @@ private:
 
 } // namespace
 
-SingleShotTimer::SingleShotTimer(QObject *parent) : QObject(parent) {}
+SingleShotTimer::SingleShotTimer(QObject *parent) : QObject(parent) { }
 
 void SingleShotTimer::setInterval(std::chrono::milliseconds interval)
 {

@@ -168,8 +168,7 @@ std::uint64_t signExtend(std::uint64_t raw, std::uint32_t length)
     return raw | ~((std::uint64_t(1) << length) - 1);
 }
 
-std::optional<std::uint64_t> decodeSignalRaw(const DbcSignal &signal, const std::uint8_t *payload,
-                                             std::size_t size)
+std::optional<std::uint64_t> decodeSignalRaw(const DbcSignal &signal, const std::uint8_t *payload, std::size_t size)
 {
     if (!payload || !hasCodecLength(signal))
         return std::nullopt;
@@ -177,8 +176,7 @@ std::optional<std::uint64_t> decodeSignalRaw(const DbcSignal &signal, const std:
                            : extractMotorolaBits(payload, size, signal.startBit, signal.length);
 }
 
-std::optional<double> decodeSignalPhysical(const DbcSignal &signal, const std::uint8_t *payload,
-                                           std::size_t size)
+std::optional<double> decodeSignalPhysical(const DbcSignal &signal, const std::uint8_t *payload, std::size_t size)
 {
     const auto raw = decodeSignalRaw(signal, payload, size);
     if (!raw)
@@ -220,8 +218,8 @@ bool encodeSignalPhysical(const DbcSignal &signal, double value, std::uint8_t *p
     return raw && encodeSignalRaw(signal, *raw, payload, size);
 }
 
-std::vector<DbcDecodedSignal> decodeMessage(const DbcMessage &message, const std::uint8_t *payload,
-                                            std::size_t size, std::int32_t multiplexValue)
+std::vector<DbcDecodedSignal> decodeMessage(const DbcMessage &message, const std::uint8_t *payload, std::size_t size,
+                                            std::int32_t multiplexValue)
 {
     std::optional<std::uint32_t> selected;
     if (multiplexValue != -1) {

@@ -32,15 +32,13 @@ void insertMotorolaBits(std::uint8_t *payload, std::size_t size, std::uint64_t s
                         std::uint64_t value);
 std::uint64_t signExtend(std::uint64_t raw, std::uint32_t length);
 
-std::optional<std::uint64_t> decodeSignalRaw(const DbcSignal &signal, const std::uint8_t *payload,
-                                             std::size_t size);
+std::optional<std::uint64_t> decodeSignalRaw(const DbcSignal &signal, const std::uint8_t *payload, std::size_t size);
 // A float signal of length 32 holds IEEE single bits, of length 64 double bits; other lengths of a
 // float signal have no physical value.
-std::optional<double> decodeSignalPhysical(const DbcSignal &signal, const std::uint8_t *payload,
-                                           std::size_t size);
+std::optional<double> decodeSignalPhysical(const DbcSignal &signal, const std::uint8_t *payload, std::size_t size);
 bool encodeSignalRaw(const DbcSignal &signal, std::uint64_t raw, std::uint8_t *payload, std::size_t size);
 bool encodeSignalPhysical(const DbcSignal &signal, double value, std::uint8_t *payload, std::size_t size);
 
 // multiplexValue -1: taken from the message's first switch signal when it has one.
-std::vector<DbcDecodedSignal> decodeMessage(const DbcMessage &message, const std::uint8_t *payload,
-                                            std::size_t size, std::int32_t multiplexValue = -1);
+std::vector<DbcDecodedSignal> decodeMessage(const DbcMessage &message, const std::uint8_t *payload, std::size_t size,
+                                            std::int32_t multiplexValue = -1);

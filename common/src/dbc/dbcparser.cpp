@@ -156,8 +156,8 @@ bool parseDoubleExact(std::string_view text, double &value)
             return false;
     }
     double parsed = 0.0;
-    const auto [ptr, ec] =
-        std::from_chars(text.data() + i, text.data() + text.size(), parsed, std::chars_format::general);
+    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parsed,
+                                           std::chars_format::general);
     if (ec != std::errc())
         return false;
     value = parsed;
@@ -171,10 +171,10 @@ namespace {
 using namespace DbcText;
 
 constexpr std::string_view skippedKeywords[] = {
-    "NS_",         "BS_:",       "BA_DEF_DEF_REL_", "BA_DEF_REL_", "BA_DEF_DEF_", "BA_DEF_SGTYPE_",
-    "BA_DEF_",     "BA_REL_",    "BA_SGTYPE_",      "BA_",         "BO_TX_BU_",   "BU_BO_REL_",
-    "BU_EV_REL_",  "BU_SG_REL_", "CAT_DEF_",        "CAT_",        "ENVVAR_DATA_", "EV_DATA_",
-    "EV_",         "FILTER",     "SGTYPE_VAL_",     "SGTYPE_",     "SIGTYPE_VALTYPE_", "SG_MUL_VAL_",
+    "NS_",        "BS_:",       "BA_DEF_DEF_REL_", "BA_DEF_REL_", "BA_DEF_DEF_",      "BA_DEF_SGTYPE_",
+    "BA_DEF_",    "BA_REL_",    "BA_SGTYPE_",      "BA_",         "BO_TX_BU_",        "BU_BO_REL_",
+    "BU_EV_REL_", "BU_SG_REL_", "CAT_DEF_",        "CAT_",        "ENVVAR_DATA_",     "EV_DATA_",
+    "EV_",        "FILTER",     "SGTYPE_VAL_",     "SGTYPE_",     "SIGTYPE_VALTYPE_", "SG_MUL_VAL_",
 };
 
 constexpr std::size_t none = std::size_t(-1);
@@ -233,8 +233,8 @@ bool parseValueDescriptionList(std::string_view text, std::vector<DbcValueDescri
         if (open == std::string_view::npos)
             return false;
         const std::size_t close = text.find('"', open + 1);
-        const std::string_view description =
-            close == std::string_view::npos ? text.substr(open + 1) : text.substr(open + 1, close - open - 1);
+        const std::string_view description = close == std::string_view::npos ? text.substr(open + 1)
+                                                                             : text.substr(open + 1, close - open - 1);
         list.push_back({value, std::string(description)});
         i = close == std::string_view::npos ? text.size() : close + 1;
     }
@@ -351,10 +351,7 @@ std::optional<DbcSignal> parseSignalLine(std::string_view t)
 class Parser
 {
 public:
-    explicit Parser(bool strict)
-        : m_strict(strict)
-    {
-    }
+    explicit Parser(bool strict) : m_strict(strict) { }
 
     // The error text when the line ends the parse, else null.
     const char *readLine(std::string_view raw);
@@ -638,8 +635,7 @@ std::optional<DbcDatabase> parseDbcText(std::string_view text, bool strict, DbcP
         position = end + 1;
     }
     DbcDatabase &database = parser.database();
-    if (database.messages.empty() && database.nodes.empty() && database.version.empty()
-        && database.valueTables.empty())
+    if (database.messages.empty() && database.nodes.empty() && database.version.empty() && database.valueTables.empty())
         return fail(error, "no DBC content found", line);
     return std::move(database);
 }

@@ -16,10 +16,8 @@
 // Files above this size are refused rather than read whole.
 inline constexpr std::uint64_t dbcMaximumFileSize = std::uint64_t(256) << 20;
 
-std::optional<DbcDatabase> parseDbcFile(const std::string &path, bool strict = false,
-                                        DbcParseError *error = nullptr);
-std::optional<DbcDatabase> parseDbcText(std::string_view text, bool strict = false,
-                                        DbcParseError *error = nullptr);
+std::optional<DbcDatabase> parseDbcFile(const std::string &path, bool strict = false, DbcParseError *error = nullptr);
+std::optional<DbcDatabase> parseDbcText(std::string_view text, bool strict = false, DbcParseError *error = nullptr);
 
 // The text primitives of the line readers. White space is space, tab, line feed, vertical tab,
 // form feed and carriage return, tested byte by byte; numbers never see the C library's locale.

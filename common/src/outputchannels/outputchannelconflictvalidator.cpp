@@ -66,9 +66,8 @@ bool OutputChannelConflictValidator::buildWriterTables(const QString &profilesPa
     m_profiles = profiles;
     m_writerEntries = entries;
     for (const SystemWriterChannel &channel : systemChannels)
-        m_systemWriters.append({channel.first,
-                                QStringLiteral("#system/%1/%2").arg(channel.second).arg(channel.first),
-                                channel.second});
+        m_systemWriters.append(
+            {channel.first, QStringLiteral("#system/%1/%2").arg(channel.second).arg(channel.first), channel.second});
 
     QStringList alternatives;
     for (const WriterEntry &entry : m_writerEntries) {
@@ -182,8 +181,7 @@ void OutputChannelConflictValidator::visitSegment(const Message &root, const Mes
             append(reflection->GetUInt32(current, field), path);
     } else if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
         // GetMessage of an unset field is the default instance: nothing is created.
-        visitSegment(root, reflection->GetMessage(current, field), segments, k + 1, path, entry, writers,
-                     cache);
+        visitSegment(root, reflection->GetMessage(current, field), segments, k + 1, path, entry, writers, cache);
     }
 }
 
@@ -211,8 +209,8 @@ QString OutputChannelConflictValidator::buildLocation(const Message &root, const
         int index = 1;
         const auto expression = m_segmentExpressions.constFind(step.segment);
         const bool matched = expression != m_segmentExpressions.cend()
-                                 ? matchSegmentPrefix(fieldPath, *expression, prefix, index)
-                                 : matchSegmentPrefix(fieldPath, step.segment, prefix, index);
+            ? matchSegmentPrefix(fieldPath, *expression, prefix, index)
+            : matchSegmentPrefix(fieldPath, step.segment, prefix, index);
         if (!matched) {
             if (step.optional)
                 continue;

@@ -102,8 +102,8 @@ std::optional<KavoriId::Raw> readChannelIdentity(const QVariant &value)
     bool ok = false;
     qulonglong number = 0;
     const int type = value.typeId();
-    if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt
-        || type == QMetaType::ULongLong || type == QMetaType::Long || type == QMetaType::ULong) {
+    if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::ULongLong
+        || type == QMetaType::Long || type == QMetaType::ULong) {
         number = value.toULongLong(&ok);
     } else {
         number = value.toString().trimmed().toULongLong(&ok, 10);

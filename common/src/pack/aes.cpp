@@ -51,8 +51,8 @@ constexpr std::array<std::uint8_t, 256> makeSbox()
                 inverse = gfMultiply(inverse, power);
             power = gfMultiply(power, power);
         }
-        box[x] = static_cast<std::uint8_t>(inverse ^ rotl8(inverse, 1) ^ rotl8(inverse, 2)
-                                           ^ rotl8(inverse, 3) ^ rotl8(inverse, 4) ^ 0x63);
+        box[x] = static_cast<std::uint8_t>(inverse ^ rotl8(inverse, 1) ^ rotl8(inverse, 2) ^ rotl8(inverse, 3)
+                                           ^ rotl8(inverse, 4) ^ 0x63);
     }
     return box;
 }
@@ -70,8 +70,7 @@ constexpr std::array<std::uint8_t, 256> inverseSbox = makeInverseSbox(sbox);
 static_assert(sbox[0x00] == 0x63 && sbox[0x01] == 0x7C && sbox[0x53] == 0xED && sbox[0xFF] == 0x16);
 static_assert(inverseSbox[0x63] == 0x00 && inverseSbox[0x16] == 0xFF);
 
-constexpr std::uint8_t roundConstants[rounds] = {0x01, 0x02, 0x04, 0x08, 0x10,
-                                                 0x20, 0x40, 0x80, 0x1B, 0x36};
+constexpr std::uint8_t roundConstants[rounds] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
 
 // The state is held as four column words in registers, byte r of a word being row r; it is never
 // shuffled through memory, which costs far more than the arithmetic. Byte i of a block is row i % 4,
@@ -121,7 +120,7 @@ inline std::uint32_t substitutedColumn(const std::uint8_t *box, std::uint32_t ro
                                        std::uint32_t row2, std::uint32_t row3)
 {
     return std::uint32_t(box[byteOf(row0, 0)]) | std::uint32_t(box[byteOf(row1, 1)]) << 8
-           | std::uint32_t(box[byteOf(row2, 2)]) << 16 | std::uint32_t(box[byteOf(row3, 3)]) << 24;
+        | std::uint32_t(box[byteOf(row2, 2)]) << 16 | std::uint32_t(box[byteOf(row3, 3)]) << 24;
 }
 
 // Row r of column c comes from column c + r.

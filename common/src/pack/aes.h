@@ -15,7 +15,7 @@ inline constexpr std::size_t aesRoundKeysSize = 176;
 struct AesContext
 {
     std::uint8_t roundKeys[aesRoundKeysSize]; // 11 round keys of 16 bytes, round 0 first
-    std::uint8_t iv[aesBlockSize];            // CBC chaining value or CTR counter block
+    std::uint8_t iv[aesBlockSize]; // CBC chaining value or CTR counter block
 };
 
 void aesExpandKey(std::uint8_t *roundKeys, const std::uint8_t *key);
@@ -43,6 +43,9 @@ void aesCtrXcrypt(AesContext &ctx, std::uint8_t *buffer, std::size_t length);
 // portable code; both give the same bytes. The choice can be changed for the whole process so
 // tests can hold the two against each other; asking for instructions the processor lacks changes
 // nothing and returns false.
-enum class AesCode { Portable, Instructions };
+enum class AesCode {
+    Portable,
+    Instructions
+};
 bool aesHasInstructions();
 bool aesUseCode(AesCode code);

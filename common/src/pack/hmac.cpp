@@ -6,9 +6,9 @@
 namespace {
 
 // The four variants share one algorithm; only the hash and its sizes differ.
-template <typename HmacCtx, typename HashCtx, uint32_t Block, uint32_t MacSize, void (*HashInit)(HashCtx *),
-          void (*HashUpdate)(HashCtx *, const unsigned char *, uint32_t),
-          void (*HashFinal)(HashCtx *, unsigned char *), void (*Hash)(const unsigned char *, uint32_t, unsigned char *)>
+template<typename HmacCtx, typename HashCtx, uint32_t Block, uint32_t MacSize, void (*HashInit)(HashCtx *),
+         void (*HashUpdate)(HashCtx *, const unsigned char *, uint32_t), void (*HashFinal)(HashCtx *, unsigned char *),
+         void (*Hash)(const unsigned char *, uint32_t, unsigned char *)>
 struct Hmac
 {
     static void init(HmacCtx *ctx, const unsigned char *key, uint32_t keySize)
@@ -56,8 +56,8 @@ struct Hmac
         std::memcpy(mac, fullMac, std::min(macSize, MacSize));
     }
 
-    static void oneShot(const unsigned char *key, uint32_t keySize, const unsigned char *message,
-                        uint32_t messageLen, unsigned char *mac, uint32_t macSize)
+    static void oneShot(const unsigned char *key, uint32_t keySize, const unsigned char *message, uint32_t messageLen,
+                        unsigned char *mac, uint32_t macSize)
     {
         HmacCtx ctx;
         init(&ctx, key, keySize);
@@ -65,8 +65,8 @@ struct Hmac
         final(&ctx, mac, macSize);
     }
 
-    static void oneShotSigned(const unsigned char *key, int keyLength, const unsigned char *message,
-                              int messageLength, unsigned char *mac, int macLength)
+    static void oneShotSigned(const unsigned char *key, int keyLength, const unsigned char *message, int messageLength,
+                              unsigned char *mac, int macLength)
     {
         if (macLength <= 0)
             return;
@@ -75,43 +75,43 @@ struct Hmac
     }
 };
 
-using HmacSha224 = Hmac<hmac_sha224_ctx, sha224_ctx, SHA224_BLOCK_SIZE, SHA224_DIGEST_SIZE, sha224_init,
-                        sha224_update, sha224_final, sha224>;
-using HmacSha256 = Hmac<hmac_sha256_ctx, sha256_ctx, SHA256_BLOCK_SIZE, SHA256_DIGEST_SIZE, sha256_init,
-                        sha256_update, sha256_final, sha256>;
-using HmacSha384 = Hmac<hmac_sha384_ctx, sha384_ctx, SHA384_BLOCK_SIZE, SHA384_DIGEST_SIZE, sha384_init,
-                        sha384_update, sha384_final, sha384>;
-using HmacSha512 = Hmac<hmac_sha512_ctx, sha512_ctx, SHA512_BLOCK_SIZE, SHA512_DIGEST_SIZE, sha512_init,
-                        sha512_update, sha512_final, sha512>;
+using HmacSha224 = Hmac<hmac_sha224_ctx, sha224_ctx, SHA224_BLOCK_SIZE, SHA224_DIGEST_SIZE, sha224_init, sha224_update,
+                        sha224_final, sha224>;
+using HmacSha256 = Hmac<hmac_sha256_ctx, sha256_ctx, SHA256_BLOCK_SIZE, SHA256_DIGEST_SIZE, sha256_init, sha256_update,
+                        sha256_final, sha256>;
+using HmacSha384 = Hmac<hmac_sha384_ctx, sha384_ctx, SHA384_BLOCK_SIZE, SHA384_DIGEST_SIZE, sha384_init, sha384_update,
+                        sha384_final, sha384>;
+using HmacSha512 = Hmac<hmac_sha512_ctx, sha512_ctx, SHA512_BLOCK_SIZE, SHA512_DIGEST_SIZE, sha512_init, sha512_update,
+                        sha512_final, sha512>;
 
 } // namespace
 
-#define PELLARIS_HMAC_VARIANT(name, signedName, Impl)                                                                     \
-    void hmac_##name##_init(hmac_##name##_ctx *ctx, const unsigned char *key, uint32_t key_size)              \
-    {                                                                                                         \
-        Impl::init(ctx, key, key_size);                                                                       \
-    }                                                                                                         \
-    void hmac_##name##_reinit(hmac_##name##_ctx *ctx)                                                         \
-    {                                                                                                         \
-        Impl::reinit(ctx);                                                                                    \
-    }                                                                                                         \
-    void hmac_##name##_update(hmac_##name##_ctx *ctx, const unsigned char *message, uint32_t message_len)     \
-    {                                                                                                         \
-        Impl::update(ctx, message, message_len);                                                              \
-    }                                                                                                         \
-    void hmac_##name##_final(hmac_##name##_ctx *ctx, unsigned char *mac, uint32_t mac_size)                   \
-    {                                                                                                         \
-        Impl::final(ctx, mac, mac_size);                                                                      \
-    }                                                                                                         \
-    void hmac_##name(const unsigned char *key, uint32_t key_size, const unsigned char *message,               \
-                     uint32_t message_len, unsigned char *mac, uint32_t mac_size)                             \
-    {                                                                                                         \
-        Impl::oneShot(key, key_size, message, message_len, mac, mac_size);                                    \
-    }                                                                                                         \
-    void signedName(const unsigned char *key, int keyLength, const unsigned char *message, int messageLength,   \
-                    unsigned char *mac, int macLength)                                                        \
-    {                                                                                                         \
-        Impl::oneShotSigned(key, keyLength, message, messageLength, mac, macLength);                          \
+#define PELLARIS_HMAC_VARIANT(name, signedName, Impl)                                                                  \
+    void hmac_##name##_init(hmac_##name##_ctx *ctx, const unsigned char *key, uint32_t key_size)                       \
+    {                                                                                                                  \
+        Impl::init(ctx, key, key_size);                                                                                \
+    }                                                                                                                  \
+    void hmac_##name##_reinit(hmac_##name##_ctx *ctx)                                                                  \
+    {                                                                                                                  \
+        Impl::reinit(ctx);                                                                                             \
+    }                                                                                                                  \
+    void hmac_##name##_update(hmac_##name##_ctx *ctx, const unsigned char *message, uint32_t message_len)              \
+    {                                                                                                                  \
+        Impl::update(ctx, message, message_len);                                                                       \
+    }                                                                                                                  \
+    void hmac_##name##_final(hmac_##name##_ctx *ctx, unsigned char *mac, uint32_t mac_size)                            \
+    {                                                                                                                  \
+        Impl::final(ctx, mac, mac_size);                                                                               \
+    }                                                                                                                  \
+    void hmac_##name(const unsigned char *key, uint32_t key_size, const unsigned char *message, uint32_t message_len,  \
+                     unsigned char *mac, uint32_t mac_size)                                                            \
+    {                                                                                                                  \
+        Impl::oneShot(key, key_size, message, message_len, mac, mac_size);                                             \
+    }                                                                                                                  \
+    void signedName(const unsigned char *key, int keyLength, const unsigned char *message, int messageLength,          \
+                    unsigned char *mac, int macLength)                                                                 \
+    {                                                                                                                  \
+        Impl::oneShotSigned(key, keyLength, message, messageLength, mac, macLength);                                   \
     }
 
 PELLARIS_HMAC_VARIANT(sha224, hmacSha224, HmacSha224)
@@ -120,4 +120,3 @@ PELLARIS_HMAC_VARIANT(sha384, hmacSha384, HmacSha384)
 PELLARIS_HMAC_VARIANT(sha512, hmacSha512, HmacSha512)
 
 #undef PELLARIS_HMAC_VARIANT
-

@@ -13,7 +13,7 @@ struct hmac_sha224_ctx
 {
     sha224_ctx ctx_inside;
     sha224_ctx ctx_outside;
-    sha224_ctx ctx_inside_reinit;  // right after the key was absorbed
+    sha224_ctx ctx_inside_reinit; // right after the key was absorbed
     sha224_ctx ctx_outside_reinit;
     unsigned char block_ipad[SHA224_BLOCK_SIZE];
     unsigned char block_opad[SHA224_BLOCK_SIZE];

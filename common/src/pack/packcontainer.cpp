@@ -58,8 +58,7 @@ bool usableKeys(const PackKeys &keys)
 {
     if (keys.isUsable())
         return true;
-    qInfo() << "Pack container keys are not configured: set" << packCipherKeySetting << "and"
-            << packTagKeySetting;
+    qInfo() << "Pack container keys are not configured: set" << packCipherKeySetting << "and" << packTagKeySetting;
     return false;
 }
 
@@ -95,8 +94,8 @@ QByteArray packOrLog(const QByteArray &plain, const char *failure)
 {
     if (plain.size() <= qsizetype(packMaxPlainLength)) {
         QByteArray packed(packedBound(bytesOf(plain), std::uint32_t(plain.size())), Qt::Uninitialized);
-        const std::int32_t size =
-            packBuffer(bytesOf(plain), std::uint32_t(plain.size()), bytesOf(packed), std::uint32_t(packed.size()));
+        const std::int32_t size = packBuffer(bytesOf(plain), std::uint32_t(plain.size()), bytesOf(packed),
+                                             std::uint32_t(packed.size()));
         if (size > 0) {
             packed.truncate(size);
             return packed;
@@ -138,8 +137,7 @@ std::int32_t packedBound(const std::uint8_t *, std::uint32_t plainLength)
     return compressBound + std::int32_t(packOverhead);
 }
 
-std::int32_t packBuffer(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out,
-                        std::uint32_t capacity)
+std::int32_t packBuffer(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out, std::uint32_t capacity)
 {
     if (capacity <= packOverhead || plainLength > packMaxPlainLength)
         return -1;
@@ -191,8 +189,7 @@ bool verifyPackedTag(const std::uint8_t *packed, std::uint32_t packedLength)
     return difference == 0;
 }
 
-std::int32_t unpackBuffer(std::uint8_t *packed, std::uint32_t packedLength, std::uint8_t *out,
-                          std::uint32_t capacity)
+std::int32_t unpackBuffer(std::uint8_t *packed, std::uint32_t packedLength, std::uint8_t *out, std::uint32_t capacity)
 {
     if (packedLength < packMinimumSize || packedLength > INT_MAX || qFromLittleEndian<quint32>(packed) != packMagic)
         return -1;

@@ -31,15 +31,13 @@ inline constexpr std::uint32_t packMaxPlainLength = 512u * 1024 * 1024;
 
 // Buffer layer: caller buffers, no allocation, no tag check in unpackBuffer.
 std::int32_t packedBound(const std::uint8_t *data, std::uint32_t plainLength);
-std::int32_t packBuffer(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out,
-                        std::uint32_t capacity);
+std::int32_t packBuffer(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out, std::uint32_t capacity);
 // -1 unless the buffer is longer than the overhead, the magic matches and the claimed length is
 // possible: below 2^31, within packMaxPlainLength and within LZ4's largest ratio for the block's size.
 std::int32_t packedPlainLength(const std::uint8_t *packed, std::uint32_t packedLength);
 bool verifyPackedTag(const std::uint8_t *packed, std::uint32_t packedLength);
 // Deciphers the block in place inside `packed`, then decodes it into `out`.
-std::int32_t unpackBuffer(std::uint8_t *packed, std::uint32_t packedLength, std::uint8_t *out,
-                          std::uint32_t capacity);
+std::int32_t unpackBuffer(std::uint8_t *packed, std::uint32_t packedLength, std::uint8_t *out, std::uint32_t capacity);
 
 // Byte-array and file layer: checks the tag before deciphering anything, and logs what failed.
 struct UnpackedFile

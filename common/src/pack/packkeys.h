@@ -11,7 +11,7 @@ class QSettings;
 struct PackKeys
 {
     QByteArray cipherKey; // 32 printable characters; the first 16 bytes are the AES-128 key
-    QByteArray tagKey;    // used whole as the HMAC-SHA-256 key
+    QByteArray tagKey; // used whole as the HMAC-SHA-256 key
 
     // An unusable pair makes packing and unpacking fail rather than run with a weak key.
     bool isUsable() const;

@@ -32,34 +32,30 @@ constexpr uint32_t sha256RoundConstants[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 constexpr uint64_t sha512RoundConstants[80] = {
-    0x428a2f98d728ae22ULL, 0x7137449123ef65cdULL, 0xb5c0fbcfec4d3b2fULL, 0xe9b5dba58189dbbcULL,
-    0x3956c25bf348b538ULL, 0x59f111f1b605d019ULL, 0x923f82a4af194f9bULL, 0xab1c5ed5da6d8118ULL,
-    0xd807aa98a3030242ULL, 0x12835b0145706fbeULL, 0x243185be4ee4b28cULL, 0x550c7dc3d5ffb4e2ULL,
-    0x72be5d74f27b896fULL, 0x80deb1fe3b1696b1ULL, 0x9bdc06a725c71235ULL, 0xc19bf174cf692694ULL,
-    0xe49b69c19ef14ad2ULL, 0xefbe4786384f25e3ULL, 0x0fc19dc68b8cd5b5ULL, 0x240ca1cc77ac9c65ULL,
-    0x2de92c6f592b0275ULL, 0x4a7484aa6ea6e483ULL, 0x5cb0a9dcbd41fbd4ULL, 0x76f988da831153b5ULL,
-    0x983e5152ee66dfabULL, 0xa831c66d2db43210ULL, 0xb00327c898fb213fULL, 0xbf597fc7beef0ee4ULL,
-    0xc6e00bf33da88fc2ULL, 0xd5a79147930aa725ULL, 0x06ca6351e003826fULL, 0x142929670a0e6e70ULL,
-    0x27b70a8546d22ffcULL, 0x2e1b21385c26c926ULL, 0x4d2c6dfc5ac42aedULL, 0x53380d139d95b3dfULL,
-    0x650a73548baf63deULL, 0x766a0abb3c77b2a8ULL, 0x81c2c92e47edaee6ULL, 0x92722c851482353bULL,
-    0xa2bfe8a14cf10364ULL, 0xa81a664bbc423001ULL, 0xc24b8b70d0f89791ULL, 0xc76c51a30654be30ULL,
-    0xd192e819d6ef5218ULL, 0xd69906245565a910ULL, 0xf40e35855771202aULL, 0x106aa07032bbd1b8ULL,
-    0x19a4c116b8d2d0c8ULL, 0x1e376c085141ab53ULL, 0x2748774cdf8eeb99ULL, 0x34b0bcb5e19b48a8ULL,
-    0x391c0cb3c5c95a63ULL, 0x4ed8aa4ae3418acbULL, 0x5b9cca4f7763e373ULL, 0x682e6ff3d6b2b8a3ULL,
-    0x748f82ee5defb2fcULL, 0x78a5636f43172f60ULL, 0x84c87814a1f0ab72ULL, 0x8cc702081a6439ecULL,
-    0x90befffa23631e28ULL, 0xa4506cebde82bde9ULL, 0xbef9a3f7b2c67915ULL, 0xc67178f2e372532bULL,
-    0xca273eceea26619cULL, 0xd186b8c721c0c207ULL, 0xeada7dd6cde0eb1eULL, 0xf57d4f7fee6ed178ULL,
-    0x06f067aa72176fbaULL, 0x0a637dc5a2c898a6ULL, 0x113f9804bef90daeULL, 0x1b710b35131c471bULL,
-    0x28db77f523047d84ULL, 0x32caab7b40c72493ULL, 0x3c9ebe0a15c9bebcULL, 0x431d67c49c100d4cULL,
-    0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL};
+    0x428a2f98d728ae22ULL, 0x7137449123ef65cdULL, 0xb5c0fbcfec4d3b2fULL, 0xe9b5dba58189dbbcULL, 0x3956c25bf348b538ULL,
+    0x59f111f1b605d019ULL, 0x923f82a4af194f9bULL, 0xab1c5ed5da6d8118ULL, 0xd807aa98a3030242ULL, 0x12835b0145706fbeULL,
+    0x243185be4ee4b28cULL, 0x550c7dc3d5ffb4e2ULL, 0x72be5d74f27b896fULL, 0x80deb1fe3b1696b1ULL, 0x9bdc06a725c71235ULL,
+    0xc19bf174cf692694ULL, 0xe49b69c19ef14ad2ULL, 0xefbe4786384f25e3ULL, 0x0fc19dc68b8cd5b5ULL, 0x240ca1cc77ac9c65ULL,
+    0x2de92c6f592b0275ULL, 0x4a7484aa6ea6e483ULL, 0x5cb0a9dcbd41fbd4ULL, 0x76f988da831153b5ULL, 0x983e5152ee66dfabULL,
+    0xa831c66d2db43210ULL, 0xb00327c898fb213fULL, 0xbf597fc7beef0ee4ULL, 0xc6e00bf33da88fc2ULL, 0xd5a79147930aa725ULL,
+    0x06ca6351e003826fULL, 0x142929670a0e6e70ULL, 0x27b70a8546d22ffcULL, 0x2e1b21385c26c926ULL, 0x4d2c6dfc5ac42aedULL,
+    0x53380d139d95b3dfULL, 0x650a73548baf63deULL, 0x766a0abb3c77b2a8ULL, 0x81c2c92e47edaee6ULL, 0x92722c851482353bULL,
+    0xa2bfe8a14cf10364ULL, 0xa81a664bbc423001ULL, 0xc24b8b70d0f89791ULL, 0xc76c51a30654be30ULL, 0xd192e819d6ef5218ULL,
+    0xd69906245565a910ULL, 0xf40e35855771202aULL, 0x106aa07032bbd1b8ULL, 0x19a4c116b8d2d0c8ULL, 0x1e376c085141ab53ULL,
+    0x2748774cdf8eeb99ULL, 0x34b0bcb5e19b48a8ULL, 0x391c0cb3c5c95a63ULL, 0x4ed8aa4ae3418acbULL, 0x5b9cca4f7763e373ULL,
+    0x682e6ff3d6b2b8a3ULL, 0x748f82ee5defb2fcULL, 0x78a5636f43172f60ULL, 0x84c87814a1f0ab72ULL, 0x8cc702081a6439ecULL,
+    0x90befffa23631e28ULL, 0xa4506cebde82bde9ULL, 0xbef9a3f7b2c67915ULL, 0xc67178f2e372532bULL, 0xca273eceea26619cULL,
+    0xd186b8c721c0c207ULL, 0xeada7dd6cde0eb1eULL, 0xf57d4f7fee6ed178ULL, 0x06f067aa72176fbaULL, 0x0a637dc5a2c898a6ULL,
+    0x113f9804bef90daeULL, 0x1b710b35131c471bULL, 0x28db77f523047d84ULL, 0x32caab7b40c72493ULL, 0x3c9ebe0a15c9bebcULL,
+    0x431d67c49c100d4cULL, 0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL};
 
-template <typename Word>
+template<typename Word>
 constexpr Word rotr(Word x, unsigned n)
 {
     return (x >> n) | (x << (sizeof(Word) * 8 - n));
 }
 
-template <typename Word>
+template<typename Word>
 Word loadBigEndian(const unsigned char *p)
 {
     Word w = 0;
@@ -68,7 +64,7 @@ Word loadBigEndian(const unsigned char *p)
     return w;
 }
 
-template <typename Word>
+template<typename Word>
 void storeBigEndian(Word w, unsigned char *p)
 {
     for (unsigned i = sizeof(Word); i-- > 0;) {
@@ -145,7 +141,8 @@ PELLARIS_SHA_TARGET void sha256BlocksWithInstructions(uint32_t *state, const uns
         for (int group = 0; group < 16; ++group) {
             __m128i &current = m[group % 4];
             if (group < 4)
-                current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * group)), byteSwap);
+                current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * group)),
+                                           byteSwap);
             const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sha256RoundConstants + 4 * group));
             const __m128i wk = _mm_add_epi32(current, k);
             cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
@@ -183,7 +180,7 @@ using Sha256Blocks = void (*)(uint32_t *, const unsigned char *, uint32_t);
 std::atomic<Sha256Blocks> &sha256Blocks()
 {
     static std::atomic<Sha256Blocks> chosen{cpufeatures::features().sha ? sha256BlocksWithInstructions
-                                                                         : sha256BlocksPortable};
+                                                                        : sha256BlocksPortable};
     return chosen;
 }
 
@@ -236,10 +233,10 @@ void sha512_transform(sha512_ctx *ctx, const unsigned char *message, uint32_t bl
 
 // The two families differ only in block size, word width and compression function; the
 // buffering and padding around them are the same.
-template <typename Ctx, uint32_t Block, void (*Transform)(Ctx *, const unsigned char *, uint32_t)>
+template<typename Ctx, uint32_t Block, void (*Transform)(Ctx *, const unsigned char *, uint32_t)>
 struct Family
 {
-    template <typename Word, size_t N>
+    template<typename Word, size_t N>
     static void init(Ctx *ctx, const Word (&initialHash)[N])
     {
         std::copy(std::begin(initialHash), std::end(initialHash), ctx->h);
@@ -269,7 +266,7 @@ struct Family
     }
 
     // lengthFieldBytes: 8 for the 64-byte-block digests, 16 for the 128-byte-block ones.
-    template <uint32_t LengthFieldBytes>
+    template<uint32_t LengthFieldBytes>
     static void final(Ctx *ctx, unsigned char *digest, unsigned outputWords)
     {
         const uint32_t blockCount = ctx->len <= Block - (LengthFieldBytes + 1) ? 1 : 2;
@@ -291,25 +288,25 @@ using Sha512Family = Family<sha512_ctx, SHA512_BLOCK_SIZE, sha512_transform>;
 } // namespace
 
 // The public names of one digest over its family.
-#define PELLARIS_SHA2_DIGEST(name, Family, initialHash, lengthField, outputWords)                              \
-    void name##_init(name##_ctx *ctx)                                                                         \
-    {                                                                                                         \
-        Family::init(ctx, initialHash);                                                                       \
-    }                                                                                                         \
-    void name##_update(name##_ctx *ctx, const unsigned char *message, uint32_t len)                           \
-    {                                                                                                         \
-        Family::update(ctx, message, len);                                                                    \
-    }                                                                                                         \
-    void name##_final(name##_ctx *ctx, unsigned char *digest)                                                 \
-    {                                                                                                         \
-        Family::final<lengthField>(ctx, digest, outputWords);                                                 \
-    }                                                                                                         \
-    void name(const unsigned char *message, uint32_t len, unsigned char *digest)                              \
-    {                                                                                                         \
-        name##_ctx ctx;                                                                                       \
-        name##_init(&ctx);                                                                                    \
-        name##_update(&ctx, message, len);                                                                    \
-        name##_final(&ctx, digest);                                                                           \
+#define PELLARIS_SHA2_DIGEST(name, Family, initialHash, lengthField, outputWords)                                      \
+    void name##_init(name##_ctx *ctx)                                                                                  \
+    {                                                                                                                  \
+        Family::init(ctx, initialHash);                                                                                \
+    }                                                                                                                  \
+    void name##_update(name##_ctx *ctx, const unsigned char *message, uint32_t len)                                    \
+    {                                                                                                                  \
+        Family::update(ctx, message, len);                                                                             \
+    }                                                                                                                  \
+    void name##_final(name##_ctx *ctx, unsigned char *digest)                                                          \
+    {                                                                                                                  \
+        Family::final<lengthField>(ctx, digest, outputWords);                                                          \
+    }                                                                                                                  \
+    void name(const unsigned char *message, uint32_t len, unsigned char *digest)                                       \
+    {                                                                                                                  \
+        name##_ctx ctx;                                                                                                \
+        name##_init(&ctx);                                                                                             \
+        name##_update(&ctx, message, len);                                                                             \
+        name##_final(&ctx, digest);                                                                                    \
     }
 
 PELLARIS_SHA2_DIGEST(sha224, Sha256Family, sha224InitialHash, 8, 7)

@@ -20,8 +20,8 @@ constexpr uint32_t SHA512_BLOCK_SIZE = 128;
 
 struct sha256_ctx
 {
-    uint32_t tot_len;                          // bytes compressed in whole blocks
-    uint32_t len;                              // bytes waiting in block (0 to 63)
+    uint32_t tot_len; // bytes compressed in whole blocks
+    uint32_t len; // bytes waiting in block (0 to 63)
     unsigned char block[2 * SHA256_BLOCK_SIZE]; // two blocks: the final padding may spill
     uint32_t h[8];
 };
@@ -29,7 +29,7 @@ struct sha256_ctx
 struct sha512_ctx
 {
     uint32_t tot_len;
-    uint32_t len;                              // 0 to 127
+    uint32_t len; // 0 to 127
     unsigned char block[2 * SHA512_BLOCK_SIZE];
     uint64_t h[8];
 };
@@ -61,6 +61,9 @@ void sha512(const unsigned char *message, uint32_t len, unsigned char *digest);
 // once, at first use), else with portable code; both give the same bytes. The choice can be
 // changed for the whole process so tests can hold the two against each other; asking for the
 // instructions on a processor without them changes nothing and returns false.
-enum class Sha256Code { Portable, Instructions };
+enum class Sha256Code {
+    Portable,
+    Instructions
+};
 bool sha256HasInstructions();
 bool sha256UseCode(Sha256Code code);

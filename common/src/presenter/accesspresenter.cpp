@@ -10,11 +10,7 @@ const QLatin1String dealerWord("dealer");
 
 } // namespace
 
-AccessPresenter::AccessPresenter(QObject *parent)
-    : QObject(parent)
-    , m_today([] { return QDate::currentDate(); })
-{
-}
+AccessPresenter::AccessPresenter(QObject *parent) : QObject(parent), m_today([] { return QDate::currentDate(); }) { }
 
 QString AccessPresenter::dateCode(const QDate &date)
 {

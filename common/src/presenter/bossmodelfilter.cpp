@@ -78,7 +78,7 @@ BossModelFilter::BossModelFilter(QObject *parent) : QSortFilterProxyModel(parent
     });
 }
 
-void BossModelFilter::classBegin() {}
+void BossModelFilter::classBegin() { }
 
 void BossModelFilter::componentComplete()
 {

@@ -19,10 +19,10 @@ class BossModelFilter : public QSortFilterProxyModel, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString idRoleName READ idRoleName WRITE set_idRoleName NOTIFY idRoleNameChanged)
-    Q_PROPERTY(QString filterTextRoleName READ filterTextRoleName WRITE set_filterTextRoleName
-                   NOTIFY filterTextRoleNameChanged)
-    Q_PROPERTY(QString ignoreEmptyRoleName READ ignoreEmptyRoleName WRITE set_ignoreEmptyRoleName
-                   NOTIFY ignoreEmptyRoleNameChanged)
+    Q_PROPERTY(QString filterTextRoleName READ filterTextRoleName WRITE set_filterTextRoleName NOTIFY
+                   filterTextRoleNameChanged)
+    Q_PROPERTY(QString ignoreEmptyRoleName READ ignoreEmptyRoleName WRITE set_ignoreEmptyRoleName NOTIFY
+                   ignoreEmptyRoleNameChanged)
     Q_PROPERTY(QList<int> removedIds READ removedIds WRITE set_removedIds NOTIFY removedIdsChanged)
     Q_PROPERTY(QString pattern READ pattern WRITE set_pattern NOTIFY patternChanged)
     Q_PROPERTY(int filterDelayMs READ filterDelayMs WRITE set_filterDelayMs NOTIFY filterDelayMsChanged)

@@ -2,7 +2,7 @@
 
 #include "canmessagelistmodel.h"
 
-CanMessageFilterModel::CanMessageFilterModel(QObject *parent) : QSortFilterProxyModel(parent) {}
+CanMessageFilterModel::CanMessageFilterModel(QObject *parent) : QSortFilterProxyModel(parent) { }
 
 bool CanMessageFilterModel::set_deviceFilter(const QString &deviceFilter)
 {

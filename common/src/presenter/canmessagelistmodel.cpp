@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CanMessageListModel::CanMessageListModel(QObject *parent) : QAbstractTableModel(parent) {}
+CanMessageListModel::CanMessageListModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 bool CanMessageListModel::set_paused(bool paused)
 {

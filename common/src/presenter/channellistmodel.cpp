@@ -2,7 +2,7 @@
 
 #include "startuptables.h"
 
-ChannelListModel::ChannelListModel(QObject *parent) : QAbstractListModel(parent) {}
+ChannelListModel::ChannelListModel(QObject *parent) : QAbstractListModel(parent) { }
 
 void ChannelListModel::setChannels(const QList<ChannelRecord> *channels)
 {
@@ -27,8 +27,8 @@ int ChannelListModel::rowCount(const QModelIndex &parent) const
 
 QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_channels || index.row() < 0 || index.column() < 0 || !index.model()
-        || index.row() >= m_channels->size() || role < ChannelRole::ChannelId || role > ChannelRole::IsUser)
+    if (!m_channels || index.row() < 0 || index.column() < 0 || !index.model() || index.row() >= m_channels->size()
+        || role < ChannelRole::ChannelId || role > ChannelRole::IsUser)
         return {};
     const ChannelRecord &record = m_channels->at(index.row());
     const KavoriId id(record.channelId);

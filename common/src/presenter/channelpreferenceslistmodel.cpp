@@ -5,8 +5,7 @@
 
 ChannelPreferencesListModel::ChannelPreferencesListModel(ChannelPreferencesPresenter *presenter, QObject *parent)
     : QIdentityProxyModel(parent), m_presenter(presenter)
-{
-}
+{ }
 
 QVariant ChannelPreferencesListModel::data(const QModelIndex &index, int role) const
 {

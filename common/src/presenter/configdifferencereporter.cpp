@@ -11,7 +11,8 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::UnknownField;
 
-void ConfigDifferenceReporter::ReportAdded(const Message &, const Message &, const std::vector<SpecificField> &fieldPath)
+void ConfigDifferenceReporter::ReportAdded(const Message &, const Message &,
+                                           const std::vector<SpecificField> &fieldPath)
 {
     m_added.append(formatFieldPath(fieldPath));
 }

@@ -5,8 +5,7 @@
 ConfigRoot::ConfigRoot(int type, const QString &packageName, const google::protobuf::EnumDescriptor *enumAnchor,
                        QObject *parent)
     : QObject(parent), m_packageName(packageName), m_enumAnchor(enumAnchor), m_type(type)
-{
-}
+{ }
 
 google::protobuf::Message *ConfigRoot::message() const
 {

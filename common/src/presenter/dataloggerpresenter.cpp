@@ -37,9 +37,7 @@ TimestampMs DataLoggerPresenter::toTimestamp(double value)
 }
 
 DataLoggerPresenter::DataLoggerPresenter(DataLogger *dataLogger, ChannelManager *channelManager, QObject *parent)
-    : PlotDataSource(parent)
-    , m_dataLogger(dataLogger)
-    , m_channelManager(channelManager)
+    : PlotDataSource(parent), m_dataLogger(dataLogger), m_channelManager(channelManager)
 {
     connect(this, &DataLoggerPresenter::followNewDataChanged, this, [this](bool follow) {
         if (!follow) {
@@ -73,9 +71,8 @@ DataLoggerPresenter::DataLoggerPresenter(DataLogger *dataLogger, ChannelManager 
     connect(this, &DataLoggerPresenter::loggedStartTimeMsChanged, this, total);
     connect(this, &DataLoggerPresenter::loggedEndTimeMsChanged, this, total);
     connect(m_dataLogger, &DataLogger::logFileOpened, this, &DataLoggerPresenter::onLogFileOpened);
-    connect(m_dataLogger, &DataLogger::resumeTimeChanged, this, [this](TimestampMs t) {
-        assign(m_resumeTimeMs, double(t), &DataLoggerPresenter::resumeTimeMsChanged);
-    });
+    connect(m_dataLogger, &DataLogger::resumeTimeChanged, this,
+            [this](TimestampMs t) { assign(m_resumeTimeMs, double(t), &DataLoggerPresenter::resumeTimeMsChanged); });
     connect(this, &PlotDataSource::cursorTimeMsChanged, m_dataLogger,
             [this](double t) { m_dataLogger->emitHistoricValues(toTimestamp(t)); });
 
@@ -134,8 +131,8 @@ void DataLoggerPresenter::clampManualWindow()
 
 void DataLoggerPresenter::updateTimePerDivision()
 {
-    const double span =
-        m_paused ? double(m_manualWindowEndMs) - double(m_manualWindowStartMs) : m_defaultRealTimeWindowMs;
+    const double span = m_paused ? double(m_manualWindowEndMs) - double(m_manualWindowStartMs)
+                                 : m_defaultRealTimeWindowMs;
     double spacing = 2000;
     if (span < 800)
         spacing = 10;
@@ -243,9 +240,9 @@ void DataLoggerPresenter::setCursorFromTimeValue(DataIndex, double time)
     emit updated(CursorMoved);
 }
 
-void DataLoggerPresenter::setCursorFromValue(DataIndex, KavoriId::Raw, double) {}
+void DataLoggerPresenter::setCursorFromValue(DataIndex, KavoriId::Raw, double) { }
 
-void DataLoggerPresenter::offsetCursorLogPosition(DataIndex, KavoriId::Raw, int) {}
+void DataLoggerPresenter::offsetCursorLogPosition(DataIndex, KavoriId::Raw, int) { }
 
 void DataLoggerPresenter::panCursor(double factor)
 {
@@ -291,8 +288,7 @@ void DataLoggerPresenter::fillWindow(DataIndex index, KavoriId::Raw firstId, Kav
     // One walk over both channels, so element k of both lists is one sample.
     if (m_followNewData && !m_windowStartPinned && !m_windowEndPinned) {
         m_dataLogger->fillRealtimePairs(KavoriId(firstId), KavoriId(secondId), toTimestamp(m_windowEndTimeMs),
-                                        toTimestamp(m_windowEndTimeMs - m_windowStartTimeMs), out.first,
-                                        out.second);
+                                        toTimestamp(m_windowEndTimeMs - m_windowStartTimeMs), out.first, out.second);
     } else if (m_windowTotalTimeMs != 0) {
         m_dataLogger->fillPairs(KavoriId(firstId), KavoriId(secondId), toTimestamp(m_windowStartTimeMs),
                                 toTimestamp(m_windowEndTimeMs), out.first, out.second);
@@ -302,7 +298,7 @@ void DataLoggerPresenter::fillWindow(DataIndex index, KavoriId::Raw firstId, Kav
 std::pair<double, double> DataLoggerPresenter::valueRange(DataIndex index, KavoriId::Raw id)
 {
     DataLogger *logger = index == INDEX_REALTIME_FIXED_WINDOW ? m_dataLogger
-                         : index == INDEX_REFERENCE           ? m_overlayLogger
+        : index == INDEX_REFERENCE                            ? m_overlayLogger
                                                               : nullptr;
     if (!logger)
         return {0, 0};

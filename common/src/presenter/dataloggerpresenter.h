@@ -124,7 +124,8 @@ private slots:
     void onLogFileOpened();
 
 private:
-    template <typename T, typename Signal> bool assign(T &member, const T &value, Signal signal)
+    template<typename T, typename Signal>
+    bool assign(T &member, const T &value, Signal signal)
     {
         if (member == value) // a NaN never equals, so it always counts as a change
             return false;

@@ -1,6 +1,6 @@
 #include "enumlistmodel.h"
 
-EnumListModel::EnumListModel(QObject *parent) : QAbstractListModel(parent) {}
+EnumListModel::EnumListModel(QObject *parent) : QAbstractListModel(parent) { }
 
 void EnumListModel::setEnums(const QMap<int, ValueTexts> &values, const QMap<int, QString> &names,
                              const QMap<int, ValueTexts> &shortTexts)
@@ -9,8 +9,7 @@ void EnumListModel::setEnums(const QMap<int, ValueTexts> &values, const QMap<int
     m_entries.clear();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int id = it.key();
-        m_entries.append(Entry{quint32(id), names.value(id, QString::number(id)), it.value(),
-                               shortTexts.value(id)});
+        m_entries.append(Entry{quint32(id), names.value(id, QString::number(id)), it.value(), shortTexts.value(id)});
     }
     endResetModel();
 }
@@ -49,6 +48,5 @@ QVariant EnumListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> EnumListModel::roleNames() const
 {
-    return {{EnumIdRole, "enumId"}, {ValuesRole, "values"}, {EnumNameRole, "enumName"},
-            {Qt::DisplayRole, "display"}};
+    return {{EnumIdRole, "enumId"}, {ValuesRole, "values"}, {EnumNameRole, "enumName"}, {Qt::DisplayRole, "display"}};
 }

@@ -24,8 +24,7 @@ bool isPlainFileName(const QString &name)
 
 } // namespace
 
-FilesPresenter::FilesPresenter(FileCollection *library, FileCollection *device)
-    : m_library(library), m_device(device)
+FilesPresenter::FilesPresenter(FileCollection *library, FileCollection *device) : m_library(library), m_device(device)
 {
     if (m_device)
         setMember(m_deviceLapTimingPath, m_device->lapTimingPath(), &FilesPresenter::deviceLapTimingPathChanged);
@@ -69,9 +68,8 @@ FilesPresenter::FilesPresenter(FileCollection *library, FileCollection *device)
         });
     }
     if (m_library) {
-        connect(m_library, &FileCollection::imagesChanged, this, [this](const QStringList &v) {
-            setMember(m_libraryImages, v, &FilesPresenter::libraryImagesChanged);
-        });
+        connect(m_library, &FileCollection::imagesChanged, this,
+                [this](const QStringList &v) { setMember(m_libraryImages, v, &FilesPresenter::libraryImagesChanged); });
         connect(m_library, &FileCollection::mediaChanged, this,
                 [this](const QStringList &v) { setMember(m_libraryMedia, v, &FilesPresenter::libraryMediaChanged); });
         connect(m_library, &FileCollection::fontsChanged, this, &FilesPresenter::handleLibraryFontsChanged);
@@ -81,7 +79,7 @@ FilesPresenter::FilesPresenter(FileCollection *library, FileCollection *device)
     }
 }
 
-template <typename T, typename Signal>
+template<typename T, typename Signal>
 void FilesPresenter::setMember(T &member, const T &value, Signal changed)
 {
     if (member == value)
@@ -196,7 +194,8 @@ void FilesPresenter::cacheFonts(const FileCollection *owner, const QStringList &
     for (const QString &name : fonts) {
         if (cached.contains(name))
             continue;
-        const QString source = isPlainFileName(name) ? owner->absolutePathOf(QStringLiteral("fonts/") + name) : QString();
+        const QString source = isPlainFileName(name) ? owner->absolutePathOf(QStringLiteral("fonts/") + name)
+                                                     : QString();
         if (source.isEmpty() || !QFile::copy(source, cache + QLatin1Char('/') + name))
             qInfo().noquote() << QLatin1String(failureMessage) + name;
     }

@@ -110,7 +110,7 @@ signals:
 
 private:
     // Stores a different value and emits its signal; an equal value changes nothing.
-    template <typename T, typename Signal>
+    template<typename T, typename Signal>
     void setMember(T &member, const T &value, Signal changed);
 
     void addLocalFile(FileCollection *target, const QUrl &filePath, const QString &folderName);

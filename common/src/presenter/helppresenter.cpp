@@ -35,15 +35,13 @@ bool assign(T &member, const T &value, HelpPresenter *presenter, Signal signal)
 
 } // namespace
 
-HelpPresenter::HelpPresenter(QObject *parent)
-    : QObject(parent)
+HelpPresenter::HelpPresenter(QObject *parent) : QObject(parent)
 {
     initHelpTopicsResource();
     showTopic(QString());
 }
 
-HelpPresenter::HelpPresenter(const QString &baseUrl, QObject *parent)
-    : HelpPresenter(parent)
+HelpPresenter::HelpPresenter(const QString &baseUrl, QObject *parent) : HelpPresenter(parent)
 {
     m_baseUrl = withTrailingSlash(baseUrl);
 }

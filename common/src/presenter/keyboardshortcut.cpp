@@ -16,12 +16,9 @@ bool assign(T &member, const T &value)
 } // namespace
 
 KeyboardShortcut::KeyboardShortcut(const QString &name, const QString &description, quint32 key)
-    : m_name(name)
-    , m_description(description)
-    , m_key(key)
-    , m_keyName(QKeySequence(QKeyCombination::fromCombined(int(key))).toString(QKeySequence::PortableText))
-{
-}
+    : m_name(name), m_description(description), m_key(key),
+      m_keyName(QKeySequence(QKeyCombination::fromCombined(int(key))).toString(QKeySequence::PortableText))
+{ }
 
 bool KeyboardShortcut::set_name(const QString &name)
 {

@@ -1,7 +1,6 @@
 #include "keyboardshortcuts.h"
 
-KeyboardShortcuts::KeyboardShortcuts(QObject *parent)
-    : ListModel<KeyboardShortcut>(parent)
+KeyboardShortcuts::KeyboardShortcuts(QObject *parent) : ListModel<KeyboardShortcut>(parent)
 {
     connect(this, &QAbstractItemModel::dataChanged, this, &KeyboardShortcuts::updateShortcutMap);
     connect(this, &QAbstractItemModel::rowsInserted, this, &KeyboardShortcuts::updateShortcutMap);

@@ -1,6 +1,6 @@
 #include "listmodelconcatenator.h"
 
-ListModelConcatenator::ListModelConcatenator(QObject *parent) : QConcatenateTablesProxyModel(parent) {}
+ListModelConcatenator::ListModelConcatenator(QObject *parent) : QConcatenateTablesProxyModel(parent) { }
 
 QHash<int, QByteArray> ListModelConcatenator::roleNames() const
 {

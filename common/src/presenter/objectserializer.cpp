@@ -46,11 +46,7 @@ void writeProperties(QObject &object, const QJsonObject &json)
 
 } // namespace
 
-ObjectSerializer::ObjectSerializer(const QString &folder, QObject *parent)
-    : QObject(parent)
-    , m_folder(folder)
-{
-}
+ObjectSerializer::ObjectSerializer(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) { }
 
 void ObjectSerializer::save(QObject *object, const QString &name)
 {

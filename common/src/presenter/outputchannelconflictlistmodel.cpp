@@ -1,6 +1,6 @@
 #include "outputchannelconflictlistmodel.h"
 
-OutputChannelConflictListModel::OutputChannelConflictListModel(QObject *parent) : QAbstractListModel(parent) {}
+OutputChannelConflictListModel::OutputChannelConflictListModel(QObject *parent) : QAbstractListModel(parent) { }
 
 OutputChannelConflictListModel::~OutputChannelConflictListModel() = default;
 
@@ -41,10 +41,8 @@ QVariant OutputChannelConflictListModel::data(const QModelIndex &index, int role
 QHash<int, QByteArray> OutputChannelConflictListModel::roleNames() const
 {
     return {
-        {ChannelIdRole, QByteArrayLiteral("channelId")},
-        {ChannelNameRole, QByteArrayLiteral("channelName")},
-        {WriterCountRole, QByteArrayLiteral("writerCount")},
-        {WritersRole, QByteArrayLiteral("writers")},
+        {ChannelIdRole, QByteArrayLiteral("channelId")},     {ChannelNameRole, QByteArrayLiteral("channelName")},
+        {WriterCountRole, QByteArrayLiteral("writerCount")}, {WritersRole, QByteArrayLiteral("writers")},
         {SummaryRole, QByteArrayLiteral("summary")},
     };
 }

@@ -28,22 +28,18 @@ QString conflictSignature(const OutputChannelConflict &conflict)
 } // namespace
 
 OutputChannelConflictPresenter::OutputChannelConflictPresenter(ChannelManagerCommon *channelManager,
-                                                               const QString &profilesPath,
-                                                               const QString &writersPath,
+                                                               const QString &profilesPath, const QString &writersPath,
                                                                const QString &messageType, QObject *parent)
     : OutputChannelConflictPresenter(channelManager, profilesPath, writersPath, messageType, SingleShotTimer::create(),
                                      parent)
-{
-}
+{ }
 
 OutputChannelConflictPresenter::OutputChannelConflictPresenter(ChannelManagerCommon *channelManager,
-                                                               const QString &profilesPath,
-                                                               const QString &writersPath,
+                                                               const QString &profilesPath, const QString &writersPath,
                                                                const QString &messageType,
                                                                std::unique_ptr<SingleShotTimer> scanTimer,
                                                                QObject *parent)
-    : QObject(parent), m_messageType(messageType), m_channelManager(channelManager),
-      m_scanTimer(std::move(scanTimer))
+    : QObject(parent), m_messageType(messageType), m_channelManager(channelManager), m_scanTimer(std::move(scanTimer))
 {
     qRegisterMetaType<std::shared_ptr<google::protobuf::Message>>("std::shared_ptr<google::protobuf::Message>");
     // A failed load leaves the tables empty, so every scan then finds nothing.
@@ -137,8 +133,7 @@ void OutputChannelConflictPresenter::applyScanResult(QList<OutputChannelConflict
     emit conflictsChanged();
 }
 
-void OutputChannelConflictPresenter::announceConflicts(const QList<OutputChannelConflict> &conflicts,
-                                                       bool waitForNames)
+void OutputChannelConflictPresenter::announceConflicts(const QList<OutputChannelConflict> &conflicts, bool waitForNames)
 {
     if (conflicts.isEmpty()) {
         m_pendingAnnouncement.clear();
@@ -146,9 +141,8 @@ void OutputChannelConflictPresenter::announceConflicts(const QList<OutputChannel
     }
     // Without a channel manager no name will ever arrive, so there is nothing to wait for.
     if (waitForNames && m_channelManager) {
-        const bool allNamed = std::all_of(conflicts.cbegin(), conflicts.cend(), [this](const auto &conflict) {
-            return isChannelNamed(conflict.channelId);
-        });
+        const bool allNamed = std::all_of(conflicts.cbegin(), conflicts.cend(),
+                                          [this](const auto &conflict) { return isChannelNamed(conflict.channelId); });
         if (!allNamed) {
             m_pendingAnnouncement = conflicts;
             return;

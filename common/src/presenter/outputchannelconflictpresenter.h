@@ -33,8 +33,7 @@ class OutputChannelConflictPresenter : public QObject
 
 public:
     OutputChannelConflictPresenter(ChannelManagerCommon *channelManager, const QString &profilesPath,
-                                   const QString &writersPath, const QString &messageType,
-                                   QObject *parent = nullptr);
+                                   const QString &writersPath, const QString &messageType, QObject *parent = nullptr);
     // The same with the debounce timer given (tests drive it by hand).
     OutputChannelConflictPresenter(ChannelManagerCommon *channelManager, const QString &profilesPath,
                                    const QString &writersPath, const QString &messageType,

@@ -1,6 +1,6 @@
 #include "plotdatasource.h"
 
-PlotDataSource::PlotDataSource(QObject *parent) : QObject(parent) {}
+PlotDataSource::PlotDataSource(QObject *parent) : QObject(parent) { }
 
 std::optional<PlotDataSource::ColorPair> PlotDataSource::colorOverride(DataIndex)
 {

@@ -8,7 +8,7 @@
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
-ProtobufListModel::ProtobufListModel(QObject *parent) : QAbstractListModel(parent) {}
+ProtobufListModel::ProtobufListModel(QObject *parent) : QAbstractListModel(parent) { }
 
 void ProtobufListModel::setMessage(std::shared_ptr<Message> message, const char *repeatedFieldName)
 {

@@ -154,8 +154,8 @@ static std::pair<const Message *, int> readPathPiece(const Message *message, con
     const auto *reflection = message->GetReflection();
     const bool indexed = piece.contains(QLatin1Char('['));
     const auto [name, index] = indexed ? splitIndexedName(piece) : std::make_pair(piece, 0);
-    const FieldDescriptor *field =
-        name.isNull() ? nullptr : message->GetDescriptor()->FindFieldByName(name.toStdString());
+    const FieldDescriptor *field = name.isNull() ? nullptr
+                                                 : message->GetDescriptor()->FindFieldByName(name.toStdString());
     if (!field || field->is_repeated() != indexed || field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
         return {nullptr, 0};
     if (!indexed)
@@ -234,7 +234,7 @@ PathRelation comparePaths(const QString &testPath, const QString &referencePath)
     if (test.size() == 1)
         return PathRelation::Sibling;
     return splitFieldPath(testPath).first == splitFieldPath(referencePath).first ? PathRelation::Sibling
-                                                                                  : PathRelation::Unrelated;
+                                                                                 : PathRelation::Unrelated;
 }
 
 QVariant fieldValue(const Message *message, const FieldDescriptor *field)
@@ -273,10 +273,12 @@ static void storeConvertedValue(Message *message, const FieldDescriptor *field, 
     const bool one = index < 0;
     switch (field->type()) {
     case FieldDescriptor::TYPE_DOUBLE:
-        one ? r->SetDouble(message, field, value.toDouble()) : r->SetRepeatedDouble(message, field, index, value.toDouble());
+        one ? r->SetDouble(message, field, value.toDouble())
+            : r->SetRepeatedDouble(message, field, index, value.toDouble());
         break;
     case FieldDescriptor::TYPE_FLOAT:
-        one ? r->SetFloat(message, field, value.toFloat()) : r->SetRepeatedFloat(message, field, index, value.toFloat());
+        one ? r->SetFloat(message, field, value.toFloat())
+            : r->SetRepeatedFloat(message, field, index, value.toFloat());
         break;
     case FieldDescriptor::TYPE_INT64:
     case FieldDescriptor::TYPE_SFIXED64:
@@ -296,7 +298,8 @@ static void storeConvertedValue(Message *message, const FieldDescriptor *field, 
         break;
     case FieldDescriptor::TYPE_UINT32:
     case FieldDescriptor::TYPE_FIXED32:
-        one ? r->SetUInt32(message, field, value.toUInt()) : r->SetRepeatedUInt32(message, field, index, value.toUInt());
+        one ? r->SetUInt32(message, field, value.toUInt())
+            : r->SetRepeatedUInt32(message, field, index, value.toUInt());
         break;
     case FieldDescriptor::TYPE_BOOL:
         one ? r->SetBool(message, field, value.toBool()) : r->SetRepeatedBool(message, field, index, value.toBool());

@@ -48,8 +48,7 @@ PathRelation comparePaths(const QString &testPath, const QString &referencePath)
 // The sub-message one path piece names, and the element index used; null and 0 when the piece
 // names no singular message field, or no existing element of a repeated message field. An unset
 // singular sub-message is created, as mutable access does.
-std::pair<google::protobuf::Message *, int> resolvePathPiece(google::protobuf::Message *message,
-                                                             const QString &piece);
+std::pair<google::protobuf::Message *, int> resolvePathPiece(google::protobuf::Message *message, const QString &piece);
 
 // The message a path names: the message itself for the empty path, null when a piece does not
 // resolve.
@@ -57,15 +56,14 @@ google::protobuf::Message *findMessageByPath(google::protobuf::Message *message,
 
 // The same walk for reading only: an unset singular sub-message is not created but read as its
 // type's default instance, so looking at a message never changes its serialized bytes.
-const google::protobuf::Message *readMessageByPath(const google::protobuf::Message *message,
-                                                   const QString &path);
+const google::protobuf::Message *readMessageByPath(const google::protobuf::Message *message, const QString &path);
 
 // The whole field: a list with one entry per element for a repeated field.
 QVariant fieldValue(const google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field);
 
 // One element of a repeated field; invalid outside 0 to size - 1, and for bytes elements.
-QVariant repeatedFieldValue(const google::protobuf::Message *message,
-                            const google::protobuf::FieldDescriptor *field, int index);
+QVariant repeatedFieldValue(const google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field,
+                            int index);
 
 // The number of elements of a repeated field; 0 for anything else.
 int fieldSize(const google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field);

@@ -43,7 +43,8 @@ SetupConstantsSection readSection(const QVariant &value)
         return section;
     for (const QVariant &element : yamlToList(entries)) {
         // An element that is no map reads as an empty entry, whose channel 0 drops it.
-        const SetupConstantsEntry entry = setupConstantsEntryFromMap(yamlIsMap(element) ? element.toMap() : QVariantMap(), 0);
+        const SetupConstantsEntry entry = setupConstantsEntryFromMap(
+            yamlIsMap(element) ? element.toMap() : QVariantMap(), 0);
         if (entry.channelId != 0)
             section.entries.append(entry);
     }
@@ -119,7 +120,8 @@ bool parseConstantKey(const QString &key, KavoriId::Raw *channelId)
 {
     const QString trimmed = key.trimmed();
     // toULongLong takes a sign; a channel id is digits only.
-    if (trimmed.isEmpty() || !std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    if (trimmed.isEmpty()
+        || !std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
         return false;
     bool ok = false;
     const qulonglong id = trimmed.toULongLong(&ok, 10);

@@ -12,7 +12,12 @@ class ToastManager : public QObject
     Q_OBJECT
 
 public:
-    enum Type { Success = 0, Warning = 1, Error = 2, Info = 3 };
+    enum Type {
+        Success = 0,
+        Warning = 1,
+        Error = 2,
+        Info = 3
+    };
     Q_ENUM(Type)
 
     static ToastManager &instance();

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-ChannelFilter::ChannelFilter(QObject *parent)
-    : QObject(parent)
-{
-}
+ChannelFilter::ChannelFilter(QObject *parent) : QObject(parent) { }
 
 double ChannelFilter::filter(quint32 channel, quint64 timestamp, double value, double timeConstant)
 {

@@ -29,8 +29,7 @@ constexpr double twoPi = 6.283185307179586;
 
 using namespace channelmanagerstorage;
 
-ChannelManager::ChannelManager(QString tablePrefix, QString language, QObject *parent)
-    : ChannelManagerCommon(parent)
+ChannelManager::ChannelManager(QString tablePrefix, QString language, QObject *parent) : ChannelManagerCommon(parent)
 {
     // The snapshot travels to the worker by name. Its registration runs at program load from a
     // static initialiser in this static library, which the linker keeps only when the object file

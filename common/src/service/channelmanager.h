@@ -11,8 +11,8 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
-#include <QString>
 #include <QSqlQueryModel>
+#include <QString>
 #include <QStringListModel>
 #include <QUrl>
 #include <QVariantList>
@@ -23,14 +23,13 @@
 #include <optional>
 #include <utility>
 
-
 class QTemporaryDir;
 
 namespace api {
 class Channels;
 class EnumAssociations;
 class UserEnums;
-}
+} // namespace api
 
 // The channel catalogue of the GUI thread: the fixed channels of the shared channel database
 // "channels.db", the user channels of the client configuration, the user's preferences from

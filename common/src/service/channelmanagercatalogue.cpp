@@ -24,8 +24,8 @@ namespace {
 // The filter a loaded record runs with: a stored override of 0 reads like no override at load time.
 void deriveLowpassFilter(ChannelRecord &record)
 {
-    record.effectiveLowpassFrequencyHz =
-        record.lowpassFrequencyOverrideHz != 0 ? record.lowpassFrequencyOverrideHz : record.lowpassFrequencyHz;
+    record.effectiveLowpassFrequencyHz = record.lowpassFrequencyOverrideHz != 0 ? record.lowpassFrequencyOverrideHz
+                                                                                : record.lowpassFrequencyHz;
     record.lowpassTimeConstant = ChannelManager::lowpassTimeConstant(record.effectiveLowpassFrequencyHz);
 }
 
@@ -39,7 +39,8 @@ void ChannelManager::loadFixedChannelsFromDatabaseFile()
         if (!QFileInfo::exists(m_channelsDatabaseFilePath))
             return;
         qInfo() << "Failed to setup database";
-        emit userErrorMessage(tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
+        emit userErrorMessage(
+            tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
         return;
     }
     loadUnitTables();
@@ -169,10 +170,11 @@ void ChannelManager::loadLegacyEnumFallbacks()
     if (!db.isOpen())
         return;
     QSqlQuery query(db);
-    if (!runStatement(query, QStringLiteral("SELECT u.parameter_id, u.instance_id, lp.enumeration_text FROM "
-                                            "legacy_id_upgrade u INNER JOIN legacy_parameters lp ON lp.id = "
-                                            "u.legacy_id WHERE lp.enumeration_text IS NOT NULL AND "
-                                            "trim(lp.enumeration_text) != ''"))) {
+    if (!runStatement(query,
+                      QStringLiteral("SELECT u.parameter_id, u.instance_id, lp.enumeration_text FROM "
+                                     "legacy_id_upgrade u INNER JOIN legacy_parameters lp ON lp.id = "
+                                     "u.legacy_id WHERE lp.enumeration_text IS NOT NULL AND "
+                                     "trim(lp.enumeration_text) != ''"))) {
         qInfo() << "Failed to load legacy enum fallback map:" << query.lastError();
         return;
     }
@@ -231,14 +233,16 @@ bool ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
     if (!stageDatabaseFile(m_channelsDatabaseFilePath, QStringLiteral(".incoming"), fileData, &isUsableChannelDatabase,
                            &staged, &reason)) {
         // The catalogue in use stays; the payload is not a database.
-        emit userErrorMessage(tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
+        emit userErrorMessage(
+            tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
         return false;
     }
     setReady(false);
     closeChannelDatabase();
     const bool replaced = commitStagedFile(staged, m_channelsDatabaseFilePath, &reason);
     if (!replaced)
-        emit userErrorMessage(tr("Unable to replace the channel database %1: %2.").arg(m_channelsDatabaseFilePath, reason));
+        emit userErrorMessage(
+            tr("Unable to replace the channel database %1: %2.").arg(m_channelsDatabaseFilePath, reason));
     // The catalogue comes back from whichever file now stands.
     loadFixedChannelsFromDatabaseFile();
     return replaced;

@@ -1,3 +1,3 @@
 #include "channelmanagercommon.h"
 
-ChannelManagerCommon::ChannelManagerCommon(QObject *parent) : QObject(parent) {}
+ChannelManagerCommon::ChannelManagerCommon(QObject *parent) : QObject(parent) { }

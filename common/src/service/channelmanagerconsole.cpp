@@ -20,7 +20,8 @@ bool ChannelManager::openConsoleConnection(QString *error)
     m_consoleFolder = std::make_unique<QTemporaryDir>();
     const QString prefsCopy = m_consoleFolder->filePath(QStringLiteral("channels-prefs.db"));
     if (!m_consoleFolder->isValid()
-        || (QFileInfo::exists(m_preferencesDatabaseFilePath) && !QFile::copy(m_preferencesDatabaseFilePath, prefsCopy))) {
+        || (QFileInfo::exists(m_preferencesDatabaseFilePath)
+            && !QFile::copy(m_preferencesDatabaseFilePath, prefsCopy))) {
         *error = tr("Unable to copy the preferences for the query.");
         return false;
     }
@@ -36,7 +37,8 @@ bool ChannelManager::openConsoleConnection(QString *error)
         return false;
     }
     QSqlQuery attach(db);
-    if (!runStatement(attach, QStringLiteral("ATTACH DATABASE :path AS prefs"), {{QStringLiteral(":path"), prefsCopy}})) {
+    if (!runStatement(attach, QStringLiteral("ATTACH DATABASE :path AS prefs"),
+                      {{QStringLiteral(":path"), prefsCopy}})) {
         *error = attach.lastError().text();
         return false;
     }

@@ -147,8 +147,8 @@ QVariantList ChannelManager::enumValuesForChannel(KavoriId::Raw channelId) const
     const auto association = m_enumAssociations.constFind(channelId);
     if (association != m_enumAssociations.cend()) {
         if (const QMap<int, QString> *names = enumValueNames(association.value())) {
-            const EnumValueNames &shortMaps =
-                (association.value() & userEnumBit) ? m_userEnumShortNames : m_fixedEnumShortNames;
+            const EnumValueNames &shortMaps = (association.value() & userEnumBit) ? m_userEnumShortNames
+                                                                                  : m_fixedEnumShortNames;
             return list(*names, shortMaps.value(association.value()));
         }
     }

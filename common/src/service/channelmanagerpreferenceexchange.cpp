@@ -20,8 +20,8 @@ QByteArray ChannelManager::getPreferencesDatabaseAsBytes() const
 bool ChannelManager::replacePreferencesDatabase(const QByteArray &data, QString *reason)
 {
     QString staged;
-    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, QStringLiteral(".import"), data,
-                           &isUsablePreferencesDatabase, &staged, reason))
+    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, QStringLiteral(".import"), data, &isUsablePreferencesDatabase,
+                           &staged, reason))
         return false;
     closeChannelDatabase();
     return commitStagedFile(staged, m_preferencesDatabaseFilePath, reason);

@@ -19,8 +19,8 @@ void ChannelManager::applyDisplayUnits(ChannelRecord &record) const
     if (preferred) {
         record.unitsId = record.overrideUnitsId;
         record.units = m_unitConversion.unitSymbol(int(record.overrideUnitsId));
-        record.decPlaces =
-            m_unitConversion.adjustedDecPlaces(record.baseDecPlaces, record.baseUnitsId, record.overrideUnitsId);
+        record.decPlaces = m_unitConversion.adjustedDecPlaces(record.baseDecPlaces, record.baseUnitsId,
+                                                              record.overrideUnitsId);
         return;
     }
     record.unitsId = record.baseUnitsId;
@@ -126,8 +126,9 @@ void ChannelManager::setDecimalPlacesOverride(uint baseId, int places)
 
 void ChannelManager::clearDecimalPlacesOverride(uint baseId)
 {
-    if (runPreferenceWrite(QStringLiteral("DELETE FROM prefs.decimal_places_override WHERE channel_base_id = :channel_base_id"),
-                           {{QStringLiteral(":channel_base_id"), baseId}}))
+    if (runPreferenceWrite(
+            QStringLiteral("DELETE FROM prefs.decimal_places_override WHERE channel_base_id = :channel_base_id"),
+            {{QStringLiteral(":channel_base_id"), baseId}}))
         reloadDecimalPlacesOverrides();
 }
 
@@ -149,17 +150,19 @@ void ChannelManager::reloadDecimalPlacesOverrides()
 
 void ChannelManager::setLowpassFilterOverride(uint baseId, double hz)
 {
-    if (runPreferenceWrite(QStringLiteral("INSERT INTO prefs.lowpass_filter_override (channel_base_id, lowpass_frequency_hz) "
-                                     "VALUES (:channel_base_id, :lowpass_frequency_hz) ON CONFLICT(channel_base_id) "
-                                     "DO UPDATE SET lowpass_frequency_hz = excluded.lowpass_frequency_hz"),
-                           {{QStringLiteral(":channel_base_id"), baseId}, {QStringLiteral(":lowpass_frequency_hz"), hz}}))
+    if (runPreferenceWrite(
+            QStringLiteral("INSERT INTO prefs.lowpass_filter_override (channel_base_id, lowpass_frequency_hz) "
+                           "VALUES (:channel_base_id, :lowpass_frequency_hz) ON CONFLICT(channel_base_id) "
+                           "DO UPDATE SET lowpass_frequency_hz = excluded.lowpass_frequency_hz"),
+            {{QStringLiteral(":channel_base_id"), baseId}, {QStringLiteral(":lowpass_frequency_hz"), hz}}))
         reloadLowpassFilterOverrides();
 }
 
 void ChannelManager::clearLowpassFilterOverride(uint baseId)
 {
-    if (runPreferenceWrite(QStringLiteral("DELETE FROM prefs.lowpass_filter_override WHERE channel_base_id = :channel_base_id"),
-                           {{QStringLiteral(":channel_base_id"), baseId}}))
+    if (runPreferenceWrite(
+            QStringLiteral("DELETE FROM prefs.lowpass_filter_override WHERE channel_base_id = :channel_base_id"),
+            {{QStringLiteral(":channel_base_id"), baseId}}))
         reloadLowpassFilterOverrides();
 }
 

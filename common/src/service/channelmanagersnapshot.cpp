@@ -55,13 +55,12 @@ LogChannelDatabaseSnapshot ChannelManager::channelDatabaseSnapshot() const
                 if (!record->units.isEmpty())
                     properties.units = record->units;
                 properties.decPlaces = std::max(0, record->decPlaces + record->decPlacesOffset);
-                const std::optional<ConversionFactors> factors =
-                    record->baseUnitsId != 0 && record->unitsId != 0 && record->baseUnitsId != record->unitsId
+                const std::optional<ConversionFactors> factors = record->baseUnitsId != 0 && record->unitsId != 0
+                        && record->baseUnitsId != record->unitsId
                     ? m_unitConversion.factors(record->baseUnitsId, record->unitsId)
                     : std::nullopt;
                 if (factors) {
-                    snapshot.unitConversions.insert(id.raw(),
-                                                    {record->baseUnitsId, record->unitsId, *factors, true});
+                    snapshot.unitConversions.insert(id.raw(), {record->baseUnitsId, record->unitsId, *factors, true});
                     properties.displayMin = factors->convert(properties.displayMin);
                     properties.displayMax = factors->convert(properties.displayMax);
                     properties.warningMin = factors->convert(properties.warningMin);
@@ -95,8 +94,9 @@ LogChannelDatabaseSnapshot ChannelManager::channelDatabaseSnapshot() const
         }
     }
 
-    if (runStatement(query, QStringLiteral("SELECT id, name, units, decplaces, enumeration_text FROM legacy_parameters "
-                                           "WHERE id NOT IN (SELECT legacy_id FROM legacy_id_upgrade)"))) {
+    if (runStatement(query,
+                     QStringLiteral("SELECT id, name, units, decplaces, enumeration_text FROM legacy_parameters "
+                                    "WHERE id NOT IN (SELECT legacy_id FROM legacy_id_upgrade)"))) {
         while (query.next()) {
             const KavoriId id(rawId(query.value(0)));
             if (snapshot.channelProperties.contains(id))

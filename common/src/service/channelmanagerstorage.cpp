@@ -63,8 +63,8 @@ bool isUsableChannelDatabase(const QString &path)
 {
     return withScratchConnection(QStringLiteral("channel-database-check"), [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        const bool ok =
-            runStatement(query, QStringLiteral("ATTACH DATABASE :path AS incoming"), {{QStringLiteral(":path"), path}})
+        const bool ok = runStatement(query, QStringLiteral("ATTACH DATABASE :path AS incoming"),
+                                     {{QStringLiteral(":path"), path}})
             && passesQuickCheck(query, QStringLiteral("incoming"))
             && runStatement(query, QStringLiteral("SELECT count(*) FROM incoming.sqlite_master"));
         query.finish();
@@ -101,7 +101,8 @@ bool stageDatabaseFile(const QString &target, const QString &suffix, const QByte
     const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
         && ::fsync(file.handle()) == 0;
     if (!written) {
-        *reason = file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(errno));
+        *reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                       : QString::fromLocal8Bit(std::strerror(errno));
         qWarning() << "Unable to write" << *stagedPath << *reason;
         file.close();
         QFile::remove(*stagedPath);

@@ -47,7 +47,7 @@ bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings);
 class ColumnReader
 {
 public:
-    explicit ColumnReader(const QSqlQuery &query) : m_query(query), m_record(query.record()) {}
+    explicit ColumnReader(const QSqlQuery &query) : m_query(query), m_record(query.record()) { }
     QVariant value(const char *column) const { return m_query.value(m_record.indexOf(QLatin1String(column))); }
     QString text(const char *column) const { return value(column).toString().trimmed(); }
 

@@ -20,7 +20,12 @@ class ChannelProperty : public QObject, public QQmlPropertyValueSource
     Q_PROPERTY(int channelId READ channelId WRITE set_channelId NOTIFY channelIdChanged)
 
 public:
-    enum PropertyType { Name = 0, Units = 1, NameWithUnits = 2, DecPlaces = 3 };
+    enum PropertyType {
+        Name = 0,
+        Units = 1,
+        NameWithUnits = 2,
+        DecPlaces = 3
+    };
     Q_ENUM(PropertyType)
 
     explicit ChannelProperty(QObject *parent = nullptr);

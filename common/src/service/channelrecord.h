@@ -12,8 +12,8 @@ struct ChannelRecord
     KavoriId::Raw channelId = 0;
     QString name;
     QString abbreviation;
-    uint32_t baseUnitsId = 0;     // unit of the stored values; 0 = none
-    uint32_t unitsId = 0;         // unit the values are shown in
+    uint32_t baseUnitsId = 0; // unit of the stored values; 0 = none
+    uint32_t unitsId = 0; // unit the values are shown in
     uint32_t overrideUnitsId = 0; // the user's preferred unit; 0 = none
     QString baseUnits;
     QString units;
@@ -26,7 +26,7 @@ struct ChannelRecord
     QString category;
     QString color;
     int baseDecPlaces = 0;
-    int decPlaces = 0;       // in the shown unit, never below 0
+    int decPlaces = 0; // in the shown unit, never below 0
     int decPlacesOffset = 0; // the user's change of decimal places
     double displayMin = 0;
     double displayMax = 100;

@@ -48,10 +48,7 @@ void copyText(char *target, std::size_t capacity, const char *source)
 class Writer
 {
 public:
-    explicit Writer(int fd)
-        : m_fd(fd)
-    {
-    }
+    explicit Writer(int fd) : m_fd(fd) { }
     ~Writer() { flush(); }
 
     Writer &text(const char *s)
@@ -193,8 +190,8 @@ void dumpFileName(char *name, std::size_t capacity)
     unsigned month = 0;
     unsigned day = 0;
     civilFromDays(days, year, month, day);
-    const unsigned fields[] = {year, month, day, unsigned(secondOfDay / 3600), unsigned(secondOfDay / 60 % 60),
-                               unsigned(secondOfDay % 60)};
+    const unsigned fields[] = {
+        year, month, day, unsigned(secondOfDay / 3600), unsigned(secondOfDay / 60 % 60), unsigned(secondOfDay % 60)};
     const int widths[] = {4, 2, 2, 2, 2, 2};
 
     char suffix[32];
@@ -234,7 +231,7 @@ bool fullDumpRequested()
         const char *value = *entry + sizeof name - 1;
         const std::size_t length = textLength(value);
         return length >= 1 && length <= 7
-               && (value[0] == '1' || value[0] == 't' || value[0] == 'T' || value[0] == 'y' || value[0] == 'Y');
+            && (value[0] == '1' || value[0] == 't' || value[0] == 'T' || value[0] == 'y' || value[0] == 'Y');
     }
     return false;
 }
@@ -266,8 +263,8 @@ void writeRegisters(Writer &out, const void *context)
     }
     const auto *uc = static_cast<const ucontext_t *>(context);
 #if defined(__x86_64__)
-    static const char *const names[] = {"r8",  "r9",  "r10", "r11", "r12",    "r13",    "r14",    "r15",
-                                        "rdi", "rsi", "rbp", "rbx", "rdx",    "rax",    "rcx",    "rsp",
+    static const char *const names[] = {"r8",  "r9",  "r10",    "r11", "r12",    "r13",     "r14", "r15",
+                                        "rdi", "rsi", "rbp",    "rbx", "rdx",    "rax",     "rcx", "rsp",
                                         "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
     for (int i = 0; i < NGREG && i < int(sizeof names / sizeof *names); ++i)
         out.text(names[i]).text(" ").hex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[i])).text("\n");
@@ -300,7 +297,8 @@ void crashSignalHandler(int signal, siginfo_t *info, void *context)
     if (!g_dumping.exchange(true))
         writeCrashDump(info, context);
     // Hand the signal to the system's default action: the process ends (with a core file where enabled).
-    struct sigaction fallback{};
+    struct sigaction fallback
+    { };
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
@@ -376,7 +374,8 @@ void installCrashHandler(const char *prefix)
     stack.ss_size = sizeof g_alternateStack;
     sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action
+    { };
     action.sa_sigaction = crashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -27,29 +27,89 @@ QString ostrelFolder(const QString &product, const char *kind)
 
 } // namespace
 
-QString pellarisLogsFolder() { return kavoriFolder(pellarisFolderName, "/Logs"); }
-QString pellarisPagesFolder() { return kavoriFolder(pellarisFolderName, "/Pages"); }
+QString pellarisLogsFolder()
+{
+    return kavoriFolder(pellarisFolderName, "/Logs");
+}
+QString pellarisPagesFolder()
+{
+    return kavoriFolder(pellarisFolderName, "/Pages");
+}
 
-QString corvaleAssetsFolder() { return kavoriFolder(corvaleFolderName, "/Assets"); }
-QString corvaleCanFolder() { return kavoriFolder(corvaleFolderName, "/CAN"); }
-QString corvaleDisplayConfigsFolder() { return kavoriFolder(corvaleFolderName, "/Display Configs"); }
-QString corvaleFirmwareFolder() { return kavoriFolder(corvaleFolderName, "/Firmware"); }
-QString corvaleLoggingGroupsFolder() { return kavoriFolder(corvaleFolderName, "/Logging Groups"); }
-QString corvaleLogsFolder() { return kavoriFolder(corvaleFolderName, "/Logs"); }
-QString corvaleScreensFolder() { return kavoriFolder(corvaleFolderName, "/Screens"); }
-QString corvaleTracksFolder() { return kavoriFolder(corvaleFolderName, "/Tracks"); }
+QString corvaleAssetsFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Assets");
+}
+QString corvaleCanFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/CAN");
+}
+QString corvaleDisplayConfigsFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Display Configs");
+}
+QString corvaleFirmwareFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Firmware");
+}
+QString corvaleLoggingGroupsFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Logging Groups");
+}
+QString corvaleLogsFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Logs");
+}
+QString corvaleScreensFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Screens");
+}
+QString corvaleTracksFolder()
+{
+    return kavoriFolder(corvaleFolderName, "/Tracks");
+}
 
-QString brenmoorAssetsFolder() { return kavoriFolder(brenmoorFolderName, "/Assets"); }
-QString brenmoorCanFolder() { return kavoriFolder(brenmoorFolderName, "/CAN"); }
-QString brenmoorDisplayConfigsFolder() { return kavoriFolder(brenmoorFolderName, "/Display Configs"); }
-QString brenmoorFirmwareFolder() { return kavoriFolder(brenmoorFolderName, "/Firmware"); }
-QString brenmoorLogsFolder() { return kavoriFolder(brenmoorFolderName, "/Logs"); }
-QString brenmoorScreensFolder() { return kavoriFolder(brenmoorFolderName, "/Screens"); }
+QString brenmoorAssetsFolder()
+{
+    return kavoriFolder(brenmoorFolderName, "/Assets");
+}
+QString brenmoorCanFolder()
+{
+    return kavoriFolder(brenmoorFolderName, "/CAN");
+}
+QString brenmoorDisplayConfigsFolder()
+{
+    return kavoriFolder(brenmoorFolderName, "/Display Configs");
+}
+QString brenmoorFirmwareFolder()
+{
+    return kavoriFolder(brenmoorFolderName, "/Firmware");
+}
+QString brenmoorLogsFolder()
+{
+    return kavoriFolder(brenmoorFolderName, "/Logs");
+}
+QString brenmoorScreensFolder()
+{
+    return kavoriFolder(brenmoorFolderName, "/Screens");
+}
 
-QString quilletChannelsFolder() { return ostrelFolder(quilletFolderName, "/Channels"); }
-QString quilletControllerFirmwareFolder() { return ostrelFolder(quilletFolderName, "/Controller Firmware"); }
-QString quilletPodConfigFolder() { return ostrelFolder(quilletFolderName, "/Pod Config"); }
-QString quilletPodFirmwareFolder() { return ostrelFolder(quilletFolderName, "/Pod Firmware"); }
+QString quilletChannelsFolder()
+{
+    return ostrelFolder(quilletFolderName, "/Channels");
+}
+QString quilletControllerFirmwareFolder()
+{
+    return ostrelFolder(quilletFolderName, "/Controller Firmware");
+}
+QString quilletPodConfigFolder()
+{
+    return ostrelFolder(quilletFolderName, "/Pod Config");
+}
+QString quilletPodFirmwareFolder()
+{
+    return ostrelFolder(quilletFolderName, "/Pod Firmware");
+}
 
 QString applicationDataFolder()
 {

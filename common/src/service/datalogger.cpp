@@ -37,10 +37,8 @@ float toSampleValue(const QVariant &value)
 
 DataLogger::DataLogger(ChannelManager *channelManager, QObject *parent, const Clock &clock,
                        std::unique_ptr<SingleShotTimer> reloadTimer)
-    : QObject(parent)
-    , m_channelManager(channelManager)
-    , m_clock(clock)
-    , m_reloadTimer(reloadTimer ? std::move(reloadTimer) : SingleShotTimer::create())
+    : QObject(parent), m_channelManager(channelManager), m_clock(clock),
+      m_reloadTimer(reloadTimer ? std::move(reloadTimer) : SingleShotTimer::create())
 {
     qRegisterMetaType<TimestampMs>("TimestampMs");
     qRegisterMetaType<LiveValueBatch>();
@@ -361,7 +359,8 @@ void DataLogger::refreshValueRange(int index)
             }
             ranges[size_t(b)] = {blo, bhi};
             // The block that holds the end of a ring not yet full changes as it fills.
-            stamps[size_t(b)] = end == (b + 1) * rangeBlock || held == m_timestamps.size() ? m_blockStamp[size_t(b)] : 0;
+            stamps[size_t(b)] = end == (b + 1) * rangeBlock || held == m_timestamps.size() ? m_blockStamp[size_t(b)]
+                                                                                           : 0;
         }
         lo = std::min(lo, ranges[size_t(b)].first);
         hi = std::max(hi, ranges[size_t(b)].second);

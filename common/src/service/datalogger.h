@@ -68,8 +68,7 @@ public:
 
     // clock: where nowMs reads the time; reloadTimer: the zero-delay timer that re-reads the open
     // file after a low-pass change (a QTimer when null).
-    explicit DataLogger(ChannelManager *channelManager, QObject *parent = nullptr,
-                        const Clock &clock = Clock::steady(),
+    explicit DataLogger(ChannelManager *channelManager, QObject *parent = nullptr, const Clock &clock = Clock::steady(),
                         std::unique_ptr<SingleShotTimer> reloadTimer = nullptr);
     ~DataLogger() override;
 

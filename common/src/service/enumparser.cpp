@@ -24,10 +24,9 @@ QString blankOutSoftSeparators(QString text)
 
 EnumParser::Entry::Entry(int value, QString name, QString description, QString shortName)
     : value(value), name(std::move(name)), description(std::move(description)), shortName(std::move(shortName))
-{
-}
+{ }
 
-EnumParser::Entry::Entry(int value, QString name) : value(value), name(std::move(name)) {}
+EnumParser::Entry::Entry(int value, QString name) : value(value), name(std::move(name)) { }
 
 std::vector<EnumParser::Entry> EnumParser::parse(const QString &text)
 {

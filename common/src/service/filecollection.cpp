@@ -17,13 +17,25 @@ struct FileCollection::Kind
 
 // The order every operation visits the kinds in.
 const FileCollection::Kind FileCollection::kinds[4] = {
-    {"images", {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")},
-     &FileCollection::m_images, &FileCollection::m_imagesPath, &FileCollection::imagesChanged},
-    {"media", {QStringLiteral("*.wav"), QStringLiteral("*.mp3"), QStringLiteral("*.mp4")},
-     &FileCollection::m_media, &FileCollection::m_mediaPath, &FileCollection::mediaChanged},
-    {"fonts", {QStringLiteral("*.ttf")}, &FileCollection::m_fonts, &FileCollection::m_fontsPath,
+    {"images",
+     {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")},
+     &FileCollection::m_images,
+     &FileCollection::m_imagesPath,
+     &FileCollection::imagesChanged},
+    {"media",
+     {QStringLiteral("*.wav"), QStringLiteral("*.mp3"), QStringLiteral("*.mp4")},
+     &FileCollection::m_media,
+     &FileCollection::m_mediaPath,
+     &FileCollection::mediaChanged},
+    {"fonts",
+     {QStringLiteral("*.ttf")},
+     &FileCollection::m_fonts,
+     &FileCollection::m_fontsPath,
      &FileCollection::fontsChanged},
-    {"laptiming", {QStringLiteral("*.trk")}, &FileCollection::m_laptiming, &FileCollection::m_lapTimingPath,
+    {"laptiming",
+     {QStringLiteral("*.trk")},
+     &FileCollection::m_laptiming,
+     &FileCollection::m_lapTimingPath,
      &FileCollection::laptimingChanged},
 };
 
@@ -176,8 +188,8 @@ bool FileCollection::liesInside(const QString &folderPath, const QString &absolu
     const QFileInfo info(absolutePath);
     if (info.isSymLink() && !info.exists())
         return false;
-    const QString resolved =
-        info.exists() ? info.canonicalFilePath() : QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString resolved = info.exists() ? info.canonicalFilePath()
+                                           : QFileInfo(info.absolutePath()).canonicalFilePath();
     const QString canonicalFolder = QFileInfo(folderPath).canonicalFilePath();
     if (resolved.isEmpty() || canonicalFolder.isEmpty())
         return true;

@@ -48,8 +48,14 @@ QPointF stepTowards(double &coordinate, double target, QPointF projected, double
     return projected;
 }
 
-double eastOf(const QPointF &p) { return p.x(); }
-double northOf(const QPointF &p) { return p.y(); }
+double eastOf(const QPointF &p)
+{
+    return p.x();
+}
+double northOf(const QPointF &p)
+{
+    return p.y();
+}
 
 bool inUnitRange(double t)
 {

@@ -9,12 +9,7 @@ class TrackCoordinate
 {
 public:
     constexpr TrackCoordinate() = default;
-    constexpr TrackCoordinate(double x, double y, double z)
-        : m_x(x)
-        , m_y(y)
-        , m_z(z)
-    {
-    }
+    constexpr TrackCoordinate(double x, double y, double z) : m_x(x), m_y(y), m_z(z) { }
 
     constexpr double x() const { return m_x; }
     constexpr double y() const { return m_y; }
@@ -42,7 +37,7 @@ QPointF projectPolyconic(double originLatitude, double originLongitude, double l
 
 struct GeographicPosition
 {
-    double latitude = 0;  // degrees
+    double latitude = 0; // degrees
     double longitude = 0; // degrees
 };
 

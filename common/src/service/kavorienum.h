@@ -18,8 +18,11 @@ public:
     static constexpr uint32_t UserBit = 1u << 20;
 
     constexpr KavoriEnum() = default;
-    constexpr explicit KavoriEnum(uint32_t raw) : m_raw(raw) {}
-    static constexpr KavoriEnum make(uint32_t id, bool user) { return KavoriEnum((id & IdMask) | (user ? UserBit : 0)); }
+    constexpr explicit KavoriEnum(uint32_t raw) : m_raw(raw) { }
+    static constexpr KavoriEnum make(uint32_t id, bool user)
+    {
+        return KavoriEnum((id & IdMask) | (user ? UserBit : 0));
+    }
 
     constexpr uint raw() const { return m_raw; }
     constexpr uint32_t id() const { return m_raw & IdMask; }

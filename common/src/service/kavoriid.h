@@ -21,7 +21,7 @@ public:
     using Raw = uint32_t;
 
     constexpr KavoriId() = default;
-    constexpr KavoriId(Raw raw) : m_raw(raw) {}
+    constexpr KavoriId(Raw raw) : m_raw(raw) { }
 
     constexpr Raw raw() const { return m_raw; }
     constexpr uint16_t baseId() const { return static_cast<uint16_t>(m_raw & 0xFFFFu); }

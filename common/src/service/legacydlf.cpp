@@ -16,19 +16,54 @@ namespace {
 constexpr int64_t maxSegments = 1024;
 constexpr int maxFarPointersInARow = 2;
 
-enum PointerKind : uint64_t { StructPointer = 0, ListPointer = 1, FarPointer = 2 };
-enum ElementSize : uint64_t { FourBytes = 4, EightBytes = 5, Composite = 7 };
+enum PointerKind : uint64_t {
+    StructPointer = 0,
+    ListPointer = 1,
+    FarPointer = 2
+};
+enum ElementSize : uint64_t {
+    FourBytes = 4,
+    EightBytes = 5,
+    Composite = 7
+};
 
-uint64_t pointerKind(uint64_t word) { return word & 3; }
+uint64_t pointerKind(uint64_t word)
+{
+    return word & 3;
+}
 // Bits 2-31 as a signed 30-bit word offset.
-int64_t signedOffset(uint64_t word) { return int64_t(int32_t(uint32_t(word)) >> 2); }
-int64_t structDataWords(uint64_t word) { return int64_t((word >> 32) & 0xFFFF); }
-int64_t structPointerCount(uint64_t word) { return int64_t(word >> 48); }
-uint64_t listElementSize(uint64_t word) { return (word >> 32) & 7; }
-int64_t listCount(uint64_t word) { return int64_t(word >> 35); }
-bool isDoubleFar(uint64_t word) { return (word & 4) != 0; }
-int64_t farPadOffset(uint64_t word) { return int64_t((uint32_t(word) >> 3) & 0x1FFFFFFF); }
-int64_t farSegment(uint64_t word) { return int64_t(word >> 32); }
+int64_t signedOffset(uint64_t word)
+{
+    return int64_t(int32_t(uint32_t(word)) >> 2);
+}
+int64_t structDataWords(uint64_t word)
+{
+    return int64_t((word >> 32) & 0xFFFF);
+}
+int64_t structPointerCount(uint64_t word)
+{
+    return int64_t(word >> 48);
+}
+uint64_t listElementSize(uint64_t word)
+{
+    return (word >> 32) & 7;
+}
+int64_t listCount(uint64_t word)
+{
+    return int64_t(word >> 35);
+}
+bool isDoubleFar(uint64_t word)
+{
+    return (word & 4) != 0;
+}
+int64_t farPadOffset(uint64_t word)
+{
+    return int64_t((uint32_t(word) >> 3) & 0x1FFFFFFF);
+}
+int64_t farSegment(uint64_t word)
+{
+    return int64_t(word >> 32);
+}
 
 // Unpacks the packed encoding into whole words. Fails on input that ends inside an item and
 // before the output would pass legacyDlfMaxUnpackedBytes.
@@ -258,8 +293,7 @@ class DataLogReader
 public:
     DataLogReader(const SegmentTable &table, DataLog &out)
         : m_table(table), m_out(out), m_listWordsLeft(table.byteCount() / 8)
-    {
-    }
+    { }
 
     uint64_t rootWord() const { return m_rootWord; }
 
@@ -412,8 +446,7 @@ bool readLegacyDlf(const char *data, size_t size, DataLog &out)
     const SegmentTable table(bytes);
     if (!table.valid()) {
         qInfo() << "legacy dlf: bad capnp segment header"
-                << "unpackedBytes" << bytes.size() << "u32[0]" << table.headerU32(0) << "u32[1]"
-                << table.headerU32(1);
+                << "unpackedBytes" << bytes.size() << "u32[0]" << table.headerU32(0) << "u32[1]" << table.headerU32(1);
         return false;
     }
 

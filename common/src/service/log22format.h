@@ -58,7 +58,12 @@ struct FileHeader
     size_t headerSize = 0;
 };
 
-enum class HeaderResult { Ok, NoMagic, BadVersion, Truncated };
+enum class HeaderResult {
+    Ok,
+    NoMagic,
+    BadVersion,
+    Truncated
+};
 
 // Reads magic, version and the header fields of that version; `header.version` is set whenever
 // the magic matched, even when the rest is refused.
@@ -69,7 +74,11 @@ HeaderResult readFileHeader(const uint8_t *data, size_t length, FileHeader &head
 // is malformed, and nothing of it may be read.
 struct FrameSpan
 {
-    enum Kind { Frame, End, Overrun } kind = End;
+    enum Kind {
+        Frame,
+        End,
+        Overrun
+    } kind = End;
     uint32_t time = 0;
     uint16_t sampleCount = 0;
     size_t size = 0; // 7 + 12 * sampleCount

@@ -8,7 +8,7 @@
 
 namespace log22 {
 
-Log::Log(std::vector<uint8_t> &&fileBytes) : m_fileBytes(std::move(fileBytes)) {}
+Log::Log(std::vector<uint8_t> &&fileBytes) : m_fileBytes(std::move(fileBytes)) { }
 
 Log::Log(std::string &&fileBytes) : m_fileBytes(fileBytes.begin(), fileBytes.end())
 {

@@ -22,7 +22,7 @@ int64_t totalOrderKey(double value)
     return bits ^ int64_t(uint64_t(bits >> 63) >> 1);
 }
 
-template <typename T>
+template<typename T>
 void appendLittleEndian(std::vector<uint8_t> &out, T value)
 {
     uint8_t bytes[sizeof(T)];
@@ -32,7 +32,7 @@ void appendLittleEndian(std::vector<uint8_t> &out, T value)
 
 } // namespace
 
-Writer::Writer(uint32_t productTag) : m_productTag(productTag) {}
+Writer::Writer(uint32_t productTag) : m_productTag(productTag) { }
 
 void Writer::addFrame(uint32_t time, std::vector<Sample> &samples)
 {
@@ -80,9 +80,9 @@ std::vector<uint8_t> Writer::save() const
     std::vector<uint8_t> compressed;
     if (plainSize > 0) {
         compressed.resize(size_t(std::max(100, plainSize + plainSize / 255 + 16)));
-        const int written =
-            LZ4_compress_HC(reinterpret_cast<const char *>(m_plainPayload.data()),
-                            reinterpret_cast<char *>(compressed.data()), plainSize, int(compressed.size()), 9);
+        const int written = LZ4_compress_HC(reinterpret_cast<const char *>(m_plainPayload.data()),
+                                            reinterpret_cast<char *>(compressed.data()), plainSize,
+                                            int(compressed.size()), 9);
         if (written <= 0) {
             qWarning() << "log22::Writer: LZ4 compress failed";
             return {};

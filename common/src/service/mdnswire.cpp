@@ -29,8 +29,7 @@ void appendU32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-void appendHeader(QByteArray &out, quint16 id, quint16 flags, quint16 questions, quint16 answers,
-                  quint16 additional)
+void appendHeader(QByteArray &out, quint16 id, quint16 flags, quint16 questions, quint16 answers, quint16 additional)
 {
     appendU16(out, id);
     appendU16(out, flags);
@@ -67,8 +66,7 @@ class DatagramReader
 public:
     explicit DatagramReader(const QByteArray &datagram)
         : m_data(reinterpret_cast<const uchar *>(datagram.constData())), m_size(datagram.size())
-    {
-    }
+    { }
 
     bool has(qsizetype pos, qsizetype count) const { return pos >= 0 && count >= 0 && pos <= m_size - count; }
     quint8 byte(qsizetype pos) const { return m_data[pos]; }

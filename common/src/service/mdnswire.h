@@ -39,7 +39,11 @@ struct Labels
 };
 Labels splitName(const QString &completedName);
 
-enum class LabelFault { None, Empty, TooLong };
+enum class LabelFault {
+    None,
+    Empty,
+    TooLong
+};
 LabelFault checkLabels(const Labels &labels);
 
 // The AAAA question for the two labels; empty when a label is refused.
@@ -51,7 +55,11 @@ QByteArray buildResponse(quint16 queryId, const Labels &labels, const QHostAddre
                          const QList<QHostAddress> &ipv6, quint32 ttl);
 
 // What a received datagram is, by its size and flags.
-enum class DatagramKind { Ignored, Query, Response };
+enum class DatagramKind {
+    Ignored,
+    Query,
+    Response
+};
 DatagramKind classify(const QByteArray &datagram);
 
 // The identifier of a question for `hostName` (letter case aside), which the responder answers

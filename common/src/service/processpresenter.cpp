@@ -39,16 +39,10 @@ ProcessPresenter &ProcessPresenter::instance()
     return presenter;
 }
 
-ProcessPresenter::ProcessPresenter(QObject *parent)
-    : ProcessPresenter(&ProcessPresenter::readProcessSample, parent)
-{
-}
+ProcessPresenter::ProcessPresenter(QObject *parent) : ProcessPresenter(&ProcessPresenter::readProcessSample, parent) { }
 
 ProcessPresenter::ProcessPresenter(SampleSource source, QObject *parent)
-    : QObject(parent)
-    , m_timer(new QTimer(this))
-    , m_source(std::move(source))
-    , m_baseline(m_source())
+    : QObject(parent), m_timer(new QTimer(this)), m_source(std::move(source)), m_baseline(m_source())
 {
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &ProcessPresenter::update);

@@ -8,10 +8,10 @@
 // One reading of the process's own counters.
 struct ProcessSample
 {
-    qint64 cpuNs = 0;           // user and system time used so far
-    qint64 wallNs = 0;          // monotonic clock
+    qint64 cpuNs = 0; // user and system time used so far
+    qint64 wallNs = 0; // monotonic clock
     qint64 workingSetBytes = 0; // resident memory
-    qint64 privateBytes = 0;    // committed private memory
+    qint64 privateBytes = 0; // committed private memory
     bool memoryValid = false;
 };
 

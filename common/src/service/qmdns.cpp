@@ -33,8 +33,7 @@ bool labelsUsable(const char *function, const MdnsWire::Labels &labels)
 
 } // namespace
 
-qMDNS::qMDNS(QObject *parent)
-    : QObject(parent), m_ttl(MdnsWire::defaultTtl)
+qMDNS::qMDNS(QObject *parent) : QObject(parent), m_ttl(MdnsWire::defaultTtl)
 {
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {

@@ -18,7 +18,11 @@ class RealtimeChannelData : public QObject
     Q_OBJECT
 
 public:
-    enum ChannelStatus { Active = 0, Stale = 1, TimedOut = 2 };
+    enum ChannelStatus {
+        Active = 0,
+        Stale = 1,
+        TimedOut = 2
+    };
     Q_ENUM(ChannelStatus)
 
     static constexpr qint64 staleAfterMs = 1500;

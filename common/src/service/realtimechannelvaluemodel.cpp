@@ -82,8 +82,9 @@ void RealtimeChannelValueModel::updateChannelValue()
 
 void RealtimeChannelValueModel::updateChannelStatus()
 {
-    const RealtimeChannelData::ChannelStatus status =
-        m_source && m_channelId != 0 ? m_source->channelStatus(m_channelId) : RealtimeChannelData::Active;
+    const RealtimeChannelData::ChannelStatus status = m_source && m_channelId != 0
+        ? m_source->channelStatus(m_channelId)
+        : RealtimeChannelData::Active;
     setFlag(m_stale, status == RealtimeChannelData::Stale, &RealtimeChannelValueModel::staleChanged);
     setFlag(m_timedOut, status == RealtimeChannelData::TimedOut, &RealtimeChannelValueModel::timedOutChanged);
 }

@@ -14,8 +14,8 @@
 class RealtimeChannelValueModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(RealtimeChannelData *realTimeDataSource READ realTimeDataSource WRITE set_realTimeDataSource
-                   NOTIFY realTimeDataSourceChanged)
+    Q_PROPERTY(RealtimeChannelData *realTimeDataSource READ realTimeDataSource WRITE set_realTimeDataSource NOTIFY
+                   realTimeDataSourceChanged)
     Q_PROPERTY(KavoriId::Raw channelId READ channelId WRITE set_channelId NOTIFY channelIdChanged)
     Q_PROPERTY(QVariant value READ value NOTIFY valueChanged)
     Q_PROPERTY(QString displayValue READ displayValue NOTIFY displayValueChanged)

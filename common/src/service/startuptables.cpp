@@ -8,10 +8,8 @@ const QString settingsKeyPrefix = QStringLiteral("settings/");
 
 // The distances are the feet values times 0.3048, as the nearest doubles.
 const QList<QPair<KavoriId, double>> dragDistanceMarkers = {
-    {KavoriId(0x21000B0Bu), 0.0},
-    {KavoriId(0x21000B0Cu), 60 * 0.3048},
-    {KavoriId(0x21000B0Du), 330 * 0.3048},
-    {KavoriId(0x21000B0Eu), 660 * 0.3048},
+    {KavoriId(0x21000B0Bu), 0.0},           {KavoriId(0x21000B0Cu), 60 * 0.3048},
+    {KavoriId(0x21000B0Du), 330 * 0.3048},  {KavoriId(0x21000B0Eu), 660 * 0.3048},
     {KavoriId(0x21000B0Fu), 1320 * 0.3048},
 };
 
@@ -51,10 +49,10 @@ const QHash<int, QByteArray> &channelRoleNames()
 {
     static const QHash<int, QByteArray> roles = [] {
         static const char *const names[] = {
-            "channelId",  "baseId",      "instanceId",  "typeName",   "typeId",       "name",
-            "abbreviation", "baseUnits", "baseUnitsId", "units",      "unitsId",      "quantity",
-            "version",    "isEvent",     "isString",    "isPersistent", "category",   "color",
-            "decPlaces",  "displayMin",  "displayMax",  "warningMin", "warningMax",   "interpolate",
+            "channelId",    "baseId",          "instanceId",  "typeName",     "typeId",     "name",
+            "abbreviation", "baseUnits",       "baseUnitsId", "units",        "unitsId",    "quantity",
+            "version",      "isEvent",         "isString",    "isPersistent", "category",   "color",
+            "decPlaces",    "displayMin",      "displayMax",  "warningMin",   "warningMax", "interpolate",
             "variableName", "enumerationText", "accessLevel", "isUser"};
         QHash<int, QByteArray> hash;
         hash.reserve(28);
@@ -66,6 +64,6 @@ const QHash<int, QByteArray> &channelRoleNames()
     return roles;
 }
 
-void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 } // namespace StartupTables

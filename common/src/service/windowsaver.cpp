@@ -5,9 +5,7 @@
 #include <QWindow>
 
 WindowSaver::WindowSaver(const QString &group, QWindow *window, QObject *parent)
-    : QObject(parent)
-    , m_group(group)
-    , m_window(window)
+    : QObject(parent), m_group(group), m_window(window)
 {
     if (!window)
         return;

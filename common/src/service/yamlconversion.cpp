@@ -280,8 +280,9 @@ bool variantToYaml(const QVariant &value, YAML::Node &node, YamlError *error)
         node = textNode(value.toString());
         return true;
     }
-    report(error, 0,
-           QStringLiteral("Unsupported QVariant type for YAML emit: %1").arg(QString::fromUtf8(value.metaType().name())));
+    report(
+        error, 0,
+        QStringLiteral("Unsupported QVariant type for YAML emit: %1").arg(QString::fromUtf8(value.metaType().name())));
     return false;
 }
 

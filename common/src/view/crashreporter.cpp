@@ -82,10 +82,7 @@ QMutex &transferMutex()
 
 } // namespace
 
-CrashReporter::CrashReporter()
-    : QObject(nullptr)
-{
-}
+CrashReporter::CrashReporter() : QObject(nullptr) { }
 
 void CrashReporter::initializeTransport()
 {
@@ -96,7 +93,7 @@ void CrashReporter::initializeTransport()
 QString CrashReporter::archivePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/')
-           + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral("-crash.zip");
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral("-crash.zip");
 }
 
 void CrashReporter::sendCrashReport(const QString &url, const QString &userName)
@@ -108,10 +105,7 @@ void CrashReporter::sendCrashReport(const QString &url, const QString &userName)
 }
 
 AsyncCrashSender::AsyncCrashSender(const QString &url, const QString &archivePath, const QString &userName)
-    : QThread(nullptr)
-    , m_url(url)
-    , m_archivePath(archivePath)
-    , m_userName(userName)
+    : QThread(nullptr), m_url(url), m_archivePath(archivePath), m_userName(userName)
 {
     const QSettings settings;
     const QString endpoint = settings.value(QLatin1String(CrashReporter::uploadUrlSetting)).toString();
@@ -184,7 +178,7 @@ bool AsyncCrashSender::uploadCrashArchive()
 {
     // The token travels in a header: only over TLS, except to a service on this machine.
     const bool secure = m_endpoint.scheme() == QLatin1String("https")
-                        || (m_endpoint.scheme() == QLatin1String("http") && isLoopback(m_endpoint));
+        || (m_endpoint.scheme() == QLatin1String("http") && isLoopback(m_endpoint));
     if (!m_endpoint.isValid() || !secure) {
         qWarning("AsyncCrashSender::uploadCrashArchive: no usable upload endpoint is configured");
         return false;
@@ -224,8 +218,7 @@ bool AsyncCrashSender::uploadCrashArchive()
         return false;
     curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
     // The body of the answer is of no interest; keep it off standard output.
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) {
-        return size * count;
-    });
+    curl_easy_setopt(
+        handle.get(), CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
     return performed(handle.get());
 }

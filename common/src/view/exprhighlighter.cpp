@@ -37,8 +37,7 @@ QString builtinNamePattern()
         if (info.name == "IsInf")
             names.append(QStringLiteral("PI"));
     }
-    return QStringLiteral("\\b(math|filter|calc|util|gen)\\.(") + names.join(QLatin1Char('|'))
-        + QStringLiteral(")\\b");
+    return QStringLiteral("\\b(math|filter|calc|util|gen)\\.(") + names.join(QLatin1Char('|')) + QStringLiteral(")\\b");
 }
 
 } // namespace
@@ -79,9 +78,9 @@ void ExprHighlighter::setVariables(const QStringList &names, const QColor &color
         QTextCharFormat format;
         format.setForeground(QBrush(color));
         format.setFontWeight(700);
-        variableRule = {QRegularExpression(QStringLiteral("\\b(") + escaped.join(QLatin1Char('|'))
-                                           + QStringLiteral(")\\b")),
-                        format};
+        variableRule = {
+            QRegularExpression(QStringLiteral("\\b(") + escaped.join(QLatin1Char('|')) + QStringLiteral(")\\b")),
+            format};
         hasVariableRule = true;
     }
     if (m_document)
@@ -139,8 +138,8 @@ QStringList buildExpressionCompletions()
         entries.append(QStringLiteral("%1.%2(%3)").arg(toQString(info.ns), toQString(info.name), toQString(info.args)));
     };
     // The util entries put the fallbacks first and the unit conversions last.
-    constexpr std::array<std::string_view, 11> utilOrder{"IfNaN",        "IfInf",     "SafeDiv",       "Scale",
-                                                         "Within",       "Coalesce",  "PercentError",  "Piecewise",
+    constexpr std::array<std::string_view, 11> utilOrder{"IfNaN",         "IfInf",    "SafeDiv",      "Scale",
+                                                         "Within",        "Coalesce", "PercentError", "Piecewise",
                                                          "DistanceDelta", "KphToMps", "MpsToKph"};
     for (std::string_view ns : {"math", "filter", "calc", "util", "gen"}) {
         if (ns == "util") {

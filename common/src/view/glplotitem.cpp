@@ -5,8 +5,7 @@
 
 #include <atomic>
 
-GlPlotItem::GlPlotItem(QQuickItem *parent)
-    : QQuickFramebufferObject(parent)
+GlPlotItem::GlPlotItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
 {
     setTextureFollowsItemSize(true);
     // The renderers draw as OpenGL does, device y = +1 on the framebuffer's last row; Qt Quick on

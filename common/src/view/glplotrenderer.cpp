@@ -163,8 +163,8 @@ std::optional<QByteArray> readShaderFile(const QString &path, const char *loadMe
 } // namespace
 
 std::unique_ptr<QOpenGLShaderProgram> GlPlotRenderer::buildProgram(const QString &vertexPath,
-                                                                   const QString &fragmentPath,
-                                                                   const char *loadMessage, const char *linkMessage)
+                                                                   const QString &fragmentPath, const char *loadMessage,
+                                                                   const char *linkMessage)
 {
     const std::optional<QByteArray> vertexSource = readShaderFile(vertexPath, loadMessage);
     const std::optional<QByteArray> fragmentSource = readShaderFile(fragmentPath, loadMessage);

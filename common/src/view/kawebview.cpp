@@ -40,15 +40,16 @@ bool sandboxAllowsStart()
     if (::geteuid() != 0)
         return true;
     return qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")
-           || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX");
+        || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
 // The new-window request type of the QML view is not public; the document hands it on as a QObject.
-const char kBrowserDocument[] = "import QtQuick\nimport QtWebEngine\nWebEngineView {\n"
-                                "  property QtObject host\n"
-                                "  backgroundColor: \"#121212\"\n"
-                                "  onNewWindowRequested: function(request) { if (host) host.newWindowRequested(request) }\n"
-                                "}\n";
+const char kBrowserDocument[] =
+    "import QtQuick\nimport QtWebEngine\nWebEngineView {\n"
+    "  property QtObject host\n"
+    "  backgroundColor: \"#121212\"\n"
+    "  onNewWindowRequested: function(request) { if (host) host.newWindowRequested(request) }\n"
+    "}\n";
 
 } // namespace
 
@@ -58,9 +59,7 @@ struct KaWebView::Browser
     bool ready = false;
 };
 
-KaWebView::KaWebView(QQuickItem *parent)
-    : QQuickItem(parent)
-    , m_browser(std::make_unique<Browser>())
+KaWebView::KaWebView(QQuickItem *parent) : QQuickItem(parent), m_browser(std::make_unique<Browser>())
 {
     setFlag(ItemHasContents, false);
     setAcceptedMouseButtons(Qt::AllButtons);
@@ -107,8 +106,9 @@ KaWebView::StatusState KaWebView::statusState(Status status)
         return {false,
                 QCoreApplication::translate("KaWebView", "The embedded browser failed to start. Use Open in browser.")};
     case Status::RuntimeMissing:
-        return {false, QCoreApplication::translate(
-                           "KaWebView", "The embedded browser runtime is not available. Use Open in browser.")};
+        return {false,
+                QCoreApplication::translate("KaWebView",
+                                            "The embedded browser runtime is not available. Use Open in browser.")};
     case Status::CreationFailed:
         return {false, QCoreApplication::translate("KaWebView", "Could not create help viewer. Use Open in browser.")};
     }
@@ -130,9 +130,10 @@ KaWebView::Navigation KaWebView::navigationFor(const QUrl &requested, const QUrl
     if (origin.isValid() && !origin.host().isEmpty() && scheme == origin.scheme().toLower()
         && requested.host().compare(origin.host(), Qt::CaseInsensitive) == 0
         && requested.port(scheme == QLatin1String("https") ? 443 : 80)
-               == origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80))
+            == origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80))
         return Navigation::Allow;
-    if (scheme == QLatin1String("http") && requested.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    if (scheme == QLatin1String("http")
+        && requested.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return Navigation::Allow;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return Navigation::OpenOutside;
@@ -267,8 +268,7 @@ void KaWebView::createBrowser()
     connect(view, SIGNAL(navigationRequested(QWebEngineNavigationRequest *)), this,
             SLOT(onNavigationRequested(QWebEngineNavigationRequest *)));
     view->setProperty("host", QVariant::fromValue(static_cast<QObject *>(this)));
-    connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
-            SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
+    connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this, SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
     connect(view, SIGNAL(titleChanged()), this, SLOT(onTitleChanged()));
     m_browser->view = view;
     m_browser->ready = true;
@@ -302,11 +302,13 @@ void KaWebView::onNavigationRequested(QWebEngineNavigationRequest *request)
     const QUrl requested = request->url();
     switch (navigationFor(requested, documentationOrigin())) {
     case Navigation::Allow:
-        QMetaObject::invokeMethod(this, [this] { set_loading(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { set_loading(true); }, Qt::QueuedConnection);
         return;
     case Navigation::OpenOutside:
         request->reject();
-        QMetaObject::invokeMethod(this, [this, requested] { openOutside(requested); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, requested] { openOutside(requested); }, Qt::QueuedConnection);
         return;
     case Navigation::Cancel:
         request->reject();
@@ -323,10 +325,12 @@ void KaWebView::newWindowRequested(QObject *requestObject)
     const QUrl requested = request->requestedUrl();
     switch (navigationFor(requested, documentationOrigin())) {
     case Navigation::Allow:
-        QMetaObject::invokeMethod(this, [this, requested] { set_url(requested); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, requested] { set_url(requested); }, Qt::QueuedConnection);
         return;
     case Navigation::OpenOutside:
-        QMetaObject::invokeMethod(this, [this, requested] { openOutside(requested); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, requested] { openOutside(requested); }, Qt::QueuedConnection);
         return;
     case Navigation::Cancel:
         return;
@@ -355,7 +359,8 @@ void KaWebView::onTitleChanged()
     if (!m_browser || !m_browser->view)
         return;
     const QString title = m_browser->view->property("title").toString();
-    QMetaObject::invokeMethod(this, [this, title] { set_title(title); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, title] { set_title(title); }, Qt::QueuedConnection);
 }
 
 void KaWebView::openOutside(const QUrl &url)

@@ -24,13 +24,25 @@ class KaWebView : public QQuickItem
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 
 public:
-    enum class Status { Idle, Starting, NoWindow, FailedToStart, RuntimeMissing, CreationFailed, Ready };
+    enum class Status {
+        Idle,
+        Starting,
+        NoWindow,
+        FailedToStart,
+        RuntimeMissing,
+        CreationFailed,
+        Ready
+    };
     struct StatusState
     {
         bool available;
         QString statusMessage;
     };
-    enum class Navigation { Allow, OpenOutside, Cancel };
+    enum class Navigation {
+        Allow,
+        OpenOutside,
+        Cancel
+    };
     // Edges in device pixels; right and bottom lie just past the last pixel.
     struct DeviceBounds
     {

@@ -17,10 +17,7 @@
 #include <memory>
 #include <utility>
 
-PrintPresenter::PrintPresenter()
-    : QObject(nullptr)
-{
-}
+PrintPresenter::PrintPresenter() : QObject(nullptr) { }
 
 QTransform PrintPresenter::imageToPage(const QRect &pageRect, const QSize &imageSize)
 {
@@ -64,8 +61,8 @@ void PrintPresenter::grabAndThen(QQuickItem *item, Printing printing)
         const QImage image = (*held)->image();
         if (presenter)
             printing(*presenter, image);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [last = std::exchange(*held, {})] {},
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [last = std::exchange(*held, {})] {}, Qt::QueuedConnection);
     });
 }
 

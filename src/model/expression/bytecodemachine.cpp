@@ -58,9 +58,8 @@ struct StackSpan
 } // namespace
 
 // Vectorising the stack pointers into one register pair costs more shuffles than it saves.
-__attribute__((optimize("no-tree-slp-vectorize"))) double runBytecode(const ExpressionProgram &program,
-                                                                       ExpressionState &state,
-                                                                       const EvaluationContext &context)
+__attribute__((optimize("no-tree-slp-vectorize"))) double
+runBytecode(const ExpressionProgram &program, ExpressionState &state, const EvaluationContext &context)
 {
     const uint8_t *const code = program.code.data();
     const size_t codeSize = program.code.size();
@@ -86,70 +85,96 @@ __attribute__((optimize("no-tree-slp-vectorize"))) double runBytecode(const Expr
     double *sp = inlineStack;
     double *limit = inlineStack + inlineStackSize;
 
-#define PELLARIS_PUSH(value)                                                                                 \
-    do {                                                                                                     \
-        const double pushed_ = (value);                                                                      \
-        if (sp == limit) [[unlikely]] {                                                                      \
-            const StackSpan grown_ = growStack(StackSpan{base, sp, limit}, inlineStack);                     \
-            base = grown_.base;                                                                              \
-            sp = grown_.top;                                                                                 \
-            limit = grown_.limit;                                                                            \
-        }                                                                                                    \
-        *sp++ = pushed_;                                                                                     \
+#define PELLARIS_PUSH(value)                                                                                           \
+    do {                                                                                                               \
+        const double pushed_ = (value);                                                                                \
+        if (sp == limit) [[unlikely]] {                                                                                \
+            const StackSpan grown_ = growStack(StackSpan{base, sp, limit}, inlineStack);                               \
+            base = grown_.base;                                                                                        \
+            sp = grown_.top;                                                                                           \
+            limit = grown_.limit;                                                                                      \
+        }                                                                                                              \
+        *sp++ = pushed_;                                                                                               \
     } while (false)
-#define PELLARIS_REQUIRE(count)                                                                              \
-    do {                                                                                                     \
-        if (static_cast<size_t>(sp - base) < static_cast<size_t>(count)) [[unlikely]]                       \
-            fail("evaluation stack underflow");                                                              \
+#define PELLARIS_REQUIRE(count)                                                                                        \
+    do {                                                                                                               \
+        if (static_cast<size_t>(sp - base) < static_cast<size_t>(count)) [[unlikely]]                                  \
+            fail("evaluation stack underflow");                                                                        \
     } while (false)
-#define PELLARIS_BINARY(expression)                                                                          \
-    do {                                                                                                     \
-        PELLARIS_REQUIRE(2);                                                                                 \
-        const double b = *--sp;                                                                              \
-        const double a = sp[-1];                                                                             \
-        sp[-1] = (expression);                                                                               \
+#define PELLARIS_BINARY(expression)                                                                                    \
+    do {                                                                                                               \
+        PELLARIS_REQUIRE(2);                                                                                           \
+        const double b = *--sp;                                                                                        \
+        const double a = sp[-1];                                                                                       \
+        sp[-1] = (expression);                                                                                         \
     } while (false)
-#define PELLARIS_READ_U8(name)                                                                               \
-    if (pc >= codeSize) [[unlikely]]                                                                         \
-        fail("bytecode truncated");                                                                          \
+#define PELLARIS_READ_U8(name)                                                                                         \
+    if (pc >= codeSize) [[unlikely]]                                                                                   \
+        fail("bytecode truncated");                                                                                    \
     const uint8_t name = code[pc++]
-#define PELLARIS_READ_U16(name)                                                                              \
-    if (codeSize - pc < 2) [[unlikely]]                                                                      \
-        fail("bytecode truncated");                                                                          \
-    const uint16_t name = static_cast<uint16_t>(code[pc] | (code[pc + 1] << 8));                             \
+#define PELLARIS_READ_U16(name)                                                                                        \
+    if (codeSize - pc < 2) [[unlikely]]                                                                                \
+        fail("bytecode truncated");                                                                                    \
+    const uint16_t name = static_cast<uint16_t>(code[pc] | (code[pc + 1] << 8));                                       \
     pc += 2
-#define PELLARIS_READ_TARGET(name)                                                                           \
-    PELLARIS_READ_U16(name);                                                                                 \
-    if (name > codeSize) [[unlikely]]                                                                        \
-        fail("jump target out of range")
+#define PELLARIS_READ_TARGET(name)                                                                                     \
+    PELLARIS_READ_U16(name);                                                                                           \
+    if (name > codeSize) [[unlikely]]                                                                                  \
+    fail("jump target out of range")
     // Each handler ends in its own indirect jump to the next one, which the processor predicts far
     // better than one shared dispatch point.
-#define PELLARIS_NEXT()                                                                                      \
-    do {                                                                                                     \
-        if (pc >= codeSize)                                                                                  \
-            goto finished;                                                                                   \
-        const uint8_t opcode_ = code[pc++];                                                                  \
-        goto *handlers[opcode_ <= maxOpcode ? opcode_ : 0];                                                  \
+#define PELLARIS_NEXT()                                                                                                \
+    do {                                                                                                               \
+        if (pc >= codeSize)                                                                                            \
+            goto finished;                                                                                             \
+        const uint8_t opcode_ = code[pc++];                                                                            \
+        goto *handlers[opcode_ <= maxOpcode ? opcode_ : 0];                                                            \
     } while (false)
 
     constexpr uint8_t maxOpcode = static_cast<uint8_t>(Opcode::StoreLocal);
     static const void *const handlers[maxOpcode + 1] = {
-        &&unknownOpcode, &&pushConst, &&pushVar, &&pushTimeDelta, &&pushTotalTime, &&pushPreviousResult,
-        &&add, &&sub, &&mul, &&div, &&mod, &&pow, &&neg, &&logicalNot, &&logicalAnd, &&logicalOr,
-        &&eq, &&ne, &&lt, &&le, &&gt, &&ge, &&jump, &&jumpIfFalse, &&pop, &&callPure, &&callStateful,
-        &&callTimed, &&loadLocal, &&storeLocal,
+        &&unknownOpcode,
+        &&pushConst,
+        &&pushVar,
+        &&pushTimeDelta,
+        &&pushTotalTime,
+        &&pushPreviousResult,
+        &&add,
+        &&sub,
+        &&mul,
+        &&div,
+        &&mod,
+        &&pow,
+        &&neg,
+        &&logicalNot,
+        &&logicalAnd,
+        &&logicalOr,
+        &&eq,
+        &&ne,
+        &&lt,
+        &&le,
+        &&gt,
+        &&ge,
+        &&jump,
+        &&jumpIfFalse,
+        &&pop,
+        &&callPure,
+        &&callStateful,
+        &&callTimed,
+        &&loadLocal,
+        &&storeLocal,
     };
 
     PELLARIS_NEXT();
 
-pushConst: {
+pushConst : {
     PELLARIS_READ_U16(index);
     if (index >= constantCount) [[unlikely]]
         fail("constant index out of range");
     PELLARIS_PUSH(constants[index]);
     PELLARIS_NEXT();
 }
-pushVar: {
+pushVar : {
     PELLARIS_READ_U16(index);
     if (index >= context.inputCount) [[unlikely]]
         fail("variable index out of range");
@@ -215,12 +240,12 @@ gt:
 ge:
     PELLARIS_BINARY(a >= b ? 1.0 : 0.0);
     PELLARIS_NEXT();
-jump: {
+jump : {
     PELLARIS_READ_TARGET(target);
     pc = target;
     PELLARIS_NEXT();
 }
-jumpIfFalse: {
+jumpIfFalse : {
     PELLARIS_READ_TARGET(target);
     PELLARIS_REQUIRE(1);
     if (!isTrue(sp[-1]))
@@ -231,7 +256,7 @@ pop:
     PELLARIS_REQUIRE(1);
     --sp;
     PELLARIS_NEXT();
-callPure: {
+callPure : {
     PELLARIS_READ_U16(id);
     PELLARIS_READ_U8(count);
     PELLARIS_REQUIRE(count);
@@ -239,7 +264,7 @@ callPure: {
     PELLARIS_PUSH(evaluatePureBuiltin(id, sp, count));
     PELLARIS_NEXT();
 }
-callStateful: {
+callStateful : {
     PELLARIS_READ_U16(id);
     PELLARIS_READ_U16(slot);
     PELLARIS_READ_U8(count);
@@ -248,7 +273,7 @@ callStateful: {
     PELLARIS_PUSH(evaluateStatefulBuiltin(id, slot, state, context, sp, count));
     PELLARIS_NEXT();
 }
-callTimed: {
+callTimed : {
     PELLARIS_READ_U16(id);
     PELLARIS_READ_U8(count);
     PELLARIS_REQUIRE(count);
@@ -256,14 +281,14 @@ callTimed: {
     PELLARIS_PUSH(evaluateTimedBuiltin(id, context, sp, count));
     PELLARIS_NEXT();
 }
-loadLocal: {
+loadLocal : {
     PELLARIS_READ_U16(index);
     if (index >= localCount) [[unlikely]]
         fail("local index out of range");
     PELLARIS_PUSH(locals[index]);
     PELLARIS_NEXT();
 }
-storeLocal: {
+storeLocal : {
     PELLARIS_READ_U16(index);
     if (index >= localCount) [[unlikely]]
         fail("local index out of range");

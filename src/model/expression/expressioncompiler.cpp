@@ -13,20 +13,34 @@ constexpr size_t maxSlots = std::numeric_limits<uint16_t>::max();
 Opcode opcodeFor(BinaryOp op)
 {
     switch (op) {
-    case BinaryOp::Add: return Opcode::Add;
-    case BinaryOp::Sub: return Opcode::Sub;
-    case BinaryOp::Mul: return Opcode::Mul;
-    case BinaryOp::Div: return Opcode::Div;
-    case BinaryOp::Mod: return Opcode::Mod;
-    case BinaryOp::Pow: return Opcode::Pow;
-    case BinaryOp::Eq: return Opcode::Eq;
-    case BinaryOp::Ne: return Opcode::Ne;
-    case BinaryOp::Lt: return Opcode::Lt;
-    case BinaryOp::Le: return Opcode::Le;
-    case BinaryOp::Gt: return Opcode::Gt;
-    case BinaryOp::Ge: return Opcode::Ge;
-    case BinaryOp::And: return Opcode::And;
-    case BinaryOp::Or: return Opcode::Or;
+    case BinaryOp::Add:
+        return Opcode::Add;
+    case BinaryOp::Sub:
+        return Opcode::Sub;
+    case BinaryOp::Mul:
+        return Opcode::Mul;
+    case BinaryOp::Div:
+        return Opcode::Div;
+    case BinaryOp::Mod:
+        return Opcode::Mod;
+    case BinaryOp::Pow:
+        return Opcode::Pow;
+    case BinaryOp::Eq:
+        return Opcode::Eq;
+    case BinaryOp::Ne:
+        return Opcode::Ne;
+    case BinaryOp::Lt:
+        return Opcode::Lt;
+    case BinaryOp::Le:
+        return Opcode::Le;
+    case BinaryOp::Gt:
+        return Opcode::Gt;
+    case BinaryOp::Ge:
+        return Opcode::Ge;
+    case BinaryOp::And:
+        return Opcode::And;
+    case BinaryOp::Or:
+        return Opcode::Or;
     }
     throw std::runtime_error("unknown binary operator");
 }

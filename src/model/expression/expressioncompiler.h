@@ -1,8 +1,8 @@
 #pragma once
 
-#include "exprnode.h"
 #include "expressionprogram.h"
 #include "expressionstate.h"
+#include "exprnode.h"
 
 #include <optional>
 #include <string>

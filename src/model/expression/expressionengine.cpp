@@ -138,8 +138,7 @@ ExpressionEngine::~ExpressionEngine()
 }
 
 ExpressionEngine::ExpressionEngine(ExpressionEngine &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr))
-    , m_variableNames(std::move(other.m_variableNames))
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_variableNames(std::move(other.m_variableNames))
 {
     other.m_variableNames.clear();
 }
@@ -156,8 +155,7 @@ ExpressionEngine &ExpressionEngine::operator=(ExpressionEngine &&other) noexcept
 }
 
 bool ExpressionEngine::compileExpressionProgram(const std::string &source,
-                                                const std::vector<std::string> &variableNames,
-                                                std::string &errorText)
+                                                const std::vector<std::string> &variableNames, std::string &errorText)
 {
     exprFreeProgram(m_handle);
     m_handle = nullptr;

@@ -100,29 +100,28 @@ constexpr int stateKindOf(uint16_t builtinId)
 }
 
 // One record array per state kind, in kind order: std::get<k>(records) belongs to kind k.
-using StateRecordArrays = std::tuple<
-    std::vector<ValueRecord>,         // 0 filter.Exponential
-    std::vector<AverageWindowRecord>, // 1 filter.MovingAverage
-    std::vector<MedianWindowRecord>,  // 2 filter.Median
-    std::vector<ValueRecord>,         // 3 filter.RateOfChange
-    std::vector<SwitchRecord>,        // 4 filter.Schmitt
-    std::vector<DelayedSwitchRecord>, // 5 filter.DelayedSchmitt
-    std::vector<ValueRecord>,         // 6 filter.LowPass
-    std::vector<ValueRecord>,         // 7 filter.Deadband
-    std::vector<ValueRecord>,         // 8 filter.Ramp
-    std::vector<ValueRecord>,         // 9 filter.PeakHold
-    std::vector<ValueRecord>,         // 10 filter.Previous
-    std::vector<ValueRecord>,         // 11 filter.HoldWhile
-    std::vector<ValueRecord>,         // 12 filter.ExponentialTau
-    std::vector<ExtremeWindowRecord>, // 13 filter.WindowMin
-    std::vector<ExtremeWindowRecord>, // 14 filter.WindowMax
-    std::vector<AccumulatorRecord>,   // 15 calc.Integrate, calc.IntegrateClamped
-    std::vector<ValueRecord>,         // 16 calc.Differentiate
-    std::vector<AccumulatorRecord>,   // 17 calc.Timer
-    std::vector<ValueRecord>,         // 18 calc.Latch
-    std::vector<ValueRecord>,         // 19 calc.Rising
-    std::vector<ValueRecord>,         // 20 calc.Falling
-    std::vector<EdgeCountRecord>>;    // 21 calc.EdgeCount
+using StateRecordArrays = std::tuple<std::vector<ValueRecord>, // 0 filter.Exponential
+                                     std::vector<AverageWindowRecord>, // 1 filter.MovingAverage
+                                     std::vector<MedianWindowRecord>, // 2 filter.Median
+                                     std::vector<ValueRecord>, // 3 filter.RateOfChange
+                                     std::vector<SwitchRecord>, // 4 filter.Schmitt
+                                     std::vector<DelayedSwitchRecord>, // 5 filter.DelayedSchmitt
+                                     std::vector<ValueRecord>, // 6 filter.LowPass
+                                     std::vector<ValueRecord>, // 7 filter.Deadband
+                                     std::vector<ValueRecord>, // 8 filter.Ramp
+                                     std::vector<ValueRecord>, // 9 filter.PeakHold
+                                     std::vector<ValueRecord>, // 10 filter.Previous
+                                     std::vector<ValueRecord>, // 11 filter.HoldWhile
+                                     std::vector<ValueRecord>, // 12 filter.ExponentialTau
+                                     std::vector<ExtremeWindowRecord>, // 13 filter.WindowMin
+                                     std::vector<ExtremeWindowRecord>, // 14 filter.WindowMax
+                                     std::vector<AccumulatorRecord>, // 15 calc.Integrate, calc.IntegrateClamped
+                                     std::vector<ValueRecord>, // 16 calc.Differentiate
+                                     std::vector<AccumulatorRecord>, // 17 calc.Timer
+                                     std::vector<ValueRecord>, // 18 calc.Latch
+                                     std::vector<ValueRecord>, // 19 calc.Rising
+                                     std::vector<ValueRecord>, // 20 calc.Falling
+                                     std::vector<EdgeCountRecord>>; // 21 calc.EdgeCount
 
 static_assert(std::tuple_size_v<StateRecordArrays> == stateKindCount);
 

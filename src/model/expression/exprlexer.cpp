@@ -61,24 +61,42 @@ ExprTokenKind keywordKind(std::string_view text)
 ExprTokenKind singleCharKind(char c)
 {
     switch (c) {
-    case '!': return ExprTokenKind::Bang;
-    case '=': return ExprTokenKind::Assign;
-    case '<': return ExprTokenKind::Less;
-    case '>': return ExprTokenKind::Greater;
-    case '*': return ExprTokenKind::Star;
-    case '%': return ExprTokenKind::Percent;
-    case '^': return ExprTokenKind::Caret;
-    case '(': return ExprTokenKind::LParen;
-    case ')': return ExprTokenKind::RParen;
-    case '+': return ExprTokenKind::Plus;
-    case ',': return ExprTokenKind::Comma;
-    case '-': return ExprTokenKind::Minus;
-    case '.': return ExprTokenKind::Dot;
-    case '/': return ExprTokenKind::Slash;
-    case ':': return ExprTokenKind::Colon;
-    case ';': return ExprTokenKind::Semicolon;
-    case '?': return ExprTokenKind::Question;
-    default: return ExprTokenKind::End;
+    case '!':
+        return ExprTokenKind::Bang;
+    case '=':
+        return ExprTokenKind::Assign;
+    case '<':
+        return ExprTokenKind::Less;
+    case '>':
+        return ExprTokenKind::Greater;
+    case '*':
+        return ExprTokenKind::Star;
+    case '%':
+        return ExprTokenKind::Percent;
+    case '^':
+        return ExprTokenKind::Caret;
+    case '(':
+        return ExprTokenKind::LParen;
+    case ')':
+        return ExprTokenKind::RParen;
+    case '+':
+        return ExprTokenKind::Plus;
+    case ',':
+        return ExprTokenKind::Comma;
+    case '-':
+        return ExprTokenKind::Minus;
+    case '.':
+        return ExprTokenKind::Dot;
+    case '/':
+        return ExprTokenKind::Slash;
+    case ':':
+        return ExprTokenKind::Colon;
+    case ';':
+        return ExprTokenKind::Semicolon;
+    case '?':
+        return ExprTokenKind::Question;
+    default:
+        return ExprTokenKind::End;
     }
 }
 
@@ -115,8 +133,7 @@ double parseDecimalLiteral(const std::string &text)
     return value;
 }
 
-ExprLexer::ExprLexer(std::string source)
-    : m_source(std::move(source))
+ExprLexer::ExprLexer(std::string source) : m_source(std::move(source))
 {
     tokenizeExpression();
 }
@@ -191,8 +208,8 @@ void ExprLexer::tokenizeExpression()
             }
             if (pos == digitsStart)
                 raiseLexError(hex ? "expected hex digits after 0x" : "expected binary digits after 0b", m_column);
-            const double value =
-                parseIntegerLiteral(std::string_view(s).substr(digitsStart, pos - digitsStart), hex ? 16 : 2);
+            const double value = parseIntegerLiteral(std::string_view(s).substr(digitsStart, pos - digitsStart),
+                                                     hex ? 16 : 2);
             push(ExprTokenKind::Number, start, column, value);
             continue;
         }

@@ -7,9 +7,21 @@
 #include <string>
 #include <vector>
 
-enum class ExprNodeKind : int32_t { Number = 0, Boolean = 1, Variable = 2, Call = 3, Unary = 4, Binary = 5, Ternary = 6, Let = 7 };
+enum class ExprNodeKind : int32_t {
+    Number = 0,
+    Boolean = 1,
+    Variable = 2,
+    Call = 3,
+    Unary = 4,
+    Binary = 5,
+    Ternary = 6,
+    Let = 7
+};
 
-enum class UnaryOp : int32_t { Neg = 0, Not = 1 };
+enum class UnaryOp : int32_t {
+    Neg = 0,
+    Not = 1
+};
 
 enum class BinaryOp : int32_t {
     Add = 0,

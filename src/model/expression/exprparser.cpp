@@ -22,7 +22,14 @@ ExprNodePtr makeBinary(BinaryOp op, ExprNodePtr left, ExprNodePtr right)
     return node;
 }
 
-enum class Level { Or, And, Equality, Comparison, Additive, Multiplicative };
+enum class Level {
+    Or,
+    And,
+    Equality,
+    Comparison,
+    Additive,
+    Multiplicative
+};
 
 std::optional<BinaryOp> binaryOpAt(Level level, ExprTokenKind kind)
 {
@@ -72,10 +79,7 @@ std::optional<BinaryOp> binaryOpAt(Level level, ExprTokenKind kind)
 
 } // namespace
 
-ExprParser::ExprParser(ExprLexer &lexer)
-    : m_lexer(lexer)
-{
-}
+ExprParser::ExprParser(ExprLexer &lexer) : m_lexer(lexer) { }
 
 void ExprParser::raiseParseError(const std::string &message) const
 {

@@ -27,10 +27,10 @@ public:
     struct Instruction
     {
         uint16_t handler = 0; // index of the machine's handler: operation and operand form together
-        uint16_t a = 0;       // frame slot of an operand, builtin identity, local slot
-        uint16_t b = 0;       // frame slot of the second operand, state slot
-        uint8_t count = 0;    // argument count of a call
-        uint32_t target = 0;  // instruction index of a branch
+        uint16_t a = 0; // frame slot of an operand, builtin identity, local slot
+        uint16_t b = 0; // frame slot of the second operand, state slot
+        uint8_t count = 0; // argument count of a call
+        uint32_t target = 0; // instruction index of a branch
         double constant = 0.0;
     };
 

@@ -169,7 +169,7 @@ void recordConstant(const uint8_t *key, size_t keyLength, const uint8_t *value, 
 }
 
 // On the series sink's road the frames go to it without a virtual call.
-template <typename Sink>
+template<typename Sink>
 struct Parser
 {
     Sink &sink;
@@ -342,8 +342,7 @@ struct Parser
                 sink.prefetchGroup(nextId);
             }
             sink.appendFrame(groupId, time, frame.data(), count);
-        }
-        else
+        } else
             sink.onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
@@ -422,13 +421,13 @@ struct Parser
 
 } // namespace
 
-void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &, quint32) {}
-void CompactLogSink::onFrameStart(quint32, quint64) {}
+void CompactLogSink::onGroupDefined(quint32, const std::vector<quint32> &, quint32) { }
+void CompactLogSink::onFrameStart(quint32, quint64) { }
 void CompactLogSink::onSample(int, quint32 channelId, quint64 time, double value)
 {
     onEvent(time, channelId, value);
 }
-void CompactLogSink::onFrameEnd(quint32) {}
+void CompactLogSink::onFrameEnd(quint32) { }
 void CompactLogSink::onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
                              size_t count)
 {
@@ -493,7 +492,7 @@ int enterStreaming(CompactLogReadState &state)
 
 namespace {
 
-template <typename Sink>
+template<typename Sink>
 BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
     Parser<Sink> parser{sink, buffer, length, state, state.raw, state.frame};
@@ -606,12 +605,8 @@ class BodySource
 {
 public:
     BodySource(QIODevice *device, qint64 bodyEnd, uint8_t compression)
-        : m_device(device)
-        , m_position(kHeaderSize)
-        , m_bodyEnd(bodyEnd)
-        , m_compression(compression)
-    {
-    }
+        : m_device(device), m_position(kHeaderSize), m_bodyEnd(bodyEnd), m_compression(compression)
+    { }
 
     // 0, or the code of a compression that cannot be read.
     int open()
@@ -800,8 +795,7 @@ public:
         std::memcpy(p + 8, &time, 8);
         std::memcpy(p + 16, &value, 8);
     }
-    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
-                 size_t count) override
+    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values, size_t count) override
     {
         uint8_t *p = reserve(Frame, groupId, count, 16 + 8 * count + padded(4 * count));
         std::memcpy(p + 8, &time, 8);
@@ -841,7 +835,11 @@ public:
     }
 
 private:
-    enum Kind : uint32_t { Group = 1, Event = 2, Frame = 3 };
+    enum Kind : uint32_t {
+        Group = 1,
+        Event = 2,
+        Frame = 3
+    };
 
     struct Chunk
     {

@@ -68,7 +68,7 @@ struct alignas(64) CompactLogGroup
     quint32 id = 0;
     quint32 period = 0; // ticks of 100 microseconds
     size_t channelCount = 0;
-    CompactLogValue single;                  // the value of a group of one channel
+    CompactLogValue single; // the value of a group of one channel
     std::vector<CompactLogValue> manyValues; // or of each channel of a larger one
     std::vector<CompactLogChannel> channels;
     std::vector<quint32> channelIds; // the channels' ids, in the same order
@@ -80,14 +80,14 @@ using CompactLogGroupTable = QHash<quint32, CompactLogGroup>;
 
 // Entries of a table keyed by group id, found by index for the small ids that writers give out
 // (1, 2, 3, ...). Inserting into a QHash may move its entries: clear() then forgets them all.
-template <typename T>
+template<typename T>
 class SmallIdCache
 {
 public:
     static constexpr quint32 kLimit = 1u << 16;
 
     // `lookup(id)` finds an entry the cache does not hold yet, or gives null.
-    template <typename Lookup>
+    template<typename Lookup>
     T *find(quint32 id, Lookup &&lookup)
     {
         if (id < m_slots.size() && m_slots[id])
@@ -146,8 +146,7 @@ public:
     virtual void onFrameEnd(quint32 groupId);
     // A whole values block: one value for each of the group's channels, in definition order.
     // The default reports it as onFrameStart, onSample for each value, onFrameEnd.
-    virtual void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
-                         size_t count);
+    virtual void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values, size_t count);
     virtual bool wantsHeader() const;
 };
 
@@ -199,7 +198,11 @@ struct CompactLogReadState
 // same calls either way; a sink that wants the record stream's header stays on one thread).
 // Building the series is the larger half and the hand-over costs more than the overlap saves,
 // so Automatic reads on one thread unless PELLARIS_COMPACTLOG_ROAD is "pipelined".
-enum class CompactLogRoad { Automatic, SingleThread, Pipelined };
+enum class CompactLogRoad {
+    Automatic,
+    SingleThread,
+    Pipelined
+};
 
 // Returns LogFileNoError, else a log-opening code (logfileerror.h): LogFileTooShort no group
 // before the first data block or the damage (or an empty body), LogFileLz4Error,
@@ -222,8 +225,8 @@ int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState
 size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogReadState &state, int &code);
 BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state);
 // Decodes `count` raw (still zig-zag encoded) values, plain or zero-run packed.
-bool decodeCompactLogValues(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, bool packed,
-                            int count, std::vector<quint64> &values);
+bool decodeCompactLogValues(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, bool packed, int count,
+                            std::vector<quint64> &values);
 bool readVarint64(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, quint64 &value);
 bool readVarint32(const uint8_t *buffer, const uint8_t *end, const uint8_t *&position, quint32 &value);
 double decimalFactor(quint8 decimalPlaces);

@@ -52,11 +52,9 @@ ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 } // namespace
 
 SeriesSink::GrowingList::GrowingList(GrowingList &&other) noexcept
-    : m_data(std::exchange(other.m_data, QArrayDataPointer<double>()))
-    , m_capacity(std::exchange(other.m_capacity, 0))
-    , m_populated(std::exchange(other.m_populated, 0))
-    , m_staged(std::exchange(other.m_staged, 0))
-    , m_stageLimit(std::exchange(other.m_stageLimit, kLine))
+    : m_data(std::exchange(other.m_data, QArrayDataPointer<double>())), m_capacity(std::exchange(other.m_capacity, 0)),
+      m_populated(std::exchange(other.m_populated, 0)), m_staged(std::exchange(other.m_staged, 0)),
+      m_stageLimit(std::exchange(other.m_stageLimit, kLine))
 {
     std::copy_n(other.m_stage, m_staged, m_stage);
 }
@@ -349,8 +347,7 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
             store.addSeries(group.channelIds.at(j), times[i], std::move(group.takenValues[j]));
     }
     for (quint32 id : std::as_const(m_eventOrder))
-        store.addSeries(id, std::make_shared<QList<double>>(std::move(m_eventTimes[id])),
-                        std::move(m_eventValues[id]));
+        store.addSeries(id, std::make_shared<QList<double>>(std::move(m_eventTimes[id])), std::move(m_eventValues[id]));
     m_groups.clear();
     m_groupCache.clear();
     m_replaced.clear();
@@ -388,7 +385,7 @@ api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups)
 int appendAaFrameHeader(std::vector<uint8_t> &output, const CompactLogGroupTable &groups)
 {
     return appendHeaderRecord(output, logFileHeaderFromGroups(groups)) == LogFileNoError ? LogFileNoError
-                                                                                          : LogFileHeaderNotDecoded;
+                                                                                         : LogFileHeaderNotDecoded;
 }
 
 void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id, double value)
@@ -442,8 +439,7 @@ int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, Compa
     return code;
 }
 
-int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                       api::LogFileHeader *header)
+int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header)
 {
     CompactLogConstants read;
     const int code = readCompactLogToSeries(&input, store, &read, header);

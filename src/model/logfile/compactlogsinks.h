@@ -29,7 +29,7 @@ namespace compactlogloader {
 class AaFrameSink : public CompactLogSink
 {
 public:
-    explicit AaFrameSink(std::vector<uint8_t> &output) : m_output(output) {}
+    explicit AaFrameSink(std::vector<uint8_t> &output) : m_output(output) { }
     void onEvent(quint64 time, quint32 id, double value) override;
     bool wantsHeader() const override { return true; }
 
@@ -108,7 +108,7 @@ public:
     struct alignas(64) GroupSeries
     {
         TimeList *times = nullptr; // null until the group's first frame
-        qsizetype timeCount = 0;   // the list's first timeCount times are the group's
+        qsizetype timeCount = 0; // the list's first timeCount times are the group's
         std::vector<GrowingList> values;
         QList<quint32> channelIds;
         quint32 period = 0;
@@ -122,8 +122,7 @@ public:
     void onEvent(quint64 time, quint32 id, double value) override;
     void onSample(int index, quint32 channelId, quint64 time, double value) override;
     void onFrameEnd(quint32 groupId) override;
-    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values,
-                 size_t count) override
+    void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values, size_t count) override
     {
         appendFrame(groupId, time, values, count);
     }

@@ -54,7 +54,10 @@ LogFileError checkAfterHeader(const uint8_t *data, qint64 size, const uint8_t *p
 LogFileError checkAfterHeaderInStream(QDataStream &in, const FramePrefix &prefix);
 
 LogFileError writeVarintLength(QDataStream &out, quint32 value);
-inline LogFileError writeVarint(QDataStream &out, quint32 value) { return writeVarintLength(out, value); }
+inline LogFileError writeVarint(QDataStream &out, quint32 value)
+{
+    return writeVarintLength(out, value);
+}
 LogFileError writeAaFrameHeader(QDataStream &out, quint32 length);
 void appendVarintLength(std::vector<uint8_t> &out, quint32 value);
 

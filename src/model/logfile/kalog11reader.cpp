@@ -23,8 +23,7 @@ class IndexCursor
 public:
     explicit IndexCursor(const QByteArray &bytes)
         : m_p(reinterpret_cast<const uint8_t *>(bytes.constData())), m_left(bytes.size())
-    {
-    }
+    { }
 
     template<typename T>
     T read()
@@ -85,8 +84,7 @@ void appendString(QByteArray &out, const QString &text)
 
 bool blobSizesUsable(qint64 compressedSize, qint64 rawSize)
 {
-    return compressedSize > 0 && rawSize > 0 && rawSize % 8 == 0
-        && compressedSize <= std::numeric_limits<qint32>::max()
+    return compressedSize > 0 && rawSize > 0 && rawSize % 8 == 0 && compressedSize <= std::numeric_limits<qint32>::max()
         && rawSize / 8 <= std::numeric_limits<qint32>::max();
 }
 
@@ -253,8 +251,7 @@ bool Kalog11Reader::hasValueData() const
     return false;
 }
 
-bool Kalog11Reader::readChannel(unsigned int channelId, std::shared_ptr<QList<double>> &times,
-                                QList<double> &values)
+bool Kalog11Reader::readChannel(unsigned int channelId, std::shared_ptr<QList<double>> &times, QList<double> &values)
 {
     const auto found = channelMap.constFind(qint32(channelId));
     if (found == channelMap.constEnd() || *found < 0 || *found >= index.channelRecords.size())

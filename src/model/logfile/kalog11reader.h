@@ -67,8 +67,7 @@ public:
     void close();
     bool hasValueData() const;
     bool readChannel(unsigned int channelId, std::shared_ptr<QList<double>> &times, QList<double> &values);
-    static bool readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize,
-                         QList<double> &out);
+    static bool readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out);
 
     QFile file;
     Kalog11Index index;

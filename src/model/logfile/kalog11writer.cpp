@@ -22,8 +22,7 @@ struct TimeBlob
 };
 
 // Appends one blob; false when compression or the write failed.
-bool writeBlob(QSaveFile &file, const QList<double> &list, qint64 &offset, qint64 &compressedSize,
-               qint64 &blobBytes)
+bool writeBlob(QSaveFile &file, const QList<double> &list, qint64 &offset, qint64 &compressedSize, qint64 &blobBytes)
 {
     const QByteArray frame = compressBlob(list);
     if (frame.isEmpty())

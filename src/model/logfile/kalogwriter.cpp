@@ -96,12 +96,10 @@ constexpr char kChecksumTag = 0x28;
 
 KalogWriter::KalogWriter(QIODevice *output, const QByteArray &identifier, bool compress)
     : KalogWriter(output, identifier, compress ? Lz4 : Stored)
-{
-}
+{ }
 
 KalogWriter::KalogWriter(QIODevice *output, const QByteArray &identifier, Compression compression)
-    : m_output(output)
-    , m_compression(compression)
+    : m_output(output), m_compression(compression)
 {
     QByteArray header(kMagic, 8);
     header.append(char(0x00));

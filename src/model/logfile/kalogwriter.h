@@ -18,8 +18,8 @@ struct KalogChannelDef
 {
     KavoriId::Raw channelId = 0;
     uint8_t decimalPlaces = 0; // 0 to 12
-    QString name;              // at most 255 bytes of UTF-8
-    QString units;             // at most 255 bytes of UTF-8
+    QString name; // at most 255 bytes of UTF-8
+    QString units; // at most 255 bytes of UTF-8
 };
 
 struct KalogGroupState
@@ -58,7 +58,11 @@ public:
     static constexpr int kChecksumInterval = 1024;
 
     // The body's form, as header byte 26 names it.
-    enum Compression : uint8_t { Stored = 0, Lz4 = 1, Zstd = 2 };
+    enum Compression : uint8_t {
+        Stored = 0,
+        Lz4 = 1,
+        Zstd = 2
+    };
 
     KalogWriter(QIODevice *output, const QByteArray &identifier, Compression compression);
     // LZ4 when `compress`, else stored.

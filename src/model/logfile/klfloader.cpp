@@ -60,7 +60,11 @@ bool readNumber(const char *p, const char *end, double &value)
     return result.ec == std::errc() && result.ptr != p;
 }
 
-enum class RowKind { NoTime, BadTime, Row };
+enum class RowKind {
+    NoTime,
+    BadTime,
+    Row
+};
 
 // One data line, [line, lineEnd) without its "\n": the time field, then one field per column.
 // A field that holds no number leaves its column alone, and trailing garbage in a field never
@@ -129,13 +133,14 @@ SliceEnd sliceEndState(const char *begin, const char *end, const QList<quint32> 
         while (lineStart > begin && *(lineStart - 1) != '\n')
             --lineStart;
         quint64 time = 0;
-        const RowKind kind = parseRow(lineStart, lineEnd, ids, columnCount, time, [&](int column, quint32, double value) {
-            if (!state.known[size_t(column)]) {
-                state.known[size_t(column)] = true;
-                state.lastValues[size_t(column)] = value;
-                --open;
-            }
-        });
+        const RowKind kind = parseRow(lineStart, lineEnd, ids, columnCount, time,
+                                      [&](int column, quint32, double value) {
+                                          if (!state.known[size_t(column)]) {
+                                              state.known[size_t(column)] = true;
+                                              state.lastValues[size_t(column)] = value;
+                                              --open;
+                                          }
+                                      });
         if (kind == RowKind::Row && !state.timeKnown) {
             state.timeKnown = true;
             state.lastRowTime = time;
@@ -185,8 +190,8 @@ void appendSampleRecord(std::vector<uint8_t> &out, quint64 timeUs, quint32 chann
     appendRecord(out, LogMessage{double(timeUs & kTimestampMask), channelId, value, true});
 }
 
-void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids, int columnCount,
-                   CsvSliceState &state, std::vector<uint8_t> &out, qint64 *skippedRows)
+void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids, int columnCount, CsvSliceState &state,
+                   std::vector<uint8_t> &out, qint64 *skippedRows)
 {
     out.clear();
     state.lastValues.resize(size_t(columnCount), std::numeric_limits<double>::quiet_NaN());
@@ -396,7 +401,8 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
             return LogFileReadWriteFailed;
         }
     }
-    qCDebug(lcLogOpen) << "klfloader: zip extraction took" << timer.elapsed() << "ms, csvData size" << csv.size() << "bytes";
+    qCDebug(lcLogOpen) << "klfloader: zip extraction took" << timer.elapsed() << "ms, csvData size" << csv.size()
+                       << "bytes";
     timer.restart();
 
     const CsvRecords records = parseCsvRecords(csv, columnMap);

@@ -33,7 +33,7 @@ struct CsvSliceState
 struct CsvRecords
 {
     std::vector<std::vector<uint8_t>> slices; // records of each slice, in slice order
-    qint64 skippedRows = 0;                   // rows whose time is negative, not finite or too large
+    qint64 skippedRows = 0; // rows whose time is negative, not finite or too large
     bool outOfMemory = false;
 
     qint64 recordCount() const;
@@ -52,10 +52,9 @@ CsvRecords parseCsvRecords(const QByteArray &text, const ChannelIdTranslation &c
 // 0, or 15 when a slice's records cannot be written completely.
 int writeCsvRecords(QDataStream &stream, const CsvRecords &records);
 // parseCsvRecords, then writeCsvRecords.
-int parseCsvLog(const QByteArray &text, const ChannelIdTranslation &columnMap, QDataStream &stream,
-                int sliceCount = 0);
-void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids, int columnCount,
-                   CsvSliceState &state, std::vector<uint8_t> &out, qint64 *skippedRows);
+int parseCsvLog(const QByteArray &text, const ChannelIdTranslation &columnMap, QDataStream &stream, int sliceCount = 0);
+void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids, int columnCount, CsvSliceState &state,
+                   std::vector<uint8_t> &out, qint64 *skippedRows);
 void appendSampleRecord(std::vector<uint8_t> &out, quint64 timeUs, quint32 channelId, double value);
 
 // The archive password and the entry size limit; installLogReaders sets them from its settings.

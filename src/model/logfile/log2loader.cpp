@@ -32,7 +32,7 @@ namespace {
 constexpr quint64 maxFrameTimeMs = kTimestampMask / 1000;
 
 // Walks the frames of a plain payload the way both passes of the conversion do.
-template <typename Visit>
+template<typename Visit>
 log22::FrameSpan::Kind walkFrames(const uint8_t *plain, size_t size, Visit visit)
 {
     size_t offset = 0;

@@ -37,4 +37,3 @@ int convertLog2File(QIODevice *input, QIODevice *output);
 int writeLog2StreamHeader(QDataStream &stream, const QSet<KavoriId> &channels);
 // One 18-byte record; only the low 40 bits of the timestamp (microseconds) fit.
 void writeSampleRecord(QDataStream &stream, quint64 timestamp, quint32 channelId, double value);
-

@@ -237,8 +237,7 @@ void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
     std::free(p);
 }
 
-LogDecompressor::LogDecompressor()
-    : m_header(std::make_unique<api::LogFileHeader>())
+LogDecompressor::LogDecompressor() : m_header(std::make_unique<api::LogFileHeader>())
 {
     LZ4F_dctx *context = nullptr;
     if (!LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
@@ -252,8 +251,7 @@ LogDecompressor::~LogDecompressor()
 }
 
 LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &output,
-                                               const ChannelIdTranslation &translation,
-                                               ChannelConstants &constants)
+                                               const ChannelIdTranslation &translation, ChannelConstants &constants)
 {
     if (!input.isOpen() || !output.isOpen())
         return LogFileReadWriteFailed;
@@ -295,8 +293,7 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
     return LogFileNoError;
 }
 
-LogFileError LogDecompressor::checkAndRewriteHeader(const uint8_t *payload, qsizetype length,
-                                                    std::string &rewritten)
+LogFileError LogDecompressor::checkAndRewriteHeader(const uint8_t *payload, qsizetype length, std::string &rewritten)
 {
     if (!m_header->ParseFromArray(payload, int(length)))
         return LogFileHeaderNotDecoded;
@@ -441,8 +438,7 @@ LogFileError convertThroughTempFile(LogDecompressor &decompressor, QIODevice &in
 } // namespace
 
 LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<unsigned char> &output,
-                                                 const ChannelIdTranslation &translation,
-                                                 ChannelConstants &constants)
+                                                 const ChannelIdTranslation &translation, ChannelConstants &constants)
 {
     if (!input.isOpen())
         return LogFileReadWriteFailed;
@@ -476,8 +472,8 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
 }
 
 LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes &output,
-                                                 const ChannelIdTranslation &translation,
-                                                 ChannelConstants &constants, DecodeObserver *observer)
+                                                 const ChannelIdTranslation &translation, ChannelConstants &constants,
+                                                 DecodeObserver *observer)
 {
     output.clear();
     if (!input.isOpen())
@@ -496,8 +492,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     return code;
 }
 
-LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output,
-                                                       DecodeObserver *observer)
+LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output, DecodeObserver *observer)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,13 +1,13 @@
 #include "logexport.h"
 
-#include "logfile.h"
 #include "kalogwriter.h"
+#include "logfile.h"
 #include "multichannelquery.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <map>
@@ -21,8 +21,6 @@ void appendNumber(QByteArray &line, double value, int decimals)
 {
     line += QByteArray::number(value, 'f', decimals);
 }
-
-
 
 QString refusal(LogFile *log, const QList<ExportColumn> &columns)
 {
@@ -105,8 +103,8 @@ QString csvQuote(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double start, double end,
-                       const QString &path, const ExportProgress &progress)
+QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double start, double end, const QString &path,
+                       const ExportProgress &progress)
 {
     if (QString refused = refusal(log, columns); !refused.isEmpty())
         return refused;
@@ -162,7 +160,6 @@ QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double 
         progress(1.0f);
     return {};
 }
-
 
 QString exportLogToKalog(LogFile *log, const QList<ExportColumn> &columns, double start, double end,
                          const QString &path, const ExportProgress &progress)

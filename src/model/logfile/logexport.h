@@ -31,8 +31,8 @@ QString csvQuote(const QString &text);
 
 // A wide table: "time_s" (seconds since `start`, six decimals) and one column per channel,
 // one row per distinct sample time, each cell the channel's latest value so far.
-QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double start, double end,
-                       const QString &path, const ExportProgress &progress);
+QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double start, double end, const QString &path,
+                       const ExportProgress &progress);
 
 // A "KALOG1.0" container (one LZ4 frame) through KalogWriter: channels grouped into 1, 10, 50
 // and 100 Hz classes by their mean sample interval, each group framed at most once per period

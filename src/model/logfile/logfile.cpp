@@ -48,7 +48,7 @@ bool logTempFileRequested()
     return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-LogFile::LogFile(QObject *parent) : QObject(parent) {}
+LogFile::LogFile(QObject *parent) : QObject(parent) { }
 
 LogFile::~LogFile()
 {
@@ -164,9 +164,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         // A second open on this object starts the file afresh; the old mapping is gone already.
         if (!m_tempFile.seek(0) || !m_tempFile.resize(0))
             return LogFileTempFileUnavailable;
-        const auto [code, ms] = timed("LogFile.decompressToTempFile", [&] {
-            return decompressToTempFile(file, m_tempFile, channelIdTranslation);
-        });
+        const auto [code, ms] = timed("LogFile.decompressToTempFile",
+                                      [&] { return decompressToTempFile(file, m_tempFile, channelIdTranslation); });
         qCDebug(lcLogOpen) << "LogFile::open: decompressToTempFile took" << ms << "ms";
         if (code != LogFileNoError) {
             if (m_tempFile.size() < kMinUsablePartialBytes)
@@ -178,9 +177,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         if (mapCode != LogFileNoError)
             return mapCode;
     } else {
-        const auto [code, ms] = timed("LogFile.decompressToMemory", [&] {
-            return decompressToMemory(file, channelIdTranslation);
-        });
+        const auto [code, ms] = timed("LogFile.decompressToMemory",
+                                      [&] { return decompressToMemory(file, channelIdTranslation); });
         qCDebug(lcLogOpen) << "LogFile::open: decompressToMemory took" << ms << "ms, bytes=" << m_dataSize;
         if (code != LogFileNoError)
             return code;
@@ -194,9 +192,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
 
     sortRecords();
 
-    const auto [timeCode, timeMs] = timed("LogFile.getFirstAndLastRecordTimestamps", [&] {
-        return getFirstAndLastRecordTimestamps(false);
-    });
+    const auto [timeCode, timeMs] = timed("LogFile.getFirstAndLastRecordTimestamps",
+                                          [&] { return getFirstAndLastRecordTimestamps(false); });
     qCDebug(lcLogOpen) << "LogFile::open: getFirstAndLastRecordTimestamps took" << timeMs << "ms";
     if (timeCode != LogFileNoError)
         return timeCode;
@@ -310,15 +307,15 @@ void LogFile::sortRecords()
     qint64 sortMs = 0;
     if (!sorted) {
         sortMs = timed("LogFile.stable_sort", [&] {
-            stableSortRecords(m_mutableData + first, count);
-            m_recordScan->reset();
-            m_recordScan->finish(m_data, first, end);
-            return 0;
-        }).second;
+                     stableSortRecords(m_mutableData + first, count);
+                     m_recordScan->reset();
+                     m_recordScan->finish(m_data, first, end);
+                     return 0;
+                 }).second;
     }
     OpenProfiler::instance().addCounter(QStringLiteral("alreadySorted"), sorted ? 1 : 0);
     qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
-             << "messages (skipped=" << (sorted ? 1 : 0) << ")";
+                       << "messages (skipped=" << (sorted ? 1 : 0) << ")";
 }
 
 LogFileError LogFile::getFirstAndLastRecordTimestamps(bool singleStep)

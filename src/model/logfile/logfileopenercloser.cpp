@@ -41,7 +41,7 @@ QString openErrorText(LogFileError code, const QString &path)
     }
 }
 
-LogFileOpenerCloser::LogFileOpenerCloser(QObject *parent) : QObject(parent) {}
+LogFileOpenerCloser::LogFileOpenerCloser(QObject *parent) : QObject(parent) { }
 
 LogFileOpenerCloser::~LogFileOpenerCloser() = default;
 

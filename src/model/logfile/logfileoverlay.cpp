@@ -154,7 +154,9 @@ bool LogFileOverlay::loadLogFileOverlay(const QString &filePath, QString *error)
     YamlError yamlError;
     const std::optional<QVariant> document = loadYamlFile(filePath, &yamlError);
     if (!document) {
-        setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to parse %1: %2").arg(filePath, yamlError.message));
+        setError(
+            error,
+            QCoreApplication::translate("LogFileOverlay", "Failed to parse %1: %2").arg(filePath, yamlError.message));
         return false;
     }
     if (!yamlIsMap(*document)) {
@@ -227,9 +229,10 @@ bool LogFileOverlay::keepUnreadableSidecar(QString *error)
         const QString kept = m_unreadablePath + QStringLiteral(".bad");
         QFile::remove(kept);
         if (!QFile::rename(m_unreadablePath, kept)) {
-            setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2")
-                                .arg(overlayPath, QStringLiteral("cannot keep the unreadable %1 as %2")
-                                                      .arg(m_unreadablePath, kept)));
+            setError(error,
+                     QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2")
+                         .arg(overlayPath,
+                              QStringLiteral("cannot keep the unreadable %1 as %2").arg(m_unreadablePath, kept)));
             return false;
         }
         qWarning("LogFileOverlay: kept the unreadable %s as %s", qPrintable(m_unreadablePath), qPrintable(kept));
@@ -272,7 +275,9 @@ bool LogFileOverlay::saveLogFileOverlay(QString *error)
 
     YamlError yamlError;
     if (!saveYamlFile(overlayPath, root, &yamlError)) {
-        setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2").arg(overlayPath, yamlError.message));
+        setError(error,
+                 QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2")
+                     .arg(overlayPath, yamlError.message));
         return false;
     }
     if (!legacyOverlayPath.isEmpty() && legacyOverlayPath != overlayPath && QFileInfo::exists(legacyOverlayPath))

@@ -8,11 +8,11 @@ LogFileQuery::LogFileQuery(LogFile *log, double start, double end, const KavoriI
     : m_log(log)
 {
     const KavoriId::Raw id = channel.raw();
-    setUp(start, end, [id](LogMessage &m) { return m.id == id; }, limit);
+    setUp(
+        start, end, [id](LogMessage &m) { return m.id == id; }, limit);
 }
 
-LogFileQuery::LogFileQuery(LogFile *log, double start, double end, Filter filter, unsigned long long limit)
-    : m_log(log)
+LogFileQuery::LogFileQuery(LogFile *log, double start, double end, Filter filter, unsigned long long limit) : m_log(log)
 {
     setUp(start, end, std::move(filter), limit);
 }

@@ -42,7 +42,11 @@ public:
     iterator end() { return iterator(); }
 
 private:
-    enum class Verdict { Skip, Accept, Finish };
+    enum class Verdict {
+        Skip,
+        Accept,
+        Finish
+    };
 
     void setUp(double start, double end, Filter filter, unsigned long long limit);
     Verdict verdict(LogMessage &message);

@@ -49,13 +49,10 @@ bool installLogIntegrityKey(const QByteArray &key)
 } // namespace
 
 LogFormatLoaders::LogFormatLoaders()
-    : convertZippedCsvFile(::convertZippedCsvFile),
-      convertLog2File(::convertLog2File),
+    : convertZippedCsvFile(::convertZippedCsvFile), convertLog2File(::convertLog2File),
       compactLogToDevice(compactlogloader::compactLogToDevice),
-      compactLogToBuffer(compactlogloader::compactLogToBuffer),
-      compactLogToSeries(compactlogloader::compactLogToSeries)
-{
-}
+      compactLogToBuffer(compactlogloader::compactLogToBuffer), compactLogToSeries(compactlogloader::compactLogToSeries)
+{ }
 
 LogFormatLoaders &logFormatLoaders()
 {
@@ -82,7 +79,7 @@ LogFileError missingLoader(LogContainer container)
     const char *name = container == LogContainer::CompactLog ? "CompactLog"
         : container == LogContainer::Log2                    ? "log2"
                                                              : "zipped CSV";
-    qWarning().noquote() << QStringLiteral("LogDecompressor: this build has no reader for %1 logs")
-                                .arg(QLatin1String(name));
+    qWarning().noquote()
+        << QStringLiteral("LogDecompressor: this build has no reader for %1 logs").arg(QLatin1String(name));
     return container == LogContainer::CompactLog ? LogFileCompactLogUnsupported : LogFileUnknownFormat;
 }

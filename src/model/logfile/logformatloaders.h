@@ -43,8 +43,7 @@ struct LogFormatLoaders
     std::function<int(QIODevice *input, QIODevice *output)> convertLog2File;
     std::function<int(QIODevice &input, QFileDevice &output, ChannelConstants &constants)> compactLogToDevice;
     std::function<int(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants)> compactLogToBuffer;
-    std::function<int(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                      api::LogFileHeader *header)>
+    std::function<int(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header)>
         compactLogToSeries;
 };
 

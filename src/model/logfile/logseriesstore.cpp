@@ -30,8 +30,7 @@ void sortSamplesByTime(QList<double> &times, QList<double> &values)
         return;
     std::vector<quint32> order(size_t(times.size()));
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&times](quint32 a, quint32 b) { return times.at(a) < times.at(b); });
+    std::stable_sort(order.begin(), order.end(), [&times](quint32 a, quint32 b) { return times.at(a) < times.at(b); });
     QList<double> sortedTimes;
     QList<double> sortedValues;
     sortedTimes.reserve(times.size());
@@ -113,8 +112,8 @@ void LogSeriesStore::addSeries(KavoriId::Raw id, SharedTimes times, QList<double
     }
 }
 
-void LogSeriesStore::mergeInto(ChannelSeries &entry, const QList<double> &newTimes,
-                               const QList<double> &newValues, qsizetype count)
+void LogSeriesStore::mergeInto(ChannelSeries &entry, const QList<double> &newTimes, const QList<double> &newValues,
+                               qsizetype count)
 {
     // The stored time list may be shared with other channels: the merge works on a copy.
     QList<double> times = *entry.times;

@@ -17,12 +17,10 @@ QList<KavoriId> sortedIds(const QSet<KavoriId> &set)
 
 MultiChannelQuery::MultiChannelQuery(const QSet<KavoriId> &channels, LogFile *log, double t0, double t1)
     : MultiChannelQuery(sortedIds(channels), log, t0, t1)
-{
-}
+{ }
 
 MultiChannelQuery::MultiChannelQuery(QList<KavoriId> channels, LogFile *log, double t0, double t1)
-    : m_channels(std::move(channels))
-    , m_channelSet(m_channels.cbegin(), m_channels.cend())
+    : m_channels(std::move(channels)), m_channelSet(m_channels.cbegin(), m_channels.cend())
 {
     if (!log)
         return;

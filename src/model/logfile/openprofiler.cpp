@@ -40,7 +40,7 @@ QString OpenProfiler::report() const
         sum += span.milliseconds;
     }
     const auto spanLine = [width](const QString &name, qint64 ms) {
-        return QStringLiteral("  %1  %2 ms").arg(name, -int(width)).arg(ms, 8) ;
+        return QStringLiteral("  %1  %2 ms").arg(name, -int(width)).arg(ms, 8);
     };
 
     QString out = QStringLiteral("=== Pellaris open profile ===\n");

@@ -58,11 +58,10 @@ struct ParallelTasks::Group
 };
 #else
 struct ParallelTasks::Group
-{
-};
+{ };
 #endif
 
-ParallelTasks::ParallelTasks() : m_group(std::make_unique<Group>()) {}
+ParallelTasks::ParallelTasks() : m_group(std::make_unique<Group>()) { }
 
 ParallelTasks::~ParallelTasks()
 {

@@ -198,7 +198,7 @@ struct RecordScan::Stretch
     }
 };
 
-RecordScan::RecordScan(int64_t recordsPerPiece) : m_recordsPerPiece(std::max<int64_t>(recordsPerPiece, 1)) {}
+RecordScan::RecordScan(int64_t recordsPerPiece) : m_recordsPerPiece(std::max<int64_t>(recordsPerPiece, 1)) { }
 
 RecordScan::~RecordScan()
 {
@@ -332,7 +332,8 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
     std::vector<double *> valueData(slotCount);
     for (size_t i = 0; i < slotCount; ++i) {
         if (runs[i].even)
-            out.times[i] = out.times[evenLists.at({runs[i].first, runs[i].count > 1 ? runs[i].step : 0, runs[i].count})];
+            out.times[i] =
+                out.times[evenLists.at({runs[i].first, runs[i].count > 1 ? runs[i].step : 0, runs[i].count})];
         else
             timeData[i] = out.times[i].data();
         valueData[i] = out.values[i].data();

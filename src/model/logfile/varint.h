@@ -17,7 +17,7 @@ inline constexpr int kMaxBytes32 = 5;
 enum class Decode {
     Ok,
     NeedMore, // the input ends inside the varint
-    Invalid,  // maxBytes bytes were read and the last still says another follows
+    Invalid, // maxBytes bytes were read and the last still says another follows
 };
 
 // Adds the byte at `index` to `value`; true while another byte follows.

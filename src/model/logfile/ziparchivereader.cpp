@@ -71,10 +71,7 @@ qint64 availableMemoryBytes()
     return -1;
 }
 
-ZipArchiveReader::ZipArchiveReader(const QByteArray &password)
-    : m_password(password)
-{
-}
+ZipArchiveReader::ZipArchiveReader(const QByteArray &password) : m_password(password) { }
 
 ZipArchiveReader::~ZipArchiveReader()
 {

@@ -17,12 +17,12 @@ class ZipArchiveReader
 public:
     enum class Result {
         Ok,
-        OpenFailed,        // no archive at the path, or not a readable zip
+        OpenFailed, // no archive at the path, or not a readable zip
         NoEntries,
         UnsupportedMethod, // an entry compression this build does not read
-        TooLarge,          // the entry exceeds the size limit or the available memory
-        EntryOpenFailed,   // wrong or missing password, unsupported encryption, damaged entry
-        ReadFailed,        // damaged data, CRC mismatch, or more bytes than the entry declares
+        TooLarge, // the entry exceeds the size limit or the available memory
+        EntryOpenFailed, // wrong or missing password, unsupported encryption, damaged entry
+        ReadFailed, // damaged data, CRC mismatch, or more bytes than the entry declares
     };
 
     explicit ZipArchiveReader(const QByteArray &password);

@@ -2,10 +2,10 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QStandardItemModel>
-#include <QPointF>
 #include <QObject>
+#include <QPointF>
 #include <QQuickItem>
+#include <QStandardItemModel>
 #include <QUrl>
 #include <QVariant>
 
@@ -15,7 +15,12 @@ class ToastManagerDouble : public QObject
 {
     Q_OBJECT
 public:
-    enum Type { Success = 0, Warning = 1, Error = 2, Info = 3 };
+    enum Type {
+        Success = 0,
+        Warning = 1,
+        Error = 2,
+        Info = 3
+    };
     Q_ENUM(Type)
     using QObject::QObject;
     Q_INVOKABLE void show(const QString &message, int type = Info, int durationMs = 6000)
@@ -35,11 +40,27 @@ class ConfigDouble : public QObject
     Q_PROPERTY(QObject *lastContext MEMBER m_lastContext NOTIFY countsChanged)
 public:
     using QObject::QObject;
-    Q_INVOKABLE void undo(QObject *context) { ++m_undoCount; m_lastContext = context; emit countsChanged(); }
-    Q_INVOKABLE void redo(QObject *context) { ++m_redoCount; m_lastContext = context; emit countsChanged(); }
-    Q_INVOKABLE void reset() { m_undoCount = m_redoCount = 0; m_lastContext = nullptr; emit countsChanged(); }
+    Q_INVOKABLE void undo(QObject *context)
+    {
+        ++m_undoCount;
+        m_lastContext = context;
+        emit countsChanged();
+    }
+    Q_INVOKABLE void redo(QObject *context)
+    {
+        ++m_redoCount;
+        m_lastContext = context;
+        emit countsChanged();
+    }
+    Q_INVOKABLE void reset()
+    {
+        m_undoCount = m_redoCount = 0;
+        m_lastContext = nullptr;
+        emit countsChanged();
+    }
 signals:
     void countsChanged();
+
 private:
     int m_undoCount = 0;
     int m_redoCount = 0;
@@ -56,12 +77,21 @@ class HelpPresenterDouble : public QObject
 public:
     using QObject::QObject;
 public slots:
-    void close() { m_panelVisible = false; emit panelVisibleChanged(false); }
-    void openInBrowser() { ++m_browserOpens; emit panelVisibleChanged(m_panelVisible); }
+    void close()
+    {
+        m_panelVisible = false;
+        emit panelVisibleChanged(false);
+    }
+    void openInBrowser()
+    {
+        ++m_browserOpens;
+        emit panelVisibleChanged(m_panelVisible);
+    }
 signals:
     void activeTitleChanged(const QString &);
     void embedUrlChanged(const QString &);
     void panelVisibleChanged(bool);
+
 private:
     QString m_activeTitle;
     QString m_embedUrl;
@@ -84,6 +114,7 @@ public:
 signals:
     void urlChanged();
     void stateChanged();
+
 private:
     QUrl m_url;
     bool m_available = true;
@@ -98,7 +129,11 @@ class FileTreeFixture : public QStandardItemModel
 {
     Q_OBJECT
 public:
-    enum Roles { FileNameRole = Qt::UserRole + 1, IsFolderRole, DateModifiedRole };
+    enum Roles {
+        FileNameRole = Qt::UserRole + 1,
+        IsFolderRole,
+        DateModifiedRole
+    };
     explicit FileTreeFixture(QObject *parent = nullptr) : QStandardItemModel(parent)
     {
         auto entry = [](const QString &name, bool folder) {
@@ -132,6 +167,7 @@ class CursorDouble : public QObject
 public:
     using QObject::QObject;
     Q_INVOKABLE QPointF cursorPos() const { return m_position; }
+
 private:
     QPointF m_position;
 };
@@ -144,10 +180,21 @@ class SerializerDouble : public QObject
     Q_PROPERTY(QString lastCleared MEMBER m_lastCleared NOTIFY changed)
 public:
     using QObject::QObject;
-    Q_INVOKABLE bool save(QObject *, const QString &name) { m_lastSaved = name; emit changed(); return true; }
-    Q_INVOKABLE bool clear(const QString &name) { m_lastCleared = name; emit changed(); return true; }
+    Q_INVOKABLE bool save(QObject *, const QString &name)
+    {
+        m_lastSaved = name;
+        emit changed();
+        return true;
+    }
+    Q_INVOKABLE bool clear(const QString &name)
+    {
+        m_lastCleared = name;
+        emit changed();
+        return true;
+    }
 signals:
     void changed();
+
 private:
     QString m_lastSaved;
     QString m_lastCleared;

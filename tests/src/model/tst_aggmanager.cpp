@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr quint32 kSlow = 0x100;  // 1 Hz over the whole 1000 s
-constexpr quint32 kFast = 0x200;  // 100 Hz from 100 s to 110 s
+constexpr quint32 kSlow = 0x100; // 1 Hz over the whole 1000 s
+constexpr quint32 kFast = 0x200; // 100 Hz from 100 s to 110 s
 constexpr quint32 kMaths = 0x300; // computed, not in the log
 
 QList<LogSample> logSamples()
@@ -81,8 +81,8 @@ QString barDifference(const QList<LogBar> &a, const QList<LogBar> &b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         const LogBar &x = a[i], &y = b[i];
         bool same = sameNumber(x.xStart, y.xStart) && sameNumber(x.xEnd, y.xEnd) && samePoint(x.minPoint, y.minPoint)
-                    && samePoint(x.maxPoint, y.maxPoint) && sameNumber(x.midValue, y.midValue)
-                    && x.pointCount() == y.pointCount();
+            && samePoint(x.maxPoint, y.maxPoint) && sameNumber(x.midValue, y.midValue)
+            && x.pointCount() == y.pointCount();
         for (int p = 0; same && p < x.pointCount(); ++p)
             same = samePoint(x.points()[p], y.points()[p]);
         if (!same)
@@ -131,8 +131,9 @@ void TestAggManager::computeAndReplace()
     manager.setLogFile(m_log.get());
     QSignalSpy fraction(&manager, &AggManager::fractionAggsGeneratedChanged);
 
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(
-        "^AggManager::computeAggsForChannels took \\d+ ms for 2 channels \\(replaceAll= true \\)$"));
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        QRegularExpression("^AggManager::computeAggsForChannels took \\d+ ms for 2 channels \\(replaceAll= true \\)$"));
     manager.computeAggsForChannels({kSlow, kFast}, true);
     QCOMPARE(manager.aggregatedChannels(), (QList<KavoriId>{kSlow, kFast}));
     QCOMPARE(manager.fractionAggsGenerated(), 1.0f);
@@ -288,7 +289,7 @@ void TestAggManager::directPathBarsAsEverySampleAlone()
 
     const ChannelIDToSharedBars result = manager.barsForInterval(from, to, barCount);
     const QList<LogBar> bars = result.value(KavoriId(stored)) ? *result.value(KavoriId(stored)) : QList<LogBar>{};
-    const bool direct = from < to && double(barCount) > (to - from) / manager.pyramid(stored)->finestBucketWidth;
+    const bool direct = from<to &&double(barCount)>(to - from) / manager.pyramid(stored)->finestBucketWidth;
     if (!direct) {
         // The pyramid answers (or nothing does): not the path under test, but it must still answer.
         QVERIFY(from < to ? !bars.isEmpty() || barCount == 0 : bars.isEmpty());
@@ -366,8 +367,8 @@ void TestAggManager::adopt()
     QCOMPARE(fraction.size(), 1);
     QCOMPARE(clone.logFile(), m_log.get());
     QCOMPARE(clone.pyramid(kFast), source.pyramid(kFast)); // shared, not copied by a query
-    QVERIFY(sameBars(*clone.barsForInterval(0, 1e9, 500).value(kFast),
-                     *source.barsForInterval(0, 1e9, 500).value(kFast)));
+    QVERIFY(
+        sameBars(*clone.barsForInterval(0, 1e9, 500).value(kFast), *source.barsForInterval(0, 1e9, 500).value(kFast)));
     QCOMPARE(clone.pyramid(kFast), source.pyramid(kFast));
 
     clone.removeAggregates({kFast});

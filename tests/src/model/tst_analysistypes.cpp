@@ -198,10 +198,13 @@ void TestAnalysisTypes::registeredValues_data()
     row("monotonicValue", "MonotonicDouble::Value", QVariant::fromValue(MonotonicDouble::Value(-7.5)));
     row("circuitOrDragMode", "LogsDataModel::CircuitOrDragMode", QVariant::fromValue(CircuitOrDrag::ForcedDrag));
     row("sectorGroups", "QVector<SectorGroup>",
-        QVariant::fromValue(QList<SectorGroup>{
-            {SectorGroupType::sectors, -1, {sampleSector(QStringLiteral("sector1")), sampleSector(QStringLiteral("sector2"))}},
-            {SectorGroupType::trackExtremeties, -1, {sampleSector(QStringLiteral("start"))}}}));
-    row("trackSectors", "QVector<TrackSector>", QVariant::fromValue(QList<TrackSector>{sampleSector(QStringLiteral("c1"))}));
+        QVariant::fromValue(
+            QList<SectorGroup>{{SectorGroupType::sectors,
+                                -1,
+                                {sampleSector(QStringLiteral("sector1")), sampleSector(QStringLiteral("sector2"))}},
+                               {SectorGroupType::trackExtremeties, -1, {sampleSector(QStringLiteral("start"))}}}));
+    row("trackSectors", "QVector<TrackSector>",
+        QVariant::fromValue(QList<TrackSector>{sampleSector(QStringLiteral("c1"))}));
     row("raceMilestones", "QVector<RaceMilestoneInformation>",
         QVariant::fromValue(QList<RaceMilestoneInformation>{sampleMilestone()}));
     row("carPathCoordinate", "CarPathCoordinate", QVariant::fromValue(samplePath().first()));
@@ -362,9 +365,10 @@ void TestAnalysisTypes::milestoneDebugForm_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("lap") << sampleMilestone()
-                         << QStringLiteral("(type=lapStart lapType=out lapIndex=1 groupType=trackExtremeties groupID=-1 "
-                                           "groupIndex=0 startX=1500000 endX=91500000 startTime=1.5 endTime=91.5 "
-                                           "startDistance=0 endDistance=2500.5)");
+                         << QStringLiteral(
+                                "(type=lapStart lapType=out lapIndex=1 groupType=trackExtremeties groupID=-1 "
+                                "groupIndex=0 startX=1500000 endX=91500000 startTime=1.5 endTime=91.5 "
+                                "startDistance=0 endDistance=2500.5)");
     RaceMilestoneInformation marker;
     marker.type = MilestoneType::distanceMarker;
     marker.groupType = 9;

@@ -158,7 +158,7 @@ void TestBarPyramid::emptyAndNaNBuckets()
     pyramid.addSample({10.01, kNaN}); // counted, but no point
     pyramid.addSample({500.01, 4});
     pyramid.addSample({500.02, 4}); // equal y: the first stays the extreme
-    pyramid.addSample({kNaN, 9});   // nowhere on the axis: dropped
+    pyramid.addSample({kNaN, 9}); // nowhere on the axis: dropped
     pyramid.buildCoarserLevels();
 
     QCOMPARE(pyramid.levels[2][160].count, 1);

@@ -54,7 +54,8 @@ struct Fixture
     void read(const QList<double> &latitudes, const QList<double> &longitudes = {})
     {
         for (int i = 0; i < latitudes.size(); ++i)
-            feedPoint(manager->reader(), i * 1e6, latitudes.at(i), longitudes.isEmpty() ? kLongitude : longitudes.at(i));
+            feedPoint(manager->reader(), i * 1e6, latitudes.at(i),
+                      longitudes.isEmpty() ? kLongitude : longitudes.at(i));
         endRead(manager->reader());
     }
     // 36 km/h over ten seconds.

@@ -1,12 +1,12 @@
 #include "analysisfixtures.h"
 #include "displayvaluestreamer.h"
 
-#include <QtEndian>
-#include <cmath>
-#include <cstring>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUdpSocket>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -17,7 +17,6 @@ ChannelIDToLogYValue entries(int n)
         values.insert(KavoriId(quint32(1000 - i)), i * 0.5);
     return values;
 }
-
 
 } // namespace
 
@@ -40,8 +39,8 @@ void TestDisplayValueStreamer::bytes()
     const QList<QByteArray> one = DisplayValueStreamer::datagrams({{KavoriId(0x078C), 1.5}});
     QCOMPARE(one, QList<QByteArray>{QByteArray::fromHex("01 8C 07 00 00 00 00 00 00 00 00 F8 3F")});
 
-    const QList<QByteArray> ordered =
-        DisplayValueStreamer::datagrams({{KavoriId(0x10), 0.0}, {KavoriId(0x02), 0.0}, {KavoriId(0x078C), 0.0}});
+    const QList<QByteArray> ordered = DisplayValueStreamer::datagrams(
+        {{KavoriId(0x10), 0.0}, {KavoriId(0x02), 0.0}, {KavoriId(0x078C), 0.0}});
     QCOMPARE(ordered.size(), 1);
     QCOMPARE(ordered[0].mid(1, 4), QByteArray::fromHex("02000000"));
     QCOMPARE(ordered[0].mid(13, 4), QByteArray::fromHex("10000000"));
@@ -130,8 +129,8 @@ void TestDisplayValueStreamer::loopback()
     qunsetenv("PELLARIS_STREAMING_TARGET");
 
     const ChannelIDToLogYValue values = entries(43);
-    QVERIFY(QMetaObject::invokeMethod(&streamer, "sendValues", Qt::DirectConnection,
-                                      Q_ARG(ChannelIDToLogYValue, values)));
+    QVERIFY(
+        QMetaObject::invokeMethod(&streamer, "sendValues", Qt::DirectConnection, Q_ARG(ChannelIDToLogYValue, values)));
     QCOMPARE(receivedDatagrams(receiver, 2), DisplayValueStreamer::datagrams(values));
     streamer.sendValues({});
     QVERIFY(!receiver.waitForReadyRead(100));

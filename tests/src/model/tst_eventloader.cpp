@@ -23,8 +23,7 @@ QList<LogSample> logSamples(bool withLoggedMarker)
     QList<LogSample> samples{{0, kOther, 0}, {11'000'000, kOther, 1}};
     samples += channelSamples(kSpeed, 10, 1'000'000, 1'000'000, [](int) { return 36.0; });
     samples += channelSamples(kTrigger, 4, 1'000'000, 1'000'000, [](int i) { return i < 2 ? 0.0 : 1.0; });
-    samples += {{3'000'000, kEventA, 1}, {3'000'000, kEventB, 2}, {7'000'000, kEventA, 3},
-                {4'000'000, 0x01000b0c, 9}};
+    samples += {{3'000'000, kEventA, 1}, {3'000'000, kEventB, 2}, {7'000'000, kEventA, 3}, {4'000'000, 0x01000b0c, 9}};
     if (withLoggedMarker)
         samples.append({5'000'000, kLoggedMarker, 0});
     return samples;
@@ -141,11 +140,12 @@ void TestEventLoader::markersAtCursor_data()
     QTest::addColumn<double>("cursor");
     QTest::addColumn<QList<double>>("xs");
 
-    QTest::newRow("distance mode")
-        << 1 << 10.0 << QList<double>{10, 10 + 18.288, 10 + 100.584, 10 + 201.168, 10 + 402.336};
+    QTest::newRow("distance mode") << 1 << 10.0
+                                   << QList<double>{10, 10 + 18.288, 10 + 100.584, 10 + 201.168, 10 + 402.336};
     // 10 m/s: 18.288 m past the 1 s position is 2.8288 s; beyond the log's 100 m: its end.
-    QTest::newRow("time mode")
-        << 0 << 1 * kSecond << QList<double>{1 * kSecond, 2.8288 * kSecond, 11 * kSecond, 11 * kSecond, 11 * kSecond};
+    QTest::newRow("time mode") << 0
+                               << 1
+            * kSecond << QList<double>{1 * kSecond, 2.8288 * kSecond, 11 * kSecond, 11 * kSecond, 11 * kSecond};
 }
 
 void TestEventLoader::markersAtCursor()

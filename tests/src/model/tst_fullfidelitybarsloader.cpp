@@ -18,7 +18,8 @@ QList<LogSample> twoChannels()
 {
     QList<LogSample> samples = channelSamples(kFast, 100, 0, 10000, [](int i) { return double(i); });
     samples += channelSamples(kSlow, 10, 5000, 100000, [](int i) { return 10.0 * i; });
-    std::stable_sort(samples.begin(), samples.end(), [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
     return samples;
 }
 
@@ -81,9 +82,10 @@ void TestFullFidelityBarsLoader::sweptDataSkipsTheReload()
 
     loader.set_logFile(log.get());
     QSignalSpy data(&loader, &FullFidelityBarsLoader::fullFidelityDataChanged);
-    QTest::ignoreMessage(QtDebugMsg,
-                         "FullFidelityBarsLoader::reloadChannelsFromLogFile skipped (inspector already populated) for 2 "
-                         "channels");
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        "FullFidelityBarsLoader::reloadChannelsFromLogFile skipped (inspector already populated) for 2 "
+        "channels");
     QVERIFY(loader.set_fullFidelityIds({KavoriId(kSlow), KavoriId(kFast)}));
     QCOMPARE(data.size(), 1);
     QCOMPARE(loader.fullFidelityData().value(KavoriId(kSlow)).size(), 10);
@@ -129,18 +131,16 @@ void TestFullFidelityBarsLoader::barsForChannel_data()
     // Points at 0, 10, 20, 30, 40.
     QTest::newRow("empty interval") << 10.0 << 10.0 << 0u << true << 0 << QList<QPointF>{};
     QTest::newRow("after the last") << 40.0 << 60.0 << 0u << true << 0 << QList<QPointF>{};
-    QTest::newRow("before the first") << -5.0 << 25.0 << 0u << false << 1
-                                      << QList<QPointF>{{0, 0}, {10, 1}, {20, 2}};
+    QTest::newRow("before the first") << -5.0 << 25.0 << 0u << false << 1 << QList<QPointF>{{0, 0}, {10, 1}, {20, 2}};
     QTest::newRow("start on a point, end on a point")
         << 10.0 << 30.0 << 0u << false << 1 << QList<QPointF>{{10, 1}, {20, 2}, {30, 3}};
-    QTest::newRow("starts with the point before") << 15.0 << 25.0 << 0u << false << 1
-                                                  << QList<QPointF>{{10, 1}, {20, 2}};
-    QTest::newRow("n equals the count: one bar") << 10.0 << 30.0 << 3u << false << 1
-                                                 << QList<QPointF>{{10, 1}, {20, 2}, {30, 3}};
-    QTest::newRow("n below the count: buckets") << 10.0 << 40.0 << 3u << false << 3
-                                                << QList<QPointF>{{10, 1}, {20, 2}, {30, 3}, {40, 4}};
-    QTest::newRow("all in one bucket") << 0.0 << 1000.0 << 2u << false << 1
-                                       << QList<QPointF>{{0, 0}, {40, 4}};
+    QTest::newRow("starts with the point before")
+        << 15.0 << 25.0 << 0u << false << 1 << QList<QPointF>{{10, 1}, {20, 2}};
+    QTest::newRow("n equals the count: one bar")
+        << 10.0 << 30.0 << 3u << false << 1 << QList<QPointF>{{10, 1}, {20, 2}, {30, 3}};
+    QTest::newRow("n below the count: buckets")
+        << 10.0 << 40.0 << 3u << false << 3 << QList<QPointF>{{10, 1}, {20, 2}, {30, 3}, {40, 4}};
+    QTest::newRow("all in one bucket") << 0.0 << 1000.0 << 2u << false << 1 << QList<QPointF>{{0, 0}, {40, 4}};
 }
 
 void TestFullFidelityBarsLoader::barsForChannel()
@@ -175,7 +175,8 @@ void TestFullFidelityBarsLoader::withdrawsFromItsLog()
         loader.set_logFile(log.get());
         loader.set_logFile(nullptr);
         loader.set_logFile(log.get());
-        QCOMPARE(log->inspectors(), QList<LogMessageSweepInspector *>{qobject_cast<LogMessageSweepInspector *>(&loader)});
+        QCOMPARE(log->inspectors(),
+                 QList<LogMessageSweepInspector *>{qobject_cast<LogMessageSweepInspector *>(&loader)});
     }
     QVERIFY(log->inspectors().isEmpty());
 }

@@ -75,10 +75,8 @@ void TestHistogramBins::sides_data()
     QTest::addColumn<QList<double>>("percents"); // rebound high, rebound low, bump low, bump high
 
     // Values 0, 10, 30, -20, -40 (and a NaN that is not counted).
-    QTest::newRow("bump positive, boundary 15")
-        << true << 15.0 << 40.0 / 3 << 30.0 << QList<double>{40, 0, 40, 20};
-    QTest::newRow("bump negative, boundary 15")
-        << false << 15.0 << 30.0 << 40.0 / 3 << QList<double>{20, 40, 0, 40};
+    QTest::newRow("bump positive, boundary 15") << true << 15.0 << 40.0 / 3 << 30.0 << QList<double>{40, 0, 40, 20};
+    QTest::newRow("bump negative, boundary 15") << false << 15.0 << 30.0 << 40.0 / 3 << QList<double>{20, 40, 0, 40};
     QTest::newRow("NaN boundary: all low") << true << qQNaN() << 40.0 / 3 << 30.0 << QList<double>{0, 40, 60, 0};
     QTest::newRow("negative boundary: all low") << true << -1.0 << 40.0 / 3 << 30.0 << QList<double>{0, 40, 60, 0};
 }
@@ -91,8 +89,8 @@ void TestHistogramBins::sides()
     QFETCH(double, reboundMean);
     QFETCH(QList<double>, percents);
 
-    const HistogramStatistics s =
-        histogramOfValues({0, 10, 30, -20, -40, qQNaN()}, HistogramBinSettings{100, 5}, boundary, bumpPositive);
+    const HistogramStatistics s = histogramOfValues({0, 10, 30, -20, -40, qQNaN()}, HistogramBinSettings{100, 5},
+                                                    boundary, bumpPositive);
     QCOMPARE(s.sampleCount, 5);
     QCOMPARE(s.bumpMean, bumpMean);
     QCOMPARE(s.reboundMean, reboundMean);

@@ -54,18 +54,15 @@ void TestLogBar::fromBucket_data()
 
     QTest::newRow("first is minimum: one point for both")
         << QList<QPointF>{{1, 1}, {2, 5}, {3, 3}} << QList<QPointF>{{1, 1}, {2, 5}, {3, 3}} << 0.0 << 10.0;
-    QTest::newRow("single sample")
-        << QList<QPointF>{{4, 2}} << QList<QPointF>{{4, 2}} << 0.0 << 10.0;
+    QTest::newRow("single sample") << QList<QPointF>{{4, 2}} << QList<QPointF>{{4, 2}} << 0.0 << 10.0;
     QTest::newRow("equal x: first, minimum, maximum, last")
         << QList<QPointF>{{5, 3}, {5, 1}, {5, 9}} << QList<QPointF>{{5, 3}, {5, 1}, {5, 9}, {5, 3}} << 0.0 << 10.0;
     QTest::newRow("equal point not adjacent is kept")
-        << QList<QPointF>{{1, 2}, {2, 0}, {3, 2}, {4, 7}}
-        << QList<QPointF>{{1, 2}, {2, 0}, {4, 7}} << 0.0 << 10.0;
+        << QList<QPointF>{{1, 2}, {2, 0}, {3, 2}, {4, 7}} << QList<QPointF>{{1, 2}, {2, 0}, {4, 7}} << 0.0 << 10.0;
     QTest::newRow("samples outside widen the range")
         << QList<QPointF>{{-2, 1}, {12, 3}} << QList<QPointF>{{-2, 1}, {12, 3}} << -2.0 << 12.0;
-    QTest::newRow("arrival order is not x order")
-        << QList<QPointF>{{8, 1}, {2, 4}, {5, 9}, {3, -1}}
-        << QList<QPointF>{{2, 4}, {3, -1}, {5, 9}, {8, 1}} << 0.0 << 10.0;
+    QTest::newRow("arrival order is not x order") << QList<QPointF>{{8, 1}, {2, 4}, {5, 9}, {3, -1}}
+                                                  << QList<QPointF>{{2, 4}, {3, -1}, {5, 9}, {8, 1}} << 0.0 << 10.0;
 }
 
 void TestLogBar::fromBucket()
@@ -179,10 +176,13 @@ void TestLogBar::conversions_data()
     const QList<double> same{2, -1, 5, kNaN};
     QTest::newRow("unit identity") << true << 0.0 << 1.0 << 0.0 << same << -1.0 << 5.0;
     QTest::newRow("scale identity within tolerance") << false << 1.0 << 1e-13 << 0.0 << same << -1.0 << 5.0;
-    QTest::newRow("unit pre, multiplier, post") << true << 1.0 << 2.0 << 3.0 << QList<double>{9, 3, 15, kNaN} << 3.0 << 15.0;
+    QTest::newRow("unit pre, multiplier, post")
+        << true << 1.0 << 2.0 << 3.0 << QList<double>{9, 3, 15, kNaN} << 3.0 << 15.0;
     QTest::newRow("scale and offset") << false << 3.0 << -2.0 << 0.0 << QList<double>{4, -5, 13, kNaN} << -5.0 << 13.0;
-    QTest::newRow("unit negation swaps extremes") << true << 0.0 << -1.0 << 0.0 << QList<double>{-2, 1, -5, kNaN} << -5.0 << 1.0;
-    QTest::newRow("scale negation swaps extremes") << false << -1.0 << 0.0 << 0.0 << QList<double>{-2, 1, -5, kNaN} << -5.0 << 1.0;
+    QTest::newRow("unit negation swaps extremes")
+        << true << 0.0 << -1.0 << 0.0 << QList<double>{-2, 1, -5, kNaN} << -5.0 << 1.0;
+    QTest::newRow("scale negation swaps extremes")
+        << false << -1.0 << 0.0 << 0.0 << QList<double>{-2, 1, -5, kNaN} << -5.0 << 1.0;
 }
 
 void TestLogBar::conversions()

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr KavoriId::Raw speed = 0x01000001;     // in the database, km/h shown as mph
+constexpr KavoriId::Raw speed = 0x01000001; // in the database, km/h shown as mph
 constexpr KavoriId::Raw legacySpeed = 0x00000201; // upgrades to speed
-constexpr KavoriId::Raw boost = 0x01000002;     // in the database, no conversion
+constexpr KavoriId::Raw boost = 0x01000002; // in the database, no conversion
 constexpr KavoriId::Raw userOne = 0x11000005;
 constexpr KavoriId::Raw userTwo = 0x11000003;
-constexpr KavoriId::Raw lambda = 0x01000030;    // named by a log header only
-constexpr KavoriId::Raw oilPress = 0x00000031;  // legacy numbering, named by a log header only
-constexpr KavoriId::Raw unnamed = 0x00000032;   // logged, named by nothing
+constexpr KavoriId::Raw lambda = 0x01000030; // named by a log header only
+constexpr KavoriId::Raw oilPress = 0x00000031; // legacy numbering, named by a log header only
+constexpr KavoriId::Raw unnamed = 0x00000032; // logged, named by nothing
 
 LogChannelDatabaseSnapshot databaseSnapshot()
 {
@@ -172,13 +172,20 @@ void TestLogChannelRegistry::variableNamesOfLogChannels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("sign marker") << "Lambda 1 (-/+)" << "UserLambda1";
-    QTest::newRow("symbols") << "Throttle % & Gear #" << "UserThrottlePercentAndGearNum";
-    QTest::newRow("punctuation") << "Exh. Temp (C)" << "UserExhTempC";
-    QTest::newRow("plus and minus") << "Accel +/- G" << "UserAccelPosG";
-    QTest::newRow("dagger and letters stay") << "Öl Press \u2020" << "UserÖlPress\u2020";
-    QTest::newRow("every removed sign") << "a*b.c/d(e)f:g<h>i\\j k" << "Userabcdefghijk";
-    QTest::newRow("empty") << "" << "User";
+    QTest::newRow("sign marker") << "Lambda 1 (-/+)"
+                                 << "UserLambda1";
+    QTest::newRow("symbols") << "Throttle % & Gear #"
+                             << "UserThrottlePercentAndGearNum";
+    QTest::newRow("punctuation") << "Exh. Temp (C)"
+                                 << "UserExhTempC";
+    QTest::newRow("plus and minus") << "Accel +/- G"
+                                    << "UserAccelPosG";
+    QTest::newRow("dagger and letters stay") << "Öl Press \u2020"
+                                             << "UserÖlPress\u2020";
+    QTest::newRow("every removed sign") << "a*b.c/d(e)f:g<h>i\\j k"
+                                        << "Userabcdefghijk";
+    QTest::newRow("empty") << ""
+                           << "User";
 }
 
 void TestLogChannelRegistry::variableNamesOfLogChannels()
@@ -323,8 +330,8 @@ void TestLogChannelRegistry::userChannels()
     QCOMPARE(registry.allLogsSpecificlIds().value(QStringLiteral("/a")), ids({userTwo}));
 
     // Entries without the user bit are not user channels.
-    registry.applyUserChannelsSnapshot(
-        userChannelsMessage({{userOne, "One"}, {0x01000077, "Not mine"}, {userTwo, "Two"}, {0x31000007, "Event"}}, "0=Off"));
+    registry.applyUserChannelsSnapshot(userChannelsMessage(
+        {{userOne, "One"}, {0x01000077, "Not mine"}, {userTwo, "Two"}, {0x31000007, "Event"}}, "0=Off"));
     QCOMPARE(registry.userIds(), ids({userOne, userTwo, 0x31000007}));
     QVERIFY(registry.isUserChannel(KavoriId(userTwo)));
     QVERIFY(!registry.channelProperties().contains(KavoriId(0x01000077)));

@@ -1,7 +1,7 @@
 #include "aggmanager.h"
+#include "analysisfixtures.h"
 #include "carpathcoordinatemanager.h"
 #include "datafolders.h"
-#include "analysisfixtures.h"
 #include "displayvaluestreamer.h"
 #include "framedrecordstream.h"
 #include "fullfidelitybarsloader.h"
@@ -32,10 +32,10 @@
 
 namespace {
 
-constexpr quint32 kFast = 0x100;   // 100 Hz, value = sample index
+constexpr quint32 kFast = 0x100; // 100 Hz, value = sample index
 constexpr quint32 kStepped = 0x101; // 10 Hz, value = 10 × index, not interpolated
-constexpr quint32 kSlow = 0x102;   // 1 Hz, value = 100 × index
-constexpr quint32 kSpeed = 0x103;  // 10 Hz, a steady 36 km/h (10 m/s)
+constexpr quint32 kSlow = 0x102; // 1 Hz, value = 100 × index
+constexpr quint32 kSpeed = 0x103; // 10 Hz, a steady 36 km/h (10 m/s)
 constexpr quint32 kMaths = 0x7000; // a maths output set by hand
 constexpr double kStart = 1e6;
 constexpr double kEnd = 11e6;
@@ -50,7 +50,8 @@ QList<LogSample> fixtureSamples(double start = kStart, KavoriId user = KavoriId(
     samples += channelSamples(kSpeed, 101, t0, 100000, [](int) { return 36.0; });
     if (user.raw() != 0)
         samples += channelSamples(user.raw(), 10, t0, 1000000, [](int) { return 5.0; });
-    std::stable_sort(samples.begin(), samples.end(), [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
     return samples;
 }
 
@@ -109,8 +110,9 @@ QList<QPointF> pointsOf(const SharedBars &bars)
 
 using NameList = QList<QPair<quint32, QString>>;
 
-QByteArray mathBytes(const QList<std::tuple<const char *, KavoriId::Raw, const char *,
-                                            QList<std::pair<const char *, KavoriId::Raw>>>> &expressions)
+QByteArray mathBytes(
+    const QList<std::tuple<const char *, KavoriId::Raw, const char *, QList<std::pair<const char *, KavoriId::Raw>>>>
+        &expressions)
 {
     api::Math math;
     api::MathExpressionGroup *group = math.add_groups();
@@ -139,7 +141,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (type != QtDebugMsg)
         g_previousHandler(type, context, text);
 }
-
 
 // Collects what the code under test writes through Qt's message handler while it lives.
 struct MessageCapture
@@ -411,13 +412,14 @@ void TestLogDataModel::openingRunsTheStepsInOrder()
             steps.append(message.section(QLatin1String(" took"), 0, 0));
         }
     }
-    QCOMPARE(steps, (QStringList{"tasksOnNewlyOpenedLogFile: populateFromLogFile",
-                                 "tasksOnNewlyOpenedLogFile: set_fullFidelityIds (incl. reloadChannelsFromLogFile)",
-                                 "tasksOnNewlyOpenedLogFile: compileMathChannels",
-                                 "tasksOnNewlyOpenedLogFile: updateNormalFidelityChannels",
-                                 "tasksOnNewlyOpenedLogFile: rawLogFileDataReady",
-                                 "tasksOnNewlyOpenedLogFile: selectCorrectRaceTrack",
-                                 "tasksOnNewlyOpenedLogFile: regenerateFileSummary"}));
+    QCOMPARE(steps,
+             (QStringList{"tasksOnNewlyOpenedLogFile: populateFromLogFile",
+                          "tasksOnNewlyOpenedLogFile: set_fullFidelityIds (incl. reloadChannelsFromLogFile)",
+                          "tasksOnNewlyOpenedLogFile: compileMathChannels",
+                          "tasksOnNewlyOpenedLogFile: updateNormalFidelityChannels",
+                          "tasksOnNewlyOpenedLogFile: rawLogFileDataReady",
+                          "tasksOnNewlyOpenedLogFile: selectCorrectRaceTrack",
+                          "tasksOnNewlyOpenedLogFile: regenerateFileSummary"}));
 
     // Extent.
     QCOMPARE(f.model->leftXBoundary(), kStart);
@@ -460,14 +462,16 @@ void TestLogDataModel::gpsChannels_data()
     QTest::newRow("none") << NameList{} << defaults;
     QTest::newRow("only latitude and longitude")
         << NameList{{0x1000200, "GPS Latitude"}, {0x1000201, "GPS Longitude"}} << defaults;
-    QTest::newRow("all four")
-        << NameList{{0x1000200, "GPS Latitude"}, {0x1000201, "GPS Longitude"}, {0x1000202, "GPS Altitude"},
+    QTest::newRow("all four") << NameList{{0x1000200, "GPS Latitude"},
+                                          {0x1000201, "GPS Longitude"},
+                                          {0x1000202, "GPS Altitude"},
                                           {0x1000203, "GPS Heading"}}
-        << QList<quint32>{0x1000201, 0x1000200, 0x1000202, 0x1000203};
-    QTest::newRow("names are case-sensitive")
-        << NameList{{0x1000200, "gps latitude"}, {0x1000201, "GPS Longitude"}, {0x1000202, "GPS Altitude"},
-                                          {0x1000203, "GPS Heading"}}
-        << defaults;
+                              << QList<quint32>{0x1000201, 0x1000200, 0x1000202, 0x1000203};
+    QTest::newRow("names are case-sensitive") << NameList{{0x1000200, "gps latitude"},
+                                                          {0x1000201, "GPS Longitude"},
+                                                          {0x1000202, "GPS Altitude"},
+                                                          {0x1000203, "GPS Heading"}}
+                                              << defaults;
 }
 
 void TestLogDataModel::gpsChannels()
@@ -598,24 +602,24 @@ void TestLogDataModel::milestoneLabel()
 
 void TestLogDataModel::lapsFromMilestones_data()
 {
-    QTest::addColumn<QList<int>>("types");     // milestone type per milestone
-    QTest::addColumn<QList<int>>("lapTypes");  // 0 in, 1 out, 2 full
+    QTest::addColumn<QList<int>>("types"); // milestone type per milestone
+    QTest::addColumn<QList<int>>("lapTypes"); // 0 in, 1 out, 2 full
     QTest::addColumn<QList<double>>("seconds"); // durations
-    QTest::addColumn<int>("existing");          // entries before the update
+    QTest::addColumn<int>("existing"); // entries before the update
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("best");
 
     QTest::newRow("out, two laps, in") << QList<int>{2, 1, 2, 2, 2} << QList<int>{1, 2, 2, 2, 0}
                                        << QList<double>{100, 5, 90, 80, 120} << 0
                                        << QStringList{"Out", "Lap 1", "Lap 2", "In"} << 2;
-    QTest::newRow("equal laps keep the first") << QList<int>{2, 2} << QList<int>{2, 2} << QList<double>{80, 80} << 0
-                                               << QStringList{"Lap 0", "Lap 1"} << 0;
-    QTest::newRow("no lap removes every entry") << QList<int>{1, 4} << QList<int>{2, 2} << QList<double>{5, 5} << 3
-                                                << QStringList{} << -1;
-    QTest::newRow("entries beyond the last lap go") << QList<int>{2} << QList<int>{2} << QList<double>{70} << 3
-                                                    << QStringList{"Lap 0"} << 0;
-    QTest::newRow("in and out laps are never best") << QList<int>{2, 2} << QList<int>{1, 0} << QList<double>{1, 1}
-                                                    << 0 << QStringList{"Out", "In"} << -1;
+    QTest::newRow("equal laps keep the first")
+        << QList<int>{2, 2} << QList<int>{2, 2} << QList<double>{80, 80} << 0 << QStringList{"Lap 0", "Lap 1"} << 0;
+    QTest::newRow("no lap removes every entry")
+        << QList<int>{1, 4} << QList<int>{2, 2} << QList<double>{5, 5} << 3 << QStringList{} << -1;
+    QTest::newRow("entries beyond the last lap go")
+        << QList<int>{2} << QList<int>{2} << QList<double>{70} << 3 << QStringList{"Lap 0"} << 0;
+    QTest::newRow("in and out laps are never best")
+        << QList<int>{2, 2} << QList<int>{1, 0} << QList<double>{1, 1} << 0 << QStringList{"Out", "In"} << -1;
 }
 
 void TestLogDataModel::lapsFromMilestones()
@@ -685,11 +689,13 @@ void TestLogDataModel::reusedLapEntry()
 
 void TestLogDataModel::lapTimeBaseWarnings()
 {
-    QTest::ignoreMessage(QtWarningMsg, "[lap-timebase] INVARIANT uiOffset=0 but lap start view= 5000 file= \"a.klo\" "
-                                       "lap= 1 startTime_us= 2e+06 m_offsetX= -2e+06");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[lap-timebase] INVARIANT uiOffset=0 but lap start view= 5000 file= \"a.klo\" "
+                         "lap= 1 startTime_us= 2e+06 m_offsetX= -2e+06");
     LogDataModel::checkLapTimeBase(0, 2e6, 5000, kNaN, QStringLiteral("a.klo"), 1, -2e6);
-    QTest::ignoreMessage(QtWarningMsg, "[lap-timebase] INVARIANT ribbon startX= 9000 != lapStartView= 5000 file= "
-                                       "\"a.klo\" lap= 2");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[lap-timebase] INVARIANT ribbon startX= 9000 != lapStartView= 5000 file= "
+                         "\"a.klo\" lap= 2");
     LogDataModel::checkLapTimeBase(1, 2e6, 5000, 9000, QStringLiteral("a.klo"), 2, 0);
     // Within 1000, or without a start time or a ribbon, nothing is reported.
     LogDataModel::checkLapTimeBase(0, 2e6, 999, 1999, QStringLiteral("a.klo"), 1, 0);
@@ -783,7 +789,8 @@ void TestLogDataModel::overlayThenUnitsOnBarsAndCursors()
     f.registry.applyUnitPreferenceSnapshot(units);
     QList<LogSample> samples = fixtureSamples();
     samples.append({quint64(2.5e6), kSlow, kNaN});
-    std::stable_sort(samples.begin(), samples.end(), [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
     writeTestLog(f.dir, samples, QStringLiteral("fixture.klo"));
 
     f.model->set_normalFidelityIds({KavoriId(kSlow)});
@@ -1270,8 +1277,8 @@ void TestLogDataModel::varianceInTheModel()
     // at or before the right one, placed at this log's times.
     f.model->selectDataInterval(kStart + 2.25e6, kStart + 4.5e6);
     const QList<QPointF> visible = pointsOf(f.model->normalFidelityBars().value(variance));
-    QCOMPARE(visible, (QList<QPointF>{{3e6, -0.5}, {3.5e6, -0.5}, {4e6, -0.5}, {4.5e6, -0.5}, {5e6, -0.5},
-                                      {5.5e6, -0.5}}));
+    QCOMPARE(visible,
+             (QList<QPointF>{{3e6, -0.5}, {3.5e6, -0.5}, {4e6, -0.5}, {4.5e6, -0.5}, {5e6, -0.5}, {5.5e6, -0.5}}));
     QCOMPARE(pointsOf(f.model->fullFidelityBars().value(variance)), visible);
 
     QVERIFY(std::isnan(f.model->varianceAt(reference.first().time)));
@@ -1480,20 +1487,20 @@ const QList<OverlayCase> &overlayCases()
          [](const LogFileOverlay &o) {
              return o.channelOverlay(kFastId).scale == 2.0 && o.channelOverlay(kFastId).offset == 0.0;
          }},
-        {"the same scale again", scaled, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0); }, false,
-         false, false, anything},
-        {"an offset keeps the scale", scaled, [](LogDataModel &m) { return m.setChannelOffset(kFastId, 3.0); },
-         true, true, true,
+        {"the same scale again", scaled, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0); }, false, false,
+         false, anything},
+        {"an offset keeps the scale", scaled, [](LogDataModel &m) { return m.setChannelOffset(kFastId, 3.0); }, true,
+         true, true,
          [](const LogFileOverlay &o) {
              return o.channelOverlay(kFastId).scale == 2.0 && o.channelOverlay(kFastId).offset == 3.0;
          }},
         {"a scale keeps the offset", [](LogDataModel &m) { m.setChannelOffset(kFastId, 3.0); },
          [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0); }, true, true, true,
          [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).offset == 3.0; }},
-        {"1e-13 of scale", scaled, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0 + 1e-13); }, false,
-         true, false, [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).scale == 2.0 + 1e-13; }},
-        {"clearing an entry", scaled, [](LogDataModel &m) { return m.clearChannelOverlay(kFastId); }, true, true,
-         true, [](const LogFileOverlay &o) { return !o.channels.contains(kFastId); }},
+        {"1e-13 of scale", scaled, [](LogDataModel &m) { return m.setChannelScale(kFastId, 2.0 + 1e-13); }, false, true,
+         false, [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).scale == 2.0 + 1e-13; }},
+        {"clearing an entry", scaled, [](LogDataModel &m) { return m.clearChannelOverlay(kFastId); }, true, true, true,
+         [](const LogFileOverlay &o) { return !o.channels.contains(kFastId); }},
         {"clearing without entry", none, [](LogDataModel &m) { return m.clearChannelOverlay(kUnnamedId); }, false,
          false, false, anything},
         {"clearing an entry with extra attributes",
@@ -1511,26 +1518,26 @@ const QList<OverlayCase> &overlayCases()
          [](const LogFileOverlay &o) { return o.channelOverlay(kGearId).name == QLatin1String("Gear"); }},
         {"channel 0", none, [](LogDataModel &m) { return m.setChannelScale(KavoriId(), 2.0); }, false, false, false,
          [](const LogFileOverlay &o) { return o.channels.isEmpty(); }},
-        {"a NaN scale", none, [](LogDataModel &m) { return m.setChannelScale(kFastId, qQNaN()); }, false, false,
-         false, [](const LogFileOverlay &o) { return o.channels.isEmpty(); }},
+        {"a NaN scale", none, [](LogDataModel &m) { return m.setChannelScale(kFastId, qQNaN()); }, false, false, false,
+         [](const LogFileOverlay &o) { return o.channels.isEmpty(); }},
         {"an infinite offset", scaled, [](LogDataModel &m) { return m.setChannelOffset(kFastId, qInf()); }, false,
          false, false, [](const LogFileOverlay &o) { return o.channelOverlay(kFastId).offset == 0.0; }},
         {"a constant", none, [](LogDataModel &m) { return m.setConstantOverride(kGearId, 5.0); }, true, true, false,
          [](const LogFileOverlay &o) { return o.constantOverride(kGearId, 0) == 5.0; }},
-        {"a named constant twice", constant, [](LogDataModel &m) { return m.setConstantOverride(kGearId, 5.0); },
-         false, true, false, anything},
+        {"a named constant twice", constant, [](LogDataModel &m) { return m.setConstantOverride(kGearId, 5.0); }, false,
+         true, false, anything},
         {"an unnamed constant twice", [](LogDataModel &m) { m.setConstantOverride(kUnnamedId, 5.0); },
          [](LogDataModel &m) { return m.setConstantOverride(kUnnamedId, 5.0); }, false, false, false, anything},
-        {"a NaN constant", none, [](LogDataModel &m) { return m.setConstantOverride(kGearId, qQNaN()); }, false,
-         false, false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
-        {"clearing a constant", constant, [](LogDataModel &m) { return m.clearConstantOverride(kGearId); }, true,
-         true, false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
+        {"a NaN constant", none, [](LogDataModel &m) { return m.setConstantOverride(kGearId, qQNaN()); }, false, false,
+         false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
+        {"clearing a constant", constant, [](LogDataModel &m) { return m.clearConstantOverride(kGearId); }, true, true,
+         false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
         {"clearing a constant that is not there", none,
          [](LogDataModel &m) { return m.clearConstantOverride(kGearId); }, false, false, false, anything},
-        {"clearing all constants", constant, [](LogDataModel &m) { return m.clearAllConstantOverrides(); }, true,
-         true, false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
-        {"clearing all with none", none, [](LogDataModel &m) { return m.clearAllConstantOverrides(); }, false,
-         false, false, anything},
+        {"clearing all constants", constant, [](LogDataModel &m) { return m.clearAllConstantOverrides(); }, true, true,
+         false, [](const LogFileOverlay &o) { return o.constants.isEmpty(); }},
+        {"clearing all with none", none, [](LogDataModel &m) { return m.clearAllConstantOverrides(); }, false, false,
+         false, anything},
         {"the same notes", none, [](LogDataModel &m) { return m.setLogNotes(QString()); }, false, false, false,
          anything},
         {"new notes", none, [](LogDataModel &m) { return m.setLogNotes(QStringLiteral("wet")); }, true, true, false,
@@ -1638,8 +1645,8 @@ void TestLogDataModel::dragTrigger()
     QFETCH(bool, selectLap);
     QFETCH(int, launch);
     constexpr quint32 trigger = 0x200;
-    const QList<LogSample> samples =
-        channelSamples(trigger, int(values.size()), quint64(kStart), 1000000, [&](int i) { return values.at(i); });
+    const QList<LogSample> samples = channelSamples(trigger, int(values.size()), quint64(kStart), 1000000,
+                                                    [&](int i) { return values.at(i); });
     Fixture f(kStart, nullptr, samples);
     f.model->set_speedChannelId(kSpeed);
     f.model->set_dragEventTriggerChannelId(trigger);
@@ -1720,13 +1727,14 @@ void TestLogDataModel::trackChoice_data()
     QTest::addColumn<QStringList>("shortList");
     QTest::addColumn<int>("index");
 
-    const QList<TrackFileSummaryInformation> nearAndDefault{trackNorth("near", 1000), trackNorth("default", 3000, true)};
+    const QList<TrackFileSummaryInformation> nearAndDefault{trackNorth("near", 1000),
+                                                            trackNorth("default", 3000, true)};
     QTest::newRow("default over nearer") << nearAndDefault << -43.0 << 0.01 << QStringList{"near", "default"} << 1;
-    QTest::newRow("first of equal distances") << QList<TrackFileSummaryInformation>{trackNorth("a", 2000),
-                                                                                   trackNorth("b", 2000)}
-                                              << -43.0 << 0.01 << QStringList{"a", "b"} << 0;
+    QTest::newRow("first of equal distances")
+        << QList<TrackFileSummaryInformation>{trackNorth("a", 2000), trackNorth("b", 2000)} << -43.0 << 0.01
+        << QStringList{"a", "b"} << 0;
     QTest::newRow("4 km in, 6 km out") << QList<TrackFileSummaryInformation>{trackNorth("six", 6000),
-                                                                            trackNorth("four", 4000)}
+                                                                             trackNorth("four", 4000)}
                                        << -43.0 << 0.01 << QStringList{"four"} << 0;
     QTest::newRow("none near") << QList<TrackFileSummaryInformation>{trackNorth("six", 6000)} << -43.0 << 0.01
                                << QStringList{} << -1;
@@ -1741,8 +1749,8 @@ void TestLogDataModel::trackChoice()
     QFETCH(double, latitude);
     QFETCH(double, spread);
     const LogDataModel::TrackChoice current{{trackNorth("kept", 0)}, 0};
-    const LogDataModel::TrackChoice choice =
-        LogDataModel::chooseTrack(available, TrackCoordinate(172.0, 0, latitude), spread, current);
+    const LogDataModel::TrackChoice choice = LogDataModel::chooseTrack(available, TrackCoordinate(172.0, 0, latitude),
+                                                                       spread, current);
     QTEST(trackNames(choice.shortList), "shortList");
     QTEST(choice.index, "index");
 }

@@ -230,25 +230,25 @@ void TestPellarisMathsEvaluator::changeDetection_data()
     QTest::addColumn<QSet<KavoriId>>("dirty");
 
     // Base: X, Y reads X, Z reads Y, W alone.
-    QTest::newRow("source of X: X and its chain") << mathBytes({{
-        {"X", 1, "r * 3", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"W", 4, "1"}}})
+    QTest::newRow("source of X: X and its chain") << mathBytes(
+        {{{"X", 1, "r * 3", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"W", 4, "1"}}})
                                                   << ids({1, 2, 3});
-    QTest::newRow("rename W") << mathBytes({{
-        {"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"W2", 4, "1"}}})
+    QTest::newRow("rename W") << mathBytes(
+        {{{"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"W2", 4, "1"}}})
                               << ids({4});
-    QTest::newRow("derivative flag of Z") << mathBytes({{
-        {"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2, true}}}, {"W", 4, "1"}}})
+    QTest::newRow("derivative flag of Z") << mathBytes(
+        {{{"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2, true}}}, {"W", 4, "1"}}})
                                           << ids({3});
-    QTest::newRow("mode of W") << mathBytes({{
-        {"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}},
-        {"W", 4, "1", {}, api::EventEvaluation, lapEvent}}})
+    QTest::newRow("mode of W") << mathBytes({{{"X", 1, "r * 2", {{"r", rpm}}},
+                                              {"Y", 2, "x", {{"x", 1}}},
+                                              {"Z", 3, "y", {{"y", 2}}},
+                                              {"W", 4, "1", {}, api::EventEvaluation, lapEvent}}})
                                << ids({4});
-    QTest::newRow("groups reordered") << mathBytes({{{"W", 4, "1"}},
-                                                    {{"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}},
-                                                     {"Z", 3, "y", {{"y", 2}}}}})
+    QTest::newRow("groups reordered") << mathBytes(
+        {{{"W", 4, "1"}}, {{"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}}})
                                       << QSet<KavoriId>();
-    QTest::newRow("W removed, new V") << mathBytes({{
-        {"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"V", 5, "1"}}})
+    QTest::newRow("W removed, new V") << mathBytes(
+        {{{"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"V", 5, "1"}}})
                                       << ids({5});
 }
 
@@ -257,8 +257,8 @@ void TestPellarisMathsEvaluator::changeDetection()
     QFETCH(QByteArray, next);
     QFETCH(QSet<KavoriId>, dirty);
     PellarisMathsEvaluator evaluator(nullptr, nullptr);
-    QVERIFY(evaluator.setMathConfig(mathBytes({{
-        {"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"W", 4, "1"}}})));
+    QVERIFY(evaluator.setMathConfig(mathBytes(
+        {{{"X", 1, "r * 2", {{"r", rpm}}}, {"Y", 2, "x", {{"x", 1}}}, {"Z", 3, "y", {{"y", 2}}}, {"W", 4, "1"}}})));
     QCOMPARE(evaluator.dirtyMathOutputIds(), ids({1, 2, 3, 4}));
     QVERIFY(evaluator.setMathConfig(next));
     QCOMPARE(evaluator.dirtyMathOutputIds(), dirty);
@@ -333,15 +333,16 @@ void TestPellarisMathsEvaluator::inputResolution()
     PellarisMathsEvaluator evaluator(nullptr, nullptr);
     const QByteArray config = synthetic
         ? mathBytes({{{"S", channel, "3 + c * 0", {{"c", 500}}}, {"out", 1, "v", {{"v", channel}}}}})
-                                        : mathBytes({{{"out", 1, "v", {{"v", channel}}}}});
+        : mathBytes({{{"out", 1, "v", {{"v", channel}}}}});
     QVERIFY(evaluator.setMathConfig(config));
     if (override)
         evaluator.setConstantOverride(KavoriId(channel), 7.0);
     std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
     QVERIFY(log);
     if (expected.isEmpty()) {
-        QTest::ignoreMessage(QtDebugMsg, "eval skipped for \"out\" - input channel 999 not in log "
-                                        "and not available as synthetic data");
+        QTest::ignoreMessage(QtDebugMsg,
+                             "eval skipped for \"out\" - input channel 999 not in log "
+                             "and not available as synthetic data");
     }
     QSet<KavoriId> changed;
     const ChannelSeriesMap result = evaluator.computeMathChannels(log.get(), {}, &changed, nullptr);
@@ -381,16 +382,14 @@ void TestPellarisMathsEvaluator::totalTimeAndReset()
     std::unique_ptr<LogFile> log = openFixtureLog(sampleLog(), m_dir);
     const ChannelSeriesMap result = evaluator.computeMathChannels(log.get(), {}, nullptr, nullptr);
     // tps times 1.0, 1.5, 2.0 s; resets at 1.2 and 1.6 s act at the next grid time.
-    QCOMPARE(points(result.value(KavoriId(1))),
-             (Points{{1'000'000.0, 0.0}, {1'500'000.0, 0.0}, {2'000'000.0, 0.0}}));
-    QCOMPARE(points(result.value(KavoriId(2))),
-             (Points{{1'000'000.0, 0.0}, {1'500'000.0, 0.5}, {2'000'000.0, 1.0}}));
+    QCOMPARE(points(result.value(KavoriId(1))), (Points{{1'000'000.0, 0.0}, {1'500'000.0, 0.0}, {2'000'000.0, 0.0}}));
+    QCOMPARE(points(result.value(KavoriId(2))), (Points{{1'000'000.0, 0.0}, {1'500'000.0, 0.5}, {2'000'000.0, 1.0}}));
 
     QVERIFY(evaluator.setMathConfig(mathBytes({{
         {"time", 1, "totalTime", {{"r", rpm}}, api::ContinuousEvaluation, 0, lapEvent},
     }})));
-    const QList<ChannelSeriesPoint> time = evaluator.computeMathChannels(log.get(), {}, nullptr, nullptr)
-                                               .value(KavoriId(1));
+    const QList<ChannelSeriesPoint> time =
+        evaluator.computeMathChannels(log.get(), {}, nullptr, nullptr).value(KavoriId(1));
     QVERIFY(std::abs(time.at(19).y - 18 * 0.01) < 1e-9); // the step into a time counts from the next one
     QCOMPARE(time.at(20).y, 0.0);
     QVERIFY(std::abs(time.at(59).y - 39 * 0.01) < 1e-9);
@@ -408,8 +407,7 @@ void TestPellarisMathsEvaluator::derivativeInputs()
     const ChannelSeriesMap result = evaluator.computeMathChannels(log.get(), {}, nullptr, nullptr);
     QCOMPARE(points(result.value(KavoriId(1))),
              (Points{{1'000'000.0, 0.0}, {1'500'000.0, 100.0}, {2'000'000.0, 100.0}}));
-    QCOMPARE(points(result.value(KavoriId(2))),
-             (Points{{1'000'000.0, 0.0}, {1'500'000.0, 0.0}, {2'000'000.0, 0.0}}));
+    QCOMPARE(points(result.value(KavoriId(2))), (Points{{1'000'000.0, 0.0}, {1'500'000.0, 0.0}, {2'000'000.0, 0.0}}));
 }
 
 void TestPellarisMathsEvaluator::eventEvaluation()

@@ -142,17 +142,16 @@ void TestPellarisTablesEvaluator::lookup_data()
     QTest::newRow("columns on header") << h3 << QList<double>{0} << line << 10.0 << 0.0 << 100.0;
     QTest::newRow("columns clamped low") << h3 << QList<double>{0} << line << -5.0 << 0.0 << 0.0;
     QTest::newRow("columns clamped high") << h3 << QList<double>{0} << line << 25.0 << 0.0 << 400.0;
-    QTest::newRow("columns descending") << QList<double>{20, 10, 0} << QList<double>{0} << Cells{{400, 100, 0}}
-                                        << 15.0 << 0.0 << 150.0;
+    QTest::newRow("columns descending") << QList<double>{20, 10, 0} << QList<double>{0} << Cells{{400, 100, 0}} << 15.0
+                                        << 0.0 << 150.0;
     QTest::newRow("rows between") << QList<double>{0} << h3 << Cells{{0}, {100}, {400}} << 0.0 << 5.0 << 50.0;
-    QTest::newRow("rows on last header") << QList<double>{0} << h3 << Cells{{0}, {100}, {400}} << 0.0 << 20.0
-                                         << 400.0;
+    QTest::newRow("rows on last header") << QList<double>{0} << h3 << Cells{{0}, {100}, {400}} << 0.0 << 20.0 << 400.0;
     QTest::newRow("bilinear") << QList<double>{0, 10} << QList<double>{0, 100} << Cells{{0, 10}, {100, 110}} << 5.0
                               << 50.0 << 55.0;
-    QTest::newRow("bilinear clamped corner") << QList<double>{0, 10} << QList<double>{0, 100}
-                                             << Cells{{0, 10}, {100, 110}} << 50.0 << 500.0 << 110.0;
-    QTest::newRow("bilinear short row reads 0") << QList<double>{0, 10} << QList<double>{0, 100}
-                                                << Cells{{0, 10}, {100}} << 10.0 << 100.0 << 0.0;
+    QTest::newRow("bilinear clamped corner")
+        << QList<double>{0, 10} << QList<double>{0, 100} << Cells{{0, 10}, {100, 110}} << 50.0 << 500.0 << 110.0;
+    QTest::newRow("bilinear short row reads 0")
+        << QList<double>{0, 10} << QList<double>{0, 100} << Cells{{0, 10}, {100}} << 10.0 << 100.0 << 0.0;
     QTest::newRow("no row headers") << h3 << QList<double>{} << line << 5.0 << 0.0 << 0.0;
     QTest::newRow("NaN passes through") << h3 << QList<double>{0} << line << qnan << 0.0 << qnan;
 }
@@ -217,7 +216,8 @@ void TestPellarisTablesEvaluator::fallbackTimeBase()
     auto log = openFixtureLog(fixture, m_dir);
     QVERIFY(log);
     PellarisTablesEvaluator evaluator;
-    QVERIFY(evaluator.setTableConfig(config({tableChannel("fixed", outA, table({4, 8}, {2, 6}, {{11, 12}, {13, 14}}))})));
+    QVERIFY(
+        evaluator.setTableConfig(config({tableChannel("fixed", outA, table({4, 8}, {2, 6}, {{11, 12}, {13, 14}}))})));
     const ChannelSeriesMap result = evaluator.computeTables(log.get(), nullptr, {}, {});
     const Points expected{{1000, 11}, {11000, 11}, {21000, 11}, {31000, 11}};
     QCOMPARE(points(result.value(KavoriId(outA))), expected);

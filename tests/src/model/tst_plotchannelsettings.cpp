@@ -65,10 +65,13 @@ void TestPlotChannelSettings::addChannel_data()
     QTest::addColumn<bool>("fullFidelity");
 
     const QList<KavoriId::Raw> twoThenFirst{10, 20, 10};
-    QTest::newRow("line plot skips a duplicate") << int(LinePlot) << twoThenFirst << QList<KavoriId::Raw>{10, 20} << false;
+    QTest::newRow("line plot skips a duplicate")
+        << int(LinePlot) << twoThenFirst << QList<KavoriId::Raw>{10, 20} << false;
     QTest::newRow("lap matrix keeps one") << int(LapMatrix) << twoThenFirst << twoThenFirst << false;
-    QTest::newRow("scatter loads full fidelity") << int(ScatterPlot) << QList<KavoriId::Raw>{10} << QList<KavoriId::Raw>{10} << true;
-    QTest::newRow("histogram loads full fidelity") << int(Histogram) << QList<KavoriId::Raw>{10} << QList<KavoriId::Raw>{10} << true;
+    QTest::newRow("scatter loads full fidelity")
+        << int(ScatterPlot) << QList<KavoriId::Raw>{10} << QList<KavoriId::Raw>{10} << true;
+    QTest::newRow("histogram loads full fidelity")
+        << int(Histogram) << QList<KavoriId::Raw>{10} << QList<KavoriId::Raw>{10} << true;
 }
 
 void TestPlotChannelSettings::addChannel()
@@ -145,7 +148,8 @@ void TestPlotChannelSettings::colorPointsStaySorted()
     list = setColorPoint(list, 2, 2, 100, QStringLiteral("#ff0000"));
     list = setColorPoint(list, 2, 1, 50, QStringLiteral("#00ff00"));
     list = setColorPoint(list, 2, 0, 0, QStringLiteral("#0000ff"));
-    const PlotColorPointList filled{{0, QStringLiteral("#0000ff")}, {50, QStringLiteral("#00ff00")}, {100, QStringLiteral("#ff0000")}};
+    const PlotColorPointList filled{
+        {0, QStringLiteral("#0000ff")}, {50, QStringLiteral("#00ff00")}, {100, QStringLiteral("#ff0000")}};
     QCOMPARE(list[2].colorPoints, filled);
 
     list = setColorPoint(list, 2, 0, 75, QStringLiteral("#ffffff")); // moves between 50 and 100
@@ -154,9 +158,11 @@ void TestPlotChannelSettings::colorPointsStaySorted()
     QCOMPARE(list[2].colorPoints[2].value, 100.0);
     QCOMPARE(setColorPoint(list, 2, 3, 1, QString()), list);
 
-    list = setColorBands(list, 0, {QVariantMap{{"value", 9}, {"color", "#111111"}}, QVariantMap{{"value", "x"}},
-                                   QVariantMap{{"value", 3.5}, {"color", "#222222"}}});
-    QCOMPARE(list[0].colorPoints, (PlotColorPointList{{0, QString()}, {3.5, QStringLiteral("#222222")}, {9, QStringLiteral("#111111")}}));
+    list = setColorBands(list, 0,
+                         {QVariantMap{{"value", 9}, {"color", "#111111"}}, QVariantMap{{"value", "x"}},
+                          QVariantMap{{"value", 3.5}, {"color", "#222222"}}});
+    QCOMPARE(list[0].colorPoints,
+             (PlotColorPointList{{0, QString()}, {3.5, QStringLiteral("#222222")}, {9, QStringLiteral("#111111")}}));
 }
 
 void TestPlotChannelSettings::counts_data()
@@ -191,7 +197,8 @@ void TestPlotChannelSettings::fillRangeIncrement_data()
     QTest::addColumn<double>("increment");
     QTest::addColumn<QList<double>>("values");
 
-    QTest::newRow("0 to 100 by 10") << 0.0 << 100.0 << 10.0 << QList<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    QTest::newRow("0 to 100 by 10") << 0.0 << 100.0 << 10.0
+                                    << QList<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     QTest::newRow("3.5 truncated") << 0.0 << 5.0 << 2.0 << QList<double>{0, 2, 4};
     QTest::newRow("descending") << 10.0 << 0.0 << -5.0 << QList<double>{10, 5, 0};
     QTest::newRow("increment 0") << 0.0 << 5.0 << 0.0 << QList<double>{};

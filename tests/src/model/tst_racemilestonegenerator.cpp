@@ -174,9 +174,9 @@ private slots:
         QTest::addColumn<QList<double>>("startSeconds");
         const double nan = std::nan("");
         // Each movement that touches the line counts: the one ending on it and the one leaving it.
-        QTest::newRow("sample on a line") << QList<CarPathCoordinate>{sample(0, 0), sample(1, 0), sample(1.5, 0),
-                                                                      sample(2, 0), sample(3, 0)}
-                                          << QList<int>{0, 1, 2} << QList<double>{0, 2, 2};
+        QTest::newRow("sample on a line")
+            << QList<CarPathCoordinate>{sample(0, 0), sample(1, 0), sample(1.5, 0), sample(2, 0), sample(3, 0)}
+            << QList<int>{0, 1, 2} << QList<double>{0, 2, 2};
         QTest::newRow("along a line") << QList<CarPathCoordinate>{sample(1.5, -0.4), sample(1.5, 0.4)} << QList<int>{}
                                       << QList<double>{};
         QTest::newRow("no crossing") << QList<CarPathCoordinate>{sample(2, 0), sample(3, 0)} << QList<int>{}
@@ -282,12 +282,12 @@ private slots:
         QTest::addColumn<int>("sectorLines");
         QTest::addColumn<QList<int>>("sectorIndices");
         QTest::addColumn<QList<int>>("sectorLaps");
-        QTest::newRow("2, 3 and 2 splits") << QList<double>{10, 20, 30} << QList<double>{12, 14, 22, 24, 26, 32, 34}
-                                           << 4 << QList<int>{0, 1, 2, 0, 1, 2, 3, 0, 1, 2}
-                                           << QList<int>{1, 1, 1, 2, 2, 2, 2, 3, 3, 3};
-        QTest::newRow("five leading, N 3") << QList<double>{10, 20} << QList<double>{1, 2, 3, 4, 5, 12, 14} << 3
-                                           << QList<int>{1, 2, 2, 2, 2, 0, 1, 2, 0}
-                                           << QList<int>{0, 0, 0, 0, 0, 1, 1, 1, 2};
+        QTest::newRow("2, 3 and 2 splits")
+            << QList<double>{10, 20, 30} << QList<double>{12, 14, 22, 24, 26, 32, 34} << 4
+            << QList<int>{0, 1, 2, 0, 1, 2, 3, 0, 1, 2} << QList<int>{1, 1, 1, 2, 2, 2, 2, 3, 3, 3};
+        QTest::newRow("five leading, N 3")
+            << QList<double>{10, 20} << QList<double>{1, 2, 3, 4, 5, 12, 14} << 3
+            << QList<int>{1, 2, 2, 2, 2, 0, 1, 2, 0} << QList<int>{0, 0, 0, 0, 0, 1, 1, 1, 2};
         QTest::newRow("two leading, N 4") << QList<double>{10, 20} << QList<double>{1, 2, 12, 14, 16} << 4
                                           << QList<int>{2, 3, 0, 1, 2, 3, 0} << QList<int>{0, 0, 1, 1, 1, 1, 2};
         QTest::newRow("laps only") << QList<double>{10, 20} << QList<double>{} << 0 << QList<int>{} << QList<int>{};

@@ -27,9 +27,9 @@ TimeToDistanceConverter stopAndGo()
 {
     TimeToDistanceConverter converter;
     converter.setLogStartTime(0);
-    converter.buildFromSamples({{1 * kSecond, 36}, {2 * kSecond, 36}, {3 * kSecond, 0}, {4 * kSecond, qQNaN()},
-                                {5 * kSecond, 72}},
-                               6 * kSecond);
+    converter.buildFromSamples(
+        {{1 * kSecond, 36}, {2 * kSecond, 36}, {3 * kSecond, 0}, {4 * kSecond, qQNaN()}, {5 * kSecond, 72}},
+        6 * kSecond);
     return converter;
 }
 
@@ -147,8 +147,8 @@ void TestTimeToDistanceConverter::unusableSamples()
     converter.beginSweep();
     converter.addSpeedSample(1 * kSecond, 36);
     converter.addSpeedSample(0.5 * kSecond, 36); // backwards: skipped
-    converter.addSpeedSample(qQNaN(), 36);        // no time: skipped
-    converter.addSpeedSample(2 * kSecond, -5);    // no distance, but a point
+    converter.addSpeedSample(qQNaN(), 36); // no time: skipped
+    converter.addSpeedSample(2 * kSecond, -5); // no distance, but a point
     converter.addSpeedSample(3 * kSecond, 36);
     converter.finishAt(3 * kSecond);
     QCOMPARE(converter.points(), (DistanceTimePoints{{0, 0}, {10, kSecond}, {10, 2 * kSecond}, {20, 3 * kSecond}}));

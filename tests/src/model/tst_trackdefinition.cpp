@@ -44,15 +44,23 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("list");
         QTest::addColumn<bool>("isStart");
-        QTest::newRow("Start/Finish") << "Start/Finish" << "cornersAndStraights" << false;
-        QTest::newRow("S1") << "S1" << "cornersAndStraights" << false;
-        QTest::newRow("Split 2") << "Split 2" << "cornersAndStraights" << false;
-        QTest::newRow("Sector 3") << "Sector 3" << "sectors" << false;
-        QTest::newRow("TrackInner") << "TrackInner" << "trackInner" << false;
-        QTest::newRow("Track Inner") << "Track Inner" << "ignored" << false;
+        QTest::newRow("Start/Finish") << "Start/Finish"
+                                      << "cornersAndStraights" << false;
+        QTest::newRow("S1") << "S1"
+                            << "cornersAndStraights" << false;
+        QTest::newRow("Split 2") << "Split 2"
+                                 << "cornersAndStraights" << false;
+        QTest::newRow("Sector 3") << "Sector 3"
+                                  << "sectors" << false;
+        QTest::newRow("TrackInner") << "TrackInner"
+                                    << "trackInner" << false;
+        QTest::newRow("Track Inner") << "Track Inner"
+                                     << "ignored" << false;
         // Filed by its lower-cased name, and flagged the same way, so it starts laps.
-        QTest::newRow("Start") << "Start" << "startFinishLines" << true;
-        QTest::newRow("finish") << "finish" << "startFinishLines" << false;
+        QTest::newRow("Start") << "Start"
+                               << "startFinishLines" << true;
+        QTest::newRow("finish") << "finish"
+                                << "startFinishLines" << false;
     }
     void classifiesFeaturesByLowerCasedName()
     {
@@ -87,7 +95,8 @@ private slots:
         QTest::addColumn<bool>("isDefault");
         QTest::newRow("no header") << std::optional<QJsonObject>() << false << false << false;
         QTest::newRow("empty header") << std::optional<QJsonObject>(QJsonObject()) << true << false << false;
-        QTest::newRow("all set") << std::optional<QJsonObject>(QJsonObject{{"loop", false}, {"clockwise", true}, {"default", true}})
+        QTest::newRow("all set") << std::optional<QJsonObject>(
+            QJsonObject{{"loop", false}, {"clockwise", true}, {"default", true}})
                                  << false << true << true;
         QTest::newRow("wrong types take defaults")
             << std::optional<QJsonObject>(QJsonObject{{"loop", 0}, {"clockwise", "yes"}, {"default", 1}}) << true
@@ -199,7 +208,8 @@ private slots:
         QCOMPARE(finish.name, QStringLiteral("Finish"));
         QVERIFY(finish.isFinish && !finish.isStart);
         // A point without its altitude leaves the line incomplete: no name, no flag.
-        const TrackSector incomplete = trackSectorFromPointPair(QJsonArray{QJsonObject{{"lng", 1}, {"lat", 2}}, b}, false);
+        const TrackSector incomplete = trackSectorFromPointPair(QJsonArray{QJsonObject{{"lng", 1}, {"lat", 2}}, b},
+                                                                false);
         QVERIFY(incomplete.name.isEmpty());
         QVERIFY(!incomplete.isStart);
     }

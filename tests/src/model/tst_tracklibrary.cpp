@@ -189,7 +189,9 @@ private slots:
         QCOMPARE(preferredTrackIndex({tracks.first(), entry("d", 0, 0, true)}, nowhere), 1);
         // Equal distances: the earlier entry.
         QCOMPARE(preferredTrackIndex(tracks, TrackCoordinate(kLongitude, 0, kLatitude)), 0);
-        QCOMPARE(preferredTrackIndex({entry("none", NAN, NAN), tracks.first()}, TrackCoordinate(kLongitude, 0, kLatitude)), 1);
+        QCOMPARE(
+            preferredTrackIndex({entry("none", NAN, NAN), tracks.first()}, TrackCoordinate(kLongitude, 0, kLatitude)),
+            1);
     }
 };
 

@@ -79,18 +79,21 @@ void TestBuiltinKeyboardShortcuts::codesAndKeyTexts_data()
 
     QTest::newRow("plain F7") << "toggleFileManagementDraw" << int(Qt::Key_F7) << "F7"
                               << "Toggle the visibility of the file manager";
-    QTest::newRow("plain letter") << "toggleDualCursorMode" << int(Qt::Key_D) << "D" << "Toggle dual cursor mode";
-    QTest::newRow("page up") << "selectPreviousPage" << int(Qt::Key_PageUp) << "PgUp" << "Select Previous Page";
+    QTest::newRow("plain letter") << "toggleDualCursorMode" << int(Qt::Key_D) << "D"
+                                  << "Toggle dual cursor mode";
+    QTest::newRow("page up") << "selectPreviousPage" << int(Qt::Key_PageUp) << "PgUp"
+                             << "Select Previous Page";
     QTest::newRow("long description")
         << "setOffsetOfSelectedActiveSectionToCursor" << int(Qt::Key_Apostrophe) << "'"
         << "Single Cursor: Offset set to Cursor Value / Dual Cursor: Offset adjusted by difference";
     QTest::newRow("control page down") << "selectNextSubwindow" << int(Qt::ControlModifier | Qt::Key_PageDown)
-                                       << "Ctrl+PgDown" << "Select Next Subwindow";
+                                       << "Ctrl+PgDown"
+                                       << "Select Next Subwindow";
     QTest::newRow("control q") << "closeSelectedPage" << int(Qt::ControlModifier | Qt::Key_Q) << "Ctrl+Q"
                                << "Close Selected Page";
-    QTest::newRow("control shift q") << "closeAllPages"
-                                     << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Q)
-                                     << "Ctrl+Shift+Q" << "Close All Pages";
+    QTest::newRow("control shift q") << "closeAllPages" << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Q)
+                                     << "Ctrl+Shift+Q"
+                                     << "Close All Pages";
     QTest::newRow("grave accent, description as stored")
         << "toggleWorkspaceAuxPage" << int(Qt::ControlModifier | Qt::Key_QuoteLeft) << "Ctrl+`"
         << "Toggle Auxilary Page";

@@ -29,8 +29,9 @@ public:
                 [this](const QString &path, KavoriId::Raw id, double scale, double offset) {
                     events << QStringLiteral("edited %1 %2 %3 %4").arg(path).arg(id).arg(scale).arg(offset);
                 });
-        connect(model, &ChannelModsModel::notesEdited, this,
-                [this](const QString &path, const QString &notes) { events << QStringLiteral("notesEdited %1 %2").arg(path, notes); });
+        connect(model, &ChannelModsModel::notesEdited, this, [this](const QString &path, const QString &notes) {
+            events << QStringLiteral("notesEdited %1 %2").arg(path, notes);
+        });
     }
 
     QStringList take() { return std::exchange(events, {}); }
@@ -87,7 +88,8 @@ private:
 void TestChannelModsModel::init()
 {
     m_model = std::make_unique<ChannelModsModel>();
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_recorder = std::make_unique<Recorder>(m_model.get());
 }
 
@@ -139,7 +141,8 @@ void TestChannelModsModel::loaderSignalOrder()
     QCOMPARE(m_recorder->take(), (QStringList{"beginReset", "endReset"}));
 
     m_model->setLogChannels("/logs/b.klo", kIds, properties());
-    QCOMPARE(m_recorder->take(), (QStringList{"beginReset", "logPath", "overlayPath", "notesReady", "notes", "endReset"}));
+    QCOMPARE(m_recorder->take(),
+             (QStringList{"beginReset", "logPath", "overlayPath", "notesReady", "notes", "endReset"}));
     for (int row = 0; row < m_model->rowCount(); ++row)
         QVERIFY(!m_model->data(m_model->index(row), ChannelModsModel::ModifiedRole).toBool());
 

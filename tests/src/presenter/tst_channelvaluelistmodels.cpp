@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr KavoriId::Raw kOldNumbering = 1932;       // version bit clear
-constexpr KavoriId::Raw kNewNumbering = 16779148;   // version bit set
+constexpr KavoriId::Raw kOldNumbering = 1932; // version bit clear
+constexpr KavoriId::Raw kNewNumbering = 16779148; // version bit set
 constexpr KavoriId::Raw kBoost = 0x01000010;
 constexpr KavoriId::Raw kEvent = 0x20000001;
 constexpr KavoriId::Raw kPresentEvent = 0x20000002;
@@ -97,8 +97,8 @@ void TestChannelValueListModels::fill()
             {KavoriId(kBoost), properties("Boost", "kPa", 2, "boost")},
             {KavoriId(kPresentEvent), properties("Shift", "", 0)},
         });
-        emit model->allIdsChanged({KavoriId(kOldNumbering), KavoriId(kBoost), KavoriId(kEvent),
-                                   KavoriId(kNewNumbering), KavoriId(kPresentEvent)});
+        emit model->allIdsChanged({KavoriId(kOldNumbering), KavoriId(kBoost), KavoriId(kEvent), KavoriId(kNewNumbering),
+                                   KavoriId(kPresentEvent)});
         emit model->channelsWithAvailableDataInSelectedLogChanged({KavoriId(kBoost), KavoriId(kPresentEvent)});
         emit model->channelsWithAvailableDataInAtLeastOneLogChanged(
             {KavoriId(kOldNumbering), KavoriId(kNewNumbering), KavoriId(kBoost)});
@@ -115,11 +115,16 @@ void TestChannelValueListModels::listRoles_data()
     QTest::addColumn<bool>("presentInLog");
     QTest::addColumn<QString>("variableName");
     QTest::addColumn<bool>("event");
-    QTest::newRow("unnamed, old numbering") << 0 << "" << "" << uint(kOldNumbering) << false << "" << false;
-    QTest::newRow("named, present") << 1 << "Boost" << "kPa" << uint(kBoost) << true << "boost" << false;
-    QTest::newRow("event") << 2 << "" << "" << uint(kEvent) << false << "" << true;
-    QTest::newRow("unnamed, new numbering") << 3 << "" << "" << uint(kNewNumbering) << false << "" << false;
-    QTest::newRow("present event") << 4 << "Shift" << "" << uint(kPresentEvent) << true << "" << true;
+    QTest::newRow("unnamed, old numbering") << 0 << ""
+                                            << "" << uint(kOldNumbering) << false << "" << false;
+    QTest::newRow("named, present") << 1 << "Boost"
+                                    << "kPa" << uint(kBoost) << true << "boost" << false;
+    QTest::newRow("event") << 2 << ""
+                           << "" << uint(kEvent) << false << "" << true;
+    QTest::newRow("unnamed, new numbering") << 3 << ""
+                                            << "" << uint(kNewNumbering) << false << "" << false;
+    QTest::newRow("present event") << 4 << "Shift"
+                                   << "" << uint(kPresentEvent) << true << "" << true;
 }
 
 void TestChannelValueListModels::listRoles()
@@ -155,9 +160,12 @@ void TestChannelValueListModels::valueRoles_data()
     QTest::addColumn<QString>("units");
     QTest::addColumn<uint>("channelID");
     QTest::addColumn<QString>("formattedDelta");
-    QTest::newRow("old numbering is marked") << 0 << "1932 †" << "" << uint(kOldNumbering) << "0.000";
-    QTest::newRow("new numbering is not") << 1 << "16779148" << "" << uint(kNewNumbering) << "0.000";
-    QTest::newRow("named, two decimals") << 2 << "Boost" << "kPa" << uint(kBoost) << "0.00";
+    QTest::newRow("old numbering is marked") << 0 << "1932 †"
+                                             << "" << uint(kOldNumbering) << "0.000";
+    QTest::newRow("new numbering is not") << 1 << "16779148"
+                                          << "" << uint(kNewNumbering) << "0.000";
+    QTest::newRow("named, two decimals") << 2 << "Boost"
+                                         << "kPa" << uint(kBoost) << "0.00";
 }
 
 void TestChannelValueListModels::valueRoles()
@@ -192,10 +200,10 @@ void TestChannelValueListModels::formatting_data()
     QTest::addColumn<bool>("enumerated");
     QTest::addColumn<QStringList>("texts");
     const double nan = AnalysisTypes::kNaN;
-    QTest::newRow("two decimals, a lap without value") << QVariantList{12.3456, nan} << 2 << false
-                                                       << QStringList{"12.35", ""};
-    QTest::newRow("no decimals, no exponent") << QVariantList{1.0e7, -0.4} << 0 << false
-                                              << QStringList{"10000000", "-0"};
+    QTest::newRow("two decimals, a lap without value")
+        << QVariantList{12.3456, nan} << 2 << false << QStringList{"12.35", ""};
+    QTest::newRow("no decimals, no exponent")
+        << QVariantList{1.0e7, -0.4} << 0 << false << QStringList{"10000000", "-0"};
     QTest::newRow("enumerated: nearest integer, half away from zero")
         << QVariantList{1.5, -1.5, 0.49, nan} << 3 << true << QStringList{"Two", "Minus two", "Zero", ""};
     QTest::newRow("enumerated without a text") << QVariantList{7.0} << 3 << true << QStringList{""};
@@ -235,10 +243,10 @@ void TestChannelValueListModels::notifications_data()
     QTest::addColumn<QList<int>>("roles");
     QTest::newRow("list: properties") << false << QByteArray("channelPropertiesChanged") << false << QList<int>{};
     QTest::newRow("list: ids") << false << QByteArray("allIdsChanged") << true << QList<int>{};
-    QTest::newRow("list: selected log") << false << QByteArray("channelsWithAvailableDataInSelectedLogChanged")
-                                        << false << QList<int>{259};
-    QTest::newRow("values: measurements") << true << QByteArray("cursorMeasurementsChanged") << false
-                                          << QList<int>{257, 260, 261, 262};
+    QTest::newRow("list: selected log") << false << QByteArray("channelsWithAvailableDataInSelectedLogChanged") << false
+                                        << QList<int>{259};
+    QTest::newRow("values: measurements")
+        << true << QByteArray("cursorMeasurementsChanged") << false << QList<int>{257, 260, 261, 262};
     QTest::newRow("values: properties") << true << QByteArray("channelPropertiesChanged") << false << QList<int>{};
     QTest::newRow("values: ids") << true << QByteArray("channelsWithAvailableDataInAtLeastOneLogChanged") << true
                                  << QList<int>{};

@@ -57,7 +57,8 @@ void TestHistogramSettings::defaultJson()
         "binMax": 100, "binWidth": 5, "binLabelMode": 1, "labelEveryBins": 5, "gatingEnabled": false,
         "gatingChannelId": 0, "hiLoBoundary": 10, "bumpPositive": true, "yAutoScale": false, "yScale": 25,
         "overlaysAffectScale": true, "drawStyle": 0, "tileMode": 1, "tileColumnsAuto": true, "tileColumns": 2,
-        "showOverlays": true, "showLegend": true, "showCaption": false, "caption": "Histogram"})").object();
+        "showOverlays": true, "showLegend": true, "showCaption": false, "caption": "Histogram"})")
+                                     .object();
     QCOMPARE(settings.toJson(), expected);
     QCOMPARE(settings.toJson().size(), 19);
 }
@@ -70,12 +71,12 @@ void TestHistogramSettings::fromJson_data()
     QTest::addColumn<QVariant>("value");
 
     QTest::newRow("empty object") << QByteArray("{}") << QStringList{} << QByteArray("binWidth") << QVariant(5.0);
-    QTest::newRow("one double") << QByteArray(R"({"binWidth": 2.5})") << QStringList{"binWidthx1"} << QByteArray("binWidth")
-                                << QVariant(2.5);
+    QTest::newRow("one double") << QByteArray(R"({"binWidth": 2.5})") << QStringList{"binWidthx1"}
+                                << QByteArray("binWidth") << QVariant(2.5);
     QTest::newRow("same values") << QByteArray(R"({"binMax": 100, "showLegend": true, "caption": "Histogram"})")
                                  << QStringList{} << QByteArray("binMax") << QVariant(100.0);
-    QTest::newRow("fractional int") << QByteArray(R"({"tileColumns": 2.5})") << QStringList{} << QByteArray("tileColumns")
-                                    << QVariant(2);
+    QTest::newRow("fractional int") << QByteArray(R"({"tileColumns": 2.5})") << QStringList{}
+                                    << QByteArray("tileColumns") << QVariant(2);
     QTest::newRow("int as text") << QByteArray(R"({"tileColumns": "3"})") << QStringList{} << QByteArray("tileColumns")
                                  << QVariant(2);
     QTest::newRow("whole int") << QByteArray(R"({"tileColumns": 4})") << QStringList{"tileColumnsx1"}
@@ -84,8 +85,8 @@ void TestHistogramSettings::fromJson_data()
                                     << QVariant(true);
     QTest::newRow("double as text") << QByteArray(R"({"yScale": "40"})") << QStringList{} << QByteArray("yScale")
                                     << QVariant(25.0);
-    QTest::newRow("caption not a string") << QByteArray(R"({"caption": 7})") << QStringList{"captionx1"}
-                                          << QByteArray("caption") << QVariant(QString());
+    QTest::newRow("caption not a string")
+        << QByteArray(R"({"caption": 7})") << QStringList{"captionx1"} << QByteArray("caption") << QVariant(QString());
     QTest::newRow("no caption keeps it") << QByteArray(R"({"binMax": 60})") << QStringList{"binMaxx1"}
                                          << QByteArray("caption") << QVariant("Histogram");
 }

@@ -78,7 +78,10 @@ public slots:
     void flushPendingCursor() { record("flushPendingCursor()"); }
     void moveCursorByDataXDelta(double delta) { record("moveCursor(" + number(delta) + ")"); }
     void panVisibleWindowRelative(double f) { record("pan(" + number(f) + ")"); }
-    void zoomVisibleWindowAboutDataX(double factor, double x) { record("zoom(" + number(factor) + "," + number(x) + ")"); }
+    void zoomVisibleWindowAboutDataX(double factor, double x)
+    {
+        record("zoom(" + number(factor) + "," + number(x) + ")");
+    }
 };
 
 class FakeSummary : public CallLog
@@ -149,7 +152,7 @@ class QmlKeyEvent : public QObject
     Q_PROPERTY(bool isAutoRepeat MEMBER isAutoRepeat CONSTANT)
 
 public:
-    QmlKeyEvent(int k, int m, bool repeat) : key(k), modifiers(m), isAutoRepeat(repeat) {}
+    QmlKeyEvent(int k, int m, bool repeat) : key(k), modifiers(m), isAutoRepeat(repeat) { }
     int key;
     int modifiers;
     bool isAutoRepeat;
@@ -202,8 +205,8 @@ void TestKeyboardDispatch::init()
     m_logsData.dualCursorMode = false;
     m_shortcuts = std::make_unique<DataViewShortcuts>();
     m_handler = std::make_unique<KeyboardHandler>();
-    for (KeyboardTargets *t : {static_cast<KeyboardTargets *>(m_shortcuts.get()),
-                               static_cast<KeyboardTargets *>(m_handler.get())}) {
+    for (KeyboardTargets *t :
+         {static_cast<KeyboardTargets *>(m_shortcuts.get()), static_cast<KeyboardTargets *>(m_handler.get())}) {
         t->set_shortcuts(builtinShortcutMap());
         t->set_logsDataPresenter(&m_logsData);
         t->set_logsSummaryPresenter(&m_summary);
@@ -238,19 +241,19 @@ void TestKeyboardDispatch::shortcutTable_data()
     QTest::newRow("F6 maths setup") << int(Qt::Key_F6) << 0 << QStringList() << "mathChannelSetupRequested";
     QTest::newRow("D dual cursor") << int(Qt::Key_D) << 0 << QStringList{"toggleDualCursorMode()"} << "";
     QTest::newRow("S swap cursors") << int(Qt::Key_S) << 0 << QStringList{"swapPrimaryAndSecondaryCursors()"} << "";
-    QTest::newRow("B secondary to primary") << int(Qt::Key_B) << 0 << QStringList{"moveSecondaryCursorToPrimary()"}
-                                            << "";
+    QTest::newRow("B secondary to primary")
+        << int(Qt::Key_B) << 0 << QStringList{"moveSecondaryCursorToPrimary()"} << "";
     QTest::newRow("PgUp page") << int(Qt::Key_PageUp) << 0 << QStringList{"selectPreviousPage()"} << "";
     QTest::newRow("PgDown page") << int(Qt::Key_PageDown) << 0 << QStringList{"selectNextPage()"} << "";
     QTest::newRow("Ctrl+PgUp subwindow") << int(Qt::Key_PageUp) << ctrl << QStringList{"selectPreviousSubwindow()"}
                                          << "";
-    QTest::newRow("Ctrl+PgDown subwindow") << int(Qt::Key_PageDown) << ctrl << QStringList{"selectNextSubwindow()"}
-                                           << "";
+    QTest::newRow("Ctrl+PgDown subwindow")
+        << int(Qt::Key_PageDown) << ctrl << QStringList{"selectNextSubwindow()"} << "";
     QTest::newRow("Ctrl+P page search") << int(Qt::Key_P) << ctrl << QStringList() << "pageSearchRequested";
     QTest::newRow("Ctrl+W workspace search") << int(Qt::Key_W) << ctrl << QStringList() << "workspaceSearchRequested";
     QTest::newRow("Ctrl+Q close page") << int(Qt::Key_Q) << ctrl << QStringList{"closeSelectedPage()"} << "";
-    QTest::newRow("Ctrl+Shift+Q close all") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                            << QStringList{"closeAllPages()"} << "";
+    QTest::newRow("Ctrl+Shift+Q close all")
+        << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::ShiftModifier) << QStringList{"closeAllPages()"} << "";
     QTest::newRow("] next section") << int(Qt::Key_BracketRight) << 0 << QStringList{"selectNextSection()"} << "";
     QTest::newRow("[ previous section") << int(Qt::Key_BracketLeft) << 0 << QStringList{"selectPreviousSection()"}
                                         << "";
@@ -322,24 +325,24 @@ void TestKeyboardDispatch::tap_data()
     const QStringList arrowEnd = QStringList{"sustained(false)"} + end;
     QTest::newRow("Up zooms in") << int(Qt::Key_Up) << 0 << sustain + QStringList{"zoom(0.98,10)"} + arrowEnd;
     QTest::newRow("Down zooms out") << int(Qt::Key_Down) << 0 << sustain + QStringList{"zoom(1.02,10)"} + arrowEnd;
-    QTest::newRow("Ctrl+Up boosted zoom") << int(Qt::Key_Up) << int(Qt::ControlModifier)
-                                          << sustain + QStringList{"zoom(0.94,10)"} + arrowEnd;
+    QTest::newRow("Ctrl+Up boosted zoom")
+        << int(Qt::Key_Up) << int(Qt::ControlModifier) << sustain + QStringList{"zoom(0.94,10)"} + arrowEnd;
     QTest::newRow("Shift+Left pans") << int(Qt::Key_Left) << int(Qt::ShiftModifier)
                                      << sustain + QStringList{"pan(-0.001)"} + arrowEnd;
     QTest::newRow("Shift+Right pans") << int(Qt::Key_Right) << int(Qt::ShiftModifier)
                                       << sustain + QStringList{"pan(0.001)"} + arrowEnd;
     QTest::newRow("Ctrl+Shift+Right boosted pan") << int(Qt::Key_Right) << int(Qt::ControlModifier | Qt::ShiftModifier)
                                                   << sustain + QStringList{"pan(0.004)"} + arrowEnd;
-    QTest::newRow("Left moves cursor a pixel") << int(Qt::Key_Left) << 0
-                                               << sustain + QStringList{"moveCursor(-0.5)"} + arrowEnd;
-    QTest::newRow("Right moves cursor a pixel") << int(Qt::Key_Right) << 0
-                                                << sustain + QStringList{"moveCursor(0.5)"} + arrowEnd;
+    QTest::newRow("Left moves cursor a pixel")
+        << int(Qt::Key_Left) << 0 << sustain + QStringList{"moveCursor(-0.5)"} + arrowEnd;
+    QTest::newRow("Right moves cursor a pixel")
+        << int(Qt::Key_Right) << 0 << sustain + QStringList{"moveCursor(0.5)"} + arrowEnd;
     QTest::newRow("period nudges offset") << int(Qt::Key_Period) << 0 << QStringList{"adjust(2,0.1)"} + end;
     QTest::newRow("comma nudges back") << int(Qt::Key_Comma) << 0 << QStringList{"adjust(2,-0.1)"} + end;
-    QTest::newRow("Ctrl+period fast nudge") << int(Qt::Key_Period) << int(Qt::ControlModifier)
-                                            << QStringList{"adjust(2,0.4)"} + end;
-    QTest::newRow("Ctrl+comma fast nudge") << int(Qt::Key_Comma) << int(Qt::ControlModifier)
-                                           << QStringList{"adjust(2,-0.4)"} + end;
+    QTest::newRow("Ctrl+period fast nudge")
+        << int(Qt::Key_Period) << int(Qt::ControlModifier) << QStringList{"adjust(2,0.4)"} + end;
+    QTest::newRow("Ctrl+comma fast nudge")
+        << int(Qt::Key_Comma) << int(Qt::ControlModifier) << QStringList{"adjust(2,-0.4)"} + end;
     QTest::newRow("other key only flushes") << int(Qt::Key_X) << 0 << end;
 }
 
@@ -405,8 +408,9 @@ void TestKeyboardDispatch::cursorStepGrowsWithSpeed()
     m_handler->step(0.03); // enters scrolling: moves by one pixel step at the initial speed
     m_handler->step(0.005);
     m_handler->step(0.005);
-    QCOMPARE(m_logsData.calls, (QStringList{"sustained(true)", "moveCursor(0.5)", "moveCursor(0.5)",
-                                            "moveCursor(0.55)", "moveCursor(0.6)"}));
+    QCOMPARE(
+        m_logsData.calls,
+        (QStringList{"sustained(true)", "moveCursor(0.5)", "moveCursor(0.5)", "moveCursor(0.55)", "moveCursor(0.6)"}));
 }
 
 void TestKeyboardDispatch::releaseOfOtherKeyKeepsNavigating()

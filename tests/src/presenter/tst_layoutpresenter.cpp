@@ -19,9 +19,10 @@ namespace {
 
 QJsonObject leafPage(const QJsonArray &channels = {})
 {
-    return QJsonObject{{"name", "ignored"},
-                       {"rootPresenter", QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false},
-                                                     {"channelSettings", channels}}}};
+    return QJsonObject{
+        {"name", "ignored"},
+        {"rootPresenter",
+         QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false}, {"channelSettings", channels}}}};
 }
 
 QJsonObject channel(int id, bool full)
@@ -226,7 +227,8 @@ void TestLayoutPresenter::readingRaisesNoLayoutStateChanged()
     writePage("A");
     Window w(m_settings.get());
     QSignalSpy state(w.layout.get(), &LayoutPresenter::layoutStateChanged);
-    QVERIFY(w.layout->applyLayoutJson(layoutDoc({sub({}), sub({"A"})}, {{"layoutMode", 2}, {"horisontalSplitRatio", 0.7}})));
+    QVERIFY(w.layout->applyLayoutJson(
+        layoutDoc({sub({}), sub({"A"})}, {{"layoutMode", 2}, {"horisontalSplitRatio", 0.7}})));
     QCOMPARE(w.tabs(1), QStringList{"A"});
     QCOMPARE(w.layout->layoutMode(), 2);
     QCOMPARE(state.size(), 0);
@@ -291,7 +293,8 @@ void TestLayoutPresenter::versionThreeSelectsLastPages()
     for (const char *name : {"A", "B", "C"})
         writePage(name);
     Window w(m_settings.get());
-    const QJsonObject doc{{"object", "LayoutPresenter"}, {"version", 3},
+    const QJsonObject doc{{"object", "LayoutPresenter"},
+                          {"version", 3},
                           {"subwindows", QJsonArray{QJsonArray{}, QJsonArray{"A", "B"}, QJsonArray{"C", "Gone"}}}};
     QVERIFY(w.layout->readLayoutJson(doc));
     QCOMPARE(w.tabs(1), (QStringList{"A", "B"}));
@@ -304,8 +307,10 @@ void TestLayoutPresenter::missingKeysTakeReaderDefaults()
 {
     Window w(m_settings.get());
     LayoutPresenter &l = *w.layout;
-    QVERIFY(l.readLayoutJson(layoutDoc({}, {{"floatingGauges", QJsonArray{QJsonObject{{"channelId", 4}}}},
-                                            {"showLaps", false}, {"selectedSubWindowIndex", 2}})));
+    QVERIFY(l.readLayoutJson(layoutDoc({},
+                                       {{"floatingGauges", QJsonArray{QJsonObject{{"channelId", 4}}}},
+                                        {"showLaps", false},
+                                        {"selectedSubWindowIndex", 2}})));
     QCOMPARE(l.floatingGauges().size(), 1);
     QVERIFY(l.readLayoutJson(layoutDoc({})));
     QVERIFY(l.showLaps());
@@ -400,10 +405,10 @@ void TestLayoutPresenter::channelSets()
     m_settings->set_navigatorChannelId(0);
     Window w(m_settings.get());
     LayoutPresenter &l = *w.layout;
-    QVERIFY(l.readLayoutJson(layoutDoc({sub({}), sub({"One"}), sub({"Two"}), sub({}), sub({"Hidden"})},
-                                       {{"layoutMode", 2},
-                                        {"floatingGauges", QJsonArray{QJsonObject{{"channelId", 0}},
-                                                                      QJsonObject{{"secondaryChannelId", 3}}}}})));
+    QVERIFY(l.readLayoutJson(layoutDoc(
+        {sub({}), sub({"One"}), sub({"Two"}), sub({}), sub({"Hidden"})},
+        {{"layoutMode", 2},
+         {"floatingGauges", QJsonArray{QJsonObject{{"channelId", 0}}, QJsonObject{{"secondaryChannelId", 3}}}}})));
     QCOMPARE(l.normalFidelityPlottedChannelIds(), (QList<KavoriId>{KavoriId(3), KavoriId(5), KavoriId(6)}));
     QCOMPARE(l.fullFidelityPlottedChannelIds(), QList<KavoriId>{KavoriId(5)});
     QSignalSpy normal(&l, &LayoutPresenter::normalFidelityPlottedChannelIdsChanged);
@@ -428,13 +433,20 @@ void TestLayoutPresenter::cleanPageFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::newRow("plain") << "Laps" << "Laps.klp";
-    QTest::newRow("every cleaned character") << "Lap (1) v2.5/B*" << "Lap 1 v25B.klp";
-    QTest::newRow("dollar") << "$Cost" << "Cost.klp";
-    QTest::newRow("backslash stays") << "a\\b" << "a\\b.klp";
-    QTest::newRow("extension cleaned") << "Laps.klp" << "Lapsklp.klp";
-    QTest::newRow("parent folder") << ".." << ".klp";
-    QTest::newRow("climbing path") << "../../x" << "x.klp";
+    QTest::newRow("plain") << "Laps"
+                           << "Laps.klp";
+    QTest::newRow("every cleaned character") << "Lap (1) v2.5/B*"
+                                             << "Lap 1 v25B.klp";
+    QTest::newRow("dollar") << "$Cost"
+                            << "Cost.klp";
+    QTest::newRow("backslash stays") << "a\\b"
+                                     << "a\\b.klp";
+    QTest::newRow("extension cleaned") << "Laps.klp"
+                                       << "Lapsklp.klp";
+    QTest::newRow("parent folder") << ".."
+                                   << ".klp";
+    QTest::newRow("climbing path") << "../../x"
+                                   << "x.klp";
 }
 
 void TestLayoutPresenter::cleanPageFileName()
@@ -564,7 +576,8 @@ void TestLayoutPresenter::deletePageFile()
     MessageCatcher messages;
     w.layout->deletePageFile("Unloaded");
     QVERIFY(!QFile::exists(m_folders->pages() + "/Unloaded.klp"));
-    QCOMPARE(messages.messages(), QStringList{"info: failed to find page :  \"" + m_folders->pages() + "/Unloaded.klp\""});
+    QCOMPARE(messages.messages(),
+             QStringList{"info: failed to find page :  \"" + m_folders->pages() + "/Unloaded.klp\""});
 }
 
 void TestLayoutPresenter::changeRootFolderEmptySelectsDefault()

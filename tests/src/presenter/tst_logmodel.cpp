@@ -30,11 +30,9 @@ LogFileSummary summary(int laps)
 struct ListSignals
 {
     explicit ListSignals(QAbstractItemModel *model)
-        : resets(model, &QAbstractItemModel::modelReset),
-          inserts(model, &QAbstractItemModel::rowsInserted),
+        : resets(model, &QAbstractItemModel::modelReset), inserts(model, &QAbstractItemModel::rowsInserted),
           changes(model, &QAbstractItemModel::dataChanged)
-    {
-    }
+    { }
 
     QList<int> changedRows()
     {

@@ -1,9 +1,9 @@
 #include "channelmanager.h"
-#include "src/service/support/channelsfixture.h"
 #include "logsdatamodeldouble.h"
 #include "logsdatapresenter.h"
 #include "manualtime.h"
 #include "settingspresenter.h"
+#include "src/service/support/channelsfixture.h"
 #include "toastmanager.h"
 
 #include <QAbstractItemModelTester>
@@ -42,8 +42,8 @@ QtMessageHandler g_previousHandler = nullptr;
 void failOnRefusals(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.contains(QLatin1String("No such method")) || message.contains(QLatin1String("Cannot queue arguments"))
-        || message.contains(QLatin1String("QObject::connect")) || message.contains(QLatin1String("unregistered datatype"))
-        || type == QtCriticalMsg)
+        || message.contains(QLatin1String("QObject::connect"))
+        || message.contains(QLatin1String("unregistered datatype")) || type == QtCriticalMsg)
         g_faults.append(message);
     if (type == QtWarningMsg)
         g_warnings.append(QString::fromLatin1(context.category) + QLatin1Char(' ') + message);
@@ -302,7 +302,8 @@ void TestLogsDataPresenter::setters_data()
     QTest::newRow("trackMapShortListIndex") << QByteArray("trackMapShortListIndex") << QVariant(1);
     QTest::newRow("normalFidelityIds") << QByteArray("normalFidelityIds")
                                        << QVariant::fromValue(QList<KavoriId>{KavoriId(3), KavoriId(7)});
-    QTest::newRow("fullFidelityIds") << QByteArray("fullFidelityIds") << QVariant::fromValue(QList<KavoriId>{KavoriId(9)});
+    QTest::newRow("fullFidelityIds") << QByteArray("fullFidelityIds")
+                                     << QVariant::fromValue(QList<KavoriId>{KavoriId(9)});
     QTest::newRow("eventIds") << QByteArray("eventIds") << QVariant::fromValue(QList<KavoriId>{KavoriId(0x20000001)});
     QTest::newRow("playingLog") << QByteArray("playingLog") << QVariant(true);
     QTest::newRow("rootUrl") << QByteArray("rootUrl") << QVariant(QUrl::fromLocalFile(QDir::tempPath()));
@@ -312,7 +313,8 @@ void TestLogsDataPresenter::setters()
 {
     QFETCH(QByteArray, property);
     QFETCH(QVariant, value);
-    const QMetaProperty meta = m_presenter->metaObject()->property(m_presenter->metaObject()->indexOfProperty(property));
+    const QMetaProperty meta = m_presenter->metaObject()->property(
+        m_presenter->metaObject()->indexOfProperty(property));
     QVERIFY(meta.isWritable());
     QSignalSpy changed(m_presenter.get(), meta.notifySignal());
     QVERIFY(meta.write(m_presenter.get(), value));
@@ -464,9 +466,9 @@ void TestLogsDataPresenter::callsReachTheWorker_data()
     QTest::newRow("fullFidelityIds") << int(Action::FullFidelityIds) << QByteArray("set_fullFidelityIds")
                                      << QByteArrayList{"QList<KavoriId>"}
                                      << QVariantList{QVariant::fromValue(QList<KavoriId>{KavoriId(5)})};
-    QTest::newRow("trackMapShortListIndex") << int(Action::TrackIndex)
-                                            << QByteArray("pickFinalTrackMapFromTrackMapShortList")
-                                            << QByteArrayList{"int"} << QVariantList{3};
+    QTest::newRow("trackMapShortListIndex")
+        << int(Action::TrackIndex) << QByteArray("pickFinalTrackMapFromTrackMapShortList") << QByteArrayList{"int"}
+        << QVariantList{3};
     QTest::newRow("circuit speed") << int(Action::CircuitSpeed) << QByteArray("switchCircuitSpeedChannel")
                                    << QByteArrayList{"KavoriId::Raw"} << QVariantList{raw(77)};
     QTest::newRow("drag speed") << int(Action::DragSpeed) << QByteArray("switchDragSpeedChannel")
@@ -486,21 +488,38 @@ void TestLogsDataPresenter::callsReachTheWorker()
     QFETCH(QVariantList, values);
     // The settings store outlives a run; start each setting from another value so it changes.
     switch (Action(action)) {
-    case Action::CircuitSpeed: m_settings->set_circuitSpeedChannelId(0); break;
-    case Action::DragSpeed: m_settings->set_dragSpeedChannelId(0); break;
-    case Action::DragTrigger: m_settings->set_dragEventTriggerChannelId(0); break;
-    case Action::XAxisModeSetting: m_settings->set_xAxisMode(XAxis::Time); break;
-    default: break;
+    case Action::CircuitSpeed:
+        m_settings->set_circuitSpeedChannelId(0);
+        break;
+    case Action::DragSpeed:
+        m_settings->set_dragSpeedChannelId(0);
+        break;
+    case Action::DragTrigger:
+        m_settings->set_dragEventTriggerChannelId(0);
+        break;
+    case Action::XAxisModeSetting:
+        m_settings->set_xAxisMode(XAxis::Time);
+        break;
+    default:
+        break;
     }
     syncCalls();
     m_worker->model()->clearCalls();
     const QString local = QDir::tempPath() + QStringLiteral("/a b.klo");
     SessionConstantsModel *constants = m_presenter->sessionConstantsModel();
     switch (Action(action)) {
-    case Action::OpenUrl: m_presenter->openFile(QUrl::fromLocalFile(local).toString()); break;
-    case Action::OpenPath: m_presenter->openFile(QStringLiteral("relative/x.klo")); break;
-    case Action::Close: m_presenter->closeFile(); break;
-    case Action::SetOverride: constants->setOverride(12, 2.5); break;
+    case Action::OpenUrl:
+        m_presenter->openFile(QUrl::fromLocalFile(local).toString());
+        break;
+    case Action::OpenPath:
+        m_presenter->openFile(QStringLiteral("relative/x.klo"));
+        break;
+    case Action::Close:
+        m_presenter->closeFile();
+        break;
+    case Action::SetOverride:
+        constants->setOverride(12, 2.5);
+        break;
     case Action::ClearOverride:
         constants->setOverride(12, 2.5);
         syncCalls();
@@ -513,19 +532,45 @@ void TestLogsDataPresenter::callsReachTheWorker()
         m_worker->model()->clearCalls();
         constants->clearAllOverrides();
         break;
-    case Action::OpenChannelMods: m_presenter->openChannelMods(QStringLiteral("/logs/a.klo")); break;
-    case Action::SetChannelOverlay: m_presenter->setChannelOverlay(QStringLiteral("/logs/a.klo"), 0x10000005, 2.0, -1.5); break;
-    case Action::SetLogNotes: m_presenter->setLogNotes(QStringLiteral("/logs/a.klo"), QStringLiteral("wet")); break;
-    case Action::SwitchMode: m_presenter->switchCircuitOrDragMode(CircuitOrDrag::ForcedDrag); break;
-    case Action::ImportTrack: m_presenter->importTrackFile(QUrl(QStringLiteral("https://example.invalid/t.geojson"))); break;
-    case Action::SelectSection: m_presenter->set_selectedSection(2); break;
-    case Action::NormalFidelityIds: m_presenter->set_normalFidelityIds({KavoriId(4)}); break;
-    case Action::FullFidelityIds: m_presenter->set_fullFidelityIds({KavoriId(5)}); break;
-    case Action::TrackIndex: m_presenter->set_trackMapShortListIndex(3); break;
-    case Action::CircuitSpeed: m_settings->set_circuitSpeedChannelId(77); break;
-    case Action::DragSpeed: m_settings->set_dragSpeedChannelId(78); break;
-    case Action::DragTrigger: m_settings->set_dragEventTriggerChannelId(79); break;
-    case Action::XAxisModeSetting: m_settings->set_xAxisMode(XAxis::Distance); break;
+    case Action::OpenChannelMods:
+        m_presenter->openChannelMods(QStringLiteral("/logs/a.klo"));
+        break;
+    case Action::SetChannelOverlay:
+        m_presenter->setChannelOverlay(QStringLiteral("/logs/a.klo"), 0x10000005, 2.0, -1.5);
+        break;
+    case Action::SetLogNotes:
+        m_presenter->setLogNotes(QStringLiteral("/logs/a.klo"), QStringLiteral("wet"));
+        break;
+    case Action::SwitchMode:
+        m_presenter->switchCircuitOrDragMode(CircuitOrDrag::ForcedDrag);
+        break;
+    case Action::ImportTrack:
+        m_presenter->importTrackFile(QUrl(QStringLiteral("https://example.invalid/t.geojson")));
+        break;
+    case Action::SelectSection:
+        m_presenter->set_selectedSection(2);
+        break;
+    case Action::NormalFidelityIds:
+        m_presenter->set_normalFidelityIds({KavoriId(4)});
+        break;
+    case Action::FullFidelityIds:
+        m_presenter->set_fullFidelityIds({KavoriId(5)});
+        break;
+    case Action::TrackIndex:
+        m_presenter->set_trackMapShortListIndex(3);
+        break;
+    case Action::CircuitSpeed:
+        m_settings->set_circuitSpeedChannelId(77);
+        break;
+    case Action::DragSpeed:
+        m_settings->set_dragSpeedChannelId(78);
+        break;
+    case Action::DragTrigger:
+        m_settings->set_dragEventTriggerChannelId(79);
+        break;
+    case Action::XAxisModeSetting:
+        m_settings->set_xAxisMode(XAxis::Distance);
+        break;
     }
     syncCalls();
     const QList<RecordedCall> calls = m_worker->model()->callsNamed(slot);
@@ -597,9 +642,8 @@ void TestLogsDataPresenter::sections()
     // Something shown before, so that clearing is seen too.
     const QString z = QStringLiteral("/logs/z.klo");
     report([z](LogsDataModelDouble *m) {
-        emit m->fileSummariesChanged({log(z, {lap(z, 0, "Z1", true, 0), lap(z, 1, "Z2", false, 1),
-                                              lap(z, 2, "Z3", false, 2)})},
-                                     {}, {});
+        emit m->fileSummariesChanged(
+            {log(z, {lap(z, 0, "Z1", true, 0), lap(z, 1, "Z2", false, 1), lap(z, 2, "Z3", false, 2)})}, {}, {});
     });
     LapIDToInt markers;
     for (const LogFileSummary &summary : summaries) {
@@ -622,12 +666,12 @@ void TestLogsDataPresenter::openAnnouncement_data()
 {
     QTest::addColumn<QList<QStringList>>("reports");
     QTest::addColumn<QStringList>("toasts");
-    QTest::newRow("one log, reported twice") << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo"}}
-                                             << QStringList{"Opened: a.klo"};
-    QTest::newRow("closed and opened again") << QList<QStringList>{{"/l/a.klo"}, {}, {"/l/a.klo"}}
-                                             << QStringList{"Opened: a.klo", "Opened: a.klo"};
-    QTest::newRow("one name in two folders") << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo", "/m/a.klo"}}
-                                             << QStringList{"Opened: a.klo", "Opened: a.klo"};
+    QTest::newRow("one log, reported twice")
+        << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo"}} << QStringList{"Opened: a.klo"};
+    QTest::newRow("closed and opened again")
+        << QList<QStringList>{{"/l/a.klo"}, {}, {"/l/a.klo"}} << QStringList{"Opened: a.klo", "Opened: a.klo"};
+    QTest::newRow("one name in two folders")
+        << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo", "/m/a.klo"}} << QStringList{"Opened: a.klo", "Opened: a.klo"};
     QTest::newRow("a second log") << QList<QStringList>{{"/l/a.klo"}, {"/l/a.klo", "/l/b.klo"}}
                                   << QStringList{"Opened: a.klo", "Opened: b.klo"};
 }
@@ -700,8 +744,9 @@ void TestLogsDataPresenter::distanceWarning()
     for (const Toast &toast : std::as_const(m_toasts)) {
         if (toast.message.startsWith(QLatin1String("Opened:")))
             continue;
-        QCOMPARE(toast.message, QStringLiteral("Distance mode: speed channel has no data in this log. Check the speed "
-                                               "channel setting in Settings."));
+        QCOMPARE(toast.message,
+                 QStringLiteral("Distance mode: speed channel has no data in this log. Check the speed "
+                                "channel setting in Settings."));
         QCOMPARE(toast.type, int(ToastManager::Error));
         QCOMPARE(toast.durationMs, 8000);
         ++shown;
@@ -848,7 +893,8 @@ void TestLogsDataPresenter::snapshotAcceptance_data()
     QTest::newRow("nothing asked: any answer") << false << QString() << QStringLiteral("/l/a.klo") << true;
     QTest::newRow("empty asked: the current log") << true << QString() << QStringLiteral("/l/a.klo") << true;
     QTest::newRow("the log asked for") << true << QStringLiteral("/l/a.klo") << QStringLiteral("/l/a.klo") << true;
-    QTest::newRow("the same file, relative") << true << QStringLiteral("a.klo") << here + QStringLiteral("/a.klo") << true;
+    QTest::newRow("the same file, relative")
+        << true << QStringLiteral("a.klo") << here + QStringLiteral("/a.klo") << true;
     QTest::newRow("another log") << true << QStringLiteral("/l/a.klo") << QStringLiteral("/l/b.klo") << false;
 }
 
@@ -868,9 +914,12 @@ void TestLogsDataPresenter::snapshotAcceptance()
         {QStringLiteral("path"), QStringLiteral("/l/a.kloy")},
         {QStringLiteral("notes"), QStringLiteral("dry")},
         {QStringLiteral("channels"),
-         QVariantMap{{QStringLiteral("3"), QVariantMap{{QStringLiteral("scale"), 2.0}, {QStringLiteral("offset"), 1.0}}}}},
+         QVariantMap{
+             {QStringLiteral("3"), QVariantMap{{QStringLiteral("scale"), 2.0}, {QStringLiteral("offset"), 1.0}}}}},
     };
-    report([answeredPath, snapshot](LogsDataModelDouble *m) { emit m->channelOverlaySnapshotReady(answeredPath, snapshot); });
+    report([answeredPath, snapshot](LogsDataModelDouble *m) {
+        emit m->channelOverlaySnapshotReady(answeredPath, snapshot);
+    });
     ChannelModsModel *mods = m_presenter->channelModsModel();
     QCOMPARE(mods->notesReady(), accepted);
     QCOMPARE(mods->notes(), accepted ? QStringLiteral("dry") : QString());
@@ -889,7 +938,9 @@ void TestLogsDataPresenter::openChannelModsChoosesChannels()
     m_presenter->openChannelMods(QStringLiteral("/l/a.klo"));
     QCOMPARE(mods->rowCount(), 0); // no channel lists yet
     QCOMPARE(m_presenter->channelModsPath(), QStringLiteral("/l/a.klo"));
-    report([](LogsDataModelDouble *m) { emit m->channelsWithAvailableDataInAtLeastOneLogChanged({KavoriId(3), KavoriId(4)}); });
+    report([](LogsDataModelDouble *m) {
+        emit m->channelsWithAvailableDataInAtLeastOneLogChanged({KavoriId(3), KavoriId(4)});
+    });
     m_presenter->openChannelMods(QStringLiteral("/l/a.klo"));
     QCOMPARE(mods->rowCount(), 2);
     QVERIFY(!mods->notesReady());
@@ -907,7 +958,8 @@ void TestLogsDataPresenter::openChannelModsChoosesChannels()
     syncCalls();
     const QList<RecordedCall> overlay = m_worker->model()->callsNamed("setChannelOverlay");
     QCOMPARE(overlay.size(), 1);
-    QCOMPARE(overlay.at(0).values, (QVariantList{QStringLiteral("/l/a.klo"), QVariant::fromValue(KavoriId::Raw(4)), 2.5, 0.0}));
+    QCOMPARE(overlay.at(0).values,
+             (QVariantList{QStringLiteral("/l/a.klo"), QVariant::fromValue(KavoriId::Raw(4)), 2.5, 0.0}));
     QCOMPARE(m_worker->model()->callsNamed("setLogNotes").at(0).values,
              (QVariantList{QStringLiteral("/l/a.klo"), QStringLiteral("new tyres")}));
 }
@@ -985,8 +1037,9 @@ void TestLogsDataPresenter::importTrackFile()
     }
     m_worker->model()->clearCalls();
     g_warnings.clear();
-    const QUrl url = caseName == QLatin1String("remote") ? QUrl(QStringLiteral("https://example.invalid/circuit.geojson"))
-                                                        : QUrl::fromLocalFile(file);
+    const QUrl url = caseName == QLatin1String("remote")
+        ? QUrl(QStringLiteral("https://example.invalid/circuit.geojson"))
+        : QUrl::fromLocalFile(file);
     m_presenter->importTrackFile(url);
     syncCalls();
     QCOMPARE(m_worker->model()->callsNamed("refreshAvailableTracks").size(), 1);
@@ -1008,8 +1061,9 @@ void TestLogsDataPresenter::importTrackFile()
         QVERIFY(!copied.exists());
     } else {
         QVERIFY(copied.open(QIODevice::ReadOnly));
-        QCOMPARE(copied.readAll(), caseName == QLatin1String("second") ? QByteArray("old")
-                                                                       : QByteArray("{\"type\":\"FeatureCollection\"}"));
+        QCOMPARE(copied.readAll(),
+                 caseName == QLatin1String("second") ? QByteArray("old")
+                                                     : QByteArray("{\"type\":\"FeatureCollection\"}"));
     }
     QDir(folder).removeRecursively();
 }
@@ -1069,7 +1123,8 @@ void TestLogsDataPresenter::qmlWritesChannelLists()
     // QML hands plain numbers; the registered converters make channel ids of them.
     QQmlEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("logsDataPresenter"), m_presenter.get());
-    QQmlExpression write(engine.rootContext(), nullptr, QStringLiteral("logsDataPresenter.normalFidelityIds = [3, 7.0, 4294967295]"));
+    QQmlExpression write(engine.rootContext(), nullptr,
+                         QStringLiteral("logsDataPresenter.normalFidelityIds = [3, 7.0, 4294967295]"));
     write.evaluate();
     QVERIFY2(!write.hasError(), qPrintable(write.error().toString()));
     QCOMPARE(m_presenter->normalFidelityIds(), (QList<KavoriId>{KavoriId(3), KavoriId(7), KavoriId(0xFFFFFFFFu)}));
@@ -1100,7 +1155,6 @@ void TestLogsDataPresenter::modelWithoutTheSignatures()
     QVERIFY(g_faults.isEmpty());
 }
 
-
 namespace {
 
 SharedBars barsAt(std::initializer_list<double> starts)
@@ -1117,7 +1171,10 @@ const LapIdentifier kLapC{QStringLiteral("/logs/c.klo"), 2};
 const KavoriId kRpm(101);
 const KavoriId kSpeed(102);
 
-QPair<double, double> windowOf(const LogsDataPresenter &p) { return {p.navigationLeftX(), p.navigationRightX()}; }
+QPair<double, double> windowOf(const LogsDataPresenter &p)
+{
+    return {p.navigationLeftX(), p.navigationRightX()};
+}
 
 } // namespace
 
@@ -1264,9 +1321,12 @@ void TestLogsDataPresenter::navigationViewportAndPixels()
             quantities.append(call.values.first().toInt());
         return quantities;
     };
-    const QList<std::pair<double, QList<int>>> widths{
-        {300, {512}}, {1000, {512, 1024}}, {900, {512, 1024}}, {3000, {512, 1024, 3072}},
-        {5000, {512, 1024, 3072, 4096}}, {kNaN, {512, 1024, 3072, 4096}}};
+    const QList<std::pair<double, QList<int>>> widths{{300, {512}},
+                                                      {1000, {512, 1024}},
+                                                      {900, {512, 1024}},
+                                                      {3000, {512, 1024, 3072}},
+                                                      {5000, {512, 1024, 3072, 4096}},
+                                                      {kNaN, {512, 1024, 3072, 4096}}};
     for (const auto &[px, expected] : widths) {
         m_presenter->reportPlotDataAreaWidth(px);
         QCOMPARE(sentQuantities(), expected);
@@ -1522,7 +1582,7 @@ void TestLogsDataPresenter::storeSettlingHoldsAndPurges()
     openWindow(10, 20);
     QSignalSpy normal(m_presenter.get(), &LogsDataPresenter::normalFidelityBarsChanged);
     m_presenter->setVisibleWindowLeftAndRight(30, 40); // settling until the flush
-    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20);   // for the window being left
+    lapBars(kLapA, {{kRpm, barsAt({10})}}, {}, 10, 20); // for the window being left
     lapBars(kLapB, {{kRpm, barsAt({30})}}, {}, kNaN, kNaN); // no window: kept
     m_clock->advance(0ms);
     QCOMPARE(normal.count(), 0);
@@ -1697,7 +1757,7 @@ void TestLogsDataPresenter::carPathAtCursors()
     QCOMPARE(half.altitude, 15.0);
     QVERIFY(qAbs(half.heading) < 1e-9); // 350 and 10 meet at 0, not 180
     QCOMPARE(rows.at(0).at(1), (CarPathCoordinate{0, 0, 0, 350})); // before the first: the first
-    QVERIFY(std::isnan(rows.at(0).at(2).heading));                 // at the last: none
+    QVERIFY(std::isnan(rows.at(0).at(2).heading)); // at the last: none
     for (int section : {1, 2}) {
         QCOMPARE(rows.at(section).size(), 1);
         QVERIFY(std::isnan(rows.at(section).first().latitude));

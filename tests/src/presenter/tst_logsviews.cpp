@@ -126,10 +126,12 @@ void TestLogsViews::cleanup()
 QObject *TestLogsViews::load(const QString &type)
 {
     QQmlComponent component(m_engine.get());
-    component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kavori.Views 1.0\n%1 { parent: Overlay.overlay }\n")
-                          .arg(type)
-                          .toUtf8(),
-                      QUrl(QStringLiteral("qrc:/test/%1Host.qml").arg(type)));
+    component.setData(
+        QStringLiteral(
+            "import QtQuick\nimport QtQuick.Controls\nimport Kavori.Views 1.0\n%1 { parent: Overlay.overlay }\n")
+            .arg(type)
+            .toUtf8(),
+        QUrl(QStringLiteral("qrc:/test/%1Host.qml").arg(type)));
     QObject *dialog = component.beginCreate(m_engine->rootContext());
     if (!dialog) {
         qWarning() << component.errors();
@@ -155,7 +157,8 @@ void TestLogsViews::sessionConstantsDialog()
     QVERIFY(dialog);
     QMetaObject::invokeMethod(dialog, "open");
     QTRY_VERIFY(dialog->property("visible").toBool());
-    QCOMPARE(findNamed(dialog, QStringLiteral("constantsStatus"))->property("text").toString(), QStringLiteral("Open a log"));
+    QCOMPARE(findNamed(dialog, QStringLiteral("constantsStatus"))->property("text").toString(),
+             QStringLiteral("Open a log"));
 
     ChannelProperties fuel;
     fuel.name = QStringLiteral("Fuel density");
@@ -182,7 +185,8 @@ void TestLogsViews::sessionConstantsDialog()
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.at(0).values, (QVariantList{QVariant::fromValue(KavoriId::Raw(20)), 0.752}));
     QTRY_VERIFY(findNamed(dialog, QStringLiteral("constantResetButton"))->property("visible").toBool());
-    QCOMPARE(findNamed(dialog, QStringLiteral("constantResetButton"))->property("text").toString(), QStringLiteral("Reset"));
+    QCOMPARE(findNamed(dialog, QStringLiteral("constantResetButton"))->property("text").toString(),
+             QStringLiteral("Reset"));
 
     // Adding without a channel warns; with one, the channel's name comes from the presenter.
     QMetaObject::invokeMethod(dialog, "addOverride");
@@ -244,7 +248,8 @@ void TestLogsViews::logAdjustmentsDialog()
             {{QStringLiteral("notes"), QStringLiteral("Wet track")},
              {QStringLiteral("path"), QStringLiteral("/logs/a.kloy")},
              {QStringLiteral("channels"),
-              QVariantMap{{QStringLiteral("3"), QVariantMap{{QStringLiteral("scale"), 1.1}, {QStringLiteral("offset"), 0.0}}}}}});
+              QVariantMap{{QStringLiteral("3"),
+                           QVariantMap{{QStringLiteral("scale"), 1.1}, {QStringLiteral("offset"), 0.0}}}}}});
     });
     QTRY_VERIFY(notes->property("enabled").toBool());
     QCOMPARE(notes->property("text").toString(), QStringLiteral("Wet track"));

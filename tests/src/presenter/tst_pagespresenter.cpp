@@ -14,8 +14,25 @@
 namespace {
 
 // Script steps over a pane of pages A, B, C (and D, not yet added).
-enum Step { AddA, AddB, AddC, AddD, AddBElsewhere, SelectNext, SelectPrevious, Close0, Close1, Close5, CloseAll,
-            Select0, Select1, Select2, Select7, SelectMinus5, RenameB };
+enum Step {
+    AddA,
+    AddB,
+    AddC,
+    AddD,
+    AddBElsewhere,
+    SelectNext,
+    SelectPrevious,
+    Close0,
+    Close1,
+    Close5,
+    CloseAll,
+    Select0,
+    Select1,
+    Select2,
+    Select7,
+    SelectMinus5,
+    RenameB
+};
 
 } // namespace
 
@@ -45,8 +62,8 @@ private slots:
 private:
     static QJsonObject pageJson(const QString &name)
     {
-        return QJsonObject{{"name", name}, {"rootPresenter", QJsonObject{{"object", "PlotPresenter"},
-                                                                         {"hasChildren", false}}}};
+        return QJsonObject{{"name", name},
+                           {"rootPresenter", QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false}}}};
     }
 };
 
@@ -59,29 +76,40 @@ void TestPagesPresenter::edgeCases_data()
     QTest::addColumn<QString>("warning");
 
     const QList<int> abc{AddA, AddB, AddC};
-    QTest::newRow("next wraps from C to A") << (abc + QList<int>{SelectNext}) << QStringList{"A", "B", "C"} << 0 << "A" << "";
-    QTest::newRow("previous wraps from A to C") << (abc + QList<int>{Select0, SelectPrevious}) << QStringList{"A", "B", "C"}
-                                                << 2 << "C" << "";
-    QTest::newRow("single page: next") << QList<int>{AddA, SelectNext} << QStringList{"A"} << 0 << "A" << "";
-    QTest::newRow("single page: previous") << QList<int>{AddA, SelectPrevious} << QStringList{"A"} << 0 << "A" << "";
+    QTest::newRow("next wraps from C to A") << (abc + QList<int>{SelectNext}) << QStringList{"A", "B", "C"} << 0 << "A"
+                                            << "";
+    QTest::newRow("previous wraps from A to C")
+        << (abc + QList<int>{Select0, SelectPrevious}) << QStringList{"A", "B", "C"} << 2 << "C"
+        << "";
+    QTest::newRow("single page: next") << QList<int>{AddA, SelectNext} << QStringList{"A"} << 0 << "A"
+                                       << "";
+    QTest::newRow("single page: previous") << QList<int>{AddA, SelectPrevious} << QStringList{"A"} << 0 << "A"
+                                           << "";
     QTest::newRow("no pages: next, previous") << QList<int>{SelectNext, SelectPrevious} << QStringList{} << -1 << ""
                                               << "";
     QTest::newRow("fourth page selected") << (abc + QList<int>{AddD}) << QStringList{"A", "B", "C", "D"} << 3 << "D"
                                           << "";
     QTest::newRow("adding B again selects it") << (abc + QList<int>{AddB}) << QStringList{"A", "B", "C"} << 1 << "B"
                                                << "";
-    QTest::newRow("another pane's page ignored") << (abc + QList<int>{AddBElsewhere, Select2})
-                                                 << QStringList{"A", "B", "C"} << 2 << "C" << "";
-    QTest::newRow("close selected B") << (abc + QList<int>{Select1, Close1}) << QStringList{"A", "C"} << 0 << "A" << "";
+    QTest::newRow("another pane's page ignored")
+        << (abc + QList<int>{AddBElsewhere, Select2}) << QStringList{"A", "B", "C"} << 2 << "C"
+        << "";
+    QTest::newRow("close selected B") << (abc + QList<int>{Select1, Close1}) << QStringList{"A", "C"} << 0 << "A"
+                                      << "";
     QTest::newRow("close selected first A") << (abc + QList<int>{Select0, Close0}) << QStringList{"B", "C"} << 0 << "B"
                                             << "";
-    QTest::newRow("close A while C selected") << (abc + QList<int>{Close0}) << QStringList{"B", "C"} << 1 << "C" << "";
-    QTest::newRow("close the only page") << QList<int>{AddA, Close0} << QStringList{} << -1 << "" << "";
-    QTest::newRow("close 5 of three") << (abc + QList<int>{Close5}) << QStringList{"A", "B", "C"} << 2 << "C" << "";
-    QTest::newRow("close all") << (abc + QList<int>{CloseAll}) << QStringList{} << -1 << "" << "";
+    QTest::newRow("close A while C selected") << (abc + QList<int>{Close0}) << QStringList{"B", "C"} << 1 << "C"
+                                              << "";
+    QTest::newRow("close the only page") << QList<int>{AddA, Close0} << QStringList{} << -1 << ""
+                                         << "";
+    QTest::newRow("close 5 of three") << (abc + QList<int>{Close5}) << QStringList{"A", "B", "C"} << 2 << "C"
+                                      << "";
+    QTest::newRow("close all") << (abc + QList<int>{CloseAll}) << QStringList{} << -1 << ""
+                               << "";
     QTest::newRow("select 7 of three") << (abc + QList<int>{Select7}) << QStringList{"A", "B", "C"} << 7 << ""
                                        << "warning: Selected page index out of bounds: 7";
-    QTest::newRow("select -5") << (abc + QList<int>{SelectMinus5}) << QStringList{"A", "B", "C"} << -5 << "" << "";
+    QTest::newRow("select -5") << (abc + QList<int>{SelectMinus5}) << QStringList{"A", "B", "C"} << -5 << ""
+                               << "";
 }
 
 void TestPagesPresenter::edgeCases()
@@ -101,19 +129,48 @@ void TestPagesPresenter::edgeCases()
     MessageCatcher messages;
     for (int step : steps) {
         switch (step) {
-        case AddA: case AddB: case AddC: case AddD: pane.addPage(pages[step], 1); break;
-        case AddBElsewhere: pane.addPage(pages[AddB], 2); break;
-        case SelectNext: pane.selectNextPage(); break;
-        case SelectPrevious: pane.selectPreviousPage(); break;
-        case Close0: pane.closePage(0); break;
-        case Close1: pane.closePage(1); break;
-        case Close5: pane.closePage(5); break;
-        case CloseAll: pane.closeAllPages(); break;
-        case Select0: pane.set_selectedPageIndex(0); break;
-        case Select1: pane.set_selectedPageIndex(1); break;
-        case Select2: pane.set_selectedPageIndex(2); break;
-        case Select7: pane.set_selectedPageIndex(7); break;
-        case SelectMinus5: pane.set_selectedPageIndex(-5); break;
+        case AddA:
+        case AddB:
+        case AddC:
+        case AddD:
+            pane.addPage(pages[step], 1);
+            break;
+        case AddBElsewhere:
+            pane.addPage(pages[AddB], 2);
+            break;
+        case SelectNext:
+            pane.selectNextPage();
+            break;
+        case SelectPrevious:
+            pane.selectPreviousPage();
+            break;
+        case Close0:
+            pane.closePage(0);
+            break;
+        case Close1:
+            pane.closePage(1);
+            break;
+        case Close5:
+            pane.closePage(5);
+            break;
+        case CloseAll:
+            pane.closeAllPages();
+            break;
+        case Select0:
+            pane.set_selectedPageIndex(0);
+            break;
+        case Select1:
+            pane.set_selectedPageIndex(1);
+            break;
+        case Select2:
+            pane.set_selectedPageIndex(2);
+            break;
+        case Select7:
+            pane.set_selectedPageIndex(7);
+            break;
+        case SelectMinus5:
+            pane.set_selectedPageIndex(-5);
+            break;
         }
     }
     QCOMPARE(pane.tabNames(), tabs);
@@ -188,8 +245,8 @@ void TestPagesPresenter::pageObjectWithoutNameIsUnknown()
 void TestPagesPresenter::refusedRootLeavesPageEmpty()
 {
     PrivateFolders folders;
-    PagePresenter page(nullptr, QJsonObject{{"name", "N"}, {"previewId", 5},
-                                            {"rootPresenter", QJsonObject{{"hasChildren", false}}}});
+    PagePresenter page(
+        nullptr, QJsonObject{{"name", "N"}, {"previewId", 5}, {"rootPresenter", QJsonObject{{"hasChildren", false}}}});
     QVERIFY(!page.rootPlot());
     QCOMPARE(page.name(), QString());
     QCOMPARE(page.previewChannelId(), 0u);
@@ -211,7 +268,8 @@ void TestPagesPresenter::loadingNeverWrites()
     PrivateFolders folders;
     const QString path = folders.root() + "/Kept.klp";
     // A document in its own spelling: a re-write would come out different.
-    const QByteArray original = R"({"name":"Other","previewId":3,"rootPresenter":{"object":"PlotPresenter","hasChildren":false,"plotType":2}})";
+    const QByteArray original =
+        R"({"name":"Other","previewId":3,"rootPresenter":{"object":"PlotPresenter","hasChildren":false,"plotType":2}})";
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(original);

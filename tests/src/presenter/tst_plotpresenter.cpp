@@ -180,7 +180,7 @@ void TestPlotPresenter::removingLeafLiftsSplitSibling()
     }
     PlotPresenter *parentPane = qobject_cast<PlotPresenter *>(pane->parent()); // depth 3
     PlotPresenter *grandparent = qobject_cast<PlotPresenter *>(parentPane->parent());
-    PlotPresenter *sibling = pane;                                             // depth 4, to be split
+    PlotPresenter *sibling = pane; // depth 4, to be split
     sibling->addLeft();
     QCoreApplication::processEvents();
     sibling->set_splitRatio(0.25);
@@ -193,8 +193,8 @@ void TestPlotPresenter::removingLeafLiftsSplitSibling()
     QCOMPARE(sibling->parent(), grandparent);
     QCOMPARE(sibling->splitDirection(), PlotPresenter::Horizontal);
     QCOMPARE(sibling->splitRatio(), 0.25);
-    QVERIFY(sibling->canSplit());                                   // now at depth 3
-    QCOMPARE(sibling->firstChild()->canSplit(), belowBefore);       // panes below keep theirs
+    QVERIFY(sibling->canSplit()); // now at depth 3
+    QCOMPARE(sibling->firstChild()->canSplit(), belowBefore); // panes below keep theirs
     QCOMPARE(layout.size(), 1);
 }
 
@@ -225,10 +225,10 @@ void TestPlotPresenter::plotTypeRule_data()
     QTest::addColumn<bool>("flagsBefore");
     QTest::addColumn<bool>("flagsAfter");
     QTest::addColumn<int>("settingsSignals");
-    QTest::newRow("scatter to line clears and always emits") << int(PlotPresenter::ScatterPlot)
-                                                            << int(PlotPresenter::LinePlot) << false << false << 1;
-    QTest::newRow("line to histogram sets and emits") << int(PlotPresenter::LinePlot) << int(PlotPresenter::Histogram)
-                                                     << false << true << 1;
+    QTest::newRow("scatter to line clears and always emits")
+        << int(PlotPresenter::ScatterPlot) << int(PlotPresenter::LinePlot) << false << false << 1;
+    QTest::newRow("line to histogram sets and emits")
+        << int(PlotPresenter::LinePlot) << int(PlotPresenter::Histogram) << false << true << 1;
     QTest::newRow("scatter to histogram, all set, emits nothing")
         << int(PlotPresenter::ScatterPlot) << int(PlotPresenter::Histogram) << true << true << 0;
 }
@@ -329,8 +329,8 @@ void TestPlotPresenter::refusedDocuments_data()
     QTest::newRow("no object") << QJsonObject{{"hasChildren", false}};
     QTest::newRow("object in other case") << QJsonObject{{"object", "plotpresenter"}, {"hasChildren", false}};
     QTest::newRow("hasChildren a number") << QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", 0}};
-    QTest::newRow("splitType as text") << QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", true},
-                                                       {"splitType", "1"}};
+    QTest::newRow("splitType as text") << QJsonObject{
+        {"object", "PlotPresenter"}, {"hasChildren", true}, {"splitType", "1"}};
     QTest::newRow("split without splitType") << QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", true}};
 }
 
@@ -370,10 +370,11 @@ void TestPlotPresenter::topBitChannelIdRoundTrips()
 void TestPlotPresenter::rangeCentresReadVisible()
 {
     PlotPresenter pane;
-    QVERIFY(pane.fromJson(leaf({{"channelSettings",
-                                 QJsonArray{QJsonObject{{"rangeCentres", QJsonArray{5.0, "x", 2.0}},
-                                                        {"colorPoints", QJsonArray{QJsonObject{{"value", 9}},
-                                                                                   QJsonObject{{"value", 1}}}}}}}})));
+    QVERIFY(pane.fromJson(
+        leaf({{"channelSettings",
+               QJsonArray{
+                   QJsonObject{{"rangeCentres", QJsonArray{5.0, "x", 2.0}},
+                               {"colorPoints", QJsonArray{QJsonObject{{"value", 9}}, QJsonObject{{"value", 1}}}}}}}})));
     const PlotChannelSettings entry = pane.channelSettings().at(0);
     QCOMPARE(entry.rangeCentres, (RangeCentreList{{5.0, true}, {0.0, true}, {2.0, true}}));
     // Colour points keep document order on reading.

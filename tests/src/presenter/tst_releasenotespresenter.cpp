@@ -18,8 +18,11 @@ const QByteArray kHistoryPath = "/api/v1/products/pellaris/release-history";
 QJsonObject item(const QString &version, const QString &channel, const QString &published = QString(),
                  const QString &notes = QString(), const QString &issues = QString())
 {
-    return QJsonObject{{"version", version},       {"channel", channel},     {"published_at", published},
-                       {"release_notes", notes}, {"known_issues", issues}};
+    return QJsonObject{{"version", version},
+                       {"channel", channel},
+                       {"published_at", published},
+                       {"release_notes", notes},
+                       {"known_issues", issues}};
 }
 
 QByteArray history(const QJsonArray &items)
@@ -107,8 +110,7 @@ void TestReleaseNotesPresenter::fetchListsHistoryAndRaisesNewNotesOnce()
     QCOMPARE(presenter.model()->roleNames().value(ReleaseNotesModel::KnownIssuesRole), QByteArray("knownIssues"));
 
     const QByteArray expected =
-        QCryptographicHash::hash("nextbeta## Soon\nMore1.2.0stableFixesSlow start", QCryptographicHash::Sha256)
-            .toHex();
+        QCryptographicHash::hash("nextbeta## Soon\nMore1.2.0stableFixesSlow start", QCryptographicHash::Sha256).toHex();
     QCOMPARE(storedDigest(), expected);
     QCOMPARE(newNotes.size(), 1);
     QVERIFY(presenter.hasNewNotes());
@@ -150,11 +152,9 @@ void TestReleaseNotesPresenter::digest_data()
     QTest::newRow("publication date ignored")
         << QJsonArray{a} << QJsonArray{item("1.0", "stable", "2025-06-01T00:00:00Z", "A")} << true;
     QTest::newRow("order counts") << QJsonArray{a, b} << QJsonArray{b, a} << false;
-    QTest::newRow("no field boundaries") << QJsonArray{item("1.2", "beta")} << QJsonArray{item("1.2b", "eta")}
-                                         << true;
+    QTest::newRow("no field boundaries") << QJsonArray{item("1.2", "beta")} << QJsonArray{item("1.2b", "eta")} << true;
     QTest::newRow("non-object adds nothing") << QJsonArray{a} << QJsonArray{a, 7} << true;
-    QTest::newRow("known issues count") << QJsonArray{a} << QJsonArray{item("1.0", "stable", "", "A", "x")}
-                                        << false;
+    QTest::newRow("known issues count") << QJsonArray{a} << QJsonArray{item("1.0", "stable", "", "A", "x")} << false;
 }
 
 void TestReleaseNotesPresenter::digest()
@@ -172,9 +172,12 @@ void TestReleaseNotesPresenter::publishedAt_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("utc") << "2024-03-05T10:20:30Z" << "5 Mar 2024";
-    QTest::newRow("own offset kept") << "2024-11-25T23:30:00+10:00" << "25 Nov 2024";
-    QTest::newRow("not a date") << "soon" << "soon";
+    QTest::newRow("utc") << "2024-03-05T10:20:30Z"
+                         << "5 Mar 2024";
+    QTest::newRow("own offset kept") << "2024-11-25T23:30:00+10:00"
+                                     << "25 Nov 2024";
+    QTest::newRow("not a date") << "soon"
+                                << "soon";
     QTest::newRow("missing") << QString() << QString();
 }
 

@@ -90,11 +90,16 @@ void TestReleaseNotesView::headings_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("level two") << "## Fixes\n- one" << "**Fixes**\n- one";
-    QTest::newRow("level six") << "###### Small" << "**Small**";
-    QTest::newRow("seven is no heading") << "####### Seven" << "####### Seven";
-    QTest::newRow("needs white space") << "#tag" << "#tag";
-    QTest::newRow("only at line start") << "a ## b" << "a ## b";
+    QTest::newRow("level two") << "## Fixes\n- one"
+                               << "**Fixes**\n- one";
+    QTest::newRow("level six") << "###### Small"
+                               << "**Small**";
+    QTest::newRow("seven is no heading") << "####### Seven"
+                                         << "####### Seven";
+    QTest::newRow("needs white space") << "#tag"
+                                       << "#tag";
+    QTest::newRow("only at line start") << "a ## b"
+                                        << "a ## b";
 }
 
 void TestReleaseNotesView::headings()

@@ -56,8 +56,8 @@ void TestSaveFailure::failedSavesKeepOldFiles()
         QSKIP("needs root, so that nothing but the size limit can refuse a write");
     PrivateFolders folders;
     const QString pagePath = folders.pages() + "/P.klp";
-    QVERIFY(PrivateFolders::writeJson(pagePath, QJsonObject{{"rootPresenter", QJsonObject{{"object", "PlotPresenter"},
-                                                                                           {"hasChildren", false}}}}));
+    QVERIFY(PrivateFolders::writeJson(
+        pagePath, QJsonObject{{"rootPresenter", QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false}}}}));
     SettingsPresenter settings;
     WorkspaceManager manager(&settings);
     QVERIFY(manager.initialize());

@@ -59,7 +59,10 @@ QStringList rowTexts(const SessionConstantsModel &model)
 {
     QStringList texts;
     for (const SessionConstantRow &row : model.rows()) {
-        texts << QStringLiteral("%1 %2 log=%3 ovr=%4").arg(row.channelId).arg(row.name).arg(row.fromLog ? QString::number(row.loggedValue) : "-")
+        texts << QStringLiteral("%1 %2 log=%3 ovr=%4")
+                     .arg(row.channelId)
+                     .arg(row.name)
+                     .arg(row.fromLog ? QString::number(row.loggedValue) : "-")
                      .arg(row.hasOverride ? QString::number(row.overrideValue) : "-");
     }
     return texts;
@@ -103,7 +106,8 @@ private:
 void TestSessionConstantsModel::init()
 {
     m_model = std::make_unique<SessionConstantsModel>();
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_recorder = std::make_unique<Recorder>(m_model.get());
 }
 
@@ -125,9 +129,8 @@ QString TestSessionConstantsModel::writeFile(const QString &name, const QByteArr
 
 void TestSessionConstantsModel::fillFixture()
 {
-    m_model->setSessionConstants(constants({{"20", 7}, {"10", 1.5}}),
-                                 Names{{10, "Boost"}, {20, "Fuel"}, {30, "Oil"}}, Names{{10, "bar"}, {30, "°C"}},
-                                 Overrides{{10, 2}, {30, 4}});
+    m_model->setSessionConstants(constants({{"20", 7}, {"10", 1.5}}), Names{{10, "Boost"}, {20, "Fuel"}, {30, "Oil"}},
+                                 Names{{10, "bar"}, {30, "°C"}}, Overrides{{10, 2}, {30, 4}});
     m_recorder->take();
 }
 
@@ -139,9 +142,10 @@ void TestSessionConstantsModel::report_data()
 
     const Names none;
     QTest::newRow("sorted by name") << constants({{"20", 7}, {"10", 1.5}}) << Overrides{{10, 2}, {30, 4}}
-                                    << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel log=7 ovr=-", "30 Oil log=- ovr=4"};
-    QTest::newRow("keys that are no channel") << constants({{"0", 1}, {"abc", 2}, {"-5", 3}, {"20", 7}}) << Overrides{{0, 9}}
-                                              << QStringList{"20 Fuel log=7 ovr=-"};
+                                    << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel log=7 ovr=-",
+                                                   "30 Oil log=- ovr=4"};
+    QTest::newRow("keys that are no channel") << constants({{"0", 1}, {"abc", 2}, {"-5", 3}, {"20", 7}})
+                                              << Overrides{{0, 9}} << QStringList{"20 Fuel log=7 ovr=-"};
     QTest::newRow("unnamed channel") << constants({{"99", 1}}) << Overrides{}
                                      << QStringList{"99 Channel 99 log=1 ovr=-"};
     QVariantMap notANumber = constants({{"20", 0}});
@@ -198,24 +202,27 @@ void TestSessionConstantsModel::setOverride_data()
 
     const QStringList fixture{"10 Boost log=1.5 ovr=2", "20 Fuel log=7 ovr=-", "30 Oil log=- ovr=4"};
     QTest::newRow("channel 0") << 0u << 1.0 << QString() << QString() << QStringList{} << fixture;
-    QTest::newRow("same value still announces") << 10u << 2.0 << QString() << QString()
-                                                << QStringList{"data 0 effectiveValue,overridden", "override 10 2 on"} << fixture;
+    QTest::newRow("same value still announces")
+        << 10u << 2.0 << QString() << QString() << QStringList{"data 0 effectiveValue,overridden", "override 10 2 on"}
+        << fixture;
     QTest::newRow("log row") << 20u << 8.0 << QString() << QString()
                              << QStringList{"data 1 effectiveValue,overridden", "override 20 8 on"}
                              << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel log=7 ovr=8", "30 Oil log=- ovr=4"};
-    QTest::newRow("renamed and new units") << 20u << 8.0 << "Fuel level" << "l"
-                                           << QStringList{"data 1 name,units", "data 1 effectiveValue,overridden", "override 20 8 on"}
-                                           << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel level log=7 ovr=8", "30 Oil log=- ovr=4"};
+    QTest::newRow("renamed and new units")
+        << 20u << 8.0 << "Fuel level"
+        << "l" << QStringList{"data 1 name,units", "data 1 effectiveValue,overridden", "override 20 8 on"}
+        << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel level log=7 ovr=8", "30 Oil log=- ovr=4"};
     QTest::newRow("units only") << 10u << 3.0 << QString() << "psi"
                                 << QStringList{"data 0 units", "data 0 effectiveValue,overridden", "override 10 3 on"}
                                 << QStringList{"10 Boost log=1.5 ovr=3", "20 Fuel log=7 ovr=-", "30 Oil log=- ovr=4"};
-    QTest::newRow("new channel without a name") << 40u << 1.25 << QString() << QString()
-                                                << QStringList{"insert 1", "count", "override 40 1.25 on"}
-                                                << QStringList{"10 Boost log=1.5 ovr=2", "40 Channel 40 log=- ovr=1.25",
-                                                               "20 Fuel log=7 ovr=-", "30 Oil log=- ovr=4"};
-    QTest::newRow("new channel named last") << 50u << 5.0 << "Water" << "°C" << QStringList{"insert 3", "count", "override 50 5 on"}
-                                            << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel log=7 ovr=-", "30 Oil log=- ovr=4",
-                                                           "50 Water log=- ovr=5"};
+    QTest::newRow("new channel without a name")
+        << 40u << 1.25 << QString() << QString() << QStringList{"insert 1", "count", "override 40 1.25 on"}
+        << QStringList{"10 Boost log=1.5 ovr=2", "40 Channel 40 log=- ovr=1.25", "20 Fuel log=7 ovr=-",
+                       "30 Oil log=- ovr=4"};
+    QTest::newRow("new channel named last")
+        << 50u << 5.0 << "Water"
+        << "°C" << QStringList{"insert 3", "count", "override 50 5 on"}
+        << QStringList{"10 Boost log=1.5 ovr=2", "20 Fuel log=7 ovr=-", "30 Oil log=- ovr=4", "50 Water log=- ovr=5"};
 }
 
 void TestSessionConstantsModel::setOverride()
@@ -239,7 +246,8 @@ void TestSessionConstantsModel::clearOverride_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("log row with override") << 10u << QStringList{"data 0 effectiveValue,overridden", "override 10 1.5 off"} << 3;
+    QTest::newRow("log row with override")
+        << 10u << QStringList{"data 0 effectiveValue,overridden", "override 10 1.5 off"} << 3;
     QTest::newRow("log row without override") << 20u << QStringList{} << 3;
     QTest::newRow("override only") << 30u << QStringList{"remove 2", "count", "override 30 0 off"} << 2;
     QTest::newRow("unknown channel") << 77u << QStringList{} << 3;
@@ -263,9 +271,11 @@ void TestSessionConstantsModel::clearAllOverrides_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QStringList>("rows");
 
-    QTest::newRow("nothing to clear") << Overrides{} << QStringList{} << QStringList{"10 Boost log=1.5 ovr=-", "20 Fuel log=7 ovr=-"};
+    QTest::newRow("nothing to clear") << Overrides{} << QStringList{}
+                                      << QStringList{"10 Boost log=1.5 ovr=-", "20 Fuel log=7 ovr=-"};
     QTest::newRow("clears and removes from the end")
-        << Overrides{{10, 2}, {30, 4}} << QStringList{"remove 2", "data 0 effectiveValue,overridden", "count", "allCleared"}
+        << Overrides{{10, 2}, {30, 4}}
+        << QStringList{"remove 2", "data 0 effectiveValue,overridden", "count", "allCleared"}
         << QStringList{"10 Boost log=1.5 ovr=-", "20 Fuel log=7 ovr=-"};
 }
 
@@ -303,8 +313,9 @@ void TestSessionConstantsModel::exportThenImport()
     SessionConstantsModel other;
     other.setSessionConstants(constants({{"20", 1}}), Names{{20, "Fuel"}}, Names{}, Overrides{});
     QList<QStringList> overrides;
-    connect(&other, &SessionConstantsModel::overrideChanged, this,
-            [&](KavoriId::Raw id, double value, bool on) { overrides << QStringList{QString::number(id), QString::number(value), on ? "on" : "off"}; });
+    connect(&other, &SessionConstantsModel::overrideChanged, this, [&](KavoriId::Raw id, double value, bool on) {
+        overrides << QStringList{QString::number(id), QString::number(value), on ? "on" : "off"};
+    });
     Recorder toasts(&other);
     QCOMPARE(other.importFromYaml(QVariant(QStringList{QUrl::fromLocalFile(path).toString()})), QString());
     QCOMPARE(toasts.events.last(), QStringLiteral("toast 0 6000 Imported 3 constants (2 new)"));
@@ -325,7 +336,8 @@ void TestSessionConstantsModel::exportTexts()
     QCOMPARE(m_model->exportToYaml(QStringLiteral("file:")), QStringLiteral("Invalid path"));
     QCOMPARE(m_model->importFromYaml(QVariant(QVariantList{})), QStringLiteral("Invalid path"));
     QCOMPARE(m_model->importFromYaml(m_dir.filePath("missing.yaml")), QStringLiteral("File not found"));
-    QCOMPARE(m_model->importFromYaml(writeFile("none.yaml", "sections: []\n")), QStringLiteral("No constant values found in file"));
+    QCOMPARE(m_model->importFromYaml(writeFile("none.yaml", "sections: []\n")),
+             QStringLiteral("No constant values found in file"));
     QVERIFY(m_recorder->take().isEmpty());
 }
 
@@ -336,15 +348,16 @@ void TestSessionConstantsModel::importMerge_data()
     QTest::addColumn<QStringList>("rows");
 
     QTest::newRow("later value wins, earlier name stays")
-        << QByteArray("sections:\n  - name: A\n    entries:\n      - {channelId: 40, value: 1, name: Coolant, units: C}\n")
+        << QByteArray(
+               "sections:\n  - name: A\n    entries:\n      - {channelId: 40, value: 1, name: Coolant, units: C}\n")
         << QByteArray("sections:\n  - name: B\n    entries:\n      - {channelId: 40, value: 2}\n")
         << QStringList{"40 Coolant log=- ovr=2"};
-    QTest::newRow("value texts")
-        << QByteArray("sections:\n  - entries:\n      - {channelId: 41, value: 0, valueStr: \"1.5\", name: A}\n"
-                      "      - {channelId: 42, value: 2, valueStr: fast, name: B}\n"
-                      "      - {channelId: 43, value: 0, valueStr: fast, name: C}\n")
-        << QByteArray("constants:\n  \"44\": 3\n")
-        << QStringList{"41 A log=- ovr=1.5", "42 B log=- ovr=2", "44 Channel 44 log=- ovr=3"};
+    QTest::newRow("value texts") << QByteArray(
+        "sections:\n  - entries:\n      - {channelId: 41, value: 0, valueStr: \"1.5\", name: A}\n"
+        "      - {channelId: 42, value: 2, valueStr: fast, name: B}\n"
+        "      - {channelId: 43, value: 0, valueStr: fast, name: C}\n")
+                                 << QByteArray("constants:\n  \"44\": 3\n")
+                                 << QStringList{"41 A log=- ovr=1.5", "42 B log=- ovr=2", "44 Channel 44 log=- ovr=3"};
 }
 
 void TestSessionConstantsModel::importMerge()

@@ -25,10 +25,11 @@ QJsonObject leafPage()
 
 QJsonObject layoutWith(const QStringList &mainPages, int layoutMode = 2)
 {
-    return QJsonObject{{"object", "LayoutPresenter"},
-                       {"version", 4},
-                       {"layoutMode", layoutMode},
-                       {"subwindows", QJsonArray{QJsonObject{}, QJsonObject{{"pages", QJsonArray::fromStringList(mainPages)}}}}};
+    return QJsonObject{
+        {"object", "LayoutPresenter"},
+        {"version", 4},
+        {"layoutMode", layoutMode},
+        {"subwindows", QJsonArray{QJsonObject{}, QJsonObject{{"pages", QJsonArray::fromStringList(mainPages)}}}}};
 }
 
 } // namespace
@@ -180,18 +181,54 @@ void TestWorkspaces::guards_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("message");
-    QTest::newRow("delete the current") << "delete" << "default" << "" << "Cannot delete currently active workspace";
-    QTest::newRow("delete ..") << "delete" << ".." << "" << "Invalid workspace name: \"..\"";
-    QTest::newRow("delete climbing") << "delete" << "../../x" << "" << "Invalid workspace name: \"../../x\"";
-    QTest::newRow("delete missing") << "delete" << "Nope" << "" << "Workspace directory does not exist: \"%1/Nope\"";
-    QTest::newRow("create ..") << "create" << ".." << "" << "Invalid workspace name: \"..\"";
-    QTest::newRow("create climbing") << "create" << "../../x" << "" << "Invalid workspace name: \"../../x\"";
-    QTest::newRow("save climbing") << "save" << "../../x" << "" << "Invalid workspace name: \"../../x\"";
-    QTest::newRow("load climbing") << "load" << "../x" << "" << "Invalid workspace name: \"../x\"";
-    QTest::newRow("load empty") << "load" << "" << "" << "Cannot load workspace with empty name";
-    QTest::newRow("rename onto existing") << "rename" << "Spare" << "default" << "Workspace already exists: \"default\"";
-    QTest::newRow("rename to climbing") << "rename" << "Spare" << "../x" << "Invalid new workspace name: \"../x\"";
-    QTest::newRow("rename from climbing") << "rename" << "../x" << "y" << "Workspace not found: \"%1/../x\"";
+    QTest::newRow("delete the current") << "delete"
+                                        << "default"
+                                        << ""
+                                        << "Cannot delete currently active workspace";
+    QTest::newRow("delete ..") << "delete"
+                               << ".."
+                               << ""
+                               << "Invalid workspace name: \"..\"";
+    QTest::newRow("delete climbing") << "delete"
+                                     << "../../x"
+                                     << ""
+                                     << "Invalid workspace name: \"../../x\"";
+    QTest::newRow("delete missing") << "delete"
+                                    << "Nope"
+                                    << ""
+                                    << "Workspace directory does not exist: \"%1/Nope\"";
+    QTest::newRow("create ..") << "create"
+                               << ".."
+                               << ""
+                               << "Invalid workspace name: \"..\"";
+    QTest::newRow("create climbing") << "create"
+                                     << "../../x"
+                                     << ""
+                                     << "Invalid workspace name: \"../../x\"";
+    QTest::newRow("save climbing") << "save"
+                                   << "../../x"
+                                   << ""
+                                   << "Invalid workspace name: \"../../x\"";
+    QTest::newRow("load climbing") << "load"
+                                   << "../x"
+                                   << ""
+                                   << "Invalid workspace name: \"../x\"";
+    QTest::newRow("load empty") << "load"
+                                << ""
+                                << ""
+                                << "Cannot load workspace with empty name";
+    QTest::newRow("rename onto existing") << "rename"
+                                          << "Spare"
+                                          << "default"
+                                          << "Workspace already exists: \"default\"";
+    QTest::newRow("rename to climbing") << "rename"
+                                        << "Spare"
+                                        << "../x"
+                                        << "Invalid new workspace name: \"../x\"";
+    QTest::newRow("rename from climbing") << "rename"
+                                          << "../x"
+                                          << "y"
+                                          << "Workspace not found: \"%1/../x\"";
 }
 
 void TestWorkspaces::guards()
@@ -282,15 +319,21 @@ void TestWorkspaces::toasts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("type");
-    QTest::newRow("create existing") << "create" << "default" << "A workspace named “default” already exists."
-                                     << int(ToastManager::Warning);
-    QTest::newRow("create a:b") << "create" << "a:b" << "Failed to create workspace “a:b”." << int(ToastManager::Error);
-    QTest::newRow("delete shown") << "delete" << "default" << "Failed to delete workspace “default”."
-                                  << int(ToastManager::Error);
-    QTest::newRow("rename missing") << "rename" << "Nope" << "Failed to rename workspace “Nope”."
-                                    << int(ToastManager::Error);
-    QTest::newRow("select missing") << "select" << "Nope" << "Failed to load workspace “Nope”."
-                                    << int(ToastManager::Error);
+    QTest::newRow("create existing") << "create"
+                                     << "default"
+                                     << "A workspace named “default” already exists." << int(ToastManager::Warning);
+    QTest::newRow("create a:b") << "create"
+                                << "a:b"
+                                << "Failed to create workspace “a:b”." << int(ToastManager::Error);
+    QTest::newRow("delete shown") << "delete"
+                                  << "default"
+                                  << "Failed to delete workspace “default”." << int(ToastManager::Error);
+    QTest::newRow("rename missing") << "rename"
+                                    << "Nope"
+                                    << "Failed to rename workspace “Nope”." << int(ToastManager::Error);
+    QTest::newRow("select missing") << "select"
+                                    << "Nope"
+                                    << "Failed to load workspace “Nope”." << int(ToastManager::Error);
 }
 
 void TestWorkspaces::toasts()

@@ -18,17 +18,28 @@ void tst_CommandLine::commands_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("startupFile");
-    QTest::newRow("plain start") << QStringList{} << "FOCUS" << "";
-    QTest::newRow("file only") << QStringList{"/logs/a.klo"} << "OPEN_FOCUS\t/logs/a.klo" << "/logs/a.klo";
-    QTest::newRow("open and focus") << QStringList{"-o", "/p.klo", "--focus"} << "OPEN_FOCUS\t/p.klo" << "/p.klo";
-    QTest::newRow("open") << QStringList{"--open", "/p.klo"} << "OPEN\t/p.klo" << "/p.klo";
-    QTest::newRow("replace") << QStringList{"-r", "/p.klo"} << "REPLACE\t/p.klo" << "/p.klo";
-    QTest::newRow("replace focus") << QStringList{"--replace", "/p.klo", "--focus"} << "REPLACE_FOCUS\t/p.klo" << "/p.klo";
-    QTest::newRow("first match wins") << QStringList{"--list-logs", "--close-logs"} << "LIST_LOGS" << "";
-    QTest::newRow("list log") << QStringList{"--list-log"} << "LIST_LOG" << "";
-    QTest::newRow("close") << QStringList{"--close-logs"} << "CLOSE_LOGS" << "";
-    QTest::newRow("focus") << QStringList{"--focus"} << "FOCUS" << "";
-    QTest::newRow("open beats positional") << QStringList{"-o", "/a.klo", "/b.klo"} << "OPEN\t/a.klo" << "/a.klo";
+    QTest::newRow("plain start") << QStringList{} << "FOCUS"
+                                 << "";
+    QTest::newRow("file only") << QStringList{"/logs/a.klo"} << "OPEN_FOCUS\t/logs/a.klo"
+                               << "/logs/a.klo";
+    QTest::newRow("open and focus") << QStringList{"-o", "/p.klo", "--focus"} << "OPEN_FOCUS\t/p.klo"
+                                    << "/p.klo";
+    QTest::newRow("open") << QStringList{"--open", "/p.klo"} << "OPEN\t/p.klo"
+                          << "/p.klo";
+    QTest::newRow("replace") << QStringList{"-r", "/p.klo"} << "REPLACE\t/p.klo"
+                             << "/p.klo";
+    QTest::newRow("replace focus") << QStringList{"--replace", "/p.klo", "--focus"} << "REPLACE_FOCUS\t/p.klo"
+                                   << "/p.klo";
+    QTest::newRow("first match wins") << QStringList{"--list-logs", "--close-logs"} << "LIST_LOGS"
+                                      << "";
+    QTest::newRow("list log") << QStringList{"--list-log"} << "LIST_LOG"
+                              << "";
+    QTest::newRow("close") << QStringList{"--close-logs"} << "CLOSE_LOGS"
+                           << "";
+    QTest::newRow("focus") << QStringList{"--focus"} << "FOCUS"
+                           << "";
+    QTest::newRow("open beats positional") << QStringList{"-o", "/a.klo", "/b.klo"} << "OPEN\t/a.klo"
+                                           << "/a.klo";
 }
 
 void tst_CommandLine::commands()

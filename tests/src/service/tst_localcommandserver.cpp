@@ -1,9 +1,9 @@
 // The single-instance command server: command matching, replies, and one real exchange over the socket.
 #include "localcommandserver.h"
 
+#include <QLocalSocket>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QLocalSocket>
 #include <QtTest>
 
 #include <sys/socket.h>
@@ -65,15 +65,33 @@ void tst_LocalCommandServer::commands_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("focus");
-    QTest::newRow("close") << "CLOSE_LOGS" << "OK\nEND\n" << QStringList{"close"} << 0;
-    QTest::newRow("focus") << "FOCUS" << "OK\nEND\n" << QStringList{} << 1;
-    QTest::newRow("open keeps logs") << "OPEN\t/logs/a.klo" << "OK\nEND\n" << QStringList{"open:/logs/a.klo"} << 0;
-    QTest::newRow("open focus") << "OPEN_FOCUS\t/logs/a.klo" << "OK\nEND\n" << QStringList{"open:/logs/a.klo"} << 1;
-    QTest::newRow("replace closes first") << "REPLACE\t/b.klo" << "OK\nEND\n" << QStringList{"close", "open:/b.klo"} << 0;
-    QTest::newRow("replace focus") << "REPLACE_FOCUS\t/b.klo" << "OK\nEND\n" << QStringList{"close", "open:/b.klo"} << 1;
-    QTest::newRow("lower case") << "focus" << "ERROR: unknown command\nEND\n" << QStringList{} << 0;
-    QTest::newRow("open without path") << "OPEN" << "ERROR: unknown command\nEND\n" << QStringList{} << 0;
-    QTest::newRow("half a command") << "LIST_" << "ERROR: unknown command\nEND\n" << QStringList{} << 0;
+    QTest::newRow("close") << "CLOSE_LOGS"
+                           << "OK\nEND\n"
+                           << QStringList{"close"} << 0;
+    QTest::newRow("focus") << "FOCUS"
+                           << "OK\nEND\n"
+                           << QStringList{} << 1;
+    QTest::newRow("open keeps logs") << "OPEN\t/logs/a.klo"
+                                     << "OK\nEND\n"
+                                     << QStringList{"open:/logs/a.klo"} << 0;
+    QTest::newRow("open focus") << "OPEN_FOCUS\t/logs/a.klo"
+                                << "OK\nEND\n"
+                                << QStringList{"open:/logs/a.klo"} << 1;
+    QTest::newRow("replace closes first") << "REPLACE\t/b.klo"
+                                          << "OK\nEND\n"
+                                          << QStringList{"close", "open:/b.klo"} << 0;
+    QTest::newRow("replace focus") << "REPLACE_FOCUS\t/b.klo"
+                                   << "OK\nEND\n"
+                                   << QStringList{"close", "open:/b.klo"} << 1;
+    QTest::newRow("lower case") << "focus"
+                                << "ERROR: unknown command\nEND\n"
+                                << QStringList{} << 0;
+    QTest::newRow("open without path") << "OPEN"
+                                       << "ERROR: unknown command\nEND\n"
+                                       << QStringList{} << 0;
+    QTest::newRow("half a command") << "LIST_"
+                                    << "ERROR: unknown command\nEND\n"
+                                    << QStringList{} << 0;
 }
 
 void tst_LocalCommandServer::commands()
@@ -131,7 +149,8 @@ void tst_LocalCommandServer::exchangeOverSocket()
     // The client blocks, so it runs on its own thread while this one serves.
     QString reply;
     LocalCommandResult answered = LocalCommandResult::NotConnected;
-    std::unique_ptr<QThread> client(QThread::create([&] { answered = sendLocalCommand(name, "  LIST_LOGS  ", &reply); }));
+    std::unique_ptr<QThread> client(
+        QThread::create([&] { answered = sendLocalCommand(name, "  LIST_LOGS  ", &reply); }));
     client->start();
     QTRY_VERIFY_WITH_TIMEOUT(client->isFinished(), 10000);
     QCOMPARE(answered, LocalCommandResult::Answered);

@@ -83,7 +83,8 @@ void tst_Program::initTestCase()
 {
     QVERIFY(QFile::exists(PELLARIS_BINARY));
     QDir(m_home.path()).mkpath("run");
-    QFile::setPermissions(m_home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_home.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void tst_Program::helpVersionAndUnknownOptions_data()
@@ -92,9 +93,12 @@ void tst_Program::helpVersionAndUnknownOptions_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "--list-logs" << "";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "1.1.1" << "";
-    QTest::newRow("unknown") << QStringList{"--bogus"} << 1 << "--replace" << "Unknown option(s): bogus";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--list-logs"
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "1.1.1"
+                             << "";
+    QTest::newRow("unknown") << QStringList{"--bogus"} << 1 << "--replace"
+                             << "Unknown option(s): bogus";
 }
 
 void tst_Program::helpVersionAndUnknownOptions()
@@ -120,7 +124,8 @@ void tst_Program::secondStartTalksToTheFirst()
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     QTemporaryDir home;
     QDir(home.path()).mkpath("run");
-    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = environment(home);
     env.insert("QT_QPA_PLATFORM", "xcb");
 
@@ -156,7 +161,6 @@ void tst_Program::secondStartTalksToTheFirst()
     QVERIFY(file.readLine().contains("=== App Start === \"1.1.1\""));
 }
 
-
 void tst_Program::clientReportsTheOutcome_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -164,8 +168,10 @@ void tst_Program::clientReportsTheOutcome_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("answer") << QByteArray("/logs/a.klo\nEND\n") << true << 0 << "\n/logs/a.klo\n" << "";
-    QTest::newRow("answer, no display") << QByteArray("/logs/a.klo\nEND\n") << false << 0 << "\n/logs/a.klo\n" << "";
+    QTest::newRow("answer") << QByteArray("/logs/a.klo\nEND\n") << true << 0 << "\n/logs/a.klo\n"
+                            << "";
+    QTest::newRow("answer, no display") << QByteArray("/logs/a.klo\nEND\n") << false << 0 << "\n/logs/a.klo\n"
+                                        << "";
     QTest::newRow("error reply") << QByteArray("ERROR: unknown command\nEND\n") << true << 1 << ""
                                  << "ERROR: unknown command\n";
     QTest::newRow("no answer") << QByteArray() << true << 1 << ""
@@ -180,7 +186,8 @@ void tst_Program::clientReportsTheOutcome()
     QFETCH(bool, display);
     QTemporaryDir home;
     QDir(home.path()).mkpath("run");
-    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     FakeInstance instance(home.filePath("run/Pellaris"), reply);
     QVERIFY(instance.listening());
     QProcess client;
@@ -216,7 +223,8 @@ void tst_Program::firstStartWithoutDisplay()
     QFETCH(QString, message);
     QTemporaryDir home;
     QDir(home.path()).mkpath("run");
-    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess first;
     QProcessEnvironment env = withoutDisplay(environment(home));
     if (!display.isEmpty())

@@ -26,10 +26,10 @@ void tst_StartupRegistrations::namesShareOneType()
     QCOMPARE(QMetaType::fromName("QMap<KavoriId,ChannelProperties>"), map);
     QCOMPARE(QMetaType::fromName(QMetaObject::normalizedType("QMap<KavoriId, ChannelProperties>")), map);
     QCOMPARE(map, QMetaType::fromType<ChannelIdToProperties>());
-    for (const char *name : {"KavoriId", "QList<KavoriId>", "QSet<KavoriId>", "EnumIntToText", "LogChannelDatabaseSnapshot",
-                             "ChannelUnitConversionState", "ChannelIdToUnitConversion", "LogFileOverlay",
-                             "const LogFileOverlay*", "Bars", "SharedBars", "ChannelIDToBars", "ChannelIDToSharedBars",
-                             "QVector<EventPoint>", "ChannelIDToLogYValue"})
+    for (const char *name :
+         {"KavoriId", "QList<KavoriId>", "QSet<KavoriId>", "EnumIntToText", "LogChannelDatabaseSnapshot",
+          "ChannelUnitConversionState", "ChannelIdToUnitConversion", "LogFileOverlay", "const LogFileOverlay*", "Bars",
+          "SharedBars", "ChannelIDToBars", "ChannelIDToSharedBars", "QVector<EventPoint>", "ChannelIDToLogYValue"})
         QVERIFY2(QMetaType::fromName(name).isValid(), name);
 }
 

@@ -93,8 +93,8 @@ private slots:
         const Drawn d = paint(axis(0, 10, 0, 50));
         QVERIFY(d.unexpected.isEmpty());
         QCOMPARE(d.minorTicks.size(), 20); // 0 .. 190: strictly below the length
-        QCOMPARE(d.minorGrid.size(), 19);  // not at offset 0
-        QCOMPARE(d.majorTicks.size(), 5);  // 0 .. 200
+        QCOMPARE(d.minorGrid.size(), 19); // not at offset 0
+        QCOMPARE(d.majorTicks.size(), 5); // 0 .. 200
         QCOMPARE(d.majorGrid.size(), 4);
         QCOMPARE(d.labels, (QStringList{"0", "1", "2", "3", "4"}));
         // The axis line along the strip's right edge, bottom to top.

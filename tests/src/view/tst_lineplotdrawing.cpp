@@ -97,12 +97,12 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::newRow("element") << QByteArray("LinePlotDrawing::RaceMilestonUIElement")
                                  << qMetaTypeId<LinePlotDrawing::RaceMilestonUIElement>();
-        QTest::newRow("QVector of elements") << QByteArray("QVector<LinePlotDrawing::RaceMilestonUIElement>")
-                                             << qMetaTypeId<MilestoneElements>();
-        QTest::newRow("QList of elements") << QByteArray("QList<LinePlotDrawing::RaceMilestonUIElement>")
-                                           << qMetaTypeId<MilestoneElements>();
-        QTest::newRow("drawing information") << QByteArray("PlotDrawingInformation")
-                                             << qMetaTypeId<PlotDrawingInformation>();
+        QTest::newRow("QVector of elements")
+            << QByteArray("QVector<LinePlotDrawing::RaceMilestonUIElement>") << qMetaTypeId<MilestoneElements>();
+        QTest::newRow("QList of elements")
+            << QByteArray("QList<LinePlotDrawing::RaceMilestonUIElement>") << qMetaTypeId<MilestoneElements>();
+        QTest::newRow("drawing information")
+            << QByteArray("PlotDrawingInformation") << qMetaTypeId<PlotDrawingInformation>();
         QTest::newRow("statistics") << QByteArray("ChannelIDToStatistics") << qMetaTypeId<ChannelIDToStatistics>();
     }
     void registeredNames()

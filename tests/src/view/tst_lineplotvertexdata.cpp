@@ -80,7 +80,11 @@ void tst_LinePlotVertexData::packColor_data()
     QTest::newRow("opaque red") << QColor(Qt::red) << quint32(0xFF0000FF);
     QTest::newRow("each byte its own") << QColor(1, 2, 3, 4) << quint32(0x01020304);
     QTest::newRow("transparent marks bridges") << QColor(Qt::transparent) << quint32(0);
-    QTest::newRow("alpha 0.3") << [] { QColor c(Qt::white); c.setAlphaF(0.3f); return c; }() << quint32(0xFFFFFF4D);
+    QTest::newRow("alpha 0.3") << [] {
+        QColor c(Qt::white);
+        c.setAlphaF(0.3f);
+        return c;
+    }() << quint32(0xFFFFFF4D);
 }
 
 void tst_LinePlotVertexData::packColor()
@@ -136,10 +140,9 @@ void tst_LinePlotVertexData::lineStrip_data()
     const quint32 a = 0x123456FF, b = 0xFF0000FF;
     // Each series is framed by transparent copies of its ends: the segment from one series to the
     // next runs between two transparent vertices.
-    QTest::newRow("two series")
-        << QList<std::vector<float>>{{10, 20, 30, 40, 50, 60}, {70, 80, 90, 10}} << QSizeF(W, H)
-        << Vertices{{10, 20, 0}, {10, 20, a}, {30, 40, a}, {50, 60, a}, {50, 60, 0},
-                    {70, 80, 0}, {70, 80, b}, {90, 10, b}, {90, 10, 0}};
+    QTest::newRow("two series") << QList<std::vector<float>>{{10, 20, 30, 40, 50, 60}, {70, 80, 90, 10}} << QSizeF(W, H)
+                                << Vertices{{10, 20, 0}, {10, 20, a}, {30, 40, a}, {50, 60, a}, {50, 60, 0},
+                                            {70, 80, 0}, {70, 80, b}, {90, 10, b}, {90, 10, 0}};
     QTest::newRow("one point draws nothing")
         << QList<std::vector<float>>{{10, 20}} << QSizeF(W, H) << Vertices{{10, 20, 0}, {10, 20, a}, {10, 20, 0}};
     QTest::newRow("no points") << QList<std::vector<float>>{{}} << QSizeF(W, H) << Vertices{};
@@ -173,22 +176,21 @@ void tst_LinePlotVertexData::glowBand_data()
     QTest::addColumn<Vertices>("expected");
     const quint32 c = 0x123456FF;
     // The normal of a rightward segment points down (y grows downwards): edge -1 lies below A.
-    QTest::newRow("rightward segment")
-        << std::vector<float>{10, 50, 20, 50} << 4.5f << QSizeF(W, H)
-        << Vertices{{10, 54.5f, c, -1}, {10, 45.5f, c, 1}, {20, 54.5f, c, -1},
-                    {10, 45.5f, c, 1},  {20, 45.5f, c, 1}, {20, 54.5f, c, -1}};
+    QTest::newRow("rightward segment") << std::vector<float>{10, 50, 20, 50} << 4.5f << QSizeF(W, H)
+                                       << Vertices{{10, 54.5f, c, -1}, {10, 45.5f, c, 1}, {20, 54.5f, c, -1},
+                                                   {10, 45.5f, c, 1},  {20, 45.5f, c, 1}, {20, 54.5f, c, -1}};
     const float j = 4.5f / std::sqrt(2.0f); // the corner's offset, not lengthened for the angle
-    QTest::newRow("right-angle join")
-        << std::vector<float>{10, 10, 30, 10, 30, 30} << 4.5f << QSizeF(W, H)
-        << Vertices{{10, 14.5f, c, -1},       {10, 5.5f, c, 1},         {30 - j, 10 + j, c, -1},
-                    {10, 5.5f, c, 1},         {30 + j, 10 - j, c, 1},   {30 - j, 10 + j, c, -1},
-                    {30 - j, 10 + j, c, -1},  {30 + j, 10 - j, c, 1},   {25.5f, 30, c, -1},
-                    {30 + j, 10 - j, c, 1},   {34.5f, 30, c, 1},        {25.5f, 30, c, -1}};
+    QTest::newRow("right-angle join") << std::vector<float>{10, 10, 30, 10, 30, 30} << 4.5f << QSizeF(W, H)
+                                      << Vertices{
+                                             {10, 14.5f, c, -1},      {10, 5.5f, c, 1},       {30 - j, 10 + j, c, -1},
+                                             {10, 5.5f, c, 1},        {30 + j, 10 - j, c, 1}, {30 - j, 10 + j, c, -1},
+                                             {30 - j, 10 + j, c, -1}, {30 + j, 10 - j, c, 1}, {25.5f, 30, c, -1},
+                                             {30 + j, 10 - j, c, 1},  {34.5f, 30, c, 1},      {25.5f, 30, c, -1}};
     // Closer than max(0.3 w, 1.5) pixels to the last kept point: thinned, but the last point stays.
     QTest::newRow("thinning keeps first and last")
         << std::vector<float>{10, 50, 10.5f, 50, 11, 50.2f, 11.2f, 50} << 4.5f << QSizeF(W, H)
-        << Vertices{{10, 54.5f, c, -1},   {10, 45.5f, c, 1},   {11.2f, 54.5f, c, -1},
-                    {10, 45.5f, c, 1},    {11.2f, 45.5f, c, 1}, {11.2f, 54.5f, c, -1}};
+        << Vertices{{10, 54.5f, c, -1}, {10, 45.5f, c, 1},    {11.2f, 54.5f, c, -1},
+                    {10, 45.5f, c, 1},  {11.2f, 45.5f, c, 1}, {11.2f, 54.5f, c, -1}};
     QTest::newRow("coincident ends add nothing")
         << std::vector<float>{10, 50, 10.5f, 50, 10, 50} << 4.5f << QSizeF(W, H) << Vertices{};
     QTest::newRow("one point") << std::vector<float>{10, 50} << 4.5f << QSizeF(W, H) << Vertices{};

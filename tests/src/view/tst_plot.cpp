@@ -102,9 +102,9 @@ private slots:
         QTest::newRow("border") << QByteArray("borderColor") << QVariant(QColor(Qt::gray)) << true;
         QTest::newRow("legend font size") << QByteArray("legendFontSizePx") << QVariant(20) << false;
         QTest::newRow("axis font size") << QByteArray("axisLabelFontSizePx") << QVariant(20) << false;
-        QTest::newRow("channel settings") << QByteArray("channelSettings")
-                                          << QVariant::fromValue(PlotChannelSettingsList{PlotChannelSettings()})
-                                          << false;
+        QTest::newRow("channel settings")
+            << QByteArray("channelSettings") << QVariant::fromValue(PlotChannelSettingsList{PlotChannelSettings()})
+            << false;
     }
     void coloursRepaintFontSizesDoNot()
     {

@@ -192,8 +192,8 @@ private slots:
         QTest::newRow("below first") << blackToWhite << -kInf << QColor(Qt::black);
         QTest::newRow("above last") << blackToWhite << kInf << QColor(Qt::white);
         QTest::newRow("at a point") << blackToWhite << 0.0 << QColor(Qt::black);
-        QTest::newRow("NaN runs off the end") << QList<PlotColorPoint>{colorPoint(0, "red"), colorPoint(10, "blue")}
-                                              << kNaN << QColor(Qt::white);
+        QTest::newRow("NaN runs off the end")
+            << QList<PlotColorPoint>{colorPoint(0, "red"), colorPoint(10, "blue")} << kNaN << QColor(Qt::white);
         // A list that falls somewhere is white where the walk meets the fall; the ends still hold.
         const QList<PlotColorPoint> falling{colorPoint(0, "black"), colorPoint(10, "red"), colorPoint(5, "blue"),
                                             colorPoint(20, "lime")};

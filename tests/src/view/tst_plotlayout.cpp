@@ -45,9 +45,9 @@ class TestPlotLayout : public QObject
                                                    const QList<RaceMilestoneInformation> &milestones = {},
                                                    double xMin = 0, double xMax = 100)
     {
-        return computePlotDrawingInformation(xMin, xMax, 1, -10, 10, size, m_font, plotFont(10), o.compactX,
-                                             o.noYAxis, o.legend, {}, {}, o.milestones, {}, milestones, o.overPlot, 50,
-                                             o.maxLanes, o.corners, o.showX, o.showY, 1);
+        return computePlotDrawingInformation(xMin, xMax, 1, -10, 10, size, m_font, plotFont(10), o.compactX, o.noYAxis,
+                                             o.legend, {}, {}, o.milestones, {}, milestones, o.overPlot, 50, o.maxLanes,
+                                             o.corners, o.showX, o.showY, 1);
     }
 
 private slots:
@@ -112,9 +112,10 @@ private slots:
         o.milestones = true;
         o.overPlot = overPlot;
         o.corners = corners;
-        const QList<RaceMilestoneInformation> milestones{milestone(SectorGroupType::cornersAndStraights, 0, 50),
-                                                         corners ? milestone(SectorGroupType::sectors, 0, 50)
-                                                                 : milestone(SectorGroupType::cornersAndStraights, 50, 100)};
+        const QList<RaceMilestoneInformation> milestones{
+            milestone(SectorGroupType::cornersAndStraights, 0, 50),
+            corners ? milestone(SectorGroupType::sectors, 0, 50)
+                    : milestone(SectorGroupType::cornersAndStraights, 50, 100)};
         const auto info = layout(QSizeF(800, 400), o, milestones);
         const double laneHeight = 1.05 * measureText(m_font, QStringLiteral("XyXy")).first;
         const int laneBlock = int(lanes * laneHeight);

@@ -70,8 +70,7 @@ private slots:
         QTest::addColumn<Points>("expected");
         // Points (0, 0), (10, 10), NaN, (20, 5) over x 0..100 (3 pixels per x) from pixel 50.
         QTest::newRow("range 0..10") << 0 << false << false << Points{{50, 220}, {80, 20}, {110, 120}};
-        QTest::newRow("stepped") << 0 << false << true
-                                 << Points{{50, 220}, {80, 220}, {80, 20}, {110, 20}, {110, 120}};
+        QTest::newRow("stepped") << 0 << false << true << Points{{50, 220}, {80, 220}, {80, 20}, {110, 20}, {110, 120}};
         QTest::newRow("reference axis -10..10") << 1 << false << false << Points{{50, 120}, {80, 20}, {110, 70}};
         QTest::newRow("override 0..20 wins") << 1 << true << false << Points{{50, 220}, {80, 120}, {110, 170}};
     }
@@ -236,14 +235,16 @@ private slots:
         QTest::addColumn<bool>("xLabel");
         // The window spans 600 pixels of the rectangle: 0.6 pixels per x over 0..1000.
         QTest::newRow("alone") << 0.0 << 1000.0 << 500.0 << kNaN << kNaN << 350.0 << true << true;
-        QTest::newRow("right neighbour 6 px away") << 0.0 << 1000.0 << 500.0 << 510.0 << kNaN << 350.0 << false << false;
+        QTest::newRow("right neighbour 6 px away")
+            << 0.0 << 1000.0 << 500.0 << 510.0 << kNaN << 350.0 << false << false;
         QTest::newRow("left neighbour 6 px away") << 0.0 << 1000.0 << 500.0 << kNaN << 490.0 << 350.0 << true << false;
         QTest::newRow("neighbours 120 px away") << 0.0 << 1000.0 << 500.0 << 700.0 << 300.0 << 350.0 << true << true;
         QTest::newRow("at the right end") << 0.0 << 1000.0 << 1000.0 << kNaN << 700.0 << 650.0 << true << true;
         QTest::newRow("at the left end") << 0.0 << 1000.0 << 0.0 << 300.0 << kNaN << 50.0 << true << true;
         QTest::newRow("right of the window") << 0.0 << 1000.0 << 1000.5 << kNaN << kNaN << kNaN << false << false;
         QTest::newRow("shifted window") << 200.0 << 1200.0 << 500.0 << kNaN << kNaN << 230.0 << true << true;
-        QTest::newRow("left of the shifted window") << 200.0 << 1200.0 << 100.0 << kNaN << kNaN << kNaN << false << false;
+        QTest::newRow("left of the shifted window")
+            << 200.0 << 1200.0 << 100.0 << kNaN << kNaN << kNaN << false << false;
         QTest::newRow("NaN window") << kNaN << kNaN << 500.0 << kNaN << kNaN << kNaN << false << false;
         // A neighbour outside the window is no neighbour.
         QTest::newRow("neighbour outside") << 0.0 << 1000.0 << 995.0 << 1100.0 << kNaN << 647.0 << true << true;

@@ -43,7 +43,8 @@ void appendSegment(std::vector<float> &array, float x0, float y0, float x1, floa
 
 void appendBox(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
 {
-    for (const auto &[x, y] : std::initializer_list<std::pair<float, float>>{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
+    for (const auto &[x, y] :
+         std::initializer_list<std::pair<float, float>>{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
         appendVertex(array, x, y, colour);
 }
 
@@ -52,7 +53,8 @@ void appendSoftPoint(std::vector<float> &array, float x, float y, float radius, 
     const NdcPoint c = pixelToNdc(x, y, W, H);
     const float rx = radius / W * 2, ry = radius / H * 2;
     const float word = colorWordAsFloat(packColorRgba(colour));
-    const float corners[6][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, -1, 0, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
+    const float corners[6][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1},
+                                 {-1, -1, 0, 0}, {1, 1, 1, 1},  {-1, 1, 0, 1}};
     for (const auto &k : corners)
         array.insert(array.end(), {c.x + k[0] * rx, c.y + k[1] * ry, k[2], k[3], word});
 }
@@ -128,7 +130,12 @@ QString failedProbes(const QImage &image, const Probes &probes)
         for (int channel = 0; channel < 4; ++channel) {
             if (probe[2 + channel] >= 0 && std::abs(got[channel] - probe[2 + channel]) > 2) {
                 failures << QStringLiteral("(%1, %2) is (%3, %4, %5, %6)")
-                                .arg(probe[0]).arg(probe[1]).arg(got[0]).arg(got[1]).arg(got[2]).arg(got[3]);
+                                .arg(probe[0])
+                                .arg(probe[1])
+                                .arg(got[0])
+                                .arg(got[1])
+                                .arg(got[2])
+                                .arg(got[3]);
                 break;
             }
         }
@@ -202,9 +209,8 @@ void tst_PlotRenderers::series_data()
     const Probe traceRgba = {18, 52, 86, 255};
 
     const std::vector<float> middle = {10, 50.5f, 190, 50.5f};
-    QTest::newRow("a line in its exact colour")
-        << framed(LinePlotLinesFrame{strip({middle}, trace)}, whole)
-        << Probes{at(100, 50, traceRgba), at(100, 45, clear), at(5, 5, clear)};
+    QTest::newRow("a line in its exact colour") << framed(LinePlotLinesFrame{strip({middle}, trace)}, whole)
+                                                << Probes{at(100, 50, traceRgba), at(100, 45, clear), at(5, 5, clear)};
     QTest::newRow("nothing outside the scissor")
         << framed(LinePlotLinesFrame{strip({middle}, trace)}, QRect(50, 0, 100, H))
         << Probes{at(30, 50, clear), at(100, 50, traceRgba), at(170, 50, clear)};
@@ -249,18 +255,22 @@ void tst_PlotRenderers::cursorPane_data()
 
     LinePlotCursorPaneFrame box;
     appendBox(box.triangleVertices, 0, 0, W, H, withAlpha(Qt::white, 0.3f));
-    QTest::newRow("a zoom box at alpha 0.3")
-        << framed(box, dataArea)
-        << Probes{at(100, 50, {77, 77, 77, 77}), at(100, 11, {77, 77, 77, 77}), at(100, 88, {77, 77, 77, 77}),
-                  at(100, 8, clear), at(100, 91, clear), at(10, 50, clear), at(190, 50, clear)};
+    QTest::newRow("a zoom box at alpha 0.3") << framed(box, dataArea)
+                                             << Probes{at(100, 50, {77, 77, 77, 77}),
+                                                       at(100, 11, {77, 77, 77, 77}),
+                                                       at(100, 88, {77, 77, 77, 77}),
+                                                       at(100, 8, clear),
+                                                       at(100, 91, clear),
+                                                       at(10, 50, clear),
+                                                       at(190, 50, clear)};
 
     LinePlotCursorPaneFrame cursors;
     appendSegment(cursors.lineVertices, 100.5f, 20, 100.5f, 60, cursor);
     appendSegment(cursors.lineVertices, 60, 75.5f, 140, 75.5f, cursor); // the bar lies below the data area
-    QTest::newRow("cursor line and bar")
-        << framed(cursors, dataArea)
-        << Probes{at(100, 40, cursorRgba), at(104, 40, clear), at(80, 75, cursorRgba), at(80, 70, clear),
-                  at(81, 67, clear), at(81, 68, clear), at(82, 67, clear)}; // the joint from (100.5, 60) to (60, 75.5)
+    QTest::newRow("cursor line and bar") << framed(cursors, dataArea)
+                                         << Probes{at(100, 40, cursorRgba), at(104, 40, clear), at(80, 75, cursorRgba),
+                                                   at(80, 70, clear),       at(81, 67, clear),  at(81, 68, clear),
+                                                   at(82, 67, clear)}; // the joint from (100.5, 60) to (60, 75.5)
 
     LinePlotCursorPaneFrame both = cursors;
     appendBox(both.triangleVertices, 90, 30, 110, 50, withAlpha(Qt::white, 0.3f));
@@ -305,7 +315,7 @@ void tst_PlotRenderers::scatter_data()
     QTest::newRow("a soft point keeps its alpha to 0.3 r")
         << framed(bare, whole)
         << Probes{at(100, 50, {0, 120, 153, 153}), at(106, 50, {0, 120, 153, 153}), at(100, 44, {0, 120, 153, 153}),
-                  at(81, 31, {0, 0, 0, 0}), at(119, 69, {0, 0, 0, 0}), at(100, 30, {0, 0, 0, 0})};
+                  at(81, 31, {0, 0, 0, 0}),        at(119, 69, {0, 0, 0, 0}),       at(100, 30, {0, 0, 0, 0})};
     QTest::newRow("the background under a soft point stays opaque")
         << framed(soft, whole) << Probes{at(100, 50, {12, 132, 165, 255}), at(81, 31, background)};
     ScatterFrameData off = soft;
@@ -389,7 +399,7 @@ void tst_PlotRenderers::missingShader_data()
     QTest::addColumn<QString>("renderer");
     QTest::addColumn<int>("file");
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<bool>("firstDrawn");  // the line at row 20
+    QTest::addColumn<bool>("firstDrawn"); // the line at row 20
     QTest::addColumn<bool>("secondDrawn"); // glow, box or soft point at row 70
     const QString load = QStringLiteral("critical: %1: failed to load shader \":/pellaris/shaders/missing.glsl\"");
     auto failed = [](const char *text) { return QStringLiteral("critical: ") + QLatin1String(text); };
@@ -399,19 +409,19 @@ void tst_PlotRenderers::missingShader_data()
     const QString paneFailed = failed("LinePlotCursorPane: failed to create graphics pipeline");
     for (int file : {0, 1})
         QTest::addRow("series line file %d", file)
-            << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create line pipeline")}
-            << false << false;
+            << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create line pipeline")} << false
+            << false;
     for (int file : {2, 3})
         QTest::addRow("series glow file %d", file)
-            << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create glow pipeline")}
-            << true << false;
+            << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create glow pipeline")} << true
+            << false;
     for (int file : {0, 1})
         QTest::addRow("cursor pane file %d", file)
             << "cursor" << file << QStringList{pane, paneFailed, pane, paneFailed} << false << false;
     for (int file : {0, 1})
         QTest::addRow("scatter line file %d", file)
-            << "scatter" << file << QStringList{scatter, failed("ScatterPlot: failed to create line pipeline")}
-            << false << false;
+            << "scatter" << file << QStringList{scatter, failed("ScatterPlot: failed to create line pipeline")} << false
+            << false;
     for (int file : {2, 3})
         QTest::addRow("scatter soft-point file %d", file)
             << "scatter" << file << QStringList{scatter, failed("ScatterPlot: failed to create soft-point pipeline")}
@@ -512,13 +522,19 @@ void tst_PlotRenderers::leavesNoState()
         gl->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
         const QString state = QStringLiteral("%1: vertex array %2, program %3, buffer %4, blend %5, scissor %6")
-                                  .arg(QLatin1String(which)).arg(vertexArray).arg(program).arg(buffer)
-                                  .arg(gl->glIsEnabled(GL_BLEND)).arg(gl->glIsEnabled(GL_SCISSOR_TEST));
-        QCOMPARE(state, QStringLiteral("%1: vertex array 0, program 0, buffer 0, blend 0, scissor 0").arg(QLatin1String(which)));
+                                  .arg(QLatin1String(which))
+                                  .arg(vertexArray)
+                                  .arg(program)
+                                  .arg(buffer)
+                                  .arg(gl->glIsEnabled(GL_BLEND))
+                                  .arg(gl->glIsEnabled(GL_SCISSOR_TEST));
+        QCOMPARE(
+            state,
+            QStringLiteral("%1: vertex array 0, program 0, buffer 0, blend 0, scissor 0").arg(QLatin1String(which)));
     };
-    LinePlotLinesFrame lines = framed(LinePlotLinesFrame{strip({{10, 50.5f, 190, 50.5f}}, trace),
-                                                         glow({10, 50.5f, 190, 50.5f}, highlight)},
-                                      QRect(10, 10, 100, 50));
+    LinePlotLinesFrame lines = framed(
+        LinePlotLinesFrame{strip({{10, 50.5f, 190, 50.5f}}, trace), glow({10, 50.5f, 190, 50.5f}, highlight)},
+        QRect(10, 10, 100, 50));
     drawn<LinePlotLinesRenderer>(lines);
     check("series");
     LinePlotCursorPaneFrame pane{lines.lineVertices};

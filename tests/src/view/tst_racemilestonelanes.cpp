@@ -70,8 +70,8 @@ class TestRaceMilestoneLanes : public QObject
     // The window 0..1000 over 500 pixels from x 50, the lanes of `milestones` laid out as the
     // line plot lays them out.
     QList<LinePlotDrawing::RaceMilestonUIElement> elementsOf(const Milestones &milestones,
-                                                            const QList<SectorGroup> &groups, double cursor,
-                                                            double xMin = 0, double xMax = 1000)
+                                                             const QList<SectorGroup> &groups, double cursor,
+                                                             double xMin = 0, double xMax = 1000)
     {
         const MilestoneLaneBlock block = layoutMilestoneLanes(milestones, m_font, -1, true, true);
         LinePlotDrawing::PlotDrawingInformation info;
@@ -111,9 +111,9 @@ private slots:
             << Milestones{marker(QStringLiteral("100 m"), 0), sector(0, 0, 10)} << -1 << true << true << Lanes{{4, 0}};
         QTest::newRow("distance markers after others get no lane")
             << Milestones{sector(0, 0, 10), marker(QStringLiteral("100 m"), 0)} << -1 << true << true << Lanes{{1, 0}};
-        QTest::newRow("beacons and user lines")
-            << Milestones{milestone(1, SectorGroupType::beacons, 0, 0, 1), milestone(1, SectorGroupType::userDefined, 0, 0, 1)}
-            << -1 << true << true << Lanes{};
+        QTest::newRow("beacons and user lines") << Milestones{milestone(1, SectorGroupType::beacons, 0, 0, 1),
+                                                              milestone(1, SectorGroupType::userDefined, 0, 0, 1)}
+                                                << -1 << true << true << Lanes{};
         QTest::newRow("disabled") << all << -1 << false << true << Lanes{};
     }
     void lanes()
@@ -136,18 +136,28 @@ private slots:
         QTest::addColumn<RaceMilestoneInformation>("milestone");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("shortForm");
-        QTest::newRow("in-lap") << lap(MilestoneLapType::in, 7, 0, 1) << "In" << "I";
-        QTest::newRow("out-lap") << lap(MilestoneLapType::out, 0, 0, 1) << "Out" << "O";
-        QTest::newRow("lap") << lap(MilestoneLapType::normal, 12, 0, 1) << "Lap 12" << "L12";
-        QTest::newRow("sector") << sector(1, 0, 1) << "Sector Two" << "S2";
-        QTest::newRow("sector past its list") << sector(5, 0, 1) << "" << "S6";
+        QTest::newRow("in-lap") << lap(MilestoneLapType::in, 7, 0, 1) << "In"
+                                << "I";
+        QTest::newRow("out-lap") << lap(MilestoneLapType::out, 0, 0, 1) << "Out"
+                                 << "O";
+        QTest::newRow("lap") << lap(MilestoneLapType::normal, 12, 0, 1) << "Lap 12"
+                             << "L12";
+        QTest::newRow("sector") << sector(1, 0, 1) << "Sector Two"
+                                << "S2";
+        QTest::newRow("sector past its list") << sector(5, 0, 1) << ""
+                                              << "S6";
         QTest::newRow("corner") << milestone(1, SectorGroupType::cornersAndStraights, 0, 0, 1) << "Hairpin"
                                 << "Hairpin";
-        QTest::newRow("other group") << milestone(1, SectorGroupType::trackExtremeties, 0, 0, 1) << "Start" << "";
-        QTest::newRow("no group of the type") << milestone(1, SectorGroupType::beacons, 0, 0, 1) << "" << "";
-        QTest::newRow("distance marker") << marker(QStringLiteral("200 m"), 0) << "200 m" << "200 m";
-        QTest::newRow("track finish") << milestone(MilestoneType::trackFinish, 3, 0, 0, 1) << "" << "";
-        QTest::newRow("invalid") << milestone(MilestoneType::invalid, 1, 0, 0, 1) << "" << "";
+        QTest::newRow("other group") << milestone(1, SectorGroupType::trackExtremeties, 0, 0, 1) << "Start"
+                                     << "";
+        QTest::newRow("no group of the type") << milestone(1, SectorGroupType::beacons, 0, 0, 1) << ""
+                                              << "";
+        QTest::newRow("distance marker") << marker(QStringLiteral("200 m"), 0) << "200 m"
+                                         << "200 m";
+        QTest::newRow("track finish") << milestone(MilestoneType::trackFinish, 3, 0, 0, 1) << ""
+                                      << "";
+        QTest::newRow("invalid") << milestone(MilestoneType::invalid, 1, 0, 0, 1) << ""
+                                 << "";
     }
     void labels()
     {
@@ -155,10 +165,11 @@ private slots:
         QFETCH(QString, full);
         QFETCH(QString, shortForm);
         // The first group of a type names its sectors; later ones are not read.
-        const QList<SectorGroup> groups{group(SectorGroupType::sectors, {QStringLiteral("Sector One"), QStringLiteral("Sector Two")}),
-                                        group(SectorGroupType::sectors, {QStringLiteral("Wrong"), QStringLiteral("Wrong")}),
-                                        group(SectorGroupType::cornersAndStraights, {QStringLiteral("Hairpin")}),
-                                        group(SectorGroupType::trackExtremeties, {QStringLiteral("Start")})};
+        const QList<SectorGroup> groups{
+            group(SectorGroupType::sectors, {QStringLiteral("Sector One"), QStringLiteral("Sector Two")}),
+            group(SectorGroupType::sectors, {QStringLiteral("Wrong"), QStringLiteral("Wrong")}),
+            group(SectorGroupType::cornersAndStraights, {QStringLiteral("Hairpin")}),
+            group(SectorGroupType::trackExtremeties, {QStringLiteral("Start")})};
         QCOMPARE(milestoneLabel(milestone, groups, false), full);
         QCOMPARE(milestoneLabel(milestone, groups, true), shortForm);
     }
@@ -193,8 +204,8 @@ private slots:
     void oneMisfitSwitchesItsLane()
     {
         const QString longName = QStringLiteral("A very long sector name indeed");
-        const QList<SectorGroup> groups{group(SectorGroupType::sectors, {QStringLiteral("One"), longName,
-                                                                         QStringLiteral("Three")})};
+        const QList<SectorGroup> groups{
+            group(SectorGroupType::sectors, {QStringLiteral("One"), longName, QStringLiteral("Three")})};
         // Sector 1 strictly inside: 375 pixels hold its name, 30 only its short form.
         const Milestones fits{sector(0, 0, 200), sector(1, 200, 950), sector(2, 950, 1000)};
         const Milestones misfit{sector(0, 0, 300), sector(1, 300, 360), sector(2, 360, 1000)};
@@ -256,9 +267,9 @@ private slots:
         const Milestones milestones{sector(0, 0, 1000), sector(1, 500, kNaN), lap(2, 3, 400, 600)};
         QVERIFY(elementsOf(milestones, {}, 500, xMin, xMax).isEmpty());
         // The whole layout, as a plot does before a log opens.
-        const auto info = computePlotDrawingInformation(
-            xMin, xMax, 1, kNaN, kNaN, QSizeF(800, 400), m_font, m_font, false, false, false, {}, {}, true, {},
-            milestones, false, 500, -1, true, true, true, 1);
+        const auto info = computePlotDrawingInformation(xMin, xMax, 1, kNaN, kNaN, QSizeF(800, 400), m_font, m_font,
+                                                        false, false, false, {}, {}, true, {}, milestones, false, 500,
+                                                        -1, true, true, true, 1);
         QVERIFY(info.milestoneElements.isEmpty());
         QVERIFY(!info.milestoneLanes.isEmpty());
     }

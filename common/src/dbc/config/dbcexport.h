@@ -19,7 +19,7 @@ class CanRxMessageGroup;
 class CanTxConfig;
 class CanTxMessageGroup;
 class SignalConfig;
-}
+} // namespace api
 
 // True when the whole file was written. url must be a file URL; the file is replaced whole, so a
 // failed export leaves an earlier file as it was.

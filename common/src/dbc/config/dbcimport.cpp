@@ -34,8 +34,8 @@ std::optional<DbcDatabase> loadLogged(const QString &path)
     DbcParseError error;
     std::optional<DbcDatabase> database = loadDbcForImport(path, error);
     if (!database) {
-        qWarning() << "Cannot parse DBC file:" << path << "line:" << error.line << "error:"
-                   << QString::fromStdString(utf8FromOutsideText(error.message));
+        qWarning() << "Cannot parse DBC file:" << path << "line:" << error.line
+                   << "error:" << QString::fromStdString(utf8FromOutsideText(error.message));
     }
     return database;
 }
@@ -75,8 +75,8 @@ api::CanRxConfig rxConfigFromTxConfig(const api::CanTxConfig &tx)
 }
 
 template<typename Group, typename AddConfig>
-std::shared_ptr<Group> groupFromDbc(const QString &path, ChannelManagerCommon *channelManager,
-                                    const QString &groupName, AddConfig addConfig)
+std::shared_ptr<Group> groupFromDbc(const QString &path, ChannelManagerCommon *channelManager, const QString &groupName,
+                                    AddConfig addConfig)
 {
     auto group = std::make_shared<Group>();
     group->set_name((groupName.isEmpty() ? groupNameFromPath(path) : groupName).toStdString());
@@ -135,12 +135,11 @@ std::shared_ptr<api::CanRxMessageGroup> rxMessageGroupFromDbc(const QString &pat
 std::shared_ptr<api::CanTxMessageGroup> txMessageGroupFromDbc(const QString &path, ChannelManagerCommon *channelManager,
                                                               const QString &groupName)
 {
-    return groupFromDbc<api::CanTxMessageGroup>(path, channelManager, groupName,
-                                                [](api::CanTxMessageGroup &group, const api::CanTxConfig &config) {
-                                                    *group.add_configs() = config;
-                                                    qInfo() << "Added TX config:" << QString::fromStdString(config.name())
-                                                            << "Length:" << config.length();
-                                                });
+    return groupFromDbc<api::CanTxMessageGroup>(
+        path, channelManager, groupName, [](api::CanTxMessageGroup &group, const api::CanTxConfig &config) {
+            *group.add_configs() = config;
+            qInfo() << "Added TX config:" << QString::fromStdString(config.name()) << "Length:" << config.length();
+        });
 }
 
 std::vector<api::CanTxConfig> txConfigsFromDbc(const QString &path, ChannelManagerCommon *channelManager)

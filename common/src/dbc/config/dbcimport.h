@@ -30,7 +30,8 @@ std::shared_ptr<api::CanTxMessageGroup> txMessageGroupFromDbc(const QString &pat
 
 std::vector<api::CanTxConfig> txConfigsFromDbc(const QString &path, ChannelManagerCommon *channelManager);
 api::CanTxConfig txConfigFromDbcMessage(const DbcMessage &message, ChannelManagerCommon *channelManager);
-void signalConfigFromDbcSignal(api::SignalConfig &config, const DbcSignal &signal, ChannelManagerCommon *channelManager);
+void signalConfigFromDbcSignal(api::SignalConfig &config, const DbcSignal &signal,
+                               ChannelManagerCommon *channelManager);
 // The least significant bit in DBC bit numbering, as the configuration keeps every signal.
 std::int32_t configBitStart(const DbcSignal &signal);
 KavoriId::Raw resolveSignalChannel(const DbcSignal &signal, ChannelManagerCommon *channelManager);

@@ -56,8 +56,8 @@ void CommunicationsCommon::downloadPreferences()
         return;
     const google::protobuf::Empty request;
     api::FileData response;
-    if (!callUnaryRpc(connection->stub.get(), &api::BackendServiceCommon::Stub::DownloadPreferences, request,
-                      &response, "DownloadPreferences"))
+    if (!callUnaryRpc(connection->stub.get(), &api::BackendServiceCommon::Stub::DownloadPreferences, request, &response,
+                      "DownloadPreferences"))
         return;
     const std::string &data = response.data();
     emit preferencesDownloaded(QByteArray(data.data(), static_cast<qsizetype>(data.size())));

@@ -40,8 +40,8 @@ class CommunicationsCommon : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(float liveDataRateHz READ liveDataRateHz NOTIFY liveDataRateHzChanged)
-    Q_PROPERTY(bool forceLocalhostConnection READ forceLocalhostConnection WRITE set_forceLocalhostConnection
-                   NOTIFY forceLocalhostConnectionChanged)
+    Q_PROPERTY(bool forceLocalhostConnection READ forceLocalhostConnection WRITE set_forceLocalhostConnection NOTIFY
+                   forceLocalhostConnectionChanged)
 
 public:
     explicit CommunicationsCommon(QObject *parent = nullptr);
@@ -66,7 +66,7 @@ protected slots:
     void updateDataRate();
 
 protected:
-    template <typename Request, typename Response>
+    template<typename Request, typename Response>
     bool callUnaryRpc(api::BackendServiceCommon::Stub *stub,
                       grpc::Status (api::BackendServiceCommon::Stub::*method)(grpc::ClientContext *, const Request &,
                                                                               Response *),
@@ -80,11 +80,12 @@ private:
     qint64 m_lastLiveValueBatchCount = 0;
 };
 
-template <typename Request, typename Response>
-bool CommunicationsCommon::callUnaryRpc(
-    api::BackendServiceCommon::Stub *stub,
-    grpc::Status (api::BackendServiceCommon::Stub::*method)(grpc::ClientContext *, const Request &, Response *),
-    const Request &request, Response *response, const char *methodName)
+template<typename Request, typename Response>
+bool CommunicationsCommon::callUnaryRpc(api::BackendServiceCommon::Stub *stub,
+                                        grpc::Status (api::BackendServiceCommon::Stub::*method)(grpc::ClientContext *,
+                                                                                                const Request &,
+                                                                                                Response *),
+                                        const Request &request, Response *response, const char *methodName)
 {
     Q_ASSERT(thread() == QThread::currentThread());
     BackendConnection *connection = backendConnection();

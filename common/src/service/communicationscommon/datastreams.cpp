@@ -17,11 +17,16 @@ void *tagPointer(int tag)
 const char *streamName(int tag)
 {
     switch (tag) {
-    case 1: return "LiveValueStream";
-    case 2: return "CanMsgRxStream";
-    case 3: return "NotificationStream";
-    case 4: return "Rs232RxStream";
-    default: return "unknown stream";
+    case 1:
+        return "LiveValueStream";
+    case 2:
+        return "CanMsgRxStream";
+    case 3:
+        return "NotificationStream";
+    case 4:
+        return "Rs232RxStream";
+    default:
+        return "unknown stream";
     }
 }
 
@@ -35,7 +40,7 @@ struct DataStreams::Buffers
     api::Rs232Payload serial;
 };
 
-DataStreams::DataStreams(QString target, QObject *parent) : QObject(parent), m_target(std::move(target)) {}
+DataStreams::DataStreams(QString target, QObject *parent) : QObject(parent), m_target(std::move(target)) { }
 
 DataStreams::~DataStreams()
 {
@@ -154,8 +159,7 @@ void DataStreams::run()
             continue;
         }
         if (status == grpc::CompletionQueue::GOT_EVENT)
-            qWarning("%s ended: the backend closed it, the link broke or a message could not be read",
-                     streamName(tag));
+            qWarning("%s ended: the backend closed it, the link broke or a message could not be read", streamName(tag));
         qInfo("Data stream shutdown before waiting for next event");
         m_running.exchange(false);
         m_waitFailed.exchange(true);
@@ -215,11 +219,20 @@ bool DataStreams::startRead(int tag, Buffers &buffers)
     if (m_shutdownRequested || m_queueShutDown)
         return false;
     switch (tag) {
-    case LiveTag: m_liveReader->Read(&buffers.live, tagPointer(tag)); break;
-    case CanTag: m_canReader->Read(&buffers.can, tagPointer(tag)); break;
-    case NotificationTag: m_notificationReader->Read(&buffers.notification, tagPointer(tag)); break;
-    case SerialTag: m_serialReader->Read(&buffers.serial, tagPointer(tag)); break;
-    default: return false;
+    case LiveTag:
+        m_liveReader->Read(&buffers.live, tagPointer(tag));
+        break;
+    case CanTag:
+        m_canReader->Read(&buffers.can, tagPointer(tag));
+        break;
+    case NotificationTag:
+        m_notificationReader->Read(&buffers.notification, tagPointer(tag));
+        break;
+    case SerialTag:
+        m_serialReader->Read(&buffers.serial, tagPointer(tag));
+        break;
+    default:
+        return false;
     }
     return true;
 }

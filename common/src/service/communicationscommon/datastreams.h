@@ -50,7 +50,12 @@ signals:
     void serialRxReceived(const QByteArray &data);
 
 private:
-    enum StreamTag { LiveTag = 1, CanTag = 2, NotificationTag = 3, SerialTag = 4 };
+    enum StreamTag {
+        LiveTag = 1,
+        CanTag = 2,
+        NotificationTag = 3,
+        SerialTag = 4
+    };
 
     struct Buffers;
 

@@ -89,7 +89,8 @@ private slots:
     {
         store({"#ff00ff00", "not a colour", "red", "#80102030"});
         ColorHistoryModel model;
-        QCOMPARE(model.colors(), (QList<QColor>{QColor(Qt::green), QColor(Qt::red), QColor::fromRgb(0x10, 0x20, 0x30, 0x80)}));
+        QCOMPARE(model.colors(),
+                 (QList<QColor>{QColor(Qt::green), QColor(Qt::red), QColor::fromRgb(0x10, 0x20, 0x30, 0x80)}));
     }
 
     void editingAndRemoving_data()

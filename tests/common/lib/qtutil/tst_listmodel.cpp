@@ -32,7 +32,7 @@ class SeriesRow : public QObject
     Q_PROPERTY(QPoint offset MEMBER m_offset NOTIFY changed)
 
 public:
-    explicit SeriesRow(QString channel) : m_channel(std::move(channel)) {}
+    explicit SeriesRow(QString channel) : m_channel(std::move(channel)) { }
     QString m_channel;
     QPoint m_offset;
 
@@ -80,8 +80,7 @@ void TestListModel::gadgetRolesFollowDeclarationOrder()
 {
     GadgetModel model;
     QAbstractItemModelTester tester(&model);
-    const QHash<int, QByteArray> expected{
-        {256, "name"}, {257, "lap"}, {258, "time"}, {259, "best"}};
+    const QHash<int, QByteArray> expected{{256, "name"}, {257, "lap"}, {258, "time"}, {259, "best"}};
     const auto first = model.roleNames();
     const auto second = model.roleNames();
     QCOMPARE(first, expected);

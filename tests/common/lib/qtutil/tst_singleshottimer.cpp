@@ -65,14 +65,16 @@ void tst_SingleShotTimer::qtDefaultRunsOnTheThreadItWasMovedTo()
     timer->moveToThread(&worker);
     // Connected before the spy, so it has run by the time the spy sees the signal.
     QThread *ranOn = nullptr;
-    connect(timer.get(), &SingleShotTimer::timeout, timer.get(), [&] { ranOn = QThread::currentThread(); },
-            Qt::DirectConnection);
+    connect(
+        timer.get(), &SingleShotTimer::timeout, timer.get(), [&] { ranOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     QSignalSpy spy(timer.get(), &SingleShotTimer::timeout);
     QMetaObject::invokeMethod(timer.get(), [&] { timer->start(0ms); });
     QVERIFY(spy.wait(5000));
     QCOMPARE(ranOn, &worker);
-    QMetaObject::invokeMethod(timer.get(), [&] { timer->moveToThread(QCoreApplication::instance()->thread()); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        timer.get(), [&] { timer->moveToThread(QCoreApplication::instance()->thread()); },
+        Qt::BlockingQueuedConnection);
 }
 
 void tst_SingleShotTimer::steadyClockMovesForward()
@@ -88,8 +90,14 @@ void tst_SingleShotTimer::manualTimersRunOutInDeadlineOrder()
     ManualTimer slow(&clock), fast(&clock);
     QStringList order;
     QList<Clock::Duration> at;
-    connect(&slow, &SingleShotTimer::timeout, [&] { order << "slow"; at << clock.now() - begin; });
-    connect(&fast, &SingleShotTimer::timeout, [&] { order << "fast"; at << clock.now() - begin; });
+    connect(&slow, &SingleShotTimer::timeout, [&] {
+        order << "slow";
+        at << clock.now() - begin;
+    });
+    connect(&fast, &SingleShotTimer::timeout, [&] {
+        order << "fast";
+        at << clock.now() - begin;
+    });
     slow.start(300ms);
     fast.start(100ms);
     clock.advance(99ms);

@@ -118,8 +118,7 @@ void TestDbcCodec::roundTripEveryField()
             for (std::uint32_t start = 0; start < size * 8; ++start) {
                 for (std::uint32_t length = 1; length <= 64; ++length) {
                     const DbcSignal s = field(start, length, order);
-                    const std::uint64_t first =
-                        order == DbcByteOrder::Intel ? start : (start & ~7u) + 7 - (start & 7u);
+                    const std::uint64_t first = order == DbcByteOrder::Intel ? start : (start & ~7u) + 7 - (start & 7u);
                     if (first + length > size * 8)
                         continue;
                     std::vector<std::uint8_t> background(size);
@@ -131,13 +130,17 @@ void TestDbcCodec::roundTripEveryField()
                     const std::uint64_t masked = length == 64 ? raw : raw & ((std::uint64_t(1) << length) - 1);
                     const auto back = decodeSignalRaw(s, payload.data(), size);
                     if (!back || *back != masked)
-                        QFAIL(qPrintable(QStringLiteral("order %1 start %2 length %3").arg(int(order)).arg(start).arg(length)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("order %1 start %2 length %3").arg(int(order)).arg(start).arg(length)));
                     const std::vector<bool> covered = coverage(s, size);
                     for (std::uint64_t bit = 0; bit < size * 8; ++bit) {
-                        if (!covered[bit] && getPayloadBit(payload.data(), size, bit)
-                                != getPayloadBit(background.data(), size, bit))
+                        if (!covered[bit]
+                            && getPayloadBit(payload.data(), size, bit) != getPayloadBit(background.data(), size, bit))
                             QFAIL(qPrintable(QStringLiteral("order %1 start %2 length %3 changed bit %4")
-                                                 .arg(int(order)).arg(start).arg(length).arg(bit)));
+                                                 .arg(int(order))
+                                                 .arg(start)
+                                                 .arg(length)
+                                                 .arg(bit)));
                     }
                 }
             }
@@ -163,8 +166,8 @@ void TestDbcCodec::decode_data()
         << field(7, 16, DbcByteOrder(5)) << QByteArray("\x12\x34", 2) << true << quint64(0x1234) << 4660.0;
     QTest::newRow("signed -128") << field(0, 8, DbcByteOrder::Intel, true, 0.5, 10) << QByteArray("\x80", 1) << true
                                  << quint64(0x80) << -54.0;
-    QTest::newRow("signed Motorola 12 bits") << field(7, 12, DbcByteOrder::Motorola, true) << QByteArray("\xFF\xE0", 2)
-                                             << true << quint64(0xFFE) << -2.0;
+    QTest::newRow("signed Motorola 12 bits")
+        << field(7, 12, DbcByteOrder::Motorola, true) << QByteArray("\xFF\xE0", 2) << true << quint64(0xFFE) << -2.0;
     QTest::newRow("signed 64 bits") << field(0, 64, DbcByteOrder::Intel, true)
                                     << QByteArray("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8) << true
                                     << quint64(0xFFFFFFFFFFFFFFFE) << -2.0;
@@ -173,10 +176,12 @@ void TestDbcCodec::decode_data()
     QTest::newRow("short payload reads zeros") << field(4, 16) << QByteArray("\xF0", 1) << true << quint64(0xF) << 15.0;
     QTest::newRow("length 0") << field(0, 0) << QByteArray(8, '\xFF') << false << quint64(0) << notANumber;
     QTest::newRow("length 65") << field(0, 65) << QByteArray(9, '\xFF') << false << quint64(0) << notANumber;
-    QTest::newRow("single") << floatField(32) << QByteArray("\x00\x00\xC0\x3F", 4) << true << quint64(0x3FC00000) << 1.5;
+    QTest::newRow("single") << floatField(32) << QByteArray("\x00\x00\xC0\x3F", 4) << true << quint64(0x3FC00000)
+                            << 1.5;
     QTest::newRow("double") << floatField(64) << QByteArray("\x00\x00\x00\x00\x00\x00\x04\xC0", 8) << true
                             << quint64(0xC004000000000000) << -2.5;
-    QTest::newRow("float of 16 bits") << floatField(16) << QByteArray("\x00\x3C", 2) << false << quint64(0x3C00) << notANumber;
+    QTest::newRow("float of 16 bits") << floatField(16) << QByteArray("\x00\x3C", 2) << false << quint64(0x3C00)
+                                      << notANumber;
 }
 
 void TestDbcCodec::decode()
@@ -212,9 +217,10 @@ void TestDbcCodec::encode_data()
 
     const double infinity = std::numeric_limits<double>::infinity();
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("unsigned, halves away from zero") << field(0, 8, DbcByteOrder::Intel, false, 0.5) << 100.25 << 2
-                                                     << QByteArray("c900");
-    QTest::newRow("127.75 rounds above 255") << field(0, 8, DbcByteOrder::Intel, false, 0.5) << 127.75 << 2 << QByteArray();
+    QTest::newRow("unsigned, halves away from zero")
+        << field(0, 8, DbcByteOrder::Intel, false, 0.5) << 100.25 << 2 << QByteArray("c900");
+    QTest::newRow("127.75 rounds above 255")
+        << field(0, 8, DbcByteOrder::Intel, false, 0.5) << 127.75 << 2 << QByteArray();
     QTest::newRow("negative unsigned") << field(0, 8) << -0.1 << 2 << QByteArray();
     QTest::newRow("factor 0") << field(0, 8, DbcByteOrder::Intel, false, 0.0) << 1.0 << 2 << QByteArray();
     QTest::newRow("length 0") << field(0, 0) << 1.0 << 2 << QByteArray();
@@ -222,7 +228,8 @@ void TestDbcCodec::encode_data()
     QTest::newRow("signed -128") << field(0, 8, DbcByteOrder::Intel, true) << -128.0 << 2 << QByteArray("8000");
     QTest::newRow("signed -129") << field(0, 8, DbcByteOrder::Intel, true) << -129.0 << 2 << QByteArray();
     QTest::newRow("signed 128") << field(0, 8, DbcByteOrder::Intel, true) << 128.0 << 2 << QByteArray();
-    QTest::newRow("signed -2.5 away from zero") << field(0, 8, DbcByteOrder::Intel, true) << -2.5 << 2 << QByteArray("fd00");
+    QTest::newRow("signed -2.5 away from zero")
+        << field(0, 8, DbcByteOrder::Intel, true) << -2.5 << 2 << QByteArray("fd00");
     QTest::newRow("Motorola 7,16") << field(7, 16, DbcByteOrder::Motorola) << 4660.0 << 2 << QByteArray("1234");
     QTest::newRow("short payload drops bits") << field(4, 16) << 4095.0 << 1 << QByteArray("f0");
     QTest::newRow("unsigned 64 above 2^63") << field(0, 64) << 1.8e19 << 8 << QByteArray("000008c5a1d8ccf9");

@@ -54,14 +54,17 @@ void TestDbcParser::lines_data()
 
     const QByteArray same = "same";
     QTest::newRow("empty text") << QByteArray() << QByteArray("error 0: no DBC content found") << same;
-    QTest::newRow("blank lines only") << QByteArray("\n  \n\t\n") << QByteArray("error 3: no DBC content found") << same;
+    QTest::newRow("blank lines only") << QByteArray("\n  \n\t\n") << QByteArray("error 3: no DBC content found")
+                                      << same;
     QTest::newRow("version alone") << QByteArray("VERSION \"1.0\"\n") << QByteArray("VERSION \"1.0\"") << same;
-    QTest::newRow("later version wins") << QByteArray("VERSION \"1\"\nVERSION \"2\"") << QByteArray("VERSION \"2\"") << same;
+    QTest::newRow("later version wins") << QByteArray("VERSION \"1\"\nVERSION \"2\"") << QByteArray("VERSION \"2\"")
+                                        << same;
     QTest::newRow("file comment alone") << QByteArray("CM_ \"only a comment\";\n")
                                         << QByteArray("error 1: no DBC content found") << same;
     QTest::newRow("signal group alone") << QByteArray("SIG_GROUP_ 100 Grp 1 : A B;")
                                         << QByteArray("error 1: no DBC content found") << same;
-    QTest::newRow("bit-31 id") << QByteArray("BO_ 2147483940 Engine: 8 ECU") << QByteArray("BO 292x Engine 8 ECU") << same;
+    QTest::newRow("bit-31 id") << QByteArray("BO_ 2147483940 Engine: 8 ECU") << QByteArray("BO 292x Engine 8 ECU")
+                               << same;
     QTest::newRow("2048 is extended") << QByteArray("BO_ 2048 X: 8") << QByteArray("BO 2048x X 8") << same;
     QTest::newRow("2047 is standard") << QByteArray("BO_ 2047 X: 8") << QByteArray("BO 2047 X 8") << same;
     QTest::newRow("independent signals id") << QByteArray("BO_ 3221225472 VECTOR__INDEPENDENT_SIG_MSG: 0 Vector__XXX")
@@ -69,38 +72,36 @@ void TestDbcParser::lines_data()
     QTest::newRow("name before a spaced colon, extra words")
         << QByteArray("BO_ 5 Name extra : 300 Tx more") << QByteArray("BO 5 Name 44 Tx") << same;
     QTest::newRow("no transmitter") << QByteArray("BO_ 100 A: 8") << QByteArray("BO 100 A 8") << same;
-    QTest::newRow("no size") << QByteArray("VERSION \"\"\nBO_ 100 A:") << QByteArray("error 2: failed to parse message line")
-                             << same;
-    QTest::newRow("negative id") << QByteArray("BO_ -1 A: 8") << QByteArray("error 1: failed to parse message line") << same;
+    QTest::newRow("no size") << QByteArray("VERSION \"\"\nBO_ 100 A:")
+                             << QByteArray("error 2: failed to parse message line") << same;
+    QTest::newRow("negative id") << QByteArray("BO_ -1 A: 8") << QByteArray("error 1: failed to parse message line")
+                                 << same;
     QTest::newRow("id beyond 64 bits") << QByteArray("BO_ 18446744073709551616 A: 8")
                                        << QByteArray("error 1: failed to parse message line") << same;
     QTest::newRow("BO_ without an id") << QByteArray("BU_: A\nBO_ X: 8") << QByteArray("BU A")
                                        << QByteArray("error 2: unrecognized BO_ line");
-    QTest::newRow("signal fields")
-        << QByteArray("BO_ 1 M: 8\n SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU1, ECU2")
-        << QByteArray("BO 1 M 8\n  SG Speed 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU1,ECU2") << same;
+    QTest::newRow("signal fields") << QByteArray(
+        "BO_ 1 M: 8\n SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU1, ECU2")
+                                   << QByteArray("BO 1 M 8\n  SG Speed 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU1,ECU2")
+                                   << same;
     QTest::newRow("multiplexor, placeholder receiver")
         << QByteArray("BO_ 1 M: 8\n SG_ Mode M : 0|4@0+ (1,0) [0|15] \"\" Vector__XXX")
         << QByteArray("BO 1 M 8\n  SG Mode M 0|4@0+ (1,0) [0|15] \"\" Vector__XXX") << same;
-    QTest::newRow("multiplexed, no unit")
-        << QByteArray("BO_ 1 M: 8\n SG_ Value m2 : 8|8@1- (1,0) [0|0]")
-        << QByteArray("BO 1 M 8\n  SG Value m2 8|8@1- (1,0) [0|0] \"\"") << same;
+    QTest::newRow("multiplexed, no unit") << QByteArray("BO_ 1 M: 8\n SG_ Value m2 : 8|8@1- (1,0) [0|0]")
+                                          << QByteArray("BO 1 M 8\n  SG Value m2 8|8@1- (1,0) [0|0] \"\"") << same;
     QTest::newRow("m1M keeps its switch value only")
         << QByteArray("BO_ 1 M: 8\n SG_ Inner m1M : 8|8@1+ (1,0) [0|0] \"\"")
         << QByteArray("BO 1 M 8\n  SG Inner m1 8|8@1+ (1,0) [0|0] \"\"") << same;
-    QTest::newRow("lone m is part of nothing")
-        << QByteArray("BO_ 1 M: 8\n SG_ Value m : 8|8@1+ (1,0)") << QByteArray("BO 1 M 8\n  SG Value 8|8@1+ (1,0) [0|0] \"\"")
-        << same;
-    QTest::newRow("multiplex word without number")
-        << QByteArray("BO_ 1 M: 8\n SG_ Bad mx : 0|8@1+ (1,0)") << QByteArray("error 2: failed to parse signal line") << same;
-    QTest::newRow("name with a space")
-        << QByteArray("BO_ 1 M: 8\n SG_ Two Words : 0|8@1+ (1,0)")
-        << QByteArray("BO 1 M 8\n  SG Two Words 0|8@1+ (1,0) [0|0] \"\"") << same;
-    QTest::newRow("space before the comma")
-        << QByteArray("BO_ 1 M: 8\n SG_ S : 0|8@1+ (1 ,0)") << QByteArray("error 2: failed to parse signal line") << same;
-    QTest::newRow("space after the comma")
-        << QByteArray("BO_ 1 M: 8\n SG_ S : 0|8@1+ (1, 0)") << QByteArray("BO 1 M 8\n  SG S 0|8@1+ (1,0) [0|0] \"\"")
-        << same;
+    QTest::newRow("lone m is part of nothing") << QByteArray("BO_ 1 M: 8\n SG_ Value m : 8|8@1+ (1,0)")
+                                               << QByteArray("BO 1 M 8\n  SG Value 8|8@1+ (1,0) [0|0] \"\"") << same;
+    QTest::newRow("multiplex word without number") << QByteArray("BO_ 1 M: 8\n SG_ Bad mx : 0|8@1+ (1,0)")
+                                                   << QByteArray("error 2: failed to parse signal line") << same;
+    QTest::newRow("name with a space") << QByteArray("BO_ 1 M: 8\n SG_ Two Words : 0|8@1+ (1,0)")
+                                       << QByteArray("BO 1 M 8\n  SG Two Words 0|8@1+ (1,0) [0|0] \"\"") << same;
+    QTest::newRow("space before the comma") << QByteArray("BO_ 1 M: 8\n SG_ S : 0|8@1+ (1 ,0)")
+                                            << QByteArray("error 2: failed to parse signal line") << same;
+    QTest::newRow("space after the comma") << QByteArray("BO_ 1 M: 8\n SG_ S : 0|8@1+ (1, 0)")
+                                           << QByteArray("BO 1 M 8\n  SG S 0|8@1+ (1,0) [0|0] \"\"") << same;
     QTest::newRow("numbers as tools write them")
         << QByteArray("BO_ 1 M: 8\n SG_ S : 0|8@1+ (+2.5E-1,inf) [-1e3x|nonsense] \"\" A")
         << QByteArray("BO 1 M 8\n  SG S 0|8@1+ (0.25,inf) [-1000|0] \"\" A") << same;
@@ -110,31 +111,30 @@ void TestDbcParser::lines_data()
                                               << QByteArray("error 2: failed to parse signal line") << same;
     QTest::newRow("signal before any message") << QByteArray("VERSION \"\"\n SG_ S : 0|8@1+ (1,0)")
                                                << QByteArray("error 2: signal defined before any message") << same;
-    QTest::newRow("SG_ without bit field") << QByteArray("BU_: A\nSG_ S") << QByteArray("BU A")
-                                           << QByteArray("error 2: unrecognized SG_ line");
-    QTest::newRow("skipped keywords")
-        << QByteArray("BU_: A\nBO_TX_BU_ 1 : A;\nBA_DEF_ BO_ \"x\" INT 0 1;\nBS_:\nNS_DESC_\nEV_ E: 0 [0|1] \"\" 0 1 X Y;\n"
-                      "SG_MUL_VAL_ 1 A B 1-1;\nSIGTYPE_VALTYPE_ x;")
-        << QByteArray("BU A") << same;
+    QTest::newRow("SG_ without bit field")
+        << QByteArray("BU_: A\nSG_ S") << QByteArray("BU A") << QByteArray("error 2: unrecognized SG_ line");
+    QTest::newRow("skipped keywords") << QByteArray(
+        "BU_: A\nBO_TX_BU_ 1 : A;\nBA_DEF_ BO_ \"x\" INT 0 1;\nBS_:\nNS_DESC_\nEV_ E: 0 [0|1] \"\" 0 1 X Y;\n"
+        "SG_MUL_VAL_ 1 A B 1-1;\nSIGTYPE_VALTYPE_ x;")
+                                      << QByteArray("BU A") << same;
     QTest::newRow("unknown line") << QByteArray("BU_: A\nFOO_ 1") << QByteArray("BU A")
                                   << QByteArray("error 2: unrecognized DBC line");
     QTest::newRow("unknown line indented") << QByteArray("BU_: A\n  FOO_ 1") << QByteArray("BU A") << same;
     QTest::newRow("comment line") << QByteArray("// BO_ 1 X:\nBU_: A") << QByteArray("BU A") << same;
     QTest::newRow("node placeholder") << QByteArray("BU_: Vector__XXX") << QByteArray("BU Vector__XXX") << same;
     QTest::newRow("nodes add up") << QByteArray("BU_: A B\nBU_ : C") << QByteArray("BU A B C") << same;
-    QTest::newRow("byte-order mark")
-        << QByteArray("\xEF\xBB\xBFVERSION \"1\"\nBU_: A") << QByteArray("BU A") << QByteArray("error 1: unrecognized DBC line");
-    QTest::newRow("three-line comment")
-        << base + "CM_ SG_ 100 Temp \"one\ntwo\nthree\";\nCM_ SG_ 100 Gear \"next\";"
-        << baseDescription + " CM \"next\"" << same;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFVERSION \"1\"\nBU_: A") << QByteArray("BU A")
+                                     << QByteArray("error 1: unrecognized DBC line");
+    QTest::newRow("three-line comment") << base + "CM_ SG_ 100 Temp \"one\ntwo\nthree\";\nCM_ SG_ 100 Gear \"next\";"
+                                        << baseDescription + " CM \"next\"" << same;
     QTest::newRow("quoted attribute over two lines")
         << base + "BA_DEF_ BO_ \"Type\" ENUM \"Cyc\nlic\",\"Event\";\nCM_ BO_ 100 \"after\";"
         << QByteArray(baseDescription).replace("BO 100 Msg 8 ECU", "BO 100 Msg 8 ECU CM \"after\"") << same;
     QTest::newRow("blank before the semicolon")
         << base + "CM_ SG_ 100 Temp \"x\" ;" << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU CM \"x\"\n")
         << same;
-    QTest::newRow("file comment and a later one")
-        << base + "CM_ \"first\";\nCM_ \"second\";" << "CM \"second\"\n" + baseDescription << same;
+    QTest::newRow("file comment and a later one") << base + "CM_ \"first\";\nCM_ \"second\";"
+                                                  << "CM \"second\"\n" + baseDescription << same;
     QTest::newRow("comment of no object")
         << base + "CM_ BU_ ECU \"node\";\nCM_ BO_ 7 \"none\";\nCM_ SG_ 100 Nope \"none\";\nCM_ SG_ -1 Temp \"none\";"
         << baseDescription << same;
@@ -146,36 +146,34 @@ void TestDbcParser::lines_data()
         << QByteArray("BO 100x M 8\n  SG S 0|8@1+ (1,0) [0|0] \"\" VAL 1 \"on\"") << same;
     QTest::newRow("value descriptions stop at a fault")
         << base + "VAL_ 100 Gear 0 \"N\" x \"bad\" 2 \"2nd\";" << baseDescription + " VAL 0 \"N\"" << same;
-    QTest::newRow("value descriptions with a tab")
-        << base + "VAL_ 100\tGear 0 \"N\";" << baseDescription << same;
+    QTest::newRow("value descriptions with a tab") << base + "VAL_ 100\tGear 0 \"N\";" << baseDescription << same;
     QTest::newRow("value descriptions of an environment variable")
         << base + "VAL_ EnvGear 0 \"N\";" << baseDescription << same;
     QTest::newRow("value descriptions of id -1")
         << QByteArray("BO_ 2047 M: 8\n SG_ S : 0|8@1+ (1,0)\nVAL_ -1 S 1 \"on\";")
         << QByteArray("BO 2047 M 8\n  SG S 0|8@1+ (1,0) [0|0] \"\"") << same;
-    QTest::newRow("value table")
-        << QByteArray("VAL_TABLE_ Gears 0 \"N\" -1 \"R\" ;") << QByteArray("VAL_TABLE Gears 0 \"N\" -1 \"R\"") << same;
+    QTest::newRow("value table") << QByteArray("VAL_TABLE_ Gears 0 \"N\" -1 \"R\" ;")
+                                 << QByteArray("VAL_TABLE Gears 0 \"N\" -1 \"R\"") << same;
     QTest::newRow("value table stops at a fault")
         << QByteArray("VAL_TABLE_ T 0 \"a\" x \"b\";") << QByteArray("VAL_TABLE T 0 \"a\"") << same;
     QTest::newRow("value table without its semicolon")
         << QByteArray("BU_: A\nVAL_TABLE_ T 0 \"a\"") << QByteArray("BU A") << same;
-    QTest::newRow("value types")
-        << base + "SIG_VALTYPE_ 100 Temp : 1;\nSIG_VALTYPE_ 100 Gear 2;"
-        << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU FLOAT\n") + " FLOAT" << same;
-    QTest::newRow("value type cleared")
-        << base + "SIG_VALTYPE_ 100 Temp : 1;\nSIG_VALTYPE_ 100 Temp : 0;" << baseDescription << same;
+    QTest::newRow("value types") << base + "SIG_VALTYPE_ 100 Temp : 1;\nSIG_VALTYPE_ 100 Gear 2;"
+                                 << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU FLOAT\n") + " FLOAT"
+                                 << same;
+    QTest::newRow("value type cleared") << base + "SIG_VALTYPE_ 100 Temp : 1;\nSIG_VALTYPE_ 100 Temp : 0;"
+                                        << baseDescription << same;
     QTest::newRow("value type on the second message of an id")
         << base + "BO_ 100 Again: 8\n SG_ Other : 0|8@1+ (1,0)\nSIG_VALTYPE_ 100 Other : 1;"
         << baseDescription + "\nBO 100 Again 8\n  SG Other 0|8@1+ (1,0) [0|0] \"\" FLOAT" << same;
     QTest::newRow("value descriptions look in the first message of an id only")
         << base + "BO_ 100 Again: 8\n SG_ Other : 0|8@1+ (1,0)\nVAL_ 100 Other 1 \"on\";\nCM_ SG_ 100 Other \"c\";"
         << baseDescription + "\nBO 100 Again 8\n  SG Other 0|8@1+ (1,0) [0|0] \"\"" << same;
-    QTest::newRow("type reference")
-        << base + "SIG_TYPE_REF_ 100 Temp : TempType;" << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU TYPE TempType\n")
-        << same;
-    QTest::newRow("signal group")
-        << QByteArray("BU_: A\nSIG_GROUP_ 100 Grp 1 : A B;\nSIG_GROUP_ 2147483748 Ext 3 :;")
-        << QByteArray("BU A\nSIG_GROUP 100 Grp 1 : A B\nSIG_GROUP 100 Ext 3 :") << same;
+    QTest::newRow("type reference") << base + "SIG_TYPE_REF_ 100 Temp : TempType;"
+                                    << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU TYPE TempType\n")
+                                    << same;
+    QTest::newRow("signal group") << QByteArray("BU_: A\nSIG_GROUP_ 100 Grp 1 : A B;\nSIG_GROUP_ 2147483748 Ext 3 :;")
+                                  << QByteArray("BU A\nSIG_GROUP 100 Grp 1 : A B\nSIG_GROUP 100 Ext 3 :") << same;
     QTest::newRow("signal group without repetitions")
         << QByteArray("BU_: A\nSIG_GROUP_ 100 Grp : A B;") << QByteArray("BU A") << same;
 }
@@ -202,28 +200,30 @@ void TestDbcParser::toolExport()
     DbcParseError error;
     const auto db = parseDbcFile(DbcDescribe::fixturePath("toolexport.dbc").toStdString(), false, &error);
     QVERIFY2(db, error.message.c_str());
-    QCOMPARE(describe(*db),
-             QByteArray("BU Engine Dash Logger\n"
-                        "VAL_TABLE GearTable 6 \"Sixth\" 5 \"Fifth\" 0 \"Neutral\" -1 \"Reverse\"\n"
-                        "BO 1024x EngineStatus 8 Engine CM \"Status frame of the engine, 10 ms\"\n"
-                        "  SG EngineSpeed 0|16@1+ (0.25,0) [0|16383.75] \"rpm\" Dash,Logger\n"
-                        "  SG CoolantTemp 16|8@1- (1,-40) [-40|215] \"\xB0" "C\" Dash CM \"Coolant at the outlet, in \xB0"
-                        "C\" VAL -40 \"Sensor fault\" 215 \"Open circuit\"\n"
-                        "  SG OilPressure 31|12@0- (0.015625,-10) [-10|53.984375] \"bar\" Logger\n"
-                        "BO 100 Gearbox 8 Engine\n"
-                        "  SG Gear 7|4@0+ (1,0) [0|15] \"\" Dash CM \"Selected gear \xE4\" VAL 6 \"Sixth\" 0 \"Neutral\" -1 "
-                        "\"Reverse\"\n"
-                        "BO 512 MuxFrame 8 Logger\n"
-                        "  SG Selector M 0|8@1+ (1,0) [0|255] \"\" Dash\n"
-                        "  SG PageA m0 8|16@1+ (0.1,0) [0|6553.5] \"V\" Dash\n"
-                        "  SG Inner m1 24|4@1+ (1,0) [0|15] \"\" Dash\n"
-                        "  SG Deep m2 28|4@1+ (1,0) [0|15] \"\" Dash\n"
-                        "BO 1280 Lambda 8 Logger\n"
-                        "  SG Ratio 0|32@1- (1,0) [0|2] \"\" Dash FLOAT\n"
-                        "  SG Trim 39|32@0- (1,0) [-1|1] \"%\" Dash\n"
-                        "BO 0x VECTOR__INDEPENDENT_SIG_MSG 0 Vector__XXX\n"
-                        "  SG Orphan 0|8@1+ (1,0) [0|0] \"\" Vector__XXX\n"
-                        "SIG_GROUP 1024 EngineGroup 1 : EngineSpeed CoolantTemp"));
+    QCOMPARE(
+        describe(*db),
+        QByteArray("BU Engine Dash Logger\n"
+                   "VAL_TABLE GearTable 6 \"Sixth\" 5 \"Fifth\" 0 \"Neutral\" -1 \"Reverse\"\n"
+                   "BO 1024x EngineStatus 8 Engine CM \"Status frame of the engine, 10 ms\"\n"
+                   "  SG EngineSpeed 0|16@1+ (0.25,0) [0|16383.75] \"rpm\" Dash,Logger\n"
+                   "  SG CoolantTemp 16|8@1- (1,-40) [-40|215] \"\xB0"
+                   "C\" Dash CM \"Coolant at the outlet, in \xB0"
+                   "C\" VAL -40 \"Sensor fault\" 215 \"Open circuit\"\n"
+                   "  SG OilPressure 31|12@0- (0.015625,-10) [-10|53.984375] \"bar\" Logger\n"
+                   "BO 100 Gearbox 8 Engine\n"
+                   "  SG Gear 7|4@0+ (1,0) [0|15] \"\" Dash CM \"Selected gear \xE4\" VAL 6 \"Sixth\" 0 \"Neutral\" -1 "
+                   "\"Reverse\"\n"
+                   "BO 512 MuxFrame 8 Logger\n"
+                   "  SG Selector M 0|8@1+ (1,0) [0|255] \"\" Dash\n"
+                   "  SG PageA m0 8|16@1+ (0.1,0) [0|6553.5] \"V\" Dash\n"
+                   "  SG Inner m1 24|4@1+ (1,0) [0|15] \"\" Dash\n"
+                   "  SG Deep m2 28|4@1+ (1,0) [0|15] \"\" Dash\n"
+                   "BO 1280 Lambda 8 Logger\n"
+                   "  SG Ratio 0|32@1- (1,0) [0|2] \"\" Dash FLOAT\n"
+                   "  SG Trim 39|32@0- (1,0) [-1|1] \"%\" Dash\n"
+                   "BO 0x VECTOR__INDEPENDENT_SIG_MSG 0 Vector__XXX\n"
+                   "  SG Orphan 0|8@1+ (1,0) [0|0] \"\" Vector__XXX\n"
+                   "SIG_GROUP 1024 EngineGroup 1 : EngineSpeed CoolantTemp"));
     QVERIFY(parseDbcFile(DbcDescribe::fixturePath("toolexport.dbc").toStdString(), true, &error));
 }
 
@@ -234,11 +234,12 @@ void TestDbcParser::handWritten()
     DbcParseError error;
     const auto db = parseDbcFile(path, false, &error);
     QVERIFY2(db, error.message.c_str());
-    QCOMPARE(describe(*db), QByteArray("BO 4096x Wideband 8 Logger CM \"Wideband controller\"\n"
-                                       "  SG Lambda1 0|16@1+ (0.001,0) [0.5|1.5] \"\" Logger\n"
-                                       "  SG Lambda2 16|16@1+ (0.001,0) [0.5|1.5] \"\" Logger\n"
-                                       "BO 200 Pedal 2\n"
-                                       "  SG Throttle 0|10@1+ (0.1,0) [0|100] \"%\""));
+    QCOMPARE(describe(*db),
+             QByteArray("BO 4096x Wideband 8 Logger CM \"Wideband controller\"\n"
+                        "  SG Lambda1 0|16@1+ (0.001,0) [0.5|1.5] \"\" Logger\n"
+                        "  SG Lambda2 16|16@1+ (0.001,0) [0.5|1.5] \"\" Logger\n"
+                        "BO 200 Pedal 2\n"
+                        "  SG Throttle 0|10@1+ (0.1,0) [0|100] \"%\""));
     QVERIFY(!parseDbcFile(path, true, &error));
     QCOMPARE(error.message, std::string("unrecognized DBC line"));
     QCOMPARE(error.line, 1);

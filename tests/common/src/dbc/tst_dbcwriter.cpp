@@ -46,8 +46,7 @@ DbcMessage status(bool extended)
 class LocaleScope
 {
 public:
-    explicit LocaleScope(const char *name)
-        : m_saved(std::setlocale(LC_ALL, nullptr))
+    explicit LocaleScope(const char *name) : m_saved(std::setlocale(LC_ALL, nullptr))
     {
         m_ok = std::setlocale(LC_ALL, name) != nullptr;
     }
@@ -102,23 +101,24 @@ void TestDbcWriter::layout()
     db.messages = {m, status(true)};
     db.messages[1].id = 300;
     db.signalGroups = {{256, "Grp", 1, {"Speed"}}};
-    QCOMPARE(written(db), QByteArray(header).replace("VERSION \"\"", "VERSION \"2.0\"")
-                              + "BU_: ECU1\n"
-                                "VAL_TABLE_ Onoff 0 \"Off\" 1 \"On\";\n"
-                                "\n"
-                                "BO_ 256 Status: 8 ECU1\n"
-                                " SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU2,ECU3\n"
-                                "\n"
-                                "BO_ 2147483948 Status: 8 ECU1\n"
-                                "\n"
-                                "CM_ \"file\";\n"
-                                "CM_ BO_ 256 \"msg\";\n"
-                                "CM_ SG_ 256 Speed \"sig\";\n"
-                                "\n"
-                                "VAL_ 256 Speed -1 \"Fault\";\n"
-                                "SIG_GROUP_ 256 Grp 1 : Speed;\n"
-                                "\n"
-                                "SIG_VALTYPE_ 256 Speed : 1;\n");
+    QCOMPARE(written(db),
+             QByteArray(header).replace("VERSION \"\"", "VERSION \"2.0\"")
+                 + "BU_: ECU1\n"
+                   "VAL_TABLE_ Onoff 0 \"Off\" 1 \"On\";\n"
+                   "\n"
+                   "BO_ 256 Status: 8 ECU1\n"
+                   " SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU2,ECU3\n"
+                   "\n"
+                   "BO_ 2147483948 Status: 8 ECU1\n"
+                   "\n"
+                   "CM_ \"file\";\n"
+                   "CM_ BO_ 256 \"msg\";\n"
+                   "CM_ SG_ 256 Speed \"sig\";\n"
+                   "\n"
+                   "VAL_ 256 Speed -1 \"Fault\";\n"
+                   "SIG_GROUP_ 256 Grp 1 : Speed;\n"
+                   "\n"
+                   "SIG_VALTYPE_ 256 Speed : 1;\n");
 }
 
 void TestDbcWriter::lines_data()
@@ -141,7 +141,8 @@ void TestDbcWriter::lines_data()
 
     db.messages = {status(false)};
     db.messages[0].signals = {speed()};
-    QTest::newRow("Intel unsigned signal") << db << QByteArray(" SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU2,ECU3");
+    QTest::newRow("Intel unsigned signal")
+        << db << QByteArray(" SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU2,ECU3");
     DbcSignal &s = db.messages[0].signals[0];
     s.multiplexKind = DbcMultiplexKind::Multiplexed;
     s.multiplexValue = 3;
@@ -254,8 +255,10 @@ void TestDbcWriter::roundTrip()
         DbcParseError error;
         const auto back = parseDbcText(text, true, &error);
         if (!back)
-            QFAIL(qPrintable(QStringLiteral("seed %1: line %2: %3").arg(seed).arg(error.line).arg(
-                QString::fromStdString(error.message))));
+            QFAIL(qPrintable(QStringLiteral("seed %1: line %2: %3")
+                                 .arg(seed)
+                                 .arg(error.line)
+                                 .arg(QString::fromStdString(error.message))));
         if (!(*back == db))
             QFAIL(qPrintable(QStringLiteral("seed %1:\n%2\n---- read back as\n%3")
                                  .arg(seed)

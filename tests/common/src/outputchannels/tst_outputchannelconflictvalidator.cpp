@@ -28,7 +28,8 @@ struct ShippedRow
 };
 
 const ShippedRow shippedRows[] = {
-    {"canBuses[].receiveGroups[].configs[].signalConfigs[].channelId", "CAN Receive Signal", "canReceiveSignal", true, true},
+    {"canBuses[].receiveGroups[].configs[].signalConfigs[].channelId", "CAN Receive Signal", "canReceiveSignal", true,
+     true},
     {"canBuses[].canOpen.nodes[].pdos[].decode[].channelId", "CANopen Decode", "labelOnly", true, true},
     {"canBuses[].obd2Client.services[].pidDecoding[].channelId", "OBD2 Client PID", "labelOnly", true, true},
     {"canBuses[].obd2Server.services[].pidResponses[].channelId", "OBD2 Server PID", "labelOnly", true, true},
@@ -44,18 +45,22 @@ const ShippedRow shippedRows[] = {
     {"tableChannels.tableChannels[].outputChannelId", "Table Channel", "tableChannel", true, true},
     {"oemTableChannels.tableChannels[].outputChannelId", "OEM Table Channel", "oemTableChannel", false, true},
     {"pidControllers.controllers[].outputChannelId", "PID Output", "pidController", true, true},
-    {"pidControllers.controllers[].diagnosticFFOutputChannelId", "PID Diagnostic Feed-Forward", "pidController", true, true},
+    {"pidControllers.controllers[].diagnosticFFOutputChannelId", "PID Diagnostic Feed-Forward", "pidController", true,
+     true},
     {"pidControllers.controllers[].diagnosticPOutputChannelId", "PID Diagnostic P", "pidController", true, true},
     {"pidControllers.controllers[].diagnosticIOutputChannelId", "PID Diagnostic I", "pidController", true, true},
     {"pidControllers.controllers[].diagnosticDOutputChannelId", "PID Diagnostic D", "pidController", true, true},
-    {"pidControllers.controllers[].diagnosticAWOutputChannelId", "PID Diagnostic Anti-Windup", "pidController", true, true},
+    {"pidControllers.controllers[].diagnosticAWOutputChannelId", "PID Diagnostic Anti-Windup", "pidController", true,
+     true},
     {"channelIncrements[].outputChannel", "Counter Output", "indexedOutput", true, false},
     {"genericTimers[].outputChannelId", "Generic Timer Output", "timerOutput", true, true},
     {"alarms.alarms[].outputStatusChannelId", "Alarm Status", "alarm", true, true},
     {"oemAlarms.alarms[].outputStatusChannelId", "OEM Alarm Status", "oemAlarm", false, true},
-    {"calculatedChannels.boostPressureCalculations[].outputChannelId", "Boost Pressure Calculation", "labelOnly", false, true},
+    {"calculatedChannels.boostPressureCalculations[].outputChannelId", "Boost Pressure Calculation", "labelOnly", false,
+     true},
     {"calculatedChannels.afrTargetErrorCalculations[].outputChannelId", "AFR Target Error", "labelOnly", false, true},
-    {"calculatedChannels.pressureDropCalculations[].outputChannelId", "Pressure Drop Calculation", "labelOnly", false, true},
+    {"calculatedChannels.pressureDropCalculations[].outputChannelId", "Pressure Drop Calculation", "labelOnly", false,
+     true},
     {"fansControl.fanControls[].outputChannel", "Fan Control Output", "fanControl", false, true},
     {"lambdaHeaderControl.outputChannelId", "Lambda Heater Output", "labelOnly", false, true},
     {"driveMode.outputChannelId", "Drive Mode Output", "labelOnly", false, true},
@@ -102,8 +107,8 @@ QString describeStep(const LocationStep &step)
 }
 
 const QString canLookup = QStringLiteral("lookup=address(can0>CAN 1,can1>CAN 2,can2>CAN 3,can3>CAN 4)");
-const QString bitAppend =
-    QStringLiteral("appendIntField=bitStart; appendIntPrefix=' (bit '; appendIntSuffix=')'; appendIntSkipZero");
+const QString bitAppend = QStringLiteral(
+    "appendIntField=bitStart; appendIntPrefix=' (bit '; appendIntSuffix=')'; appendIntSkipZero");
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
 {
@@ -233,7 +238,8 @@ void TestOutputChannelConflictValidator::shippedProfiles()
          {false,
           {"segment=virtualInputs.groups[]; field=name; title=Input Group %index%; optional",
            "segment=virtualInputs.groups[].inputs[]; field=name; title=Input %index%; optional", "writerLabel"}}},
-        {"mathExpression", {false, {"writerLabel", "segment=math.groups[].expressions[]; field=name; title=Math %index%"}}},
+        {"mathExpression",
+         {false, {"writerLabel", "segment=math.groups[].expressions[]; field=name; title=Math %index%"}}},
         {"oemMathExpression",
          {false, {"writerLabel", "segment=oemMath.groups[].expressions[]; field=name; title=Math %index%"}}},
         {"tableChannel",
@@ -297,8 +303,9 @@ void TestOutputChannelConflictValidator::shippedSystemWriters()
         QCOMPARE(writer.fieldPath, QStringLiteral("#system/%1/%2").arg(writer.location).arg(writer.channelId));
     }
     QCOMPARE(ids.size(), 106);
-    QCOMPARE(locations, QStringList({"IMU", "Inertial Speed", "GPS", "Internal Analog", "Odometer", "Shift Indication",
-                                     "Drag Timing", "Stage Timing", "Lap Timing", "Track", "Display", "Movement"}));
+    QCOMPARE(locations,
+             QStringList({"IMU", "Inertial Speed", "GPS", "Internal Analog", "Odometer", "Shift Indication",
+                          "Drag Timing", "Stage Timing", "Lap Timing", "Track", "Display", "Movement"}));
     QCOMPARE(dash.systemWriters().first(),
              (OutputChannelWriter{16777377, QStringLiteral("#system/IMU/16777377"), QStringLiteral("IMU")}));
     QCOMPARE(dash.systemWriters().last().channelId, 16781179u);
@@ -336,12 +343,16 @@ void TestOutputChannelConflictValidator::failedLoadLeavesTablesEmpty_data()
     QTest::newRow("no writers") << goodProfiles
                                 << QByteArray("system_writers:\n  - location: IMU\n    channels: [16777377]\n")
                                 << "DashFunctionConfig";
-    QTest::newRow("empty channels") << goodProfiles << systemHead + "    channels: []\n" << "DashFunctionConfig";
-    QTest::newRow("channel 0") << goodProfiles << systemHead + "    channels: [0]\n" << "DashFunctionConfig";
+    QTest::newRow("empty channels") << goodProfiles << systemHead + "    channels: []\n"
+                                    << "DashFunctionConfig";
+    QTest::newRow("channel 0") << goodProfiles << systemHead + "    channels: [0]\n"
+                               << "DashFunctionConfig";
     QTest::newRow("channel idNone") << goodProfiles << systemHead + "    channels: [16777377, 553648130]\n"
                                     << "DashFunctionConfig";
-    QTest::newRow("channel text") << goodProfiles << systemHead + "    channels: [\"abc\"]\n" << "DashFunctionConfig";
-    QTest::newRow("single channelId 0") << goodProfiles << systemHead + "    channelId: 0\n" << "DashFunctionConfig";
+    QTest::newRow("channel text") << goodProfiles << systemHead + "    channels: [\"abc\"]\n"
+                                  << "DashFunctionConfig";
+    QTest::newRow("single channelId 0") << goodProfiles << systemHead + "    channelId: 0\n"
+                                        << "DashFunctionConfig";
     QTest::newRow("system writer without location")
         << goodProfiles << QByteArray("writers:\n  - path: \"a.b\"\nsystem_writers:\n  - channels: [16777377]\n")
         << "DashFunctionConfig";
@@ -373,13 +384,14 @@ void TestOutputChannelConflictValidator::failedLoadLeavesTablesEmpty()
 void TestOutputChannelConflictValidator::documentValueForms()
 {
     QTemporaryDir dir;
-    const QString profiles = writeFile(dir, "profiles.yaml",
-                                       "profiles:\n"
-                                       "  plain:\n    - segment: \"canBuses[]\"\n      lookup: {field: address}\n      appendField: name\n"
-                                       "  joined:\n    - segment: \"canBuses[]\"\n      lookup: {field: address}\n      appendField: name\n"
-                                       "      appendSeparator: \"\"\n"
-                                       "  mapped:\n    labelPrefix: true\n"
-                                       "  nested:\n    steps:\n      - 7\n      - {optional: 1, writerLabel: \"false\"}\n");
+    const QString profiles = writeFile(
+        dir, "profiles.yaml",
+        "profiles:\n"
+        "  plain:\n    - segment: \"canBuses[]\"\n      lookup: {field: address}\n      appendField: name\n"
+        "  joined:\n    - segment: \"canBuses[]\"\n      lookup: {field: address}\n      appendField: name\n"
+        "      appendSeparator: \"\"\n"
+        "  mapped:\n    labelPrefix: true\n"
+        "  nested:\n    steps:\n      - 7\n      - {optional: 1, writerLabel: \"false\"}\n");
     const QString writers = writeFile(dir, "writers.yaml",
                                       "writers:\n  - path: \"a.b\"\n  - path: \"c\"\n    label: 12\n"
                                       "system_writers:\n"
@@ -426,8 +438,8 @@ void TestOutputChannelConflictValidator::splitAndExpressions()
     QCOMPARE(segmentPatternToRegex(QStringLiteral("a-b.c")), QStringLiteral("a\\-b\\.c"));
     QString prefix = QStringLiteral("untouched");
     int index = 0;
-    QVERIFY(matchSegmentPrefix("x.canBuses[2].receiveGroups[10].configs[0]", "canBuses[].receiveGroups[]", prefix,
-                               index));
+    QVERIFY(
+        matchSegmentPrefix("x.canBuses[2].receiveGroups[10].configs[0]", "canBuses[].receiveGroups[]", prefix, index));
     QCOMPARE(prefix, QStringLiteral("canBuses[2].receiveGroups[10]"));
     QCOMPARE(index, 11);
     QVERIFY(matchSegmentPrefix("lambdaHeaderControl.outputChannelId", "lambdaHeaderControl", prefix, index));
@@ -444,17 +456,22 @@ void TestOutputChannelConflictValidator::breadcrumbs_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("location");
 
-    QTest::newRow("CAN signal") << "can" << "CAN 1 - Chassis" + arrow + "Engine" + arrow + "Message 3 (0x1a0)" + arrow
-                                                + "Signal 4 (bit 8)";
+    QTest::newRow("CAN signal") << "can"
+                                << "CAN 1 - Chassis" + arrow + "Engine" + arrow + "Message 3 (0x1a0)" + arrow
+            + "Signal 4 (bit 8)";
     QTest::newRow("CAN signal, unnamed group")
-        << "canUnnamedGroup" << "CAN 1 - Chassis" + arrow + "Message 3 (0x1a0)" + arrow + "Signal 4 (bit 8)";
-    QTest::newRow("CAN signal, int32 -1") << "canMinusOne" << "CAN 2" + arrow + "Message 1 (0xffffffff)" + arrow
-                                                                  + "Signal 1 (bit -1)";
-    QTest::newRow("CAN signal, names and zeros")
-        << "canNamed" << "CAN 1" + arrow + "Engine" + arrow + "EngineData" + arrow + "Rpm";
-    QTest::newRow("LIN signal") << "lin" << "LIN Signal: LIN Frame 1" + arrow + "Signal 2 (bit 8)";
-    QTest::newRow("unnamed maths") << "math" << "Math Channel" + arrow + "Math 4";
-    QTest::newRow("named maths") << "mathNamed" << "Math Channel" + arrow + "Boost";
+        << "canUnnamedGroup"
+        << "CAN 1 - Chassis" + arrow + "Message 3 (0x1a0)" + arrow + "Signal 4 (bit 8)";
+    QTest::newRow("CAN signal, int32 -1") << "canMinusOne"
+                                          << "CAN 2" + arrow + "Message 1 (0xffffffff)" + arrow + "Signal 1 (bit -1)";
+    QTest::newRow("CAN signal, names and zeros") << "canNamed"
+                                                 << "CAN 1" + arrow + "Engine" + arrow + "EngineData" + arrow + "Rpm";
+    QTest::newRow("LIN signal") << "lin"
+                                << "LIN Signal: LIN Frame 1" + arrow + "Signal 2 (bit 8)";
+    QTest::newRow("unnamed maths") << "math"
+                                   << "Math Channel" + arrow + "Math 4";
+    QTest::newRow("named maths") << "mathNamed"
+                                 << "Math Channel" + arrow + "Boost";
 }
 
 void TestOutputChannelConflictValidator::breadcrumbs()
@@ -515,12 +532,24 @@ void TestOutputChannelConflictValidator::breadcrumbFallbacks_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty non-optional step") << "plain" << "Math" << "Math";
-    QTest::newRow("label prefix") << "prefixed" << "Math" << "Math: G1" + arrow + "Math";
-    QTest::newRow("empty writer label") << "labelStep" << "" << "E2";
-    QTest::newRow("missing profile") << "nowhere" << "Math" << "Math";
-    QTest::newRow("every step dropped") << "dropped" << "Math" << "Math";
-    QTest::newRow("step that does not match") << "unmatched" << "Math" << "Math";
+    QTest::newRow("empty non-optional step") << "plain"
+                                             << "Math"
+                                             << "Math";
+    QTest::newRow("label prefix") << "prefixed"
+                                  << "Math"
+                                  << "Math: G1" + arrow + "Math";
+    QTest::newRow("empty writer label") << "labelStep"
+                                        << ""
+                                        << "E2";
+    QTest::newRow("missing profile") << "nowhere"
+                                     << "Math"
+                                     << "Math";
+    QTest::newRow("every step dropped") << "dropped"
+                                        << "Math"
+                                        << "Math";
+    QTest::newRow("step that does not match") << "unmatched"
+                                              << "Math"
+                                              << "Math";
 }
 
 void TestOutputChannelConflictValidator::breadcrumbFallbacks()
@@ -544,10 +573,10 @@ void TestOutputChannelConflictValidator::breadcrumbFallbacks()
     QVERIFY(validator.buildWriterTables(profiles, writeFile(dir, "writers.yaml", goodWriters), "DashFunctionConfig"));
     DashFunctionConfig config;
     addMath(config, 0, 1, 5);
-    QCOMPARE(validator.buildLocation(config, "math.groups[0].expressions[1].outputChannelId",
-                                     {"DashFunctionConfig", "math.groups[].expressions[].outputChannelId", label,
-                                      location}),
-             expected);
+    QCOMPARE(
+        validator.buildLocation(config, "math.groups[0].expressions[1].outputChannelId",
+                                {"DashFunctionConfig", "math.groups[].expressions[].outputChannelId", label, location}),
+        expected);
     // Without profiles every writer is its label.
     OutputChannelConflictValidator empty;
     QCOMPARE(empty.buildLocation(config, "math.groups[0].expressions[1].outputChannelId",
@@ -598,8 +627,9 @@ void TestOutputChannelConflictValidator::walkOrderSkipsAndReadsOnly()
     QVERIFY(!config.has_lambdaheadercontrol());
     QVERIFY(!config.has_midiplayer());
     QCOMPARE(all.size(), 3 + 32);
-    QCOMPARE(all.at(0), (OutputChannelWriter{30, "analog.voltageConfigs[0].channelId",
-                                              "Voltage Channel 1" + arrow + "Analog Voltage"}));
+    QCOMPARE(all.at(0),
+             (OutputChannelWriter{30, "analog.voltageConfigs[0].channelId",
+                                  "Voltage Channel 1" + arrow + "Analog Voltage"}));
     QCOMPARE(all.at(1).fieldPath, QStringLiteral("analog.voltageConfigs[2].channelId"));
     QCOMPARE(all.at(2).fieldPath, QStringLiteral("analog.voltageConfigs[4].channelId"));
     QCOMPARE(all.at(2).channelId, 1u);
@@ -660,8 +690,9 @@ void TestOutputChannelConflictValidator::conflicts()
     paths.clear();
     for (const OutputChannelWriter &writer : found.at(1).writers)
         paths.append(writer.fieldPath);
-    QCOMPARE(paths, QStringList({"math.groups[1].expressions[0].outputChannelId",
-                                 "math.groups[1].expressions[2].outputChannelId", "#system/IMU/16777377"}));
+    QCOMPARE(paths,
+             QStringList({"math.groups[1].expressions[0].outputChannelId",
+                          "math.groups[1].expressions[2].outputChannelId", "#system/IMU/16777377"}));
     QCOMPARE(found.at(4).writers.first().location, QStringLiteral("Math Channel") + arrow + "Math 2");
     QCOMPARE(found.at(4).writers.last().location, QStringLiteral("Timer 1") + arrow + "Generic Timer Output");
     QCOMPARE(OutputChannelConflictValidator::conflictsAmong(validator.collectAllWriters(config)), found);

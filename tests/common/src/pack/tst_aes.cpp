@@ -10,7 +10,11 @@
 
 namespace {
 
-enum class Mode { Ecb, Cbc, Ctr };
+enum class Mode {
+    Ecb,
+    Cbc,
+    Ctr
+};
 
 std::uint8_t *bytes(QByteArray &array)
 {
@@ -57,12 +61,11 @@ QByteArray ourCipher(Mode mode, bool encrypt, const QByteArray &key, const QByte
     return data;
 }
 
-QByteArray openSslCipher(Mode mode, bool encrypt, const QByteArray &key, const QByteArray &iv,
-                         const QByteArray &data)
+QByteArray openSslCipher(Mode mode, bool encrypt, const QByteArray &key, const QByteArray &iv, const QByteArray &data)
 {
-    const EVP_CIPHER *cipher = mode == Mode::Ecb   ? EVP_aes_128_ecb()
-                               : mode == Mode::Cbc ? EVP_aes_128_cbc()
-                                                   : EVP_aes_128_ctr();
+    const EVP_CIPHER *cipher = mode == Mode::Ecb ? EVP_aes_128_ecb()
+        : mode == Mode::Cbc                      ? EVP_aes_128_cbc()
+                                                 : EVP_aes_128_ctr();
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     QByteArray out(data.size() + 16, '\0');
     int written = 0, finalWritten = 0;
@@ -128,9 +131,9 @@ void TestAes::blockCipher_data()
     QTest::newRow("cipher example") << hex("2b7e151628aed2a6abf7158809cf4f3c")
                                     << hex("3243f6a8885a308d313198a2e0370734")
                                     << hex("3925841d02dc09fbdc118597196a0b32");
-    QTest::newRow("AES-128 example vector") << hex("000102030405060708090a0b0c0d0e0f")
-                                            << hex("00112233445566778899aabbccddeeff")
-                                            << hex("69c4e0d86a7b0430d8cdb78070b4c55a");
+    QTest::newRow("AES-128 example vector")
+        << hex("000102030405060708090a0b0c0d0e0f") << hex("00112233445566778899aabbccddeeff")
+        << hex("69c4e0d86a7b0430d8cdb78070b4c55a");
 }
 
 void TestAes::blockCipher()
@@ -189,11 +192,10 @@ void TestAes::againstOpenSsl_data()
         const char *name;
         Mode mode;
         int length;
-    } rows[] = {{"ECB 1 block", Mode::Ecb, 16},   {"ECB 64 blocks", Mode::Ecb, 1024},
-                {"CBC 1 block", Mode::Cbc, 16},   {"CBC 64 blocks", Mode::Cbc, 1024},
-                {"CTR 1 byte", Mode::Ctr, 1},     {"CTR 15 bytes", Mode::Ctr, 15},
-                {"CTR 17 bytes", Mode::Ctr, 17},  {"CTR 1000 bytes", Mode::Ctr, 1000},
-                {"CTR 65537 bytes", Mode::Ctr, 65537}};
+    } rows[] = {
+        {"ECB 1 block", Mode::Ecb, 16},     {"ECB 64 blocks", Mode::Ecb, 1024},  {"CBC 1 block", Mode::Cbc, 16},
+        {"CBC 64 blocks", Mode::Cbc, 1024}, {"CTR 1 byte", Mode::Ctr, 1},        {"CTR 15 bytes", Mode::Ctr, 15},
+        {"CTR 17 bytes", Mode::Ctr, 17},    {"CTR 1000 bytes", Mode::Ctr, 1000}, {"CTR 65537 bytes", Mode::Ctr, 65537}};
     quint32 seed = 1;
     for (const auto &row : rows) {
         for (int i = 0; i < 4; ++i, ++seed)
@@ -240,7 +242,8 @@ void TestAes::ctrCounterCarry_data()
     QTest::newRow("low byte") << hex("000102030405060708090a0b0c0d0e0f") << hex("000102030405060708090a0b0c0d0e10");
     QTest::newRow("two bytes carry") << hex("000102030405060708090a0b0c0dffff")
                                      << hex("000102030405060708090a0b0c0e0000");
-    QTest::newRow("all ones wrap") << hex("ffffffffffffffffffffffffffffffff") << hex("00000000000000000000000000000000");
+    QTest::newRow("all ones wrap") << hex("ffffffffffffffffffffffffffffffff")
+                                   << hex("00000000000000000000000000000000");
 }
 
 void TestAes::ctrCounterCarry()
@@ -325,8 +328,9 @@ void TestAes::ctrCodesAgree()
     const QByteArray iv = counter.isEmpty() ? randomBytes(random, 16) : counter;
     const QByteArray expected = openSslCipher(Mode::Ctr, true, key, iv, plain);
     if (length < 0)
-        QCOMPARE(expected.toHex(), QByteArray("874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff"
-                                              "5ae4df3edbd5d35e5b4f09020db03eab1e031dda2fbe03d1792170a0f3009cee"));
+        QCOMPARE(expected.toHex(),
+                 QByteArray("874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff"
+                            "5ae4df3edbd5d35e5b4f09020db03eab1e031dda2fbe03d1792170a0f3009cee"));
     QCOMPARE(ourCipher(Mode::Ctr, true, key, iv, plain, firstCall).toHex(), expected.toHex());
 
     // The counter moves on by one for every block begun, whichever code ran.

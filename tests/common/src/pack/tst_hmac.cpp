@@ -8,7 +8,12 @@
 
 namespace {
 
-enum class Variant { Sha224, Sha256, Sha384, Sha512 };
+enum class Variant {
+    Sha224,
+    Sha256,
+    Sha384,
+    Sha512
+};
 
 struct Traits
 {
@@ -20,10 +25,14 @@ struct Traits
 Traits traits(Variant v)
 {
     switch (v) {
-    case Variant::Sha224: return {"sha224", 64, 28};
-    case Variant::Sha256: return {"sha256", 64, 32};
-    case Variant::Sha384: return {"sha384", 128, 48};
-    case Variant::Sha512: return {"sha512", 128, 64};
+    case Variant::Sha224:
+        return {"sha224", 64, 28};
+    case Variant::Sha256:
+        return {"sha256", 64, 32};
+    case Variant::Sha384:
+        return {"sha384", 128, 48};
+    case Variant::Sha512:
+        return {"sha512", 128, 64};
     }
     return {};
 }
@@ -42,17 +51,25 @@ QByteArray oneShot(Variant v, const QByteArray &key, const QByteArray &message, 
 {
     unsigned char out[64] = {};
     switch (v) {
-    case Variant::Sha224: hmac_sha224(bytes(key), size(key), bytes(message), size(message), out, macSize); break;
-    case Variant::Sha256: hmac_sha256(bytes(key), size(key), bytes(message), size(message), out, macSize); break;
-    case Variant::Sha384: hmac_sha384(bytes(key), size(key), bytes(message), size(message), out, macSize); break;
-    case Variant::Sha512: hmac_sha512(bytes(key), size(key), bytes(message), size(message), out, macSize); break;
+    case Variant::Sha224:
+        hmac_sha224(bytes(key), size(key), bytes(message), size(message), out, macSize);
+        break;
+    case Variant::Sha256:
+        hmac_sha256(bytes(key), size(key), bytes(message), size(message), out, macSize);
+        break;
+    case Variant::Sha384:
+        hmac_sha384(bytes(key), size(key), bytes(message), size(message), out, macSize);
+        break;
+    case Variant::Sha512:
+        hmac_sha512(bytes(key), size(key), bytes(message), size(message), out, macSize);
+        break;
     }
     return QByteArray(reinterpret_cast<char *>(out), macSize);
 }
 
 // The incremental interface of one variant: init once, then any number of update, final, reinit.
-template <typename Ctx, void (*Init)(Ctx *, const unsigned char *, uint32_t), void (*Reinit)(Ctx *),
-          void (*Update)(Ctx *, const unsigned char *, uint32_t), void (*Final)(Ctx *, unsigned char *, uint32_t)>
+template<typename Ctx, void (*Init)(Ctx *, const unsigned char *, uint32_t), void (*Reinit)(Ctx *),
+         void (*Update)(Ctx *, const unsigned char *, uint32_t), void (*Final)(Ctx *, unsigned char *, uint32_t)>
 struct Incremental
 {
     // MAC of `pieces` absorbed one by one, twice: the second time after reinit.
@@ -97,10 +114,18 @@ QByteArray openSsl(Variant v, const QByteArray &key, const QByteArray &message)
 {
     const EVP_MD *md = nullptr;
     switch (v) {
-    case Variant::Sha224: md = EVP_sha224(); break;
-    case Variant::Sha256: md = EVP_sha256(); break;
-    case Variant::Sha384: md = EVP_sha384(); break;
-    case Variant::Sha512: md = EVP_sha512(); break;
+    case Variant::Sha224:
+        md = EVP_sha224();
+        break;
+    case Variant::Sha256:
+        md = EVP_sha256();
+        break;
+    case Variant::Sha384:
+        md = EVP_sha384();
+        break;
+    case Variant::Sha512:
+        md = EVP_sha512();
+        break;
     }
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
@@ -148,40 +173,53 @@ private slots:
         for (int i = 1; i <= 25; ++i)
             key4.append(char(i));
         const Case cases[] = {
-            {"1", QByteArray(20, '\x0b'), "Hi There",
+            {"1",
+             QByteArray(20, '\x0b'),
+             "Hi There",
              {"896fb1128abbdf196832107cd49df33f47b4b1169912ba4f53684b22",
               "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7",
               "afd03944d84895626b0825f4ab46907f15f9dadbe4101ec682aa034c7cebc59cfaea9ea9076ede7f4af152e8b2fa9cb6",
               "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4"
               "be9d914eeb61f1702e696c203a126854"}},
-            {"2", "Jefe", "what do ya want for nothing?",
+            {"2",
+             "Jefe",
+             "what do ya want for nothing?",
              {"a30e01098bc6dbbf45690f3a7e9e6d0f8bbea2a39e6148008fd05e44",
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843",
               "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649",
               "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6fd"
               "caeab1a34d4a6b4b636e070a38bce737"}},
-            {"3", QByteArray(20, '\xaa'), QByteArray(50, '\xdd'),
+            {"3",
+             QByteArray(20, '\xaa'),
+             QByteArray(50, '\xdd'),
              {"7fb3cb3588c6c1f6ffa9694d7d6ad2649365b0c1f65d69d1ec8333ea",
               "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe",
               "88062608d3e6ad8a0aa2ace014c8a86f0aa635d947ac9febe83ef4e55966144b2a5ab39dc13814b94e3ab6e101a34f27",
               "fa73b0089d56a284efb0f0756c890be9b1b5dbdd8ee81a3655f83e33b2279d39bf3e848279a722c806b485a47e67c807"
               "b946a337bee8942674278859e13292fb"}},
-            {"4", key4, QByteArray(50, '\xcd'),
+            {"4",
+             key4,
+             QByteArray(50, '\xcd'),
              {"6c11506874013cac6a2abc1bb382627cec6a90d86efc012de7afec5a",
               "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b",
               "3e8a69b7783c25851933ab6290af6ca77a9981480850009cc5577c6e1f573b4e6801dd23c4a7d679ccf8a386c674cffb",
               "b0ba465637458c6990e5a8c5f61d4af7e576d97ff94b872de76f8050361ee3dba91ca5c11aa25eb4d679275cc5788063"
               "a5f19741120c4f2de2adebeb10a298dd"}},
-            {"5 truncated", QByteArray(20, '\x0c'), "Test With Truncation",
+            {"5 truncated",
+             QByteArray(20, '\x0c'),
+             "Test With Truncation",
              {"0e2aea68a90c8d37c988bcdb9fca6fa8", "a3b6167473100ee06e0c796c2955552b",
               "3abf34c3503b2a23a46efc619baef897", "415fad6271580a531d4179bc891d87a6"}},
-            {"6 long key", QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+            {"6 long key",
+             QByteArray(131, '\xaa'),
+             "Test Using Larger Than Block-Size Key - Hash Key First",
              {"95e9a0db962095adaebe9b2d6f0dbce2d499f112f2d2b7273fa6870e",
               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54",
               "4ece084485813e9088d2c63a041bc5b44f9ef1012a2b588f3cd11f05033ac4c60c2ef6ab4030fe8296248df163f44952",
               "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f3526b56d037e05f2598bd0fd2215d6a1e52"
               "95e64f73f63f0aec8b915a985d786598"}},
-            {"7 long key and data", QByteArray(131, '\xaa'),
+            {"7 long key and data",
+             QByteArray(131, '\xaa'),
              "This is a test using a larger than block-size key and a larger than block-size data. The key needs "
              "to be hashed before being used by the HMAC algorithm.",
              {"3a854166ac5d9f023f54d517d0b39dbd946770db9c2b95c9f6f565d1",

@@ -138,7 +138,8 @@ void TestPackContainer::structureAgainstReference()
     QCOMPARE(qFromLittleEndian<quint32>(packed.constData() + 4), quint32(payload.size()));
     QCOMPARE(packed.mid(8, 16).toHex(), counter.toHex());
     const int compressedLength = int(packed.size()) - 56;
-    QCOMPARE(packed.right(32).toHex(), referenceHmac(packTestKeys().tagKey, packed.left(24 + compressedLength)).toHex());
+    QCOMPARE(packed.right(32).toHex(),
+             referenceHmac(packTestKeys().tagKey, packed.left(24 + compressedLength)).toHex());
 
     const QByteArray block = referenceCtr(packTestKeys().cipherKey.left(16), counter, packed.mid(24, compressedLength));
     QByteArray decoded(payload.size(), '\0');
@@ -376,8 +377,10 @@ void TestPackContainer::headeredFile_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("storedHeader");
     QTest::addColumn<QByteArray>("payload");
-    QTest::newRow("short header") << "kamtc 1" << "kamtc 1" << QByteArray("setup bytes");
-    QTest::newRow("empty payload") << "kamtc 1" << "kamtc 1" << QByteArray();
+    QTest::newRow("short header") << "kamtc 1"
+                                  << "kamtc 1" << QByteArray("setup bytes");
+    QTest::newRow("empty payload") << "kamtc 1"
+                                   << "kamtc 1" << QByteArray();
     QTest::newRow("1024 characters") << QString(1024, 'h') << QString(1024, 'h') << QByteArray("p");
     QTest::newRow("outside Latin-1") << QString::fromUtf8("snow \u2603 é") << QString::fromUtf8("snow ? é")
                                      << QByteArray("p");
@@ -432,8 +435,8 @@ void TestPackContainer::packTravelsBetweenInstallations_data()
     QTest::addColumn<QString>("message"); // what the failed open logs
     QTest::newRow("default keys") << QString() << QString() << true << QString();
     // The tag holds, but the block deciphers to noise that does not decode.
-    QTest::newRow("overridden cipher key") << "a deployment's own cipher key!!!" << QString() << false
-                                           << "^Failed to unpack file -?\\d+$";
+    QTest::newRow("overridden cipher key")
+        << "a deployment's own cipher key!!!" << QString() << false << "^Failed to unpack file -?\\d+$";
     QTest::newRow("overridden tag key") << QString() << "a deployment's own tag key 32byt" << false
                                         << "^Attemping to open a tampered with file$";
 }

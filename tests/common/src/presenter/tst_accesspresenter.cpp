@@ -11,13 +11,10 @@ const QDate day(2026, 3, 14);
 struct Spies
 {
     explicit Spies(AccessPresenter &p)
-        : dealer(&p, &AccessPresenter::dealerChanged)
-        , oem(&p, &AccessPresenter::oemChanged)
-        , developer(&p, &AccessPresenter::developerChanged)
-        , internal(&p, &AccessPresenter::internalChanged)
-        , level(&p, &AccessPresenter::levelChanged)
-    {
-    }
+        : dealer(&p, &AccessPresenter::dealerChanged), oem(&p, &AccessPresenter::oemChanged),
+          developer(&p, &AccessPresenter::developerChanged), internal(&p, &AccessPresenter::internalChanged),
+          level(&p, &AccessPresenter::levelChanged)
+    { }
     QSignalSpy dealer, oem, developer, internal, level;
 };
 

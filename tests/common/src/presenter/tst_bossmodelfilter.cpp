@@ -8,7 +8,11 @@
 
 namespace {
 
-enum Role { NameRole = Qt::UserRole, IdRole, NoteRole };
+enum Role {
+    NameRole = Qt::UserRole,
+    IdRole,
+    NoteRole
+};
 
 struct Row
 {
@@ -21,8 +25,8 @@ struct Row
 std::unique_ptr<QStandardItemModel> sourceOf(const QList<Row> &rows)
 {
     auto model = std::make_unique<QStandardItemModel>();
-    model->setItemRoleNames({{Qt::DisplayRole, "display"}, {NameRole, "name"}, {IdRole, "channelId"},
-                             {NoteRole, "note"}});
+    model->setItemRoleNames(
+        {{Qt::DisplayRole, "display"}, {NameRole, "name"}, {IdRole, "channelId"}, {NoteRole, "note"}});
     for (const Row &row : rows) {
         auto *item = new QStandardItem;
         item->setData(QStringLiteral("shown ") + row.name, Qt::DisplayRole);
@@ -79,8 +83,7 @@ private slots:
 
 void TestBossModelFilter::emptyPatternShowsEveryRowInSourceOrder()
 {
-    auto source = sourceOf({{QStringLiteral("Oil"), 1}, {QStringLiteral("Fuel"), 2, QString()},
-                            {QString(), 3}});
+    auto source = sourceOf({{QStringLiteral("Oil"), 1}, {QStringLiteral("Fuel"), 2, QString()}, {QString(), 3}});
     BossModelFilter filter;
     QAbstractItemModelTester tester(&filter);
     setUpImmediate(filter, source.get());
@@ -97,25 +100,22 @@ void TestBossModelFilter::patternMatchesWordRuns_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList speeds{QStringLiteral("Engine Speed"), QStringLiteral("Speed Engine"),
                              QStringLiteral("Engine Oil Speed"), QStringLiteral("Front Engine Speed Limit")};
-    QTest::newRow("two words in a run")
-        << QStringLiteral("eng sp") << speeds
-        << QStringList{QStringLiteral("Engine Speed"), QStringLiteral("Front Engine Speed Limit")};
+    QTest::newRow("two words in a run") << QStringLiteral(
+        "eng sp") << speeds << QStringList{QStringLiteral("Engine Speed"), QStringLiteral("Front Engine Speed Limit")};
     QTest::newRow("a later word") << QStringLiteral("sp") << QStringList{QStringLiteral("Engine Speed")}
                                   << QStringList{QStringLiteral("Engine Speed")};
-    QTest::newRow("words out of order") << QStringLiteral("speed eng")
-                                        << QStringList{QStringLiteral("Engine Speed")} << QStringList{};
+    QTest::newRow("words out of order") << QStringLiteral("speed eng") << QStringList{QStringLiteral("Engine Speed")}
+                                        << QStringList{};
     QTest::newRow("not a word start") << QStringLiteral("ngine") << QStringList{QStringLiteral("Engine")}
                                       << QStringList{};
-    QTest::newRow("case-insensitive") << QStringLiteral("ENGINE s")
-                                      << QStringList{QStringLiteral("engine speed")}
+    QTest::newRow("case-insensitive") << QStringLiteral("ENGINE s") << QStringList{QStringLiteral("engine speed")}
                                       << QStringList{QStringLiteral("engine speed")};
     QTest::newRow("prefix rows first, shortest first")
         << QStringLiteral("oil")
         << QStringList{QStringLiteral("Oil Pressure"), QStringLiteral("Engine Oil Temp"), QStringLiteral("Oil")}
         << QStringList{QStringLiteral("Oil"), QStringLiteral("Oil Pressure"), QStringLiteral("Engine Oil Temp")};
     QTest::newRow("equal lengths keep source order")
-        << QStringLiteral("ab")
-        << QStringList{QStringLiteral("x ab"), QStringLiteral("abd"), QStringLiteral("abc")}
+        << QStringLiteral("ab") << QStringList{QStringLiteral("x ab"), QStringLiteral("abd"), QStringLiteral("abc")}
         << QStringList{QStringLiteral("abd"), QStringLiteral("abc"), QStringLiteral("x ab")};
     QTest::newRow("spaces only need one text word")
         << QStringLiteral("  ") << QStringList{QStringLiteral("A"), QStringLiteral(" "), QString()}
@@ -140,7 +140,8 @@ void TestBossModelFilter::patternMatchesWordRuns()
 
 void TestBossModelFilter::patternHidesRemovedAndEmptyRows()
 {
-    auto source = sourceOf({{QStringLiteral("Oil Temp"), 1}, {QStringLiteral("Oil Pressure"), 2},
+    auto source = sourceOf({{QStringLiteral("Oil Temp"), 1},
+                            {QStringLiteral("Oil Pressure"), 2},
                             {QStringLiteral("Oil Level"), 3, QString()}});
     BossModelFilter filter;
     QAbstractItemModelTester tester(&filter);
@@ -253,8 +254,7 @@ void TestBossModelFilter::indexOfValue_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("int finds uint") << QVariant(5u) << QVariant(5) << 1;
     QTest::newRow("int finds qlonglong") << QVariant(qlonglong(5)) << QVariant(5) << 1;
-    QTest::newRow("uint finds negative int as its bits")
-        << QVariant(-1) << QVariant(0xFFFFFFFFu) << 1;
+    QTest::newRow("uint finds negative int as its bits") << QVariant(-1) << QVariant(0xFFFFFFFFu) << 1;
     QTest::newRow("text") << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("a")) << 1;
     QTest::newRow("other text") << QVariant(QStringLiteral("b")) << QVariant(QStringLiteral("a")) << -1;
     QTest::newRow("other number") << QVariant(6) << QVariant(5) << -1;

@@ -57,8 +57,9 @@ void TestCanMessageModels::rowsFollowDeviceThenAddress()
     model.addMessage(QStringLiteral("can0"), 0x200, {2});
     model.addMessage(QStringLiteral("can1"), 0x050, {3});
     model.addMessage(QStringLiteral("can1"), -5, {4});
-    QCOMPARE(rowKeys(model), (QStringList{QStringLiteral("can0/200"), QStringLiteral("can1/-5"),
-                                          QStringLiteral("can1/50"), QStringLiteral("can1/100")}));
+    QCOMPARE(rowKeys(model),
+             (QStringList{QStringLiteral("can0/200"), QStringLiteral("can1/-5"), QStringLiteral("can1/50"),
+                          QStringLiteral("can1/100")}));
     QCOMPARE(model.devices(), (QStringList{QStringLiteral("can0"), QStringLiteral("can1")}));
     QCOMPARE(devices.count(), 2);
     QCOMPARE(count.count(), 4);

@@ -14,8 +14,7 @@ namespace {
 
 constexpr KavoriId::Raw userFlag = 1u << 28;
 
-ChannelRecord record(KavoriId::Raw id, const QString &name, bool isEvent = false, int typeId = 1,
-                     int accessLevel = 0)
+ChannelRecord record(KavoriId::Raw id, const QString &name, bool isEvent = false, int typeId = 1, int accessLevel = 0)
 {
     ChannelRecord r;
     r.channelId = id;
@@ -188,12 +187,9 @@ void TestChannelListModel::filtersSelectRows()
     QFETCH(QList<uint>, expected);
     // Id 0 is the empty entry every event picker offers, whatever its other attributes.
     const QList<ChannelRecord> records{
-        record(0, QStringLiteral("None"), false, 1, 4),
-        record(1, QStringLiteral("Speed")),
-        record(2, QStringLiteral("Lap"), true, 1, 1),
-        record(3, QStringLiteral("Secret"), true, 1, 2),
-        record(4, QStringLiteral("Battery"), false, 2),
-        record(5, QStringLiteral("Pit"), true),
+        record(0, QStringLiteral("None"), false, 1, 4), record(1, QStringLiteral("Speed")),
+        record(2, QStringLiteral("Lap"), true, 1, 1),   record(3, QStringLiteral("Secret"), true, 1, 2),
+        record(4, QStringLiteral("Battery"), false, 2), record(5, QStringLiteral("Pit"), true),
     };
     ChannelListModel source;
     source.setChannels(&records);
@@ -213,10 +209,8 @@ void TestChannelListModel::filtersSelectRows()
     // A reset of the list reaches the filter.
     const QList<ChannelRecord> fewer{record(9, QStringLiteral("Only"))};
     source.setChannels(&fewer);
-    QCOMPARE(proxy->rowCount(), filter == QLatin1String("ChannelOnlyFilter")
-                                        || filter == QLatin1String("WritableChannelFilter")
-                                    ? 1
-                                    : 0);
+    QCOMPARE(proxy->rowCount(),
+             filter == QLatin1String("ChannelOnlyFilter") || filter == QLatin1String("WritableChannelFilter") ? 1 : 0);
 }
 
 void TestChannelListModel::filtersWithoutSource()

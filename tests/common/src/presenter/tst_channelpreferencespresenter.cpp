@@ -143,12 +143,11 @@ void TestChannelPreferencesPresenter::modelsFollowTheManager()
     QCOMPARE(ChannelManagerModels::of(m_manager.get()), models);
     QCOMPARE(ChannelManagerModels::of(nullptr), nullptr);
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-    for (QAbstractItemModel *model :
-         std::initializer_list<QAbstractItemModel *>{models->fixedChannelsAndEvents(), models->allChannelsAndEvents(),
-                                                      models->allEvents(), models->writableChannels(),
-                                                      models->userChannels(), models->fixedEnums(), models->userEnums()})
-        testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+             models->fixedChannelsAndEvents(), models->allChannelsAndEvents(), models->allEvents(),
+             models->writableChannels(), models->userChannels(), models->fixedEnums(), models->userEnums()})
+        testers.push_back(
+            std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest));
 
     QCOMPARE(models->fixedChannelsAndEvents()->rowCount(), 11);
     QCOMPARE(models->fixedEvents()->rowCount(), 2); // the placeholder and the event not kept back by its level

@@ -120,7 +120,9 @@ void TestConfigDifferenceReporter::tableDifferences_data()
     QTest::newRow("column count") << "columnCount" << QStringList{QStringLiteral("columnCount")};
     QTest::newRow("one cell") << "cell" << QStringList{QStringLiteral("rows[2].columns[5]")};
     QTest::newRow("first header") << "header" << QStringList{QStringLiteral("columnHeaders[0]")};
-    QTest::newRow("two cells") << "cells" << QStringList{QStringLiteral("rows[0].columns[0]"), QStringLiteral("rows[3].columns[1]")};
+    QTest::newRow("two cells") << "cells"
+                               << QStringList{QStringLiteral("rows[0].columns[0]"),
+                                              QStringLiteral("rows[3].columns[1]")};
 }
 
 void TestConfigDifferenceReporter::tableDifferences()
@@ -247,8 +249,8 @@ void TestConfigDifferenceReporter::onlyAddedDeletedAndModifiedAreKept()
     reporter.ReportAdded(table, table, {known(api::Table::descriptor(), "rowCount")});
     reporter.ReportAdded(table, table, {known(api::Table::descriptor(), "columnCount")});
     reporter.ReportAdded(table, table, {known(api::Table::descriptor(), "rowCount")});
-    QCOMPARE(reporter.addedPaths(), (QStringList{QStringLiteral("rowCount"), QStringLiteral("columnCount"),
-                                                 QStringLiteral("rowCount")}));
+    QCOMPARE(reporter.addedPaths(),
+             (QStringList{QStringLiteral("rowCount"), QStringLiteral("columnCount"), QStringLiteral("rowCount")}));
 }
 
 QTEST_GUILESS_MAIN(TestConfigDifferenceReporter)

@@ -142,19 +142,19 @@ private slots:
         QTest::addColumn<double>("factor");
         QTest::addColumn<TimestampMs>("newStart");
         QTest::addColumn<TimestampMs>("newEnd");
-        QTest::newRow("zoom about the middle") << TimestampMs(0) << TimestampMs(1000) << 500.0 << "zoom" << 1.0
-                                               << TimestampMs(5) << TimestampMs(995);
+        QTest::newRow("zoom about the middle")
+            << TimestampMs(0) << TimestampMs(1000) << 500.0 << "zoom" << 1.0 << TimestampMs(5) << TimestampMs(995);
         // a = 0.1 − 0.25: −1 … 988, then clamped to the logged start.
-        QTest::newRow("zoom near the start") << TimestampMs(0) << TimestampMs(1000) << 100.0 << "zoom" << 1.0
-                                             << TimestampMs(0) << TimestampMs(988);
+        QTest::newRow("zoom near the start")
+            << TimestampMs(0) << TimestampMs(1000) << 100.0 << "zoom" << 1.0 << TimestampMs(0) << TimestampMs(988);
         QTest::newRow("zoom out") << TimestampMs(500) << TimestampMs(1500) << 1000.0 << "zoom" << -10.0
                                   << TimestampMs(450) << TimestampMs(1550);
-        QTest::newRow("too narrow to zoom") << TimestampMs(100) << TimestampMs(110) << 0.0 << "zoom" << 1.0
-                                            << TimestampMs(100) << TimestampMs(110);
-        QTest::newRow("pan, clamped to the logged end") << TimestampMs(1000) << TimestampMs(2000) << 0.0 << "pan"
-                                                        << 2.0 << TimestampMs(1010) << TimestampMs(2000);
-        QTest::newRow("pan back") << TimestampMs(1000) << TimestampMs(2000) << 0.0 << "pan" << -2.0
-                                  << TimestampMs(990) << TimestampMs(1990);
+        QTest::newRow("too narrow to zoom")
+            << TimestampMs(100) << TimestampMs(110) << 0.0 << "zoom" << 1.0 << TimestampMs(100) << TimestampMs(110);
+        QTest::newRow("pan, clamped to the logged end")
+            << TimestampMs(1000) << TimestampMs(2000) << 0.0 << "pan" << 2.0 << TimestampMs(1010) << TimestampMs(2000);
+        QTest::newRow("pan back") << TimestampMs(1000) << TimestampMs(2000) << 0.0 << "pan" << -2.0 << TimestampMs(990)
+                                  << TimestampMs(1990);
     }
     void zoomAndPan()
     {

@@ -20,8 +20,7 @@ void TestEnumListModel::rowsFollowTheValueMaps()
     QAbstractItemModelTester tester(&model);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.setEnums({{7, {{0, QStringLiteral("Off")}}}, {3, {}}},
-                   {{3, QStringLiteral("Gear")}, {99, QStringLiteral("Unused")}},
-                   {{99, {{1, QStringLiteral("U")}}}});
+                   {{3, QStringLiteral("Gear")}, {99, QStringLiteral("Unused")}}, {{99, {{1, QStringLiteral("U")}}}});
     QCOMPARE(reset.count(), 1);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.rowCount(model.index(0)), 0);
@@ -36,8 +35,8 @@ void TestEnumListModel::rowsFollowTheValueMaps()
 
     const QHash<int, QByteArray> expected{{0, "display"}, {257, "enumId"}, {258, "values"}, {259, "enumName"}};
     QCOMPARE(model.roleNames(), expected);
-    QCOMPARE(EnumListModel::staticMetaObject.enumerator(
-                 EnumListModel::staticMetaObject.indexOfEnumerator("EnumRole")).keyToValue("ValuesRole"),
+    QCOMPARE(EnumListModel::staticMetaObject.enumerator(EnumListModel::staticMetaObject.indexOfEnumerator("EnumRole"))
+                 .keyToValue("ValuesRole"),
              258);
 }
 
@@ -45,17 +44,18 @@ void TestEnumListModel::valuesCarryTheirShortNames()
 {
     EnumListModel model;
     QAbstractItemModelTester tester(&model);
-    model.setEnums({{5, {{2, QStringLiteral("Wet")}, {-1, QStringLiteral("Unknown")}, {0, QStringLiteral("Dry")}}}},
-                   {}, {{5, {{0, QStringLiteral("D")}, {9, QStringLiteral("Z")}}}});
+    model.setEnums({{5, {{2, QStringLiteral("Wet")}, {-1, QStringLiteral("Unknown")}, {0, QStringLiteral("Dry")}}}}, {},
+                   {{5, {{0, QStringLiteral("D")}, {9, QStringLiteral("Z")}}}});
     const QVariantList values = model.data(model.index(0), EnumListModel::ValuesRole).toList();
     const auto entry = [](int value, const QString &name, const QString &shortName) {
         return QVariant(QVariantMap{{QStringLiteral("value"), value},
                                     {QStringLiteral("name"), name},
                                     {QStringLiteral("shortName"), shortName}});
     };
-    QCOMPARE(values, (QVariantList{entry(-1, QStringLiteral("Unknown"), QStringLiteral("")),
-                                   entry(0, QStringLiteral("Dry"), QStringLiteral("D")),
-                                   entry(2, QStringLiteral("Wet"), QStringLiteral(""))}));
+    QCOMPARE(values,
+             (QVariantList{entry(-1, QStringLiteral("Unknown"), QStringLiteral("")),
+                           entry(0, QStringLiteral("Dry"), QStringLiteral("D")),
+                           entry(2, QStringLiteral("Wet"), QStringLiteral(""))}));
 }
 
 void TestEnumListModel::emptyValueMapsGiveAnEmptyModel()

@@ -99,7 +99,8 @@ void TestHelpPresenter::openTopics_data()
                             << QStringLiteral("math-channels");
     QTest::newRow("nested") << QStringLiteral("functions/switch-logic") << QStringLiteral("Switch Logic")
                             << QStringLiteral("functions/switch-logic");
-    QTest::newRow("case") << QStringLiteral("PLOT_types") << QStringLiteral("Plot Types") << QStringLiteral("PLOT_types");
+    QTest::newRow("case") << QStringLiteral("PLOT_types") << QStringLiteral("Plot Types")
+                          << QStringLiteral("PLOT_types");
 }
 
 void TestHelpPresenter::openTopics()

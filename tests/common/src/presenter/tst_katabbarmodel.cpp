@@ -26,7 +26,8 @@ private:
 void TestKaTabBarModel::init()
 {
     model = std::make_unique<KaTabBarModel>();
-    tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    tester = std::make_unique<QAbstractItemModelTester>(model.get(),
+                                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
     KaTabBarItem first;
     first.name = QStringLiteral("Maths");
     first.leftIconImageFile = QStringLiteral("maths.svg");
@@ -52,7 +53,8 @@ void TestKaTabBarModel::rolesAndData_data()
     QTest::newRow("leftIconMaxSize") << 259 << QByteArray("leftIconMaxSize") << QVariant(16.0);
     QTest::newRow("rightIconMaxSize") << 260 << QByteArray("rightIconMaxSize") << QVariant(12.0);
     QTest::newRow("leftIconCodePoint") << 261 << QByteArray("leftIconCodePoint") << QVariant(QStringLiteral("\ue8b8"));
-    QTest::newRow("rightIconCodePoint") << 262 << QByteArray("rightIconCodePoint") << QVariant(QStringLiteral("\ue5cd"));
+    QTest::newRow("rightIconCodePoint") << 262 << QByteArray("rightIconCodePoint")
+                                        << QVariant(QStringLiteral("\ue5cd"));
     QTest::newRow("rightFontIconColor") << 263 << QByteArray("rightFontIconColor") << QVariant("red");
     QTest::newRow("display") << int(Qt::DisplayRole) << QByteArray("display") << QVariant("Maths");
     QTest::newRow("other role") << 264 << QByteArray() << QVariant();

@@ -19,7 +19,8 @@ void TestKeyboardShortcut::keyNames_data()
     QTest::addColumn<QString>("keyName");
     QTest::newRow("single") << quint32(Qt::Key_D) << QStringLiteral("D");
     QTest::newRow("function key") << quint32(Qt::Key_F1) << QStringLiteral("F1");
-    QTest::newRow("ctrl shift") << quint32((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined()) << QStringLiteral("Ctrl+Shift+Z");
+    QTest::newRow("ctrl shift") << quint32((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined())
+                                << QStringLiteral("Ctrl+Shift+Z");
     QTest::newRow("alt arrow") << quint32((Qt::ALT | Qt::Key_Left).toCombined()) << QStringLiteral("Alt+Left");
 }
 

@@ -190,8 +190,8 @@ void TestObjectSerializer::badFilesLeaveObject_data()
     QByteArray tampered = packBytes(QJsonDocument(json).toJson());
     tampered[30] = char(tampered[30] ^ 0x04);
     QTest::newRow("altered on disk") << tampered << "^Attemping to open a tampered with file$";
-    QTest::newRow("written by another program") << QJsonDocument(json).toJson()
-                                                << "^Attemping to open a tampered with file$";
+    QTest::newRow("written by another program")
+        << QJsonDocument(json).toJson() << "^Attemping to open a tampered with file$";
     QTest::newRow("not JSON") << packBytes("{ not json") << "^ObjectSerializer::load: not a JSON object";
     QTest::newRow("JSON array") << packBytes("[1, 2]") << "^ObjectSerializer::load: not a JSON object";
 }

@@ -5,8 +5,8 @@
 #include <toastmanager.h>
 
 #include "manualtime.h"
-#include "stubchannelmanager.h"
 #include "outputchannel_test.pb.h"
+#include "stubchannelmanager.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -102,11 +102,9 @@ void TestOutputChannelConflictPresenter::listModel()
     QCOMPARE(model.rowCount(model.index(0, 0)), 0);
 
     const QHash<int, QByteArray> roles = model.roleNames();
-    QCOMPARE(roles, (QHash<int, QByteArray>{{257, "channelId"},
-                                            {258, "channelName"},
-                                            {259, "writerCount"},
-                                            {260, "writers"},
-                                            {261, "summary"}}));
+    QCOMPARE(roles,
+             (QHash<int, QByteArray>{
+                 {257, "channelId"}, {258, "channelName"}, {259, "writerCount"}, {260, "writers"}, {261, "summary"}}));
 
     const QModelIndex first = model.index(0, 0);
     QCOMPARE(first.data(257).typeId(), QMetaType::UInt);
@@ -301,10 +299,12 @@ void TestOutputChannelConflictPresenter::nullAndOtherTypes()
     QVERIFY(f.presenter->hasConflicts());
 
     // Invoked by name, as QML and queued callers do.
-    QVERIFY(QMetaObject::invokeMethod(f.presenter.get(), "scanConfig", Q_ARG(std::shared_ptr<google::protobuf::Message>, Config())));
+    QVERIFY(QMetaObject::invokeMethod(f.presenter.get(), "scanConfig",
+                                      Q_ARG(std::shared_ptr<google::protobuf::Message>, Config())));
     QCOMPARE(changed.size(), 1);
     QVERIFY(!f.presenter->hasConflicts());
-    QVERIFY(QMetaObject::invokeMethod(f.presenter.get(), "scanConfig", Q_ARG(std::shared_ptr<google::protobuf::Message>, mathConfig({2, 2}))));
+    QVERIFY(QMetaObject::invokeMethod(f.presenter.get(), "scanConfig",
+                                      Q_ARG(std::shared_ptr<google::protobuf::Message>, mathConfig({2, 2}))));
     QVERIFY(f.presenter->isOutputConflict(2));
 
     // A presenter for no type, or one whose documents did not load, scans nothing.

@@ -80,7 +80,8 @@ void TestProtobufModels::listWithoutMessage()
 
 void TestProtobufModels::rolesAreTheNonRepeatedFields()
 {
-    auto config = configOf({{QStringLiteral("Engine"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}});
+    auto config = configOf(
+        {{QStringLiteral("Engine"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}});
     std::shared_ptr<google::protobuf::Message> group(config, config->mutable_math()->mutable_groups(0));
     ProtobufListModel model;
     QAbstractItemModelTester tester(&model);
@@ -89,9 +90,9 @@ void TestProtobufModels::rolesAreTheNonRepeatedFields()
     QCOMPARE(model.length(), 3);
     QCOMPARE(length.count(), 1);
     // inputs (repeated) takes no role number.
-    const QHash<int, QByteArray> expected{{256, "name"}, {257, "outputChannelId"}, {258, "expression"},
-                                          {259, "errorChannelIndex"}, {260, "evaluationMode"},
-                                          {261, "evaluationEventId"}, {262, "totalTimeResetEventId"}};
+    const QHash<int, QByteArray> expected{
+        {256, "name"},           {257, "outputChannelId"},   {258, "expression"},           {259, "errorChannelIndex"},
+        {260, "evaluationMode"}, {261, "evaluationEventId"}, {262, "totalTimeResetEventId"}};
     QCOMPARE(model.roleNames(), expected);
     QCOMPARE(model.data(model.index(1), 257), QVariant(101u));
     QCOMPARE(model.data(model.index(1), 256), QVariant(QStringLiteral("b")));
@@ -120,13 +121,15 @@ void TestProtobufModels::editsOfTheGroupsAreAnnounced()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(length.count(), 1);
     QCOMPARE(length.at(0).at(0).toInt(), 3);
-    QCOMPARE(column(model, 256), (QStringList{QStringLiteral("Engine"), QStringLiteral("Chassis"), QStringLiteral("Aero")}));
+    QCOMPARE(column(model, 256),
+             (QStringList{QStringLiteral("Engine"), QStringLiteral("Chassis"), QStringLiteral("Aero")}));
 
     config->mutable_math()->mutable_groups()->SwapElements(0, 2);
     model.setMessage(math, "groups");
     QCOMPARE(reset.count(), 2);
     QCOMPARE(length.count(), 1);
-    QCOMPARE(column(model, 256), (QStringList{QStringLiteral("Aero"), QStringLiteral("Chassis"), QStringLiteral("Engine")}));
+    QCOMPARE(column(model, 256),
+             (QStringList{QStringLiteral("Aero"), QStringLiteral("Chassis"), QStringLiteral("Engine")}));
 
     config->mutable_math()->mutable_groups()->DeleteSubrange(0, 2);
     model.setMessage(math, "groups");
@@ -201,9 +204,10 @@ void TestProtobufModels::mapExposesScalarFields()
     QCOMPARE(changed.count(), 0);
     QStringList keys = map.keys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{QStringLiteral("errorChannelIndex"), QStringLiteral("evaluationEventId"),
-                                QStringLiteral("evaluationMode"), QStringLiteral("expression"), QStringLiteral("name"),
-                                QStringLiteral("outputChannelId"), QStringLiteral("totalTimeResetEventId")}));
+    QCOMPARE(keys,
+             (QStringList{QStringLiteral("errorChannelIndex"), QStringLiteral("evaluationEventId"),
+                          QStringLiteral("evaluationMode"), QStringLiteral("expression"), QStringLiteral("name"),
+                          QStringLiteral("outputChannelId"), QStringLiteral("totalTimeResetEventId")}));
     QCOMPARE(map.value(QStringLiteral("name")), QVariant(QStringLiteral("Boost Error")));
     QCOMPARE(map.value(QStringLiteral("outputChannelId")), QVariant(100u));
 
@@ -309,8 +313,8 @@ void TestProtobufModels::reflectionConvertsValues()
     QVERIFY(!readMessageByPath(&config, QStringLiteral("math.groups")));
     QVERIFY(!config.has_math());
     ProtobufListModel groups;
-    groups.setMessage(std::shared_ptr<google::protobuf::Message>(&config, [](auto *) {}),
-                      QStringLiteral("math"), "groups");
+    groups.setMessage(std::shared_ptr<google::protobuf::Message>(&config, [](auto *) {}), QStringLiteral("math"),
+                      "groups");
     QCOMPARE(groups.rowCount(), 0);
     QVERIFY(!config.has_math());
 

@@ -53,7 +53,7 @@ bool sameColour(const QColor &actual, double r, double g, double b)
 {
     const double tolerance = 1.0 / 255;
     return actual.isValid() && std::abs(actual.redF() - r) <= tolerance && std::abs(actual.greenF() - g) <= tolerance
-           && std::abs(actual.blueF() - b) <= tolerance && actual.alphaF() == 1.0f;
+        && std::abs(actual.blueF() - b) <= tolerance && actual.alphaF() == 1.0f;
 }
 
 } // namespace
@@ -93,13 +93,18 @@ void TestProtobufReflection::splitIndexedName_data()
     QTest::addColumn<QString>("piece");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
-    QTest::newRow("index") << "channels[3]" << "channels" << 3;
-    QTest::newRow("negative") << "channels[-1]" << "channels" << -1;
-    QTest::newRow("four characters") << "a[7]" << "a" << 7;
+    QTest::newRow("index") << "channels[3]"
+                           << "channels" << 3;
+    QTest::newRow("negative") << "channels[-1]"
+                              << "channels" << -1;
+    QTest::newRow("four characters") << "a[7]"
+                                     << "a" << 7;
     QTest::newRow("three characters") << "a[]" << QString() << 0;
     QTest::newRow("no bracket") << "channels" << QString() << 0;
-    QTest::newRow("last bracket") << "x[1][2]" << "x[1]" << 2;
-    QTest::newRow("not a number") << "channels[x]" << "channels" << 0;
+    QTest::newRow("last bracket") << "x[1][2]"
+                                  << "x[1]" << 2;
+    QTest::newRow("not a number") << "channels[x]"
+                                  << "channels" << 0;
 }
 
 void TestProtobufReflection::splitIndexedName()
@@ -118,10 +123,18 @@ void TestProtobufReflection::splitFieldPath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("field");
-    QTest::newRow("top level") << "math" << "" << "math";
-    QTest::newRow("nested") << "math.groups[1].name" << "math.groups[1]" << "name";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("empty piece") << "a..b" << "a." << "b";
+    QTest::newRow("top level") << "math"
+                               << ""
+                               << "math";
+    QTest::newRow("nested") << "math.groups[1].name"
+                            << "math.groups[1]"
+                            << "name";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("empty piece") << "a..b"
+                                 << "a."
+                                 << "b";
 }
 
 void TestProtobufReflection::splitFieldPath()
@@ -166,10 +179,10 @@ void TestProtobufReflection::navigation()
     reflectiontest::AllTypes message = withThreeInners();
     message.add_numbers(1);
     message.mutable_inner();
-    const Message *expected = element == -1   ? &message
-                              : element == -2 ? static_cast<const Message *>(&message.inner())
-                              : element == -3 ? nullptr
-                                              : &message.inners(element);
+    const Message *expected = element == -1 ? &message
+        : element == -2                     ? static_cast<const Message *>(&message.inner())
+        : element == -3                     ? nullptr
+                                            : &message.inners(element);
     QCOMPARE(static_cast<const Message *>(findMessageByPath(&message, path)), expected);
     QCOMPARE(readMessageByPath(&message, path), expected);
     if (!path.contains(QLatin1Char('.')) && !path.isEmpty()) {
@@ -193,16 +206,24 @@ void TestProtobufReflection::resolveNegativeIndices_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("resolved");
-    QTest::newRow("two levels") << "math.groups[-1].expressions[-1].name" << "math.groups[1].expressions[2].name";
-    QTest::newRow("-size") << "math.groups[-2].name" << "math.groups[0].name";
-    QTest::newRow("last piece kept") << "math.groups[-1]" << "math.groups[-1]";
+    QTest::newRow("two levels") << "math.groups[-1].expressions[-1].name"
+                                << "math.groups[1].expressions[2].name";
+    QTest::newRow("-size") << "math.groups[-2].name"
+                           << "math.groups[0].name";
+    QTest::newRow("last piece kept") << "math.groups[-1]"
+                                     << "math.groups[-1]";
     QTest::newRow("last indexed piece kept") << "math.groups[-1].expressions[-1]"
                                              << "math.groups[1].expressions[-1]";
-    QTest::newRow("no minus") << "math.groups[1].name" << "math.groups[1].name";
-    QTest::newRow("no such field") << "math.nosuchfield[-1].name" << "math.nosuchfield[-1].name";
-    QTest::newRow("below -size") << "math.groups[-3].name" << "math.groups[-3].name";
-    QTest::newRow("through an unset part") << "userChannels.channels[-1].name" << "userChannels.channels[-1].name";
-    QTest::newRow("minus after the bracket") << "math.groups[1]-.name" << "math.groups[1]-.name";
+    QTest::newRow("no minus") << "math.groups[1].name"
+                              << "math.groups[1].name";
+    QTest::newRow("no such field") << "math.nosuchfield[-1].name"
+                                   << "math.nosuchfield[-1].name";
+    QTest::newRow("below -size") << "math.groups[-3].name"
+                                 << "math.groups[-3].name";
+    QTest::newRow("through an unset part") << "userChannels.channels[-1].name"
+                                           << "userChannels.channels[-1].name";
+    QTest::newRow("minus after the bracket") << "math.groups[1]-.name"
+                                             << "math.groups[1]-.name";
 }
 
 void TestProtobufReflection::resolveNegativeIndices()
@@ -221,22 +242,38 @@ void TestProtobufReflection::comparePaths_data()
     QTest::addColumn<QString>("test");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<PathRelation>("relation");
-    QTest::newRow("same") << "a.b" << "a.b" << PathRelation::Same;
-    QTest::newRow("both empty") << "" << "" << PathRelation::Same;
-    QTest::newRow("element of the field") << "channels[3]" << "channels" << PathRelation::Same;
-    QTest::newRow("field of the element") << "a.channels" << "a.channels[1]" << PathRelation::Same;
-    QTest::newRow("other elements") << "a.channels[1]" << "a.channels[2]" << PathRelation::Sibling;
-    QTest::newRow("child") << "channels[3].name" << "channels" << PathRelation::Child;
-    QTest::newRow("text prefix only") << "channelsX.y" << "channels" << PathRelation::Child;
-    QTest::newRow("grandchild") << "a.b.c" << "a" << PathRelation::Grandchild;
-    QTest::newRow("descendant") << "a.b.c.d" << "a" << PathRelation::Descendant;
-    QTest::newRow("parent") << "a" << "a.b" << PathRelation::Parent;
-    QTest::newRow("grandparent") << "a" << "a.b.c" << PathRelation::Grandparent;
-    QTest::newRow("ancestor") << "a" << "a.b.c.d" << PathRelation::Ancestor;
-    QTest::newRow("single pieces") << "math" << "userChannels" << PathRelation::Sibling;
-    QTest::newRow("same parent") << "a.b" << "a.c" << PathRelation::Sibling;
-    QTest::newRow("other parents") << "a.b" << "c.d" << PathRelation::Unrelated;
-    QTest::newRow("other depth, no prefix") << "a.b" << "c" << PathRelation::Unrelated;
+    QTest::newRow("same") << "a.b"
+                          << "a.b" << PathRelation::Same;
+    QTest::newRow("both empty") << ""
+                                << "" << PathRelation::Same;
+    QTest::newRow("element of the field") << "channels[3]"
+                                          << "channels" << PathRelation::Same;
+    QTest::newRow("field of the element") << "a.channels"
+                                          << "a.channels[1]" << PathRelation::Same;
+    QTest::newRow("other elements") << "a.channels[1]"
+                                    << "a.channels[2]" << PathRelation::Sibling;
+    QTest::newRow("child") << "channels[3].name"
+                           << "channels" << PathRelation::Child;
+    QTest::newRow("text prefix only") << "channelsX.y"
+                                      << "channels" << PathRelation::Child;
+    QTest::newRow("grandchild") << "a.b.c"
+                                << "a" << PathRelation::Grandchild;
+    QTest::newRow("descendant") << "a.b.c.d"
+                                << "a" << PathRelation::Descendant;
+    QTest::newRow("parent") << "a"
+                            << "a.b" << PathRelation::Parent;
+    QTest::newRow("grandparent") << "a"
+                                 << "a.b.c" << PathRelation::Grandparent;
+    QTest::newRow("ancestor") << "a"
+                              << "a.b.c.d" << PathRelation::Ancestor;
+    QTest::newRow("single pieces") << "math"
+                                   << "userChannels" << PathRelation::Sibling;
+    QTest::newRow("same parent") << "a.b"
+                                 << "a.c" << PathRelation::Sibling;
+    QTest::newRow("other parents") << "a.b"
+                                   << "c.d" << PathRelation::Unrelated;
+    QTest::newRow("other depth, no prefix") << "a.b"
+                                            << "c" << PathRelation::Unrelated;
 }
 
 void TestProtobufReflection::comparePaths()
@@ -267,14 +304,15 @@ void TestProtobufReflection::singularFieldPerType_data()
     QTest::newRow("uint32") << QByteArray("u32") << QVariant(QStringLiteral("12")) << QVariant(12u);
     QTest::newRow("fixed32") << QByteArray("f32") << QVariant(13u) << QVariant(13u);
     QTest::newRow("bool") << QByteArray("b") << QVariant(1) << QVariant(true);
-    QTest::newRow("string") << QByteArray("s") << QVariant(QStringLiteral("Grüße")) << QVariant(QStringLiteral("Grüße"));
+    QTest::newRow("string") << QByteArray("s") << QVariant(QStringLiteral("Grüße"))
+                            << QVariant(QStringLiteral("Grüße"));
     QTest::newRow("string cut at zero") << QByteArray("s") << QVariant(QString::fromUtf8("ab\0cd", 5))
                                         << QVariant(QStringLiteral("ab"));
     QTest::newRow("enum") << QByteArray("e") << QVariant(2) << QVariant(2);
     QTest::newRow("enum unknown to the schema") << QByteArray("e") << QVariant(7) << QVariant(7);
     QTest::newRow("bytes") << QByteArray("by") << QVariant(QVariantList{0, 255}) << QVariant(QVariantList{0, 255});
-    QTest::newRow("bytes low eight bits") << QByteArray("by") << QVariant(QVariantList{65, 322})
-                                          << QVariant(QVariantList{0x41, 0x42});
+    QTest::newRow("bytes low eight bits")
+        << QByteArray("by") << QVariant(QVariantList{65, 322}) << QVariant(QVariantList{0x41, 0x42});
     QTest::newRow("proto3 optional") << QByteArray("maybe") << QVariant(0) << QVariant(0);
 }
 
@@ -380,8 +418,8 @@ void TestProtobufReflection::fieldsNeverWritten()
     QCOMPARE(legacy.block().inner(), 5);
     legacy.add_entry()->set_key("k");
     QVERIFY(!repeatedFieldValue(&legacy, fieldOf(legacy, "entry"), 0).isValid());
-    const FieldDescriptor *extension =
-        google::protobuf::DescriptorPool::generated_pool()->FindExtensionByName("reflectiontest.note");
+    const FieldDescriptor *extension = google::protobuf::DescriptorPool::generated_pool()->FindExtensionByName(
+        "reflectiontest.note");
     QVERIFY(extension);
     setFieldValue(&legacy, extension, QStringLiteral("hello"));
     QCOMPARE(legacy.GetExtension(reflectiontest::note), std::string("hello"));
@@ -397,8 +435,9 @@ void TestProtobufReflection::messageAsHash()
     // would lose their low digits).
     QStringList keys = hash.keys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{QStringLiteral("name"), QStringLiteral("output_channel"), QStringLiteral("total"),
-                                QStringLiteral("value")}));
+    QCOMPARE(keys,
+             (QStringList{QStringLiteral("name"), QStringLiteral("output_channel"), QStringLiteral("total"),
+                          QStringLiteral("value")}));
     QCOMPARE(hash.value(QStringLiteral("value")).toInt(), 0);
     QCOMPARE(hash.value(QStringLiteral("name")), QVariant(QString()));
     QCOMPARE(hash.value(QStringLiteral("total")), QVariant(QStringLiteral("1099511627776")));

@@ -75,13 +75,20 @@ void TestSetupConstantsDocument::localPathFromUrlString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("path");
-    QTest::newRow("file url") << "file:///data/a.yaml" << "/data/a.yaml";
-    QTest::newRow("capital scheme") << "FILE:///data/a.yaml" << "/data/a.yaml";
-    QTest::newRow("unix file url") << "file:///home/u/a b.yaml" << "/home/u/a b.yaml";
-    QTest::newRow("plain path") << "C:/data/a.yaml" << "C:/data/a.yaml";
-    QTest::newRow("relative name") << "a.yaml" << "a.yaml";
-    QTest::newRow("other scheme") << "http://host/a.yaml" << "http://host/a.yaml";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("file url") << "file:///data/a.yaml"
+                              << "/data/a.yaml";
+    QTest::newRow("capital scheme") << "FILE:///data/a.yaml"
+                                    << "/data/a.yaml";
+    QTest::newRow("unix file url") << "file:///home/u/a b.yaml"
+                                   << "/home/u/a b.yaml";
+    QTest::newRow("plain path") << "C:/data/a.yaml"
+                                << "C:/data/a.yaml";
+    QTest::newRow("relative name") << "a.yaml"
+                                   << "a.yaml";
+    QTest::newRow("other scheme") << "http://host/a.yaml"
+                                  << "http://host/a.yaml";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSetupConstantsDocument::localPathFromUrlString()
@@ -233,7 +240,9 @@ void TestSetupConstantsDocument::constantsMap()
 {
     SetupConstantsSection section;
     QString error;
-    QVERIFY(parseConstantsMap(QVariantMap{{"100", 1.0}, {"20", true}, {"7", QVariantMap{{"channelId", 9}, {"value", 2}}},
+    QVERIFY(parseConstantsMap(QVariantMap{{"100", 1.0},
+                                          {"20", true},
+                                          {"7", QVariantMap{{"channelId", 9}, {"value", 2}}},
                                           {"8", QVariantMap{{"value", 3}}}},
                               &section, &error));
     // Keys in text order: 100 before 20.
@@ -260,11 +269,11 @@ void TestSetupConstantsDocument::load_data()
     QTest::addColumn<QStringList>("sections");
     QTest::addColumn<QList<uint>>("firstSectionIds");
 
-    QTest::newRow("sections")
-        << QByteArray("kind: setup-constants\nversion: 2\nsections:\n  - name: Car\n    entries:\n"
-                      "      - channelId: 5\n        value: 1.5\n      - value: 3\n      - channelId: speed\n"
-                      "      - 7\n  - name: \"\"\n  - plain\n")
-        << true << QString() << 2 << QStringList{"Car", "Section", "Section"} << QList<uint>{5};
+    QTest::newRow("sections") << QByteArray(
+        "kind: setup-constants\nversion: 2\nsections:\n  - name: Car\n    entries:\n"
+        "      - channelId: 5\n        value: 1.5\n      - value: 3\n      - channelId: speed\n"
+        "      - 7\n  - name: \"\"\n  - plain\n")
+                              << true << QString() << 2 << QStringList{"Car", "Section", "Section"} << QList<uint>{5};
     QTest::newRow("kind and version only") << QByteArray("kind: setup-constants\nversion: 3\n") << false
                                            << "No sections or constants in file" << 3 << QStringList{} << QList<uint>{};
     QTest::newRow("kind in capitals") << QByteArray("kind: SETUP-CONSTANTS\nsections: []\n") << false
@@ -272,16 +281,16 @@ void TestSetupConstantsDocument::load_data()
                                       << QStringList{} << QList<uint>{};
     QTest::newRow("empty kind") << QByteArray("kind: \"\"\nsections: []\n") << true << QString() << 1 << QStringList{}
                                 << QList<uint>{};
-    QTest::newRow("empty file") << QByteArray("") << false << "Root must be a map" << 1 << QStringList{} << QList<uint>{};
+    QTest::newRow("empty file") << QByteArray("") << false << "Root must be a map" << 1 << QStringList{}
+                                << QList<uint>{};
     QTest::newRow("a sequence") << QByteArray("- 1\n- 2\n") << false << "Root must be a map" << 1 << QStringList{}
                                 << QList<uint>{};
     QTest::newRow("null sections") << QByteArray("sections: ~\n") << true << QString() << 1 << QStringList{}
                                    << QList<uint>{};
     QTest::newRow("sections is a map") << QByteArray("sections:\n  a: 1\n") << true << QString() << 1 << QStringList{}
                                        << QList<uint>{};
-    QTest::newRow("sections win over constants")
-        << QByteArray("sections:\n  - name: S\nconstants:\n  \"5\": 1\n") << true << QString() << 1 << QStringList{"S"}
-        << QList<uint>{};
+    QTest::newRow("sections win over constants") << QByteArray("sections:\n  - name: S\nconstants:\n  \"5\": 1\n")
+                                                 << true << QString() << 1 << QStringList{"S"} << QList<uint>{};
     QTest::newRow("short form") << QByteArray("constants:\n  \"100\": 1\n  \"20\": 2\n") << true << QString() << 1
                                 << QStringList{"Imported"} << QList<uint>{100, 20};
     QTest::newRow("empty short form") << QByteArray("constants: {}\n") << true << QString() << 1
@@ -339,8 +348,9 @@ void TestSetupConstantsDocument::loadWithoutErrorPointer()
 void TestSetupConstantsDocument::saveAndLoadBack()
 {
     SetupConstantsDocument document;
-    document.sections = {SetupConstantsSection{QString(), {entry(7, 0, "12.5"), entry(0, 9), entry(3, 3, "3.0", "Fuel", "l")}},
-                         SetupConstantsSection{QStringLiteral("Zeros"), {entry(0, 1)}}};
+    document.sections = {
+        SetupConstantsSection{QString(), {entry(7, 0, "12.5"), entry(0, 9), entry(3, 3, "3.0", "Fuel", "l")}},
+        SetupConstantsSection{QStringLiteral("Zeros"), {entry(0, 1)}}};
     const QString path = m_dir.filePath("saved.yaml");
     QString error;
     QVERIFY2(saveSetupConstants(path, document, &error), qPrintable(error));
@@ -443,8 +453,9 @@ void TestSetupConstantsDocument::merge()
     target.sections = {SetupConstantsSection{QStringLiteral("Car"), {entry(1, 1, "x", "Speed", "km/h")}},
                        SetupConstantsSection{QStringLiteral("Car"), {}}};
     SetupConstantsDocument source;
-    source.sections = {SetupConstantsSection{QStringLiteral("Car"), {entry(1, 5), entry(2, 6), entry(2, 7), entry(0, 8)}},
-                       SetupConstantsSection{QString(), {entry(0, 1)}}};
+    source.sections = {
+        SetupConstantsSection{QStringLiteral("Car"), {entry(1, 5), entry(2, 6), entry(2, 7), entry(0, 8)}},
+        SetupConstantsSection{QString(), {entry(0, 1)}}};
 
     const SetupConstantsMergeResult result = mergeSetupConstants(&target, source);
     QCOMPARE(result.sectionsAdded, 1);

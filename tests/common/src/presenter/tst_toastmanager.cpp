@@ -85,10 +85,9 @@ void TestToastManager::reachesEveryEngine()
     QMetaObject::invokeMethod(second.root.get(), "say", Q_ARG(QVariant, 1));
     QMetaObject::invokeMethod(first.root.get(), "say", Q_ARG(QVariant, 2));
 
-    const QVariantList expected{QVariantList{QStringLiteral("from code"), 1, 1234},
-                                QVariantList{QStringLiteral("alone"), 3, 6000},
-                                QVariantList{QStringLiteral("typed"), 2, 6000},
-                                QVariantList{QStringLiteral("timed"), 0, 4000}};
+    const QVariantList expected{
+        QVariantList{QStringLiteral("from code"), 1, 1234}, QVariantList{QStringLiteral("alone"), 3, 6000},
+        QVariantList{QStringLiteral("typed"), 2, 6000}, QVariantList{QStringLiteral("timed"), 0, 4000}};
     QCOMPARE(first.received(), expected);
     QCOMPARE(second.received(), expected);
 

@@ -37,23 +37,29 @@ private slots:
 void TestChannelFilter::sequence_data()
 {
     QTest::addColumn<QList<Step>>("steps");
-    QTest::newRow("first, smoothed, same time, earlier time")
-        << QList<Step>{{1, 1000, 5.0, 0.1, 5.0}, {1, 1100, 10.0, 0.1, 7.5}, {1, 1100, 3.0, 0.1, 3.0}, {1, 1050, 8.0, 0.1, 8.0},
-                       {1, 1150, 2.0, 0.1, 5.0}};
+    QTest::newRow("first, smoothed, same time, earlier time") << QList<Step>{{1, 1000, 5.0, 0.1, 5.0},
+                                                                             {1, 1100, 10.0, 0.1, 7.5},
+                                                                             {1, 1100, 3.0, 0.1, 3.0},
+                                                                             {1, 1050, 8.0, 0.1, 8.0},
+                                                                             {1, 1150, 2.0, 0.1, 5.0}};
     QTest::newRow("NaN on a new channel leaves no state")
         << QList<Step>{{1, 1000, notANumber, 0.1, notANumber}, {1, 1100, 4.0, 0.1, 4.0}, {1, 1200, 8.0, 0.1, 6.0}};
-    QTest::newRow("NaN and infinities keep the state")
-        << QList<Step>{{1, 1000, 5.0, 0.1, 5.0}, {1, 1050, notANumber, 0.1, notANumber}, {1, 1060, infinity, 0.1, infinity},
-                       {1, 1070, -infinity, 0.1, -infinity}, {1, 1100, 10.0, 0.1, 7.5}};
+    QTest::newRow("NaN and infinities keep the state") << QList<Step>{{1, 1000, 5.0, 0.1, 5.0},
+                                                                      {1, 1050, notANumber, 0.1, notANumber},
+                                                                      {1, 1060, infinity, 0.1, infinity},
+                                                                      {1, 1070, -infinity, 0.1, -infinity},
+                                                                      {1, 1100, 10.0, 0.1, 7.5}};
     QTest::newRow("time 0 is no sample yet")
         << QList<Step>{{1, 0, 4.0, 0.1, 4.0}, {1, 100, 6.0, 0.1, 6.0}, {1, 200, 8.0, 0.1, 7.0}};
     QTest::newRow("tau 0 passes, the state follows")
         << QList<Step>{{1, 1000, 5.0, 0, 5.0}, {1, 1100, 10.0, 0, 10.0}, {1, 1200, 20.0, 0.1, 15.0}};
     QTest::newRow("tau -1 passes") << QList<Step>{{1, 1000, 5.0, -1, 5.0}, {1, 1100, 10.0, -1, 10.0}};
     QTest::newRow("tau NaN passes") << QList<Step>{{1, 1000, 5.0, notANumber, 5.0}, {1, 1100, 10.0, notANumber, 10.0}};
-    QTest::newRow("channels are independent")
-        << QList<Step>{{1, 1000, 5.0, 0.1, 5.0}, {2, 1000, 100.0, 0.1, 100.0}, {2, 1100, 0.0, 0.1, 50.0},
-                       {1, 1100, 10.0, 0.1, 7.5}, {0xFFFFFFFF, 1100, -1.0, 0.1, -1.0}};
+    QTest::newRow("channels are independent") << QList<Step>{{1, 1000, 5.0, 0.1, 5.0},
+                                                             {2, 1000, 100.0, 0.1, 100.0},
+                                                             {2, 1100, 0.0, 0.1, 50.0},
+                                                             {1, 1100, 10.0, 0.1, 7.5},
+                                                             {0xFFFFFFFF, 1100, -1.0, 0.1, -1.0}};
 }
 
 void TestChannelFilter::sequence()

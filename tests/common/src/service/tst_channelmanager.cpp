@@ -1,6 +1,6 @@
+#include "channelmanager.h"
 #include "channelsfixture.h"
 #include "messages.pb.h"
-#include "channelmanager.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -68,8 +68,8 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-const QString unableToLoad =
-    QStringLiteral("Unable to load channels. Please try writing to a device, reading back and then saving.");
+const QString unableToLoad = QStringLiteral(
+    "Unable to load channels. Please try writing to a device, reading back and then saving.");
 
 // A channel database and a preference file in a temporary folder, and managers that load them.
 class Files
@@ -124,8 +124,8 @@ constexpr quint32 userText = 0x51000001; // user and text bits
 constexpr quint32 userSpeed = 0x11000002;
 constexpr quint32 userCopy = 0x11000003;
 
-api::ChannelProperties *addUserChannel(google::protobuf::RepeatedPtrField<api::ChannelProperties> *list,
-                                       quint32 id, const char *name)
+api::ChannelProperties *addUserChannel(google::protobuf::RepeatedPtrField<api::ChannelProperties> *list, quint32 id,
+                                       const char *name)
 {
     api::ChannelProperties *channel = list->Add();
     channel->set_id(id);
@@ -156,8 +156,8 @@ void addUserSetup(ChannelManager &manager)
     manager.setUserEnumsFromProtobuf(userEnums);
 
     auto associations = std::make_shared<api::EnumAssociations>();
-    for (const auto &[channel, key] : {std::pair{launchEvent, 0x100005u}, std::pair{exhaustTemp, 0x100009u},
-                                       std::pair{engineSpeed, 5u}}) {
+    for (const auto &[channel, key] :
+         {std::pair{launchEvent, 0x100005u}, std::pair{exhaustTemp, 0x100009u}, std::pair{engineSpeed, 5u}}) {
         api::EnumAssociation *association = associations->add_associations();
         association->set_channelid(channel);
         association->set_enumid(key);
@@ -222,7 +222,8 @@ void TestChannelManager_::catalogueLoad()
     manager.setPreferencesDatabaseFilePath(files.prefs);
 
     QStringList order;
-    connect(&manager, &ChannelManager::readyChanged, this, [&](bool ready) { order << QStringLiteral("ready %1").arg(ready); });
+    connect(&manager, &ChannelManager::readyChanged, this,
+            [&](bool ready) { order << QStringLiteral("ready %1").arg(ready); });
     connect(&manager, &ChannelManager::fixedChannelRecordsReset, this, [&] { order << QStringLiteral("records"); });
     connect(&manager, &ChannelManager::channelPropertiesChanged, this, [&] { order << QStringLiteral("properties"); });
     connect(&manager, &ChannelManager::channelUnitsChanged, this,
@@ -262,8 +263,7 @@ void TestChannelManager_::catalogueLoad()
     QCOMPARE(cylinder->decPlaces, 1);
     QCOMPARE(cylinder->unitsId, uint32_t(celsius));
 
-    QCOMPARE(manager.findChannel(gear)->enumTexts,
-             (QMap<int, QString>{{0, "Neutral"}, {1, "First"}, {2, "Second"}}));
+    QCOMPARE(manager.findChannel(gear)->enumTexts, (QMap<int, QString>{{0, "Neutral"}, {1, "First"}, {2, "Second"}}));
     // An unreadable enumeration text falls back to the legacy parameter's texts.
     QCOMPARE(manager.findChannel(mode)->enumTexts, (QMap<int, QString>{{0, "Auto"}, {1, "Manual"}}));
     QVERIFY(manager.findChannel(launchEvent)->isEvent);
@@ -305,8 +305,9 @@ void TestChannelManager_::catalogueVariants()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
         db.setDatabaseName(files.channels);
         QVERIFY(db.open());
-        QVERIFY(ChannelsFixture::runScript(db, QStringLiteral("ALTER TABLE display_base DROP COLUMN access_level;\n"
-                                                              "ALTER TABLE display_base DROP COLUMN never_stale;\n")));
+        QVERIFY(ChannelsFixture::runScript(db,
+                                           QStringLiteral("ALTER TABLE display_base DROP COLUMN access_level;\n"
+                                                          "ALTER TABLE display_base DROP COLUMN never_stale;\n")));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("alter"));
@@ -600,14 +601,15 @@ void TestChannelManager_::failedReplaceKeepsTheOldDatabase_data()
     QTest::addColumn<bool>("stickyFolder");
     QTest::addColumn<QString>("message"); // %1 the file
     // Nothing can be written beside the database.
-    QTest::newRow("preferences, folder read-only") << false << false << "Unable to load preferences into %1: Permission denied.";
+    QTest::newRow("preferences, folder read-only")
+        << false << false << "Unable to load preferences into %1: Permission denied.";
     // The new file is written beside it, but may not take its name: the folder is sticky and
     // another user owns both it and the database.
-    QTest::newRow("preferences, rename refused") << false << true
-                                                 << "Unable to load preferences into %1: Operation not permitted.";
+    QTest::newRow("preferences, rename refused")
+        << false << true << "Unable to load preferences into %1: Operation not permitted.";
     QTest::newRow("channels, folder read-only") << true << false << QString(unableToLoad);
-    QTest::newRow("channels, rename refused") << true << true
-                                              << "Unable to replace the channel database %1: Operation not permitted.";
+    QTest::newRow("channels, rename refused")
+        << true << true << "Unable to replace the channel database %1: Operation not permitted.";
 }
 
 void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
@@ -678,16 +680,16 @@ void TestChannelManager_::preferenceFileFailures_data()
     QTest::addColumn<QString>("file"); // relative to the test folder
     QTest::addColumn<bool>("databaseGone");
     QTest::addColumn<QString>("message");
-    QTest::newRow("import, missing file") << true << "missing.kpref" << false
-                                          << "Unable to read preferences from %1: No such file or directory.";
-    QTest::newRow("import, unreadable file") << true << "locked.kpref" << false
-                                             << "Unable to read preferences from %1: Permission denied.";
-    QTest::newRow("export, missing folder") << false << "absent/saved.kpref" << false
-                                            << "Unable to export preferences to %1: ";
-    QTest::newRow("export, folder read-only") << false << "locked/saved.kpref" << false
-                                              << "Unable to export preferences to %1: ";
-    QTest::newRow("export, database unreadable") << false << "saved.kpref" << true
-                                                 << "Unable to export preferences to %1: %2 cannot be read: ";
+    QTest::newRow("import, missing file")
+        << true << "missing.kpref" << false << "Unable to read preferences from %1: No such file or directory.";
+    QTest::newRow("import, unreadable file")
+        << true << "locked.kpref" << false << "Unable to read preferences from %1: Permission denied.";
+    QTest::newRow("export, missing folder")
+        << false << "absent/saved.kpref" << false << "Unable to export preferences to %1: ";
+    QTest::newRow("export, folder read-only")
+        << false << "locked/saved.kpref" << false << "Unable to export preferences to %1: ";
+    QTest::newRow("export, database unreadable")
+        << false << "saved.kpref" << true << "Unable to export preferences to %1: %2 cannot be read: ";
 }
 
 void TestChannelManager_::preferenceFileFailures()
@@ -706,7 +708,8 @@ void TestChannelManager_::preferenceFileFailures()
     locked.close();
     QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
     QVERIFY(QDir(files.path(QString())).mkpath(QStringLiteral("locked")));
-    QVERIFY(QFile::setPermissions(files.path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(files.path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (databaseGone)
         QVERIFY(QFile::remove(files.prefs));
 
@@ -720,7 +723,8 @@ void TestChannelManager_::preferenceFileFailures()
     QVERIFY(!done);
     QCOMPARE(errors.size(), 1);
     const QString text = errors.at(0).at(0).toString();
-    const QString expected = message.contains(QStringLiteral("%2")) ? message.arg(path, files.prefs) : message.arg(path);
+    const QString expected = message.contains(QStringLiteral("%2")) ? message.arg(path, files.prefs)
+                                                                    : message.arg(path);
     QVERIFY2(text.startsWith(expected), qPrintable(text));
     // The reason follows where the row leaves it open.
     QVERIFY2(expected.endsWith(QLatin1Char('.')) || text.size() > expected.size() + 1, qPrintable(text));
@@ -970,7 +974,8 @@ void TestChannelManager_::userEnumsAndAssociations()
     Files files;
     auto manager = files.load();
     auto userEnums = std::make_shared<api::UserEnums>();
-    const auto addEnum = [&](quint32 id, const char *name, std::initializer_list<std::tuple<int, const char *, const char *>> values) {
+    const auto addEnum = [&](quint32 id, const char *name,
+                             std::initializer_list<std::tuple<int, const char *, const char *>> values) {
         api::UserEnum *userEnum = userEnums->add_enums();
         userEnum->set_id(id);
         userEnum->set_name(name);
@@ -1061,12 +1066,24 @@ void TestChannelManager_::questions_data()
     QTest::addColumn<QString>("units");
     QTest::addColumn<int>("decPlaces");
     QTest::addColumn<int>("accessLevel");
-    QTest::newRow("placeholder") << 0u << "UNASSIGNED" << "" << "" << 0 << 0;
-    QTest::newRow("catalogue") << cylinderTemp2 << "Cylinder Temp 2" << "cylTemp2" << "°C" << 1 << 0;
-    QTest::newRow("access level") << hiddenEvent << "Hidden Event" << "hidden" << "" << 0 << 2;
-    QTest::newRow("user") << userSpeed << "User Speed" << "userSpeed" << "" << 0 << 0;
-    QTest::newRow("unknown") << 0x00050123u << "Unknown - 291 5" << "" << "" << 0 << 0;
-    QTest::newRow("unknown user") << 0x11000099u << "Unknown - 153 0" << "" << "" << 0 << 0;
+    QTest::newRow("placeholder") << 0u << "UNASSIGNED"
+                                 << ""
+                                 << "" << 0 << 0;
+    QTest::newRow("catalogue") << cylinderTemp2 << "Cylinder Temp 2"
+                               << "cylTemp2"
+                               << "°C" << 1 << 0;
+    QTest::newRow("access level") << hiddenEvent << "Hidden Event"
+                                  << "hidden"
+                                  << "" << 0 << 2;
+    QTest::newRow("user") << userSpeed << "User Speed"
+                          << "userSpeed"
+                          << "" << 0 << 0;
+    QTest::newRow("unknown") << 0x00050123u << "Unknown - 291 5"
+                             << ""
+                             << "" << 0 << 0;
+    QTest::newRow("unknown user") << 0x11000099u << "Unknown - 153 0"
+                                  << ""
+                                  << "" << 0 << 0;
 }
 
 void TestChannelManager_::questions()
@@ -1125,7 +1142,7 @@ void TestChannelManager_::displayValue()
     auto manager = files.load();
     addUserSetup(*manager);
     manager->overrideChannelUnits(100, QStringLiteral("°F")); // 2 places in °F
-    manager->setDecimalPlacesOverride(101, 3);                 // 2 places and an offset of 1
+    manager->setDecimalPlacesOverride(101, 3); // 2 places and an offset of 1
     manager->setDecimalPlacesOverride(1932, 0);
     // An offset stored when the catalogue had more places leaves the sum below zero.
     QSqlQuery query(QSqlDatabase::database());

@@ -193,10 +193,9 @@ void tst_ChannelTypes::conversionStateAndSnapshotDefaults()
     QCOMPARE(state.convertBack(212), 100.0);
 
     const LogChannelDatabaseSnapshot snapshot;
-    QVERIFY(snapshot.channelProperties.isEmpty() && snapshot.databaseIds.isEmpty()
-            && snapshot.unitSymbols.isEmpty() && snapshot.enumChannels.isEmpty()
-            && snapshot.enumIntToText.isEmpty() && snapshot.legacyIdUpgrades.isEmpty()
-            && snapshot.unitConversions.isEmpty());
+    QVERIFY(snapshot.channelProperties.isEmpty() && snapshot.databaseIds.isEmpty() && snapshot.unitSymbols.isEmpty()
+            && snapshot.enumChannels.isEmpty() && snapshot.enumIntToText.isEmpty()
+            && snapshot.legacyIdUpgrades.isEmpty() && snapshot.unitConversions.isEmpty());
     QVERIFY(channelTypesRegistered());
     QVERIFY(QMetaType::fromName("LogChannelDatabaseSnapshot").isValid());
     QVERIFY(QMetaType::fromName("ChannelIdToUnitConversion").isValid());

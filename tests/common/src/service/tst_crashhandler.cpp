@@ -16,7 +16,12 @@
 
 namespace {
 
-enum class Crash { NullWrite, Abort, FloatingPoint, WriteOnly };
+enum class Crash {
+    NullWrite,
+    Abort,
+    FloatingPoint,
+    WriteOnly
+};
 
 // The crash is the point: the sanitizers must not stop it before the handler sees the signal.
 __attribute__((no_sanitize("undefined", "address"))) void crash(Crash how)

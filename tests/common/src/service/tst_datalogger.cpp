@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <atomic>
 #include <random>
 #include <thread>
 
@@ -25,7 +25,7 @@ namespace {
 
 constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
 const KavoriId cylinder(ChannelsFixture::cylinderTemp1); // °C, 10 Hz low-pass
-const KavoriId speed(ChannelsFixture::engineSpeed);      // no low-pass
+const KavoriId speed(ChannelsFixture::engineSpeed); // no low-pass
 const KavoriId a(0x1000), b(0x2000), c(0x3000);
 
 // A batch from (id, value) pairs.
@@ -126,8 +126,8 @@ private slots:
         QTest::addColumn<QList<TimestampMs>>("before");
         QTest::addColumn<QList<TimestampMs>>("after");
         QTest::addColumn<QList<TimestampMs>>("stored");
-        QTest::newRow("one batch before") << QList<TimestampMs>{10000} << QList<TimestampMs>{25000, 25100}
-                                          << QList<TimestampMs>{10000, 10000, 10100};
+        QTest::newRow("one batch before")
+            << QList<TimestampMs>{10000} << QList<TimestampMs>{25000, 25100} << QList<TimestampMs>{10000, 10000, 10100};
         QTest::newRow("two pauses") << QList<TimestampMs>{1000, 1200} << QList<TimestampMs>{9000, 9050}
                                     << QList<TimestampMs>{1000, 1200, 1200, 1250};
     }
@@ -180,8 +180,7 @@ private slots:
         QVERIFY(sameFloats(logger.filteredValues(cylinder), {100, f, f, f}));
         QVERIFY(sameFloats(logger.receivedValues(cylinder), {100, 200, 200, 200}));
         QVERIFY(sameFloats(logger.filteredValues(speed), {1, 2, 3, nanF}));
-        QVERIFY(sameFloats(logger.receivedValues(speed),
-                           {1, 2, 3, std::numeric_limits<float>::infinity()}));
+        QVERIFY(sameFloats(logger.receivedValues(speed), {1, 2, 3, std::numeric_limits<float>::infinity()}));
         QCOMPARE(logger.latestValue(speed), 3.0); // the infinity left the last value alone
     }
 
@@ -333,8 +332,9 @@ private slots:
                 }
             },
             Qt::DirectConnection);
-        connect(&logger, &DataLogger::newestRecordedDataChanged, this, [&] { logger.emitHistoricValues(3); },
-                Qt::DirectConnection);
+        connect(
+            &logger, &DataLogger::newestRecordedDataChanged, this, [&] { logger.emitHistoricValues(3); },
+            Qt::DirectConnection);
         logger.appendSamples(1, batch({{a, 1}}));
         logger.appendSamples(2, batch({{a, 2}}));
         const QString file = dir.filePath(QStringLiteral("x.log2"));
@@ -444,9 +444,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.dlf"));
-        QVERIFY(writeFile(path, dlfbuilder::pack(dlfbuilder::dataLog({100, 200, 300},
-                                                                      {{a.raw(), {1.5f, nanF, 3.5f}},
-                                                                       {speed.raw(), {10, 20, 30}}}))));
+        QVERIFY(writeFile(path,
+                          dlfbuilder::pack(dlfbuilder::dataLog(
+                              {100, 200, 300}, {{a.raw(), {1.5f, nanF, 3.5f}}, {speed.raw(), {10, 20, 30}}}))));
         DataLogger logger(m_manager.get());
         QSignalSpy opened(&logger, &DataLogger::logFileOpened);
         QSignalSpy recording(&logger, &DataLogger::recordNewDataChanged);
@@ -492,7 +492,8 @@ private slots:
         if (!bytes.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^DataLogger::loadFromFile: ")));
         QVERIFY(!logger.loadFromFile(path, &text));
-        QCOMPARE(logger.storedTimes().size(), size_t(bytes.startsWith(char(0xBE)) && !text.contains("damaged") ? 0 : 1));
+        QCOMPARE(logger.storedTimes().size(),
+                 size_t(bytes.startsWith(char(0xBE)) && !text.contains("damaged") ? 0 : 1));
         QVERIFY2(text.contains(path) && text.contains(error), qPrintable(text));
     }
 
@@ -584,7 +585,8 @@ private slots:
         QVERIFY(QDir::setCurrent(dir.path()));
         QVERIFY(writeFile(QStringLiteral("Unnamed Log"), log2Bytes({{0, {{a.raw(), 9.0}}}})));
         DataLogger logger(nullptr);
-        auto log = std::make_shared<log22::Log>(log2Bytes({{0, {{a.raw(), 1.0}}}, {5, {{a.raw(), 2.0}}}}).toStdString());
+        auto log = std::make_shared<log22::Log>(
+            log2Bytes({{0, {{a.raw(), 1.0}}}, {5, {{a.raw(), 2.0}}}}).toStdString());
         logger.loadFromLog22(log);
         QCOMPARE(logger.lastOpenedLogPath(), QStringLiteral("Unnamed Log"));
         QSignalSpy opened(&logger, &DataLogger::logFileOpened);
@@ -626,8 +628,8 @@ private slots:
         QTest::newRow("values only") << t3 << v3 << TimestampMs(900) << TimestampMs(1200) << false
                                      << std::vector<float>{1.5, 2.5};
         QTest::newRow("one point becomes the held line")
-            << QList<TimestampMs>{500, 20000} << QList<double>{2.0, 4.0} << TimestampMs(0) << TimestampMs(10000)
-            << true << std::vector<float>{-10000, 4, 0, 4};
+            << QList<TimestampMs>{500, 20000} << QList<double>{2.0, 4.0} << TimestampMs(0) << TimestampMs(10000) << true
+            << std::vector<float>{-10000, 4, 0, 4};
         QTest::newRow("one value becomes the held pair")
             << QList<TimestampMs>{500, 20000} << QList<double>{2.0, 4.0} << TimestampMs(0) << TimestampMs(10000)
             << false << std::vector<float>{4, 4};
@@ -681,20 +683,19 @@ private slots:
         QTest::addColumn<TimestampMs>("time");
         QTest::addColumn<double>("expected");
         const double n = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("halfway: the older") << QList<TimestampMs>{100, 200} << QList<double>{1, 2} << TimestampMs(150)
-                                            << 1.0;
-        QTest::newRow("nearer newer") << QList<TimestampMs>{100, 200} << QList<double>{1, 2} << TimestampMs(151)
-                                      << 2.0;
+        QTest::newRow("halfway: the older")
+            << QList<TimestampMs>{100, 200} << QList<double>{1, 2} << TimestampMs(150) << 1.0;
+        QTest::newRow("nearer newer") << QList<TimestampMs>{100, 200} << QList<double>{1, 2} << TimestampMs(151) << 2.0;
         QTest::newRow("before all") << QList<TimestampMs>{100, 200} << QList<double>{1, 2} << TimestampMs(-5) << 1.0;
         QTest::newRow("after all") << QList<TimestampMs>{100, 200} << QList<double>{1, 2} << TimestampMs(9999) << 2.0;
-        QTest::newRow("NaN skipped") << QList<TimestampMs>{100, 200, 300} << QList<double>{1, n, 3}
-                                     << TimestampMs(190) << 1.0;
-        QTest::newRow("equal times: the oldest") << QList<TimestampMs>{100, 200, 200, 300}
-                                                 << QList<double>{1, 2, 5, 3} << TimestampMs(240) << 2.0;
+        QTest::newRow("NaN skipped") << QList<TimestampMs>{100, 200, 300} << QList<double>{1, n, 3} << TimestampMs(190)
+                                     << 1.0;
+        QTest::newRow("equal times: the oldest")
+            << QList<TimestampMs>{100, 200, 200, 300} << QList<double>{1, 2, 5, 3} << TimestampMs(240) << 2.0;
         QTest::newRow("unsorted times") << QList<TimestampMs>{100, 300, 200, 400} << QList<double>{1, 3, 2, 4}
                                         << TimestampMs(210) << 2.0;
-        QTest::newRow("unsorted, first nearest") << QList<TimestampMs>{500, 100, 300} << QList<double>{5, 1, 3}
-                                                 << TimestampMs(480) << 5.0;
+        QTest::newRow("unsorted, first nearest")
+            << QList<TimestampMs>{500, 100, 300} << QList<double>{5, 1, 3} << TimestampMs(480) << 5.0;
     }
     void valueAt()
     {
@@ -707,8 +708,9 @@ private slots:
         DataLogger logger(nullptr);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("v.dlf"));
-        QVERIFY(writeFile(path, dlfbuilder::pack(dlfbuilder::dataLog(std::vector<int64_t>(times.begin(), times.end()),
-                                                                      {{a.raw(), floats}}))));
+        QVERIFY(writeFile(path,
+                          dlfbuilder::pack(dlfbuilder::dataLog(std::vector<int64_t>(times.begin(), times.end()),
+                                                               {{a.raw(), floats}}))));
         QVERIFY(logger.loadFromFile(path));
         QCOMPARE(logger.valueAt(a, time), expected);
         QSignalSpy historic(&logger, &DataLogger::historicValuesChanged);

@@ -46,29 +46,25 @@ void TestEnumParser::parse_data()
     QTest::newRow("list, blanks everywhere")
         << QStringLiteral("  0 = Off ;  1 =  On ; ") << QStringList{"0|Off||", "1|On||"} << false;
     QTest::newRow("list, empty segment") << QStringLiteral("0=Off;;1=On") << QStringList() << true;
-    QTest::newRow("list, escaped line break")
-        << QStringLiteral("0=Off\\n1=On") << QStringList{"0|Off 1=On||"} << false;
-    QTest::newRow("list, real line break")
-        << QStringLiteral("0=Off\n1=On") << QStringList{"0|Off 1=On||"} << false;
+    QTest::newRow("list, escaped line break") << QStringLiteral("0=Off\\n1=On") << QStringList{"0|Off 1=On||"} << false;
+    QTest::newRow("list, real line break") << QStringLiteral("0=Off\n1=On") << QStringList{"0|Off 1=On||"} << false;
     QTest::newRow("list, comma is no separator")
         << QStringLiteral("1=Off, 2=On") << QStringList{"1|Off  2=On||"} << false;
     QTest::newRow("list, equals in name") << QStringLiteral("3=a=b") << QStringList{"3|a=b||"} << false;
-    QTest::newRow("list, key above 32 bits")
-        << QStringLiteral("4294967296=Big;1=On") << QStringList{"1|On||"} << false;
+    QTest::newRow("list, key above 32 bits") << QStringLiteral("4294967296=Big;1=On") << QStringList{"1|On||"} << false;
     QTest::newRow("list, largest key wraps to int")
         << QStringLiteral("4294967295=Max") << QStringList{"-1|Max||"} << false;
-    QTest::newRow("list, duplicate values kept")
-        << QStringLiteral("1=A;1=B") << QStringList{"1|A||", "1|B||"} << false;
+    QTest::newRow("list, duplicate values kept") << QStringLiteral("1=A;1=B") << QStringList{"1|A||", "1|B||"} << false;
     QTest::newRow("json, unusable elements skipped")
         << QStringLiteral(R"([{"value":2,"name":"Two","shortName":"2"},{"value":-1,"name":"x"},{"name":"n"},5])")
         << QStringList{"2|Two||2"} << false;
-    QTest::newRow("json, every member")
-        << QStringLiteral(R"([{"value":7,"name":" Seven ","description":"d","shortName":"S"}])")
-        << QStringList{"7| Seven |d|S"} << false;
+    QTest::newRow("json, every member") << QStringLiteral(
+        R"([{"value":7,"name":" Seven ","description":"d","shortName":"S"}])")
+                                        << QStringList{"7| Seven |d|S"} << false;
     QTest::newRow("json, fractional value skipped")
         << QStringLiteral(R"([{"value":1.5,"name":"half"},{"value":"3","name":"text"}])") << QStringList() << false;
-    QTest::newRow("json after blanks")
-        << QStringLiteral(R"(   [{"value":1,"name":"A"}])") << QStringList{"1|A||"} << false;
+    QTest::newRow("json after blanks") << QStringLiteral(R"(   [{"value":1,"name":"A"}])") << QStringList{"1|A||"}
+                                       << false;
     QTest::newRow("json after no-break space")
         << (QChar(0x00A0) + QStringLiteral(R"([{"value":1,"name":"A"}])")) << QStringList{"1|A||"} << false;
     QTest::newRow("bracket but not json") << QStringLiteral("[0=Off") << QStringList() << true;

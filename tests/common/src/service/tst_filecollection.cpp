@@ -71,8 +71,9 @@ void TestFileCollection::listsOnlyMatchingFiles()
     writeFile(root + QStringLiteral("/laptiming/b.trk"), "track");
     FileCollection collection(root);
     QCOMPARE(collection.images(), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.jpg")}));
-    QCOMPARE(collection.files(), (QStringList{QStringLiteral("images/a.png"), QStringLiteral("images/b.jpg"),
-                                              QStringLiteral("laptiming/b.trk")}));
+    QCOMPARE(collection.files(),
+             (QStringList{QStringLiteral("images/a.png"), QStringLiteral("images/b.jpg"),
+                          QStringLiteral("laptiming/b.trk")}));
 }
 
 void TestFileCollection::saveFileUpdatesItsKind()
@@ -102,7 +103,8 @@ void TestFileCollection::hashesAreSha1OfContent()
     QVERIFY(collection.saveFile(QStringLiteral("images/a.png"), "abc"));
     const QHash<QString, QString> hashes = collection.hashes();
     QCOMPARE(hashes.size(), 2);
-    QCOMPARE(hashes.value(QStringLiteral("media/empty.wav")), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    QCOMPARE(hashes.value(QStringLiteral("media/empty.wav")),
+             QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
     QCOMPARE(hashes.value(QStringLiteral("images/a.png")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
 }
 

@@ -124,9 +124,8 @@ private slots:
         QTest::newRow("two zero words") << QByteArray(16, '\0') << QByteArray::fromHex("0001");
         QTest::newRow("eight non-zero bytes")
             << QByteArray::fromHex("0102030405060708") << QByteArray::fromHex("ff010203040506070800");
-        QTest::newRow("literal run")
-            << QByteArray::fromHex("01020304050607080900111213141516")
-            << QByteArray::fromHex("ff0102030405060708010900111213141516");
+        QTest::newRow("literal run") << QByteArray::fromHex("01020304050607080900111213141516")
+                                     << QByteArray::fromHex("ff0102030405060708010900111213141516");
     }
     void packer()
     {
@@ -141,8 +140,8 @@ private slots:
         const QByteArray basic = dlfbuilder::fromText(QString::fromLatin1(dlfbuilder::basicText));
         QTest::newRow("sound message") << packed(dlfbuilder::basicText) << true << basicDecoded << QStringList();
         QTest::newRow("empty input") << QByteArray() << false << QString() << QStringList();
-        QTest::newRow("1025 segments")
-            << packed("table 1024 1\nsegment\nnull") << false << QString() << QStringList{badHeader(16, 1024, 1)};
+        QTest::newRow("1025 segments") << packed("table 1024 1\nsegment\nnull") << false << QString()
+                                       << QStringList{badHeader(16, 1024, 1)};
         QTest::newRow("table longer than the data")
             << packed("table 3 7") << false << QString() << QStringList{badHeader(8, 3, 7)};
         QTest::newRow("segment longer than the data")
@@ -152,21 +151,19 @@ private slots:
         QTest::newRow("3 root pointers (rootWord in hexadecimal)")
             << packed(basicWith("struct dl data=1 ptrs=4", "struct dl data=10 ptrs=3")) << false << QString()
             << QStringList{parseFailed(1, "3000a00000000", 0, 0)};
-        QTest::newRow("null timestamps")
-            << packed(basicWith("list ts size=5 count=3", "null")) << false << QString()
-            << QStringList{parseFailed(1, rootWord, 0, 2)};
-        QTest::newRow("empty timestamps")
-            << packed(basicWith("list ts size=5 count=3", "list ts size=5 count=0")) << false << QString()
-            << QStringList{parseFailed(1, rootWord, 0, 2)};
-        QTest::newRow("null channels")
-            << packed(basicWith("list ch size=7 count=4", "null")) << true << QStringLiteral("t=0,10,-20")
-            << QStringList();
+        QTest::newRow("null timestamps") << packed(basicWith("list ts size=5 count=3", "null")) << false << QString()
+                                         << QStringList{parseFailed(1, rootWord, 0, 2)};
+        QTest::newRow("empty timestamps") << packed(basicWith("list ts size=5 count=3", "list ts size=5 count=0"))
+                                          << false << QString() << QStringList{parseFailed(1, rootWord, 0, 2)};
+        QTest::newRow("null channels") << packed(basicWith("list ch size=7 count=4", "null")) << true
+                                       << QStringLiteral("t=0,10,-20") << QStringList();
         QTest::newRow("empty channel list")
             << packed(basicWith("tag data=1 ptrs=1 count=2", "tag data=1 ptrs=1 count=0")) << true
             << QStringLiteral("t=0,10,-20") << QStringList();
         QTest::newRow("one value short")
             << packed(basicWith("list v1 size=4 count=3", "list v1 size=4 count=2")) << false << QString()
-            << QStringList{QStringLiteral("info: legacy dlf: channel series length mismatch for id 16777473 got 2 expected 3")};
+            << QStringList{
+                   QStringLiteral("info: legacy dlf: channel series length mismatch for id 16777473 got 2 expected 3")};
         QTest::newRow("timestamps of size code 4")
             << packed(basicWith("list ts size=5", "list ts size=4")) << false << QString()
             << QStringList{timestampsFailed, parseFailed(1, rootWord, 0, 0)};
@@ -195,16 +192,15 @@ private slots:
         QTest::newRow("far root, double-far across segments, far values")
             << packed(dlfbuilder::segmentsText) << true << segmentsDecoded << QStringList();
         const QString basicBody = QString::fromLatin1(dlfbuilder::basicText).section(QLatin1String("segment\n"), 1);
-        QTest::newRow("far to a far")
-            << packed(QStringLiteral("segment\nfar 1.hop\nsegment\nhop: far 2.0\nsegment\n") + basicBody) << true
-            << basicDecoded << QStringList();
+        QTest::newRow("far to a far") << packed(QStringLiteral("segment\nfar 1.hop\nsegment\nhop: far 2.0\nsegment\n")
+                                                + basicBody)
+                                      << true << basicDecoded << QStringList();
         QTest::newRow("a third far in a row")
             << packed(QStringLiteral("segment\nfar 1.hop\nsegment\nhop: far 2.hop2\nsegment\nhop2: far 3.0\nsegment\n")
                       + basicBody)
             << false << QString() << QStringList{parseFailed(4, "0", 0, 0)};
-        QTest::newRow("far to a null pad")
-            << packed(QStringLiteral("segment\nfar 1.0\nsegment\nnull\n")) << false << QString()
-            << QStringList{parseFailed(2, "0", 0, 0)};
+        QTest::newRow("far to a null pad") << packed(QStringLiteral("segment\nfar 1.0\nsegment\nnull\n")) << false
+                                           << QString() << QStringList{parseFailed(2, "0", 0, 0)};
         QTest::newRow("far to a segment not there")
             << packed(basicWith("list ts size=5 count=3", "far 5.0")) << false << QString()
             << QStringList{timestampsFailed, parseFailed(1, rootWord, 0, 0)};
@@ -217,9 +213,8 @@ private slots:
         QTest::newRow("double-far content past its segment")
             << packed(segmentsWith("pad:    far 3.ts", "pad:    far 3.3")) << false << QString()
             << QStringList{timestampsFailed, parseFailed(4, rootWord, 0, 0)};
-        QTest::newRow("kind 3")
-            << packed(basicWith("list ts size=5 count=3", "word 3")) << false << QString()
-            << QStringList{timestampsFailed, parseFailed(1, rootWord, 0, 0)};
+        QTest::newRow("kind 3") << packed(basicWith("list ts size=5 count=3", "word 3")) << false << QString()
+                                << QStringList{timestampsFailed, parseFailed(1, rootWord, 0, 0)};
         // The words before the pointer's segment exist, but belong to another segment.
         QTest::newRow("offset before the segment")
             << packed(segmentsWith("doublefar 2.pad", "list -6 size=5 count=1")) << false << QString()
@@ -227,9 +222,9 @@ private slots:
         QTest::newRow("list past its segment")
             << packed(segmentsWith("list v size=4 count=2", "list v size=4 count=3")) << false << QString()
             << QStringList{channelsFailed, parseFailed(4, rootWord, 2, 1)};
-        QTest::newRow("empty segment 0")
-            << packed(QStringLiteral("segment\n") + QString::fromLatin1(dlfbuilder::basicText)) << false << QString()
-            << QStringList{parseFailed(2, "0", 0, 0)};
+        QTest::newRow("empty segment 0") << packed(QStringLiteral("segment\n")
+                                                   + QString::fromLatin1(dlfbuilder::basicText))
+                                         << false << QString() << QStringList{parseFailed(2, "0", 0, 0)};
     }
     void pointers() { checkRead(); }
 
@@ -239,7 +234,8 @@ private slots:
         addColumns();
         QTest::newRow("composite count x size wraps 32 bits")
             << packed(basicWith("list ch size=7 count=4", "list ch size=7 count=0")
-                          .replace(QLatin1String("tag data=1 ptrs=1 count=2"), QLatin1String("tag data=32768 ptrs=32768 count=65536")))
+                          .replace(QLatin1String("tag data=1 ptrs=1 count=2"),
+                                   QLatin1String("tag data=32768 ptrs=32768 count=65536")))
             << false << QString() << QStringList{channelsFailed, parseFailed(1, rootWord, 3, 0)};
         QTest::newRow("float list of 2^29 - 1 elements in a short segment")
             << packed(basicWith("list v0 size=4 count=3", "list v0 size=4 count=536870911")) << false << QString()
@@ -308,8 +304,9 @@ private slots:
         DataLog log;
         QVERIFY(readLegacyDlf(file.constData(), size_t(file.size()), log));
         QCOMPARE(catcher.messages(), QStringList());
-        QCOMPARE(describe(log), QStringLiteral("t=1000,1010,-5,1030 256=1.5,-2.25,3000,0 16777473=0.125,0.25,0.5,1 "
-                                               "4294967295=-7.5,0.001,65504,-1e+30"));
+        QCOMPARE(describe(log),
+                 QStringLiteral("t=1000,1010,-5,1030 256=1.5,-2.25,3000,0 16777473=0.125,0.25,0.5,1 "
+                                "4294967295=-7.5,0.001,65504,-1e+30"));
     }
 };
 

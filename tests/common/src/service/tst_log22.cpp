@@ -247,9 +247,8 @@ private slots:
         QTest::newRow("version 1") << withByte(v2, 4, 1) << true << false << 0 << QStringList{failure.arg(1)};
         QTest::newRow("version 4") << withByte(v3, 4, 4) << true << false << 0 << QStringList{failure.arg(4)};
         QTest::newRow("version 3 header cut") << v3.left(44) << true << false << 0 << QStringList{failure.arg(3)};
-        QTest::newRow("plain size at limit")
-            << log2File({.version = 2, .plain = frames, .statedPlainSize = 0x20000000}) << true << false << 0
-            << QStringList{failure.arg(2)};
+        QTest::newRow("plain size at limit") << log2File({.version = 2, .plain = frames, .statedPlainSize = 0x20000000})
+                                             << true << false << 0 << QStringList{failure.arg(2)};
         QTest::newRow("plain size over limit")
             << log2File({.version = 2, .plain = frames, .statedPlainSize = 0x20000001}) << true << false << 0
             << QStringList{QStringLiteral("info: log22: decompressed size too large: 536870913"), failure.arg(2)};
@@ -267,13 +266,12 @@ private slots:
         QTest::newRow("payload missing") << v2.left(9) << true << false << 0 << QStringList{failure.arg(2)};
         QTest::newRow("untagged") << v2 << false << true << 2 << QStringList();
         QTest::newRow("tagged") << v3 << true << true << 2 << QStringList();
-        QTest::newRow("tagged, other compression level") << log2File({.plain = frames, .lz4Level = 0}) << true
-                                                         << true << 2 << QStringList();
+        QTest::newRow("tagged, other compression level")
+            << log2File({.plain = frames, .lz4Level = 0}) << true << true << 2 << QStringList();
         QTest::newRow("tagged, empty") << log2File({}) << true << true << 0 << QStringList();
         QTest::newRow("tagged, no hooks") << v3 << false << false << 0 << QStringList{hmacFailure, failure.arg(3)};
-        QTest::newRow("tagged, payload byte changed")
-            << log2File({.plain = changedFrames, .signedPlain = frames}) << true << false << 0
-            << QStringList{hmacFailure, failure.arg(3)};
+        QTest::newRow("tagged, payload byte changed") << log2File({.plain = changedFrames, .signedPlain = frames})
+                                                      << true << false << 0 << QStringList{hmacFailure, failure.arg(3)};
         QTest::newRow("tagged, product tag byte changed")
             << withByte(v3, 8, '2') << true << false << 0 << QStringList{hmacFailure, failure.arg(3)};
         QTest::newRow("tagged, last tag byte changed")
@@ -285,8 +283,8 @@ private slots:
                                          << true << 2 << QStringList();
         QTest::newRow("frame claims more samples than remain")
             << log2File({.plain = frames + log2Frame(30, {{1, 1.0}}, 2)}) << true << true << 2
-            << QStringList{QStringLiteral("warning: log22: frame at %1 runs past the end of the payload")
-                               .arg(frames.size())};
+            << QStringList{
+                   QStringLiteral("warning: log22: frame at %1 runs past the end of the payload").arg(frames.size())};
     }
 
     void validation()

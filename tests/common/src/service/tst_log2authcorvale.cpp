@@ -30,8 +30,7 @@ Tag reference(uint32_t productTag, const QByteArray &data)
     const QByteArray key = log2TestKey();
     Tag tag{};
     hmac_sha256(reinterpret_cast<const unsigned char *>(key.constData()), 32,
-                reinterpret_cast<const unsigned char *>(message.constData()), uint32_t(message.size()), tag.data(),
-                32);
+                reinterpret_cast<const unsigned char *>(message.constData()), uint32_t(message.size()), tag.data(), 32);
     return tag;
 }
 

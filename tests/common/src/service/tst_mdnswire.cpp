@@ -45,13 +45,20 @@ void tst_MdnsWire::completeLocalName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("completed");
-    QTest::newRow("single label") << "printer" << "printer.local";
-    QTest::newRow("local kept") << "printer.local" << "printer.local";
-    QTest::newRow("letter case kept") << "Printer.LOCAL" << "Printer.LOCAL";
-    QTest::newRow("other domain kept") << "server.lan" << "server.lan";
-    QTest::newRow("final dot") << "printer." << "";
-    QTest::newRow("final dot after local") << "printer.local." << "";
-    QTest::newRow("empty") << "" << ".local";
+    QTest::newRow("single label") << "printer"
+                                  << "printer.local";
+    QTest::newRow("local kept") << "printer.local"
+                                << "printer.local";
+    QTest::newRow("letter case kept") << "Printer.LOCAL"
+                                      << "Printer.LOCAL";
+    QTest::newRow("other domain kept") << "server.lan"
+                                       << "server.lan";
+    QTest::newRow("final dot") << "printer."
+                               << "";
+    QTest::newRow("final dot after local") << "printer.local."
+                                           << "";
+    QTest::newRow("empty") << ""
+                           << ".local";
 }
 
 void tst_MdnsWire::completeLocalName()
@@ -96,12 +103,10 @@ void tst_MdnsWire::buildQuery_data()
                                    << question(QByteArray(63, 'x'), "local");
     QTest::newRow("63 UTF-8 bytes sent") << QString(21, QChar(0x20AC)) + ".local" << MdnsWire::LabelFault::None
                                          << question(QString(21, QChar(0x20AC)).toUtf8(), "local");
-    QTest::newRow("64 bytes refused") << QString(64, 'x') + ".local" << MdnsWire::LabelFault::TooLong
-                                      << QByteArray();
-    QTest::newRow("64 UTF-8 bytes refused") << QString(32, QChar(0xE9)) + ".local" << MdnsWire::LabelFault::TooLong
-                                            << QByteArray();
-    QTest::newRow("255 bytes refused") << QString(255, 'x') + ".local" << MdnsWire::LabelFault::TooLong
-                                       << QByteArray();
+    QTest::newRow("64 bytes refused") << QString(64, 'x') + ".local" << MdnsWire::LabelFault::TooLong << QByteArray();
+    QTest::newRow("64 UTF-8 bytes refused")
+        << QString(32, QChar(0xE9)) + ".local" << MdnsWire::LabelFault::TooLong << QByteArray();
+    QTest::newRow("255 bytes refused") << QString(255, 'x') + ".local" << MdnsWire::LabelFault::TooLong << QByteArray();
     QTest::newRow("empty label refused") << ".local" << MdnsWire::LabelFault::Empty << QByteArray();
 }
 
@@ -141,7 +146,7 @@ void tst_MdnsWire::buildResponse()
     QCOMPARE(u16(2), quint16(0x8000));
     QCOMPARE(u16(10), quint16(3));
     QCOMPARE(answer.mid(12, 14), DnsFixture().name({"device", "local"}).bytes());
-    QCOMPARE(u16(26), quint16(1));      // A
+    QCOMPARE(u16(26), quint16(1)); // A
     QCOMPARE(u16(28), quint16(0x8001)); // cache flush
     QCOMPARE(u16(40), quint16(0xC00C));
     QCOMPARE(u16(68), quint16(0xC00C));
@@ -189,13 +194,13 @@ void tst_MdnsWire::readQuery_data()
     QTest::newRow("three labels") << question(1, {"device", "b", "local"}) << "device.local" << -1;
     QTest::newRow("empty host name") << question(1, {"device", "local"}) << "" << -1;
     QTest::newRow("empty first label") << question(1, {"", "local"}) << ".local" << -1;
-    QTest::newRow("no second label") << DnsFixture().header(1, 0, 1, 0, 0, 0).name({"device"}).bytes()
-                                     << "device.local" << -1;
+    QTest::newRow("no second label") << DnsFixture().header(1, 0, 1, 0, 0, 0).name({"device"}).bytes() << "device.local"
+                                     << -1;
     QTest::newRow("13 bytes") << question(1, {"device", "local"}).left(13) << "device.local" << -1;
-    QTest::newRow("truncated question")
-        << DnsFixture().header(1, 0, 1, 0, 0, 0).u8(40).raw("device").bytes() << "device.local" << -1;
-    QTest::newRow("no E byte") << DnsFixture().header(1, 0, 1, 0, 0, 0).labels({"device"}).bytes()
-                               << "device.local" << -1;
+    QTest::newRow("truncated question") << DnsFixture().header(1, 0, 1, 0, 0, 0).u8(40).raw("device").bytes()
+                                        << "device.local" << -1;
+    QTest::newRow("no E byte") << DnsFixture().header(1, 0, 1, 0, 0, 0).labels({"device"}).bytes() << "device.local"
+                               << -1;
     QTest::newRow("name to the end") << DnsFixture().header(5, 0, 1, 0, 0, 0).labels({"device", "local"}).bytes()
                                      << "device.local" << 5;
 }
@@ -227,33 +232,48 @@ void tst_MdnsWire::readResponse_data()
                                         << one;
     QTest::newRow("AAAA last, cache flush")
         << answer(1).name(printer).aaaa(0x8001, printerAddress).bytes() << "printer.local" << one;
-    QTest::newRow("own answer") << expectedAnswer(3, "device", "local", 0xC000020A, {printerAddress, otherAddress}, 4500)
+    QTest::newRow("own answer") << expectedAnswer(3, "device", "local", 0xC000020A, {printerAddress, otherAddress},
+                                                  4500)
                                 << "device.local" << QList<QHostAddress>{printerAddress, otherAddress};
-    QTest::newRow("reply echoing the question")
-        << DnsFixture().header(0, 0x8400, 1, 1, 0, 0).raw(printerQuestion().mid(12)).pointer(12)
-               .aaaa(0x8001, printerAddress).bytes()
-        << "printer.local" << one;
+    QTest::newRow("reply echoing the question") << DnsFixture()
+                                                       .header(0, 0x8400, 1, 1, 0, 0)
+                                                       .raw(printerQuestion().mid(12))
+                                                       .pointer(12)
+                                                       .aaaa(0x8001, printerAddress)
+                                                       .bytes()
+                                                << "printer.local" << one;
     QTest::newRow("first owner's addresses only")
-        << answer(3).name(printer).aaaa(1, printerAddress).name({"other", "local"}).aaaa(1, QHostAddress("::2"))
-               .name({"PRINTER", "LOCAL"}).aaaa(1, otherAddress).bytes()
+        << answer(3)
+               .name(printer)
+               .aaaa(1, printerAddress)
+               .name({"other", "local"})
+               .aaaa(1, QHostAddress("::2"))
+               .name({"PRINTER", "LOCAL"})
+               .aaaa(1, otherAddress)
+               .bytes()
         << "printer.local" << QList<QHostAddress>{printerAddress, otherAddress};
-    QTest::newRow("pointer after a label")
-        << answer(2).name(printer).record(1, 1, 120, "\xC0\x00\x02\x01").labels({"ipp"}).pointer(12)
-               .aaaa(1, printerAddress).bytes()
-        << "ipp.printer.local" << one;
-    QTest::newRow("A only") << answer(1).name(printer).record(1, 0x8001, 120, "\xC0\x00\x02\x01").bytes() << ""
-                            << none;
-    QTest::newRow("cache-flush record of another type last")
-        << answer(1, 1).name(printer).record(1, 0x8001, 120, "\xC0\x00\x02\x01").pointer(12)
-               .record(16, 0x8001, 120, QByteArray(16, 'x')).bytes()
-        << "" << none;
+    QTest::newRow("pointer after a label") << answer(2)
+                                                  .name(printer)
+                                                  .record(1, 1, 120, "\xC0\x00\x02\x01")
+                                                  .labels({"ipp"})
+                                                  .pointer(12)
+                                                  .aaaa(1, printerAddress)
+                                                  .bytes()
+                                           << "ipp.printer.local" << one;
+    QTest::newRow("A only") << answer(1).name(printer).record(1, 0x8001, 120, "\xC0\x00\x02\x01").bytes() << "" << none;
+    QTest::newRow("cache-flush record of another type last") << answer(1, 1)
+                                                                    .name(printer)
+                                                                    .record(1, 0x8001, 120, "\xC0\x00\x02\x01")
+                                                                    .pointer(12)
+                                                                    .record(16, 0x8001, 120, QByteArray(16, 'x'))
+                                                                    .bytes()
+                                                             << "" << none;
     QTest::newRow("AAAA of another class") << answer(1).name(printer).aaaa(3, printerAddress).bytes() << "" << none;
-    QTest::newRow("AAAA of length 4")
-        << answer(1).name(printer).record(28, 1, 120, "\x01\x02\x03\x04").bytes() << "" << none;
+    QTest::newRow("AAAA of length 4") << answer(1).name(printer).record(28, 1, 120, "\x01\x02\x03\x04").bytes() << ""
+                                      << none;
     QTest::newRow("AAAA of the root") << answer(1).name({}).aaaa(1, printerAddress).bytes() << "" << none;
     QTest::newRow("pointer to itself") << answer(1).pointer(12).aaaa(1, printerAddress).bytes() << "" << none;
-    QTest::newRow("pointer loop") << answer(1).labels({"a"}).pointer(12).aaaa(1, printerAddress).bytes() << ""
-                                  << none;
+    QTest::newRow("pointer loop") << answer(1).labels({"a"}).pointer(12).aaaa(1, printerAddress).bytes() << "" << none;
     QTest::newRow("pointer forwards") << answer(1).pointer(14).name(printer).aaaa(1, printerAddress).bytes() << ""
                                       << none;
     QTest::newRow("pointer past the end") << answer(1).pointer(0x3FFF).aaaa(1, printerAddress).bytes() << "" << none;
@@ -265,8 +285,7 @@ void tst_MdnsWire::readResponse_data()
         << answer(1, 1).name(printer).aaaa(1, printerAddress).bytes() << "" << none;
     QTest::newRow("question count above the questions")
         << DnsFixture().header(0, 0x8400, 2, 1, 0, 0).raw(printerQuestion().mid(12)).bytes() << "" << none;
-    QTest::newRow("data cut short") << answer(1).name(printer).aaaa(1, printerAddress).bytes().chopped(1) << ""
-                                    << none;
+    QTest::newRow("data cut short") << answer(1).name(printer).aaaa(1, printerAddress).bytes().chopped(1) << "" << none;
     QTest::newRow("header only") << answer(1).bytes() << "" << none;
     QTest::newRow("26 bytes") << answer(1).name(printer).aaaa(1, printerAddress).bytes().left(26) << "" << none;
     QTest::newRow("under a header") << QByteArray("\x00\x00\x84\x00", 4) << "" << none;
@@ -281,9 +300,9 @@ void tst_MdnsWire::readResponse_data()
             chain.pointer(target);
             target = here;
         }
-        QTest::addRow("%d hops", hops) << answer(2).name(printer).record(16, 1, 120, chain).pointer(target)
-                                              .aaaa(1, printerAddress).bytes()
-                                       << (hops == 16 ? "printer.local" : "") << (hops == 16 ? one : none);
+        QTest::addRow("%d hops", hops)
+            << answer(2).name(printer).record(16, 1, 120, chain).pointer(target).aaaa(1, printerAddress).bytes()
+            << (hops == 16 ? "printer.local" : "") << (hops == 16 ? one : none);
     }
 }
 

@@ -101,7 +101,8 @@ void tst_qMDNS::initTestCase()
     names.sort();
     QCOMPARE(names, QStringList({"lo", firstLink, secondLink}));
 
-    QVERIFY(m_peer.bind(QHostAddress::AnyIPv6, MdnsWire::port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    QVERIFY(
+        m_peer.bind(QHostAddress::AnyIPv6, MdnsWire::port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     // Joined on one link only: a datagram sent on the other arrives over the pair.
     QVERIFY(m_peer.joinMulticastGroup(StartupTables::mdnsIpv6Group, QNetworkInterface::interfaceFromName(secondLink)));
     connect(&m_peer, &QUdpSocket::readyRead, this, [this] {
@@ -188,7 +189,8 @@ void tst_qMDNS::socketsOnLinkLocalAddresses()
         addresses.insert(DnsFixture::ipv6Bytes(socket->localAddress()));
     }
     QCOMPARE(componentSockets().size(), 2);
-    QCOMPARE(addresses, QSet<QByteArray>({DnsFixture::ipv6Bytes(firstLinkLocal), DnsFixture::ipv6Bytes(secondLinkLocal)}));
+    QCOMPARE(addresses,
+             QSet<QByteArray>({DnsFixture::ipv6Bytes(firstLinkLocal), DnsFixture::ipv6Bytes(secondLinkLocal)}));
     QCOMPARE(m_messages->messages(), QStringList());
 }
 
@@ -209,13 +211,23 @@ void tst_qMDNS::refusedCallsSendNothing_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("warning"); // the fixed end of the one warning, or empty for none
     QTest::addColumn<bool>("sent");
-    QTest::newRow("empty name") << "lookup" << "" << "Empty host name specified" << false;
-    QTest::newRow("final dot") << "lookup" << "printer." << "" << false;
-    QTest::newRow("empty first label") << "lookup" << ".local" << "Empty host name specified" << false;
+    QTest::newRow("empty name") << "lookup"
+                                << ""
+                                << "Empty host name specified" << false;
+    QTest::newRow("final dot") << "lookup"
+                               << "printer."
+                               << "" << false;
+    QTest::newRow("empty first label") << "lookup"
+                                       << ".local"
+                                       << "Empty host name specified" << false;
     QTest::newRow("64-byte label") << "lookup" << QString(64, 'x') << QString(64, 'x') + " is too long!" << false;
     QTest::newRow("63-byte label") << "lookup" << QString(63, 'x') << "" << true;
-    QTest::newRow("host name of another domain") << "setHostName" << "device.lan" << "Invalid domain name" << false;
-    QTest::newRow("host name with a final dot") << "setHostName" << "device." << "Invalid domain name" << false;
+    QTest::newRow("host name of another domain") << "setHostName"
+                                                 << "device.lan"
+                                                 << "Invalid domain name" << false;
+    QTest::newRow("host name with a final dot") << "setHostName"
+                                                << "device."
+                                                << "Invalid domain name" << false;
 }
 
 void tst_qMDNS::refusedCallsSendNothing()
@@ -237,7 +249,8 @@ void tst_qMDNS::refusedCallsSendNothing()
     m_mdns->lookup(QStringLiteral("marker"));
     QTRY_VERIFY(fromEverySocket(question("marker")));
     const QByteArray refused = question(argument.toUtf8());
-    QCOMPARE(payloadsReceived(), sent ? QSet<QByteArray>({question("marker"), refused}) : QSet<QByteArray>({question("marker")}));
+    QCOMPARE(payloadsReceived(),
+             sent ? QSet<QByteArray>({question("marker"), refused}) : QSet<QByteArray>({question("marker")}));
     if (sent)
         QVERIFY(fromEverySocket(refused));
 }
@@ -261,12 +274,16 @@ void tst_qMDNS::questionDrawsAnswerOnGroup_data()
 {
     QTest::addColumn<QString>("hostName");
     QTest::addColumn<QString>("refusedHostName"); // set after, and refused
-    QTest::addColumn<quint32>("ttl");             // 0: not set
-    QTest::addColumn<int>("socketIndex");         // which socket the question reaches
-    QTest::newRow("first socket") << "device" << "" << 0u << 0;
-    QTest::newRow("second socket") << "device.local" << "" << 0u << 1;
-    QTest::newRow("TTL set") << "device" << "" << 120u << 0;
-    QTest::newRow("refused name keeps the old") << "device" << "device.lan" << 0u << 1;
+    QTest::addColumn<quint32>("ttl"); // 0: not set
+    QTest::addColumn<int>("socketIndex"); // which socket the question reaches
+    QTest::newRow("first socket") << "device"
+                                  << "" << 0u << 0;
+    QTest::newRow("second socket") << "device.local"
+                                   << "" << 0u << 1;
+    QTest::newRow("TTL set") << "device"
+                             << "" << 120u << 0;
+    QTest::newRow("refused name keeps the old") << "device"
+                                                << "device.lan" << 0u << 1;
 }
 
 void tst_qMDNS::questionDrawsAnswerOnGroup()
@@ -290,8 +307,9 @@ void tst_qMDNS::questionDrawsAnswerOnGroup()
     QSet<QByteArray> ipv6Bytes;
     for (const QHostAddress &address : std::as_const(ipv6))
         ipv6Bytes.insert(DnsFixture::ipv6Bytes(address));
-    QCOMPARE(ipv6Bytes, QSet<QByteArray>({DnsFixture::ipv6Bytes(firstLinkLocal), DnsFixture::ipv6Bytes(secondLinkLocal),
-                                          DnsFixture::ipv6Bytes(firstGlobal)}));
+    QCOMPARE(ipv6Bytes,
+             QSet<QByteArray>({DnsFixture::ipv6Bytes(firstLinkLocal), DnsFixture::ipv6Bytes(secondLinkLocal),
+                               DnsFixture::ipv6Bytes(firstGlobal)}));
 
     sendTo(componentSockets().at(socketIndex), question("DEVICE", 0x2A2A));
     const QByteArray expected = expectedAnswer(0x2A2A, "device", "local", namespaceIpv4.toIPv4Address(), ipv6,
@@ -333,8 +351,10 @@ void tst_qMDNS::twoPendingDatagramsBothHandled()
 void tst_qMDNS::unreadableAnswerLogged()
 {
     QUdpSocket *socket = componentSockets().first();
-    const QByteArray aOnly = DnsFixture().header(0, 0x8400, 0, 1, 0, 0).name({"printer", "local"}).record(1, 0x8001, 120,
-                                                                                                         "\xC0\x00\x02\x01");
+    const QByteArray aOnly = DnsFixture()
+                                 .header(0, 0x8400, 0, 1, 0, 0)
+                                 .name({"printer", "local"})
+                                 .record(1, 0x8001, 120, "\xC0\x00\x02\x01");
     sendTo(socket, aOnly);
     sendTo(socket, reply("marker", printerAddress));
     QTRY_COMPARE(m_found->size(), 1);
@@ -356,8 +376,8 @@ void tst_qMDNS::otherNamesGoToResolver()
 int main(int argc, char *argv[])
 {
     std::string why;
-    if (!TestNetNamespace::enter({"mdns0", {"fe80::a/64", "fd00:6d64::a/64", "192.0.2.10/24"}}, {"mdns1", {"fe80::b/64"}},
-                                 &why)) {
+    if (!TestNetNamespace::enter({"mdns0", {"fe80::a/64", "fd00:6d64::a/64", "192.0.2.10/24"}},
+                                 {"mdns1", {"fe80::b/64"}}, &why)) {
         std::fprintf(stderr, "SKIP: no network namespace of the test's own: %s\n", why.c_str());
         return TestNetNamespace::skipExitCode;
     }

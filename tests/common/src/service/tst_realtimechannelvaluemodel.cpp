@@ -16,13 +16,10 @@ namespace {
 class TestSource : public RealtimeChannelData
 {
 public:
-    explicit TestSource(ChannelManagerCommon *manager) : m_manager(manager) {}
+    explicit TestSource(ChannelManagerCommon *manager) : m_manager(manager) { }
 
     QVariant getChannelValue(KavoriId::Raw channelId) const override { return values.value(channelId); }
-    ChannelStatus channelStatus(KavoriId::Raw channelId) const override
-    {
-        return statuses.value(channelId, TimedOut);
-    }
+    ChannelStatus channelStatus(KavoriId::Raw channelId) const override { return statuses.value(channelId, TimedOut); }
     ChannelManagerCommon *channelManager() const override { return m_manager; }
 
     void receive(KavoriId::Raw id, const QVariant &value)
@@ -50,8 +47,7 @@ struct Spies
           valid(model, &RealtimeChannelValueModel::validChanged),
           stale(model, &RealtimeChannelValueModel::staleChanged),
           timedOut(model, &RealtimeChannelValueModel::timedOutChanged)
-    {
-    }
+    { }
     qsizetype total() const
     {
         return value.size() + displayValue.size() + units.size() + valid.size() + stale.size() + timedOut.size();

@@ -24,12 +24,11 @@ void tst_StartupTables::channelRoles()
     QCOMPARE(&StartupTables::channelRoleNames(), &roles); // shared, not rebuilt
 
     // Every role from 256 to 283, no gaps, under the names the models' QML reads.
-    const QByteArrayList names{"channelId",   "baseId",       "instanceId",  "typeName",     "typeId",
-                               "name",        "abbreviation", "baseUnits",   "baseUnitsId",  "units",
-                               "unitsId",     "quantity",     "version",     "isEvent",      "isString",
-                               "isPersistent", "category",    "color",       "decPlaces",    "displayMin",
-                               "displayMax",  "warningMin",   "warningMax",  "interpolate",  "variableName",
-                               "enumerationText", "accessLevel", "isUser"};
+    const QByteArrayList names{
+        "channelId",  "baseId",       "instanceId",  "typeName",     "typeId",          "name",        "abbreviation",
+        "baseUnits",  "baseUnitsId",  "units",       "unitsId",      "quantity",        "version",     "isEvent",
+        "isString",   "isPersistent", "category",    "color",        "decPlaces",       "displayMin",  "displayMax",
+        "warningMin", "warningMax",   "interpolate", "variableName", "enumerationText", "accessLevel", "isUser"};
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(roles.value(Qt::UserRole + i), names.at(i));
 

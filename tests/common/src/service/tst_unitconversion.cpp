@@ -103,11 +103,11 @@ void TestUnitConversion::nothingIsDerived()
     UnitConversion units;
     QVERIFY(units.load(scratch.db()));
     QCOMPARE(sorted(units.conversionsFrom(1)), QList<uint>{2});
-    QVERIFY(!units.factors(1, 3));  // no chain
+    QVERIFY(!units.factors(1, 3)); // no chain
     QVERIFY(!units.convert(1, 3, 1));
     QCOMPARE(units.precisionAdjust(1, 3), 0);
     QVERIFY(!units.convert(2, 1, 1)); // no inverse
-    QVERIFY(!units.factors(1, 1));  // no identity
+    QVERIFY(!units.factors(1, 1)); // no identity
 }
 
 void TestUnitConversion::laterRowsReplaceEarlierOnes()
@@ -154,9 +154,10 @@ void TestUnitConversion::failedLoadKeepsTables()
 
 void TestUnitConversion::decimalPlacesNeverNegative()
 {
-    ScratchDatabase scratch(tables
-                            + "INSERT INTO units VALUES (1, 'a'), (2, 'b');\n"
-                              "INSERT INTO unit_conversions_all VALUES (1, 2, 0, 1000, 0, -5), (2, 1, 0, 0.001, 0, 3);\n");
+    ScratchDatabase scratch(
+        tables
+        + "INSERT INTO units VALUES (1, 'a'), (2, 'b');\n"
+          "INSERT INTO unit_conversions_all VALUES (1, 2, 0, 1000, 0, -5), (2, 1, 0, 0.001, 0, 3);\n");
     UnitConversion units;
     QVERIFY(units.load(scratch.db()));
     QCOMPARE(units.adjustedDecPlaces(2, 1, 2), 0);

@@ -161,10 +161,11 @@ void TestYamlConversion::roundTrip_data()
     QTest::newRow("bytes") << QVariant(QByteArray("raw")) << QVariant(QStringLiteral("raw"));
     QTest::newRow("string list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("On")})
                                  << QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("On")});
-    QTest::newRow("nested") << QVariant(QVariantMap{{QStringLiteral("list"), QVariantList{qlonglong(1), QVariant(), 2.5}},
-                                                    {QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), true}}}})
-                            << QVariant(QVariantMap{{QStringLiteral("list"), QVariantList{qlonglong(1), QVariant(), 2.5}},
-                                                    {QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), true}}}});
+    QTest::newRow("nested")
+        << QVariant(QVariantMap{{QStringLiteral("list"), QVariantList{qlonglong(1), QVariant(), 2.5}},
+                                {QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), true}}}})
+        << QVariant(QVariantMap{{QStringLiteral("list"), QVariantList{qlonglong(1), QVariant(), 2.5}},
+                                {QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), true}}}});
     QTest::newRow("null") << QVariant() << QVariant();
 }
 
@@ -186,7 +187,8 @@ void TestYamlConversion::typeChangingTextStaysText_data()
     QTest::addColumn<QString>("text");
     for (const char *text : {"No", "On", "y", "true", "1.50", "007", "0x10", "-.inf", ".nan", "~", "null", "",
                              " padded ", "two\nlines", "°C \t tab", "a: b", "- item", "#hash", "plain"})
-        QTest::newRow(QByteArray(text).replace('\n', "\\n").replace('\t', "\\t").constData()) << QString::fromUtf8(text);
+        QTest::newRow(QByteArray(text).replace('\n', "\\n").replace('\t', "\\t").constData())
+            << QString::fromUtf8(text);
 }
 
 void TestYamlConversion::typeChangingTextStaysText()

@@ -153,8 +153,8 @@ void TestCrashReporter::sendCrashReportDownloadsAndUploads()
 
     CrashReporter::sendCrashReport(m_server->url(QStringLiteral("/crash.zip")).toString(), QStringLiteral("Ann"));
     QVERIFY(QTest::qWaitFor([] { return messageCount() == 3; }, 20000));
-    QCOMPARE(takeMessages(), (QStringList{"Downloading Crash Report from Device", "Uploading Crash Report to Server",
-                                          "Complete"}));
+    QCOMPARE(takeMessages(),
+             (QStringList{"Downloading Crash Report from Device", "Uploading Crash Report to Server", "Complete"}));
     QVERIFY(CrashReporter::archivePath().endsWith(QStringLiteral("/tst_crashreporter-crash.zip")));
 
     QFile archive(CrashReporter::archivePath());
@@ -180,7 +180,7 @@ void TestCrashReporter::sendCrashReportDownloadsAndUploads()
 
 void TestCrashReporter::failures_data()
 {
-    QTest::addColumn<QString>("device");   // path on the test server, or a whole URL
+    QTest::addColumn<QString>("device"); // path on the test server, or a whole URL
     QTest::addColumn<int>("uploadStatus"); // 0: the upload endpoint never answers
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QString>("last");

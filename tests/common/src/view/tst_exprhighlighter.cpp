@@ -73,8 +73,8 @@ void TestExprHighlighter::tokenFormats_data()
         QTest::newRow(name) << QString::fromUtf8(text) << expected;
     };
     row("statement", "let x = 0x1F; x ^ 2 // square",
-        {"0:" + keyword, "2:" + keyword, "3:", "4:", "6:" + op, "8:" + number, "11:" + number, "12:", "14:",
-         "16:" + op, "18:" + number, "20:" + comment, "28:" + comment});
+        {"0:" + keyword, "2:" + keyword, "3:", "4:", "6:" + op, "8:" + number, "11:" + number, "12:", "14:", "16:" + op,
+         "18:" + number, "20:" + comment, "28:" + comment});
     row("exponent sign", "1e-5", {"0:" + number, "1:" + number, "2:" + op, "3:" + number});
     row("digits inside words", "x1 + dRPM2", {"1:", "9:"});
     row("binary and decimal", "0b101 + .5", {"0:" + number, "4:" + number, "8:", "9:" + number});
@@ -87,8 +87,7 @@ void TestExprHighlighter::tokenFormats_data()
         {"0:" + number, "5:" + comment, "9:" + bracket[0], "10:" + comment, "11:" + bracket[0]});
     row("nested brackets", "((a))", {"0:" + bracket[0], "1:" + bracket[1], "3:" + bracket[1], "4:" + bracket[0]});
     row("closing first", ")(", {"0:" + bracket[0], "1:" + bracket[0]});
-    row("seven deep", "(((((((",
-        {"0:" + bracket[0], "5:" + bracket[5], "6:" + bracket[0]});
+    row("seven deep", "(((((((", {"0:" + bracket[0], "5:" + bracket[5], "6:" + bracket[0]});
     row("square and curly", "[{}]", {"0:" + bracket[0], "1:" + bracket[1], "2:" + bracket[1], "3:" + bracket[0]});
 }
 
@@ -161,12 +160,13 @@ void TestExprHighlighter::completions()
     QCOMPARE(entries.at(43), "filter.Exponential(value, alpha)");
     QCOMPARE(entries.at(59), "calc.IntegrateClamped(value, dt, resetValue, min, max, enable)");
     const QStringList util = entries.mid(66, 11);
-    QCOMPARE(util, (QStringList{"util.IfNaN(value, fallback)", "util.IfInf(value, fallback)",
-                                "util.SafeDiv(numerator, denominator, fallback)",
-                                "util.Scale(value, inMin, inMax, outMin, outMax)", "util.Within(value, lo, hi)",
-                                "util.Coalesce(a, b, ...)", "util.PercentError(measured, target)",
-                                "util.Piecewise(x, x0, y0, x1, y1, ...)", "util.DistanceDelta(speedMps)",
-                                "util.KphToMps(kph)", "util.MpsToKph(mps)"}));
+    QCOMPARE(util,
+             (QStringList{"util.IfNaN(value, fallback)", "util.IfInf(value, fallback)",
+                          "util.SafeDiv(numerator, denominator, fallback)",
+                          "util.Scale(value, inMin, inMax, outMin, outMax)", "util.Within(value, lo, hi)",
+                          "util.Coalesce(a, b, ...)", "util.PercentError(measured, target)",
+                          "util.Piecewise(x, x0, y0, x1, y1, ...)", "util.DistanceDelta(speedMps)",
+                          "util.KphToMps(kph)", "util.MpsToKph(mps)"}));
     QCOMPARE(entries.at(79), "gen.Square(frequencyHz, amplitude, offset, duty?)");
     QCOMPARE(entries.last(), "gen.Chirp(startHz, endHz, durationSeconds, amplitude)");
     QCOMPARE(QSet<QString>(entries.cbegin(), entries.cend()).size(), 87);
@@ -180,8 +180,7 @@ void TestExprHighlighter::completionFilter_data()
 
     QTest::newRow("one character") << "m" << QStringList{} << QString();
     QTest::newRow("function prefix") << "math.si" << QStringList{"math.Sin(x)", "math.Sign(x)"} << "math.Sin(";
-    QTest::newRow("letter case ignored") << "FILTER.MED" << QStringList{"filter.Median(value, n)"}
-                                         << "filter.Median(";
+    QTest::newRow("letter case ignored") << "FILTER.MED" << QStringList{"filter.Median(value, n)"} << "filter.Median(";
     QTest::newRow("variable") << "rp" << QStringList{"rpm"} << "rpm";
     QTest::newRow("whole word is no candidate") << "rpm" << QStringList{} << QString();
     QTest::newRow("keyword") << "le" << QStringList{"let"} << "let";

@@ -58,8 +58,9 @@ std::unique_ptr<QObject> TestHighlighterWrapper::createEditor(const QByteArray &
                       "    property alias highlighter: highlighter\n"
                       "    text: \"rpm * 2 // (tps)\"\n"
                       "    ExprHighlighter { id: highlighter; textDocument: edit.textDocument; "
-                          + extra + " }\n"
-                                    "}\n",
+                          + extra
+                          + " }\n"
+                            "}\n",
                       QUrl());
     std::unique_ptr<QObject> editor(component.create());
     if (!editor)

@@ -85,8 +85,9 @@ void tst_KaQuickView::destroyedWhileShown()
     QWindow *window = view.get();
     QVERIFY(QGuiApplication::allWindows().contains(window));
     QList<int> changes;
-    connect(view.get(), &QWindow::visibilityChanged, this, [&](QWindow::Visibility v) { changes << int(v); },
-            Qt::DirectConnection);
+    connect(
+        view.get(), &QWindow::visibilityChanged, this, [&](QWindow::Visibility v) { changes << int(v); },
+        Qt::DirectConnection);
     view.reset();
     QCOMPARE(changes, QList<int>{int(QWindow::Hidden)});
     QVERIFY(!QGuiApplication::allWindows().contains(window));

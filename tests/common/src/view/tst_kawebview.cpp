@@ -67,8 +67,7 @@ void TestKaWebView::bounds_data()
     QTest::addColumn<QList<int>>("edges");
 
     QTest::newRow("fractional ratio") << QPointF(10.2, 5) << QSizeF(100, 50) << 1.25 << QList<int>{13, 6, 138, 69};
-    QTest::newRow("halves away from zero") << QPointF(-10.2, -5) << QSizeF(20, 10) << 1.5
-                                           << QList<int>{-15, -8, 15, 8};
+    QTest::newRow("halves away from zero") << QPointF(-10.2, -5) << QSizeF(20, 10) << 1.5 << QList<int>{-15, -8, 15, 8};
     QTest::newRow("whole pixels") << QPointF(3, 4) << QSizeF(10, 20) << 1.0 << QList<int>{3, 4, 13, 24};
 }
 

@@ -98,9 +98,10 @@ bool TestKaWebViewBrowser::loaded(const QString &title)
 bool TestKaWebViewBrowser::click(const char *id)
 {
     auto *view = m_web->findChild<QQuickItem *>();
-    return view && QMetaObject::invokeMethod(view, "runJavaScript",
-                                             Q_ARG(QString, QStringLiteral("document.getElementById('%1').click()")
-                                                                .arg(QLatin1String(id))));
+    return view
+        && QMetaObject::invokeMethod(
+               view, "runJavaScript",
+               Q_ARG(QString, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id))));
 }
 
 void TestKaWebViewBrowser::localPageLoadsInside()

@@ -76,13 +76,11 @@ void TestPrintPresenter::imageFillsPageCentred()
     QFETCH(QSize, image);
     QFETCH(QRectF, placed);
     const QRectF got = PrintPresenter::imageToPage(page, image).mapRect(QRectF(QPointF(0, 0), QSizeF(image)));
-    QVERIFY2(qAbs(got.left() - placed.left()) < 0.01 && qAbs(got.top() - placed.top()) < 0.01
-                 && qAbs(got.width() - placed.width()) < 0.01 && qAbs(got.height() - placed.height()) < 0.01,
-             qPrintable(QStringLiteral("placed at %1,%2 %3x%4")
-                            .arg(got.left())
-                            .arg(got.top())
-                            .arg(got.width())
-                            .arg(got.height())));
+    QVERIFY2(
+        qAbs(got.left() - placed.left()) < 0.01 && qAbs(got.top() - placed.top()) < 0.01
+            && qAbs(got.width() - placed.width()) < 0.01 && qAbs(got.height() - placed.height()) < 0.01,
+        qPrintable(
+            QStringLiteral("placed at %1,%2 %3x%4").arg(got.left()).arg(got.top()).arg(got.width()).arg(got.height())));
 }
 
 void TestPrintPresenter::printsOneA4LandscapePagePerCall()

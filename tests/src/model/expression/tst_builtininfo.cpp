@@ -25,15 +25,24 @@ void TestBuiltinInfo::lookup_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("id");
 
-    QTest::newRow("first") << "math" << "Sin" << 0;
-    QTest::newRow("case-sensitive") << "math" << "sin" << -1;
-    QTest::newRow("namespace case-sensitive") << "Math" << "Sin" << -1;
-    QTest::newRow("filter ramp") << "filter" << "Ramp" << 39;
-    QTest::newRow("generator ramp") << "gen" << "Ramp" << 72;
-    QTest::newRow("wrong namespace") << "math" << "Ramp" << -1;
-    QTest::newRow("prefix only") << "util" << "Coal" << -1;
-    QTest::newRow("last") << "gen" << "Chirp" << 74;
-    QTest::newRow("PI is no row") << "math" << "PI" << -1;
+    QTest::newRow("first") << "math"
+                           << "Sin" << 0;
+    QTest::newRow("case-sensitive") << "math"
+                                    << "sin" << -1;
+    QTest::newRow("namespace case-sensitive") << "Math"
+                                              << "Sin" << -1;
+    QTest::newRow("filter ramp") << "filter"
+                                 << "Ramp" << 39;
+    QTest::newRow("generator ramp") << "gen"
+                                    << "Ramp" << 72;
+    QTest::newRow("wrong namespace") << "math"
+                                     << "Ramp" << -1;
+    QTest::newRow("prefix only") << "util"
+                                 << "Coal" << -1;
+    QTest::newRow("last") << "gen"
+                          << "Chirp" << 74;
+    QTest::newRow("PI is no row") << "math"
+                                  << "PI" << -1;
 }
 
 void TestBuiltinInfo::lookup()
@@ -55,7 +64,7 @@ void TestBuiltinInfo::kindsFollowIdentityRanges()
     for (uint16_t id = 0; id < builtinCount; ++id) {
         const BuiltinInfo &row = builtinInfo(id);
         const BuiltinKind expected = id >= 31 && id <= 53 ? BuiltinKind::Stateful
-                                     : id >= 64           ? BuiltinKind::Timed
+            : id >= 64                                    ? BuiltinKind::Timed
                                                           : BuiltinKind::Pure;
         QCOMPARE(row.kind, expected);
         QVERIFY(row.minArgs >= 1 && row.minArgs <= row.maxArgs);

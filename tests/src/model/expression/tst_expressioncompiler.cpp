@@ -48,45 +48,53 @@ void TestExpressionCompiler::code_data()
     QTest::addColumn<int>("localCount");
 
     const double pi = 3.141592653589793;
-    QTest::newRow("input") << "x" << "02 00 00" << QList<double>{} << 0;
-    QTest::newRow("no folding") << "1 + 2" << "01 00 00 01 01 00 06" << QList<double>{1, 2} << 0;
-    QTest::newRow("negative literal") << "-5" << "01 00 00 0C" << QList<double>{5} << 0;
-    QTest::newRow("not") << "!a" << "02 01 00 0D" << QList<double>{} << 0;
-    QTest::newRow("each operator")
-        << "a - b * a / b % a ^ b" << "02 01 00 02 02 00 02 01 00 08 02 02 00 09 02 01 00 02 02 00 0B 0A 07"
-        << QList<double>{} << 0;
+    QTest::newRow("input") << "x"
+                           << "02 00 00" << QList<double>{} << 0;
+    QTest::newRow("no folding") << "1 + 2"
+                                << "01 00 00 01 01 00 06" << QList<double>{1, 2} << 0;
+    QTest::newRow("negative literal") << "-5"
+                                      << "01 00 00 0C" << QList<double>{5} << 0;
+    QTest::newRow("not") << "!a"
+                         << "02 01 00 0D" << QList<double>{} << 0;
+    QTest::newRow("each operator") << "a - b * a / b % a ^ b"
+                                   << "02 01 00 02 02 00 02 01 00 08 02 02 00 09 02 01 00 02 02 00 0B 0A 07"
+                                   << QList<double>{} << 0;
     QTest::newRow("comparisons") << "a == b != (a < b) <= (a > b) >= b"
                                  << "02 01 00 02 02 00 10 02 01 00 02 02 00 12 02 01 00 02 02 00 14 13 02 02 00 15 11"
                                  << QList<double>{} << 0;
-    QTest::newRow("ternary") << "x > 1 ? 2 : 3" << "02 00 00 01 00 00 14 17 11 00 18 01 01 00 16 15 00 18 01 02 00"
+    QTest::newRow("ternary") << "x > 1 ? 2 : 3"
+                             << "02 00 00 01 00 00 14 17 11 00 18 01 01 00 16 15 00 18 01 02 00"
                              << QList<double>{1, 2, 3} << 0;
     QTest::newRow("nested ternary") << "a ? b : x ? 1 : 2"
                                     << "02 01 00 17 0D 00 18 02 02 00 16 1F 00 18 02 00 00 17 1B 00 18 01 00 00 16 "
                                        "1F 00 18 01 01 00"
                                     << QList<double>{1, 2} << 0;
-    QTest::newRow("and") << "a and b" << "02 01 00 17 0A 00 18 02 02 00" << QList<double>{} << 0;
-    QTest::newRow("or") << "a or b" << "02 01 00 17 09 00 16 0D 00 18 02 02 00" << QList<double>{} << 0;
-    QTest::newRow("let") << "let y = x * 2; y + y" << "02 00 00 01 00 00 08 1D 00 00 1C 00 00 1C 00 00 06"
-                         << QList<double>{2} << 1;
-    QTest::newRow("let reads the outer binding") << "let q = 1; let q = q + 1; q"
-                                                 << "01 00 00 1D 00 00 1C 00 00 01 01 00 06 1D 01 00 1C 01 00"
-                                                 << QList<double>{1, 1} << 2;
-    QTest::newRow("let slots are not reused") << "(let p = 1; p) + (let r = 2; r)"
-                                              << "01 00 00 1D 00 00 1C 00 00 01 01 00 1D 01 00 1C 01 00 06"
-                                              << QList<double>{1, 2} << 2;
-    QTest::newRow("inner let hides outer") << "let p = 1; (let p = 2; p) + p"
-                                           << "01 00 00 1D 00 00 01 01 00 1D 01 00 1C 01 00 1C 00 00 06"
-                                           << QList<double>{1, 2} << 2;
-    QTest::newRow("reserved names") << "timeDelta + totalTime + previousResult" << "03 04 06 05 06"
-                                    << QList<double>{} << 0;
+    QTest::newRow("and") << "a and b"
+                         << "02 01 00 17 0A 00 18 02 02 00" << QList<double>{} << 0;
+    QTest::newRow("or") << "a or b"
+                        << "02 01 00 17 09 00 16 0D 00 18 02 02 00" << QList<double>{} << 0;
+    QTest::newRow("let") << "let y = x * 2; y + y"
+                         << "02 00 00 01 00 00 08 1D 00 00 1C 00 00 1C 00 00 06" << QList<double>{2} << 1;
+    QTest::newRow("let reads the outer binding")
+        << "let q = 1; let q = q + 1; q"
+        << "01 00 00 1D 00 00 1C 00 00 01 01 00 06 1D 01 00 1C 01 00" << QList<double>{1, 1} << 2;
+    QTest::newRow("let slots are not reused")
+        << "(let p = 1; p) + (let r = 2; r)"
+        << "01 00 00 1D 00 00 1C 00 00 01 01 00 1D 01 00 1C 01 00 06" << QList<double>{1, 2} << 2;
+    QTest::newRow("inner let hides outer")
+        << "let p = 1; (let p = 2; p) + p"
+        << "01 00 00 1D 00 00 01 01 00 1D 01 00 1C 01 00 1C 00 00 06" << QList<double>{1, 2} << 2;
+    QTest::newRow("reserved names") << "timeDelta + totalTime + previousResult"
+                                    << "03 04 06 05 06" << QList<double>{} << 0;
     QTest::newRow("each constant its own entry") << "PI + PI + E + true + 1"
                                                  << "01 00 00 01 01 00 06 01 02 00 06 01 03 00 06 01 04 00 06"
                                                  << QList<double>{pi, pi, 2.718281828459045, 1, 1} << 0;
-    QTest::newRow("let hides a reserved name") << "let timeDelta = 5; timeDelta" << "01 00 00 1D 00 00 1C 00 00"
-                                               << QList<double>{5} << 1;
-    QTest::newRow("pure call") << "math.Hypot(x, 2)" << "02 00 00 01 00 00 19 07 00 02" << QList<double>{2} << 0;
-    QTest::newRow("stateful call") << "filter.LowPass(x, 2)" << "02 00 00 01 00 00 1A 25 00 00 00 02"
-                                   << QList<double>{2} << 0;
+    QTest::newRow("let hides a reserved name") << "let timeDelta = 5; timeDelta"
+                                               << "01 00 00 1D 00 00 1C 00 00" << QList<double>{5} << 1;
+    QTest::newRow("pure call") << "math.Hypot(x, 2)"
+                               << "02 00 00 01 00 00 19 07 00 02" << QList<double>{2} << 0;
+    QTest::newRow("stateful call") << "filter.LowPass(x, 2)"
+                                   << "02 00 00 01 00 00 1A 25 00 00 00 02" << QList<double>{2} << 0;
     QTest::newRow("timed call") << "gen.Square(1, 2, 3, 0.5)"
                                 << "01 00 00 01 01 00 01 02 00 01 03 00 1B 43 00 04" << QList<double>{1, 2, 3, 0.5}
                                 << 0;
@@ -119,7 +127,8 @@ void TestExpressionCompiler::statefulSlots_data()
     mixed[10] = 1;
     mixed[21] = 1;
 
-    QTest::newRow("none") << "math.Sin(x)" << "02 00 00 19 00 00 01" << none;
+    QTest::newRow("none") << "math.Sin(x)"
+                          << "02 00 00 19 00 00 01" << none;
     QTest::newRow("inner call first") << "filter.LowPass(filter.LowPass(x, 1), 2)"
                                       << "02 00 00 01 00 00 1A 25 00 00 00 02 01 01 00 1A 25 00 01 00 02"
                                       << lowPassTwice;
@@ -147,11 +156,16 @@ void TestExpressionCompiler::errors_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("first unknown name") << "foo + bar" << "unknown variable 'foo'";
-    QTest::newRow("let out of scope") << "(let t = 1; t) + t" << "unknown variable 't'";
-    QTest::newRow("own name in its value") << "let u = u; u" << "unknown variable 'u'";
-    QTest::newRow("argument before call") << "math.Min(nope, x)" << "unknown variable 'nope'";
-    QTest::newRow("condition before branches") << "c ? d : e" << "unknown variable 'c'";
+    QTest::newRow("first unknown name") << "foo + bar"
+                                        << "unknown variable 'foo'";
+    QTest::newRow("let out of scope") << "(let t = 1; t) + t"
+                                      << "unknown variable 't'";
+    QTest::newRow("own name in its value") << "let u = u; u"
+                                           << "unknown variable 'u'";
+    QTest::newRow("argument before call") << "math.Min(nope, x)"
+                                          << "unknown variable 'nope'";
+    QTest::newRow("condition before branches") << "c ? d : e"
+                                               << "unknown variable 'c'";
 }
 
 void TestExpressionCompiler::errors()

@@ -199,14 +199,22 @@ void TestExpressionEngine::compileErrors_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("empty") << "" << "unexpected token '' at 1:1";
-    QTest::newRow("two numbers") << "1 2" << "unexpected token '2'";
-    QTest::newRow("parse before resolve") << "foo bar" << "unexpected token 'bar'";
-    QTest::newRow("unknown name") << "x + foo" << "unknown variable 'foo'";
-    QTest::newRow("lexer first") << ") + 1 & 2" << "unexpected character '&' at 1:7";
-    QTest::newRow("number out of range") << "1e999" << "stod argument out of range";
-    QTest::newRow("arity") << "math.Sin(1, 2)" << "function math.Sin expects 1 to 1 arguments at 1:15";
-    QTest::newRow("too deep") << QString("-").repeated(64) + "1" << "expression too deeply nested at 1:65";
+    QTest::newRow("empty") << ""
+                           << "unexpected token '' at 1:1";
+    QTest::newRow("two numbers") << "1 2"
+                                 << "unexpected token '2'";
+    QTest::newRow("parse before resolve") << "foo bar"
+                                          << "unexpected token 'bar'";
+    QTest::newRow("unknown name") << "x + foo"
+                                  << "unknown variable 'foo'";
+    QTest::newRow("lexer first") << ") + 1 & 2"
+                                 << "unexpected character '&' at 1:7";
+    QTest::newRow("number out of range") << "1e999"
+                                         << "stod argument out of range";
+    QTest::newRow("arity") << "math.Sin(1, 2)"
+                           << "function math.Sin expects 1 to 1 arguments at 1:15";
+    QTest::newRow("too deep") << QString("-").repeated(64) + "1"
+                              << "expression too deeply nested at 1:65";
 }
 
 void TestExpressionEngine::compileErrors()
@@ -331,7 +339,9 @@ void TestExpressionEngine::longChainsOnASmallStack()
     QString tooLong = QStringLiteral("x") + QStringLiteral(" + x").repeated(99999);
     QString lets;
     for (int i = 0; i < 5000; ++i)
-        lets += QStringLiteral("let v%1 = %2; ").arg(i).arg(i == 0 ? QStringLiteral("x") : QStringLiteral("v%1").arg(i - 1));
+        lets += QStringLiteral("let v%1 = %2; ")
+                    .arg(i)
+                    .arg(i == 0 ? QStringLiteral("x") : QStringLiteral("v%1").arg(i - 1));
     lets += QStringLiteral("v4999");
     QString longLets;
     for (int i = 0; i < 100000; ++i)

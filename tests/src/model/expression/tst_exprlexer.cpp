@@ -7,10 +7,10 @@
 
 namespace {
 
-const char *const kindNames[] = {"End", "Number", "Identifier", "AndAnd", "OrOr", "Bang", "Let", "True", "False",
-                                 "Assign", "Semicolon", "Plus", "Minus", "Star", "Slash", "Percent", "Caret",
-                                 "LParen", "RParen", "Comma", "Dot", "Question", "Colon", "EqEq", "NotEq", "Less",
-                                 "LessEq", "Greater", "GreaterEq"};
+const char *const kindNames[] = {"End",   "Number", "Identifier", "AndAnd",  "OrOr",     "Bang",     "Let",   "True",
+                                 "False", "Assign", "Semicolon",  "Plus",    "Minus",    "Star",     "Slash", "Percent",
+                                 "Caret", "LParen", "RParen",     "Comma",   "Dot",      "Question", "Colon", "EqEq",
+                                 "NotEq", "Less",   "LessEq",     "Greater", "GreaterEq"};
 
 // "Kind text=value@line:col" per token; the text is left out for End, the value is shown for numbers.
 QString dump(const std::vector<ExprToken> &tokens)
@@ -61,26 +61,44 @@ void TestExprLexer::tokens_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty") << "" << "End@1:1";
-    QTest::newRow("only space and comment") << "  // note\n\t" << "End@2:2";
-    QTest::newRow("comment ends the line") << "a//b" << "Identifier a@1:1 | End@1:5";
-    QTest::newRow("slash") << "a/b" << "Identifier a@1:1 | Slash /@1:2 | Identifier b@1:3 | End@1:4";
-    QTest::newRow("hex") << "0x1F" << "Number 0x1F=31@1:1 | End@1:5";
-    QTest::newRow("binary") << "0b101 0B11" << "Number 0b101=5@1:1 | Number 0B11=3@1:7 | End@1:11";
-    QTest::newRow("binary stops at a 2") << "0b102" << "Number 0b10=2@1:1 | Number 2=2@1:5 | End@1:6";
-    QTest::newRow("lone zero") << "0" << "Number 0=0@1:1 | End@1:2";
-    QTest::newRow("leading point") << ".5" << "Number .5=0.5@1:1 | End@1:3";
-    QTest::newRow("trailing point") << "5." << "Number 5.=5@1:1 | End@1:3";
-    QTest::newRow("lone point") << "." << "Dot .@1:1 | End@1:2";
-    QTest::newRow("two points") << "1.2.3" << "Number 1.2.3=1.2@1:1 | End@1:6";
-    QTest::newRow("exponent") << "2.5e-3 1E+2" << "Number 2.5e-3=0.0025@1:1 | Number 1E+2=100@1:8 | End@1:12";
-    QTest::newRow("exponent without digits") << "2e" << "Number 2e=2@1:1 | End@1:3";
-    QTest::newRow("all 64 bits") << "0xFFFFFFFFFFFFFFFF" << "Number 0xFFFFFFFFFFFFFFFF=18446744073709552000@1:1 | End@1:19";
-    QTest::newRow("more than 64 bits") << "0x1FFFFFFFFFFFFFFFF" << "Number 0x1FFFFFFFFFFFFFFFF=18446744073709552000@1:1 | End@1:20";
+    QTest::newRow("empty") << ""
+                           << "End@1:1";
+    QTest::newRow("only space and comment") << "  // note\n\t"
+                                            << "End@2:2";
+    QTest::newRow("comment ends the line") << "a//b"
+                                           << "Identifier a@1:1 | End@1:5";
+    QTest::newRow("slash") << "a/b"
+                           << "Identifier a@1:1 | Slash /@1:2 | Identifier b@1:3 | End@1:4";
+    QTest::newRow("hex") << "0x1F"
+                         << "Number 0x1F=31@1:1 | End@1:5";
+    QTest::newRow("binary") << "0b101 0B11"
+                            << "Number 0b101=5@1:1 | Number 0B11=3@1:7 | End@1:11";
+    QTest::newRow("binary stops at a 2") << "0b102"
+                                         << "Number 0b10=2@1:1 | Number 2=2@1:5 | End@1:6";
+    QTest::newRow("lone zero") << "0"
+                               << "Number 0=0@1:1 | End@1:2";
+    QTest::newRow("leading point") << ".5"
+                                   << "Number .5=0.5@1:1 | End@1:3";
+    QTest::newRow("trailing point") << "5."
+                                    << "Number 5.=5@1:1 | End@1:3";
+    QTest::newRow("lone point") << "."
+                                << "Dot .@1:1 | End@1:2";
+    QTest::newRow("two points") << "1.2.3"
+                                << "Number 1.2.3=1.2@1:1 | End@1:6";
+    QTest::newRow("exponent") << "2.5e-3 1E+2"
+                              << "Number 2.5e-3=0.0025@1:1 | Number 1E+2=100@1:8 | End@1:12";
+    QTest::newRow("exponent without digits") << "2e"
+                                             << "Number 2e=2@1:1 | End@1:3";
+    QTest::newRow("all 64 bits") << "0xFFFFFFFFFFFFFFFF"
+                                 << "Number 0xFFFFFFFFFFFFFFFF=18446744073709552000@1:1 | End@1:19";
+    QTest::newRow("more than 64 bits") << "0x1FFFFFFFFFFFFFFFF"
+                                       << "Number 0x1FFFFFFFFFFFFFFFF=18446744073709552000@1:1 | End@1:20";
     QTest::newRow("keywords") << "and or not let true false"
                               << "AndAnd and@1:1 | OrOr or@1:5 | Bang not@1:8 | Let let@1:12 | True true@1:16 | "
                                  "False false@1:21 | End@1:26";
-    QTest::newRow("keywords are case-sensitive") << "AND True _x1" << "Identifier AND@1:1 | Identifier True@1:5 | Identifier _x1@1:10 | End@1:13";
+    QTest::newRow("keywords are case-sensitive")
+        << "AND True _x1"
+        << "Identifier AND@1:1 | Identifier True@1:5 | Identifier _x1@1:10 | End@1:13";
     QTest::newRow("two-character operators")
         << "!= == <= >= ** && ||"
         << "NotEq !=@1:1 | EqEq ==@1:4 | LessEq <=@1:7 | GreaterEq >=@1:10 | Caret **@1:13 | AndAnd &&@1:16 | "
@@ -90,12 +108,15 @@ void TestExprLexer::tokens_data()
         << "NotEq !=@1:1 | Less <@1:3 | Greater >@1:4 | Star *@1:5 | Percent %@1:6 | Caret ^@1:7 | LParen (@1:8 | "
            "RParen )@1:9 | Plus +@1:10 | Comma ,@1:11 | Minus -@1:12 | Dot .@1:13 | Slash /@1:14 | Colon :@1:15 | "
            "Semicolon ;@1:16 | Question ?@1:17 | End@1:18";
-    QTest::newRow("lone bang and assign") << "! =" << "Bang !@1:1 | Assign =@1:3 | End@1:4";
+    QTest::newRow("lone bang and assign") << "! ="
+                                          << "Bang !@1:1 | Assign =@1:3 | End@1:4";
     QTest::newRow("namespaced call") << "math.Sin(x)"
                                      << "Identifier math@1:1 | Dot .@1:5 | Identifier Sin@1:6 | LParen (@1:9 | "
                                         "Identifier x@1:10 | RParen )@1:11 | End@1:12";
-    QTest::newRow("carriage return and line feed") << "a\r\nb" << "Identifier a@1:1 | Identifier b@2:1 | End@2:2";
-    QTest::newRow("tab is one column") << "\tx" << "Identifier x@1:2 | End@1:3";
+    QTest::newRow("carriage return and line feed") << "a\r\nb"
+                                                   << "Identifier a@1:1 | Identifier b@2:1 | End@2:2";
+    QTest::newRow("tab is one column") << "\tx"
+                                       << "Identifier x@1:2 | End@1:3";
 }
 
 void TestExprLexer::tokens()
@@ -184,8 +205,9 @@ void TestExprLexer::decimalLiteralsIgnoreTheProcessLocale()
         QSKIP("the de_DE.UTF-8 locale is not installed");
     const ExprLexer lexer("1.5 + 2,5");
     std::setlocale(LC_ALL, "C");
-    QCOMPARE(dump(lexer.tokens()), QStringLiteral("Number 1.5=1.5@1:1 | Plus +@1:5 | Number 2=2@1:7 | Comma ,@1:8 | "
-                                                  "Number 5=5@1:9 | End@1:10"));
+    QCOMPARE(dump(lexer.tokens()),
+             QStringLiteral("Number 1.5=1.5@1:1 | Plus +@1:5 | Number 2=2@1:7 | Comma ,@1:8 | "
+                            "Number 5=5@1:9 | End@1:10"));
 }
 
 void TestExprLexer::formatsLineAndColumn()

@@ -65,7 +65,12 @@ bool sameSequence(const QList<double> &a, const QList<double> &b, int ulps)
 
 // The window builtins as they were defined before they kept running summaries: every sample
 // rescans cells 0 to count - 1 of a ring that restarts at cell 0 whenever n changes.
-enum class WindowBuiltin { Average, Median, Min, Max };
+enum class WindowBuiltin {
+    Average,
+    Median,
+    Min,
+    Max
+};
 
 QList<double> rescanWindows(WindowBuiltin builtin, const QList<double> &xs, const QList<double> &ns)
 {
@@ -187,8 +192,7 @@ void TestStatefulBuiltins::sequences_data()
     row("exponential alpha below range", "filter.Exponential(x, 0)", 0.1, {0, 1000}, {}, {0, 1});
     row("exponential NaN alpha", "filter.Exponential(x, y)", 0.1, {1, 2, 3}, {0.5, qnan, 0.5}, {1, qnan, qnan});
     row("exponential tau", "filter.ExponentialTau(x, 0.3)", 0.1, {0, 8, 8}, {}, {0, 2, 3.5});
-    row("moving average", "filter.MovingAverage(x, y)", 0.1, {3, 6, 9, 12, 20}, {3, 3, 3, 3, 2},
-        {3, 4.5, 6, 9, 20});
+    row("moving average", "filter.MovingAverage(x, y)", 0.1, {3, 6, 9, 12, 20}, {3, 3, 3, 3, 2}, {3, 4.5, 6, 9, 20});
     row("moving average n 0", "filter.MovingAverage(x, 0)", 0.1, {3, 6}, {}, {3, 6});
     row("moving average n negative", "filter.MovingAverage(x, -5)", 0.1, {3, 6}, {}, {3, 6});
     row("moving average n NaN", "filter.MovingAverage(x, 0/0)", 0.1, {3, 6}, {}, {3, 6});
@@ -204,8 +208,8 @@ void TestStatefulBuiltins::sequences_data()
     row("delayed schmitt on", "filter.DelayedSchmitt(x, 2, 5, 0.3, 0.2)", 0.1, {6, 6, 6, 6}, {}, {0, 0, 1, 1});
     row("delayed schmitt off", "filter.DelayedSchmitt(x, 2, 5, 0.2, 0)", 0.1, {6, 1, 1, 3, 1, 1}, {},
         {1, 1, 0, 0, 0, 0});
-    row("delayed schmitt NaN resets timer", "filter.DelayedSchmitt(x, 2, 5, 0.3, 0.2)", 0.1,
-        {6, 6, qnan, 6, 6, 6}, {}, {0, 0, 0, 0, 1, 1});
+    row("delayed schmitt NaN resets timer", "filter.DelayedSchmitt(x, 2, 5, 0.3, 0.2)", 0.1, {6, 6, qnan, 6, 6, 6}, {},
+        {0, 0, 0, 0, 1, 1});
     row("rate of change", "filter.RateOfChange(x, 10, 5)", 0.1, {0, 100, 100, -100}, {}, {0, 1, 2, 1.5});
     row("rate of change zero step uses 10 ms", "filter.RateOfChange(x, 10, 5)", 0.0, {0, 100}, {}, {0, 0.1});
     row("low pass", "filter.LowPass(x, 1)", 0.1, {0, 1}, {}, {0, 0.1 / (1 / (2 * M_PI) + 0.1)});
@@ -215,10 +219,8 @@ void TestStatefulBuiltins::sequences_data()
     row("peak hold", "filter.PeakHold(x, 10)", 0.1, {5, 2, 2, 9}, {}, {5, 4, 3, 9});
     row("hold while", "filter.HoldWhile(y, x)", 0.1, {1, 2, 3, 4}, {0, 1, 0, 0}, {1, 2, 2, 2});
     row("integrate", "calc.Integrate(x, 0.5, 7, y)", 0.1, {2, 2, 2, 2}, {1, 1, qnan, 1}, {1, 2, 7, 8});
-    row("integrate clamped", "calc.IntegrateClamped(x, 1, 0, -1, 2, 1)", 0.1, {1, 1, 1, -9}, {},
-        {1, 2, 2, -1});
-    row("integrate clamped min above max", "calc.IntegrateClamped(x, 1, 0, 10, 0, 1)", 0.1, {1, -50}, {},
-        {10, 10});
+    row("integrate clamped", "calc.IntegrateClamped(x, 1, 0, -1, 2, 1)", 0.1, {1, 1, 1, -9}, {}, {1, 2, 2, -1});
+    row("integrate clamped min above max", "calc.IntegrateClamped(x, 1, 0, 10, 0, 1)", 0.1, {1, -50}, {}, {10, 10});
     row("differentiate", "calc.Differentiate(x)", 0.5, {1, 2, 4}, {}, {0, 2, 4});
     row("differentiate zero step", "calc.Differentiate(x)", 0.0, {1, 2}, {}, {0, 0});
     row("differentiate NaN step", "calc.Differentiate(x)", qnan, {1, 2}, {}, {0, qnan});
@@ -229,8 +231,7 @@ void TestStatefulBuiltins::sequences_data()
     row("rising", "calc.Rising(x)", 0.1, {0, 1, 1, 0, 1}, {}, {0, 1, 0, 0, 1});
     row("rising first sample", "calc.Rising(x)", 0.1, {1}, {}, {1});
     row("falling", "calc.Falling(x)", 0.1, {1, 0, 0 / 1.0, qnan}, {}, {0, 1, 0, 0});
-    row("edge count", "calc.EdgeCount(x, y)", 0.1, {0, 1, 0, 1, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 1},
-        {0, 1, 1, 2, 2, 2, 1});
+    row("edge count", "calc.EdgeCount(x, y)", 0.1, {0, 1, 0, 1, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 1}, {0, 1, 1, 2, 2, 2, 1});
     row("distance delta", "util.DistanceDelta(x)", 0.5, {10, 10}, {}, {0, 5});
     row("noise golden", "gen.Noise(1, 0, 7)", 0.1, {0, 0, 0, 0}, {},
         {0.16051124342729128, 0.16051124342729128, 0.3116402307785209, -0.2791188664918577});
@@ -258,7 +259,8 @@ void TestStatefulBuiltins::timed_data()
     QTest::addColumn<double>("expected");
 
     auto row = [](const char *source, double t, double expected, double timeDelta = 0.01) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(source).arg(t))) << source << timeDelta << t << expected;
+        QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(source).arg(t)))
+            << source << timeDelta << t << expected;
     };
     row("gen.Sine(0.25, 2, 1)", 1, 3);
     row("gen.Sine(0, 2, 1)", 7, 1);
@@ -323,7 +325,8 @@ void TestStatefulBuiltins::resetStartsAfresh()
 {
     ExpressionEngine engine;
     std::string error;
-    const QString source = "filter.MovingAverage(x, 3) + calc.EdgeCount(x > 1, 0) + filter.DelayedSchmitt(x, 0, 1, 0, 0.1)";
+    const QString source =
+        "filter.MovingAverage(x, 3) + calc.EdgeCount(x > 1, 0) + filter.DelayedSchmitt(x, 0, 1, 0, 0.1)";
     QVERIFY2(engine.compileExpressionProgram(source.toStdString(), {"x", "y"}, error), error.c_str());
     ExprStateHandle *state = engine.createExpressionState();
     const QList<double> xs{3, 0, 9, 6};
@@ -344,8 +347,7 @@ void TestStatefulBuiltins::medianMatchesASortedWindow()
         xs.append(double(seed % 1000) / 10.0);
     }
     for (int n : {1, 2, 7, 64}) {
-        const QList<double> results =
-            runSequence(QStringLiteral("filter.Median(x, %1)").arg(n), 0.1, xs, {});
+        const QList<double> results = runSequence(QStringLiteral("filter.Median(x, %1)").arg(n), 0.1, xs, {});
         QCOMPARE(results.size(), xs.size());
         for (qsizetype i = 0; i < xs.size(); ++i) {
             QList<double> window = xs.mid(std::max<qsizetype>(0, i - n + 1), std::min<qsizetype>(i + 1, n));
@@ -363,8 +365,8 @@ void TestStatefulBuiltins::windowsMatchARescan_data()
     QTest::addColumn<QList<double>>("ns");
     QTest::addColumn<int>("length");
 
-    const QStringList kinds{"positive",   "mixed signs", "magnitudes", "signed zeros", "negative zeros",
-                            "nans",       "one nan",     "infinities", "constant",     "steps"};
+    const QStringList kinds{"positive", "mixed signs", "magnitudes", "signed zeros", "negative zeros",
+                            "nans",     "one nan",     "infinities", "constant",     "steps"};
     const QList<std::pair<const char *, QList<double>>> windows{
         {"n 1", {1}},
         {"n 2", {2}},

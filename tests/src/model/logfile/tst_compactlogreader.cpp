@@ -177,20 +177,25 @@ private slots:
 void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
 {
     const QByteArray file = hex("4b414c4f47312e30 0001 00000000000000000000000000000000 00 0000000000") // header
-        + hex("0001000000 0100 90000001 01 03 52504d 03 72706d 64000000")      // group 1: RPM
-        + hex("10 01000000 00ca9a3b00000000 f2c001")                           // absolute, 1234.5
-        + hex("18 4015e73b00000000 05000020 07000000")                         // event 0x20000005 = 7
-        + hex("20 07 636f6e73743a37 04 332e3235")                              // meta const:7 = 3.25
-        + hex("28 2000000000000000 7c8f0d34 7c8f0d34")                         // checksum of the four
-        + hex("08 01000000 64 6e")                                             // delta: +150 ticks, +55
-        + hex("49445821")                                                      // index region
-        + hex("4b414c4f47494458 7f00000000000000 04000000 01000000");          // trailer
+        + hex("0001000000 0100 90000001 01 03 52504d 03 72706d 64000000") // group 1: RPM
+        + hex("10 01000000 00ca9a3b00000000 f2c001") // absolute, 1234.5
+        + hex("18 4015e73b00000000 05000020 07000000") // event 0x20000005 = 7
+        + hex("20 07 636f6e73743a37 04 332e3235") // meta const:7 = 3.25
+        + hex("28 2000000000000000 7c8f0d34 7c8f0d34") // checksum of the four
+        + hex("08 01000000 64 6e") // delta: +150 ticks, +55
+        + hex("49445821") // index region
+        + hex("4b414c4f47494458 7f00000000000000 04000000 01000000"); // trailer
     RecordingSink sink;
     CompactLogConstants constants;
     QCOMPARE(read(file, sink, &constants), LogFileNoError);
-    const QStringList expected{"group 1 n=1",       "frame 1 t=0",     "sample 0 16777360 v=1234.5", "end 1",
-                               "event 536870917 t=5000 v=7",           "frame 1 t=15000",
-                               "sample 0 16777360 v=1240",             "end 1"};
+    const QStringList expected{"group 1 n=1",
+                               "frame 1 t=0",
+                               "sample 0 16777360 v=1234.5",
+                               "end 1",
+                               "event 536870917 t=5000 v=7",
+                               "frame 1 t=15000",
+                               "sample 0 16777360 v=1240",
+                               "end 1"};
     QCOMPARE(sink.calls, expected);
     QCOMPARE(constants, (CompactLogConstants{{7, 3.25}}));
 }
@@ -212,9 +217,10 @@ void TestCompactLogReader::readsTheWorkedExampleInEveryBody()
     RecordingSink sink;
     QCOMPARE(read(fx::container(kWorkedExample, compression, magic), sink), LogFileNoError);
     const QStringList expected{
-        "group 1 n=1",           "frame 1 t=0",     "sample 0 16777360 v=1234.5", "end 1",
-        "frame 1 t=10000",       "sample 0 16777360 v=1234.5", "end 1",
-        "frame 1 t=25000",       "sample 0 16777360 v=1240",   "end 1",
+        "group 1 n=1", "frame 1 t=0",     "sample 0 16777360 v=1234.5",
+        "end 1",       "frame 1 t=10000", "sample 0 16777360 v=1234.5",
+        "end 1",       "frame 1 t=25000", "sample 0 16777360 v=1240",
+        "end 1",
     };
     QCOMPARE(sink.calls, expected);
 }
@@ -230,7 +236,8 @@ void TestCompactLogReader::refusesBadContainers_data()
     QByteArray code3 = fx::container(kWorkedExample);
     code3[26] = 3;
     QTest::newRow("compression 3") << code3 << int(LogFileBadCompression);
-    QTest::newRow("data before any group") << fx::container(fx::event(5, 1, 1) + kWorkedExample) << int(LogFileTooShort);
+    QTest::newRow("data before any group")
+        << fx::container(fx::event(5, 1, 1) + kWorkedExample) << int(LogFileTooShort);
     QTest::newRow("corrupt lz4 body") << fx::container(kWorkedExample, fx::Lz4).left(40) + QByteArray(20, 'x')
                                       << int(LogFileLz4Error);
     QTest::newRow("corrupt zstd body") << fx::container(kWorkedExample, fx::Zstd).left(36) + QByteArray(20, 'x')
@@ -343,19 +350,18 @@ void TestCompactLogReader::rebuildsValuesAndTimes()
     // Period 100 ticks = 10 ms; absolute 0 keeps a value once set, delta adds.
     const QByteArray blocks = fx::groupDefinition(7, {{10, 2}, {11, 20}}, 100)
         + fx::absoluteValues(7, 5'000'000'000, {0, 12345}) // base
-        + fx::absoluteValues(7, 5'000'000'000, {7, 0})
-        + fx::deltaValues(7, 0, {0, 0}, true)    // +10 ms
-        + fx::deltaValues(7, -100, {-2, 0})       // same time
+        + fx::absoluteValues(7, 5'000'000'000, {7, 0}) + fx::deltaValues(7, 0, {0, 0}, true) // +10 ms
+        + fx::deltaValues(7, -100, {-2, 0}) // same time
         + fx::absoluteValues(7, 4'000'000'000, {0, 0}); // before the base
     RecordingSink sink;
     QCOMPARE(read(fx::container(blocks), sink), LogFileNoError);
     const QStringList expected{
-        "group 7 n=2",
-        "frame 7 t=0", "sample 0 10 v=0", "sample 1 11 v=1.2345e-16", "end 7",
-        "frame 7 t=0", "sample 0 10 v=0.07", "sample 1 11 v=1.2345e-16", "end 7",
-        "frame 7 t=10000", "sample 0 10 v=0.07", "sample 1 11 v=1.2345e-16", "end 7",
-        "frame 7 t=10000", "sample 0 10 v=0.05", "sample 1 11 v=1.2345e-16", "end 7",
-        "frame 7 t=0", "sample 0 10 v=0.05", "sample 1 11 v=1.2345e-16", "end 7",
+        "group 7 n=2", "frame 7 t=0",     "sample 0 10 v=0",    "sample 1 11 v=1.2345e-16",
+        "end 7",       "frame 7 t=0",     "sample 0 10 v=0.07", "sample 1 11 v=1.2345e-16",
+        "end 7",       "frame 7 t=10000", "sample 0 10 v=0.07", "sample 1 11 v=1.2345e-16",
+        "end 7",       "frame 7 t=10000", "sample 0 10 v=0.05", "sample 1 11 v=1.2345e-16",
+        "end 7",       "frame 7 t=0",     "sample 0 10 v=0.05", "sample 1 11 v=1.2345e-16",
+        "end 7",
     };
     QCOMPARE(sink.calls, expected);
 
@@ -392,8 +398,8 @@ void TestCompactLogReader::eventsAtZeroTimeDoNotSetTheBase()
 void TestCompactLogReader::metaBlocksCarryConstants()
 {
     const QByteArray blocks = fx::groupDefinition(1, {{1}}, 100) + fx::meta("const:12", "1.5")
-        + fx::meta("const:7", "3.25") + fx::meta("const:7", "4") + fx::meta("const:0", "2")
-        + fx::meta("const:", "2") + fx::meta("const:x1", "2") + fx::meta("const:13", "abc") + fx::meta("note", "x");
+        + fx::meta("const:7", "3.25") + fx::meta("const:7", "4") + fx::meta("const:0", "2") + fx::meta("const:", "2")
+        + fx::meta("const:x1", "2") + fx::meta("const:13", "abc") + fx::meta("note", "x");
     RecordingSink sink;
     CompactLogConstants constants{{99, 1.0}};
     QCOMPARE(read(fx::container(blocks), sink, &constants), LogFileNoError);
@@ -411,12 +417,13 @@ void TestCompactLogReader::checksumBlocks_data()
     const QByteArray meta = fx::meta("k", "v");
     QTest::newRow("match, then an empty run")
         << def + meta + fx::checksum(def + meta) + fx::checksum(QByteArray()) + frame << int(LogFileNoError) << 1;
-    QTest::newRow("covers values blocks") << def + frame + frame + fx::checksum(def + frame + frame)
-                                          << int(LogFileNoError) << 2;
-    QTest::newRow("tag 41 is a checksum") << def + QByteArray(1, 41) + fx::checksum(def).mid(1) + frame
-                                          << int(LogFileNoError) << 1;
+    QTest::newRow("covers values blocks")
+        << def + frame + frame + fx::checksum(def + frame + frame) << int(LogFileNoError) << 2;
+    QTest::newRow("tag 41 is a checksum")
+        << def + QByteArray(1, 41) + fx::checksum(def).mid(1) + frame << int(LogFileNoError) << 1;
     QTest::newRow("copies differ") << def + fx::checksum(def, 5) + frame << int(LogFileChecksumMismatch) << 0;
-    QTest::newRow("wrong crc after data") << def + frame + fx::checksum(def) + frame << int(LogFileChecksumMismatch) << 1;
+    QTest::newRow("wrong crc after data")
+        << def + frame + fx::checksum(def) + frame << int(LogFileChecksumMismatch) << 1;
     // Damage ahead of every group definition leaves nothing to read.
     QTest::newRow("wrong crc before any group") << fx::checksum(def) + def + frame << int(LogFileTooShort) << 0;
 }
@@ -439,9 +446,9 @@ void TestCompactLogReader::unreadableBlocksAreErrors_data()
     QTest::newRow("unknown group") << def + fx::absoluteValues(2, 1000, {1}) + fx::absoluteValues(1, 1000, {1});
     QTest::newRow("tag 48") << def + QByteArray(1, 48) + fx::absoluteValues(1, 1000, {1});
     QTest::newRow("endless empty runs") << def + hex("1101000000e803000000000000") + QByteArray(200, '\0')
-                                        + fx::absoluteValues(1, 1000, {1});
-    QTest::newRow("overlong value varint") << def + hex("1001000000e803000000000000") + QByteArray(11, char(0xFF))
-                                                  + fx::absoluteValues(1, 1000, {1});
+            + fx::absoluteValues(1, 1000, {1});
+    QTest::newRow("overlong value varint")
+        << def + hex("1001000000e803000000000000") + QByteArray(11, char(0xFF)) + fx::absoluteValues(1, 1000, {1});
 }
 
 void TestCompactLogReader::unreadableBlocksAreErrors()
@@ -470,8 +477,7 @@ void TestCompactLogReader::truncatedLastBlockIsDropped()
 void TestCompactLogReader::byteByByteFeedingGivesTheSameCalls()
 {
     const QByteArray covered = fx::groupDefinition(1, {{1, 1, "Speed", "km/h"}, {2}}, 100) + fx::meta("const:5", "2")
-        + fx::absoluteValues(1, 1'000'000, {10, 20}) + fx::deltaValues(1, 3, {1, 0}, true)
-        + fx::event(2'000'000, 3, 9);
+        + fx::absoluteValues(1, 1'000'000, {10, 20}) + fx::deltaValues(1, 3, {1, 0}, true) + fx::event(2'000'000, 3, 9);
     const QByteArray blocks = covered + fx::checksum(covered) + fx::groupDefinition(2, {{4}}, 10)
         + fx::absoluteValues(2, 3'000'000, {4});
     const QStringList whole = callsOf(blocks);
@@ -566,8 +572,9 @@ void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
     QCOMPARE(blocks.at(valueByte), char(0));
     blocks[valueByte] = char(1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compactlog: crc mismatch")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^compactlog: the log is damaged at stream position \\d+ \\(a checksum")));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^compactlog: the log is damaged at stream position \\d+ \\(a checksum")));
     DigestSink sink;
     QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), LogFileChecksumMismatch);
 }

@@ -1,10 +1,10 @@
 #include "compactlogfixture.h"
 #include "compactlogsinks.h"
+#include "framedrecordstream.h"
 #include "logdecompressor.h"
 #include "logfile.h"
 #include "logfileerror.h"
 #include "logfixtures.h"
-#include "framedrecordstream.h"
 
 #include "log.pb.h"
 #include "testlogreaders.h"
@@ -83,11 +83,11 @@ void TestCompactLogSinks::groupChannelsShareOneTimeList()
 void TestCompactLogSinks::groupsOfEqualTimesShareOneList()
 {
     // Groups 1 and 2 log at the same instants, group 3 half a period later.
-    const QByteArray file = fx::container(
-        fx::groupDefinition(1, {{1}}, 100) + fx::groupDefinition(2, {{2}}, 100) + fx::groupDefinition(3, {{3}}, 100)
-        + fx::absoluteValues(1, 1'000'000, {1}) + fx::absoluteValues(2, 1'000'000, {2})
-        + fx::absoluteValues(3, 1'005'000'000, {3}) + fx::deltaValues(1, 0, {1}) + fx::deltaValues(2, 0, {1})
-        + fx::deltaValues(3, 0, {1}));
+    const QByteArray file = fx::container(fx::groupDefinition(1, {{1}}, 100) + fx::groupDefinition(2, {{2}}, 100)
+                                          + fx::groupDefinition(3, {{3}}, 100) + fx::absoluteValues(1, 1'000'000, {1})
+                                          + fx::absoluteValues(2, 1'000'000, {2})
+                                          + fx::absoluteValues(3, 1'005'000'000, {3}) + fx::deltaValues(1, 0, {1})
+                                          + fx::deltaValues(2, 0, {1}) + fx::deltaValues(3, 0, {1}));
     LogSeriesStore store;
     QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), LogFileNoError);
     QCOMPARE(timesOf(store, 1), timesOf(store, 2));
@@ -108,10 +108,9 @@ void TestCompactLogSinks::sharedTimesFollowEachGroup_data()
                                << QList<int>{1, 1, 1, 0};
     QTest::newRow("a later group reaches the end first")
         << QList<int>{1000, 2000, 2010, 1010, 2020, 1020, 1030, 2030} << QList<int>{1, 1, 0, 0};
-    QTest::newRow("one skips a frame")
-        << QList<int>{1000, 2000, 3000, 1010, 2010, 1020, 2020, 3020, 1030, 3030, 2030} << QList<int>{1, 1, 3, 0};
-    QTest::newRow("one differs at once") << QList<int>{1000, 2000, 1010, 2015, 1020, 2020}
-                                         << QList<int>{1, 2, 0, 0};
+    QTest::newRow("one skips a frame") << QList<int>{1000, 2000, 3000, 1010, 2010, 1020, 2020, 3020, 1030, 3030, 2030}
+                                       << QList<int>{1, 1, 3, 0};
+    QTest::newRow("one differs at once") << QList<int>{1000, 2000, 1010, 2015, 1020, 2020} << QList<int>{1, 2, 0, 0};
     QTest::newRow("one stops early") << QList<int>{1000, 2000, 3000, 1010, 2010, 3010, 1020, 3020}
                                      << QList<int>{1, 2, 1, 0};
     QTest::newRow("one starts later") << QList<int>{1000, 2000, 1010, 2010, 3010, 1020, 2020, 3020}
@@ -188,10 +187,10 @@ void TestCompactLogSinks::redefinedGroupFeedsItsNewChannels()
 
 void TestCompactLogSinks::eventsKeepTheirOwnTimes()
 {
-    const QByteArray file = fx::container(
-        fx::groupDefinition(1, {{5}, {6}}, 100) + fx::event(1'000'000, 5, 1)
-        + fx::absoluteValues(1, 2'000'000, {50, 60}) + fx::event(2'500'000, 0x20000005, 7)
-        + fx::event(3'000'000, 5, 2) + fx::event(3'500'000, 9, 3) + fx::deltaValues(1, 0, {1, 1}));
+    const QByteArray file = fx::container(fx::groupDefinition(1, {{5}, {6}}, 100) + fx::event(1'000'000, 5, 1)
+                                          + fx::absoluteValues(1, 2'000'000, {50, 60})
+                                          + fx::event(2'500'000, 0x20000005, 7) + fx::event(3'000'000, 5, 2)
+                                          + fx::event(3'500'000, 9, 3) + fx::deltaValues(1, 0, {1, 1}));
     LogSeriesStore store;
     QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr), LogFileNoError);
     QCOMPARE(timesOf(store, 0x20000005), (QList<double>{1500}));
@@ -219,10 +218,10 @@ void TestCompactLogSinks::failedReadLeavesTheStoreEmpty()
 
 void TestCompactLogSinks::framedRecordsFollowTheHeader()
 {
-    const QByteArray file = fx::container(
-        fx::groupDefinition(2, {{1, 0, "Speed", "km/h"}, {2}}, 100) + fx::groupDefinition(1, {{2, 0, "Gear"}}, 100)
-        + fx::absoluteValues(2, 1'000'000, {1, 2}) + fx::deltaValues(2, 0, {1, 1}) + fx::deltaValues(2, 0, {1, 1})
-        + fx::event(1'500'000, 0x20000001, 4));
+    const QByteArray file = fx::container(fx::groupDefinition(2, {{1, 0, "Speed", "km/h"}, {2}}, 100)
+                                          + fx::groupDefinition(1, {{2, 0, "Gear"}}, 100)
+                                          + fx::absoluteValues(2, 1'000'000, {1, 2}) + fx::deltaValues(2, 0, {1, 1})
+                                          + fx::deltaValues(2, 0, {1, 1}) + fx::event(1'500'000, 0x20000001, 4));
     std::vector<uint8_t> out{1, 2, 3};
     CompactLogConstants constants;
     QCOMPARE(readCompactLogToAaFrames(openBuffer(file, this), out, &constants), LogFileNoError);
@@ -240,8 +239,8 @@ void TestCompactLogSinks::framedRecordsFollowTheHeader()
     const uint8_t *records = prefix.payloadEnd;
     const qsizetype bytes = qsizetype(out.data() + out.size() - records);
     QCOMPARE(bytes, 7 * kRecordSize);
-    QList<FixtureRecord> expected{{0, 1, 1},         {0, 2, 2},         {10000, 1, 2},     {10000, 2, 3},
-                                  {20000, 1, 3},     {20000, 2, 4},     {500, 0x20000001, 4}};
+    QList<FixtureRecord> expected{{0, 1, 1},     {0, 2, 2},     {10000, 1, 2},       {10000, 2, 3},
+                                  {20000, 1, 3}, {20000, 2, 4}, {500, 0x20000001, 4}};
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(records), bytes), recordBytes(expected));
 }
 
@@ -328,12 +327,14 @@ void TestCompactLogSinks::damagedLogOpensUpToTheDamage()
     const QByteArray blocks = beforeFirstGroup ? damaged + definition + data + after : ahead + damaged + after;
     QTemporaryDir dir;
     const QString path = writeFixture(dir, QStringLiteral("damaged.klo"), fx::container(blocks, compression));
-    const LogFileError cut = damage == QLatin1String("wrong checksum") ? LogFileChecksumMismatch : LogFileHeaderNotDecoded;
+    const LogFileError cut = damage == QLatin1String("wrong checksum") ? LogFileChecksumMismatch
+                                                                       : LogFileHeaderNotDecoded;
 
     if (!beforeFirstGroup || damage == QLatin1String("wrong checksum"))
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^compactlog: the log is damaged at stream position %1 ")
-                                                    .arg(32 + ahead.size())));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^compactlog: the log is damaged at stream position %1 ").arg(32 + ahead.size())));
     if (!beforeFirstGroup && road != QLatin1String("memory buffer"))
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("stopped with error %1; the log holds the data up to "

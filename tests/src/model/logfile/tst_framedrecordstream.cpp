@@ -71,8 +71,7 @@ void tst_FramedRecordStream::writeFrameHeader()
     std::vector<uint8_t> appended;
     appendVarintLength(appended, length);
     if (code == 0)
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(appended.data()), qsizetype(appended.size())),
-                 out.mid(1));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(appended.data()), qsizetype(appended.size())), out.mid(1));
 }
 
 void tst_FramedRecordStream::writeFrameHeaderFailingDevice()
@@ -96,7 +95,8 @@ void tst_FramedRecordStream::readFrameHeader_data()
     QTest::newRow("128") << QByteArray("aa8001") << int(LogFileNoError) << int(LogFileNoError) << 3 << 128u;
     QTest::newRow("300") << QByteArray("aaac02") << int(LogFileNoError) << int(LogFileNoError) << 3 << 300u;
     // The ninth byte ends the varint even with its top bit set; the next byte is payload.
-    QTest::newRow("nine bytes") << QByteArray("aa818080808080808080ff") << int(LogFileNoError) << int(LogFileNoError) << 10 << 1u;
+    QTest::newRow("nine bytes") << QByteArray("aa818080808080808080ff") << int(LogFileNoError) << int(LogFileNoError)
+                                << 10 << 1u;
     QTest::newRow("2^31") << QByteArray("aa8080808008") << int(LogFileBadLength) << int(LogFileBadLength) << 6 << 0u;
     QTest::newRow("zero length") << QByteArray("aa00") << int(LogFileBadLength) << int(LogFileBadLength) << 2 << 0u;
     QTest::newRow("cut off varint") << QByteArray("aa80") << int(LogFileBadLength) << int(LogFileBadLength) << 2 << 0u;
@@ -142,8 +142,10 @@ void tst_FramedRecordStream::checkAfterHeader_data()
     const QByteArray record = recordBytes({{1, 2, 3.0}});
     QTest::newRow("record follows") << header + record << int(LogFileNoError) << int(LogFileNoError);
     QTest::newRow("header only") << header << int(LogFileNoRecords) << int(LogFileNoError);
-    QTest::newRow("no marker behind") << header + QByteArray(18, '\x01') << int(LogFileHeaderOverrun) << int(LogFileHeaderOverrun);
-    QTest::newRow("runs past the end") << header.left(header.size() - 1) << int(LogFileHeaderOverrun) << int(LogFileHeaderOverrun);
+    QTest::newRow("no marker behind") << header + QByteArray(18, '\x01') << int(LogFileHeaderOverrun)
+                                      << int(LogFileHeaderOverrun);
+    QTest::newRow("runs past the end") << header.left(header.size() - 1) << int(LogFileHeaderOverrun)
+                                       << int(LogFileHeaderOverrun);
 }
 
 void tst_FramedRecordStream::checkAfterHeader()
@@ -185,7 +187,11 @@ void tst_FramedRecordStream::headerRecordGolden()
 void tst_FramedRecordStream::recordGolden()
 {
     const QByteArray r = recordBytes({{0x123456789Aull, 0x01020304u, 1.0}});
-    QCOMPARE(r.toHex(), QByteArray("aa" "9a78563412" "04030201" "000000000000f03f"));
+    QCOMPARE(r.toHex(),
+             QByteArray("aa"
+                        "9a78563412"
+                        "04030201"
+                        "000000000000f03f"));
     LogMessage m;
     QCOMPARE(m.fromAaFrame(bytesOf(r)), 18);
     QCOMPARE(m.timestamp, double(0x123456789Aull));

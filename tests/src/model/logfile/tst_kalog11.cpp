@@ -106,9 +106,10 @@ void tst_Kalog11::roundTrip()
     // Blob bytes: everything between the header and the index, the shared time blob once.
     const QByteArray file = readAll(path);
     const qint64 blobBytes = qint64(trailerOf(file).offset) - 32;
-    QCOMPARE(blobBytes, records.at(0).timeBlobCompressedSize + records.at(2).timeBlobCompressedSize
-                            + records.at(0).valueBlobCompressedSize + records.at(1).valueBlobCompressedSize
-                            + records.at(2).valueBlobCompressedSize);
+    QCOMPARE(blobBytes,
+             records.at(0).timeBlobCompressedSize + records.at(2).timeBlobCompressedSize
+                 + records.at(0).valueBlobCompressedSize + records.at(1).valueBlobCompressedSize
+                 + records.at(2).valueBlobCompressedSize);
     QCOMPARE(OpenProfiler::instance().details().last().value, QString::number(blobBytes));
 
     SharedTimes t1, t2;
@@ -135,10 +136,19 @@ void tst_Kalog11::layout()
     QCOMPARE(qint64(t.offset + t.length), qint64(file.size() - 24));
     const QByteArray index = file.mid(qsizetype(t.offset), t.length);
     // kind 2, first 1000, last 4000, no aux records, three channels of 62 bytes each.
-    QCOMPARE(index.left(28).toHex(), QByteArray("02000000" "e803000000000000" "a00f000000000000"
-                                                "00000000" "03000000"));
+    QCOMPARE(index.left(28).toHex(),
+             QByteArray("02000000"
+                        "e803000000000000"
+                        "a00f000000000000"
+                        "00000000"
+                        "03000000"));
     QCOMPARE(index.size(), 28 + 3 * 62);
-    QCOMPARE(index.mid(28, 14).toHex(), QByteArray("01000000" "00000000" "04000000" "00" "00"));
+    QCOMPARE(index.mid(28, 14).toHex(),
+             QByteArray("01000000"
+                        "00000000"
+                        "04000000"
+                        "00"
+                        "00"));
 }
 
 void tst_Kalog11::validation_data()

@@ -77,7 +77,8 @@ private slots:
         KalogWriter writer(&device, QByteArray(16, '\x5A'), false);
         QCOMPARE(file, QByteArray("KALOG1.0") + hex("0001") + QByteArray(16, '\x5A') + QByteArray(6, '\0'));
 
-        const uint32_t group = writer.defineGroup({channel(0x01000090, 1, QStringLiteral("RPM"), QStringLiteral("rpm"))}, 100);
+        const uint32_t group = writer.defineGroup(
+            {channel(0x01000090, 1, QStringLiteral("RPM"), QStringLiteral("rpm"))}, 100);
         QCOMPARE(group, 1u);
         writer.setValue(group, 0x01000090, 1234.5);
         QVERIFY(writer.writeRecord(group, 1'000'000'000));
@@ -97,7 +98,8 @@ private slots:
         // finish covers the tail with one checksum block
         const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
         QByteArray checksum = hex("28 2000000000000000");
-        checksum.append(QByteArray(reinterpret_cast<const char *>(&crc), 4)).append(QByteArray(reinterpret_cast<const char *>(&crc), 4));
+        checksum.append(QByteArray(reinterpret_cast<const char *>(&crc), 4))
+            .append(QByteArray(reinterpret_cast<const char *>(&crc), 4));
         QCOMPARE(file.mid(32).toHex(' '), (body + checksum).toHex(' '));
         QVERIFY(writer.finish());
         QCOMPARE(file.size(), 32 + body.size() + 17);
@@ -269,7 +271,8 @@ private slots:
         QBuffer device(&file);
         device.open(QIODevice::WriteOnly);
         KalogWriter writer(&device, {}, KalogWriter::Compression(compression));
-        const uint32_t fast = writer.defineGroup({channel(0x01000090, 1, QStringLiteral("RPM"), QStringLiteral("rpm"))}, 100);
+        const uint32_t fast = writer.defineGroup({channel(0x01000090, 1, QStringLiteral("RPM"), QStringLiteral("rpm"))},
+                                                 100);
         const uint32_t slow = writer.defineGroup({channel(21, 2), channel(22)}, 1000);
         QStringList expected;
         for (int i = 0; i < 400; ++i) {

@@ -86,13 +86,15 @@ private slots:
         QTest::addColumn<QList<quint32>>("ids");
         QTest::addColumn<int>("dataStart");
         QTest::newRow("numbers, text, duplicate, trailing text")
-            << QByteArray("Time,12,abc,12,  7x\nunits\n1,2") << ChannelIdTranslation() << QList<quint32>{12, 0, 0, 7} << 26;
+            << QByteArray("Time,12,abc,12,  7x\nunits\n1,2") << ChannelIdTranslation() << QList<quint32>{12, 0, 0, 7}
+            << 26;
         QTest::newRow("mapped number takes the id of a later column")
             << QByteArray("Time,12,16777360\r\n\r\n") << ChannelIdTranslation{{12, 16777360}}
             << QList<quint32>{16777360, 0} << 20;
         QTest::newRow("no second line") << QByteArray("Time,5\n1.0,3") << ChannelIdTranslation() << QList<quint32>{5}
                                         << 12;
-        QTest::newRow("no channel columns") << QByteArray("Time\n\n") << ChannelIdTranslation() << QList<quint32>{} << 6;
+        QTest::newRow("no channel columns")
+            << QByteArray("Time\n\n") << ChannelIdTranslation() << QList<quint32>{} << 6;
     }
 
     void header()
@@ -112,8 +114,8 @@ private slots:
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<int>("skipped");
         QTest::newRow("a change repeats the old value at the previous row")
-            << QByteArray("t,9\n\n1.0,5\n2.0,5\n3.0,6\n")
-            << QStringList{"1000000 9 5", "2000000 9 5", "3000000 9 6"} << 0;
+            << QByteArray("t,9\n\n1.0,5\n2.0,5\n3.0,6\n") << QStringList{"1000000 9 5", "2000000 9 5", "3000000 9 6"}
+            << 0;
         QTest::newRow("second line never parsed") << QByteArray("t,9\n1.0,5\n") << QStringList{} << 0;
         QTest::newRow("a previous row at time 0 counts as none")
             << QByteArray("t,9\n\n0.0,4\n1.0,5\n") << QStringList{"0 9 4", "1000000 9 5"} << 0;
@@ -122,18 +124,16 @@ private slots:
             << QStringList{"1000000 2 7", "2000000 1 3", "2000000 1 3", "3000000 1 4", "2000000 2 7", "3000000 2 8"}
             << 0;
         QTest::newRow("times round half away from zero")
-            << QByteArray("t,1\n\n0.0000004,1\n0.0000025,2\n")
-            << QStringList{"0 1 1", "3 1 2"} << 0;
+            << QByteArray("t,1\n\n0.0000004,1\n0.0000025,2\n") << QStringList{"0 1 1", "3 1 2"} << 0;
         QTest::newRow("comma-decimal numbers are not split")
             << QByteArray("t,1,2\n\n1.5,2.25,3\n") << QStringList{"1500000 1 2.25", "1500000 2 3"} << 0;
         QTest::newRow("negative, infinite and huge times are skipped")
-            << QByteArray("t,1\n\n-1.0,1\ninf,2\nnan,3\n2e9,4\n1.0,5\n")
-            << QStringList{"1000000 1 5"} << 4;
+            << QByteArray("t,1\n\n-1.0,1\ninf,2\nnan,3\n2e9,4\n1.0,5\n") << QStringList{"1000000 1 5"} << 4;
         QTest::newRow("rows without a time, CRLF, garbage in a field")
             << QByteArray("t,1,2\r\nx\r\nabc,1,1\r\n\r\n1.0s,5kg,6\r\n2.0,+7,6\r\n")
             << QStringList{"1000000 1 5", "1000000 2 6", "1000000 1 5", "2000000 1 7"} << 0;
-        QTest::newRow("ignored and missing columns") << QByteArray("t,1,x,2\n\n1.0,1,99\n")
-                                                     << QStringList{"1000000 1 1"} << 0;
+        QTest::newRow("ignored and missing columns")
+            << QByteArray("t,1,x,2\n\n1.0,1,99\n") << QStringList{"1000000 1 1"} << 0;
     }
 
     void records()
@@ -199,12 +199,15 @@ private slots:
         QTest::newRow("stored, unencrypted") << QByteArray() << QList<ZipFixtureEntry>{{"x", csv, ZIP_CM_STORE, 0}}
                                              << QByteArray() << int(LogFileNoError) << converted;
         QTest::newRow("wrong password") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", csv}}
-                                        << QByteArray("another password") << int(LogFileReadWriteFailed) << QStringList();
-        QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword << int(LogFileReadWriteFailed) << QStringList();
+                                        << QByteArray("another password") << int(LogFileReadWriteFailed)
+                                        << QStringList();
+        QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword
+                                    << int(LogFileReadWriteFailed) << QStringList();
         QTest::newRow("empty first entry") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", QByteArray()}}
                                            << testPassword << int(LogFileUnknownFormat) << QStringList();
         QTest::newRow("damaged") << QByteArray("PK\x03\x04", 4) + " this is no archive at all"
-                                 << QList<ZipFixtureEntry>{} << testPassword << int(LogFileReadWriteFailed) << QStringList();
+                                 << QList<ZipFixtureEntry>{} << testPassword << int(LogFileReadWriteFailed)
+                                 << QStringList();
     }
 
     void archive()
@@ -233,10 +236,12 @@ private slots:
         QTest::addColumn<bool>("flipByte");
         QTest::addColumn<QString>("warning");
         QTest::newRow("CRC error") << 0 << 0 << true << "klfloader: error reading zip entry: CRC error";
-        QTest::newRow("LZMA") << 0 << ZIP_CM_LZMA << false
-                              << "klfloader: refusing the zip entry: the entry is compressed with LZMA, which is not supported";
-        QTest::newRow("zstd") << 0 << 93 << false
-                              << "klfloader: refusing the zip entry: the entry is compressed with zstd, which is not supported";
+        QTest::newRow("LZMA")
+            << 0 << ZIP_CM_LZMA << false
+            << "klfloader: refusing the zip entry: the entry is compressed with LZMA, which is not supported";
+        QTest::newRow("zstd")
+            << 0 << 93 << false
+            << "klfloader: refusing the zip entry: the entry is compressed with zstd, which is not supported";
     }
 
     void foreignArchive()
@@ -269,7 +274,8 @@ private slots:
         QVERIFY(writeZipFixture(path, {{"log.csv", QByteArray(4 << 20, '0')}}, testPassword));
         QVERIFY(QFileInfo(path).size() < 64 << 10);
         setKlfEntrySizeLimit(1 << 20);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^klfloader: refusing the zip entry: the entry declares 4194304 bytes"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^klfloader: refusing the zip entry: the entry declares 4194304 bytes"));
         const int code = convert(path);
         setKlfEntrySizeLimit(kDefaultKlfEntryLimit);
         QCOMPARE(code, 15);
@@ -283,13 +289,11 @@ private slots:
         QTest::addColumn<QString>("warning");
         // The central directory marks the entry strongly encrypted, which the library cannot
         // decode; opening it anyway leaked the library's entry source.
-        QTest::newRow("strong encryption flag")
-            << QByteArray::fromBase64(
-                   "UEsDBDMAAwBjAHeFlV3qDqrHYwAAAFMAAAAHAAsAbG9nLmNzdgGZBwACAEFFAwgAoZEsWSJsAApu3sOx2aH8bbwwQRXHd7cREwIa"
-                   "cM6uWBaXwMhw3PT6lglepS/nfAnqCWPw9UFKUx/PjfcRbkh8ycnDDagtTDTdr5gyzLtTKGpht4RLA/9jhdq1lL7i6T8Vywi7UEsB"
-                   "Aj8DMwBjAwAAhXcOquqVXcdjAAAAUwAAAAcACwAAAAAAAAAAALaBAAAAAGxvZy5jc3YBmQcAAgBBRQMIAFBLBQYAAAAAAQABAEAA"
-                   "AACTAAAAAAA=")
-            << QStringLiteral("klfloader: failed to open zip entry, error 24");
+        QTest::newRow("strong encryption flag") << QByteArray::fromBase64(
+            "UEsDBDMAAwBjAHeFlV3qDqrHYwAAAFMAAAAHAAsAbG9nLmNzdgGZBwACAEFFAwgAoZEsWSJsAApu3sOx2aH8bbwwQRXHd7cREwIa"
+            "cM6uWBaXwMhw3PT6lglepS/nfAnqCWPw9UFKUx/PjfcRbkh8ycnDDagtTDTdr5gyzLtTKGpht4RLA/9jhdq1lL7i6T8Vywi7UEsB"
+            "Aj8DMwBjAwAAhXcOquqVXcdjAAAAUwAAAAcACwAAAAAAAAAAALaBAAAAAGxvZy5jc3YBmQcAAgBBRQMIAFBLBQYAAAAAAQABAEAA"
+            "AACTAAAAAAA=") << QStringLiteral("klfloader: failed to open zip entry, error 24");
     }
 
     void damagedArchiveIsRefused()

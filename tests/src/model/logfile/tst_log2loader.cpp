@@ -88,46 +88,48 @@ private slots:
             << QStringList{"channels 7 9", "1500000 7 3.5", "1500000 9 -1", "1600000 7 4"}
             << QStringList{converted.arg(3).arg(2)};
         QTest::newRow("44 bytes") << v3.left(44) << true << int(LogFileUnknownFormat) << QStringList() << QStringList();
-        QTest::newRow("untagged") << log2File({.version = 2, .plain = frames}) << true << int(LogFileUnknownFormat) << QStringList()
-                                  << QStringList();
-        QTest::newRow("version 4") << QByteArray(v3).replace(4, 1, "\x04") << true << int(LogFileUnknownFormat) << QStringList()
-                                   << QStringList();
-        QTest::newRow("other product") << log2File({.productTag = 0x315A5958, .plain = frames}) << true << int(Log2OtherProduct)
-                                       << QStringList()
+        QTest::newRow("untagged") << log2File({.version = 2, .plain = frames}) << true << int(LogFileUnknownFormat)
+                                  << QStringList() << QStringList();
+        QTest::newRow("version 4") << QByteArray(v3).replace(4, 1, "\x04") << true << int(LogFileUnknownFormat)
+                                   << QStringList() << QStringList();
+        QTest::newRow("other product") << log2File({.productTag = 0x315A5958, .plain = frames}) << true
+                                       << int(Log2OtherProduct) << QStringList()
                                        << QStringList{"debug: log2loader: signed for another product, tag 315a5958"};
         QTest::newRow("plain size over limit")
-            << log2File({.plain = frames, .statedPlainSize = 0x20000001}) << true << int(LogFileReadWriteFailed) << QStringList()
-            << QStringList{"debug: log2loader: plain size too large 536870913"};
-        QTest::newRow("no compressed payload") << log2File({.statedPlainSize = 30}) << true << int(LogFileReadWriteFailed) << QStringList()
-                                               << QStringList();
+            << log2File({.plain = frames, .statedPlainSize = 0x20000001}) << true << int(LogFileReadWriteFailed)
+            << QStringList() << QStringList{"debug: log2loader: plain size too large 536870913"};
+        QTest::newRow("no compressed payload") << log2File({.statedPlainSize = 30}) << true
+                                               << int(LogFileReadWriteFailed) << QStringList() << QStringList();
         QTest::newRow("plain size changed")
-            << log2File({.plain = frames, .statedPlainSize = uint32_t(frames.size() + 1)}) << true << int(LogFileLz4Error)
-            << QStringList()
+            << log2File({.plain = frames, .statedPlainSize = uint32_t(frames.size() + 1)}) << true
+            << int(LogFileLz4Error) << QStringList()
             << QStringList{QStringLiteral("debug: log2loader: LZ4 decompress failed, got %1 expected %2")
                                .arg(frames.size())
                                .arg(frames.size() + 1)};
         QTest::newRow("plain size beyond what the payload can hold")
-            << log2File({.plain = frames, .statedPlainSize = 0x1000000}) << true << int(LogFileLz4Error) << QStringList()
+            << log2File({.plain = frames, .statedPlainSize = 0x1000000}) << true << int(LogFileLz4Error)
+            << QStringList()
             << QStringList{QStringLiteral("debug: log2loader: plain size 16777216 beyond what %1 compressed bytes "
                                           "can hold")
                                .arg(v3.size() - 45)};
-        QTest::newRow("payload byte changed") << log2File({.plain = changed, .signedPlain = frames}) << true << int(Log2IntegrityCheckFailed)
-                                              << QStringList() << QStringList{hmac};
-        QTest::newRow("no integrity key") << v3 << false << int(Log2NoIntegrityKey) << QStringList() << QStringList{hmac};
+        QTest::newRow("payload byte changed") << log2File({.plain = changed, .signedPlain = frames}) << true
+                                              << int(Log2IntegrityCheckFailed) << QStringList() << QStringList{hmac};
+        QTest::newRow("no integrity key")
+            << v3 << false << int(Log2NoIntegrityKey) << QStringList() << QStringList{hmac};
         QTest::newRow("signed, empty") << log2File({}) << true << int(Log2NoSamples) << QStringList{"channels"}
                                        << QStringList{noSamples};
         QTest::newRow("frames without samples") << writerFile({{0, {}}, {5, {}}}) << true << int(Log2NoSamples)
                                                 << QStringList{"channels"} << QStringList{noSamples};
-        QTest::newRow("6 stray bytes") << log2File({.plain = frames + QByteArray(6, char(0xAA))}) << true << int(LogFileNoError)
-                                       << framesOut << QStringList{converted.arg(3).arg(2)};
+        QTest::newRow("6 stray bytes") << log2File({.plain = frames + QByteArray(6, char(0xAA))}) << true
+                                       << int(LogFileNoError) << framesOut << QStringList{converted.arg(3).arg(2)};
         QTest::newRow("no frame marker") << log2File({.plain = frames + "\x01" + log2Frame(30, {{5, 1.0}})}) << true
                                          << int(LogFileNoError) << framesOut << QStringList{converted.arg(3).arg(2)};
         QTest::newRow("last frame claims more samples than remain")
-            << log2File({.plain = frames + log2Frame(30, {{5, 1.0}}, 3)}) << true << int(LogFileReadWriteFailed) << QStringList()
-            << QStringList();
+            << log2File({.plain = frames + log2Frame(30, {{5, 1.0}}, 3)}) << true << int(LogFileReadWriteFailed)
+            << QStringList() << QStringList();
         QTest::newRow("latest time the record stream holds")
-            << writerFile({{1099511627, {{1, 0.25}}}}) << true << int(LogFileNoError) << QStringList{"channels 1", "1099511627000 1 0.25"}
-            << QStringList{converted.arg(1).arg(1)};
+            << writerFile({{1099511627, {{1, 0.25}}}}) << true << int(LogFileNoError)
+            << QStringList{"channels 1", "1099511627000 1 0.25"} << QStringList{converted.arg(1).arg(1)};
         QTest::newRow("channels above 65535 beside small ones")
             << writerFile({{10, {{70000, 1.0}, {3, 2.0}}}, {20, {{65536, 0.5}, {3, 4.0}}}}) << true << 0
             << QStringList{"channels 3 65536 70000", "10000 3 2", "10000 70000 1", "20000 3 4", "20000 65536 0.5"}
@@ -137,8 +139,8 @@ private slots:
             << log2File({.plain = frames + log2Frame(30, {{5, 1.0}}, 3), .signedPlain = frames}) << true << 26
             << QStringList() << QStringList{hmac};
         QTest::newRow("time beyond the record stream")
-            << writerFile({{0, {{1, 0.25}}}, {1099511628, {{1, 0.5}}}}) << true << int(LogFileReadWriteFailed) << QStringList()
-            << QStringList{"debug: log2loader: frame time beyond the record stream's range"};
+            << writerFile({{0, {{1, 0.25}}}, {1099511628, {{1, 0.5}}}}) << true << int(LogFileReadWriteFailed)
+            << QStringList() << QStringList{"debug: log2loader: frame time beyond the record stream's range"};
     }
 
     void conversion()

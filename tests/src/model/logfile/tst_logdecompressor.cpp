@@ -160,16 +160,24 @@ void tst_LogDecompressor::refusals_data()
     QTest::addColumn<int>("streamCode");
     const QByteArray body = lz4Frame(recordBytes(rampRecords(1, 10)));
     QTest::newRow("empty") << QByteArray() << int(LogFileTooShort) << int(LogFileStreamFailed);
-    QTest::newRow("seven bytes") << QByteArray::fromHex("aa0901020304") + "x" << int(LogFileTooShort) << int(LogFileReadWriteFailed);
+    QTest::newRow("seven bytes") << QByteArray::fromHex("aa0901020304") + "x" << int(LogFileTooShort)
+                                 << int(LogFileReadWriteFailed);
     QTest::newRow("KALOG1.") << QByteArray("KALOG1.") << int(LogFileUnknownFormat) << int(LogFileUnknownFormat);
     QTest::newRow("not a log") << QByteArray("hello, world") << int(LogFileUnknownFormat) << int(LogFileUnknownFormat);
-    QTest::newRow("no compression") << headerWith("KAVORILOG", api::NoCompression) + body << int(LogFileBadCompression) << int(LogFileBadCompression);
-    QTest::newRow("invalid compression") << headerWith("KAVORILOG", api::InvalidCompression) + body << int(LogFileBadCompression) << int(LogFileBadCompression);
-    QTest::newRow("identity longer") << headerWith("KAVORILOGX", api::LZ44KBlock) + body << int(LogFileNotKavoriLog) << int(LogFileNotKavoriLog);
-    QTest::newRow("identity shorter") << headerWith("KAVORILO", api::LZ44KBlock) + body << int(LogFileNotKavoriLog) << int(LogFileNotKavoriLog);
-    QTest::newRow("zero length") << QByteArray::fromHex("aa00") + body << int(LogFileBadLength) << int(LogFileBadLength);
-    QTest::newRow("header past end") << QByteArray::fromHex("aaffff01") + QByteArray(20, '\x01') << int(LogFileReadWriteFailed) << int(LogFileReadWriteFailed);
-    QTest::newRow("header garbage") << QByteArray::fromHex("aa08ffffffffffffffff") + body << int(LogFileHeaderNotDecoded) << int(LogFileHeaderNotDecoded);
+    QTest::newRow("no compression") << headerWith("KAVORILOG", api::NoCompression) + body << int(LogFileBadCompression)
+                                    << int(LogFileBadCompression);
+    QTest::newRow("invalid compression") << headerWith("KAVORILOG", api::InvalidCompression) + body
+                                         << int(LogFileBadCompression) << int(LogFileBadCompression);
+    QTest::newRow("identity longer") << headerWith("KAVORILOGX", api::LZ44KBlock) + body << int(LogFileNotKavoriLog)
+                                     << int(LogFileNotKavoriLog);
+    QTest::newRow("identity shorter") << headerWith("KAVORILO", api::LZ44KBlock) + body << int(LogFileNotKavoriLog)
+                                      << int(LogFileNotKavoriLog);
+    QTest::newRow("zero length") << QByteArray::fromHex("aa00") + body << int(LogFileBadLength)
+                                 << int(LogFileBadLength);
+    QTest::newRow("header past end") << QByteArray::fromHex("aaffff01") + QByteArray(20, '\x01')
+                                     << int(LogFileReadWriteFailed) << int(LogFileReadWriteFailed);
+    QTest::newRow("header garbage") << QByteArray::fromHex("aa08ffffffffffffffff") + body
+                                    << int(LogFileHeaderNotDecoded) << int(LogFileHeaderNotDecoded);
 }
 
 void tst_LogDecompressor::refusals()
@@ -194,9 +202,11 @@ void tst_LogDecompressor::bodyEdgeCases_data()
     const QByteArray records = recordBytes(rampRecords(5, 2000)); // 180 kB: three 64 KiB blocks
     const QByteArray frame = lz4Frame(records);
     QTest::newRow("empty body") << header << plainHeader << int(LogFileNoError) << int(LogFileReadWriteFailed);
-    QTest::newRow("trailing zeros") << header + frame + QByteArray(8, '\0') << plainHeader + records << int(LogFileLz4Error) << int(LogFileLz4Error);
-    QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12) << plainHeader + records.left(2 * 65536)
-                                       << int(LogFileNoError) << int(LogFileReadWriteFailed);
+    QTest::newRow("trailing zeros") << header + frame + QByteArray(8, '\0') << plainHeader + records
+                                    << int(LogFileLz4Error) << int(LogFileLz4Error);
+    QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12)
+                                       << plainHeader + records.left(2 * 65536) << int(LogFileNoError)
+                                       << int(LogFileReadWriteFailed);
     QByteArray corrupt = header + frame;
     corrupt[header.size() + 3] = '\x7f'; // frame descriptor flags
     QTest::newRow("corrupt descriptor") << corrupt << plainHeader << int(LogFileLz4Error) << int(LogFileLz4Error);
@@ -238,9 +248,12 @@ void tst_LogDecompressor::independentBlocks_data()
     sized.contentSize = true;
     sized.contentChecksum = false;
 
-    QTest::newRow("independent") << header + lz4Frame(records, independent) << plainHeader + records << int(LogFileNoError) << 1;
-    QTest::newRow("block checksums") << header + lz4Frame(records, checked) << plainHeader + records << int(LogFileNoError) << 1;
-    QTest::newRow("content size") << header + lz4Frame(records, sized) << plainHeader + records << int(LogFileNoError) << 1;
+    QTest::newRow("independent") << header + lz4Frame(records, independent) << plainHeader + records
+                                 << int(LogFileNoError) << 1;
+    QTest::newRow("block checksums") << header + lz4Frame(records, checked) << plainHeader + records
+                                     << int(LogFileNoError) << 1;
+    QTest::newRow("content size") << header + lz4Frame(records, sized) << plainHeader + records << int(LogFileNoError)
+                                  << 1;
     QTest::newRow("linked, skippable, independent frames")
         << header + lz4Frame(a) + skippableFrame("skip me") + lz4Frame(b, independent) + lz4Frame(a, independent)
         << plainHeader + records + a << int(LogFileNoError) << 2;

@@ -45,13 +45,10 @@ private:
 
 void TestLogExport::initTestCase()
 {
-    m_log = writeFixture(m_dir, QStringLiteral("export.klo"),
-                         compressedStream({{0, 1, 1234.6},
-                                           {0, 2, 3.14159},
-                                           {50000, 2, NaN},
-                                           {100000, 1, 1500},
-                                           {100000, 3, 7},
-                                           {150000, 2, 2.5}}));
+    m_log = writeFixture(
+        m_dir, QStringLiteral("export.klo"),
+        compressedStream(
+            {{0, 1, 1234.6}, {0, 2, 3.14159}, {50000, 2, NaN}, {100000, 1, 1500}, {100000, 3, 7}, {150000, 2, 2.5}}));
 }
 
 void TestLogExport::csvTable_data()
@@ -61,13 +58,15 @@ void TestLogExport::csvTable_data()
     QTest::addColumn<QString>("expected");
     const QString header = QStringLiteral("time_s,Engine Speed (rpm),ch_2,\"a,b\",Dup\n");
     QTest::newRow("whole log") << 0.0 << 150000.0
-                               << header + "0.000000,1235,,,3.1\n"
-                                           "0.050000,1235,,,\n"
-                                           "0.100000,1500,,7.0,\n"
-                                           "0.150000,1500,,7.0,2.5\n";
+                               << header
+            + "0.000000,1235,,,3.1\n"
+              "0.050000,1235,,,\n"
+              "0.100000,1500,,7.0,\n"
+              "0.150000,1500,,7.0,2.5\n";
     QTest::newRow("from 50 ms") << 50000.0 << 100000.0
-                                << header + "0.000000,,,,\n"
-                                            "0.050000,1500,,7.0,\n";
+                                << header
+            + "0.000000,,,,\n"
+              "0.050000,1500,,7.0,\n";
     QTest::newRow("no samples in range") << 10.0 << 20.0 << header;
 }
 
@@ -98,9 +97,12 @@ void TestLogExport::csvRefusals_data()
     QTest::addColumn<bool>("withColumns");
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no log") << false << true << "a.csv" << "No log is open to export.";
-    QTest::newRow("no columns") << true << false << "b.csv" << "No channels were selected for export.";
-    QTest::newRow("missing folder") << true << true << "none/c.csv" << "Could not open %1 for writing.";
+    QTest::newRow("no log") << false << true << "a.csv"
+                            << "No log is open to export.";
+    QTest::newRow("no columns") << true << false << "b.csv"
+                                << "No channels were selected for export.";
+    QTest::newRow("missing folder") << true << true << "none/c.csv"
+                                    << "Could not open %1 for writing.";
 }
 
 void TestLogExport::csvRefusals()
@@ -165,7 +167,8 @@ void TestLogExport::nativeExportReopensWithTheSameValues()
     std::stable_sort(records.begin(), records.end(),
                      [](const FixtureRecord &a, const FixtureRecord &b) { return a.time < b.time; });
     LogFile log;
-    QCOMPARE(log.open(writeFixture(m_dir, QStringLiteral("native-src.klo"), compressedStream(records))), LogFileNoError);
+    QCOMPARE(log.open(writeFixture(m_dir, QStringLiteral("native-src.klo"), compressedStream(records))),
+             LogFileNoError);
 
     const QList<ExportColumn> columns{{KavoriId(1u), "Speed", "km/h", 1}, {KavoriId(2u), "", "", 2},
                                       {KavoriId(3u), "", "", 0},          {KavoriId(4u), "", "", 2},
@@ -189,7 +192,7 @@ void TestLogExport::nativeExportReopensWithTheSameValues()
     };
     for (quint32 id : {1u, 2u, 3u, 4u})
         QCOMPARE(samplesOf(back, id), samplesOf(log, id));
-    QCOMPARE(samplesOf(back, 2).first(), QStringLiteral("0=0.29"));   // rounded, not cut to 0.28
+    QCOMPARE(samplesOf(back, 2).first(), QStringLiteral("0=0.29")); // rounded, not cut to 0.28
     QCOMPARE(samplesOf(back, 4).at(1), QStringLiteral("200000=-20.12")); // -20.12, not -20.11
     QCOMPARE(samplesOf(back, 3).first(), QStringLiteral("1000000=107")); // no zeros before its start
     // Every other 5 ms sample is dropped, but the last one is written.

@@ -257,9 +257,11 @@ void tst_LogFile::failures_data()
     QByteArray noMarker = plainStream({{5000, 1, 1}, {9000, 1, 2}});
     noMarker[header.size() + kRecordSize] = '\x55';
     QTest::newRow("missing file") << QByteArray() << QByteArray() << int(LogFileCannotOpen);
-    QTest::newRow("plain stream from a file") << plainStream(rampRecords(1, 100)) << QByteArray() << int(LogFileBadCompression);
+    QTest::newRow("plain stream from a file")
+        << plainStream(rampRecords(1, 100)) << QByteArray() << int(LogFileBadCompression);
     QTest::newRow("empty body") << compressedStream({}) << QByteArray() << int(LogFileNoRecords);
-    QTest::newRow("within 1000 us") << compressedStream({{0, 1, 1}, {1000, 1, 2}}) << QByteArray() << int(LogFileNoRecordTimes);
+    QTest::newRow("within 1000 us") << compressedStream({{0, 1, 1}, {1000, 1, 2}}) << QByteArray()
+                                    << int(LogFileNoRecordTimes);
     QTest::newRow("record without marker") << kLog2Magic << noMarker << int(LogFileNoRecordTimes);
     QTest::newRow("not a log") << QByteArray("plain text, not a log") << QByteArray() << int(LogFileUnknownFormat);
     QTest::newRow("stream without marker") << kLog2Magic << QByteArray("xyz") << int(LogFileBadMarker);
@@ -267,9 +269,10 @@ void tst_LogFile::failures_data()
     QTest::newRow("header past the end") << kLog2Magic << QByteArray::fromHex("aa7f0a09") << int(LogFileHeaderOverrun);
     QTest::newRow("no record behind header") << kLog2Magic << header + "x" << int(LogFileHeaderOverrun);
     QTest::newRow("header only") << kLog2Magic << header << int(LogFileNoRecords);
-    QTest::newRow("header not decoded") << kLog2Magic << QByteArray::fromHex("aa02ffffaa") << int(LogFileHeaderNotDecoded);
-    QTest::newRow("KALOG1.0 without its reader") << QByteArray("KALOG1.0") + QByteArray(40, '\0') << QByteArray()
-                                                 << int(LogFileCompactLogUnsupported);
+    QTest::newRow("header not decoded") << kLog2Magic << QByteArray::fromHex("aa02ffffaa")
+                                        << int(LogFileHeaderNotDecoded);
+    QTest::newRow("KALOG1.0 without its reader")
+        << QByteArray("KALOG1.0") + QByteArray(40, '\0') << QByteArray() << int(LogFileCompactLogUnsupported);
 }
 
 void tst_LogFile::failures()
@@ -295,7 +298,8 @@ void tst_LogFile::partialConversionOpensWithWarning()
     const QByteArray stream = plainStream(rampRecords(1, 100));
     log2Gives(stream, LogFileLz4Error);
     const QString path = writeFixture(m_dir, "partial.log2", kLog2Magic);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped with error 14; the log holds the data up to 0.099000 s"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("stopped with error 14; the log holds the data up to 0.099000 s"));
     LogFile log;
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(log.partialConversionError(), LogFileLz4Error);
@@ -328,8 +332,9 @@ void tst_LogFile::indexedRoad()
     QVERIFY(!log.data());
     QCOMPARE(log.header().channelinfo_size(), 2);
     QCOMPARE(log.header().channelinfo(1).id(), 4u);
-    QCOMPARE(inspector.calls, QStringList({"begin", "9@1000=1", "9@2000=2", "9@3000=3", "4@1000=4", "4@2000=5",
-                                           "4@3000=6", "end@3000"}));
+    QCOMPARE(
+        inspector.calls,
+        QStringList({"begin", "9@1000=1", "9@2000=2", "9@3000=3", "4@1000=4", "4@2000=5", "4@3000=6", "end@3000"}));
     QCOMPARE(log.series().series(KavoriId(9))->times.get(), log.series().series(KavoriId(4))->times.get());
 
     // The profile is of the last open alone: one more open adds nothing to it.

@@ -22,7 +22,8 @@ QStringList *watch(LogFileOpenerCloser &opener, QObject *context)
                      [seen](const QString &n) { *seen << QStringLiteral("name '%1'").arg(n); });
     QObject::connect(&opener, &LogFileOpenerCloser::openPathAndFileNameChanged, context,
                      [seen](const QString &p) { *seen << QStringLiteral("path %1").arg(p.isEmpty() ? "''" : "set"); });
-    QObject::connect(&opener, &LogFileOpenerCloser::logFileOpened, context, [seen] { *seen << QStringLiteral("opened"); });
+    QObject::connect(&opener, &LogFileOpenerCloser::logFileOpened, context,
+                     [seen] { *seen << QStringLiteral("opened"); });
     QObject::connect(&opener, &LogFileOpenerCloser::fileOpenFailed, context,
                      [seen](const QString &m) { *seen << QStringLiteral("failed: %1").arg(m); });
     return seen;
@@ -132,7 +133,8 @@ void TestLogFileOpenerCloser::errorTexts_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     QTest::newRow("1") << int(LogFileCannotOpen) << "Cannot open \"a.klo\": file not found.";
-    QTest::newRow("2") << int(LogFileChecksumMismatch) << "Cannot open \"a.klo\": checksum mismatch — file may be corrupted.";
+    QTest::newRow("2") << int(LogFileChecksumMismatch)
+                       << "Cannot open \"a.klo\": checksum mismatch — file may be corrupted.";
     QTest::newRow("12") << int(LogFileMapFailed) << "Cannot open \"a.klo\": could not memory-map the file.";
     QTest::newRow("13") << int(LogFileDecompressionFailed) << "Cannot open \"a.klo\": decompression failed.";
     QTest::newRow("14") << int(LogFileLz4Error) << "Cannot open \"a.klo\": decompression failed.";

@@ -81,9 +81,15 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("legacy");
-        QTest::newRow("dots in the name") << "logs/run.2024.klo" << "logs/run.2024.kly" << "logs/run.2024.kloy";
-        QTest::newRow("no dot") << "logs/run" << "logs/run.kly" << "logs/run.kloy";
-        QTest::newRow("bare name") << "a.klf" << "./a.kly" << "./a.kloy";
+        QTest::newRow("dots in the name") << "logs/run.2024.klo"
+                                          << "logs/run.2024.kly"
+                                          << "logs/run.2024.kloy";
+        QTest::newRow("no dot") << "logs/run"
+                                << "logs/run.kly"
+                                << "logs/run.kloy";
+        QTest::newRow("bare name") << "a.klf"
+                                   << "./a.kly"
+                                   << "./a.kloy";
     }
 
     void paths()
@@ -127,9 +133,9 @@ private slots:
         QTest::addColumn<QStringList>("overlay");
         QTest::addColumn<QStringList>("warnings");
         QTest::newRow("keys naming one id: the last in key order wins")
-            << QByteArray("channels:\n  ' 42': 3\n  '42': {scale: 2}\n  '0': 2\n  abc: 2\n  '0x10': 2\n  '4294967296': 2\n")
-            << QStringList{"channel 42 2 0  "}
-            << QStringList{"'0'", "'0x10'", "'4294967296'", "'abc'"};
+            << QByteArray(
+                   "channels:\n  ' 42': 3\n  '42': {scale: 2}\n  '0': 2\n  abc: 2\n  '0x10': 2\n  '4294967296': 2\n")
+            << QStringList{"channel 42 2 0  "} << QStringList{"'0'", "'0x10'", "'4294967296'", "'abc'"};
         QTest::newRow("identity entries are dropped")
             << QByteArray("channels:\n  1: {name: RPM}\n  2: {scale: 1.0000000000001, offset: 0}\n"
                           "  3: {scale: abc}\n  4: {scale: 2, name: MAP}\n")
@@ -138,13 +144,12 @@ private slots:
             << QByteArray("channels:\n  5: 2\n  6: abc\n  7: [1, 2]\n  8: {color: red, offset: -1.5}\n"
                           "notes: some text\nother: 1\n")
             << QStringList{"channel 5 2 0  ", "channel 8 1 -1.5  color=red", "notes some text"} << QStringList();
-        QTest::newRow("constants")
-            << QByteArray("constants:\n  10: {name: Lambda}\n  11: {value: abc}\n  12: 14.7\n"
-                          "  13: {value: 2.5, name: Boost, unit: bar}\n  x: 1\n")
-            << QStringList{"constant 12 14.7 ", "constant 13 2.5 Boost"}
-            << QStringList{"constants entry 10 missing value", "'x'"};
-        QTest::newRow("non-map sections") << QByteArray("channels: [1, 2]\nconstants: 5\nnotes: ~\n") << QStringList()
-                                          << QStringList();
+        QTest::newRow("constants") << QByteArray("constants:\n  10: {name: Lambda}\n  11: {value: abc}\n  12: 14.7\n"
+                                                 "  13: {value: 2.5, name: Boost, unit: bar}\n  x: 1\n")
+                                   << QStringList{"constant 12 14.7 ", "constant 13 2.5 Boost"}
+                                   << QStringList{"constants entry 10 missing value", "'x'"};
+        QTest::newRow("non-map sections")
+            << QByteArray("channels: [1, 2]\nconstants: 5\nnotes: ~\n") << QStringList() << QStringList();
     }
 
     void reading()
@@ -249,8 +254,8 @@ private slots:
         QVERIFY(overlay.saveLogFileOverlay());
 
         const QByteArray text = readText(m_current);
-        const QList<QByteArray> order{"channels:", "100:", "name:", "offset:", "scale: 0.5", "20:", "color:",
-                                      "scale: 1", "30:", "constants:", "notes:", "version: 1"};
+        const QList<QByteArray> order{"channels:", "100:",     "name:", "offset:",    "scale: 0.5", "20:",
+                                      "color:",    "scale: 1", "30:",   "constants:", "notes:",     "version: 1"};
         qsizetype at = 0;
         for (const QByteArray &piece : order) {
             const qsizetype found = text.indexOf(piece, at);
@@ -262,8 +267,9 @@ private slots:
 
         LogFileOverlay read;
         QVERIFY(read.openForLog(m_log));
-        QCOMPARE(describe(read), QStringList({"channel 100 0.5 2 true ", "channel 20 1 0  color=red",
-                                              "constant 9 1.25 1.5", "notes No"}));
+        QCOMPARE(
+            describe(read),
+            QStringList({"channel 100 0.5 2 true ", "channel 20 1 0  color=red", "constant 9 1.25 1.5", "notes No"}));
         QCOMPARE(read.notes.toUtf8(), QByteArray("No"));
     }
 

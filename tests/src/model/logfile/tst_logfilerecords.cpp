@@ -145,7 +145,8 @@ void TestLogFileRecords::messageAtOrBefore()
     }
     const uint8_t *record = reinterpret_cast<const uint8_t *>(1);
     const LogMessage m = log.messageAtOrBefore(time, record);
-    const QString got = m.valid ? QStringLiteral("%1@%2").arg(m.id).arg(qint64(m.timestamp)) : QStringLiteral("invalid");
+    const QString got = m.valid ? QStringLiteral("%1@%2").arg(m.id).arg(qint64(m.timestamp))
+                                : QStringLiteral("invalid");
     QCOMPARE(got, expected);
     if (m.valid)
         QCOMPARE(log.messageAtRecord(record).timestamp, m.timestamp);
@@ -175,11 +176,12 @@ void TestLogFileRecords::pointLookups_data()
     QTest::addColumn<QString>("before");
     for (bool buckets : {false, true}) {
         const char *road = buckets ? "buckets: " : "series: ";
-        QTest::addRow("%sinside", road) << buckets << 50 << 25000.0 << "30000=3" << "20000=2";
-        QTest::addRow("%sbucket end", road) << buckets << 49 << NaN << "30000=3" << "20000=2";
+        QTest::addRow("%sinside", road) << buckets << 50 << 25000.0 << "30000=3"
+                                        << "20000=2";
+        QTest::addRow("%sbucket end", road) << buckets << 49 << NaN << "30000=3"
+                                            << "20000=2";
         QTest::addRow("%sfirst bucket", road) << buckets << 0 << NaN << "10000=1" << (buckets ? "none" : "0=0");
-        QTest::addRow("%slast bucket", road) << buckets << 1999 << NaN << (buckets ? "none" : "none")
-                                             << "990000=99";
+        QTest::addRow("%slast bucket", road) << buckets << 1999 << NaN << (buckets ? "none" : "none") << "990000=99";
     }
 }
 
@@ -205,8 +207,9 @@ void TestLogFileRecords::pointLookups()
 void TestLogFileRecords::degenerateTimeRangesAreGuarded()
 {
     installTestLogReaders();
-    const QString path = writeFixture(m_dir, QStringLiteral("instant.klo"),
-                                      fx::container(fx::groupDefinition(1, {{4}}, 100) + fx::absoluteValues(1, 9, {3})));
+    const QString path = writeFixture(
+        m_dir, QStringLiteral("instant.klo"),
+        fx::container(fx::groupDefinition(1, {{4}}, 100) + fx::absoluteValues(1, 9, {3})));
     LogFile log;
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(log.startTime(), log.endTime());
@@ -256,7 +259,7 @@ void TestLogFileRecords::sweepFeedsOnlyActiveInspectors()
 void TestLogFileRecords::sweepFaults_data()
 {
     QTest::addColumn<QString>("damage"); // "marker" or "backwards"
-    QTest::addColumn<int>("at");         // record index
+    QTest::addColumn<int>("at"); // record index
     QTest::addColumn<bool>("strict");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("samples");
@@ -312,8 +315,8 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree()
     QFETCH(QString, damage);
     QFETCH(int, at);
     QFETCH(bool, strict);
-    static const QString path =
-        writeFixture(m_dir, QStringLiteral("large.klo"), compressedStream(rampRecords(3, 100001, 100)));
+    static const QString path = writeFixture(m_dir, QStringLiteral("large.klo"),
+                                             compressedStream(rampRecords(3, 100001, 100)));
     LogFile log;
     SwitchableInspector switchable;
     QuietInspector quiet;
@@ -345,8 +348,7 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree()
     switchable.wants = false;
     OpenProfiler::instance().reset();
     const Result threaded = sweep();
-    QCOMPARE(profileValue("bookmarkThreads"),
-             QString::number(std::min(3u, std::thread::hardware_concurrency())));
+    QCOMPARE(profileValue("bookmarkThreads"), QString::number(std::min(3u, std::thread::hardware_concurrency())));
 
     QCOMPARE(switchable.fed, serial.samples + (damage == QLatin1String("backwards") ? 1 : 0));
     QCOMPARE(threaded.code, serial.code);

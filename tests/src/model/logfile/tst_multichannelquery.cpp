@@ -98,12 +98,11 @@ void TestMultiChannelQuery::recordQuery_data()
     QTest::addColumn<qulonglong>("limit");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("limit 2 of 5") << 30000.0 << 70000.0 << 1u << 2ull << QStringList{"1@30000=3", "1@40000=4"};
-    QTest::newRow("other channels do not count") << 0.0 << 60000.0 << 2u << 2ull
-                                                 << QStringList{"2@0=100", "2@50000=105"};
-    QTest::newRow("negative start, end past the log") << -5.0 << 1e9 << 2u << 0ull
-                                                      << QStringList{"2@0=100", "2@50000=105", "2@100000=110"};
-    QTest::newRow("end time included") << 85000.0 << 100000.0 << 1u << 0ull
-                                       << QStringList{"1@90000=9", "1@100000=10"};
+    QTest::newRow("other channels do not count")
+        << 0.0 << 60000.0 << 2u << 2ull << QStringList{"2@0=100", "2@50000=105"};
+    QTest::newRow("negative start, end past the log")
+        << -5.0 << 1e9 << 2u << 0ull << QStringList{"2@0=100", "2@50000=105", "2@100000=110"};
+    QTest::newRow("end time included") << 85000.0 << 100000.0 << 1u << 0ull << QStringList{"1@90000=9", "1@100000=10"};
     QTest::newRow("start equals end") << 50000.0 << 50000.0 << 1u << 0ull << QStringList{"1@50000=5"};
     QTest::newRow("inverted") << 60000.0 << 50000.0 << 1u << 0ull << QStringList{};
     QTest::newRow("after the end") << 100001.0 << 200000.0 << 1u << 0ull << QStringList{};
@@ -145,12 +144,15 @@ void TestMultiChannelQuery::bothModes_data()
     QTest::addColumn<QStringList>("expected");
     for (bool series : {true, false}) {
         const char *mode = series ? "series: " : "records: ";
-        QTest::addRow("%sclosed range", mode) << series << ids({1, 2}) << 40000.0 << 60000.0
+        QTest::addRow("%sclosed range", mode)
+            << series << ids({1, 2}) << 40000.0 << 60000.0
             << (series ? QStringList{"1@40000=4", "1@50000=5", "2@50000=105", "1@60000=6"}
                        : QStringList{"1@40000=4", "2@50000=105", "1@50000=5", "1@60000=6"});
-        QTest::addRow("%sties follow the list or the stream", mode) << series << ids({2, 1}) << 0.0 << 0.0
+        QTest::addRow("%sties follow the list or the stream", mode)
+            << series << ids({2, 1}) << 0.0 << 0.0
             << (series ? QStringList{"2@0=100", "1@0=0"} : QStringList{"1@0=0", "2@0=100"});
-        QTest::addRow("%sduplicated channel", mode) << series << ids({2, 9, 2}) << 0.0 << 50000.0
+        QTest::addRow("%sduplicated channel", mode)
+            << series << ids({2, 9, 2}) << 0.0 << 50000.0
             << (series ? QStringList{"2@0=100", "2@0=100", "2@50000=105", "2@50000=105"}
                        : QStringList{"2@0=100", "2@50000=105"});
         QTest::addRow("%sinverted", mode) << series << ids({1}) << 2.0 << 1.0 << QStringList{};

@@ -24,11 +24,18 @@ void tst_OpenProfiler::example()
     p.addDetail("decompressPath", "memory");
     const auto sp = [](int n) { return QString(n, u' '); };
     const QString expected = "=== Pellaris open profile ===\n"
-        "  LogFile.readFileHeader" + sp(11) + "  " + sp(6) + "12 ms\n"
-        "  LogsDataModel.createAndConnectLog  " + sp(5) + "350 ms\n"
-        "  span-sum" + sp(25) + "  " + sp(5) + "362 ms  (sum of spans, may overlap)\n"
-        "  -- details --\n"
-        "  decompressPath" + sp(19) + "  memory\n";
+                             "  LogFile.readFileHeader"
+        + sp(11) + "  " + sp(6)
+        + "12 ms\n"
+          "  LogsDataModel.createAndConnectLog  "
+        + sp(5)
+        + "350 ms\n"
+          "  span-sum"
+        + sp(25) + "  " + sp(5)
+        + "362 ms  (sum of spans, may overlap)\n"
+          "  -- details --\n"
+          "  decompressPath"
+        + sp(19) + "  memory\n";
     QCOMPARE(p.report(), expected);
 }
 

@@ -86,9 +86,8 @@ void tst_RecordScan::matchesOnePlainWalk_data()
         if (i % 9 == 0)
             uneven.append({quint64(i) * 10 + 9, 4, 4});
     }
-    std::stable_sort(uneven.begin(), uneven.end(), [](const FixtureRecord &a, const FixtureRecord &b) {
-        return a.time < b.time;
-    });
+    std::stable_sort(uneven.begin(), uneven.end(),
+                     [](const FixtureRecord &a, const FixtureRecord &b) { return a.time < b.time; });
     QTest::newRow("uneven steps") << recordBytes(uneven) << true;
     QTest::newRow("one record") << recordBytes({{5, 7, 1}}) << true;
 }

@@ -9,8 +9,8 @@
 #include "klfloader.h"
 #include "log22format.h"
 #include "log2authcorvale.h"
-#include "log2loader.h"
 #include "log2fixtures.h"
+#include "log2loader.h"
 #include "testlogreaders.h"
 
 #include <QBuffer>
@@ -98,7 +98,8 @@ QPair<int, quint64> openWithTool(const QString &path, const QByteArray &road)
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {-1, 0};
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    static const QRegularExpression summary(QStringLiteral("open: code (\\d+), \\d+ ms, \\d+ channels, (\\d+) samples"));
+    static const QRegularExpression summary(
+        QStringLiteral("open: code (\\d+), \\d+ ms, \\d+ channels, (\\d+) samples"));
     const QRegularExpressionMatch m = summary.match(err);
     if (!m.hasMatch()) {
         qWarning().noquote() << err;
@@ -248,11 +249,11 @@ void tst_SynthLogs::log2RefusesWhatDoesNotFit()
     QVERIFY(plainSize(seconds) <= log22::maxPlainSize);
     QVERIFY(plainSize(seconds + 1) > log22::maxPlainSize);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LogSynth::log2File: the samples take .* at most "
-                                                          + QString::number(seconds) + " seconds fit$"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^LogSynth::log2File: the samples take .* at most "
+                                            + QString::number(seconds) + " seconds fit$"));
     QVERIFY(LogSynth::log2File(LogSynth::Generator(hour)).isEmpty());
 }
-
 
 void tst_SynthLogs::compactLogRoadsBuildTheSameSeries_data()
 {

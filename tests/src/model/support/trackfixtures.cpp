@@ -15,9 +15,9 @@ QJsonObject trackCollection(const QList<FixtureFeature> &features, const QString
                 p.append(v);
             coordinates.append(p);
         }
-        const QJsonValue geometryCoordinates =
-            feature.geometryType == QLatin1String("Point") && !coordinates.isEmpty() ? coordinates.first()
-                                                                                      : QJsonValue(coordinates);
+        const QJsonValue geometryCoordinates = feature.geometryType == QLatin1String("Point") && !coordinates.isEmpty()
+            ? coordinates.first()
+            : QJsonValue(coordinates);
         array.append(QJsonObject{
             {QStringLiteral("type"), QStringLiteral("Feature")},
             {QStringLiteral("properties"), QJsonObject{{QStringLiteral("name"), feature.name}}},
@@ -68,8 +68,10 @@ CarPathCoordinate lapSample(int i)
 QList<FixtureFeature> features()
 {
     return {
-        {QStringLiteral("trackinner"), {position(0.5, 0.5), position(3.5, 0.5), position(3.5, 3.5), position(0.5, 3.5)}},
-        {QStringLiteral("trackouter"), {position(-0.5, -0.5), position(4.5, -0.5), position(4.5, 4.5), position(-0.5, 4.5)}},
+        {QStringLiteral("trackinner"),
+         {position(0.5, 0.5), position(3.5, 0.5), position(3.5, 3.5), position(0.5, 3.5)}},
+        {QStringLiteral("trackouter"),
+         {position(-0.5, -0.5), position(4.5, -0.5), position(4.5, 4.5), position(-0.5, 4.5)}},
         {QStringLiteral("start"), {position(1.5, -0.5), position(1.5, 0.5)}},
         {QStringLiteral("Sector 1"), {position(3.5, 1.25), position(4.5, 1.25)}},
         {QStringLiteral("Sector 2"), {position(2.75, 3.5), position(2.75, 4.5)}},

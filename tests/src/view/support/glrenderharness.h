@@ -38,8 +38,8 @@ template<class R>
 class DrivenRenderer : public R
 {
 public:
-    using R::R;
     using R::createFramebufferObject;
+    using R::R;
     using R::render;
     using R::synchronize;
 };

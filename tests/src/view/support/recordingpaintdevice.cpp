@@ -2,7 +2,7 @@
 
 #include <QTextItem>
 
-RecordingPaintEngine::RecordingPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+RecordingPaintEngine::RecordingPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) { }
 
 void RecordingPaintEngine::updateState(const QPaintEngineState &state)
 {
@@ -139,8 +139,7 @@ void RecordingPaintEngine::drawTextItem(const QPointF &position, const QTextItem
 
 RecordingPaintDevice::RecordingPaintDevice(int width, int height)
     : m_engine(std::make_unique<RecordingPaintEngine>()), m_width(width), m_height(height)
-{
-}
+{ }
 
 RecordingPaintDevice::~RecordingPaintDevice() = default;
 

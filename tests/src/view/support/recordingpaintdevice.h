@@ -20,7 +20,15 @@
 
 struct PaintOp
 {
-    enum Kind { Line, Rect, Ellipse, Path, Point, Polygon, Text };
+    enum Kind {
+        Line,
+        Rect,
+        Ellipse,
+        Path,
+        Point,
+        Polygon,
+        Text
+    };
     Kind kind = Line;
     QLineF line;
     QRectF rect;
@@ -61,7 +69,7 @@ public:
     void drawPolygon(const QPointF *points, int pointCount, PolygonDrawMode mode) override;
     void drawPolygon(const QPoint *points, int pointCount, PolygonDrawMode mode) override;
     void drawTextItem(const QPointF &position, const QTextItem &textItem) override;
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
 
     QList<PaintOp> ops;
 

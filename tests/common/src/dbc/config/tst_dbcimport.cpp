@@ -84,14 +84,14 @@ void TestDbcImport::groups_data()
     QTest::addColumn<bool>("asUrl");
     QTest::addColumn<bool>("withManager");
     QTest::addColumn<QString>("groupName");
-    QTest::addColumn<QString>("expected");     // summary of the transmit group, empty for none
+    QTest::addColumn<QString>("expected"); // summary of the transmit group, empty for none
     QTest::addColumn<QStringList>("warnings"); // %1 is the path text
 
     const QString bound = QStringLiteral("Engine\nEngine 256 8\n  #100078c 0|16 le+ i");
     const QString unbound = QStringLiteral("Engine\nEngine 256 8\n  Rpm[rpm] 0|16 le+ i");
     const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
-    row("tag in its own form") << "Engine.dbc" << rpmWithComment("kavori_id=1234") << false << true << QString() << bound
-                               << QStringList();
+    row("tag in its own form") << "Engine.dbc" << rpmWithComment("kavori_id=1234") << false << true << QString()
+                               << bound << QStringList();
     row("tag in capitals with blanks") << "Engine.dbc" << rpmWithComment("KAVORI_ID = 1234") << false << true
                                        << QString() << bound << QStringList();
     row("tag inside a sentence") << "Engine.dbc" << rpmWithComment("Engine speed, kavori_id=1234 (measured)") << false
@@ -104,7 +104,8 @@ void TestDbcImport::groups_data()
                             << unbound << QStringList();
     row("name fallback after a tag of no channel")
         << "Engine.dbc"
-        << dbc("BO_ 256 Engine: 8 ECU\n SG_ egt : 0|16@1+ (1,0) [0|0] \"K\" ECU\n\nCM_ SG_ 256 egt \"kavori_id=999\";\n")
+        << dbc("BO_ 256 Engine: 8 ECU\n SG_ egt : 0|16@1+ (1,0) [0|0] \"K\" ECU\n\nCM_ SG_ 256 egt "
+               "\"kavori_id=999\";\n")
         << false << true << QString() << QStringLiteral("Engine\nEngine 256 8\n  #100006a 0|16 le+ i") << QStringList();
     row("no manager") << "Engine.dbc" << rpmWithComment("kavori_id=1234") << false << false << QString() << unbound
                       << QStringList();
@@ -136,8 +137,8 @@ void TestDbcImport::groups_data()
                       << QStringList{QStringLiteral("warning: Cannot parse DBC file: \"%1\" line: 0 "
                                                     "error: \"no DBC content found\""),
                                      QStringLiteral("warning: Failed to parse DBC file: \"%1\"")};
-    row("malformed signal") << "Bad.dbc" << dbc("BO_ 1 M: 8 ECU\n SG_ Oil mix : 0|8@1+ (1,0) [0|0] \"\" ECU\n")
-                            << false << true << QString() << QString()
+    row("malformed signal") << "Bad.dbc" << dbc("BO_ 1 M: 8 ECU\n SG_ Oil mix : 0|8@1+ (1,0) [0|0] \"\" ECU\n") << false
+                            << true << QString() << QString()
                             << QStringList{QStringLiteral("warning: Cannot parse DBC file: \"%1\" line: 4 "
                                                           "error: \"failed to parse signal line\""),
                                            QStringLiteral("warning: Failed to parse DBC file: \"%1\"")};
@@ -166,8 +167,8 @@ void TestDbcImport::groups()
 
 void TestDbcImport::receiveGroup()
 {
-    const QString path =
-        write(QStringLiteral("rx.dbc"), dbc("BO_ 2147483905 Ext: 6 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
+    const QString path = write(QStringLiteral("rx.dbc"),
+                               dbc("BO_ 2147483905 Ext: 6 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
     const auto group = rxMessageGroupFromDbc(path, m_channels->manager(), QString());
     QVERIFY(group);
     QCOMPARE(group->name(), std::string("rx"));
@@ -199,10 +200,10 @@ void TestDbcImport::resolutionLogLines_data()
         << QByteArray("measured") << QByteArray("Boost") << true << 0u
         << QStringList{"info: Resolver", "info: No kavori_id tag found in comment via regex: \"measured\"",
                        "info: No kavori_id tag found in comment for signal \"Boost\""};
-    QTest::newRow("no comment")
-        << QByteArray() << QByteArray("gear") << true << ChannelsFixture::gear
-        << QStringList{"info: Resolver", "info: No comment found for signal, cannot parse kavori_id",
-                       "info: No kavori_id tag found in comment for signal \"gear\""};
+    QTest::newRow("no comment") << QByteArray() << QByteArray("gear") << true << ChannelsFixture::gear
+                                << QStringList{"info: Resolver",
+                                               "info: No comment found for signal, cannot parse kavori_id",
+                                               "info: No kavori_id tag found in comment for signal \"gear\""};
     QTest::newRow("no manager") << QByteArray("kavori_id=502") << QByteArray("gear") << false << 0u
                                 << QStringList{"info: Resolver"};
 }
@@ -224,21 +225,24 @@ void TestDbcImport::resolutionLogLines()
 
 void TestDbcImport::enumerations()
 {
-    const QString path = write(QStringLiteral("enums.dbc"),
-                               dbc("BO_ 1 A: 8 ECU\n SG_ Gear : 0|8@1+ (1,0) [0|0] \"\" ECU\n"
-                                   " SG_ Mode : 8|8@1+ (1,0) [0|0] \"\" ECU\n SG_ Plain : 16|8@1+ (1,0) [0|0] \"\" ECU\n"
-                                   "BO_ 2 B: 8 ECU\n SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" ECU\n"
-                                   " SG_ mode : 8|8@1+ (1,0) [0|0] \"\" ECU\n\n"
-                                   "VAL_ 1 Gear 0 \"Neutral\" 1 \"First\";\nVAL_ 1 Mode 0 \"Old\";\n"
-                                   "VAL_ 2 Mode 4294967295 \"All\" -3 \"Minus\";\nVAL_ 2 mode 1 \"Lower\";\n"));
+    const QString path = write(
+        QStringLiteral("enums.dbc"),
+        dbc("BO_ 1 A: 8 ECU\n SG_ Gear : 0|8@1+ (1,0) [0|0] \"\" ECU\n"
+            " SG_ Mode : 8|8@1+ (1,0) [0|0] \"\" ECU\n SG_ Plain : 16|8@1+ (1,0) [0|0] \"\" ECU\n"
+            "BO_ 2 B: 8 ECU\n SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" ECU\n"
+            " SG_ mode : 8|8@1+ (1,0) [0|0] \"\" ECU\n\n"
+            "VAL_ 1 Gear 0 \"Neutral\" 1 \"First\";\nVAL_ 1 Mode 0 \"Old\";\n"
+            "VAL_ 2 Mode 4294967295 \"All\" -3 \"Minus\";\nVAL_ 2 mode 1 \"Lower\";\n"));
     MessageCatcher catcher;
     QCOMPARE(enumsText(userEnumsFromDbc(path, 5)),
              QStringLiteral("5 Gear: 0=Neutral 1=First\n6 Mode: -1=All -3=Minus\n7 mode: 1=Lower"));
-    QCOMPARE(catcher.messages(), (QStringList{"info: Extracted enum: \"Gear\" with 2 values (ID: 5 )",
-                                              "info: Extracted enum: \"Mode\" with 2 values (ID: 6 )",
-                                              "info: Extracted enum: \"mode\" with 1 values (ID: 7 )"}));
+    QCOMPARE(catcher.messages(),
+             (QStringList{"info: Extracted enum: \"Gear\" with 2 values (ID: 5 )",
+                          "info: Extracted enum: \"Mode\" with 2 values (ID: 6 )",
+                          "info: Extracted enum: \"mode\" with 1 values (ID: 7 )"}));
 
-    const QString none = write(QStringLiteral("noenums.dbc"), dbc("BO_ 1 A: 8 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
+    const QString none = write(QStringLiteral("noenums.dbc"),
+                               dbc("BO_ 1 A: 8 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
     MessageCatcher quiet;
     QCOMPARE(userEnumsFromDbc(none, 1).enums_size(), 0);
     QCOMPARE(quiet.messages(), QStringList());
@@ -271,7 +275,9 @@ void TestDbcImport::enumIdsFollowTheFile()
 void TestDbcImport::windows1252File()
 {
     const QString path = write(QStringLiteral("cp1252.dbc"),
-                               dbc("BO_ 256 Gr\xfc\xdf" "e: 8 ECU\n SG_ \xc4l : 0|16@1+ (1,0) [0|0] \"\xb0" "C\" ECU\n"
+                               dbc("BO_ 256 Gr\xfc\xdf"
+                                   "e: 8 ECU\n SG_ \xc4l : 0|16@1+ (1,0) [0|0] \"\xb0"
+                                   "C\" ECU\n"
                                    " SG_ Rpm : 16|16@1+ (1,0) [0|0] \"U/min\" ECU\n\n"
                                    "CM_ SG_ 256 Rpm \"Drehzahl \xb0 kavori_id=1234\";\n"
                                    "VAL_ 256 \xc4l 0 \"k\xe4lt\" 1 \"\x80\x81\";\n"));
@@ -288,11 +294,14 @@ void TestDbcImport::windows1252File()
     QVERIFY(enumsBack.ParseFromString(enums.SerializeAsString()));
 
     // UTF-8 stays as it is, not read twice.
-    const QString utf8 =
-        write(QStringLiteral("utf8.dbc"), dbc("BO_ 1 M: 8 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\xc2\xb0" "C\" ECU\n"));
+    const QString utf8 = write(QStringLiteral("utf8.dbc"),
+                               dbc("BO_ 1 M: 8 ECU\n SG_ S : 0|8@1+ (1,0) [0|0] \"\xc2\xb0"
+                                   "C\" ECU\n"));
     const auto utf8Group = txMessageGroupFromDbc(utf8, nullptr, QString());
     QVERIFY(utf8Group);
-    QCOMPARE(utf8Group->configs(0).signalconfigs(0).dbcunits(), std::string("\xc2\xb0" "C"));
+    QCOMPARE(utf8Group->configs(0).signalconfigs(0).dbcunits(),
+             std::string("\xc2\xb0"
+                         "C"));
 }
 
 void TestDbcImport::independentSignalsSkipped()

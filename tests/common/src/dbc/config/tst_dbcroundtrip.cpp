@@ -130,17 +130,20 @@ void TestDbcRoundTrip::sanitisedExportReadsBack_data()
                                        << QStringLiteral("Blank\nOil_mix 1 8\n  Oil_mix 0|8 le+ i") << QByteArray();
     QTest::newRow("a leading digit") << txGroup("Digit", {message(1, "2nd", {signal({.name = "2nd"})})})
                                      << QStringLiteral("Digit\n_2nd 1 8\n  _2nd 0|8 le+ i") << QByteArray();
-    QTest::newRow("an empty message name") << txGroup("Nameless", {message(1280, "", {signal({.name = "S"})})})
-                                           << QStringLiteral("Nameless\nMSG_1280 1280 8\n  S 0|8 le+ i") << QByteArray();
+    QTest::newRow("an empty message name")
+        << txGroup("Nameless", {message(1280, "", {signal({.name = "S"})})})
+        << QStringLiteral("Nameless\nMSG_1280 1280 8\n  S 0|8 le+ i") << QByteArray();
     QTest::newRow("two signals with one name")
-        << txGroup("Twice", {message(1, "M",
-                                     {signal({.name = "A"}),
-                                      signal({.bitStart = 8, .length = 32, .type = api::Float32Data, .name = "A"}),
-                                      signal({.bitStart = 40, .name = "A_2"})})})
+        << txGroup("Twice",
+                   {message(1, "M",
+                            {signal({.name = "A"}),
+                             signal({.bitStart = 8, .length = 32, .type = api::Float32Data, .name = "A"}),
+                             signal({.bitStart = 40, .name = "A_2"})})})
         << QStringLiteral("Twice\nM 1 8\n  A 0|8 le+ i\n  A_3 8|32 le+ f32\n  A_2 40|8 le+ i") << QByteArray();
     QTest::newRow("two signals on one channel")
-        << txGroup("Shared", {message(1, "M",
-                                      {signal({.channel = exhaustTemp}), signal({.channel = exhaustTemp, .bitStart = 8})})})
+        << txGroup(
+               "Shared",
+               {message(1, "M", {signal({.channel = exhaustTemp}), signal({.channel = exhaustTemp, .bitStart = 8})})})
         << QStringLiteral("Shared\nM 1 8\n  #100006a 0|8 le+ i\n  #100006a 8|8 le+ i") << QByteArray();
 }
 

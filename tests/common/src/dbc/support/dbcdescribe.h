@@ -51,8 +51,8 @@ inline std::string signal(const DbcSignal &s)
         out += " m" + std::to_string(s.multiplexValue);
     else if (s.multiplexValue != 0)
         out += " mux-value " + std::to_string(s.multiplexValue);
-    out += " " + std::to_string(s.startBit) + "|" + std::to_string(s.length) + "@"
-        + std::to_string(int(s.byteOrder)) + (s.isSigned ? "-" : "+");
+    out += " " + std::to_string(s.startBit) + "|" + std::to_string(s.length) + "@" + std::to_string(int(s.byteOrder))
+        + (s.isSigned ? "-" : "+");
     out += " (" + number(s.factor) + "," + number(s.offset) + ") [" + number(s.minimum) + "|" + number(s.maximum)
         + "] \"" + s.unit + "\"";
     if (!s.receivers.empty())
@@ -102,8 +102,8 @@ inline QByteArray outcome(std::string_view text, bool strict)
 {
     DbcParseError error;
     const auto db = parseDbcText(text, strict, &error);
-    return db ? describe(*db) : QByteArray("error ") + QByteArray::number(error.line) + ": "
-            + QByteArray::fromStdString(error.message);
+    return db ? describe(*db)
+              : QByteArray("error ") + QByteArray::number(error.line) + ": " + QByteArray::fromStdString(error.message);
 }
 
 // What the writer puts before the nodes of every file.

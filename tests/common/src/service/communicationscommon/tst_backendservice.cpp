@@ -29,57 +29,159 @@ void TestBackendService::methodTable_data()
     QTest::addColumn<QString>("response");
     QTest::addColumn<bool>("clientStreaming");
     QTest::addColumn<bool>("serverStreaming");
-    QTest::newRow("ProgramFactorySettings") << 0 << "ProgramFactorySettings" << "api.FactorySettings" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("GetFactorySettings") << 1 << "GetFactorySettings" << "google.protobuf.Empty" << "api.FactorySettings" << false << false;
-    QTest::newRow("GetVersion") << 2 << "GetVersion" << "google.protobuf.Empty" << "api.VersionValue" << false << false;
-    QTest::newRow("ListFiles") << 3 << "ListFiles" << "google.protobuf.Empty" << "api.FileInfos" << false << false;
-    QTest::newRow("UploadFiles") << 4 << "UploadFiles" << "api.FileDatas" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("DownloadFiles") << 5 << "DownloadFiles" << "api.FileNames" << "api.FileDatas" << false << false;
-    QTest::newRow("DownloadScreenshot") << 6 << "DownloadScreenshot" << "google.protobuf.Empty" << "api.FileData" << false << false;
-    QTest::newRow("DownloadChannelDatabase") << 7 << "DownloadChannelDatabase" << "google.protobuf.Empty" << "api.FileData" << false << false;
-    QTest::newRow("UploadChannelDatabase") << 8 << "UploadChannelDatabase" << "api.FileData" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("DownloadPreferences") << 9 << "DownloadPreferences" << "google.protobuf.Empty" << "api.FileData" << false << false;
-    QTest::newRow("UploadPreferences") << 10 << "UploadPreferences" << "api.FileData" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("RemoveFiles") << 11 << "RemoveFiles" << "api.FileNames" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("PutActiveScreen") << 12 << "PutActiveScreen" << "api.ActiveScreen" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("PutStaticScreen") << 13 << "PutStaticScreen" << "api.StaticScreen" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("LiveValueStream") << 14 << "LiveValueStream" << "google.protobuf.Empty" << "api.SignalValues" << false << true;
-    QTest::newRow("InjectChannelValues") << 15 << "InjectChannelValues" << "api.SignalValues" << "google.protobuf.Empty" << true << false;
-    QTest::newRow("NotificationStream") << 16 << "NotificationStream" << "google.protobuf.Empty" << "api.Notification" << false << true;
-    QTest::newRow("PutNotification") << 17 << "PutNotification" << "api.Notification" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("GetNotifications") << 18 << "GetNotifications" << "google.protobuf.Empty" << "api.Notifications" << false << false;
-    QTest::newRow("ClearNotifications") << 19 << "ClearNotifications" << "google.protobuf.Empty" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("BroadcastEvent") << 20 << "BroadcastEvent" << "api.EventWithValue" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("CanMsgRxStream") << 21 << "CanMsgRxStream" << "google.protobuf.Empty" << "api.CANRxMsgGroup" << false << true;
-    QTest::newRow("CanMsgTx") << 22 << "CanMsgTx" << "api.CANBusMsg" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("CanMsgRxInject") << 23 << "CanMsgRxInject" << "api.CANBusMsg" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("CanMsgRx") << 24 << "CanMsgRx" << "api.Index" << "api.CANRxMsg" << false << false;
-    QTest::newRow("GetInternalAnalog") << 25 << "GetInternalAnalog" << "api.InternalAnalog" << "api.InternalAnalog" << false << false;
-    QTest::newRow("SendReceiveEcho") << 26 << "SendReceiveEcho" << "api.DevEchoMessage" << "api.AsciiMessage" << false << false;
-    QTest::newRow("SetTime") << 27 << "SetTime" << "api.DateTime" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("GetTime") << 28 << "GetTime" << "google.protobuf.Empty" << "api.DateTime" << false << false;
-    QTest::newRow("SetTimeZone") << 29 << "SetTimeZone" << "api.TimeZone" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("GetTimeZone") << 30 << "GetTimeZone" << "google.protobuf.Empty" << "api.TimeZone" << false << false;
-    QTest::newRow("ListTimeZones") << 31 << "ListTimeZones" << "google.protobuf.Empty" << "api.TimeZones" << false << false;
-    QTest::newRow("SendAnalogSettings") << 32 << "SendAnalogSettings" << "api.AnalogSettings" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("RunTest") << 33 << "RunTest" << "api.TestCommand" << "api.TestResult" << false << false;
-    QTest::newRow("LastRuntimeChannelValues") << 34 << "LastRuntimeChannelValues" << "google.protobuf.Empty" << "api.SignalValues" << false << false;
-    QTest::newRow("ReadFileFromUSBDrive") << 35 << "ReadFileFromUSBDrive" << "api.FileData" << "api.FileData" << false << false;
-    QTest::newRow("LinRequestData") << 36 << "LinRequestData" << "api.LinSlave" << "api.LinPayload" << false << false;
-    QTest::newRow("Rs232SendLine") << 37 << "Rs232SendLine" << "api.Rs232Payload" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("Rs232ReadLastLine") << 38 << "Rs232ReadLastLine" << "google.protobuf.Empty" << "api.Rs232Payload" << false << false;
-    QTest::newRow("Rs232RxStream") << 39 << "Rs232RxStream" << "google.protobuf.Empty" << "api.Rs232Payload" << false << true;
-    QTest::newRow("LEDOverride") << 40 << "LEDOverride" << "api.Leds" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("Reboot") << 41 << "Reboot" << "google.protobuf.Empty" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("ListModules") << 42 << "ListModules" << "google.protobuf.Empty" << "api.ModuleList" << false << false;
-    QTest::newRow("SetModuleEnabled") << 43 << "SetModuleEnabled" << "api.ModuleStateRequest" << "google.protobuf.BoolValue" << false << false;
-    QTest::newRow("ListReplayLogs") << 44 << "ListReplayLogs" << "google.protobuf.Empty" << "api.FileInfos" << false << false;
-    QTest::newRow("GetLogChannels") << 45 << "GetLogChannels" << "google.protobuf.StringValue" << "api.LogChannelIds" << false << false;
-    QTest::newRow("StartLogReplay") << 46 << "StartLogReplay" << "api.LogReplayRequest" << "google.protobuf.BoolValue" << false << false;
-    QTest::newRow("StopLogReplay") << 47 << "StopLogReplay" << "google.protobuf.Empty" << "google.protobuf.Empty" << false << false;
-    QTest::newRow("GetLogReplayStatus") << 48 << "GetLogReplayStatus" << "google.protobuf.Empty" << "api.LogReplayStatus" << false << false;
-    QTest::newRow("UploadReplayLog") << 49 << "UploadReplayLog" << "api.FileData" << "google.protobuf.BoolValue" << false << false;
-    QTest::newRow("RemoveReplayLog") << 50 << "RemoveReplayLog" << "google.protobuf.StringValue" << "google.protobuf.BoolValue" << false << false;
+    QTest::newRow("ProgramFactorySettings") << 0 << "ProgramFactorySettings"
+                                            << "api.FactorySettings"
+                                            << "google.protobuf.Empty" << false << false;
+    QTest::newRow("GetFactorySettings") << 1 << "GetFactorySettings"
+                                        << "google.protobuf.Empty"
+                                        << "api.FactorySettings" << false << false;
+    QTest::newRow("GetVersion") << 2 << "GetVersion"
+                                << "google.protobuf.Empty"
+                                << "api.VersionValue" << false << false;
+    QTest::newRow("ListFiles") << 3 << "ListFiles"
+                               << "google.protobuf.Empty"
+                               << "api.FileInfos" << false << false;
+    QTest::newRow("UploadFiles") << 4 << "UploadFiles"
+                                 << "api.FileDatas"
+                                 << "google.protobuf.Empty" << false << false;
+    QTest::newRow("DownloadFiles") << 5 << "DownloadFiles"
+                                   << "api.FileNames"
+                                   << "api.FileDatas" << false << false;
+    QTest::newRow("DownloadScreenshot") << 6 << "DownloadScreenshot"
+                                        << "google.protobuf.Empty"
+                                        << "api.FileData" << false << false;
+    QTest::newRow("DownloadChannelDatabase") << 7 << "DownloadChannelDatabase"
+                                             << "google.protobuf.Empty"
+                                             << "api.FileData" << false << false;
+    QTest::newRow("UploadChannelDatabase") << 8 << "UploadChannelDatabase"
+                                           << "api.FileData"
+                                           << "google.protobuf.Empty" << false << false;
+    QTest::newRow("DownloadPreferences") << 9 << "DownloadPreferences"
+                                         << "google.protobuf.Empty"
+                                         << "api.FileData" << false << false;
+    QTest::newRow("UploadPreferences") << 10 << "UploadPreferences"
+                                       << "api.FileData"
+                                       << "google.protobuf.Empty" << false << false;
+    QTest::newRow("RemoveFiles") << 11 << "RemoveFiles"
+                                 << "api.FileNames"
+                                 << "google.protobuf.Empty" << false << false;
+    QTest::newRow("PutActiveScreen") << 12 << "PutActiveScreen"
+                                     << "api.ActiveScreen"
+                                     << "google.protobuf.Empty" << false << false;
+    QTest::newRow("PutStaticScreen") << 13 << "PutStaticScreen"
+                                     << "api.StaticScreen"
+                                     << "google.protobuf.Empty" << false << false;
+    QTest::newRow("LiveValueStream") << 14 << "LiveValueStream"
+                                     << "google.protobuf.Empty"
+                                     << "api.SignalValues" << false << true;
+    QTest::newRow("InjectChannelValues") << 15 << "InjectChannelValues"
+                                         << "api.SignalValues"
+                                         << "google.protobuf.Empty" << true << false;
+    QTest::newRow("NotificationStream") << 16 << "NotificationStream"
+                                        << "google.protobuf.Empty"
+                                        << "api.Notification" << false << true;
+    QTest::newRow("PutNotification") << 17 << "PutNotification"
+                                     << "api.Notification"
+                                     << "google.protobuf.Empty" << false << false;
+    QTest::newRow("GetNotifications") << 18 << "GetNotifications"
+                                      << "google.protobuf.Empty"
+                                      << "api.Notifications" << false << false;
+    QTest::newRow("ClearNotifications") << 19 << "ClearNotifications"
+                                        << "google.protobuf.Empty"
+                                        << "google.protobuf.Empty" << false << false;
+    QTest::newRow("BroadcastEvent") << 20 << "BroadcastEvent"
+                                    << "api.EventWithValue"
+                                    << "google.protobuf.Empty" << false << false;
+    QTest::newRow("CanMsgRxStream") << 21 << "CanMsgRxStream"
+                                    << "google.protobuf.Empty"
+                                    << "api.CANRxMsgGroup" << false << true;
+    QTest::newRow("CanMsgTx") << 22 << "CanMsgTx"
+                              << "api.CANBusMsg"
+                              << "google.protobuf.Empty" << false << false;
+    QTest::newRow("CanMsgRxInject") << 23 << "CanMsgRxInject"
+                                    << "api.CANBusMsg"
+                                    << "google.protobuf.Empty" << false << false;
+    QTest::newRow("CanMsgRx") << 24 << "CanMsgRx"
+                              << "api.Index"
+                              << "api.CANRxMsg" << false << false;
+    QTest::newRow("GetInternalAnalog") << 25 << "GetInternalAnalog"
+                                       << "api.InternalAnalog"
+                                       << "api.InternalAnalog" << false << false;
+    QTest::newRow("SendReceiveEcho") << 26 << "SendReceiveEcho"
+                                     << "api.DevEchoMessage"
+                                     << "api.AsciiMessage" << false << false;
+    QTest::newRow("SetTime") << 27 << "SetTime"
+                             << "api.DateTime"
+                             << "google.protobuf.Empty" << false << false;
+    QTest::newRow("GetTime") << 28 << "GetTime"
+                             << "google.protobuf.Empty"
+                             << "api.DateTime" << false << false;
+    QTest::newRow("SetTimeZone") << 29 << "SetTimeZone"
+                                 << "api.TimeZone"
+                                 << "google.protobuf.Empty" << false << false;
+    QTest::newRow("GetTimeZone") << 30 << "GetTimeZone"
+                                 << "google.protobuf.Empty"
+                                 << "api.TimeZone" << false << false;
+    QTest::newRow("ListTimeZones") << 31 << "ListTimeZones"
+                                   << "google.protobuf.Empty"
+                                   << "api.TimeZones" << false << false;
+    QTest::newRow("SendAnalogSettings") << 32 << "SendAnalogSettings"
+                                        << "api.AnalogSettings"
+                                        << "google.protobuf.Empty" << false << false;
+    QTest::newRow("RunTest") << 33 << "RunTest"
+                             << "api.TestCommand"
+                             << "api.TestResult" << false << false;
+    QTest::newRow("LastRuntimeChannelValues") << 34 << "LastRuntimeChannelValues"
+                                              << "google.protobuf.Empty"
+                                              << "api.SignalValues" << false << false;
+    QTest::newRow("ReadFileFromUSBDrive") << 35 << "ReadFileFromUSBDrive"
+                                          << "api.FileData"
+                                          << "api.FileData" << false << false;
+    QTest::newRow("LinRequestData") << 36 << "LinRequestData"
+                                    << "api.LinSlave"
+                                    << "api.LinPayload" << false << false;
+    QTest::newRow("Rs232SendLine") << 37 << "Rs232SendLine"
+                                   << "api.Rs232Payload"
+                                   << "google.protobuf.Empty" << false << false;
+    QTest::newRow("Rs232ReadLastLine") << 38 << "Rs232ReadLastLine"
+                                       << "google.protobuf.Empty"
+                                       << "api.Rs232Payload" << false << false;
+    QTest::newRow("Rs232RxStream") << 39 << "Rs232RxStream"
+                                   << "google.protobuf.Empty"
+                                   << "api.Rs232Payload" << false << true;
+    QTest::newRow("LEDOverride") << 40 << "LEDOverride"
+                                 << "api.Leds"
+                                 << "google.protobuf.Empty" << false << false;
+    QTest::newRow("Reboot") << 41 << "Reboot"
+                            << "google.protobuf.Empty"
+                            << "google.protobuf.Empty" << false << false;
+    QTest::newRow("ListModules") << 42 << "ListModules"
+                                 << "google.protobuf.Empty"
+                                 << "api.ModuleList" << false << false;
+    QTest::newRow("SetModuleEnabled") << 43 << "SetModuleEnabled"
+                                      << "api.ModuleStateRequest"
+                                      << "google.protobuf.BoolValue" << false << false;
+    QTest::newRow("ListReplayLogs") << 44 << "ListReplayLogs"
+                                    << "google.protobuf.Empty"
+                                    << "api.FileInfos" << false << false;
+    QTest::newRow("GetLogChannels") << 45 << "GetLogChannels"
+                                    << "google.protobuf.StringValue"
+                                    << "api.LogChannelIds" << false << false;
+    QTest::newRow("StartLogReplay") << 46 << "StartLogReplay"
+                                    << "api.LogReplayRequest"
+                                    << "google.protobuf.BoolValue" << false << false;
+    QTest::newRow("StopLogReplay") << 47 << "StopLogReplay"
+                                   << "google.protobuf.Empty"
+                                   << "google.protobuf.Empty" << false << false;
+    QTest::newRow("GetLogReplayStatus") << 48 << "GetLogReplayStatus"
+                                        << "google.protobuf.Empty"
+                                        << "api.LogReplayStatus" << false << false;
+    QTest::newRow("UploadReplayLog") << 49 << "UploadReplayLog"
+                                     << "api.FileData"
+                                     << "google.protobuf.BoolValue" << false << false;
+    QTest::newRow("RemoveReplayLog") << 50 << "RemoveReplayLog"
+                                     << "google.protobuf.StringValue"
+                                     << "google.protobuf.BoolValue" << false << false;
 }
 
 void TestBackendService::methodTable()
@@ -90,8 +192,8 @@ void TestBackendService::methodTable()
     QFETCH(QString, response);
     QFETCH(bool, clientStreaming);
     QFETCH(bool, serverStreaming);
-    const auto *service =
-        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName("api.BackendServiceCommon");
+    const auto *service = google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+        "api.BackendServiceCommon");
     QVERIFY(service != nullptr);
     QVERIFY(index < service->method_count());
     const google::protobuf::MethodDescriptor *method = service->method(index);
@@ -104,8 +206,8 @@ void TestBackendService::methodTable()
 
 void TestBackendService::methodCount()
 {
-    const auto *service =
-        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName("api.BackendServiceCommon");
+    const auto *service = google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+        "api.BackendServiceCommon");
     QVERIFY(service != nullptr);
     QCOMPARE(service->method_count(), 51);
 }

@@ -154,7 +154,8 @@ void TestCommunicationsCommon::freshChannelNotReadyThenSuccess()
     QSignalSpy downloaded(&client, &CommunicationsCommon::preferencesDownloaded);
     client.downloadPreferences();
     QCOMPARE(downloaded.size(), 0);
-    QCOMPARE(catcher.messages(), QStringList{QStringLiteral("info: DownloadPreferences rpc not sent: channel not ready")});
+    QCOMPARE(catcher.messages(),
+             QStringList{QStringLiteral("info: DownloadPreferences rpc not sent: channel not ready")});
     // The refused call asked the channel to connect.
     QVERIFY(client.record->channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10)));
     client.downloadPreferences();

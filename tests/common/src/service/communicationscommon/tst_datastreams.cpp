@@ -26,7 +26,8 @@ int countOf(const MessageCatcher &catcher, const QString &line)
     return int(catcher.messages().count(line));
 }
 
-api::SignalValues liveMessage(quint64 timestamp, std::initializer_list<std::tuple<uint32_t, double, const char *>> values)
+api::SignalValues liveMessage(quint64 timestamp,
+                              std::initializer_list<std::tuple<uint32_t, double, const char *>> values)
 {
     api::SignalValues message;
     message.set_timestamp(timestamp);
@@ -114,23 +115,25 @@ void TestDataStreams::conversions_data()
             writer->Write(liveMessage(9, {}));
         };
     }) << QStringList{QStringLiteral("live 8 [12=double:2.5]"), QStringLiteral("live 9 []")};
-    QTest::newRow("three CAN frames in order, empty data, absent frame") << BackendSetup([](TestBackend &b) {
-        b.canScript = [](auto *, auto *writer, auto &) {
-            api::CANRxMsgGroup group;
-            api::CANBusMsg *first = group.add_msgs()->mutable_msg();
-            first->set_device("can0");
-            first->set_id(0x100);
-            first->set_data(std::string("\x01\xff", 2));
-            first->set_extendedid(true);
-            api::CANRxMsg *second = group.add_msgs();
-            second->mutable_msg()->set_device("can1");
-            second->mutable_msg()->set_id(0x7ff);
-            second->set_timestamp(99);
-            group.add_msgs();
-            writer->Write(group);
-        };
-    }) << QStringList{QStringLiteral("can can0 256 [1,ff]"), QStringLiteral("can can1 2047 []"),
-                      QStringLiteral("can  0 []")};
+    QTest::newRow("three CAN frames in order, empty data, absent frame")
+        << BackendSetup([](TestBackend &b) {
+               b.canScript = [](auto *, auto *writer, auto &) {
+                   api::CANRxMsgGroup group;
+                   api::CANBusMsg *first = group.add_msgs()->mutable_msg();
+                   first->set_device("can0");
+                   first->set_id(0x100);
+                   first->set_data(std::string("\x01\xff", 2));
+                   first->set_extendedid(true);
+                   api::CANRxMsg *second = group.add_msgs();
+                   second->mutable_msg()->set_device("can1");
+                   second->mutable_msg()->set_id(0x7ff);
+                   second->set_timestamp(99);
+                   group.add_msgs();
+                   writer->Write(group);
+               };
+           })
+        << QStringList{QStringLiteral("can can0 256 [1,ff]"), QStringLiteral("can can1 2047 []"),
+                       QStringLiteral("can  0 []")};
     QTest::newRow("a warning gives 3") << BackendSetup([](TestBackend &b) {
         b.notificationScript = [](auto *, auto *writer, auto &) {
             api::Notification note;
@@ -225,8 +228,10 @@ void TestDataStreams::unreadableMessageEndsTheRun()
     rig.run();
     QTRY_COMPARE_WITH_TIMEOUT(countOf(catcher, exitEnd), 1, 10000);
     QVERIFY(rig.streams->waitFailed());
-    QCOMPARE(countOf(catcher, QStringLiteral("warning: LiveValueStream ended: the backend closed it, the link broke or "
-                                             "a message could not be read")), 1);
+    QCOMPARE(countOf(catcher,
+                     QStringLiteral("warning: LiveValueStream ended: the backend closed it, the link broke or "
+                                    "a message could not be read")),
+             1);
     QCOMPARE(countOf(catcher, waitEnded), 1);
     QVERIFY(rig.collector.lines.isEmpty());
 }
@@ -309,8 +314,9 @@ void TestDataStreams::stopDuringRun()
     StreamsRig rig(backend.target());
     QThread *streamsThread = rig.thread;
     QThread *deletedOn = nullptr;
-    QObject::connect(rig.streams, &QObject::destroyed, rig.streams,
-                     [&deletedOn] { deletedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        rig.streams, &QObject::destroyed, rig.streams, [&deletedOn] { deletedOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     rig.run();
     if (streaming)
         QTRY_VERIFY_WITH_TIMEOUT(rig.collector.lines.size() >= 50, 10000);
@@ -334,10 +340,13 @@ void TestDataStreams::threadBusyPastTheWait()
     StreamsRig rig("127.0.0.1:1");
     QSemaphore entered;
     QSemaphore release;
-    QMetaObject::invokeMethod(rig.streams, [&] {
-        entered.release();
-        release.acquire();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        rig.streams,
+        [&] {
+            entered.release();
+            release.acquire();
+        },
+        Qt::QueuedConnection);
     entered.acquire();
     rig.connection.stopDataStreams(std::chrono::milliseconds(20));
     QCOMPARE(countOf(catcher, QStringLiteral("info: Data stream thread did not exit in time")), 1);

@@ -13,15 +13,15 @@
 namespace ChannelsFixture {
 
 // Raw ids of the rows below (bit 24 marks the current numbering, bit 29 an event).
-constexpr quint32 engineSpeed = 0x0100078C;   // base 1932, never stale
+constexpr quint32 engineSpeed = 0x0100078C; // base 1932, never stale
 constexpr quint32 cylinderTemp1 = 0x01000064; // base 100, index 0, °C, 1 place, 10 Hz
 constexpr quint32 cylinderTemp2 = 0x01010064; // base 100, index 1
-constexpr quint32 oilTemp = 0x01000065;       // two rows; units text only, no units_id
-constexpr quint32 gear = 0x01000066;          // enumeration text, interpolated in the table
-constexpr quint32 mode = 0x01000068;          // unreadable enumeration text, legacy fallback 500
-constexpr quint32 exhaustTemp = 0x0100006A;   // K
+constexpr quint32 oilTemp = 0x01000065; // two rows; units text only, no units_id
+constexpr quint32 gear = 0x01000066; // enumeration text, interpolated in the table
+constexpr quint32 mode = 0x01000068; // unreadable enumeration text, legacy fallback 500
+constexpr quint32 exhaustTemp = 0x0100006A; // K
 constexpr quint32 launchEvent = 0x21000067;
-constexpr quint32 hiddenEvent = 0x21000069;   // access level 2
+constexpr quint32 hiddenEvent = 0x21000069; // access level 2
 constexpr quint32 unknownCurrent = 0x010003E7; // named by legacy id 503 only
 constexpr quint32 legacyMode = 500, legacyCylinder2 = 502, legacyUnknown = 503, legacyCylinder2Too = 504,
                   legacyBoost = 510, legacySwitch = 511;

@@ -77,8 +77,9 @@ inline QByteArray expectedAnswer(quint16 id, const QByteArray &first, const QByt
                                  const QList<QHostAddress> &ipv6, quint32 ttl)
 {
     DnsFixture f;
-    f.header(id, 0x8000, 0, 1, 0, quint16(ipv6.size() + 1)).name({first, last}).record(1, 0x8001, ttl,
-                                                                                        DnsFixture().u32(ipv4));
+    f.header(id, 0x8000, 0, 1, 0, quint16(ipv6.size() + 1))
+        .name({first, last})
+        .record(1, 0x8001, ttl, DnsFixture().u32(ipv4));
     for (const QHostAddress &address : ipv6)
         f.pointer(12).aaaa(0x8001, address, ttl);
     f.pointer(12).record(47, 0x8001, ttl, QByteArray());

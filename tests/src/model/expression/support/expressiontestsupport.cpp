@@ -50,11 +50,11 @@ std::string treeText(const ExprNode &node)
     case ExprNodeKind::Unary:
         return std::string(node.unaryOp == UnaryOp::Neg ? "(neg " : "(not ") + treeText(*node.operand) + ")";
     case ExprNodeKind::Binary:
-        return std::string("(") + binaryText(node.binaryOp) + " " + treeText(*node.left) + " "
-               + treeText(*node.right) + ")";
+        return std::string("(") + binaryText(node.binaryOp) + " " + treeText(*node.left) + " " + treeText(*node.right)
+            + ")";
     case ExprNodeKind::Ternary:
-        return "(? " + treeText(*node.condition) + " " + treeText(*node.thenBranch) + " "
-               + treeText(*node.elseBranch) + ")";
+        return "(? " + treeText(*node.condition) + " " + treeText(*node.thenBranch) + " " + treeText(*node.elseBranch)
+            + ")";
     case ExprNodeKind::Let:
         return "(let " + node.letName + " " + treeText(*node.letValue) + " " + treeText(*node.letBody) + ")";
     }

@@ -27,7 +27,11 @@ QByteArray varint(quint64 value);
 QByteArray zigZag(qint64 value);
 QByteArray packZeroRuns(const QByteArray &plain);
 
-enum Compression { Stored = 0, Lz4 = 1, Zstd = 2 };
+enum Compression {
+    Stored = 0,
+    Lz4 = 1,
+    Zstd = 2
+};
 QByteArray container(const QByteArray &blocks, int compression = Stored, const QByteArray &magic = "KALOG1.0");
 // A "KALOGIDX" trailer naming `indexOffset`, with `index` bytes before it.
 QByteArray withTrailer(const QByteArray &file, quint64 indexOffset, const QByteArray &index = {});

@@ -63,8 +63,8 @@ QByteArray lz4Frame(const QByteArray &content, const Lz4FrameOptions &options)
     // Any non-zero size asks the writer to state the content's own.
     prefs.frameInfo.contentSize = options.contentSize ? 1 : 0;
     QByteArray out(qsizetype(LZ4F_compressFrameBound(size_t(content.size()), &prefs)), '\0');
-    const size_t n = LZ4F_compressFrame(out.data(), size_t(out.size()), content.constData(),
-                                        size_t(content.size()), &prefs);
+    const size_t n = LZ4F_compressFrame(out.data(), size_t(out.size()), content.constData(), size_t(content.size()),
+                                        &prefs);
     if (LZ4F_isError(n))
         qFatal("lz4Frame: %s", LZ4F_getErrorName(n));
     out.resize(qsizetype(n));

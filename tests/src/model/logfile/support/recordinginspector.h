@@ -12,9 +12,16 @@ public:
     void beginSweep() override { calls << QStringLiteral("begin"); }
     void inspectMessage(LogMessage &m, const uint8_t *record) override
     {
-        calls << QStringLiteral("%1@%2=%3%4").arg(m.id).arg(m.timestamp, 0, 'f', 0).arg(m.value).arg(record || m.valid ? "!" : "");
+        calls << QStringLiteral("%1@%2=%3%4")
+                     .arg(m.id)
+                     .arg(m.timestamp, 0, 'f', 0)
+                     .arg(m.value)
+                     .arg(record || m.valid ? "!" : "");
     }
-    void endSweep(LogMessage &m, const uint8_t *) override { calls << QStringLiteral("end@%1").arg(m.timestamp, 0, 'f', 0); }
+    void endSweep(LogMessage &m, const uint8_t *) override
+    {
+        calls << QStringLiteral("end@%1").arg(m.timestamp, 0, 'f', 0);
+    }
     bool loadWithoutSweep(LogSeriesStore &) override { return takesStore; }
 
     bool takesStore = false;

@@ -55,7 +55,8 @@ private:
             db.setDatabaseName(path);
             ok = db.open()
                 && ChannelsFixture::runScript(
-                    db, QStringLiteral("INSERT INTO legacy_id_upgrade VALUES (%1, 1932, 0);\n").arg(legacyEngineSpeed));
+                     db,
+                     QStringLiteral("INSERT INTO legacy_id_upgrade VALUES (%1, 1932, 0);\n").arg(legacyEngineSpeed));
             db.close();
         }
         QSqlDatabase::removeDatabase(connection);

@@ -100,16 +100,18 @@ inline QString summary(const api::SignalConfig &s)
                                      : QString::fromStdString(s.dbcsignalname());
     if (!s.dbcunits().empty())
         out += QStringLiteral("[%1]").arg(QString::fromStdString(s.dbcunits()));
-    out += QStringLiteral(" %1|%2 %3%4").arg(s.bitstart()).arg(s.length())
+    out += QStringLiteral(" %1|%2 %3%4")
+               .arg(s.bitstart())
+               .arg(s.length())
                .arg(s.endianness() == api::BigEndian ? QStringLiteral("be") : QStringLiteral("le"))
                .arg(QChar(s.issigned() ? u'-' : u'+'));
     if (s.multiplexor())
         out += QStringLiteral(" M");
     if (s.multiplexed())
         out += QStringLiteral(" m%1").arg(s.multiplexing());
-    out += s.datatype() == api::Float32Data   ? QStringLiteral(" f32")
-        : s.datatype() == api::Float64Data ? QStringLiteral(" f64")
-                                           : QStringLiteral(" i");
+    out += s.datatype() == api::Float32Data ? QStringLiteral(" f32")
+        : s.datatype() == api::Float64Data  ? QStringLiteral(" f64")
+                                            : QStringLiteral(" i");
     return out;
 }
 
@@ -117,8 +119,11 @@ inline QString summary(const api::CanTxMessageGroup &group)
 {
     QStringList lines{QString::fromStdString(group.name())};
     for (const api::CanTxConfig &c : group.configs()) {
-        lines += QStringLiteral("%1 %2%3 %4%5").arg(QString::fromStdString(c.name())).arg(c.canid())
-                     .arg(c.extendedid() ? QStringLiteral("x") : QString()).arg(c.length())
+        lines += QStringLiteral("%1 %2%3 %4%5")
+                     .arg(QString::fromStdString(c.name()))
+                     .arg(c.canid())
+                     .arg(c.extendedid() ? QStringLiteral("x") : QString())
+                     .arg(c.length())
                      .arg(c.hasmultiplexor() ? QStringLiteral(" mux") : QString());
         for (const api::SignalConfig &s : c.signalconfigs())
             lines += QStringLiteral("  ") + summary(s);

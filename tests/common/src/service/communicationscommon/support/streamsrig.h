@@ -41,12 +41,16 @@ public slots:
     {
         lines.append(QStringLiteral("note %1 %2").arg(type, message));
     }
-    void serial(const QByteArray &data) { lines.append(QStringLiteral("serial %1").arg(QString::fromLatin1(data.toHex()))); }
+    void serial(const QByteArray &data)
+    {
+        lines.append(QStringLiteral("serial %1").arg(QString::fromLatin1(data.toHex())));
+    }
 };
 
 struct StreamsRig
 {
-    explicit StreamsRig(const std::string &target, std::chrono::milliseconds eventWait = std::chrono::milliseconds(3000))
+    explicit StreamsRig(const std::string &target,
+                        std::chrono::milliseconds eventWait = std::chrono::milliseconds(3000))
     {
         connection.dataStreams = new DataStreams(QString::fromStdString(target));
         connection.dataStreamThread = new QThread;
