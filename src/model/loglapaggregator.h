@@ -9,6 +9,7 @@
 #include "tracklibrary.h"
 #include "xaxismode.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -235,7 +236,9 @@ signals:
 
 private:
     LogDataModel *createModel();
+    // Every model's open and overlay-save failures leave as the aggregator's own.
     void connectForwardedFailures(LogDataModel *model);
+    void connectOwnPropertyHandlers();
     // Disconnects the model, emits its closeLogFile and deletes it (later when inside one of its
     // own emissions).
     void disposeOfModel(LogDataModel *model);
@@ -272,6 +275,7 @@ private:
 
     // The milestones last emitted with raceMilestonesChanged.
     QList<RaceMilestoneInformation> m_raceMilestones;
-    // The model whose signal is being handled, so that disposing of it waits for deleteLater.
-    LogDataModel *m_emittingModel = nullptr;
+    // How deep each model is in its own emissions: a model is never deleted inside one of them.
+    class EmissionScope;
+    QHash<const QObject *, int> m_emissionDepth;
 };
