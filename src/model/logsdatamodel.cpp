@@ -207,16 +207,11 @@ void LogsDataModel::forEachOpenLog(const LogOperation &operation, bool inTransac
         endSignalAggregationTransaction();
 }
 
+// The end takes the pending maps out as it flushes them, so they are empty afterwards but for
+// what the flushes themselves made the logs report, which the new transaction keeps.
 void LogsDataModel::beginSignalAggregationTransaction()
 {
     endSignalAggregationTransaction();
-    m_pendingPreviews.clear();
-    m_pendingCursorMeasurements.clear();
-    m_pendingCoordinateSystems.clear();
-    m_pendingCarPathTemporalCoordinates.clear();
-    m_pendingCarPathSpatialCoordinates.clear();
-    m_pendingCarPathTemporalCoordinateSystems.clear();
-    m_pendingLogLoaded.clear();
 }
 
 void LogsDataModel::endSignalAggregationTransaction()
