@@ -11,6 +11,7 @@
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
 #include "plotpresenter.h"
@@ -36,6 +37,7 @@ void registerStartupTypes()
     registerEventPointTypes();
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
+    LogsDataModel::registerTypes();
     registerPlotChannelSettingsTypes();
     registerPlotDrawingTypes();
     LogsDataPresenter::registerTypes();

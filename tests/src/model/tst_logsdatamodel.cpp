@@ -162,6 +162,7 @@ private slots:
     void setters_data();
     void setters();
     void selectedSectionNamesTheSelectedLog();
+    void registryReportsArePassedOn();
 
     void openingTheFirstLog_data();
     void openingTheFirstLog();
@@ -301,6 +302,26 @@ void TestLogsDataModel::selectedSectionNamesTheSelectedLog()
     // No selected lap carries marker 2: no log is the selected one.
     QVERIFY(f.model->set_selectedSection(2));
     QVERIFY(f.registry.selectedLogLoggedIds().isEmpty());
+}
+
+void TestLogsDataModel::registryReportsArePassedOn()
+{
+    Fixture f;
+    f.model->openFile(f.sessionLog());
+    QSignalSpy units(f.model.get(), &LogsDataModel::unitsChanged);
+    QSignalSpy previews(f.model.get(), &LogsDataModel::previewsUpdated);
+    QSignalSpy measurements(f.model.get(), &LogsDataModel::cursorMeasurementsUpdate);
+    QVERIFY(f.registry.set_units({QStringLiteral("bar"), QStringLiteral("kPa")}));
+    QCOMPARE(units.size(), 1);
+    QCOMPARE(units.last().at(0).toStringList(), (QStringList{QStringLiteral("bar"), QStringLiteral("kPa")}));
+
+    // A log's channels refreshed from its file: every log republishes in one transaction, then
+    // the units go out again.
+    emit f.registry.channelsRefreshedFromFile();
+    QCOMPARE(previews.size(), 1);
+    QCOMPARE(measurements.size(), 1);
+    QCOMPARE(units.size(), 2);
+    QCOMPARE(units.last().at(0).toStringList(), f.registry.units());
 }
 
 // ---- opening and closing ------------------------------------------------------------------------
