@@ -103,6 +103,17 @@ LogLapAggregator::~LogLapAggregator()
         disconnect(model, nullptr, this, nullptr);
 }
 
+template<typename F>
+void LogLapAggregator::forEachModel(F &&call)
+{
+    QList<std::pair<int, QPointer<LogDataModel>>> models;
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it)
+        models.append({it.key(), it.value()});
+    for (const auto &[key, model] : std::as_const(models))
+        if (model && m_models.value(key, nullptr) == model)
+            call(model.data());
+}
+
 LogDataModel *LogLapAggregator::createModel()
 {
     return new LogDataModel(this, m_channelRegistry, m_mathsEvaluator);
@@ -123,30 +134,25 @@ void LogLapAggregator::connectForwardedFailures(LogDataModel *model)
 void LogLapAggregator::connectOwnPropertyHandlers()
 {
     connect(this, &LogLapAggregator::normalFidelityIdsChanged, this, [this](const QList<KavoriId> &ids) {
-        for (LogDataModel *model : std::as_const(m_models))
-            model->set_normalFidelityIds(ids);
+        forEachModel([&](LogDataModel *model) { model->set_normalFidelityIds(ids); });
         sendPreviews();
         refreshSectionIntervals();
     });
     connect(this, &LogLapAggregator::fullFidelityIdsChanged, this, [this](const QList<KavoriId> &ids) {
-        for (LogDataModel *model : std::as_const(m_models))
-            model->set_fullFidelityIds(ids);
+        forEachModel([&](LogDataModel *model) { model->set_fullFidelityIds(ids); });
         sendPreviews();
         refreshSectionIntervals();
     });
     connect(this, &LogLapAggregator::xAxisModeChanged, this, [this](XAxis::XAxisMode mode) {
-        for (LogDataModel *model : std::as_const(m_models))
-            model->set_xAxisMode(mode);
+        forEachModel([&](LogDataModel *model) { model->set_xAxisMode(mode); });
         runFullChain();
     });
     connect(this, &LogLapAggregator::dragEventTriggerChannelIdChanged, this, [this](KavoriId::Raw id) {
-        for (LogDataModel *model : std::as_const(m_models))
-            model->set_dragEventTriggerChannelId(id);
+        forEachModel([&](LogDataModel *model) { model->set_dragEventTriggerChannelId(id); });
         runFullChain();
     });
     connect(this, &LogLapAggregator::linePlotBarsQuantityChanged, this, [this](int quantity) {
-        for (LogDataModel *model : std::as_const(m_models))
-            model->set_linePlotBarsQuantity(quantity);
+        forEachModel([&](LogDataModel *model) { model->set_linePlotBarsQuantity(quantity); });
         refreshSectionIntervals();
         sendPreviews();
     });
@@ -306,10 +312,11 @@ void LogLapAggregator::addOrUpdateLapAndOffset(int i, double offsetX, bool refer
             timed("addOrUpdateLapAndOffset: switchXAxisMode took", [&] { wholeFile->switchXAxisMode(m_xAxisMode); });
             model = wholeFile;
         } else {
+            // Loading from its creation on: handing the settings over already yields bars.
+            m_loadingLaps.insert(i);
             model = setUpLapModel(i, nullptr);
             m_models.insert(i, model);
             model->setPendingLapOffset(i, offsetX);
-            m_loadingLaps.insert(i);
         }
 
         if (newReference) {
@@ -445,7 +452,7 @@ void LogLapAggregator::removeLap(int i)
     if (found == m_models.cend())
         return;
     LogDataModel *model = found.value();
-    LogDataModel *wholeFile = i == kWholeFile ? nullptr : m_models.value(kWholeFile, nullptr);
+    LogDataModel *wholeFile = m_models.value(kWholeFile, nullptr);
 
     if (model->borrowsLogFile() || (wholeFile && !wholeFile->borrowsLogFile())) {
         disposeOfModel(model);
@@ -576,11 +583,12 @@ void LogLapAggregator::sendPreviews()
     emit previewsUpdated(previews);
 }
 
-void LogLapAggregator::sendCursorMeasurements()
+ChannelIDToMultipleLapLogMultipleCursorYValues
+LogLapAggregator::gatherCursorMeasurements(const QMap<int, QList<CursorInformation>> &cursorsBySection)
 {
     ChannelIDToMultipleLapLogMultipleCursorYValues measurements;
-    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
-        const QList<CursorInformation> &cursors = it.value()->cursors();
+    for (auto it = cursorsBySection.cbegin(); it != cursorsBySection.cend(); ++it) {
+        const QList<CursorInformation> &cursors = it.value();
         const qsizetype n = cursors.size();
         for (qsizetype j = 0; j < n; ++j) {
             const ChannelIDToLogYValue &values = cursors.at(j).values;
@@ -592,6 +600,15 @@ void LogLapAggregator::sendCursorMeasurements()
             }
         }
     }
+    return measurements;
+}
+
+void LogLapAggregator::sendCursorMeasurements()
+{
+    QMap<int, QList<CursorInformation>> cursors;
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it)
+        cursors.insert(it.key(), it.value()->cursors());
+    const ChannelIDToMultipleLapLogMultipleCursorYValues measurements = gatherCursorMeasurements(cursors);
     if (LogDataModel *reference = referenceLapModel()) {
         emit cursorMeasurementsUpdate(reference->cursors(), measurements);
         reference->clearPositionsSwapped();
@@ -793,29 +810,25 @@ void LogLapAggregator::selectDataInterval(LogXValue startX, LogXValue endX, uint
 {
     m_dataIntervalStart = startX;
     m_dataIntervalEnd = endX;
-    for (LogDataModel *model : std::as_const(m_models))
-        model->selectDataInterval(startX, endX, barQty);
+    forEachModel([&](LogDataModel *model) { model->selectDataInterval(startX, endX, barQty); });
     refreshSectionIntervals();
 }
 
 void LogLapAggregator::swapCursorWithPrimary(int cursorIndex)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->swapCursorWithPrimary(cursorIndex);
+    forEachModel([&](LogDataModel *model) { model->swapCursorWithPrimary(cursorIndex); });
     sendCursorMeasurements();
 }
 
 void LogLapAggregator::setNewCursorPosition(int cursorIndex, LogXValue cursorPosition)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->setNewCursorPosition(cursorIndex, cursorPosition);
+    forEachModel([&](LogDataModel *model) { model->setNewCursorPosition(cursorIndex, cursorPosition); });
     sendCursorMeasurements();
 }
 
 void LogLapAggregator::initialiseXAxisMode(int xAxisMode)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->initialiseXAxisMode(xAxisMode);
+    forEachModel([&](LogDataModel *model) { model->initialiseXAxisMode(xAxisMode); });
     sendCoordinateSystem();
     sendCarPathCoordinates();
     sendCarPathTemporalCoordinates();
@@ -823,8 +836,7 @@ void LogLapAggregator::initialiseXAxisMode(int xAxisMode)
 
 void LogLapAggregator::switchXAxisMode(XAxis::XAxisMode xAxisMode)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->switchXAxisMode(xAxisMode);
+    forEachModel([&](LogDataModel *model) { model->switchXAxisMode(xAxisMode); });
     refreshSectionIntervals();
     sendPreviews();
     sendCursorMeasurements();
@@ -836,16 +848,14 @@ void LogLapAggregator::switchXAxisMode(XAxis::XAxisMode xAxisMode)
 
 void LogLapAggregator::switchSpeedChannel(KavoriId::Raw speedChannelId)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->switchSpeedChannel(speedChannelId);
+    forEachModel([&](LogDataModel *model) { model->switchSpeedChannel(speedChannelId); });
     runFullChain();
     sendTrackInformation();
 }
 
 void LogLapAggregator::switchDragEventTriggerChannel(KavoriId::Raw dragEventTriggerChannelId)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->switchDragEventTriggerChannel(dragEventTriggerChannelId);
+    forEachModel([&](LogDataModel *model) { model->switchDragEventTriggerChannel(dragEventTriggerChannelId); });
     sendCarPathCoordinates();
     sendCarPathTemporalCoordinates();
     sendTrackInformation();
@@ -853,8 +863,7 @@ void LogLapAggregator::switchDragEventTriggerChannel(KavoriId::Raw dragEventTrig
 
 void LogLapAggregator::pickFinalTrackMapFromTrackMapShortList(int shortListIndex)
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->pickFinalTrackMapFromTrackMapShortList(shortListIndex);
+    forEachModel([&](LogDataModel *model) { model->pickFinalTrackMapFromTrackMapShortList(shortListIndex); });
     sendCarPathCoordinates();
     sendCarPathTemporalCoordinates();
     sendTrackInformation();
@@ -862,8 +871,7 @@ void LogLapAggregator::pickFinalTrackMapFromTrackMapShortList(int shortListIndex
 
 void LogLapAggregator::channelsRefreshedFromFile()
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->channelsRefreshedFromFile();
+    forEachModel([&](LogDataModel *model) { model->channelsRefreshedFromFile(); });
     refreshSectionIntervals();
     sendPreviews();
     sendCursorMeasurements();
@@ -871,16 +879,14 @@ void LogLapAggregator::channelsRefreshedFromFile()
 
 void LogLapAggregator::recomputeAfterUnitPreferencesChanged()
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->recomputeAfterUnitPreferencesChanged();
+    forEachModel([&](LogDataModel *model) { model->recomputeAfterUnitPreferencesChanged(); });
     sendPreviews();
     sendCursorMeasurements();
 }
 
 void LogLapAggregator::informMathChannelsRequireRecomputation()
 {
-    for (LogDataModel *model : std::as_const(m_models))
-        model->mathChannelsRequireRecomputation();
+    forEachModel([&](LogDataModel *model) { model->mathChannelsRequireRecomputation(); });
     refreshSectionIntervals();
     sendPreviews();
     sendCursorMeasurements();
@@ -898,12 +904,12 @@ void LogLapAggregator::updateReferenceDistanceToTime(const QList<DistanceTimePai
 {
     m_referenceDistanceToTime = referenceDistanceToTime;
     m_referenceVarianceResetIndicies = referenceVarianceResetIndicies;
-    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
-        const auto marker = m_selectedLapMarkers.constFind(LapIdentifier(m_filePath, it.key()));
+    forEachModel([this](LogDataModel *model) {
+        const auto marker = m_selectedLapMarkers.constFind(LapIdentifier(m_filePath, m_models.key(model)));
         if (marker != m_selectedLapMarkers.cend() && marker.value() != 0)
-            it.value()->setVarianceInputs(LogChannelRegistry::hardCodedChannelId(marker.value()),
-                                          m_referenceDistanceToTime, m_referenceVarianceResetIndicies);
-    }
+            model->setVarianceInputs(LogChannelRegistry::hardCodedChannelId(marker.value()), m_referenceDistanceToTime,
+                                     m_referenceVarianceResetIndicies);
+    });
     refreshSectionIntervals();
     sendPreviews();
 }
@@ -958,9 +964,10 @@ bool LogLapAggregator::setChannelOverlay(KavoriId channelId, double scale, doubl
     if (!m_referenceModel || !m_referenceModel->setChannelOverlay(channelId, scale, offset))
         return false;
     const LogFileOverlay overlay = *m_referenceModel->logOverlay();
-    for (LogDataModel *model : std::as_const(m_models))
+    forEachModel([&](LogDataModel *model) {
         if (model != m_referenceModel)
             model->adoptChannelOverlay(overlay);
+    });
     sendPreviews();
     sendCursorMeasurements();
     return true;

@@ -142,6 +142,11 @@ public:
     void sendTrackInformation();
     void sendLogLoaded();
 
+    // The cursor values of several sections: per channel and section, one value per cursor of
+    // that section, 0 where a cursor has no value for the channel.
+    static ChannelIDToMultipleLapLogMultipleCursorYValues
+    gatherCursorMeasurements(const QMap<int, QList<CursorInformation>> &cursorsBySection);
+
     // ---- busy and distance state of the lap models (Part 9.115) ----
     void updateBusy();
     void updateNoDistanceData();
@@ -235,6 +240,10 @@ signals:
     void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 
 private:
+    // Calls `call` on every model in key order; a model that a handler removed on the way (the
+    // open logs model may change the laps from inside a model's signal) is skipped.
+    template<typename F>
+    void forEachModel(F &&call);
     LogDataModel *createModel();
     // Every model's open and overlay-save failures leave as the aggregator's own.
     void connectForwardedFailures(LogDataModel *model);
