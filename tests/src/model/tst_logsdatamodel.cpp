@@ -888,8 +888,8 @@ void TestLogsDataModel::clampToTheLogs()
     f.model->selectDataIntervalThrottled();
     QCOMPARE(f.model->leftX().value(), start + clampedLeft);
     QCOMPARE(f.model->rightX().value(), start + clampedRight);
-    QVERIFY(!bars.isEmpty());
-    // Only bars of the clamped interval go out.
+    // One report of the one lap, of the clamped interval only.
+    QCOMPARE(bars.size(), 1);
     for (const QList<QVariant> &report : bars) {
         QCOMPARE(report.at(5).toDouble(), start + clampedLeft);
         QCOMPARE(report.at(6).toDouble(), start + clampedRight);
@@ -1020,6 +1020,17 @@ void TestLogsDataModel::busyIsRecomputed()
     emit f.log(path)->busyChanged(true);
     QVERIFY(!f.model->busy());
     QCOMPARE(busy.size(), 0);
+
+    // A lap that opens its own copy of the log is busy while it loads.
+    Fixture laps;
+    const QString lapsPath = laps.lapsLog();
+    laps.model->openFile(lapsPath);
+    QSignalSpy lapsBusy(laps.model.get(), &LogsDataModel::busyChanged);
+    laps.model->changeLapSelection(LapIdentifier(lapsPath, 2), 1);
+    QCOMPARE(lapsBusy.size(), 2);
+    QCOMPARE(lapsBusy.at(0).at(0).toBool(), true);
+    QCOMPARE(lapsBusy.at(1).at(0).toBool(), false);
+    QVERIFY(!laps.model->busy());
 }
 
 // ---- across threads -----------------------------------------------------------------------------
