@@ -32,8 +32,14 @@ LogsDataModel::LogsDataModel(QObject *parent, LogChannelRegistry *logChannelRegi
     connect(m_cursorThrottleTimer, &SingleShotTimer::timeout, this, &LogsDataModel::setNewCursorPositionThrottled);
 }
 
-// The aggregators still open are children and go with the QObject base; nothing is announced.
-LogsDataModel::~LogsDataModel() = default;
+// Nothing is saved or announced. The logs still open go first, each disconnected, so that what
+// an aggregator reports while it is destroyed never reaches a model half torn down.
+LogsDataModel::~LogsDataModel()
+{
+    const QMap<FileIdentifier, LogLapAggregator *> logs = std::exchange(m_openLogs, {});
+    for (LogLapAggregator *log : logs)
+        deleteAggregator(log);
+}
 
 void LogsDataModel::registerTypes()
 {
