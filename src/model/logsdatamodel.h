@@ -114,6 +114,11 @@ public:
                   const Clock &clock = Clock::steady(), const TimerFactory &makeTimer = &SingleShotTimer::create);
     ~LogsDataModel() override;
 
+    // The summaries as info messages, for debugging; no operation of the model writes them.
+    static void dumpSummaries(const QList<LogFileSummary> &summaries);
+    static void dumpSummary(const LogFileSummary &summary);
+    static void dumpSection(const LapSummary &section);
+
     // Every type that the model's signals and slots carry, under the names they spell; safe to
     // call repeatedly, needed before the first queued call or connection.
     static void registerTypes();

@@ -239,3 +239,29 @@ void LogsDataModel::updateOpenPathAndFilenames()
     m_openPathAndFilenames = paths;
     emit openPathAndFilenamesChanged(m_openPathAndFilenames);
 }
+
+void LogsDataModel::dumpSummaries(const QList<LogFileSummary> &summaries)
+{
+    qInfo() << "Summaries : ";
+    if (summaries.isEmpty())
+        qInfo() << "Empty";
+    for (const LogFileSummary &summary : summaries)
+        dumpSummary(summary);
+}
+
+void LogsDataModel::dumpSummary(const LogFileSummary &summary)
+{
+    qInfo() << "Log ID={" << summary.fileIdentifier.first << "," << summary.fileIdentifier.second
+            << "} pathAndFilename=" << summary.pathAndFileName;
+    if (summary.laps.isEmpty())
+        qInfo() << "     No Laps.";
+    for (const LapSummary &section : summary.laps)
+        dumpSection(section);
+}
+
+void LogsDataModel::dumpSection(const LapSummary &section)
+{
+    qInfo() << "     Lap ID={" << section.id.first << "," << section.id.second << "}"
+            << " name=" << section.name << " offsetX=" << section.offsetX << " isReference=" << section.reference
+            << " selectionIndex=" << section.overlayIndex;
+}

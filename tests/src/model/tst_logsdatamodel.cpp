@@ -172,6 +172,7 @@ private slots:
     void aFailedOpenBesideALog();
     void closingLogs();
     void closeAllEmptiesTheModel();
+    void summaryDumps();
 
     void transactions();
     void aReportDuringAFlushWaits();
@@ -544,6 +545,33 @@ void TestLogsDataModel::closeAllEmptiesTheModel()
     f.model->closeAll();
     QCOMPARE(order.names, (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "loadingOrClosingChanged",
                                           "previewsUpdated", "carPathCoordinatesChanged"}));
+}
+
+void TestLogsDataModel::summaryDumps()
+{
+    QTest::ignoreMessage(QtInfoMsg, "Summaries : ");
+    QTest::ignoreMessage(QtInfoMsg, "Empty");
+    LogsDataModel::dumpSummaries({});
+
+    LogFileSummary summary;
+    summary.fileIdentifier = FileIdentifier(QStringLiteral("/logs/a.klo"), -1);
+    summary.pathAndFileName = QStringLiteral("/logs/a.klo");
+    QTest::ignoreMessage(QtInfoMsg, "Log ID={ \"/logs/a.klo\" , -1 } pathAndFilename= \"/logs/a.klo\"");
+    QTest::ignoreMessage(QtInfoMsg, "     No Laps.");
+    LogsDataModel::dumpSummary(summary);
+
+    LapSummary lap;
+    lap.id = LapIdentifier(QStringLiteral("/logs/a.klo"), 1);
+    lap.name = QStringLiteral("Lap 1");
+    lap.offsetX = 0.5;
+    lap.reference = true;
+    lap.overlayIndex = 2;
+    summary.laps = {lap};
+    QTest::ignoreMessage(QtInfoMsg, "Summaries : ");
+    QTest::ignoreMessage(QtInfoMsg, "Log ID={ \"/logs/a.klo\" , -1 } pathAndFilename= \"/logs/a.klo\"");
+    QTest::ignoreMessage(QtInfoMsg, "     Lap ID={ \"/logs/a.klo\" , 1 }  name= \"Lap 1\"  offsetX= 0.5  isReference= true "
+                                    " selectionIndex= 2");
+    LogsDataModel::dumpSummaries({summary});
 }
 
 // ---- the signal aggregation transaction ----------------------------------------------------------
