@@ -332,6 +332,9 @@ void TestLogLapAggregator::removal_data()
                                      << QList<int>{1} << 0 << -1;
     QTest::newRow("the owner goes without a whole-file model: demoted")
         << QList<LapList>{{{0, 0.0}, {1, 0.0}}} << QList<int>{-1, 0, 1} << QList<int>{2} << QList<int>{} << 2 << 2;
+    // Ascending: lap 0's model is demoted first, and then the one of lap 2 goes beside it.
+    QTest::newRow("two leave in one update, in section order")
+        << QList<LapList>{{{1, 0.0}}} << QList<int>{-1, 1} << QList<int>{0, 2} << QList<int>{2} << 0 << 0;
     QTest::newRow("an owner goes beside a whole-file owner")
         << QList<LapList>{{{0, 0.0}, {1, 0.0}}, {{1, 0.0}}} << QList<int>{-1, 1} << QList<int>{2, 0} << QList<int>{0}
         << 2 << 2;
