@@ -590,6 +590,17 @@ void TestLogLapAggregator::busyAndDistanceStateCountLapsOnly()
     QCOMPARE(distance.size(), 1);
     QVERIFY(!f.aggregator->noDistanceData());
     QVERIFY(!f.aggregator->busy());
+
+    // Not even a busy whole-file model counts.
+    QList<bool> aggregatorBusyMeanwhile;
+    connect(f.model(-1), &LogDataModel::busyChanged, this, [&](bool modelBusy) {
+        if (!modelBusy)
+            return;
+        f.aggregator->updateBusy();
+        aggregatorBusyMeanwhile.append(f.aggregator->busy());
+    });
+    f.aggregator->openFile(f.model(-1), f.path);
+    QCOMPARE(aggregatorBusyMeanwhile, QList<bool>{false});
 }
 
 void TestLogLapAggregator::varianceReference()
