@@ -3,6 +3,7 @@
 // opening the log into the aggregator, with 20 normal-fidelity channels and a speed channel.
 // The log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour).
 
+#include "lapbeaconlog.h"
 #include "logchannelregistry.h"
 #include "logdatamodel.h"
 #include "loglapaggregator.h"
@@ -12,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -23,40 +22,10 @@
 
 namespace {
 
-constexpr KavoriId::Raw kLapBeacon = 0x21010A82;
-
 KavoriId generatedChannel(int i)
 {
     return KavoriId(KavoriId::Raw((1u << 24) | uint32_t(100 + i)));
 }
-
-struct GeneratedLog
-{
-    QTemporaryDir dir;
-    QString path;
-
-    GeneratedLog()
-    {
-        LogSynth::Spec spec;
-        spec.durationSeconds = qEnvironmentVariableIntValue("PELLARIS_BENCH_LOG_SECONDS");
-        if (spec.durationSeconds <= 0)
-            spec.durationSeconds = 3600;
-        LogSynth::Channel beacon;
-        beacon.id = KavoriId(kLapBeacon);
-        beacon.name = QStringLiteral("Lap Beacon");
-        beacon.periodMs = 90'000;
-        beacon.phaseMs = 45'000;
-        beacon.decimals = 0;
-        beacon.amplitude = 0;
-        beacon.offset = 1;
-        spec.extraChannels = {beacon};
-        const LogSynth::Generator generator(spec);
-        path = dir.filePath(QStringLiteral("synthetic.klo"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(LogSynth::framedLz4(generator)) < 0)
-            qFatal("cannot write %s", qPrintable(path));
-    }
-};
 
 double millisecondsOf(const std::function<void()> &work)
 {
@@ -67,7 +36,7 @@ double millisecondsOf(const std::function<void()> &work)
 
 void BM_AddClonedLapAgainstOpen(benchmark::State &state)
 {
-    static GeneratedLog log;
+    lapbeaconlog::GeneratedLog &log = lapbeaconlog::generatedLog();
     LogChannelRegistry registry;
     PellarisMathsEvaluator evaluator(nullptr, &registry);
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,5 +1,4 @@
 #include "analysisfixtures.h"
-#include "datafolders.h"
 #include "logchannelregistry.h"
 #include "logdatamodel.h"
 #include "logfile.h"
@@ -7,7 +6,6 @@
 #include "loglapaggregator.h"
 #include "pellarismathsevaluator.h"
 #include "racemilestonegenerator.h"
-#include "tracklibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,32 +40,6 @@ QList<LogSample> lapSamples()
                      [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
     return samples;
 }
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    g_messages.append(text);
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_previousHandler(type, context, text);
-}
-
-// Collects what the code under test writes through Qt's message handler while it lives.
-struct MessageCapture
-{
-    MessageCapture()
-    {
-        g_messages.clear();
-        g_previousHandler = qInstallMessageHandler(recordMessage);
-    }
-    ~MessageCapture() { qInstallMessageHandler(g_previousHandler); }
-    int count(const QString &part) const
-    {
-        return int(std::count_if(g_messages.cbegin(), g_messages.cend(),
-                                 [&part](const QString &m) { return m.contains(part); }));
-    }
-};
 
 const QString kOpenMessage = QStringLiteral("LogLapAggregator::openFile: openLogFile total took");
 
@@ -258,13 +230,7 @@ private:
 void TestLogLapAggregator::initTestCase()
 {
     // Every model reads the track files of the user's data folder: the test's own.
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-    setShippedDataFolder(m_home.filePath(QStringLiteral("program")));
-    registerTrackLibraryTypes();
-    registerAnalysisTypes();
-    registerLogBarTypes();
+    useOwnDataFolders(m_home);
 }
 
 // ---- opening and laps -------------------------------------------------------------------------
