@@ -111,8 +111,8 @@ struct NewModelWatch
     }
 };
 
-// The names of the aggregator's signals in the order it emits them; the per-lap relays of the
-// models' bars and events are left out, so that a row shows the aggregator's own sends.
+// The names of the aggregator's signals in the order it emits them; the relays of the models'
+// bars, events and progress are left out, so that a row shows the aggregator's own sends.
 struct EmissionRecorder
 {
     QStringList names;
@@ -132,8 +132,6 @@ struct EmissionRecorder
         RECORD(speedChannelIdChanged);
         RECORD(dragEventTriggerChannelIdChanged);
         RECORD(linePlotBarsQuantityChanged);
-        RECORD(fileOpenFractionChanged);
-        RECORD(aggsFractionChanged);
         RECORD(previewsUpdated);
         RECORD(cursorMeasurementsUpdate);
         RECORD(coordinateSystemChanged);
@@ -255,6 +253,12 @@ void TestLogLapAggregator::firstLapTakesOverAndLaterLapsClone()
     QCOMPARE(f.aggregator->findChildren<LogDataModel *>().size(), 1);
     QVERIFY(watch.created.isEmpty());
     QCOMPARE(f.aggregator->lapIdentifiers(), QSet<LapIdentifier>{f.lap(1)});
+    // It still reports the progress of aggregating the file.
+    QSignalSpy aggregation(f.aggregator.get(), &LogLapAggregator::aggsFractionChanged);
+    QSignalSpy ownAggregation(wholeFile, &LogDataModel::aggsFractionChanged);
+    f.aggregator->set_normalFidelityIds({KavoriId(kFast), KavoriId(kSpeed)});
+    QVERIFY(!ownAggregation.isEmpty());
+    QCOMPARE(aggregation.size(), ownAggregation.size());
 
     // A later lap that is not the new reference clones the reference model and hears its
     // inaugural information twice.
