@@ -84,15 +84,8 @@ LogLapAggregator::LogLapAggregator(QObject *parent, const QString &pathAndFilena
     connectForwardedFailures(model);
     connectReferenceSummary();
     connectOwnPropertyHandlers();
-    // Only the first model reports the progress of reading the file.
-    connect(model, &LogDataModel::fileOpenFractionChanged, this, [this, model](float fraction) {
-        EmissionScope scope(this, model);
-        emit fileOpenFractionChanged(fraction);
-    });
-    connect(model, &LogDataModel::aggsFractionChanged, this, [this, model](float fraction) {
-        EmissionScope scope(this, model);
-        emit aggsFractionChanged(fraction);
-    });
+    m_firstModel = model;
+    connectProgressOfTheFirstModel();
 }
 
 LogLapAggregator::~LogLapAggregator()
@@ -128,6 +121,21 @@ void LogLapAggregator::connectForwardedFailures(LogDataModel *model)
     connect(model, &LogDataModel::overlaySaveFailed, this, [this, model](const QString &path, const QString &error) {
         EmissionScope scope(this, model);
         emit overlaySaveFailed(path, error);
+    });
+}
+
+void LogLapAggregator::connectProgressOfTheFirstModel()
+{
+    LogDataModel *model = m_firstModel;
+    if (!model)
+        return;
+    connect(model, &LogDataModel::fileOpenFractionChanged, this, [this, model](float fraction) {
+        EmissionScope scope(this, model);
+        emit fileOpenFractionChanged(fraction);
+    });
+    connect(model, &LogDataModel::aggsFractionChanged, this, [this, model](float fraction) {
+        EmissionScope scope(this, model);
+        emit aggsFractionChanged(fraction);
     });
 }
 
@@ -417,6 +425,8 @@ LogDataModel *LogLapAggregator::setUpLapModel(int i, LogDataModel *model)
                                      rightXBoundary, leftX, rightX, cursorPositions, fullFidelityUpdated);
             });
     connectForwardedFailures(model);
+    if (model == m_firstModel)
+        connectProgressOfTheFirstModel();
 
     model->set_normalFidelityIds(m_normalFidelityIds);
     model->set_fullFidelityIds(m_fullFidelityIds);
@@ -435,6 +445,8 @@ void LogLapAggregator::disposeOfModel(LogDataModel *model)
 {
     if (model == m_referenceModel)
         m_referenceModel = nullptr;
+    if (model == m_firstModel)
+        m_firstModel = nullptr;
     disconnect(model, nullptr, this, nullptr);
     // A borrowed log is released, an owned one closed; borrowers keep their share of it.
     emit model->closeLogFile();
@@ -470,8 +482,11 @@ void LogLapAggregator::removeLap(int i)
         model->clearNonLogFileDragEvents();
         m_referenceModel = model;
         // The demoted model is the reference: its summary, and a failure to save the overlay it
-        // now holds for the file, must still reach the aggregator.
+        // now holds for the file, must still reach the aggregator, and the first model goes on
+        // reporting its progress.
         connectForwardedFailures(model);
+        if (model == m_firstModel)
+            connectProgressOfTheFirstModel();
         connectReferenceSummary();
     }
 

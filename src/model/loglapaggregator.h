@@ -245,8 +245,10 @@ private:
     template<typename F>
     void forEachModel(F &&call);
     LogDataModel *createModel();
-    // Every model's open and overlay-save failures leave as the aggregator's own.
+    // Every model's open and overlay-save failures leave as the aggregator's own; the progress
+    // of reading the file and of aggregating it only the constructor's model's.
     void connectForwardedFailures(LogDataModel *model);
+    void connectProgressOfTheFirstModel();
     void connectOwnPropertyHandlers();
     // Disconnects the model, emits its closeLogFile and deletes it (later when inside one of its
     // own emissions).
@@ -284,6 +286,8 @@ private:
 
     // The milestones last emitted with raceMilestonesChanged.
     QList<RaceMilestoneInformation> m_raceMilestones;
+    // The model built by the constructor, while it lives.
+    LogDataModel *m_firstModel = nullptr;
     // How deep each model is in its own emissions: a model is never deleted inside one of them.
     class EmissionScope;
     QHash<const QObject *, int> m_emissionDepth;

@@ -1,5 +1,4 @@
 #include "analysisfixtures.h"
-#include "datafolders.h"
 #include "logchannelregistry.h"
 #include "logdatamodel.h"
 #include "logfile.h"
@@ -7,7 +6,6 @@
 #include "loglapaggregator.h"
 #include "pellarismathsevaluator.h"
 #include "racemilestonegenerator.h"
-#include "tracklibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,32 +40,6 @@ QList<LogSample> lapSamples()
                      [](const LogSample &a, const LogSample &b) { return a.time < b.time; });
     return samples;
 }
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    g_messages.append(text);
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_previousHandler(type, context, text);
-}
-
-// Collects what the code under test writes through Qt's message handler while it lives.
-struct MessageCapture
-{
-    MessageCapture()
-    {
-        g_messages.clear();
-        g_previousHandler = qInstallMessageHandler(recordMessage);
-    }
-    ~MessageCapture() { qInstallMessageHandler(g_previousHandler); }
-    int count(const QString &part) const
-    {
-        return int(std::count_if(g_messages.cbegin(), g_messages.cend(),
-                                 [&part](const QString &m) { return m.contains(part); }));
-    }
-};
 
 const QString kOpenMessage = QStringLiteral("LogLapAggregator::openFile: openLogFile total took");
 
@@ -139,8 +111,8 @@ struct NewModelWatch
     }
 };
 
-// The names of the aggregator's signals in the order it emits them; the per-lap relays of the
-// models' bars and events are left out, so that a row shows the aggregator's own sends.
+// The names of the aggregator's signals in the order it emits them; the relays of the models'
+// bars, events and progress are left out, so that a row shows the aggregator's own sends.
 struct EmissionRecorder
 {
     QStringList names;
@@ -160,8 +132,6 @@ struct EmissionRecorder
         RECORD(speedChannelIdChanged);
         RECORD(dragEventTriggerChannelIdChanged);
         RECORD(linePlotBarsQuantityChanged);
-        RECORD(fileOpenFractionChanged);
-        RECORD(aggsFractionChanged);
         RECORD(previewsUpdated);
         RECORD(cursorMeasurementsUpdate);
         RECORD(coordinateSystemChanged);
@@ -258,13 +228,7 @@ private:
 void TestLogLapAggregator::initTestCase()
 {
     // Every model reads the track files of the user's data folder: the test's own.
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-    setShippedDataFolder(m_home.filePath(QStringLiteral("program")));
-    registerTrackLibraryTypes();
-    registerAnalysisTypes();
-    registerLogBarTypes();
+    useOwnDataFolders(m_home);
 }
 
 // ---- opening and laps -------------------------------------------------------------------------
@@ -289,6 +253,12 @@ void TestLogLapAggregator::firstLapTakesOverAndLaterLapsClone()
     QCOMPARE(f.aggregator->findChildren<LogDataModel *>().size(), 1);
     QVERIFY(watch.created.isEmpty());
     QCOMPARE(f.aggregator->lapIdentifiers(), QSet<LapIdentifier>{f.lap(1)});
+    // It still reports the progress of aggregating the file.
+    QSignalSpy aggregation(f.aggregator.get(), &LogLapAggregator::aggsFractionChanged);
+    QSignalSpy ownAggregation(wholeFile, &LogDataModel::aggsFractionChanged);
+    f.aggregator->set_normalFidelityIds({KavoriId(kFast), KavoriId(kSpeed)});
+    QVERIFY(!ownAggregation.isEmpty());
+    QCOMPARE(aggregation.size(), ownAggregation.size());
 
     // A later lap that is not the new reference clones the reference model and hears its
     // inaugural information twice.
@@ -332,6 +302,9 @@ void TestLogLapAggregator::removal_data()
                                      << QList<int>{1} << 0 << -1;
     QTest::newRow("the owner goes without a whole-file model: demoted")
         << QList<LapList>{{{0, 0.0}, {1, 0.0}}} << QList<int>{-1, 0, 1} << QList<int>{2} << QList<int>{} << 2 << 2;
+    // Ascending: lap 0's model is demoted first, and then the one of lap 2 goes beside it.
+    QTest::newRow("two leave in one update, in section order")
+        << QList<LapList>{{{1, 0.0}}} << QList<int>{-1, 1} << QList<int>{0, 2} << QList<int>{2} << 0 << 0;
     QTest::newRow("an owner goes beside a whole-file owner")
         << QList<LapList>{{{0, 0.0}, {1, 0.0}}, {{1, 0.0}}} << QList<int>{-1, 1} << QList<int>{2, 0} << QList<int>{0}
         << 2 << 2;
@@ -587,6 +560,17 @@ void TestLogLapAggregator::busyAndDistanceStateCountLapsOnly()
     QCOMPARE(distance.size(), 1);
     QVERIFY(!f.aggregator->noDistanceData());
     QVERIFY(!f.aggregator->busy());
+
+    // Not even a busy whole-file model counts.
+    QList<bool> aggregatorBusyMeanwhile;
+    connect(f.model(-1), &LogDataModel::busyChanged, this, [&](bool modelBusy) {
+        if (!modelBusy)
+            return;
+        f.aggregator->updateBusy();
+        aggregatorBusyMeanwhile.append(f.aggregator->busy());
+    });
+    f.aggregator->openFile(f.model(-1), f.path);
+    QCOMPARE(aggregatorBusyMeanwhile, QList<bool>{false});
 }
 
 void TestLogLapAggregator::varianceReference()
