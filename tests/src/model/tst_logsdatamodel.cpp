@@ -1,5 +1,4 @@
 #include "analysisfixtures.h"
-#include "datafolders.h"
 #include "logchannelregistry.h"
 #include "loglapaggregator.h"
 #include "logsdatamodel.h"
@@ -200,12 +199,8 @@ private slots:
 
 void TestLogsDataModel::initTestCase()
 {
-    // The logs' models read the track files of the user's data folder: the test's own.
     static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    setShippedDataFolder(home.filePath(QStringLiteral("program")));
+    useOwnDataFolders(home);
     installTestLogReaders();
     LogsDataModel::registerTypes();
 }
