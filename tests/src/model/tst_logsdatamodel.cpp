@@ -988,8 +988,17 @@ void TestLogsDataModel::previewsMerge()
     f.model->swapCursorWithPrimary(0);
     QVERIFY(!f.model->previews().value(KavoriId(kFast)).contains(LapIdentifier(a, 2)));
     QVERIFY(f.model->previews().value(KavoriId(kFast)).contains(LapIdentifier(b, 1)));
-    f.model->set_fullFidelityIds({KavoriId(kSlow)});
+    // A channel no longer shown leaves the previews of every log, reporting or not.
+    f.model->set_normalFidelityIds({KavoriId(kFast), KavoriId(kSlow)});
+    f.log(a)->sendPreviews();
+    f.log(b)->sendPreviews();
+    f.model->swapCursorWithPrimary(0);
+    QVERIFY(f.model->previews().value(KavoriId(kSlow)).contains(LapIdentifier(b, 1)));
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.log(a)->sendPreviews();
+    f.model->swapCursorWithPrimary(0);
     QVERIFY(!f.model->previews().contains(KavoriId(kSlow)));
+    QVERIFY(f.model->previews().value(KavoriId(kFast)).contains(LapIdentifier(b, 1)));
 
     // Removing a whole log takes its laps out of the previews at once.
     f.model->changeLapVisibility(LapIdentifier(a, 2), true);
