@@ -7,8 +7,7 @@
 #include <QMetaType>
 
 LogsDataModel::LogsDataModel(QObject *parent, LogChannelRegistry *logChannelRegistry,
-                             PellarisMathsEvaluator *mathsEvaluator, const Clock &clock,
-                             const TimerFactory &makeTimer)
+                             PellarisMathsEvaluator *mathsEvaluator, const Clock &clock, const TimerFactory &makeTimer)
     : QObject(parent), m_clock(clock), m_logChannelRegistry(logChannelRegistry), m_mathsEvaluator(mathsEvaluator)
 {
     const MonotonicDouble::Stamp constructed = now();

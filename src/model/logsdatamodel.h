@@ -312,8 +312,8 @@ private:
     void flushCoordinateSystems(const QMap<FileIdentifier, CoordinateSystemReport> &pending);
     void flushCarPathCoordinates(const QMap<FileIdentifier, LapIndexToCarPathTemporalCoordinates> &temporal,
                                  const QMap<FileIdentifier, LapIndexToCarPathSpatialCoordinates> &spatial);
-    void flushCarPathTemporalCoordinateSystems(
-        const QMap<FileIdentifier, LapIndexToCarPathTemporalCoordinates> &pending);
+    void
+    flushCarPathTemporalCoordinateSystems(const QMap<FileIdentifier, LapIndexToCarPathTemporalCoordinates> &pending);
     void flushLogLoaded(const QMap<FileIdentifier, LogLoadedReport> &pending);
 
     // ---- opening and closing (logsdatamodel_files.cpp) ----

@@ -98,8 +98,9 @@ void LogsDataModel::createAndConnectLog(const QString &pathAndFilename)
     // The log reported its load while its file opened, before its relays existed; the presenter
     // takes the loaded logs' extent, the visible interval and the cursors from logLoaded, so the
     // open ends with one.
-    m_pendingLogLoaded.insert(id, {aggregator->lapsLeftXBoundary(), aggregator->lapsRightXBoundary(),
-                                   aggregator->referenceStartTime(), aggregator->referenceEndTime()});
+    m_pendingLogLoaded.insert(id,
+                              {aggregator->lapsLeftXBoundary(), aggregator->lapsRightXBoundary(),
+                               aggregator->referenceStartTime(), aggregator->referenceEndTime()});
     endSignalAggregationTransaction();
     qDebug() << "createAndConnectLog: signal aggregation transaction took" << clock.elapsed() << "ms";
 

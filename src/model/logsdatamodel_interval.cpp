@@ -32,8 +32,8 @@ void LogsDataModel::selectDataIntervalByDelta(LogXValue deltaX, uint barQty)
 
 void LogsDataModel::selectDataIntervalThrottled()
 {
-    forEachOpenLog(
-        [this](LogLapAggregator *log) { log->selectDataInterval(m_pendingStartX, m_pendingEndX, m_barQty); }, true);
+    forEachOpenLog([this](LogLapAggregator *log) { log->selectDataInterval(m_pendingStartX, m_pendingEndX, m_barQty); },
+                   true);
 }
 
 void LogsDataModel::setNewCursorPosition(int cursorIndex, LogXValue cursorPosition)

@@ -52,8 +52,9 @@ void LogsDataModel::connectRelays(const FileIdentifier &id, LogLapAggregator *ag
             [this, id](LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,
                        LogXValue visibleRightX, const QList<LogXValue> &cursorPositions, double xAxisScaleFactor,
                        const QString &xAxisTitle, XAxis::XAxisMode xAxisMode, LogXValue XOffset) {
-                relayCoordinateSystem(id, {leftXBoundary, rightXBoundary, visibleLeftX, visibleRightX, cursorPositions,
-                                           xAxisScaleFactor, xAxisTitle, xAxisMode, XOffset});
+                relayCoordinateSystem(id,
+                                      {leftXBoundary, rightXBoundary, visibleLeftX, visibleRightX, cursorPositions,
+                                       xAxisScaleFactor, xAxisTitle, xAxisMode, XOffset});
             });
     connect(aggregator, &LogLapAggregator::carPathCoordinatesChanged, this,
             [this, id](const LapIndexToCarPathTemporalCoordinates &temporal,
@@ -298,9 +299,8 @@ void LogsDataModel::flushCoordinateSystems(const QMap<FileIdentifier, Coordinate
     selectVisibleIntervalInEveryLog(false);
 }
 
-void LogsDataModel::flushCarPathCoordinates(
-    const QMap<FileIdentifier, LapIndexToCarPathTemporalCoordinates> &temporal,
-    const QMap<FileIdentifier, LapIndexToCarPathSpatialCoordinates> &spatial)
+void LogsDataModel::flushCarPathCoordinates(const QMap<FileIdentifier, LapIndexToCarPathTemporalCoordinates> &temporal,
+                                            const QMap<FileIdentifier, LapIndexToCarPathSpatialCoordinates> &spatial)
 {
     if (temporal.isEmpty() && spatial.isEmpty())
         return;

@@ -220,8 +220,7 @@ void TestLogsDataModel::construction()
     QVERIFY(std::isnan(m.pendingStartX()) && std::isnan(m.pendingEndX()));
     QVERIFY(std::isnan(m.leftX().value()) && std::isnan(m.rightX().value()));
     // Stamped from the injected clock.
-    const qint64 stamp =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(f.clock.now().time_since_epoch()).count();
+    const qint64 stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(f.clock.now().time_since_epoch()).count();
     QCOMPARE(m.leftX().stamp(), stamp);
     QCOMPARE(m.rightX().stamp(), stamp);
     QCOMPARE(m.xAxisScaleFactor(), 1.0);
@@ -268,11 +267,12 @@ void TestLogsDataModel::setters()
     const QByteArray property = setter.mid(4);
     SignalOrder order(f.model.get());
 
-    const QMetaProperty meta =
-        f.model->metaObject()->property(f.model->metaObject()->indexOfProperty(property.constData()));
+    const QMetaProperty meta = f.model->metaObject()->property(
+        f.model->metaObject()->indexOfProperty(property.constData()));
     bool result = !changes;
     QVERIFY(QMetaObject::invokeMethod(f.model.get(), setter.constData(), Qt::DirectConnection,
-                                      Q_RETURN_ARG(bool, result), QGenericArgument(meta.typeName(), value.constData())));
+                                      Q_RETURN_ARG(bool, result),
+                                      QGenericArgument(meta.typeName(), value.constData())));
     QCOMPARE(result, changes);
     QCOMPARE(order.count(property + "Changed"), changes ? 1 : 0);
     if (changes)
@@ -538,8 +538,9 @@ void TestLogsDataModel::closeAllEmptiesTheModel()
     // With nothing open: the same, without logOpenChanged.
     order.clear();
     f.model->closeAll();
-    QCOMPARE(order.names, (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "loadingOrClosingChanged",
-                                          "previewsUpdated", "carPathCoordinatesChanged"}));
+    QCOMPARE(order.names,
+             (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "loadingOrClosingChanged",
+                             "previewsUpdated", "carPathCoordinatesChanged"}));
 }
 
 void TestLogsDataModel::summaryDumps()
@@ -564,8 +565,9 @@ void TestLogsDataModel::summaryDumps()
     summary.laps = {lap};
     QTest::ignoreMessage(QtInfoMsg, "Summaries : ");
     QTest::ignoreMessage(QtInfoMsg, "Log ID={ \"/logs/a.klo\" , -1 } pathAndFilename= \"/logs/a.klo\"");
-    QTest::ignoreMessage(QtInfoMsg, "     Lap ID={ \"/logs/a.klo\" , 1 }  name= \"Lap 1\"  offsetX= 0.5  isReference= true "
-                                    " selectionIndex= 2");
+    QTest::ignoreMessage(QtInfoMsg,
+                         "     Lap ID={ \"/logs/a.klo\" , 1 }  name= \"Lap 1\"  offsetX= 0.5  isReference= true "
+                         " selectionIndex= 2");
     LogsDataModel::dumpSummaries({summary});
 }
 
@@ -599,9 +601,8 @@ void TestLogsDataModel::transactions()
     // The flushes run in their order, each once.
     order.clear();
     f.model->set_dragEventTriggerChannelId(kSlow);
-    const QByteArrayList merged{"previewsUpdated",           "cursorMeasurementsUpdate",
-                                "coordinateSystemChanged",   "carPathCoordinatesChanged",
-                                "carPathTemporalCoordinateSystemChanged"};
+    const QByteArrayList merged{"previewsUpdated", "cursorMeasurementsUpdate", "coordinateSystemChanged",
+                                "carPathCoordinatesChanged", "carPathTemporalCoordinateSystemChanged"};
     int previous = -1;
     for (const QByteArray &name : merged) {
         QCOMPARE(order.count(name), 1);
@@ -1128,7 +1129,8 @@ void TestLogsDataModel::queuedCallsAcrossTheWorkerThread()
     // The worker is told to stop while calls wait for it: none blocks, and the calls that never
     // ran go with the model.
     QSemaphore gate;
-    QMetaObject::invokeMethod(model, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        model, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
     call("closeAll");
     call("openFile", Q_ARG(QString, a));
     call("selectDataInterval", Q_ARG(LogXValue, 0), Q_ARG(LogXValue, 1e6), Q_ARG(uint, 1000u));

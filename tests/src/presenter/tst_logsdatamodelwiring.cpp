@@ -34,13 +34,27 @@ void collectFaults(QtMsgType type, const QMessageLogContext &context, const QStr
 // The slots of the model's operations that are built here; a refusal naming one is a fault.
 const QStringList &builtSlots()
 {
-    static const QStringList names{
-        "set_normalFidelityIds", "set_fullFidelityIds", "set_xAxisMode", "set_dragEventTriggerChannelId",
-        "set_linePlotBarsQuantity", "set_selectedSection", "openFile", "closeFile", "closeAll",
-        "changeLapSelection", "changeLapReference", "changeLapOffset", "changeLapOffsetByDelta",
-        "changeLapOffsetByDeltaAndScroll", "changeLapVisibility", "selectDataInterval", "selectDataIntervalByDelta",
-        "selectDataIntervalThrottled", "swapCursorWithPrimary", "setNewCursorPosition",
-        "setNewCursorPositionThrottled"};
+    static const QStringList names{"set_normalFidelityIds",
+                                   "set_fullFidelityIds",
+                                   "set_xAxisMode",
+                                   "set_dragEventTriggerChannelId",
+                                   "set_linePlotBarsQuantity",
+                                   "set_selectedSection",
+                                   "openFile",
+                                   "closeFile",
+                                   "closeAll",
+                                   "changeLapSelection",
+                                   "changeLapReference",
+                                   "changeLapOffset",
+                                   "changeLapOffsetByDelta",
+                                   "changeLapOffsetByDeltaAndScroll",
+                                   "changeLapVisibility",
+                                   "selectDataInterval",
+                                   "selectDataIntervalByDelta",
+                                   "selectDataIntervalThrottled",
+                                   "swapCursorWithPrimary",
+                                   "setNewCursorPosition",
+                                   "setNewCursorPositionThrottled"};
     return names;
 }
 
