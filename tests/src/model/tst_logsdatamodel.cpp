@@ -340,6 +340,7 @@ void TestLogsDataModel::openingTheFirstLog()
     QSignalSpy progress(f.model.get(), &LogsDataModel::loadingProgressChanged);
     QSignalSpy summaries(f.model.get(), &LogsDataModel::fileSummariesChanged);
     QSignalSpy paths(f.model.get(), &LogsDataModel::openPathAndFilenamesChanged);
+    QSignalSpy loaded(f.model.get(), &LogsDataModel::logLoaded);
     f.model->openFile(path);
 
     const QList<float> values = floatsOf(progress);
@@ -367,7 +368,13 @@ void TestLogsDataModel::openingTheFirstLog()
     QVERIFY(f.model->logOpen());
     QCOMPARE(order.count("logOpenChanged"), 1);
     QVERIFY(!f.model->loadingOrClosing());
-    QCOMPARE(order.count("logLoaded"), 1);
+    // One load report: the new log's extent, the visible interval and its reference lap's times.
+    QCOMPARE(loaded.size(), 1);
+    const LogLapAggregator *log = f.log(path);
+    QCOMPARE(loaded.first().at(0).toDouble(), log->lapsLeftXBoundary());
+    QCOMPARE(loaded.first().at(1).toDouble(), log->lapsRightXBoundary());
+    QCOMPARE(loaded.first().at(5).toDouble(), log->referenceStartTime());
+    QCOMPARE(loaded.first().at(6).toDouble(), log->referenceEndTime());
     QCOMPARE(order.names.last(), QByteArray("selectedSectionChanged"));
     QCOMPARE(order.count("selectedSectionChanged"), 1);
     // The first reference puts the pending cursor in the middle of the visible interval.
