@@ -1,5 +1,7 @@
 #include "savedfile.h"
 
+#include "savefilecommit.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
@@ -12,14 +14,7 @@ bool saveFileWhole(const QString &path, const QByteArray &bytes)
         qWarning() << "Failed to open for writing:" << path << file.errorString();
         return false;
     }
-    // QSaveFile alone lets a short write through: a buffered write that fails on flush, or an
-    // unbuffered one cut short (a full disk, a file-size limit), still commits the truncated file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        qWarning() << "Failed to write:" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
+    if (file.write(bytes) != bytes.size() || !commitSaveFile(file)) {
         qWarning() << "Failed to write:" << path << file.errorString();
         return false;
     }
