@@ -409,6 +409,18 @@ void TestLogsViews::logExplorer()
     QCOMPARE(allNamed(view, QStringLiteral("logName")).at(1)->property("text").toString(),
              QStringLiteral("2026-06-14 Practice.klo"));
     QCOMPARE(allNamed(view, QStringLiteral("lapTime")).at(1)->property("text").toString(), QStringLiteral("01:31.873"));
+    auto framed = [&] {
+        QList<int> laps;
+        const QList<QObject *> frames = allNamed(view, QStringLiteral("lapSectionFrame"));
+        for (int i = 0; i < frames.size(); ++i) {
+            if (frames.at(i)->property("visible").toBool())
+                laps << i;
+        }
+        return laps;
+    };
+    QCOMPARE(framed(), QList<int>{0});
+    m_presenter->set_selectedSection(1);
+    QCOMPARE(framed(), QList<int>{3});
     syncCalls();
     m_worker->model()->clearCalls();
 

@@ -13,6 +13,8 @@ Item {
 
     property var presenter: typeof logsSummaryPresenter !== "undefined" ? logsSummaryPresenter : null
     readonly property var logs: presenter ? presenter.logsListModel : null
+    // The selected section, to frame its lap; none without the log data presenter.
+    property var dataPresenter: typeof logsDataPresenter !== "undefined" ? logsDataPresenter : null
     // One nudge of a lap's offset, in the units of the laps' offsets.
     property real offsetStep: 0.1
 
@@ -114,71 +116,85 @@ Item {
 
                     width: logRow.width
 
-                    Row {
-                        x: 8
+                    Item {
+                        width: lapRow.width
                         height: 28
-                        spacing: 4
-                        KaFontIconButton {
-                            objectName: "lapVisible"
-                            width: 24
-                            height: 24
-                            anchors.verticalCenter: parent.verticalCenter
-                            noIconPadding: true
-                            backgroundColorOverride: "transparent"
-                            codePoint: lapRow.lapVisible ? FontIcons.visibility : FontIcons.visibility_off
-                            onConfirmed: lapRow.write("lapVisible", !lapRow.lapVisible)
+                        // The lap that the plots' selected section shows.
+                        Rectangle {
+                            objectName: "lapSectionFrame"
+                            anchors.fill: parent
+                            color: "transparent"
+                            radius: 3
+                            border.color: Style.colorPrimary
+                            visible: lapRow.section >= 0 && root.dataPresenter !== null
+                                && root.dataPresenter.selectedSection === lapRow.section
                         }
-                        KaText {
-                            width: 80
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: lapRow.name
-                            font.bold: lapRow.best
-                            color: lapRow.best ? Style.colorPrimary : Style.colorForeground
-                            elide: Text.ElideRight
-                        }
-                        KaText {
-                            objectName: "lapTime"
-                            width: 72
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: lapRow.time
-                        }
-                        KaCheckBox {
-                            objectName: "lapReference"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Ref")
-                            checked: lapRow.reference
-                            enabled: !lapRow.reference
-                            onToggled: {
-                                lapRow.write("reference", true)
-                                checked = Qt.binding(() => lapRow.reference)
-                            }
-                        }
-                        Repeater {
-                            model: 2
-                            delegate: KaCheckBox {
-                                required property int index
-                                readonly property int marker: index + 1
-                                objectName: "lapComparison" + marker
+                        Row {
+                            x: 8
+                            height: 28
+                            spacing: 4
+                            KaFontIconButton {
+                                objectName: "lapVisible"
+                                width: 24
+                                height: 24
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: String(marker)
+                                noIconPadding: true
+                                backgroundColorOverride: "transparent"
+                                codePoint: lapRow.lapVisible ? FontIcons.visibility : FontIcons.visibility_off
+                                onConfirmed: lapRow.write("lapVisible", !lapRow.lapVisible)
+                            }
+                            KaText {
+                                width: 80
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: lapRow.name
+                                font.bold: lapRow.best
+                                color: lapRow.best ? Style.colorPrimary : Style.colorForeground
+                                elide: Text.ElideRight
+                            }
+                            KaText {
+                                objectName: "lapTime"
+                                width: 72
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: lapRow.time
+                            }
+                            KaCheckBox {
+                                objectName: "lapReference"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: qsTr("Ref")
+                                checked: lapRow.reference
                                 enabled: !lapRow.reference
-                                checked: lapRow.overlayIndex === marker
                                 onToggled: {
-                                    lapRow.write("overlayIndex", checked ? marker : 0)
-                                    checked = Qt.binding(() => lapRow.overlayIndex === marker)
+                                    lapRow.write("reference", true)
+                                    checked = Qt.binding(() => lapRow.reference)
                                 }
                             }
-                        }
-                        KaFontIconButton {
-                            objectName: "lapOffsetToggle"
-                            width: 24
-                            height: 24
-                            anchors.verticalCenter: parent.verticalCenter
-                            noIconPadding: true
-                            backgroundColorOverride: "transparent"
-                            codePoint: FontIcons.edit
-                            foregroundColorOverride: lapRow.expanded ? Style.colorPrimary : Style.colorForeground
-                            onConfirmed: lapRow.write("expanded", !lapRow.expanded)
+                            Repeater {
+                                model: 2
+                                delegate: KaCheckBox {
+                                    required property int index
+                                    readonly property int marker: index + 1
+                                    objectName: "lapComparison" + marker
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: String(marker)
+                                    enabled: !lapRow.reference
+                                    checked: lapRow.overlayIndex === marker
+                                    onToggled: {
+                                        lapRow.write("overlayIndex", checked ? marker : 0)
+                                        checked = Qt.binding(() => lapRow.overlayIndex === marker)
+                                    }
+                                }
+                            }
+                            KaFontIconButton {
+                                objectName: "lapOffsetToggle"
+                                width: 24
+                                height: 24
+                                anchors.verticalCenter: parent.verticalCenter
+                                noIconPadding: true
+                                backgroundColorOverride: "transparent"
+                                codePoint: FontIcons.edit
+                                foregroundColorOverride: lapRow.expanded ? Style.colorPrimary : Style.colorForeground
+                                onConfirmed: lapRow.write("expanded", !lapRow.expanded)
+                            }
                         }
                     }
 
