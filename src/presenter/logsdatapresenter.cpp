@@ -264,6 +264,15 @@ qint64 LogsDataPresenter::nowMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.now().time_since_epoch()).count();
 }
 
+bool LogsDataPresenter::claimThrottledSend(qint64 &lastSendMs, qint64 intervalMs) const
+{
+    const qint64 now = nowMs();
+    if (lastSendMs > 0 && now - lastSendMs < intervalMs)
+        return false;
+    lastSendMs = now;
+    return true;
+}
+
 bool LogsDataPresenter::callModel(const char *slot, QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
                                   QGenericArgument a3, QGenericArgument a4)
 {
@@ -1082,13 +1091,8 @@ void LogsDataPresenter::requestCursorMove(int cursorIndex, LogXValue x)
 
 void LogsDataPresenter::pushPendingCursorIfDue()
 {
-    if (!m_cursorPending)
-        return;
-    const qint64 now = nowMs();
-    if (m_lastCursorPushMs > 0 && now - m_lastCursorPushMs < 50)
-        return;
-    m_lastCursorPushMs = now;
-    pushPendingCursor();
+    if (m_cursorPending && claimThrottledSend(m_lastCursorPushMs, 50))
+        pushPendingCursor();
 }
 
 void LogsDataPresenter::pushPendingCursor()
@@ -1386,12 +1390,9 @@ void LogsDataPresenter::requestVisibleWindow(LogXValue leftX, LogXValue rightX)
 
 void LogsDataPresenter::navigationGesturePush()
 {
-    if (!m_navigationGestureTimer->isActive() || !m_navigationPending)
+    if (!m_navigationGestureTimer->isActive() || !m_navigationPending
+        || !claimThrottledSend(m_lastNavigationPushMs, 300))
         return;
-    const qint64 now = nowMs();
-    if (m_lastNavigationPushMs > 0 && now - m_lastNavigationPushMs < 300)
-        return;
-    m_lastNavigationPushMs = now;
     sendDataRequest();
     m_navigationPending = false;
     m_navigationFlushTimer->start();

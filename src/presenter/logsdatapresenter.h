@@ -611,6 +611,8 @@ private:
     QList<KavoriId::Raw> channelModsIds() const;
     std::unique_ptr<SingleShotTimer> makeTimer(std::chrono::milliseconds interval);
     qint64 nowMs() const;
+    // Whether a throttled send is due (none yet, or `intervalMs` since the last); stamps it when so.
+    bool claimThrottledSend(qint64 &lastSendMs, qint64 intervalMs) const;
 
     // Members in the order they are built; the models that point back at this presenter are
     // children and go after the members.
