@@ -90,3 +90,28 @@ inline QList<Leg> oval(double length)
 }
 
 } // namespace TrackFixtures
+
+#include "geometry.h"
+
+namespace TrackFixtures {
+
+constexpr double kOriginLatitude = 48.0;
+constexpr double kOriginLongitude = 11.0;
+
+// Geographic points (longitude, altitude, latitude) whose projection about the fixture origin
+// lands on the local points (x east, z south).
+inline TrackCoordinate toGeographic(const QVector3D &local, double altitude = 500)
+{
+    const GeographicPosition position = geographicFromLocal(kOriginLatitude, kOriginLongitude, local.x(), -local.z());
+    return {position.longitude, altitude + local.y(), position.latitude};
+}
+
+inline QList<TrackCoordinate> toGeographic(const QList<QVector3D> &local, double altitude = 500)
+{
+    QList<TrackCoordinate> points;
+    for (const QVector3D &point : local)
+        points.append(toGeographic(point, altitude));
+    return points;
+}
+
+} // namespace TrackFixtures
