@@ -35,19 +35,18 @@ TrackCoordinate toTrackCoordinate(const CarPathCoordinate &coordinate)
 } // namespace
 
 const TrackMap::Car TrackMap::kReferenceCar{
-    &TrackMap::m_carPositionReference,         &TrackMap::m_carHeadingReference,
-    &TrackMap::m_carReferenceValid,            &TrackMap::carPositionReferenceChanged,
-    &TrackMap::carHeadingReferenceChanged,     &TrackMap::carReferenceValidChanged};
+    &TrackMap::m_carPositionReference,      &TrackMap::m_carHeadingReference,      &TrackMap::m_carReferenceValid,
+    &TrackMap::carPositionReferenceChanged, &TrackMap::carHeadingReferenceChanged, &TrackMap::carReferenceValidChanged};
 const TrackMap::Car TrackMap::kCursor2Car{
     &TrackMap::m_carPositionCursor2Reference,     &TrackMap::m_carHeadingCursor2Reference,
     &TrackMap::m_carReferenceCursor2Valid,        &TrackMap::carPositionCursor2ReferenceChanged,
     &TrackMap::carHeadingCursor2ReferenceChanged, &TrackMap::carReferenceCursor2ValidChanged};
-const TrackMap::Car TrackMap::kMarker1Car{&TrackMap::m_carPositionMarker1,      &TrackMap::m_carHeadingMarker1,
-                                          &TrackMap::m_carMarker1Valid,         &TrackMap::carPositionMarker1Changed,
-                                          &TrackMap::carHeadingMarker1Changed,  &TrackMap::carMarker1ValidChanged};
-const TrackMap::Car TrackMap::kMarker2Car{&TrackMap::m_carPositionMarker2,      &TrackMap::m_carHeadingMarker2,
-                                          &TrackMap::m_carMarker2Valid,         &TrackMap::carPositionMarker2Changed,
-                                          &TrackMap::carHeadingMarker2Changed,  &TrackMap::carMarker2ValidChanged};
+const TrackMap::Car TrackMap::kMarker1Car{&TrackMap::m_carPositionMarker1,     &TrackMap::m_carHeadingMarker1,
+                                          &TrackMap::m_carMarker1Valid,        &TrackMap::carPositionMarker1Changed,
+                                          &TrackMap::carHeadingMarker1Changed, &TrackMap::carMarker1ValidChanged};
+const TrackMap::Car TrackMap::kMarker2Car{&TrackMap::m_carPositionMarker2,     &TrackMap::m_carHeadingMarker2,
+                                          &TrackMap::m_carMarker2Valid,        &TrackMap::carPositionMarker2Changed,
+                                          &TrackMap::carHeadingMarker2Changed, &TrackMap::carMarker2ValidChanged};
 
 TrackMap::TrackMap(QQuickItem *parent) : TrackMap(nullptr, parent) { }
 
@@ -351,8 +350,8 @@ void TrackMap::updateCartesianCarPaths()
     CartesianCarPath *fields[3] = {&m_cartesianCarPathReference, &m_cartesianCarPathMarker1,
                                    &m_cartesianCarPathMarker2};
     void (TrackMap::*changed[3])(const CartesianCarPath &) = {&TrackMap::cartesianCarPathReferenceChanged,
-                                                               &TrackMap::cartesianCarPathMarker1Changed,
-                                                               &TrackMap::cartesianCarPathMarker2Changed};
+                                                              &TrackMap::cartesianCarPathMarker1Changed,
+                                                              &TrackMap::cartesianCarPathMarker2Changed};
     for (int section = 0; section < 3; ++section) {
         if (quickPathEquals(paths[section], *fields[section]))
             continue;

@@ -44,8 +44,8 @@ class TrackMap : public Plot
     Q_PROPERTY(bool carReferenceValid READ carReferenceValid NOTIFY carReferenceValidChanged)
     Q_PROPERTY(QVector3D carPositionCursor2Reference READ carPositionCursor2Reference NOTIFY
                    carPositionCursor2ReferenceChanged)
-    Q_PROPERTY(float carHeadingCursor2Reference READ carHeadingCursor2Reference NOTIFY
-                   carHeadingCursor2ReferenceChanged)
+    Q_PROPERTY(
+        float carHeadingCursor2Reference READ carHeadingCursor2Reference NOTIFY carHeadingCursor2ReferenceChanged)
     Q_PROPERTY(bool carReferenceCursor2Valid READ carReferenceCursor2Valid NOTIFY carReferenceCursor2ValidChanged)
     Q_PROPERTY(QVector3D carPositionMarker1 READ carPositionMarker1 NOTIFY carPositionMarker1Changed)
     Q_PROPERTY(float carHeadingMarker1 READ carHeadingMarker1 NOTIFY carHeadingMarker1Changed)
@@ -173,8 +173,7 @@ private:
     void updateCarPositions();
     void clearCarPositions();
     void setCar(const Car &car, bool valid, const QVector3D &position, float heading);
-    void updateCarAtCursor(const Car &car, const QList<QList<CarPathCoordinate>> &coordinates, int section,
-                           int cursor);
+    void updateCarAtCursor(const Car &car, const QList<QList<CarPathCoordinate>> &coordinates, int section, int cursor);
     QVector3D carCoordinateToScene(const CarPathCoordinate &coordinate) const;
     bool originIsNaN() const;
     QVector3D toLocal(const TrackCoordinate &point) const;

@@ -2,6 +2,8 @@
 
 #include "geometry.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -174,33 +176,41 @@ bool segmentCrossesPath(const QVector3D &p, const QVector3D &q, const QList<QVec
     return false;
 }
 
-int nearestVisibleVertex(const QList<QVector3D> &first, int index, const QList<QVector3D> &second, int hint,
-                         bool whole)
+int nearestVisibleVertex(const QList<QVector3D> &first, int index, const QList<QVector3D> &second, int hint, bool whole)
 {
     const int m = int(second.size());
     const QVector3D p = first.at(index);
     const auto windowA = searchWindow(first, index, kSearchWidth, whole);
     const auto windowB = searchWindow(second, hint, kSearchWidth, whole);
-    float best = std::numeric_limits<float>::max();
-    int bestIndex = -1;
+    // The answer is the visible candidate of least distance, the largest index among equals.
+    // Candidates are tried in that order, so the costly visibility test runs only until the
+    // first visible one instead of once per candidate; the answer is the same.
+    struct Candidate
+    {
+        float distance;
+        int index;
+    };
+    QVarLengthArray<Candidate, 64> candidates;
     for (int k = windowB.first; k <= windowB.second; ++k) {
         const int j = wrapIndex(k, m);
         const QVector3D &q = second.at(j);
-        if (segmentCrossesPath(p, q, second, windowB.first, windowB.second)
-            || segmentCrossesPath(p, q, first, windowA.first, windowA.second))
-            continue;
         const float dy = q.y() - p.y();
         const float dx = q.x() - p.x();
         const float dz = q.z() - p.z();
-        const float dist = dy * dy + dx * dx + dz * dz;
-        if (std::isnan(dist))
-            continue;
-        if (dist < best || (dist == best && j >= bestIndex)) {
-            best = dist;
-            bestIndex = j;
-        }
+        const float distance = dy * dy + dx * dx + dz * dz;
+        if (!std::isnan(distance))
+            candidates.append({distance, j});
     }
-    return bestIndex;
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.index > b.index);
+    });
+    for (const Candidate &candidate : candidates) {
+        const QVector3D &q = second.at(candidate.index);
+        if (!segmentCrossesPath(p, q, second, windowB.first, windowB.second)
+            && !segmentCrossesPath(p, q, first, windowA.first, windowA.second))
+            return candidate.index;
+    }
+    return -1;
 }
 
 QList<Triangle> triangulateBetween(const QList<QVector3D> &first, const QList<QVector3D> &second)

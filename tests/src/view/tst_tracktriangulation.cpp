@@ -56,6 +56,33 @@ Triangle level(float x, float z, float h)
     return Triangle(QVector3D(x, h, z), QVector3D(x + 1, h, z), QVector3D(x, h, z + 1));
 }
 
+// The nearest visible vertex the plain way: every candidate in window order, tested for
+// visibility first, the smaller distance (or an equal one at a larger index) replacing the best.
+int plainNearestVisibleVertex(const QList<QVector3D> &a, int index, const QList<QVector3D> &b, int hint, bool whole)
+{
+    const QVector3D p = a.at(index);
+    const auto windowA = TrackTriangulation::searchWindow(a, index, 30, whole);
+    const auto windowB = TrackTriangulation::searchWindow(b, hint, 30, whole);
+    float best = std::numeric_limits<float>::max();
+    int bestIndex = -1;
+    for (int k = windowB.first; k <= windowB.second; ++k) {
+        const int j = int((k + b.size()) % b.size());
+        const QVector3D q = b.at(j);
+        if (TrackTriangulation::segmentCrossesPath(p, q, b, windowB.first, windowB.second)
+            || TrackTriangulation::segmentCrossesPath(p, q, a, windowA.first, windowA.second))
+            continue;
+        const float dist = (q.y() - p.y()) * (q.y() - p.y()) + (q.x() - p.x()) * (q.x() - p.x())
+            + (q.z() - p.z()) * (q.z() - p.z());
+        if (std::isnan(dist))
+            continue;
+        if (dist < best || (dist == best && j >= bestIndex)) {
+            best = dist;
+            bestIndex = j;
+        }
+    }
+    return bestIndex;
+}
+
 } // namespace
 
 class TestTrackTriangulation : public QObject
@@ -73,6 +100,8 @@ private slots:
     void betweenDegenerateLoops();
     void betweenCircuits_data();
     void betweenCircuits();
+    void nearestVisibleVertex_data();
+    void nearestVisibleVertex();
     void containsDegenerate_data();
     void containsDegenerate();
     void heightLookup_data();
@@ -128,8 +157,7 @@ void TestTrackTriangulation::pathCases_data()
     QTest::newRow("below threshold, then on") << alongX({0, 5e-7f, 1}) << 2.0f << 2 << 1.0f << 1.0f;
     // Between 1e-6 and 1e-5 m the side vector is zero: two triangles of no width.
     QTest::newRow("tiny step") << alongX({0, 5e-6f}) << 2.0f << 2 << 0.0f << 5e-6f;
-    QTest::newRow("vertical step")
-        << QList<QVector3D>{{0, 0, 0}, {0, 3, 0}, {1, 3, 0}} << 2.0f << 2 << 1.0f << 1.0f;
+    QTest::newRow("vertical step") << QList<QVector3D>{{0, 0, 0}, {0, 3, 0}, {1, 3, 0}} << 2.0f << 2 << 1.0f << 1.0f;
 }
 
 void TestTrackTriangulation::pathCases()
@@ -235,12 +263,49 @@ void TestTrackTriangulation::betweenCircuits()
         for (const auto &[p, q] : {std::pair{t.vertexA, t.vertexB}, {t.vertexB, t.vertexC}, {t.vertexC, t.vertexA}})
             QVERIFY2(!crossesLoop(p, q, left) && !crossesLoop(p, q, right),
                      qPrintable(QStringLiteral("side (%1, %2)-(%3, %4) crosses an edge")
-                                    .arg(p.x()).arg(p.z()).arg(q.x()).arg(q.z())));
+                                    .arg(p.x())
+                                    .arg(p.z())
+                                    .arg(q.x())
+                                    .arg(q.z())));
         area += areaXZ(t);
     }
     const double expected = TrackFixtures::loopLength(centre) * width;
     QVERIFY2(std::abs(area - expected) <= 0.03 * expected,
              qPrintable(QStringLiteral("area %1, expected %2").arg(area).arg(expected)));
+}
+
+void TestTrackTriangulation::nearestVisibleVertex_data()
+{
+    betweenCircuits_data();
+}
+
+void TestTrackTriangulation::nearestVisibleVertex()
+{
+    QFETCH(QList<TrackFixtures::Leg>, legs);
+    QFETCH(double, width);
+    QFETCH(double, spacing);
+    const QList<QVector3D> centre = TrackFixtures::centreLine(legs, spacing);
+    const QList<QVector3D> left = TrackFixtures::offsetLine(centre, width / 2);
+    QList<QVector3D> right = TrackFixtures::offsetLine(centre, -width / 2);
+    // A point off the regular spacing and a NaN point among the candidates.
+    right[7] = right[8] + (right[6] - right[8]) * 0.5f;
+    right[20] = QVector3D(kNaN, kNaN, kNaN);
+    // A[0] lies as far from B[0] as from B[3]: the larger index wins.
+    const QList<QVector3D> square{{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    const QList<QVector3D> diamond{{0, 0, -3}, {3, 0, 0}, {0, 0, 3}, {-3, 0, 0}};
+    QCOMPARE(TrackTriangulation::nearestVisibleVertex(square, 0, diamond, 0, true), 3);
+    QCOMPARE(plainNearestVisibleVertex(square, 0, diamond, 0, true), 3);
+
+    const int m = int(right.size());
+    for (int i = 0; i < left.size(); i += 7) {
+        for (int hint : {0, i * m / int(left.size()), m - 3}) {
+            QCOMPARE(TrackTriangulation::nearestVisibleVertex(left, i, right, hint, false),
+                     plainNearestVisibleVertex(left, i, right, hint, false));
+        }
+        if (i % 70 == 0)
+            QCOMPARE(TrackTriangulation::nearestVisibleVertex(left, i, right, 0, true),
+                     plainNearestVisibleVertex(left, i, right, 0, true));
+    }
 }
 
 void TestTrackTriangulation::containsDegenerate_data()
