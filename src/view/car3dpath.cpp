@@ -1,5 +1,7 @@
 #include "car3dpath.h"
 
+#include "propertysetter.h"
+
 Car3DPath::Car3DPath(Qt3DCore::QNode *parent) : TrackGeometry(parent)
 {
     // Queued, so a binding that writes both properties settles before the ribbon is rebuilt.
@@ -21,11 +23,7 @@ bool Car3DPath::set_cartesianCarPath(CartesianCarPath cartesianCarPath)
 
 bool Car3DPath::set_pathWidth(double pathWidth)
 {
-    if (m_pathWidth == pathWidth)
-        return false;
-    m_pathWidth = pathWidth;
-    emit pathWidthChanged(m_pathWidth);
-    return true;
+    return assignAndNotify(this, m_pathWidth, pathWidth, &Car3DPath::pathWidthChanged);
 }
 
 void Car3DPath::carPathChanged()

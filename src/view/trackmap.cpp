@@ -1,6 +1,7 @@
 #include "trackmap.h"
 
 #include "logsdatapresenter.h"
+#include "propertysetter.h"
 #include "singleshottimer.h"
 
 #include <cmath>
@@ -87,11 +88,7 @@ bool TrackMap::set_trackMapSettingsPresenter(PlotPresenter *trackMapSettingsPres
 
 bool TrackMap::set_trackMapInformation(const TrackMapInformation &trackMapInformation)
 {
-    if (m_trackMapInformation == trackMapInformation)
-        return false;
-    m_trackMapInformation = trackMapInformation;
-    emit trackMapInformationChanged(m_trackMapInformation);
-    return true;
+    return assignAndNotify(this, m_trackMapInformation, trackMapInformation, &TrackMap::trackMapInformationChanged);
 }
 
 bool TrackMap::setPath(CartesianCarPath &field, const CartesianCarPath &value,
@@ -121,29 +118,20 @@ bool TrackMap::set_cartesianCarPathMarker2(const CartesianCarPath &cartesianCarP
 
 bool TrackMap::set_vehicleDimensionWidth(double vehicleDimensionWidth)
 {
-    if (m_vehicleDimensionWidth == vehicleDimensionWidth)
-        return false;
-    m_vehicleDimensionWidth = vehicleDimensionWidth;
-    emit vehicleDimensionWidthChanged(vehicleDimensionWidth);
-    return true;
+    return assignAndNotify(this, m_vehicleDimensionWidth, vehicleDimensionWidth,
+                           &TrackMap::vehicleDimensionWidthChanged);
 }
 
 bool TrackMap::set_vehicleDimensionLength(double vehicleDimensionLength)
 {
-    if (m_vehicleDimensionLength == vehicleDimensionLength)
-        return false;
-    m_vehicleDimensionLength = vehicleDimensionLength;
-    emit vehicleDimensionLengthChanged(vehicleDimensionLength);
-    return true;
+    return assignAndNotify(this, m_vehicleDimensionLength, vehicleDimensionLength,
+                           &TrackMap::vehicleDimensionLengthChanged);
 }
 
 bool TrackMap::set_vehicleDimensionHeight(double vehicleDimensionHeight)
 {
-    if (m_vehicleDimensionHeight == vehicleDimensionHeight)
-        return false;
-    m_vehicleDimensionHeight = vehicleDimensionHeight;
-    emit vehicleDimensionHeightChanged(vehicleDimensionHeight);
-    return true;
+    return assignAndNotify(this, m_vehicleDimensionHeight, vehicleDimensionHeight,
+                           &TrackMap::vehicleDimensionHeightChanged);
 }
 
 void TrackMap::attachDataSource(QObject *dataSource)

@@ -83,6 +83,23 @@ int plainNearestVisibleVertex(const QList<QVector3D> &a, int index, const QList<
     return bestIndex;
 }
 
+struct Circuit
+{
+    QList<QVector3D> centre;
+    QList<QVector3D> left;
+    QList<QVector3D> right;
+};
+
+// The circuit of the current row of a circuit table: its centre line and the two edges.
+Circuit fetchedCircuit()
+{
+    QFETCH(QList<TrackFixtures::Leg>, legs);
+    QFETCH(double, width);
+    QFETCH(double, spacing);
+    const QList<QVector3D> centre = TrackFixtures::centreLine(legs, spacing);
+    return {centre, TrackFixtures::offsetLine(centre, width / 2), TrackFixtures::offsetLine(centre, -width / 2)};
+}
+
 } // namespace
 
 class TestTrackTriangulation : public QObject
@@ -249,12 +266,8 @@ void TestTrackTriangulation::betweenCircuits_data()
 
 void TestTrackTriangulation::betweenCircuits()
 {
-    QFETCH(QList<TrackFixtures::Leg>, legs);
+    const auto [centre, left, right] = fetchedCircuit();
     QFETCH(double, width);
-    QFETCH(double, spacing);
-    const QList<QVector3D> centre = TrackFixtures::centreLine(legs, spacing);
-    const QList<QVector3D> left = TrackFixtures::offsetLine(centre, width / 2);
-    const QList<QVector3D> right = TrackFixtures::offsetLine(centre, -width / 2);
     const QList<Triangle> band = TrackTriangulation::triangulateBetween(left, right);
     QVERIFY(!band.isEmpty());
     double area = 0;
@@ -281,12 +294,7 @@ void TestTrackTriangulation::nearestVisibleVertex_data()
 
 void TestTrackTriangulation::nearestVisibleVertex()
 {
-    QFETCH(QList<TrackFixtures::Leg>, legs);
-    QFETCH(double, width);
-    QFETCH(double, spacing);
-    const QList<QVector3D> centre = TrackFixtures::centreLine(legs, spacing);
-    const QList<QVector3D> left = TrackFixtures::offsetLine(centre, width / 2);
-    QList<QVector3D> right = TrackFixtures::offsetLine(centre, -width / 2);
+    auto [centre, left, right] = fetchedCircuit();
     // A point off the regular spacing and a NaN point among the candidates.
     right[7] = right[8] + (right[6] - right[8]) * 0.5f;
     right[20] = QVector3D(kNaN, kNaN, kNaN);
