@@ -101,7 +101,11 @@ bool ClientConfigurationKeeper::flush()
     m_saveQueued = false;
     if (!m_pending)
         return true;
-    const std::shared_ptr<google::protobuf::Message> config = std::exchange(m_pending, nullptr);
+    // The client root's own message, when there is one: a device configuration of the same type
+    // announces itself the same way and must never replace the user's file.
+    std::shared_ptr<google::protobuf::Message> config = std::exchange(m_pending, nullptr);
+    if (m_presenter && m_presenter->clientConfiguration())
+        config = m_presenter->clientConfiguration();
     if (!m_savingEnabled) {
         emit saved(false);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -62,7 +63,7 @@ signals:
 private:
     QString keepDamagedFileAside();
 
-    ConfigurationPresenter *m_presenter = nullptr;
+    QPointer<ConfigurationPresenter> m_presenter;
     MathConfigWorkerSync *m_mathSync = nullptr;
     QString m_path;
     std::shared_ptr<google::protobuf::Message> m_pending;
