@@ -115,9 +115,9 @@ bool ClientConfigurationKeeper::flush()
         m_failureShown = false;
     } else if (!m_failureShown) {
         m_failureShown = true;
-        ToastManager::instance().show(tr("The client configuration could not be saved to %1.")
-                                          .arg(QDir::toNativeSeparators(m_path)),
-                                      ToastManager::Error);
+        ToastManager::instance().show(
+            tr("The client configuration could not be saved to %1.").arg(QDir::toNativeSeparators(m_path)),
+            ToastManager::Error);
     }
     emit saved(ok);
     return ok;

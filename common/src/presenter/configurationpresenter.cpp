@@ -800,7 +800,8 @@ QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
     }
     const auto [name, i] = splitIndexedName(last);
     const QString fieldPath = joinPath(parentPath, name);
-    const FieldDescriptor *field = name.isEmpty() ? nullptr : parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    const FieldDescriptor *field = name.isEmpty() ? nullptr
+                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
     if (!field || !field->is_repeated()) {
         qInfo() << "Illegal remove on non-repeated field : " << last;
         return {};
@@ -879,7 +880,8 @@ QString ConfigurationPresenter::duplicate(ConfigRoot *root, const QString &path,
         return {};
     }
     const auto [name, i] = splitIndexedName(last);
-    const FieldDescriptor *field = name.isEmpty() ? nullptr : parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    const FieldDescriptor *field = name.isEmpty() ? nullptr
+                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
     if (!field || !field->is_repeated()) {
         qInfo() << "Illegal duplicate on non-repeated field : " << last;
         return {};
@@ -917,7 +919,8 @@ QString ConfigurationPresenter::move(ConfigRoot *root, const QString &path, cons
     }
     const auto [name, i] = splitIndexedName(last);
     const QString fieldPath = joinPath(parentPath, name);
-    const FieldDescriptor *field = name.isEmpty() ? nullptr : parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    const FieldDescriptor *field = name.isEmpty() ? nullptr
+                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
     if (!field || !field->is_repeated()) {
         qInfo() << "Illegal move on non-repeated field : " << last;
         return {};

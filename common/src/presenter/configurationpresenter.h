@@ -148,7 +148,11 @@ signals:
 
 private:
     // The outcome of writing one value: Failed when the path, field, index or value is refused.
-    enum class SetResult { Changed, Unchanged, Failed };
+    enum class SetResult {
+        Changed,
+        Unchanged,
+        Failed
+    };
     struct ValueSet
     {
         SetResult result = SetResult::Failed;

@@ -43,10 +43,7 @@ struct Entry
         keeper.loadAndMount();
         keeper.connectPresenter(mathSync.get(), channels, std::move(push));
     }
-    void edit(const QString &path, const QVariant &value)
-    {
-        presenter.modify(Cmd::Edit, path, value, Type::Client);
-    }
+    void edit(const QString &path, const QVariant &value) { presenter.modify(Cmd::Edit, path, value, Type::Client); }
     // The end of the event-loop turn, where the write waits.
     static void endTurn() { QCoreApplication::sendPostedEvents(); }
 

@@ -28,7 +28,8 @@ namespace {
 class RecordingPresenter : public ConfigurationPresenter
 {
 public:
-    RecordingPresenter() : ConfigurationPresenter(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor())
+    RecordingPresenter()
+        : ConfigurationPresenter(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor())
     {
         for (ConfigRoot *r : {root(), volatileRoot(), deviceRoot(), clientRoot()}) {
             const QString prefix = QString::number(r->type()) + QLatin1Char(' ');
@@ -36,12 +37,15 @@ public:
             connect(r, &ConfigRoot::beginInsertRows, this, [=](const QString &path, int first, int last) {
                 log << prefix + QStringLiteral("beginInsertRows %1 %2 %3").arg(path).arg(first).arg(last);
             });
-            connect(r, &ConfigRoot::endInsertRows, this, [=](const QString &path) { log << prefix + "endInsertRows " + path; });
+            connect(r, &ConfigRoot::endInsertRows, this,
+                    [=](const QString &path) { log << prefix + "endInsertRows " + path; });
             connect(r, &ConfigRoot::beginRemoveRows, this, [=](const QString &path, int first, int last) {
                 log << prefix + QStringLiteral("beginRemoveRows %1 %2 %3").arg(path).arg(first).arg(last);
             });
-            connect(r, &ConfigRoot::endRemoveRows, this, [=](const QString &path) { log << prefix + "endRemoveRows " + path; });
-            connect(r, &ConfigRoot::dataChanged, this, [=](const QString &path) { log << prefix + "dataChanged " + path; });
+            connect(r, &ConfigRoot::endRemoveRows, this,
+                    [=](const QString &path) { log << prefix + "endRemoveRows " + path; });
+            connect(r, &ConfigRoot::dataChanged, this,
+                    [=](const QString &path) { log << prefix + "dataChanged " + path; });
         }
         connect(this, &ConfigurationPresenter::configChanged, this, [this](std::shared_ptr<Message> message) {
             log << QStringLiteral("configChanged");
@@ -159,15 +163,15 @@ void TestConfigurationPresenter::commands_data()
                                     << "";
     QTest::newRow("edit string") << int(Cmd::Edit) << "name" << QVariant("b") << changed("name") << QStringList()
                                  << R"(name: "b")";
-    QTest::newRow("edit uint32 from text") << int(Cmd::Edit) << "count" << QVariant("12") << changed("count")
-                                           << QStringList() << "count: 12";
+    QTest::newRow("edit uint32 from text")
+        << int(Cmd::Edit) << "count" << QVariant("12") << changed("count") << QStringList() << "count: 12";
     QTest::newRow("edit uint32 with a word") << int(Cmd::Edit) << "count" << QVariant("twelve") << QStringList()
                                              << info(R"(Invalid value QVariant(QString, "twelve"))") << "";
-    QTest::newRow("edit uint32 negative") << int(Cmd::Edit) << "count" << QVariant(-1) << QStringList()
-                                          << info("Invalid value QVariant(int, -1)") << "";
-    QTest::newRow("edit int32 beyond range") << int(Cmd::Edit) << "offset" << QVariant(qlonglong(1) << 40)
-                                             << QStringList() << info("Invalid value QVariant(qlonglong, 1099511627776)")
-                                             << "";
+    QTest::newRow("edit uint32 negative")
+        << int(Cmd::Edit) << "count" << QVariant(-1) << QStringList() << info("Invalid value QVariant(int, -1)") << "";
+    QTest::newRow("edit int32 beyond range")
+        << int(Cmd::Edit) << "offset" << QVariant(qlonglong(1) << 40) << QStringList()
+        << info("Invalid value QVariant(qlonglong, 1099511627776)") << "";
     QTest::newRow("edit enum by name") << int(Cmd::Edit) << "mode" << QVariant("MODE_ON") << changed("mode")
                                        << QStringList() << "mode: MODE_ON";
     QTest::newRow("edit enum unknown name") << int(Cmd::Edit) << "mode" << QVariant("MODE_SIDEWAYS") << QStringList()
@@ -184,26 +188,26 @@ void TestConfigurationPresenter::commands_data()
                                          << info("Invalid index \"values[2]\"") << "";
     QTest::newRow("edit double before the first") << int(Cmd::Edit) << "values[-3]" << QVariant(9.5) << QStringList()
                                                   << info("Invalid index \"values[-3]\"") << "";
-    QTest::newRow("edit repeated without index") << int(Cmd::Edit) << "values" << QVariant(9.5) << QStringList()
-                                                 << info("Invalid field \"values\"") << "";
+    QTest::newRow("edit repeated without index")
+        << int(Cmd::Edit) << "values" << QVariant(9.5) << QStringList() << info("Invalid field \"values\"") << "";
     QTest::newRow("edit through repeated without index") << int(Cmd::Edit) << "nodes.name" << QVariant("x")
                                                          << QStringList() << info("Invalid path \"nodes.name\"") << "";
     QTest::newRow("edit missing field") << int(Cmd::Edit) << "missing" << QVariant(1) << QStringList()
                                         << info("Invalid field \"missing\"") << "";
-    QTest::newRow("edit unset sub-message") << int(Cmd::Edit) << "tree.child.child.name" << QVariant("deep")
-                                            << changed("tree.child.child.name") << QStringList()
-                                            << R"(tree.child.child.name: "deep")";
+    QTest::newRow("edit unset sub-message")
+        << int(Cmd::Edit) << "tree.child.child.name" << QVariant("deep") << changed("tree.child.child.name")
+        << QStringList() << R"(tree.child.child.name: "deep")";
     QTest::newRow("command none") << int(Cmd::None) << "name" << QVariant() << QStringList()
                                   << info("Illegal command 0") << "";
     QTest::newRow("command 17") << 17 << "name" << QVariant() << QStringList() << info("Illegal command 17") << "";
-    QTest::newRow("DBC import refused") << int(Cmd::DBCImport) << "nodes" << QVariant("a.dbc") << QStringList()
-                                        << QStringList{"warning: Command not available: ConfigurationCommand::DBCImport"}
-                                        << "";
+    QTest::newRow("DBC import refused")
+        << int(Cmd::DBCImport) << "nodes" << QVariant("a.dbc") << QStringList()
+        << QStringList{"warning: Command not available: ConfigurationCommand::DBCImport"} << "";
 
-    QTest::newRow("append message")
-        << int(Cmd::Append) << "nodes" << QVariant(QVariantMap{{"name", "new"}, {"count", 5}})
-        << QStringList{"1 beginInsertRows nodes 3 3", "1 endInsertRows nodes"} + published << QStringList()
-        << R"(nodes[3]: { name: "new" count: 5 })";
+    QTest::newRow("append message") << int(Cmd::Append) << "nodes"
+                                    << QVariant(QVariantMap{{"name", "new"}, {"count", 5}})
+                                    << QStringList{"1 beginInsertRows nodes 3 3", "1 endInsertRows nodes"} + published
+                                    << QStringList() << R"(nodes[3]: { name: "new" count: 5 })";
     QTest::newRow("append double") << int(Cmd::Append) << "values" << QVariant(3.5)
                                    << QStringList{"1 beginInsertRows values 2 2", "1 endInsertRows values"} + published
                                    << QStringList() << "values[2]: 3.5";
@@ -215,16 +219,15 @@ void TestConfigurationPresenter::commands_data()
                                           << published << info("Invalid field \"colour\"") << "";
     QTest::newRow("append non-repeated") << int(Cmd::Append) << "name" << QVariant() << published
                                          << info(R"(Illegal append on non-repeated field :  "name")") << "";
-    QTest::newRow("append under missing") << int(Cmd::Append) << "nope.nodes" << QVariant() << published
-                                          << info("Invalid path \"nope.nodes\"") << "";
+    QTest::newRow("append under missing")
+        << int(Cmd::Append) << "nope.nodes" << QVariant() << published << info("Invalid path \"nope.nodes\"") << "";
 
     QTest::newRow("remove middle") << int(Cmd::Remove) << "nodes[1]" << QVariant()
                                    << QStringList{"1 beginRemoveRows nodes 1 1", "1 endRemoveRows nodes"} + published
                                    << QStringList() << R"(nodes[1]: { name: "n2" }, nodes[2]: removed)";
-    QTest::newRow("remove outside") << int(Cmd::Remove) << "nodes[3]" << QVariant() << published << QStringList()
-                                    << "";
-    QTest::newRow("remove without index") << int(Cmd::Remove) << "nodes" << QVariant() << published << QStringList()
-                                          << "";
+    QTest::newRow("remove outside") << int(Cmd::Remove) << "nodes[3]" << QVariant() << published << QStringList() << "";
+    QTest::newRow("remove without index")
+        << int(Cmd::Remove) << "nodes" << QVariant() << published << QStringList() << "";
     QTest::newRow("remove non-repeated") << int(Cmd::Remove) << "tree.child[0]" << QVariant() << published
                                          << info(R"(Illegal remove on non-repeated field :  "child[0]")") << "";
 
@@ -239,8 +242,8 @@ void TestConfigurationPresenter::commands_data()
         << int(Cmd::Resize) << "nodes" << QVariant(1)
         << QStringList{"1 beginRemoveRows nodes 1 2", "1 endRemoveRows nodes"} + published << QStringList()
         << "nodes[1]: removed, nodes[2]: removed";
-    QTest::newRow("resize grows strings refused") << int(Cmd::Resize) << "words" << QVariant(3) << published
-                                                  << info("Unsupported field type for resize 9") << "";
+    QTest::newRow("resize grows strings refused")
+        << int(Cmd::Resize) << "words" << QVariant(3) << published << info("Unsupported field type for resize 9") << "";
     QTest::newRow("resize beyond a million") << int(Cmd::Resize) << "values" << QVariant(1000001) << published
                                              << info("Invalid size QVariant(int, 1000001)") << "";
     QTest::newRow("resize to a word") << int(Cmd::Resize) << "values" << QVariant("lots") << published
@@ -256,12 +259,12 @@ void TestConfigurationPresenter::commands_data()
                                        << info("Invalid index \"nodes[3]\"") << "";
     QTest::newRow("duplicate scalar") << int(Cmd::Duplicate) << "values[0]" << QVariant() << published
                                       << info(R"(Illegal duplicate on non-message field :  "values[0]")") << "";
-    QTest::newRow("duplicate with a bad override") << int(Cmd::Duplicate) << "nodes[0]"
-                                                   << QVariant(QVariantMap{{"count", "many"}}) << published
-                                                   << info(R"(Invalid value QVariant(QString, "many"))") << "";
+    QTest::newRow("duplicate with a bad override")
+        << int(Cmd::Duplicate) << "nodes[0]" << QVariant(QVariantMap{{"count", "many"}}) << published
+        << info(R"(Invalid value QVariant(QString, "many"))") << "";
 
-    QTest::newRow("move first to last") << int(Cmd::Move) << "nodes[0]" << QVariant(2) << changed("nodes")
-                                        << QStringList()
+    QTest::newRow("move first to last")
+        << int(Cmd::Move) << "nodes[0]" << QVariant(2) << changed("nodes") << QStringList()
         << R"(nodes[0]: { name: "n1" count: 2 values: 7 }, nodes[1]: { name: "n2" }, nodes[2]: { name: "n0" count: 1 })";
     QTest::newRow("move to the count") << int(Cmd::Move) << "nodes[0]" << QVariant(3) << published << QStringList()
                                        << "";
@@ -270,27 +273,27 @@ void TestConfigurationPresenter::commands_data()
 
     QTest::newRow("table keeps columns") << int(Cmd::TableResize) << "table" << QVariant(QSize(-1, 4))
                                          << changed("table") << QStringList() << "table 3x4";
-    QTest::newRow("table of nothing") << int(Cmd::TableResize) << "table" << QVariant(QSize(0, 0))
-                                      << changed("table") << QStringList() << "table 1x1";
-    QTest::newRow("table beyond a million cells") << int(Cmd::TableResize) << "table" << QVariant(QSize(2000, 501))
-                                                  << published << info("Invalid size QVariant(QSize, QSize(2000, 501))")
-                                                  << "";
+    QTest::newRow("table of nothing") << int(Cmd::TableResize) << "table" << QVariant(QSize(0, 0)) << changed("table")
+                                      << QStringList() << "table 1x1";
+    QTest::newRow("table beyond a million cells")
+        << int(Cmd::TableResize) << "table" << QVariant(QSize(2000, 501)) << published
+        << info("Invalid size QVariant(QSize, QSize(2000, 501))") << "";
     QTest::newRow("table size from a word") << int(Cmd::TableResize) << "table" << QVariant("big") << published
                                             << info(R"(Invalid size QVariant(QString, "big"))") << "";
-    QTest::newRow("table resize of a leaf") << int(Cmd::TableResize) << "leaf" << QVariant(QSize(1, 1)) << published
-                                            << QStringList() << "";
+    QTest::newRow("table resize of a leaf")
+        << int(Cmd::TableResize) << "leaf" << QVariant(QSize(1, 1)) << published << QStringList() << "";
     QTest::newRow("sort columns") << int(Cmd::TableSortColumns) << "table" << QVariant() << changed("table")
                                   << QStringList() << "table.columnHeaders: 1, 2, 3";
-    QTest::newRow("sort rows") << int(Cmd::TableSortRows) << "table" << QVariant() << changed("table")
-                               << QStringList() << "";
+    QTest::newRow("sort rows") << int(Cmd::TableSortRows) << "table" << QVariant() << changed("table") << QStringList()
+                               << "";
 
     QTest::newRow("overwrite element") << int(Cmd::RecursizeOverwrite) << "tree" << QVariant("nodes[0]")
                                        << changed("nodes[0]") << QStringList()
                                        << R"(nodes[0]: { name: "root" child { name: "kid" } })";
     QTest::newRow("overwrite from a number") << int(Cmd::RecursizeOverwrite) << "tree" << QVariant(3) << published
                                              << info("Invalid destination path type QVariant(int, 3)") << "";
-    QTest::newRow("overwrite across types") << int(Cmd::RecursizeOverwrite) << "leaf" << QVariant("tree")
-                                            << published << info("Invalid destination path \"tree\"") << "";
+    QTest::newRow("overwrite across types") << int(Cmd::RecursizeOverwrite) << "leaf" << QVariant("tree") << published
+                                            << info("Invalid destination path \"tree\"") << "";
     QTest::newRow("overwrite itself") << int(Cmd::RecursizeOverwrite) << "tree" << QVariant("tree") << published
                                       << info("Invalid destination path \"tree\"") << "";
     QTest::newRow("overwrite a descendant") << int(Cmd::RecursizeOverwrite) << "tree" << QVariant("tree.child")
@@ -310,7 +313,8 @@ static QString changesBetween(const configtest::TestConfig &before, const config
     };
     add(before.name() != after.name(), QStringLiteral("name: \"%1\"").arg(QString::fromStdString(after.name())));
     add(before.count() != after.count(), QStringLiteral("count: %1").arg(after.count()));
-    add(before.mode() != after.mode(), QStringLiteral("mode: %1").arg(QString::fromStdString(configtest::Mode_Name(after.mode()))));
+    add(before.mode() != after.mode(),
+        QStringLiteral("mode: %1").arg(QString::fromStdString(configtest::Mode_Name(after.mode()))));
     if (before.data() != after.data())
         changes << QStringLiteral("data: \"%1\"").arg(QString::fromStdString(google::protobuf::CEscape(after.data())));
     for (int i = 0; i < std::max(before.values_size(), after.values_size()); ++i) {
@@ -338,8 +342,8 @@ static QString changesBetween(const configtest::TestConfig &before, const config
         const api::Table &t = after.table();
         if (t.columncount() != before.table().columncount() || t.rowcount() != before.table().rowcount()) {
             // Every length follows the counts, and the old cells stay where they were.
-            bool consistent = t.columnheaders_size() == int(t.columncount())
-                && t.rowheaders_size() == int(t.rowcount()) && t.rows_size() == int(t.rowcount());
+            bool consistent = t.columnheaders_size() == int(t.columncount()) && t.rowheaders_size() == int(t.rowcount())
+                && t.rows_size() == int(t.rowcount());
             for (int r = 0; r < t.rows_size(); ++r) {
                 consistent = consistent && t.rows(r).columns_size() == int(t.columncount());
                 for (int c = 0; c < t.rows(r).columns_size(); ++c) {
@@ -347,7 +351,10 @@ static QString changesBetween(const configtest::TestConfig &before, const config
                     consistent = consistent && t.rows(r).columns(c) == (old ? before.table().rows(r).columns(c) : 0.0);
                 }
             }
-            changes << QStringLiteral("table %1x%2%3").arg(t.columncount()).arg(t.rowcount()).arg(consistent ? "" : " broken");
+            changes << QStringLiteral("table %1x%2%3")
+                           .arg(t.columncount())
+                           .arg(t.rowcount())
+                           .arg(consistent ? "" : " broken");
         } else {
             QStringList headers;
             for (double h : t.columnheaders())
@@ -415,10 +422,10 @@ void TestConfigurationPresenter::publishesCopies()
     QCOMPARE(presenter.log, (QStringList{"2 messageChanged", "hook Device", "configChanged"}));
 
     presenter.log.clear();
-    for (auto mount : {&ConfigurationPresenter::setBinaryConfiguration, &ConfigurationPresenter::setBinaryClientConfiguration,
-                       &ConfigurationPresenter::setBinaryDeviceConfiguration,
-                       &ConfigurationPresenter::setBinaryVolatileConfiguration,
-                       &ConfigurationPresenter::updateBinaryConfiguration})
+    for (auto mount :
+         {&ConfigurationPresenter::setBinaryConfiguration, &ConfigurationPresenter::setBinaryClientConfiguration,
+          &ConfigurationPresenter::setBinaryDeviceConfiguration,
+          &ConfigurationPresenter::setBinaryVolatileConfiguration, &ConfigurationPresenter::updateBinaryConfiguration})
         (presenter.*mount)(nullptr);
     QCOMPARE(presenter.log, QStringList());
     QCOMPARE(presenter.configuration().get(), function.get());
