@@ -28,19 +28,18 @@ void ClientConfigurationKeeper::loadAndMount()
     const QFileInfo file(m_path);
     if (file.exists() && !loadClientConfiguration(m_path, config)) {
         const QString keptAs = keepDamagedFileAside();
-        if (keptAs.isEmpty()) {
-            m_savingEnabled = false;
-            ToastManager::instance().show(
-                tr("The client configuration in %1 could not be read, nor kept aside. Changes made now will not "
-                   "be saved.")
-                    .arg(QDir::toNativeSeparators(m_path)),
-                ToastManager::Error);
-        } else {
-            ToastManager::instance().show(tr("The client configuration could not be read and was kept as %1. The "
-                                             "program starts with an empty configuration.")
-                                              .arg(QDir::toNativeSeparators(keptAs)),
-                                          ToastManager::Error);
-        }
+        m_savingEnabled = !keptAs.isEmpty();
+        const QString text = m_savingEnabled
+            ? tr("The client configuration could not be read and was kept as %1. The program starts with an empty "
+                 "configuration.")
+                  .arg(QDir::toNativeSeparators(keptAs))
+            : tr("The client configuration in %1 could not be read, nor kept aside. Changes made now will not be "
+                 "saved.")
+                  .arg(QDir::toNativeSeparators(m_path));
+        // Start-up reads the file before any window exists; the toast waits for the event loop,
+        // by which time the windows are there to show it.
+        QMetaObject::invokeMethod(
+            this, [text] { ToastManager::instance().show(text, ToastManager::Error); }, Qt::QueuedConnection);
     }
     if (m_presenter)
         m_presenter->setBinaryClientConfiguration(config);

@@ -214,6 +214,8 @@ void TestClientConfigurationKeeper::damagedFileKeptAside()
         Entry entry(path());
         entry.start();
         QCOMPARE(readAll(kept), content);
+        QCOMPARE(toasts.size(), 0);
+        Entry::endTurn();
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts[0][1].toInt(), int(ToastManager::Error));
         QVERIFY2(toasts[0][0].toString().contains(kept), qPrintable(toasts[0][0].toString()));
@@ -234,6 +236,7 @@ void TestClientConfigurationKeeper::damagedFileThatCannotMove()
     QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
     Entry entry(status);
     entry.start();
+    Entry::endTurn();
     QVERIFY(!entry.keeper.savingEnabled());
     QCOMPARE(toasts.size(), 1);
     QVERIFY(toasts[0][0].toString().contains("will not be saved"));

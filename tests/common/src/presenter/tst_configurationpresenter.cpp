@@ -625,6 +625,9 @@ void TestConfigurationPresenter::undoTagsFromQml()
             function edit(text) {
                 config.modify(field, ConfigurationCommand.Edit, "name", text, ConfigurationPresenter.Client)
             }
+            function editWithoutItem(text) {
+                config.modify(ConfigurationCommand.Edit, "name", text, ConfigurationPresenter.Client)
+            }
             function revert() { config.undo(field) }
             function current() { return config.read("name", ConfigurationPresenter.Client) }
         })",
@@ -638,6 +641,9 @@ void TestConfigurationPresenter::undoTagsFromQml()
     QVariant current;
     QMetaObject::invokeMethod(item.get(), "current", Q_RETURN_ARG(QVariant, current));
     QCOMPARE(current.toString(), QString("a"));
+    QMetaObject::invokeMethod(item.get(), "editWithoutItem", Q_ARG(QVariant, QVariant("plain")));
+    QCOMPARE(presenter.read("name", Type::Client), QVariant("plain"));
+    QCOMPARE(presenter.undoHistory().value("").size(), 1);
 
     QQmlComponent refused(&engine);
     refused.setData("import Kavori 1.0\nConfigurationPresenter {}", QUrl());
