@@ -58,8 +58,13 @@ struct FieldAt
     int index = -1;
     QString parentPath;
     QString last;
-    QString error;
+    // The log text of the first piece that failed; null when the field was found.
+    const char *error = nullptr;
 };
+
+constexpr char invalidPath[] = "Invalid path";
+constexpr char invalidField[] = "Invalid field";
+constexpr char invalidIndex[] = "Invalid index";
 
 template<typename M>
 FieldAt<M> locateField(M *message, const QString &path)
@@ -71,7 +76,7 @@ FieldAt<M> locateField(M *message, const QString &path)
     else
         at.parent = findMessageByPath(message, at.parentPath);
     if (!at.parent) {
-        at.error = QStringLiteral("Invalid path");
+        at.error = invalidPath;
         return at;
     }
     at.indexed = at.last.contains(QLatin1Char('['));
@@ -79,7 +84,7 @@ FieldAt<M> locateField(M *message, const QString &path)
     at.field = name.isEmpty() ? nullptr : at.parent->GetDescriptor()->FindFieldByName(name.toStdString());
     if (!at.field || (at.indexed && !at.field->is_repeated())) {
         at.field = nullptr;
-        at.error = QStringLiteral("Invalid field");
+        at.error = invalidField;
         return at;
     }
     if (at.indexed) {
@@ -87,7 +92,7 @@ FieldAt<M> locateField(M *message, const QString &path)
         const int index = splitIndexedName(at.last).second;
         at.index = index < 0 ? index + size : index;
         if (at.index < 0 || at.index >= size)
-            at.error = QStringLiteral("Invalid index");
+            at.error = invalidIndex;
     }
     return at;
 }
@@ -95,10 +100,10 @@ FieldAt<M> locateField(M *message, const QString &path)
 template<typename M>
 void logLocateError(const FieldAt<M> &at, const QString &path)
 {
-    if (at.error == QLatin1String("Invalid path"))
-        qInfo() << "Invalid path" << path;
+    if (at.error == invalidPath)
+        qInfo() << at.error << path;
     else
-        qInfo().noquote() << at.error << ('"' + at.last + '"');
+        qInfo() << at.error << at.last;
 }
 
 // The path with every negative index replaced by the element it names now, the last piece too,
@@ -114,7 +119,7 @@ QString resolvedPath(const Message *message, const QString &path)
     QString piece = last;
     if (piece.contains(QLatin1String("[-"))) {
         const FieldAt<const Message> at = locateField(message, path);
-        if (at.error.isEmpty() && at.indexed)
+        if (!at.error && at.indexed)
             piece = splitIndexedName(last).first + QLatin1Char('[') + QString::number(at.index) + QLatin1Char(']');
     }
     return joinPath(parent, piece);
@@ -505,7 +510,7 @@ QVariant ConfigurationPresenter::read(const QString &path, ConfigType type)
         return {};
     }
     const FieldAt<const Message> at = locateField<const Message>(root->message(), path);
-    if (!at.error.isEmpty()) {
+    if (at.error) {
         logLocateError(at, path);
         return {};
     }
@@ -609,7 +614,7 @@ ConfigurationPresenter::ValueSet ConfigurationPresenter::setValueAtPath(ConfigRo
     ValueSet set;
     // Looked at read-only first: an unchanged or refused value must not create sub-messages.
     const FieldAt<const Message> at = locateField<const Message>(message, path);
-    if (!at.error.isEmpty()) {
+    if (at.error) {
         logLocateError(at, path);
         return set;
     }
