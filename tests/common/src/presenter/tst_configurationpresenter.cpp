@@ -440,15 +440,17 @@ void TestConfigurationPresenter::userChannelCache()
     presenter.log.clear();
     presenter.setBinaryClientConfiguration(config(R"(userChannels { channels { name: "Boost" } })"));
     QCOMPARE(presenter.log.count("userChannelsChanged"), 0);
-    presenter.modify(Cmd::Edit, "userChannels.channels[0].name", "Lambda", Type::Client);
+    presenter.setBinaryClientConfiguration(config(R"(userChannels { channels { name: "Oil" } })"));
     QCOMPARE(presenter.log.count("userChannelsChanged"), 1);
+    presenter.modify(Cmd::Edit, "userChannels.channels[0].name", "Lambda", Type::Client);
+    QCOMPARE(presenter.log.count("userChannelsChanged"), 2);
     // An edit elsewhere in the message leaves the cache alone.
     presenter.modify(Cmd::Edit, "name", "other", Type::Client);
-    QCOMPARE(presenter.log.count("userChannelsChanged"), 1);
+    QCOMPARE(presenter.log.count("userChannelsChanged"), 2);
     presenter.modify(Cmd::Append, "userEnums.enums", QVariantMap{{"name", "Gear"}}, Type::Client);
     QCOMPARE(presenter.log.count("userEnumsChanged"), 1);
-    QCOMPARE(presenter.channelPointers.size(), 2);
-    QCOMPARE(presenter.channelPointers[0], presenter.channelPointers[1]);
+    QCOMPARE(presenter.channelPointers.size(), 3);
+    QCOMPARE(presenter.channelPointers.count(presenter.channelPointers[0]), 3);
 }
 
 // The program's own client configuration has no enumerations: every change says so.
