@@ -7,17 +7,19 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-bool saveFileWhole(const QString &path, const QByteArray &bytes)
+bool saveFileWhole(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Failed to open for writing:" << path << file.errorString();
+    const auto fail = [&](const char *what) {
+        qWarning() << what << path << file.errorString();
+        if (reason)
+            *reason = file.errorString();
         return false;
-    }
-    if (file.write(bytes) != bytes.size() || !commitSaveFile(file)) {
-        qWarning() << "Failed to write:" << path << file.errorString();
-        return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail("Failed to open for writing:");
+    if (file.write(bytes) != bytes.size() || !commitSaveFile(file))
+        return fail("Failed to write:");
     return true;
 }
 
