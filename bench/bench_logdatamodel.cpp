@@ -6,6 +6,7 @@
 //   the ratio against its 1.3 budget.
 // The log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour).
 
+#include "lapbeaconlog.h"
 #include "logchannelregistry.h"
 #include "logdatamodel.h"
 #include "logfile.h"
@@ -26,26 +27,6 @@
 #include <memory>
 
 namespace {
-
-constexpr KavoriId::Raw kLapBeacon = 0x21010A82;
-
-LogSynth::Spec benchSpec()
-{
-    LogSynth::Spec spec;
-    spec.durationSeconds = qEnvironmentVariableIntValue("PELLARIS_BENCH_LOG_SECONDS");
-    if (spec.durationSeconds <= 0)
-        spec.durationSeconds = 3600;
-    LogSynth::Channel beacon;
-    beacon.id = KavoriId(kLapBeacon);
-    beacon.name = QStringLiteral("Lap Beacon");
-    beacon.periodMs = 90'000;
-    beacon.phaseMs = 45'000;
-    beacon.decimals = 0;
-    beacon.amplitude = 0;
-    beacon.offset = 1;
-    spec.extraChannels = {beacon};
-    return spec;
-}
 
 KavoriId generatedChannel(int i)
 {
@@ -73,26 +54,7 @@ QByteArray fiveMathChannels()
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
-struct GeneratedLog
-{
-    QTemporaryDir dir;
-    QString path;
-
-    GeneratedLog()
-    {
-        const LogSynth::Generator generator(benchSpec());
-        path = dir.filePath(QStringLiteral("synthetic.klo"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(LogSynth::framedLz4(generator)) < 0)
-            qFatal("cannot write %s", qPrintable(path));
-    }
-};
-
-GeneratedLog &generatedLog()
-{
-    static GeneratedLog log;
-    return log;
-}
+using lapbeaconlog::generatedLog;
 
 double millisecondsOf(const std::function<void()> &work)
 {

@@ -2113,3 +2113,8 @@ void LogDataModel::adoptChannelOverlay(LogFileOverlay overlay)
     m_logFileOverlay = std::move(overlay);
     refreshAfterCorrection();
 }
+
+void LogDataModel::adoptLogFileOverlay(const LogFileOverlay &overlay)
+{
+    m_logFileOverlay = overlay;
+}

@@ -272,6 +272,9 @@ public slots:
     bool clearConstantOverride(KavoriId channelId);
     bool clearAllConstantOverrides();
     void adoptChannelOverlay(LogFileOverlay overlay);
+    // Takes the overlay of another model of the same log after an edit that left the channel
+    // corrections as they were (notes, constant overrides): nothing to recompute.
+    void adoptLogFileOverlay(const LogFileOverlay &overlay);
 
 signals:
     void logFileChanged(LogFile *logFile);

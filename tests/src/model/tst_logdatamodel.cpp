@@ -99,15 +99,6 @@ struct Fixture
     void open() { emit model->openLogFile(path); }
 };
 
-QList<QPointF> pointsOf(const SharedBars &bars)
-{
-    QList<QPointF> points;
-    if (bars)
-        for (const LogBar &bar : *bars)
-            points += bar.points();
-    return points;
-}
-
 using NameList = QList<QPair<quint32, QString>>;
 
 QByteArray mathBytes(
@@ -131,32 +122,6 @@ QByteArray mathBytes(
     const std::string bytes = math.SerializeAsString();
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    g_messages.append(text);
-    if (type != QtDebugMsg)
-        g_previousHandler(type, context, text);
-}
-
-// Collects what the code under test writes through Qt's message handler while it lives.
-struct MessageCapture
-{
-    MessageCapture()
-    {
-        g_messages.clear();
-        g_previousHandler = qInstallMessageHandler(recordMessage);
-    }
-    ~MessageCapture() { qInstallMessageHandler(g_previousHandler); }
-    int count(const QString &part) const
-    {
-        return int(std::count_if(g_messages.cbegin(), g_messages.cend(),
-                                 [&part](const QString &m) { return m.contains(part); }));
-    }
-};
 
 QList<QPointF> eventsOf(const QList<EventPoint> &events, bool markers)
 {
@@ -248,13 +213,7 @@ private:
 void TestLogDataModel::initTestCase()
 {
     // Every model reads the track files of the user's data folder: the test's own.
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-    setShippedDataFolder(m_home.filePath(QStringLiteral("program")));
-    registerTrackLibraryTypes();
-    registerAnalysisTypes();
-    registerLogBarTypes();
+    useOwnDataFolders(m_home);
 }
 
 void TestLogDataModel::defaults()
@@ -400,13 +359,15 @@ void TestLogDataModel::openingRunsTheStepsInOrder()
     QSignalSpy raw(f.model.get(), &LogDataModel::rawLogFileDataReady);
     QSignalSpy coordinates(f.model.get(), &LogDataModel::coordinateSystemChanged);
     QSignalSpy events(f.model.get(), &LogDataModel::eventPointsChanged);
-    g_messages.clear();
-    g_previousHandler = qInstallMessageHandler(recordMessage);
-    f.open();
-    qInstallMessageHandler(g_previousHandler);
+    QStringList messages;
+    {
+        MessageCapture capture;
+        f.open();
+        messages = capture.messages();
+    }
 
     QStringList steps;
-    for (const QString &message : std::as_const(g_messages)) {
+    for (const QString &message : std::as_const(messages)) {
         if (message.startsWith(QLatin1String("tasksOnNewlyOpenedLogFile:"))) {
             QVERIFY2(message.endsWith(QLatin1String("ms")), qPrintable(message));
             steps.append(message.section(QLatin1String(" took"), 0, 0));
@@ -1341,7 +1302,7 @@ void TestLogDataModel::mathRecomputationSkips()
         LogDataModel model(nullptr, &registry, nullptr);
         MessageCapture capture;
         model.mathChannelsRequireRecomputation();
-        QCOMPARE(g_messages.size(), 0);
+        QCOMPARE(capture.messages().size(), 0);
     }
     {
         Fixture f;

@@ -1,10 +1,15 @@
 #include "analysisfixtures.h"
 
 #include "analysislogging.h"
+#include "analysistypes.h"
+#include "datafolders.h"
 #include "framedrecordstream.h"
+#include "tracklibrary.h"
 
 #include <QFile>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 #include <lz4frame.h>
 
@@ -58,6 +63,15 @@ std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSa
     return log;
 }
 
+QList<QPointF> pointsOf(const SharedBars &bars)
+{
+    QList<QPointF> points;
+    if (bars)
+        for (const LogBar &bar : *bars)
+            points += bar.points();
+    return points;
+}
+
 LogBar barOf(const QList<QPointF> &points)
 {
     LogBar bar;
@@ -84,4 +98,56 @@ bool turnOnEvaluatorChatter()
         && lcMaths().isWarningEnabled() && lcTables().isWarningEnabled();
     QLoggingCategory::setFilterRules(QStringLiteral("pellaris.maths.debug=true\npellaris.tables.debug=true"));
     return quietByDefault;
+}
+
+void useOwnDataFolders(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    setShippedDataFolder(home.filePath(QStringLiteral("program")));
+    registerTrackLibraryTypes();
+    registerAnalysisTypes();
+    registerLogBarTypes();
+}
+
+namespace {
+
+QStringList g_capturedMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_capturedMessages.append(text);
+    if (type != QtDebugMsg)
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    g_capturedMessages.clear();
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(g_previousHandler);
+}
+
+const QStringList &MessageCapture::messages() const
+{
+    return g_capturedMessages;
+}
+
+void MessageCapture::clear()
+{
+    g_capturedMessages.clear();
+}
+
+int MessageCapture::count(const QString &part) const
+{
+    return int(std::count_if(g_capturedMessages.cbegin(), g_capturedMessages.cend(),
+                             [&part](const QString &m) { return m.contains(part); }));
 }

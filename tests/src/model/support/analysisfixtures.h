@@ -4,6 +4,7 @@
 #include "logfile.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -38,6 +39,9 @@ QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 st
     return samples;
 }
 
+// Every point of the bars in order; none for null bars.
+QList<QPointF> pointsOf(const SharedBars &bars);
+
 // A bar of the given points, added one by one.
 LogBar barOf(const QList<QPointF> &points);
 
@@ -48,3 +52,22 @@ QList<QByteArray> receivedDatagrams(QUdpSocket &receiver, int expected);
 // Turns on the maths and tables evaluators' debug output for tests that read it. False when it
 // was not off by default, or their warnings were.
 bool turnOnEvaluatorChatter();
+
+// Points the user's and the program's data folders into `home`, so that every model reads the
+// test's own track files, and registers the value types the analysis models send.
+void useOwnDataFolders(const QTemporaryDir &home);
+
+// Collects what the code under test writes through Qt's message handler while it lives; debug
+// messages go no further.
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    const QStringList &messages() const;
+    void clear();
+    int count(const QString &part) const;
+};

@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_loglapaggregator SOURCES bench_loglapaggregator.cpp LIBS logsynth model)
