@@ -16,6 +16,8 @@ packages=(
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtwebengine
   qml6-module-qt3d-core qml6-module-qt3d-render qml6-module-qt3d-extras qml6-module-qt3d-input
   qml6-module-qt3d-logic qml6-module-qtquick-scene3d
+  # the track map's car model is a Wavefront OBJ, read by Qt 3D's geometry loader plugin
+  qt6-3d-defaultgeometryloader-plugin
   # schemas and remote calls
   libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   # file formats and compression

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -156,6 +157,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
             });
     connect(&m_sessionConstantsModel, &SessionConstantsModel::allOverridesCleared, this,
             [this] { callModel("clearAllConstantOverrides"); });
+    connect(this, &LogsDataPresenter::channelPropsChanged, this, &LogsDataPresenter::refreshExportChannels);
     connectReport("exportProgress", "exportProgress", Qt::QueuedConnection);
     connectReport("exportFinished", "exportFinished", Qt::QueuedConnection);
     connectReport("referenceLapChanged", "onReferenceLapChanged", Qt::AutoConnection);
@@ -224,6 +226,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connect(m_navigationGestureTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::navigationGestureTick);
     connect(m_cursorSignalTimer.get(), &SingleShotTimer::timeout, this,
             [this] { emit cursorPositionChanged(m_cursorPosition); });
+    connect(m_cursorFlushTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::cursorFlushTimeout);
     connect(m_playbackTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::playbackTick);
 
     connectReport("fileSummariesChanged", "announceOpenFiles", Qt::QueuedConnection);
@@ -261,12 +264,21 @@ qint64 LogsDataPresenter::nowMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.now().time_since_epoch()).count();
 }
 
+bool LogsDataPresenter::claimThrottledSend(qint64 &lastSendMs, qint64 intervalMs) const
+{
+    const qint64 now = nowMs();
+    if (lastSendMs > 0 && now - lastSendMs < intervalMs)
+        return false;
+    lastSendMs = now;
+    return true;
+}
+
 bool LogsDataPresenter::callModel(const char *slot, QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
-                                  QGenericArgument a3)
+                                  QGenericArgument a3, QGenericArgument a4)
 {
     if (!m_logsDataModel)
         return false;
-    const bool queued = QMetaObject::invokeMethod(m_logsDataModel, slot, Qt::QueuedConnection, a0, a1, a2, a3);
+    const bool queued = QMetaObject::invokeMethod(m_logsDataModel, slot, Qt::QueuedConnection, a0, a1, a2, a3, a4);
     if (!queued)
         qCritical().noquote() << "[LogsDataPresenter] the open logs model refused the call" << slot;
     return queued;
@@ -697,6 +709,7 @@ void LogsDataPresenter::onCoordinateSystemChanged(LogXValue leftXBoundary, LogXV
         set_cursorPosition(cursorPositions.first());
     set_cursorPositions(cursorPositions);
     set_xAxisMode(xAxisMode);
+    updateVisibleWindowExportable();
     set_isDistanceMode(xAxisMode == XAxis::Distance);
     // Playback steps in time units; in any other mode it would jump the cursor by metres.
     if (xAxisMode != XAxis::Time)
@@ -751,7 +764,7 @@ void LogsDataPresenter::onChannelsWithAvailableDataInAtLeastOneLogChanged(const 
 void LogsDataPresenter::onLoggedChannelsChanged(const QList<KavoriId> &ids)
 {
     set_loggedChannels(KavoriId::toRawList(ids));
-    // The export channel list is refreshed here once it exists.
+    refreshExportChannels();
 }
 void LogsDataPresenter::onUserIdsChanged(const QList<KavoriId> &ids)
 {
@@ -1027,12 +1040,300 @@ double LogsDataPresenter::cursorDeltaValue(KavoriId channelId) const
     return m_dualCursorMode ? m_secondaryCursorValues.value(channelId, 0.0) : 0.0;
 }
 
-// ---- cursors: their moves and read-outs are built with the cursor presenters ----------------
+// ---- cursors ------------------------------------------------------------------------------------
 
-void LogsDataPresenter::moveCursor(double) { }
-void LogsDataPresenter::cursorMeasurementsUpdated(const QList<CursorInformation> &,
-                                                  const ChannelIDToLapIDToMultipleCursorsLogYValues &)
-{ }
+void LogsDataPresenter::queueCursorPosition(int cursorIndex, LogXValue x)
+{
+    callModel("setNewCursorPosition", Q_ARG(int, cursorIndex), Q_ARG(LogXValue, x));
+}
+
+void LogsDataPresenter::storeCursorPosition(LogXValue x, bool deferSignal, bool silent)
+{
+    if (x == m_cursorPosition)
+        return;
+    m_cursorPosition = x;
+    if (!m_cursorPositions.isEmpty())
+        m_cursorPositions[0] = x;
+    if (!silent)
+        announceCursorPosition(deferSignal);
+}
+
+void LogsDataPresenter::announceCursorPosition(bool deferred)
+{
+    if (deferred) {
+        m_cursorSignalTimer->start();
+        return;
+    }
+    m_cursorSignalTimer->stop();
+    emit cursorPositionChanged(m_cursorPosition);
+}
+
+void LogsDataPresenter::placeCursor(LogXValue x, bool deferSignal)
+{
+    const bool panned = x < navigationLeftX() || x > navigationRightX();
+    if (panned)
+        panVisibleWindow(x - m_cursorPosition);
+    storeCursorPosition(x, deferSignal, panned);
+}
+
+void LogsDataPresenter::requestCursorMove(int cursorIndex, LogXValue x)
+{
+    if (std::isnan(x)) {
+        queueCursorPosition(cursorIndex, x);
+        return;
+    }
+    m_pendingCursorIndex = cursorIndex;
+    m_pendingCursorPosition = x;
+    m_cursorPending = true;
+    m_cursorFlushTimer->start();
+    pushPendingCursorIfDue();
+}
+
+void LogsDataPresenter::pushPendingCursorIfDue()
+{
+    if (m_cursorPending && claimThrottledSend(m_lastCursorPushMs, 50))
+        pushPendingCursor();
+}
+
+void LogsDataPresenter::pushPendingCursor()
+{
+    queueCursorPosition(m_pendingCursorIndex, m_pendingCursorPosition);
+    m_cursorPending = false;
+}
+
+void LogsDataPresenter::flushPendingCursor()
+{
+    m_cursorFlushTimer->stop();
+    m_lastCursorPushMs = 0;
+    if (m_cursorPending)
+        pushPendingCursor();
+    announceCursorPosition(false);
+}
+
+void LogsDataPresenter::cursorFlushTimeout()
+{
+    flushPendingCursor();
+}
+
+void LogsDataPresenter::moveCursor(double newPosition)
+{
+    if (!std::isnan(newPosition)) {
+        storeCursorPosition(newPosition, false, false);
+        // A drag sends every position at once; a report of an older one must not pull it back.
+        m_cursorFlushTimer->start();
+    }
+    queueCursorPosition(0, newPosition);
+}
+
+void LogsDataPresenter::moveCursorByDataXDelta(double delta)
+{
+    const LogXValue x = m_cursorPosition + delta;
+    placeCursor(x, true);
+    requestCursorMove(0, x);
+}
+
+void LogsDataPresenter::moveCursorAbsolutePanOnExtremeties(double moveFraction)
+{
+    placeCursor(moveFraction, false);
+    requestCursorMove(0, moveFraction);
+}
+
+void LogsDataPresenter::moveCursorRelativePanOnExtremeties(double moveFraction)
+{
+    moveCursorAbsolutePanOnExtremeties(m_cursorPosition + (navigationRightX() - navigationLeftX()) * moveFraction);
+}
+
+void LogsDataPresenter::moveCursorPixelLeft()
+{
+    if (!std::isnan(m_xValuePerPixel))
+        moveCursorAbsolutePanOnExtremeties(m_cursorPosition - m_xValuePerPixel);
+}
+
+void LogsDataPresenter::moveCursorPixelRight()
+{
+    if (!std::isnan(m_xValuePerPixel))
+        moveCursorAbsolutePanOnExtremeties(m_cursorPosition + m_xValuePerPixel);
+}
+
+void LogsDataPresenter::moveCursorToPreviousDataPoint()
+{
+    if (!m_referenceCursorsInformation.isEmpty())
+        moveCursorAbsolutePanOnExtremeties(m_referenceCursorsInformation.first().previousSampleX);
+}
+
+void LogsDataPresenter::moveCursorToNextDataPoint()
+{
+    if (!m_referenceCursorsInformation.isEmpty())
+        moveCursorAbsolutePanOnExtremeties(m_referenceCursorsInformation.first().nextSampleX);
+}
+
+void LogsDataPresenter::moveSecondaryCursorToPrimary()
+{
+    if (!m_dualCursorMode)
+        return;
+    queueCursorPosition(1, m_cursorPositions.isEmpty() ? m_cursorPosition : m_cursorPositions.first());
+}
+
+void LogsDataPresenter::swapPrimaryAndSecondaryCursors()
+{
+    if (m_dualCursorMode)
+        callModel("swapCursorWithPrimary", Q_ARG(int, 1));
+}
+
+void LogsDataPresenter::toggleDualCursorMode()
+{
+    if (!m_dualCursorMode) {
+        // Before the first report after a reference lap opens the list may be shorter.
+        if (m_cursorPositions.size() < 2)
+            m_cursorPositions = {m_cursorPosition, m_cursorPosition};
+        else
+            m_cursorPositions[1] = m_cursorPositions[0];
+        queueCursorPosition(1, m_cursorPositions[0]);
+    }
+    m_dualCursorMode = !m_dualCursorMode;
+    emit dualCursorModeChanged(m_dualCursorMode);
+}
+
+void LogsDataPresenter::cursorMeasurementsUpdated(
+    const QList<CursorInformation> &referenceCursorsInformation,
+    const ChannelIDToLapIDToMultipleCursorsLogYValues &allCursorMeasurements)
+{
+    // A local move still being throttled: the report may describe an older position.
+    const bool moving = m_cursorFlushTimer->isActive();
+    if (referenceCursorsInformation.size() >= 2)
+        m_secondaryCursorValues = referenceCursorsInformation.at(1).differences;
+    if (!referenceCursorsInformation.isEmpty()) {
+        const CursorInformation &primary = referenceCursorsInformation.first();
+        store(m_cursorPositionLapTime, primary.lapElapsedTime, &LogsDataPresenter::cursorPositionLapTimeChanged);
+        store(m_cursorPositionLapDistance, primary.lapElapsedDistance,
+              &LogsDataPresenter::cursorPositionLapDistanceChanged);
+        store(m_cursorPositionLapName, primary.lapLabel, &LogsDataPresenter::cursorPositionLapNameChanged);
+        store(m_cursorPositionSectorTime, primary.sectorElapsedTime,
+              &LogsDataPresenter::cursorPositionSectorTimeChanged);
+        store(m_cursorPositionSectorDistance, primary.sectorElapsedDistance,
+              &LogsDataPresenter::cursorPositionSectorDistanceChanged);
+        store(m_cursorPositionSectorName, primary.sectorLabel, &LogsDataPresenter::cursorPositionSectorNameChanged);
+        store(m_cursorPositionSessionTime, primary.offsetTime, &LogsDataPresenter::cursorPositionSessionTimeChanged);
+        store(m_cursorPositionSessionDistance, primary.offsetDistance,
+              &LogsDataPresenter::cursorPositionSessionDistanceChanged);
+        if (!moving) {
+            QList<LogXValue> positions;
+            positions.reserve(referenceCursorsInformation.size());
+            for (const CursorInformation &cursor : referenceCursorsInformation)
+                positions.append(cursor.position);
+            m_cursorPositions = positions;
+            if (primary.positionsSwapped) {
+                m_cursorPosition = m_cursorPositions.first();
+                emit cursorPositionChanged(m_cursorPosition);
+            }
+        }
+    }
+    m_allCursorMeasurements = allCursorMeasurements;
+    m_referenceCursorsInformation = referenceCursorsInformation;
+    updateVisibleWindowExportable();
+    emit cursorMeasurementsChanged();
+    if (!moving)
+        emit cursorPositionsChanged(m_cursorPositions);
+}
+
+QString LogsDataPresenter::formatCursorNumber(KavoriId::Raw channelID, double value, int forceUnitsId) const
+{
+    int decimals = 0;
+    if (forceUnitsId <= 0) {
+        decimals = getDecimalPlacesForChannelID(channelID);
+    } else {
+        if (!std::isnan(value))
+            value = convertFromPreferred(channelID, value, forceUnitsId);
+        decimals = decPlacesForDisplay(channelID, forceUnitsId);
+    }
+    return QString::number(value, 'f', decimals);
+}
+
+QString LogsDataPresenter::formattedCursorChannelValue(KavoriId::Raw channelID, LapType lapType, int forceUnitsId) const
+{
+    const KavoriId id(channelID);
+    const auto channel = m_allCursorMeasurements.constFind(id);
+    if (channel == m_allCursorMeasurements.cend())
+        return {};
+    const QList<double> *values = nullptr;
+    for (auto lap = channel->cbegin(); lap != channel->cend(); ++lap) {
+        if (lap->isEmpty())
+            continue;
+        const auto marker = m_selectedLapMarkers.constFind(lap.key());
+        if (marker != m_selectedLapMarkers.cend() && *marker == lapType) {
+            values = &lap.value();
+            break;
+        }
+    }
+    if (!values)
+        return QStringLiteral("N/A");
+    const double value = values->first();
+    if (isEnumChannel(id)) {
+        // Casting a NaN or a value beyond int to int is undefined: such a value names no text.
+        const double whole = std::trunc(value);
+        if (!std::isfinite(whole) || whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
+            return {};
+        return enumChannelValue(id, static_cast<int>(whole));
+    }
+    return formatCursorNumber(channelID, value, forceUnitsId);
+}
+
+QString LogsDataPresenter::formattedCursorDeltaValue(KavoriId::Raw channelID, int forceUnitsId) const
+{
+    return formatCursorNumber(channelID, cursorDeltaValue(KavoriId(channelID)), forceUnitsId);
+}
+
+double LogsDataPresenter::cursorChannelValueForRef(int channelId) const
+{
+    const QVariantList values = cursorChannelValuesBySection(KavoriId(static_cast<KavoriId::Raw>(channelId)));
+    return values.isEmpty() ? AnalysisTypes::kNaN : values.first().toDouble();
+}
+
+// ---- export -------------------------------------------------------------------------------------
+
+void LogsDataPresenter::updateVisibleWindowExportable()
+{
+    bool exportable = m_xAxisMode == XAxis::Time && !m_referenceCursorsInformation.isEmpty();
+    if (exportable) {
+        const CursorInformation &primary = m_referenceCursorsInformation.first();
+        exportable = std::isfinite(primary.position - primary.logTime);
+    }
+    store(m_visibleWindowExportable, exportable, &LogsDataPresenter::visibleWindowExportableChanged);
+}
+
+void LogsDataPresenter::refreshExportChannels()
+{
+    m_exportChannelModel.setChannels(m_loggedChannels, m_channelProps);
+}
+
+void LogsDataPresenter::exportLog(const QString &path, int format, bool wholeLog, const QList<KavoriId::Raw> &channels)
+{
+    if (path.isEmpty())
+        return;
+    const QUrl url(path, QUrl::TolerantMode);
+    const QString file = url.isLocalFile() ? url.toLocalFile() : path;
+    // The model takes reference-log time stamps. NaN for both ends asks it for the whole log; the
+    // visible window is in x units, which become time stamps only in time mode, by the reference
+    // cursor's own offset between its x and its time in the log.
+    double start = AnalysisTypes::kNaN;
+    double end = AnalysisTypes::kNaN;
+    if (!wholeLog) {
+        if (!m_visibleWindowExportable) {
+            emit exportFinished(false, tr("The visible window can be exported in time mode only."));
+            return;
+        }
+        const CursorInformation &primary = m_referenceCursorsInformation.first();
+        const double offset = primary.position - primary.logTime;
+        start = navigationLeftX() - offset;
+        end = navigationRightX() - offset;
+    }
+    QList<KavoriId> ids;
+    ids.reserve(channels.size());
+    for (KavoriId::Raw raw : channels)
+        ids.append(KavoriId(raw));
+    callModel("exportReferenceLog", Q_ARG(int, format), Q_ARG(double, start), Q_ARG(double, end),
+              Q_ARG(QList<KavoriId>, ids), Q_ARG(QString, file));
+}
 
 // ---- visible window and navigation --------------------------------------------------------------
 
@@ -1089,12 +1390,9 @@ void LogsDataPresenter::requestVisibleWindow(LogXValue leftX, LogXValue rightX)
 
 void LogsDataPresenter::navigationGesturePush()
 {
-    if (!m_navigationGestureTimer->isActive() || !m_navigationPending)
+    if (!m_navigationGestureTimer->isActive() || !m_navigationPending
+        || !claimThrottledSend(m_lastNavigationPushMs, 300))
         return;
-    const qint64 now = nowMs();
-    if (m_lastNavigationPushMs > 0 && now - m_lastNavigationPushMs < 300)
-        return;
-    m_lastNavigationPushMs = now;
     sendDataRequest();
     m_navigationPending = false;
     m_navigationFlushTimer->start();

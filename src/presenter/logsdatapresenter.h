@@ -5,6 +5,7 @@
 #include "channelproperties.h"
 #include "clock.h"
 #include "eventloader.h"
+#include "exportchannelmodel.h"
 #include "kavoriid.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
@@ -73,6 +74,7 @@ class LogsDataPresenter : public QObject
     Q_PROPERTY(LogXValue cursorPosition READ cursorPosition NOTIFY cursorPositionChanged)
     Q_PROPERTY(QList<LogXValue> cursorPositions READ cursorPositions NOTIFY cursorPositionsChanged)
     Q_PROPERTY(bool dualCursorMode READ dualCursorMode NOTIFY dualCursorModeChanged)
+    Q_PROPERTY(bool visibleWindowExportable READ visibleWindowExportable NOTIFY visibleWindowExportableChanged)
     Q_PROPERTY(QAbstractItemModel *channelListModel READ channelListModel NOTIFY channelListModelChanged)
     Q_PROPERTY(QAbstractItemModel *eventListModel READ eventListModel NOTIFY eventListModelChanged)
     Q_PROPERTY(QAbstractItemModel *channelValueListModel READ channelValueListModel NOTIFY channelValueListModelChanged)
@@ -174,7 +176,11 @@ public:
     // it is null.
     ChannelManager *channelManager = nullptr;
 
-    QAbstractListModel *exportChannelModel() const { return nullptr; }
+    QAbstractListModel *exportChannelModel() { return &m_exportChannelModel; }
+    ExportChannelModel *exportChannels() { return &m_exportChannelModel; }
+    // Whether the visible window can become reference-log time stamps: in time mode, once the
+    // reference lap's cursor has been measured.
+    bool visibleWindowExportable() const { return m_visibleWindowExportable; }
     ChannelModsModel *channelModsModel() { return &m_channelModsModel; }
     SessionConstantsModel *sessionConstantsModel() { return &m_sessionConstantsModel; }
     float loadingProgress() const { return m_loadingProgress; }
@@ -262,6 +268,17 @@ public:
     QVariantList cursorChannelValuesBySection(KavoriId channelId) const;
     double cursorDeltaValue(KavoriId channelId) const;
 
+    Q_INVOKABLE QString formattedCursorChannelValue(KavoriId::Raw channelID, LogsDataPresenter::LapType lapType,
+                                                    int forceUnitsId = 0) const;
+    Q_INVOKABLE QString formattedCursorDeltaValue(KavoriId::Raw channelID, int forceUnitsId = 0) const;
+    Q_INVOKABLE double cursorChannelValueForRef(int channelId) const;
+    const QList<CursorInformation> &referenceCursorsInformation() const { return m_referenceCursorsInformation; }
+    const ChannelIDToLapIDToMultipleCursorsLogYValues &allCursorMeasurements() const { return m_allCursorMeasurements; }
+
+    // Queues the export of the reference log; the answer comes as exportProgress and exportFinished.
+    Q_INVOKABLE void exportLog(const QString &path, int format, bool wholeLog, const QList<KavoriId::Raw> &channels);
+    void refreshExportChannels();
+
     Q_INVOKABLE double convertFromPreferred(KavoriId::Raw channelId, double preferredValue, int forceUnitsId) const;
     Q_INVOKABLE QString unitsForDisplay(KavoriId::Raw channelId, int forceUnitsId) const;
     Q_INVOKABLE int decPlacesForDisplay(KavoriId::Raw channelId, int forceUnitsId) const;
@@ -316,6 +333,7 @@ signals:
     void cursorPositionChanged(LogXValue cursorPosition);
     void cursorPositionsChanged(const QList<LogXValue> &cursorPositions);
     void dualCursorModeChanged(bool dualCursorMode);
+    void visibleWindowExportableChanged(bool visibleWindowExportable);
     void channelListModelChanged(QAbstractItemModel *channelListModel);
     void eventListModelChanged(QAbstractItemModel *eventListModel);
     void channelValueListModelChanged(QAbstractItemModel *channelValueListModel);
@@ -429,6 +447,17 @@ public slots:
     void openFile(const QString &filename);
     void closeFile();
     void moveCursor(double newPosition);
+    void moveCursorByDataXDelta(double delta);
+    void moveCursorAbsolutePanOnExtremeties(double moveFraction);
+    void moveCursorRelativePanOnExtremeties(double moveFraction);
+    void moveCursorPixelLeft();
+    void moveCursorPixelRight();
+    void moveCursorToPreviousDataPoint();
+    void moveCursorToNextDataPoint();
+    void moveSecondaryCursorToPrimary();
+    void swapPrimaryAndSecondaryCursors();
+    void toggleDualCursorMode();
+    void flushPendingCursor();
     void switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     bool isEnumChannel(KavoriId id) const;
     QString enumChannelValue(KavoriId id, int value) const;
@@ -541,7 +570,8 @@ private:
 
     // Queues a call of the model's slot by name; a call Qt refuses is logged as critical.
     bool callModel(const char *slot, QGenericArgument a0 = QGenericArgument(), QGenericArgument a1 = QGenericArgument(),
-                   QGenericArgument a2 = QGenericArgument(), QGenericArgument a3 = QGenericArgument());
+                   QGenericArgument a2 = QGenericArgument(), QGenericArgument a3 = QGenericArgument(),
+                   QGenericArgument a4 = QGenericArgument());
     // Connects a report of the model (by signature) to a slot or signal of this presenter.
     void connectReport(const char *signal, const char *receiver, Qt::ConnectionType type);
     // Connects a signal of this presenter or of `sender` to a slot of the model.
@@ -565,12 +595,24 @@ private:
     void applyPendingLapBars();
     void purgeStalePendingLapBars();
     void adoptCursorPositions(const QList<LogXValue> &cursorPositions);
+    void storeCursorPosition(LogXValue x, bool deferSignal, bool silent);
+    void announceCursorPosition(bool deferred);
+    void placeCursor(LogXValue x, bool deferSignal);
+    void requestCursorMove(int cursorIndex, LogXValue x);
+    void pushPendingCursorIfDue();
+    void pushPendingCursor();
+    void cursorFlushTimeout();
+    void queueCursorPosition(int cursorIndex, LogXValue x);
+    QString formatCursorNumber(KavoriId::Raw channelID, double value, int forceUnitsId) const;
+    void updateVisibleWindowExportable();
     LapIdentifier selectedSectionLap() const;
     MonotonicDouble::Stamp steadyStamp() const;
     void playbackTick();
     QList<KavoriId::Raw> channelModsIds() const;
     std::unique_ptr<SingleShotTimer> makeTimer(std::chrono::milliseconds interval);
     qint64 nowMs() const;
+    // Whether a throttled send is due (none yet, or `intervalMs` since the last); stamps it when so.
+    bool claimThrottledSend(qint64 &lastSendMs, qint64 intervalMs) const;
 
     // Members in the order they are built; the models that point back at this presenter are
     // children and go after the members.
@@ -642,6 +684,8 @@ private:
     LogXValue m_rightXBoundary = AnalysisTypes::kNaN;
     LogXValue m_leftXBoundary = AnalysisTypes::kNaN;
     QObject *m_logsDataModel = nullptr;
+    ExportChannelModel m_exportChannelModel;
+    bool m_visibleWindowExportable = false;
     ChannelModsModel m_channelModsModel;
     QString m_channelModsPath;
     SessionConstantsModel m_sessionConstantsModel;

@@ -1,28 +1,25 @@
 #include "savedfile.h"
 
+#include "savefilecommit.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 
-bool saveFileWhole(const QString &path, const QByteArray &bytes)
+bool saveFileWhole(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Failed to open for writing:" << path << file.errorString();
+    const auto fail = [&](const char *what) {
+        qWarning() << what << path << file.errorString();
+        if (reason)
+            *reason = file.errorString();
         return false;
-    }
-    // QSaveFile alone lets a short write through: a buffered write that fails on flush, or an
-    // unbuffered one cut short (a full disk, a file-size limit), still commits the truncated file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        qWarning() << "Failed to write:" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qWarning() << "Failed to write:" << path << file.errorString();
-        return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail("Failed to open for writing:");
+    if (file.write(bytes) != bytes.size() || !commitSaveFile(file))
+        return fail("Failed to write:");
     return true;
 }
 

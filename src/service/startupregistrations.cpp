@@ -3,6 +3,7 @@
 #include "analysistypes.h"
 #include "channelproperties.h"
 #include "channelsetupmodel.h"
+#include "cursorchannelvaluemodel.h"
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
 #include "histogramsettings.h"
@@ -46,6 +47,7 @@ void registerStartupTypes()
 void registerLayoutQmlTypes()
 {
     qmlRegisterType<PlotPresenter>("Kavori", 1, 0, "PlotPresenter");
+    qmlRegisterType<CursorChannelValueModel>("Kavori", 1, 0, "CursorChannelValueModel");
     qmlRegisterUncreatableType<HistogramSettings>("Kavori", 1, 0, "HistogramSettings",
                                                   QStringLiteral("HistogramSettings is created by PlotPresenter"));
     qmlRegisterUncreatableType<ChannelSetupModel>("Kavori", 1, 0, "ChannelSetupModel",

@@ -130,6 +130,17 @@ public:
         endInsertRows();
     }
 
+    // Removes one row; the row is destroyed once the views have been told it is gone.
+    void remove(int rowIndex)
+    {
+        if (rowIndex < 0 || rowIndex >= rowCount())
+            return;
+        beginRemoveRows(QModelIndex(), rowIndex, rowIndex);
+        RowPointer taken = std::move(m_rows[size_t(rowIndex)]);
+        m_rows.erase(m_rows.begin() + rowIndex);
+        endRemoveRows();
+    }
+
     // Removes and destroys every row.
     void clear()
     {

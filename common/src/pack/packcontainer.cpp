@@ -3,6 +3,7 @@
 #include "aes.h"
 #include "hmac.h"
 #include "packkeys.h"
+#include "savefilecommit.h"
 
 #include <QDebug>
 #include <QFile>
@@ -225,7 +226,7 @@ bool packFile(const QString &path, const QByteArray &plain)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file);
 }
 
 UnpackedFile unpackFile(const QString &path)

@@ -2,6 +2,7 @@
 #include "channelmanager.h"
 
 #include "channelmanagerstorage.h"
+#include "savefilecommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -73,7 +74,7 @@ bool ChannelManager::writePreferencesToFile(QUrl filepath)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !commitSaveFile(file)) {
         emit userErrorMessage(tr("Unable to export preferences to %1: %2.").arg(path, file.errorString()));
         return false;
     }

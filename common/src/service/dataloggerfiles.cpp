@@ -3,6 +3,7 @@
 #include "channelmanager.h"
 #include "legacydlf.h"
 #include "log22writer.h"
+#include "savefilecommit.h"
 
 #include <QDebug>
 #include <QFile>
@@ -100,7 +101,7 @@ bool DataLogger::saveBytes(const QString &path, const std::vector<uint8_t> &byte
         return false;
     }
     if (file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
-        || !file.commit()) {
+        || !commitSaveFile(file)) {
         setError(error, tr("Failed to write %1: %2").arg(path, file.errorString()));
         file.cancelWriting();
         return false;

@@ -1,5 +1,7 @@
 #include "filecollection.h"
 
+#include "savefilecommit.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -138,7 +140,7 @@ bool FileCollection::saveFile(const QString &relativePath, const QByteArray &con
 bool FileCollection::writeWholeFile(const QString &path, const QByteArray &content, const QString &shownName)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !commitSaveFile(file)) {
         qInfo().noquote() << "Unable to save file: " + file.errorString() << shownName;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "yamlconversion.h"
 
+#include "savefilecommit.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -361,7 +363,7 @@ bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error)
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
+    if (!commitSaveFile(file)) {
         report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, file.errorString()));
         return false;
     }

@@ -12,28 +12,30 @@
 #include <unordered_map>
 #include <unordered_set>
 
+// The operation tables and the dispatch are laid out by hand, a row an entry.
+// clang-format off
 // The binary operations of the machine, each as the bytecode machine computes it; math.Min and
 // math.Max as the pure builtins compute them.
-#define PELLARIS_BINARY_OPERATIONS(X)                                                                                  \
-    X(Add, a + b)                                                                                                      \
-    X(Sub, a - b)                                                                                                      \
-    X(Mul, a *b)                                                                                                       \
-    X(Div, a / b)                                                                                                      \
-    X(Mod, std::fmod(a, b))                                                                                            \
-    X(Pow, std::pow(a, b))                                                                                             \
-    X(And, isTrue(a) && isTrue(b) ? 1.0 : 0.0)                                                                         \
-    X(Or, isTrue(a) || isTrue(b) ? 1.0 : 0.0)                                                                          \
-    X(Min, a > b ? b : a)                                                                                              \
-    X(Max, b > a ? b : a)                                                                                              \
+#define PELLARIS_BINARY_OPERATIONS(X)                                                                        \
+    X(Add, a + b)                                                                                            \
+    X(Sub, a - b)                                                                                            \
+    X(Mul, a * b)                                                                                            \
+    X(Div, a / b)                                                                                            \
+    X(Mod, std::fmod(a, b))                                                                                  \
+    X(Pow, std::pow(a, b))                                                                                   \
+    X(And, isTrue(a) && isTrue(b) ? 1.0 : 0.0)                                                               \
+    X(Or, isTrue(a) || isTrue(b) ? 1.0 : 0.0)                                                                \
+    X(Min, a > b ? b : a)                                                                                    \
+    X(Max, b > a ? b : a)                                                                                    \
     PELLARIS_COMPARISONS(X)
 
 // Comparisons give 1 or 0; as a branch condition, the truth of that.
-#define PELLARIS_COMPARISONS(X)                                                                                        \
-    X(Eq, a == b ? 1.0 : 0.0)                                                                                          \
-    X(Ne, a == b ? 0.0 : 1.0)                                                                                          \
-    X(Lt, a < b ? 1.0 : 0.0)                                                                                           \
-    X(Le, a <= b ? 1.0 : 0.0)                                                                                          \
-    X(Gt, a > b ? 1.0 : 0.0)                                                                                           \
+#define PELLARIS_COMPARISONS(X)                                                                              \
+    X(Eq, a == b ? 1.0 : 0.0)                                                                                \
+    X(Ne, a == b ? 0.0 : 1.0)                                                                                \
+    X(Lt, a < b ? 1.0 : 0.0)                                                                                 \
+    X(Le, a <= b ? 1.0 : 0.0)                                                                                \
+    X(Gt, a > b ? 1.0 : 0.0)                                                                                 \
     X(Ge, a >= b ? 1.0 : 0.0)
 
 // Where the two operands of a binary operation come from: S the stack, F a frame slot, K the
@@ -54,24 +56,24 @@ enum Handler : uint16_t {
     PELLARIS_BINARY_OPERATIONS(PELLARIS_BINARY_FORMS)
 #define PELLARIS_BRANCH_HANDLER(op, form) Br##op##form,
 #define PELLARIS_BRANCH_FORMS(op, expression) PELLARIS_FORMS(PELLARIS_BRANCH_HANDLER, op)
-    PELLARIS_COMPARISONS(PELLARIS_BRANCH_FORMS)
+        PELLARIS_COMPARISONS(PELLARIS_BRANCH_FORMS)
 #undef PELLARIS_BINARY_FORMS
 #undef PELLARIS_BRANCH_FORMS
 #define PELLARIS_CHAIN_HANDLER(outer, inner, form) Chain##outer##inner##form,
 #define PELLARIS_CHAIN_INNER(inner, symbol) PELLARIS_CHAIN_FORMS(PELLARIS_CHAIN_HANDLER, PELLARIS_OUTER, inner)
 #define PELLARIS_OUTER Add
-        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
 #define PELLARIS_OUTER Sub
-            PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
 #define PELLARIS_OUTER Mul
-                PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
 #define PELLARIS_OUTER Div
-                    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
-                        BrUnlessS,
+    BrUnlessS,
     BrUnlessF,
     LoadF,
     LoadK,
@@ -106,14 +108,15 @@ constexpr uint16_t firstComparison = uint16_t(BinaryOperation::Eq);
 double fold(BinaryOperation operation, double a, double b)
 {
     switch (operation) {
-#define PELLARIS_FOLD(op, expression)                                                                                  \
-    case BinaryOperation::op:                                                                                          \
+#define PELLARIS_FOLD(op, expression)                                                                        \
+    case BinaryOperation::op:                                                                                \
         return expression;
         PELLARIS_BINARY_OPERATIONS(PELLARIS_FOLD)
 #undef PELLARIS_FOLD
     }
     return 0.0;
 }
+// clang-format on
 
 std::optional<BinaryOperation> binaryOperationOf(Opcode opcode)
 {
@@ -695,57 +698,42 @@ PreparedProgram::run(const ExpressionProgram &program, ExpressionState &state, c
     double *sp = stack;
     double top = 0.0;
 
+    // clang-format off
     static const void *const handlers[handlerCount] = {
 #define PELLARIS_LABEL(op, form) &&Bin##op##form##Label,
 #define PELLARIS_LABEL_FORMS(op, expression) PELLARIS_FORMS(PELLARIS_LABEL, op)
         PELLARIS_BINARY_OPERATIONS(PELLARIS_LABEL_FORMS)
 #undef PELLARIS_LABEL
 #define PELLARIS_LABEL(op, form) &&Br##op##form##Label,
-                PELLARIS_COMPARISONS(PELLARIS_LABEL_FORMS)
+        PELLARIS_COMPARISONS(PELLARIS_LABEL_FORMS)
 #undef PELLARIS_LABEL
 #undef PELLARIS_LABEL_FORMS
 #define PELLARIS_CHAIN_LABEL(outer, inner, form) &&Chain##outer##inner##form##Label,
 #undef PELLARIS_CHAIN_INNER
 #define PELLARIS_CHAIN_INNER(inner, symbol) PELLARIS_CHAIN_FORMS(PELLARIS_CHAIN_LABEL, PELLARIS_OUTER, inner)
 #define PELLARIS_OUTER Add
-                    PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
 #define PELLARIS_OUTER Sub
-                        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
 #define PELLARIS_OUTER Mul
-                            PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
 #define PELLARIS_OUTER Div
-                                PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
+        PELLARIS_ARITHMETIC(PELLARIS_CHAIN_INNER)
 #undef PELLARIS_OUTER
-            && BrUnlessSLabel,
-        &&BrUnlessFLabel,
-        &&LoadFLabel,
-        &&LoadKLabel,
-        &&NegLabel,
-        &&NotLabel,
-        &&PopLabel,
-        &&StoreSLabel,
-        &&StoreFLabel,
-        &&StoreKLabel,
-        &&JumpLabel,
-        &&JumpIfFalseLabel,
-        &&CallPureLabel,
-        &&CallStatefulLabel,
-        &&CallTimedLabel,
-        &&SqrtLabel,
-        &&AbsLabel,
-        &&ReturnSLabel,
-        &&ReturnFLabel,
+        &&BrUnlessSLabel, &&BrUnlessFLabel, &&LoadFLabel, &&LoadKLabel, &&NegLabel, &&NotLabel, &&PopLabel,
+        &&StoreSLabel, &&StoreFLabel, &&StoreKLabel, &&JumpLabel, &&JumpIfFalseLabel, &&CallPureLabel,
+        &&CallStatefulLabel, &&CallTimedLabel, &&SqrtLabel, &&AbsLabel, &&ReturnSLabel, &&ReturnFLabel,
         &&ReturnKLabel,
     };
 
 #define PELLARIS_DISPATCH() goto *handlers[ip->handler]
-#define PELLARIS_NEXT()                                                                                                \
-    do {                                                                                                               \
-        ++ip;                                                                                                          \
-        PELLARIS_DISPATCH();                                                                                           \
+#define PELLARIS_NEXT()                                                                                      \
+    do {                                                                                                     \
+        ++ip;                                                                                                \
+        PELLARIS_DISPATCH();                                                                                 \
     } while (false)
 
     PELLARIS_DISPATCH();
@@ -753,32 +741,32 @@ PreparedProgram::run(const ExpressionProgram &program, ExpressionState &state, c
     // The top of the stack lives in `top`; memory holds the entries below it, over one spare
     // cell, so pushing stores `top` and popping loads it back. Chains of operations then never
     // wait on memory. Operands by form: SS, SF and SK replace the top, FF, FK and KF push.
-#define PELLARIS_OPERANDS_SS                                                                                           \
-    const double b = top;                                                                                              \
+#define PELLARIS_OPERANDS_SS                                                                                 \
+    const double b = top;                                                                                    \
     const double a = *--sp;
-#define PELLARIS_OPERANDS_SF                                                                                           \
-    const double a = top;                                                                                              \
+#define PELLARIS_OPERANDS_SF                                                                                 \
+    const double a = top;                                                                                    \
     const double b = frame[ip->b];
-#define PELLARIS_OPERANDS_SK                                                                                           \
-    const double a = top;                                                                                              \
+#define PELLARIS_OPERANDS_SK                                                                                 \
+    const double a = top;                                                                                    \
     const double b = ip->constant;
-#define PELLARIS_OPERANDS_FF                                                                                           \
-    const double a = frame[ip->a];                                                                                     \
+#define PELLARIS_OPERANDS_FF                                                                                 \
+    const double a = frame[ip->a];                                                                           \
     const double b = frame[ip->b];
-#define PELLARIS_OPERANDS_FK                                                                                           \
-    const double a = frame[ip->a];                                                                                     \
+#define PELLARIS_OPERANDS_FK                                                                                 \
+    const double a = frame[ip->a];                                                                           \
     const double b = ip->constant;
-#define PELLARIS_OPERANDS_KF                                                                                           \
-    const double a = ip->constant;                                                                                     \
+#define PELLARIS_OPERANDS_KF                                                                                 \
+    const double a = ip->constant;                                                                           \
     const double b = frame[ip->b];
 #define PELLARIS_RESULT_SS(value) top = (value)
 #define PELLARIS_RESULT_SF(value) top = (value)
 #define PELLARIS_RESULT_SK(value) top = (value)
-#define PELLARIS_PUSH_RESULT(value)                                                                                    \
-    do {                                                                                                               \
-        const double result_ = (value);                                                                                \
-        *sp++ = top;                                                                                                   \
-        top = result_;                                                                                                 \
+#define PELLARIS_PUSH_RESULT(value)                                                                          \
+    do {                                                                                                     \
+        const double result_ = (value);                                                                      \
+        *sp++ = top;                                                                                         \
+        top = result_;                                                                                       \
     } while (false)
 #define PELLARIS_RESULT_FF(value) PELLARIS_PUSH_RESULT(value)
 #define PELLARIS_RESULT_FK(value) PELLARIS_PUSH_RESULT(value)
@@ -791,25 +779,23 @@ PreparedProgram::run(const ExpressionProgram &program, ExpressionState &state, c
 #define PELLARIS_CONSUME_FK
 #define PELLARIS_CONSUME_KF
 
-#define PELLARIS_BINARY_BODY(op, form, expression)                                                                     \
-    Bin##op##form##Label:                                                                                              \
-    {                                                                                                                  \
-        PELLARIS_OPERANDS_##form PELLARIS_RESULT_##form(expression);                                                   \
-        PELLARIS_NEXT();                                                                                               \
+#define PELLARIS_BINARY_BODY(op, form, expression)                                                           \
+    Bin##op##form##Label : {                                                                                 \
+        PELLARIS_OPERANDS_##form PELLARIS_RESULT_##form(expression);                                         \
+        PELLARIS_NEXT();                                                                                     \
     }
-#define PELLARIS_BRANCH_BODY(op, form, expression)                                                                     \
-    Br##op##form##Label:                                                                                               \
-    {                                                                                                                  \
-        PELLARIS_OPERANDS_##form const bool holds_ = isTrue(expression);                                               \
-        PELLARIS_CONSUME_##form;                                                                                       \
-        if (!holds_) {                                                                                                 \
-            ip = base + ip->target;                                                                                    \
-            PELLARIS_DISPATCH();                                                                                       \
-        }                                                                                                              \
-        PELLARIS_NEXT();                                                                                               \
+#define PELLARIS_BRANCH_BODY(op, form, expression)                                                           \
+    Br##op##form##Label : {                                                                                  \
+        PELLARIS_OPERANDS_##form const bool holds_ = isTrue(expression);                                     \
+        PELLARIS_CONSUME_##form;                                                                             \
+        if (!holds_) {                                                                                       \
+            ip = base + ip->target;                                                                          \
+            PELLARIS_DISPATCH();                                                                             \
+        }                                                                                                    \
+        PELLARIS_NEXT();                                                                                     \
     }
-#define PELLARIS_EACH_FORM(body, op, expression)                                                                       \
-    body(op, SS, expression) body(op, SF, expression) body(op, SK, expression) body(op, FF, expression)                \
+#define PELLARIS_EACH_FORM(body, op, expression)                                                             \
+    body(op, SS, expression) body(op, SF, expression) body(op, SK, expression) body(op, FF, expression)      \
         body(op, FK, expression) body(op, KF, expression)
 #define PELLARIS_BINARY_BODIES(op, expression) PELLARIS_EACH_FORM(PELLARIS_BINARY_BODY, op, expression)
 #define PELLARIS_BRANCH_BODIES(op, expression) PELLARIS_EACH_FORM(PELLARIS_BRANCH_BODY, op, expression)
@@ -818,12 +804,11 @@ PreparedProgram::run(const ExpressionProgram &program, ExpressionState &state, c
     PELLARIS_COMPARISONS(PELLARIS_BRANCH_BODIES)
 
     // The chained forms: the inner operation on loaded operands, then the outer on the top.
-#define PELLARIS_CHAIN_BODY(name, outer, inner)                                                                        \
-    Chain##name##Label:                                                                                                \
-    {                                                                                                                  \
-        const double b = (inner);                                                                                      \
-        top = top outer b;                                                                                             \
-        PELLARIS_NEXT();                                                                                               \
+#define PELLARIS_CHAIN_BODY(name, outer, inner)                                                              \
+    Chain##name##Label : {                                                                                   \
+        const double b = (inner);                                                                            \
+        top = top outer b;                                                                                   \
+        PELLARIS_NEXT();                                                                                     \
     }
     PELLARIS_CHAIN_BODY(AddAddFF, +, frame[ip->a] + frame[ip->b])
     PELLARIS_CHAIN_BODY(AddAddFK, +, frame[ip->a] + ip->constant)
@@ -874,7 +859,7 @@ PreparedProgram::run(const ExpressionProgram &program, ExpressionState &state, c
     PELLARIS_CHAIN_BODY(DivDivFK, /, frame[ip->a] / ip->constant)
     PELLARIS_CHAIN_BODY(DivDivKF, /, ip->constant / frame[ip->b])
 
-BrUnlessSLabel : {
+BrUnlessSLabel: {
     const bool holds = isTrue(top);
     top = *--sp;
     if (!holds) {
@@ -953,4 +938,5 @@ ReturnFLabel:
     return frame[ip->a];
 ReturnKLabel:
     return ip->constant;
+    // clang-format on
 }

@@ -3,6 +3,7 @@
 #include "kalog11reader.h"
 #include "logseriesstore.h"
 #include "openprofiler.h"
+#include "savefilecommit.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -103,7 +104,7 @@ LogFileError writeKalog11File(const QString &path, LogSeriesStore &store)
     const QByteArray trailer = kalog11Trailer(quint64(indexOffset), quint32(indexBytes.size()));
     if (file.write(indexBytes) != indexBytes.size() || file.write(trailer) != trailer.size())
         return LogFileReadWriteFailed;
-    if (!file.commit())
+    if (!commitSaveFile(file))
         return LogFileReadWriteFailed;
     return LogFileNoError;
 }

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFileDevice>
 #include <QIODevice>
-#include <QTemporaryFile>
 
 #include <QtEndian>
 
@@ -391,8 +390,20 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
 
 namespace {
 
-// A converted container is read back from its temporary file straight into the caller's storage,
-// with no copy between a vector and the decoded bytes: a converted log is as large as the records.
+// A converted container is written straight into the caller's storage: a converted log is as
+// large as its records, and a round trip through a temporary file costs a write and a read of all
+// of it. The converters seek back to patch what they wrote, so the device is random access.
+bool reserveOutput(std::vector<unsigned char> &output, size_t capacity)
+{
+    output.reserve(capacity);
+    return true;
+}
+
+bool reserveOutput(DecodedBytes &output, size_t capacity)
+{
+    return output.reserve(capacity);
+}
+
 bool resizeOutput(std::vector<unsigned char> &output, size_t size)
 {
     output.resize(size);
@@ -405,33 +416,75 @@ bool resizeOutput(DecodedBytes &output, size_t size)
 }
 
 template<typename Output>
-LogFileError convertThroughTempFile(LogDecompressor &decompressor, QIODevice &input, Output &output,
-                                    const ChannelIdTranslation &translation, ChannelConstants &constants)
+class OutputDevice final : public QIODevice
 {
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pellaris-convert-XXXXXX.tmp"));
-    if (!temp.open())
+public:
+    explicit OutputDevice(Output &output) : m_output(output) { }
+
+    qint64 size() const override { return qint64(m_output.size()); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::clamp<qint64>(size() - pos(), 0, maxSize);
+        if (count > 0)
+            std::memcpy(data, m_output.data() + pos(), size_t(count));
+        return count;
+    }
+
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const size_t at = size_t(pos());
+        const size_t end = at + size_t(length);
+        if (end > m_output.size()) {
+            // Grown by half again each time, so a converter writing a record at a time copies
+            // each byte a bounded number of times.
+            if (end > m_output.capacity()
+                && !reserveOutput(m_output,
+                                  std::max({end, m_output.capacity() + m_output.capacity() / 2, size_t(1) << 20})))
+                return -1;
+            const size_t old = m_output.size();
+            if (!resizeOutput(m_output, end))
+                return -1;
+            // A seek past the end leaves a gap that reads as zeros, as in a file.
+            if (at > old)
+                std::memset(m_output.data() + old, 0, at - old);
+        }
+        std::memcpy(m_output.data() + at, data, size_t(length));
+        return length;
+    }
+
+private:
+    Output &m_output;
+};
+
+template<typename Output>
+LogFileError convertInMemory(QIODevice &input, LogContainer container, Output &output,
+                             const ChannelIdTranslation &translation)
+{
+    resizeOutput(output, 0);
+    OutputDevice<Output> device(output);
+    if (!device.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return LogFileReadWriteFailed;
     QElapsedTimer timer;
     timer.start();
-    const LogFileError code = decompressor.decompressStream(input, temp, translation, constants);
+    const LogFormatLoaders &loaders = logFormatLoaders();
+    input.seek(0);
+    LogFileError code = LogFileNoError;
+    if (container == LogContainer::ZippedCsv)
+        code = loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &device, translation))
+                                            : missingLoader(LogContainer::ZippedCsv);
+    else
+        code = loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &device))
+                                       : missingLoader(LogContainer::Log2);
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
-    const qint64 size = temp.size();
-    if (size <= 0)
+    // What a failed conversion wrote is handed over too: the caller decides whether enough came
+    // through to open.
+    if (output.size() == 0)
         return code != LogFileNoError ? code : LogFileReadWriteFailed;
-    // What a failed conversion wrote is handed over too, as the temporary-file road keeps it:
-    // the caller decides whether enough came through to open.
-    if (!resizeOutput(output, size_t(size)))
-        return LogFileReadWriteFailed;
-    const qint64 got = temp.seek(0) ? temp.read(reinterpret_cast<char *>(output.data()), size) : -1;
-    if (got != size) {
-        // A vector is zero-filled beyond what was read; decoded bytes are not, so they keep only that.
-        if constexpr (std::is_same_v<Output, DecodedBytes>)
-            output.resize(size_t(std::max<qint64>(got, 0)));
-        return code != LogFileNoError ? code : LogFileReadWriteFailed;
-    }
     if (code != LogFileNoError)
         return code;
-    OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), size);
+    OpenProfiler::instance().addCounter(QStringLiteral("decompressedBytes"), qint64(output.size()));
     return LogFileNoError;
 }
 
@@ -447,7 +500,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
         switch (recogniseLogContainer(first)) {
         case LogContainer::ZippedCsv:
         case LogContainer::Log2:
-            return convertFormat(input, output, translation, constants);
+            return convertInMemory(input, recogniseLogContainer(first), output, translation);
         case LogContainer::CompactLog: {
             QElapsedTimer timer;
             timer.start();
@@ -483,7 +536,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     if (container == LogContainer::FramedStream)
         return decompressFramedToBuffer(input, output, observer);
     if (container == LogContainer::ZippedCsv || container == LogContainer::Log2)
-        return convertThroughTempFile(*this, input, output, translation, constants);
+        return convertInMemory(input, container, output, translation);
     // The CompactLog converter writes a vector.
     std::vector<unsigned char> converted;
     const LogFileError code = decompressToBuffer(input, converted, translation, constants);
@@ -514,12 +567,6 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
     if (got != size)
         return LogFileReadWriteFailed;
     return decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer);
-}
-
-LogFileError LogDecompressor::convertFormat(QIODevice &input, std::vector<unsigned char> &output,
-                                            const ChannelIdTranslation &translation, ChannelConstants &constants)
-{
-    return convertThroughTempFile(*this, input, output, translation, constants);
 }
 
 namespace {

@@ -99,8 +99,6 @@ public:
     static constexpr size_t kDecodeStep = 4 * 1024 * 1024;
 
 private:
-    LogFileError convertFormat(QIODevice &input, std::vector<unsigned char> &output,
-                               const ChannelIdTranslation &translation, ChannelConstants &constants);
     LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
     LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
     FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);

@@ -3,6 +3,7 @@
 #include "kalogwriter.h"
 #include "logfile.h"
 #include "multichannelquery.h"
+#include "savefilecommit.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -154,7 +155,7 @@ QString exportLogToCsv(LogFile *log, const QList<ExportColumn> &columns, double 
     if (hasPrevious)
         writeRow(previous);
 
-    if (file.error() != QFileDevice::NoError || !file.commit())
+    if (!commitSaveFile(file))
         return QCoreApplication::translate("LogExport", "Write error: %1").arg(file.errorString());
     if (progress)
         progress(1.0f);
@@ -270,7 +271,7 @@ QString exportLogToKalog(LogFile *log, const QList<ExportColumn> &columns, doubl
 
     if (!writer.finish())
         return QCoreApplication::translate("LogExport", "Failed to finalise KALOG file (compression/write error).");
-    if (file.error() != QFileDevice::NoError || !file.commit())
+    if (!commitSaveFile(file))
         return QCoreApplication::translate("LogExport", "Write error: %1").arg(file.errorString());
     if (progress)
         progress(1.0f);

@@ -23,14 +23,6 @@ QList<LogSample> twoChannels()
     return samples;
 }
 
-QList<QPointF> pointsOf(const SharedBars &bars)
-{
-    QList<QPointF> points;
-    for (const LogBar &bar : *bars)
-        points += bar.points();
-    return points;
-}
-
 } // namespace
 
 class TestFullFidelityBarsLoader : public QObject

@@ -99,15 +99,6 @@ struct Fixture
     void open() { emit model->openLogFile(path); }
 };
 
-QList<QPointF> pointsOf(const SharedBars &bars)
-{
-    QList<QPointF> points;
-    if (bars)
-        for (const LogBar &bar : *bars)
-            points += bar.points();
-    return points;
-}
-
 using NameList = QList<QPair<quint32, QString>>;
 
 QByteArray mathBytes(

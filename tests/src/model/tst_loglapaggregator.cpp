@@ -150,15 +150,6 @@ struct EmissionRecorder
     }
 };
 
-QList<QPointF> pointsOf(const SharedBars &bars)
-{
-    QList<QPointF> points;
-    if (bars)
-        for (const LogBar &bar : *bars)
-            points += bar.points();
-    return points;
-}
-
 CursorInformation cursorWith(const QMap<KavoriId, double> &values)
 {
     CursorInformation cursor;

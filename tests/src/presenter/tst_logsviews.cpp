@@ -1,9 +1,12 @@
 #include "logsdatamodeldouble.h"
 #include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
+#include "manualtime.h"
 #include "settingspresenter.h"
 #include "toastmanager.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -58,6 +61,8 @@ private slots:
     void cleanup();
     void sessionConstantsDialog();
     void logAdjustmentsDialog();
+    void exportDialog();
+    void logExplorer();
 
 private:
     QObject *load(const QString &type);
@@ -95,6 +100,8 @@ void TestLogsViews::initTestCase()
     connect(&ToastManager::instance(), &ToastManager::toastRequested, this,
             [this](const QString &message) { m_toasts << message; });
     QDir().mkpath(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR));
+    // The views' icons; without the font they draw as empty boxes.
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf"));
 }
 
 void TestLogsViews::init()
@@ -273,6 +280,212 @@ void TestLogsViews::logAdjustmentsDialog()
 
     findNamed(dialog, QStringLiteral("adjustmentsFilter"))->setProperty("text", QStringLiteral("  BOO "));
     QTRY_COMPARE(m_presenter->channelModsModel()->rowCount(), 1);
+}
+
+void TestLogsViews::exportDialog()
+{
+    ChannelProperties rpm;
+    rpm.name = QStringLiteral("Engine Speed");
+    rpm.units = QStringLiteral("rpm");
+    ChannelProperties oil;
+    oil.name = QStringLiteral("Oil Temp");
+    oil.units = QStringLiteral("°C");
+    report([=](LogsDataModelDouble *m) {
+        emit m->logOpenChanged(true);
+        emit m->channelPropertiesChanged({{KavoriId(1), rpm}, {KavoriId(2), oil}});
+        emit m->loggedChannelsChanged({KavoriId(1), KavoriId(2), KavoriId(16779148)});
+    });
+    ExportChannelModel *channels = m_presenter->exportChannels();
+    channels->setSelectedById(2, true);
+    QObject *dialog = load(QStringLiteral("ExportDialog"));
+    QVERIFY(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Export Log"));
+    QCOMPARE(dialog->property("width").toInt(), 480);
+    // Opening clears the ticks: nothing to export yet.
+    QCOMPARE(channels->selectedCount(), 0);
+    QObject *exportButton = findNamed(dialog, QStringLiteral("exportButton"));
+    QCOMPARE(exportButton->property("text").toString(), QStringLiteral("Export…"));
+    QVERIFY(!exportButton->property("enabled").toBool());
+    QCOMPARE(findNamed(dialog, QStringLiteral("exportFormat"))->property("model").toStringList(),
+             (QStringList{"CSV (.csv)", "Kavori Log (.klo)"}));
+    QCOMPARE(findNamed(dialog, QStringLiteral("exportRange"))->property("model").toStringList(),
+             (QStringList{"Entire log", "Visible window"}));
+    QCOMPARE(findNamed(dialog, QStringLiteral("exportFilter"))->property("placeholderText").toString(),
+             QStringLiteral("Filter channels…"));
+
+    // A tick that the filter hides still counts.
+    findNamed(dialog, QStringLiteral("exportFilter"))->setProperty("text", QStringLiteral("speed"));
+    QCOMPARE(channels->rowCount(), 1);
+    channels->setSelectedById(16779148, true);
+    QTRY_VERIFY(exportButton->property("enabled").toBool());
+    QMetaObject::invokeMethod(findNamed(dialog, QStringLiteral("exportAll")), "clicked");
+    QCOMPARE(channels->selectedCount(), 3);
+    findNamed(dialog, QStringLiteral("exportFilter"))->setProperty("text", QString());
+    QMetaObject::invokeMethod(findNamed(dialog, QStringLiteral("exportNone")), "clicked");
+    channels->setSelectedById(1, true);
+    channels->setSelectedById(16779148, true);
+    grab(QStringLiteral("export_dialog.png"));
+
+    QMetaObject::invokeMethod(dialog, "startExport",
+                              Q_ARG(QVariant, QUrl::fromLocalFile(QStringLiteral("/tmp/run 3.csv"))));
+    QCOMPARE(dialog->property("status").toString(), QStringLiteral("Exporting…"));
+    QVERIFY(!exportButton->property("enabled").toBool());
+    syncCalls();
+    const QList<RecordedCall> calls = m_worker->model()->callsNamed("exportReferenceLog");
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.at(0).values.at(0), QVariant(0));
+    QVERIFY(std::isnan(calls.at(0).values.at(1).toDouble()));
+    QCOMPARE(calls.at(0).values.at(3).value<QList<KavoriId>>(), (QList<KavoriId>{KavoriId(1), KavoriId(16779148)}));
+    QCOMPARE(calls.at(0).values.at(4), QVariant(QStringLiteral("/tmp/run 3.csv")));
+
+    QObject *progress = findNamed(dialog, QStringLiteral("exportProgress"));
+    QObject *status = findNamed(dialog, QStringLiteral("exportStatus"));
+    report([](LogsDataModelDouble *m) { emit m->exportProgress(0.4f); });
+    QCOMPARE(progress->property("value").toDouble(), double(0.4f));
+    QVERIFY(progress->property("visible").toBool());
+    grab(QStringLiteral("export_dialog_progress.png"));
+    report([](LogsDataModelDouble *m) { emit m->exportFinished(true, QString()); });
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Export complete."));
+    QCOMPARE(progress->property("value").toDouble(), 1.0);
+    QVERIFY(exportButton->property("enabled").toBool());
+    report([](LogsDataModelDouble *m) { emit m->exportFinished(false, QStringLiteral("Write error: disk full")); });
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Export failed: Write error: disk full"));
+    QCOMPARE(progress->property("value").toDouble(), 0.0);
+    QVERIFY(!progress->property("visible").toBool());
+
+    // Without a measured reference cursor the window has no time stamps: the dialog says so.
+    dialog->setProperty("wholeLog", false);
+    QMetaObject::invokeMethod(dialog, "startExport",
+                              Q_ARG(QVariant, QUrl::fromLocalFile(QStringLiteral("/tmp/w.csv"))));
+    QCOMPARE(status->property("text").toString(),
+             QStringLiteral("Export failed: The visible window can be exported in time mode only."));
+    grab(QStringLiteral("export_dialog_failed.png"));
+    syncCalls();
+    QCOMPARE(m_worker->model()->callsNamed("exportReferenceLog").size(), 1);
+}
+
+void TestLogsViews::logExplorer()
+{
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *offsetTimer = timer.get();
+    LogsSummaryPresenter summary(m_worker->model(), nullptr, std::move(timer));
+    m_engine->rootContext()->setContextProperty(QStringLiteral("logsSummaryPresenter"), &summary);
+    auto lapOf = [](const QString &path, int number, bool reference, int overlay, double seconds, bool best) {
+        LapSummary lap;
+        lap.id = {path, number};
+        lap.name = QStringLiteral("Lap %1").arg(number);
+        lap.reference = reference;
+        lap.overlayIndex = overlay;
+        lap.time = seconds;
+        lap.best = best;
+        lap.offsetX = number == 2 ? 0.25 : 0.0;
+        return lap;
+    };
+    auto logOf = [](const QString &path, const QList<LapSummary> &laps) {
+        LogFileSummary log;
+        log.pathAndFileName = path;
+        log.fileName = path.section(QLatin1Char('/'), -1);
+        log.laps = laps;
+        return log;
+    };
+    const QString a = QStringLiteral("/logs/2026-06-13 Race.klo");
+    const QString b = QStringLiteral("/logs/2026-06-14 Practice.klo");
+    const QList<LogFileSummary> files{
+        logOf(a,
+              {lapOf(a, 1, true, 0, 92.41, false), lapOf(a, 2, false, 0, 91.873, true),
+               lapOf(a, 3, false, 0, 95.2, false)}),
+        logOf(b, {lapOf(b, 1, false, 1, 93.05, false), lapOf(b, 2, false, 0, 94.5, false)})};
+    // Twice: a new log's laps take their visibility at the first update in place.
+    for (int i = 0; i < 2; ++i)
+        report([=](LogsDataModelDouble *m) { emit m->fileSummariesChanged(files, {}, {{a, 2}}); });
+
+    QObject *view = load(QStringLiteral("LogExplorer"));
+    QVERIFY(view);
+    view->setProperty("width", 700);
+    view->setProperty("height", 520);
+    QTRY_COMPARE(allNamed(view, QStringLiteral("lapReference")).size(), 5);
+    QCOMPARE(allNamed(view, QStringLiteral("logName")).at(1)->property("text").toString(),
+             QStringLiteral("2026-06-14 Practice.klo"));
+    QCOMPARE(allNamed(view, QStringLiteral("lapTime")).at(1)->property("text").toString(), QStringLiteral("01:31.873"));
+    auto framed = [&] {
+        QList<int> laps;
+        const QList<QObject *> frames = allNamed(view, QStringLiteral("lapSectionFrame"));
+        for (int i = 0; i < frames.size(); ++i) {
+            if (frames.at(i)->property("visible").toBool())
+                laps << i;
+        }
+        return laps;
+    };
+    QCOMPARE(framed(), QList<int>{0});
+    m_presenter->set_selectedSection(1);
+    QCOMPARE(framed(), QList<int>{3});
+    syncCalls();
+    m_worker->model()->clearCalls();
+
+    auto toggle = [](QObject *box, bool checked) {
+        box->setProperty("checked", checked);
+        QMetaObject::invokeMethod(box, "toggled");
+    };
+    // The reference box is off on the reference lap; another lap asks to become it.
+    QVERIFY(!allNamed(view, QStringLiteral("lapReference")).at(0)->property("enabled").toBool());
+    toggle(allNamed(view, QStringLiteral("lapReference")).at(1), true);
+    toggle(allNamed(view, QStringLiteral("lapComparison2")).at(2), true);
+    toggle(allNamed(view, QStringLiteral("lapComparison1")).at(3), false);
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("lapVisible")).at(2), "confirmed");
+    syncCalls();
+    QStringList sent;
+    auto describe = [&] {
+        sent.clear();
+        for (const RecordedCall &call : m_worker->model()->calls()) {
+            QStringList parts{QString::fromLatin1(call.name)};
+            for (const QVariant &v : call.values) {
+                parts << (v.metaType() == QMetaType::fromType<LapIdentifier>()
+                              ? v.value<LapIdentifier>().first.section(QLatin1Char('/'), -1) + QLatin1Char('#')
+                                  + QString::number(v.value<LapIdentifier>().second)
+                              : v.toString());
+            }
+            sent << parts.join(QLatin1Char(' '));
+        }
+        m_worker->model()->clearCalls();
+        return sent;
+    };
+    QCOMPARE(describe(),
+             (QStringList{"changeLapReference 2026-06-13 Race.klo#2", "changeLapSelection 2026-06-13 Race.klo#3 2",
+                          "changeLapSelection 2026-06-14 Practice.klo#1 0",
+                          "changeLapVisibility 2026-06-13 Race.klo#3 true"}));
+
+    // The offset editor of one lap at a time, applied at once by the presenter.
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("lapOffsetToggle")).at(1), "confirmed");
+    QTRY_VERIFY(allNamed(view, QStringLiteral("lapOffsetEditor")).at(1)->property("visible").toBool());
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("lapOffsetToggle")).at(3), "confirmed");
+    QTRY_VERIFY(allNamed(view, QStringLiteral("lapOffsetEditor")).at(3)->property("visible").toBool());
+    QVERIFY(!allNamed(view, QStringLiteral("lapOffsetEditor")).at(1)->property("visible").toBool());
+    QObject *field = allNamed(view, QStringLiteral("lapOffset")).at(3);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("0.000"));
+    grab(QStringLiteral("log_explorer.png"));
+
+    // Lap 1 of the practice is comparison 1: its nudge moves the section; a typed offset waits for the timer.
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("lapNudgeUp")).at(3), "clicked");
+    field->setProperty("text", QStringLiteral("-1.5"));
+    QMetaObject::invokeMethod(field, "editingFinished");
+    syncCalls();
+    QCOMPARE(describe(), QStringList{"changeLapOffsetByDelta 2026-06-14 Practice.klo#1 0.1"});
+    QCOMPARE(field->property("text").toString(), QStringLiteral("0.000"));
+    QVERIFY(offsetTimer->fire());
+    syncCalls();
+    QCOMPARE(describe(), QStringList{"changeLapOffset 2026-06-14 Practice.klo#1 -1.5"});
+
+    // Collapsing a log hides its laps; closing one asks the model.
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("logExpand")).at(0), "confirmed");
+    QTRY_COMPARE(allNamed(view, QStringLiteral("lapReference")).size(), 2);
+    QVERIFY(!summary.logList().rowAt(0)->expanded());
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("logClose")).at(1), "confirmed");
+    syncCalls();
+    QCOMPARE(describe(), QStringList{"closeFile " + b});
+    grab(QStringLiteral("log_explorer_collapsed.png"));
+    m_root.reset();
 }
 
 QTEST_MAIN(TestLogsViews)

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "layoutpresenter.h"
 #include "manualtime.h"
 #include "messagecatcher.h"
@@ -11,8 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 // A write that runs out of room part way: every file of the user's work keeps its old bytes, and
@@ -25,29 +24,6 @@ private slots:
     void initTestCase() { PrivateFolders::nameApplication("PellarisSaveFailureTest"); }
     void failedSavesKeepOldFiles();
     void helperWritesWhole();
-
-private:
-    // Lowers the file-size limit for the scope; the signal it raises is ignored, so writes fail
-    // with an error instead of ending the process.
-    struct FileSizeLimit
-    {
-        explicit FileSizeLimit(rlim_t bytes)
-        {
-            getrlimit(RLIMIT_FSIZE, &old);
-            previous = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit lower = old;
-            lower.rlim_cur = bytes;
-            ok = setrlimit(RLIMIT_FSIZE, &lower) == 0;
-        }
-        ~FileSizeLimit()
-        {
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, previous);
-        }
-        rlimit old{};
-        void (*previous)(int) = nullptr;
-        bool ok = false;
-    };
 };
 
 void TestSaveFailure::failedSavesKeepOldFiles()

@@ -4,6 +4,7 @@
 #include "dbccodec.h"
 #include "dbcwriter.h"
 #include "messages.pb.h"
+#include "savefilecommit.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -271,9 +272,7 @@ bool saveDbcFile(const DbcDatabase &database, const QString &url)
         return false;
     }
     const QByteArray text = QByteArray::fromStdString(writeDbcText(database));
-    // Flushed here: Qt 6.4's commit takes a failed flush at closing for success and renames the
-    // cut-short file over the old one.
-    if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
+    if (file.write(text) != text.size() || !commitSaveFile(file)) {
         file.cancelWriting();
         qWarning() << "Failed to write DBC file:" << url;
         return false;

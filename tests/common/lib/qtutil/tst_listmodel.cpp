@@ -73,6 +73,7 @@ private slots:
     void objectSetDataWrites();
     void rowRoleSlotsGoThroughRoleNames();
     void appendAnnouncesRows();
+    void removeTakesOneRow();
     void qmlReachesTheSlots();
 };
 
@@ -210,6 +211,30 @@ void TestListModel::appendAnnouncesRows()
     model.clear();
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(row.isNull());
+}
+
+void TestListModel::removeTakesOneRow()
+{
+    ObjectModel model;
+    QAbstractItemModelTester tester(&model);
+    for (const char *channel : {"RPM", "TPS", "MAP"})
+        model.append(std::make_unique<SeriesRow>(QString::fromLatin1(channel)));
+    QPointer<SeriesRow> middle = model.rowAt(1);
+    // The row outlives the removal's announcement, so a view letting go of it still finds it.
+    bool aliveWhenAnnounced = false;
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { aliveWhenAnnounced = !middle.isNull(); });
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.remove(1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(removed.at(0).at(2).toInt(), 1);
+    QVERIFY(aliveWhenAnnounced);
+    QVERIFY(middle.isNull());
+    QCOMPARE(model.rowAt(1)->m_channel, QStringLiteral("MAP"));
+    model.remove(2);
+    model.remove(-1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.rowCount(), 2);
 }
 
 void TestListModel::qmlReachesTheSlots()

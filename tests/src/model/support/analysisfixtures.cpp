@@ -63,6 +63,15 @@ std::unique_ptr<LogFile> openTestLog(const QTemporaryDir &dir, const QList<LogSa
     return log;
 }
 
+QList<QPointF> pointsOf(const SharedBars &bars)
+{
+    QList<QPointF> points;
+    if (bars)
+        for (const LogBar &bar : *bars)
+            points += bar.points();
+    return points;
+}
+
 LogBar barOf(const QList<QPointF> &points)
 {
     LogBar bar;

@@ -39,6 +39,9 @@ QList<LogSample> channelSamples(quint32 id, int count, quint64 start, quint64 st
     return samples;
 }
 
+// Every point of the bars in order; none for null bars.
+QList<QPointF> pointsOf(const SharedBars &bars);
+
 // A bar of the given points, added one by one.
 LogBar barOf(const QList<QPointF> &points);
 

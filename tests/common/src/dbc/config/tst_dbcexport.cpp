@@ -1,13 +1,11 @@
 #include "dbcconfigsupport.h"
 #include "dbcexport.h"
 #include "dbcgroups.h"
+#include "filesizelimit.h"
 #include "messagecatcher.h"
 #include "src/dbc/support/dbcdescribe.h"
 
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #undef signals // DbcMessage::signals
 
@@ -211,21 +209,15 @@ void TestDbcExport::failedWriteKeepsTheOldFile()
     const QByteArray old = "VERSION \"old\"\n";
     QVERIFY(DbcConfigSupport::writeFile(path, old));
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool written = true;
     QStringList messages;
     {
+        FileSizeLimit limit(64);
+        QVERIFY(limit.ok);
         MessageCatcher catcher;
         written = exportToDbc(::workedExample(), DbcConfigSupport::fileUrl(path), &channels);
         messages = catcher.messages();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!written);
     QCOMPARE(

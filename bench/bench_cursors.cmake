@@ -1,0 +1,3 @@
+pellaris_benchmark(bench_cursors
+  SOURCES bench_cursors.cpp
+  LIBS presenter)

@@ -1,0 +1,10 @@
+#include "savefilecommit.h"
+
+#include <QSaveFile>
+
+bool commitSaveFile(QSaveFile &file)
+{
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError)
+        return false;
+    return file.commit();
+}

@@ -1,0 +1,1063 @@
+#include "configurationpresenter.h"
+
+#include "protobufreflection.h"
+
+#include "messages.pb.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSize>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/message_differencer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+namespace {
+
+// QML and queued calls name the command types before the program entry runs.
+const int registeredCommandTypes = [] {
+    qRegisterMetaType<ConfigurationCommand>("ConfigurationCommand");
+    return qRegisterMetaType<ConfigurationCommand::Cmd>("ConfigurationCommand::Cmd");
+}();
+
+// Beyond these a resize asks for more memory than any configuration needs, and protobuf answers
+// with bad_alloc.
+constexpr qint64 maximumElements = 1000000;
+constexpr qint64 maximumTableCells = 1000000;
+
+std::shared_ptr<Message> copyOf(const Message &message)
+{
+    std::shared_ptr<Message> copy(message.New());
+    copy->CopyFrom(message);
+    return copy;
+}
+
+QString joinPath(const QString &parent, const QString &last)
+{
+    return parent.isEmpty() ? last : parent + QLatin1Char('.') + last;
+}
+
+// Where a path's field lies: the message holding it, the field, and for "name[i]" the element
+// index with a negative i counted from the end.
+template<typename M>
+struct FieldAt
+{
+    M *parent = nullptr;
+    const FieldDescriptor *field = nullptr;
+    bool indexed = false;
+    int index = -1;
+    QString parentPath;
+    QString last;
+    // The log text of the first piece that failed; null when the field was found.
+    const char *error = nullptr;
+};
+
+constexpr char invalidPath[] = "Invalid path";
+constexpr char invalidField[] = "Invalid field";
+constexpr char invalidIndex[] = "Invalid index";
+
+template<typename M>
+FieldAt<M> locateField(M *message, const QString &path)
+{
+    FieldAt<M> at;
+    std::tie(at.parentPath, at.last) = splitFieldPath(path);
+    if constexpr (std::is_const_v<M>)
+        at.parent = readMessageByPath(message, at.parentPath);
+    else
+        at.parent = findMessageByPath(message, at.parentPath);
+    if (!at.parent) {
+        at.error = invalidPath;
+        return at;
+    }
+    at.indexed = at.last.contains(QLatin1Char('['));
+    const QString name = at.indexed ? splitIndexedName(at.last).first : at.last;
+    at.field = name.isEmpty() ? nullptr : at.parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    if (!at.field || (at.indexed && !at.field->is_repeated())) {
+        at.field = nullptr;
+        at.error = invalidField;
+        return at;
+    }
+    if (at.indexed) {
+        const int size = at.parent->GetReflection()->FieldSize(*at.parent, at.field);
+        const int index = splitIndexedName(at.last).second;
+        at.index = index < 0 ? index + size : index;
+        if (at.index < 0 || at.index >= size)
+            at.error = invalidIndex;
+    }
+    return at;
+}
+
+template<typename M>
+void logLocateError(const FieldAt<M> &at, const QString &path)
+{
+    if (at.error == invalidPath)
+        qInfo() << at.error << path;
+    else
+        qInfo() << at.error << at.last;
+}
+
+// The path with every negative index replaced by the element it names now, the last piece too,
+// so that a later append cannot make it name another element. Unresolvable pieces stay as written.
+QString resolvedPath(const Message *message, const QString &path)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    QString parent = parentPath;
+    if (parent.contains(QLatin1Char('-'))) {
+        parent = resolveNegativeIndices(message, parentPath + QStringLiteral(".x"));
+        parent.chop(2);
+    }
+    QString piece = last;
+    if (piece.contains(QLatin1String("[-"))) {
+        const FieldAt<const Message> at = locateField(message, path);
+        if (!at.error && at.indexed)
+            piece = splitIndexedName(last).first + QLatin1Char('[') + QString::number(at.index) + QLatin1Char(']');
+    }
+    return joinPath(parent, piece);
+}
+
+bool isAtOrBelow(const QString &path, const QString &ancestor)
+{
+    if (ancestor.isEmpty() || path == ancestor)
+        return true;
+    if (!path.startsWith(ancestor) || path.size() == ancestor.size())
+        return false;
+    const QChar next = path.at(ancestor.size());
+    return next == QLatin1Char('.') || next == QLatin1Char('[');
+}
+
+bool inRange(qlonglong value, qlonglong low, qlonglong high)
+{
+    return value >= low && value <= high;
+}
+
+// The value as the field stores it, in the form reading it back gives; empty when it does not
+// convert (text that is no number would otherwise be stored as 0). Message fields take no value.
+std::optional<QVariant> valueForField(const FieldDescriptor *field, const QVariant &value)
+{
+    bool ok = false;
+    switch (field->type()) {
+    case FieldDescriptor::TYPE_DOUBLE: {
+        const double number = value.toDouble(&ok);
+        return ok ? std::optional<QVariant>(number) : std::nullopt;
+    }
+    case FieldDescriptor::TYPE_FLOAT: {
+        const double number = value.toDouble(&ok);
+        return ok ? std::optional<QVariant>(double(float(number))) : std::nullopt;
+    }
+    case FieldDescriptor::TYPE_INT64:
+    case FieldDescriptor::TYPE_SFIXED64:
+    case FieldDescriptor::TYPE_SINT64: {
+        const qlonglong number = value.toLongLong(&ok);
+        return ok ? std::optional<QVariant>(number) : std::nullopt;
+    }
+    case FieldDescriptor::TYPE_UINT64:
+    case FieldDescriptor::TYPE_FIXED64: {
+        const qulonglong number = value.toULongLong(&ok);
+        return ok ? std::optional<QVariant>(number) : std::nullopt;
+    }
+    case FieldDescriptor::TYPE_INT32:
+    case FieldDescriptor::TYPE_SFIXED32:
+    case FieldDescriptor::TYPE_SINT32: {
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || !inRange(number, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()))
+            return std::nullopt;
+        return QVariant(int(number));
+    }
+    case FieldDescriptor::TYPE_UINT32:
+    case FieldDescriptor::TYPE_FIXED32: {
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || !inRange(number, 0, std::numeric_limits<quint32>::max()))
+            return std::nullopt;
+        return QVariant(uint(number));
+    }
+    case FieldDescriptor::TYPE_BOOL:
+        return QVariant(value.toBool());
+    case FieldDescriptor::TYPE_STRING:
+        if (!value.canConvert<QString>())
+            return std::nullopt;
+        return QVariant(value.toString());
+    case FieldDescriptor::TYPE_ENUM: {
+        const int number = value.toInt(&ok);
+        const auto *type = field->enum_type();
+        if (!ok) {
+            // QML may name the value as the schema does.
+            const auto *named = type->FindValueByName(value.toString().toStdString());
+            if (!named || value.typeId() != QMetaType::QString)
+                return std::nullopt;
+            return QVariant(named->number());
+        }
+        // A closed enumeration would keep an unknown number aside as an unknown field.
+        if (type->file()->syntax() == google::protobuf::FileDescriptor::SYNTAX_PROTO2
+            && !type->FindValueByNumber(number))
+            return std::nullopt;
+        return QVariant(number);
+    }
+    case FieldDescriptor::TYPE_BYTES: {
+        if (value.typeId() == QMetaType::QByteArray) {
+            QVariantList list;
+            for (const char byte : value.toByteArray())
+                list.append(int(uchar(byte)));
+            return QVariant(list);
+        }
+        if (value.typeId() == QMetaType::QString || !value.canConvert<QVariantList>())
+            return std::nullopt;
+        QVariantList list;
+        for (const QVariant &element : value.toList()) {
+            const int byte = element.toInt(&ok);
+            if (!ok || !inRange(byte, 0, 255))
+                return std::nullopt;
+            list.append(byte);
+        }
+        return QVariant(list);
+    }
+    case FieldDescriptor::TYPE_MESSAGE:
+    case FieldDescriptor::TYPE_GROUP:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A sort order for breakpoints in which a NaN cannot break std::sort: after every number.
+bool headerBefore(double a, double b)
+{
+    return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
+// Each message along a path from the root, read only; empty when a piece does not resolve.
+QList<const Message *> messageChain(const Message *root, const QString &path)
+{
+    QList<const Message *> chain{root};
+    if (path.isEmpty())
+        return chain;
+    for (const QString &piece : path.split(QLatin1Char('.'))) {
+        const Message *next = readMessageByPath(chain.last(), piece);
+        if (!next)
+            return {};
+        chain.append(next);
+    }
+    return chain;
+}
+
+Message *newElement(Message *parent, const FieldDescriptor *field)
+{
+    return parent->GetReflection()->GetMessageFactory()->GetPrototype(field->message_type())->New();
+}
+
+} // namespace
+
+ConfigurationPresenter::ConfigurationPresenter(ChannelManager *channelManager, const QString &packageName,
+                                               const google::protobuf::EnumDescriptor *anchor)
+    : m_userChannels(std::make_shared<api::Channels>()), m_userEnums(std::make_shared<api::UserEnums>()),
+      m_enumAssociations(std::make_shared<api::EnumAssociations>()), m_channelManager(channelManager)
+{
+    m_root = new ConfigRoot(Function, packageName, anchor, this);
+    emit rootChanged(m_root);
+    m_volatileRoot = new ConfigRoot(Volatile, packageName, anchor, this);
+    emit volatileRootChanged(m_volatileRoot);
+    m_deviceRoot = new ConfigRoot(Device, packageName, anchor, this);
+    emit deviceRootChanged(m_deviceRoot);
+    m_clientRoot = new ConfigRoot(Client, packageName, anchor, this);
+    emit clientRootChanged(m_clientRoot);
+}
+
+ConfigurationPresenter::~ConfigurationPresenter() = default;
+
+ConfigurationPresenter::MessagePointer ConfigurationPresenter::configuration() const
+{
+    return m_root->sharedMessage();
+}
+
+ConfigurationPresenter::MessagePointer ConfigurationPresenter::volatileConfiguration() const
+{
+    return m_volatileRoot->sharedMessage();
+}
+
+ConfigurationPresenter::MessagePointer ConfigurationPresenter::deviceConfiguration() const
+{
+    return m_deviceRoot->sharedMessage();
+}
+
+ConfigurationPresenter::MessagePointer ConfigurationPresenter::clientConfiguration() const
+{
+    return m_clientRoot->sharedMessage();
+}
+
+static unsigned iterationOf(const ConfigRoot *root, bool *hasIterationCount)
+{
+    Q_ASSERT(hasIterationCount);
+    *hasIterationCount = false;
+    const Message *message = root->message();
+    if (!message)
+        return 0;
+    const FieldDescriptor *field = message->GetDescriptor()->FindFieldByName("iteration");
+    if (!field || field->is_repeated())
+        return 0;
+    *hasIterationCount = true;
+    return fieldValue(message, field).toUInt();
+}
+
+unsigned ConfigurationPresenter::configurationIteration(bool *hasIterationCount) const
+{
+    return iterationOf(m_root, hasIterationCount);
+}
+
+unsigned ConfigurationPresenter::volatileConfigurationIteration(bool *hasIterationCount) const
+{
+    return iterationOf(m_volatileRoot, hasIterationCount);
+}
+
+unsigned ConfigurationPresenter::deviceConfigurationIteration(bool *hasIterationCount) const
+{
+    return iterationOf(m_deviceRoot, hasIterationCount);
+}
+
+void ConfigurationPresenter::setActive(bool active)
+{
+    m_active = active;
+    emit activeChanged(m_active);
+}
+
+bool ConfigurationPresenter::set_currentFilename(const QString &currentFilename)
+{
+    if (m_currentFilename == currentFilename)
+        return false;
+    m_currentFilename = currentFilename;
+    emit currentFilenameChanged(m_currentFilename);
+    return true;
+}
+
+void ConfigurationPresenter::setBinaryConfiguration(std::shared_ptr<Message> config)
+{
+    if (!config)
+        return;
+    clearUndoStack();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    config->DiscardUnknownFields();
+    emit justBeforeMountingConfig(config);
+    m_root->setMessage(config);
+    emit justAfterMountingConfig(m_root->sharedMessage());
+    const std::shared_ptr<Message> copy = copyOf(*m_root->mountedMessage());
+    refreshCaches();
+    configurationUpdated(copy);
+    emit configChanged(copy);
+    qInfo() << "Set configuration took" << elapsed.elapsed() << "ms";
+}
+
+void ConfigurationPresenter::setBinaryVolatileConfiguration(std::shared_ptr<Message> config)
+{
+    if (!config)
+        return;
+    clearUndoStack();
+    const std::shared_ptr<Message> copy = copyOf(*config);
+    m_volatileRoot->setMessage(config);
+    volatileConfigurationUpdated(config);
+    emit configChanged(copy);
+}
+
+void ConfigurationPresenter::setBinaryDeviceConfiguration(std::shared_ptr<Message> config)
+{
+    if (!config)
+        return;
+    clearUndoStack();
+    const std::shared_ptr<Message> copy = copyOf(*config);
+    m_deviceRoot->setMessage(config);
+    deviceConfigurationUpdated(config);
+    emit configChanged(copy);
+}
+
+void ConfigurationPresenter::setBinaryClientConfiguration(std::shared_ptr<Message> config)
+{
+    if (!config)
+        return;
+    clearUndoStack();
+    m_clientRoot->setMessage(copyOf(*config));
+    clientConfigurationUpdated(m_clientRoot->sharedMessage());
+    refreshCache(QStringLiteral("userChannels"), m_userChannels, &ConfigurationPresenter::userChannelsChanged);
+    emit configChanged(copyOf(*m_clientRoot->mountedMessage()));
+}
+
+void ConfigurationPresenter::updateBinaryConfiguration(std::shared_ptr<Message> config)
+{
+    if (!config)
+        return;
+    emit justBeforeMountingConfig(config);
+    m_root->setMessage(config);
+    emit justAfterMountingConfig(m_root->sharedMessage());
+}
+
+void ConfigurationPresenter::close()
+{
+    m_active = false;
+    emit activeChanged(false);
+    m_root->clear();
+    m_volatileRoot->clear();
+    m_deviceRoot->clear();
+    set_currentFilename(QString());
+    clearUndoStack();
+}
+
+void ConfigurationPresenter::configurationUpdated(std::shared_ptr<Message>) { }
+
+void ConfigurationPresenter::volatileConfigurationUpdated(std::shared_ptr<Message>) { }
+
+void ConfigurationPresenter::deviceConfigurationUpdated(std::shared_ptr<Message>) { }
+
+void ConfigurationPresenter::clientConfigurationUpdated(std::shared_ptr<Message>) { }
+
+ConfigRoot *ConfigurationPresenter::rootOfType(int type) const
+{
+    switch (type) {
+    case Volatile:
+        return m_volatileRoot;
+    case Function:
+        return m_root;
+    case Device:
+        return m_deviceRoot;
+    case Client:
+        return m_clientRoot;
+    default:
+        return nullptr;
+    }
+}
+
+void ConfigurationPresenter::callHook(int type, std::shared_ptr<Message> copy)
+{
+    switch (type) {
+    case Volatile:
+        volatileConfigurationUpdated(std::move(copy));
+        break;
+    case Function:
+        configurationUpdated(std::move(copy));
+        break;
+    case Device:
+        deviceConfigurationUpdated(std::move(copy));
+        break;
+    case Client:
+        clientConfigurationUpdated(std::move(copy));
+        break;
+    default:
+        break;
+    }
+}
+
+template<typename Cache, typename Signal>
+void ConfigurationPresenter::refreshCache(const QString &path, const std::shared_ptr<Cache> &cache, Signal changed)
+{
+    const Message *found = nullptr;
+    for (const ConfigRoot *root : {m_root, m_clientRoot}) {
+        if (root->hasMessage() && (found = readMessageByPath(root->message(), path)))
+            break;
+    }
+    if (!found) {
+        qInfo() << "Invalid path" << path;
+        return;
+    }
+    if (found->GetDescriptor() != cache->GetDescriptor())
+        return;
+    if (google::protobuf::util::MessageDifferencer::Equals(*found, *cache))
+        return;
+    cache->CopyFrom(*found);
+    emit(this->*changed)(cache);
+}
+
+void ConfigurationPresenter::refreshCaches()
+{
+    refreshCache(QStringLiteral("userChannels"), m_userChannels, &ConfigurationPresenter::userChannelsChanged);
+    refreshCache(QStringLiteral("userEnums"), m_userEnums, &ConfigurationPresenter::userEnumsChanged);
+    refreshCache(QStringLiteral("enumAssociations"), m_enumAssociations,
+                 &ConfigurationPresenter::enumAssociationsChanged);
+}
+
+void ConfigurationPresenter::modify(QQuickItem *context, ConfigurationCommand::Cmd cmd, const QString &path,
+                                    const QVariant &value, ConfigType type)
+{
+    const QString undoTag = undoTagFor(context);
+    ConfigRoot *root = rootOfType(type);
+    if (!root)
+        return;
+    if (!root->hasMessage()) {
+        qInfo() << (type == Volatile ? "No rt config" : "No config");
+        return;
+    }
+    if (applyCommand(root, undoTag, cmd, path, value, false))
+        callHook(type, copyOf(*root->mountedMessage()));
+}
+
+void ConfigurationPresenter::modify(ConfigurationCommand::Cmd cmd, const QString &path, const QVariant &value,
+                                    ConfigType type)
+{
+    modify(nullptr, cmd, path, value, type);
+}
+
+QVariant ConfigurationPresenter::read(const QString &path, ConfigType type)
+{
+    const ConfigRoot *root = rootOfType(type);
+    if (!root)
+        return {};
+    if (!root->hasMessage()) {
+        qInfo() << "No config";
+        return {};
+    }
+    const FieldAt<const Message> at = locateField<const Message>(root->message(), path);
+    if (at.error) {
+        logLocateError(at, path);
+        return {};
+    }
+    return at.indexed ? repeatedFieldValue(at.parent, at.field, at.index) : fieldValue(at.parent, at.field);
+}
+
+int ConfigurationPresenter::size(const QString &path, ConfigType type)
+{
+    const ConfigRoot *root = rootOfType(type);
+    if (!root)
+        return 0;
+    if (!root->hasMessage()) {
+        qInfo() << "No config";
+        return 0;
+    }
+    const auto [parentPath, last] = splitFieldPath(path);
+    const Message *parent = readMessageByPath(root->message(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return 0;
+    }
+    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
+    if (!field || !field->is_repeated()) {
+        qInfo() << "Invalid field or field not repeated" << last;
+        return 0;
+    }
+    return fieldSize(parent, field);
+}
+
+bool ConfigurationPresenter::applyCommand(ConfigRoot *root, const QString &undoTag, int cmd, const QString &path,
+                                          const QVariant &value, bool fromHistory)
+{
+    bool result = true;
+    QString invalidated;
+    switch (cmd) {
+    case ConfigurationCommand::Edit: {
+        const ValueSet set = setValueAtPath(root, root->mountedMessage(), path, value, true);
+        result = set.result == SetResult::Changed;
+        if (result && !fromHistory)
+            record(undoTag, UndoEntry{set.resolvedPath, set.before, ConfigurationCommand::Edit, root->type(), false});
+        break;
+    }
+    case ConfigurationCommand::Append:
+        append(root, path, value);
+        break;
+    case ConfigurationCommand::Remove:
+        invalidated = remove(root, path);
+        break;
+    case ConfigurationCommand::Resize:
+        invalidated = resize(root, path, value);
+        break;
+    case ConfigurationCommand::Duplicate:
+        duplicate(root, path, value);
+        break;
+    case ConfigurationCommand::Move:
+        invalidated = move(root, path, value);
+        break;
+    case ConfigurationCommand::TableResize:
+        invalidated = tableResize(root, path, value);
+        break;
+    case ConfigurationCommand::TableSortColumns:
+        invalidated = tableSort(root, path, true);
+        break;
+    case ConfigurationCommand::TableSortRows:
+        invalidated = tableSort(root, path, false);
+        break;
+    case ConfigurationCommand::RecursizeOverwrite:
+        invalidated = recursiveOverwrite(root, path, value);
+        break;
+    case ConfigurationCommand::Copy:
+    case ConfigurationCommand::Paste:
+    case ConfigurationCommand::FileLoad:
+    case ConfigurationCommand::FileSave:
+    case ConfigurationCommand::DBCExport:
+    case ConfigurationCommand::DBCImport:
+        // The clipboard, message-file and CAN database commands are not part of this build yet;
+        // refusing them leaves the configuration as it was.
+        qWarning() << "Command not available:" << ConfigurationCommand::Cmd(cmd);
+        return false;
+    default:
+        qInfo() << "Illegal command" << cmd;
+        return false;
+    }
+    if (!invalidated.isNull())
+        dropHistoryBelow(root->type(), invalidated);
+    if (!result)
+        return false;
+    Message *message = root->mountedMessage();
+    if (const FieldDescriptor *iteration = message->GetDescriptor()->FindFieldByName("iteration");
+        iteration && !iteration->is_repeated())
+        setFieldValue(message, iteration, fieldValue(message, iteration).toUInt() + 1u);
+    emit configChanged(copyOf(*message));
+    refreshCaches();
+    return result;
+}
+
+ConfigurationPresenter::ValueSet ConfigurationPresenter::setValueAtPath(ConfigRoot *root, Message *message,
+                                                                        const QString &path, const QVariant &value,
+                                                                        bool notify)
+{
+    ValueSet set;
+    // Looked at read-only first: an unchanged or refused value must not create sub-messages.
+    const FieldAt<const Message> at = locateField<const Message>(message, path);
+    if (at.error) {
+        logLocateError(at, path);
+        return set;
+    }
+    if (at.field->is_repeated() && !at.indexed) {
+        qInfo() << "Invalid field" << at.last;
+        return set;
+    }
+    set.before = at.indexed ? repeatedFieldValue(at.parent, at.field, at.index) : fieldValue(at.parent, at.field);
+    if (at.field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+        set.result = SetResult::Unchanged;
+        return set;
+    }
+    const std::optional<QVariant> stored = valueForField(at.field, value);
+    if (!stored) {
+        qInfo() << "Invalid value" << value;
+        return set;
+    }
+    set.resolvedPath = resolvedPath(message, path);
+    if (*stored == set.before) {
+        set.result = SetResult::Unchanged;
+        return set;
+    }
+    Message *parent = findMessageByPath(message, at.parentPath);
+    Q_ASSERT(parent);
+    if (at.indexed)
+        setRepeatedFieldValue(parent, at.field, at.index, *stored);
+    else
+        setFieldValue(parent, at.field, *stored);
+    const QVariant after = at.indexed ? repeatedFieldValue(parent, at.field, at.index) : fieldValue(parent, at.field);
+    set.result = after == set.before ? SetResult::Unchanged : SetResult::Changed;
+    if (set.result == SetResult::Changed && notify)
+        emit root->dataChanged(path);
+    return set;
+}
+
+QString ConfigurationPresenter::undoTagFor(QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        const QVariant tag = item->property("undoTag");
+        if (tag.isValid())
+            return tag.toString();
+    }
+    return QString(QLatin1String(""));
+}
+
+void ConfigurationPresenter::record(const QString &undoTag, UndoEntry entry)
+{
+    m_undoHistory[undoTag].append(std::move(entry));
+    if (auto redo = m_redoHistory.find(undoTag); redo != m_redoHistory.end())
+        redo->clear();
+}
+
+void ConfigurationPresenter::clearUndoStack()
+{
+    m_undoHistory.clear();
+    m_redoHistory.clear();
+}
+
+void ConfigurationPresenter::startUndoGroup(QQuickItem *context)
+{
+    const QString tag = undoTagFor(context);
+    qInfo() << "Start undo group" << tag;
+    m_undoHistory[tag].append(UndoEntry{QString(), QVariant(), ConfigurationCommand::None, Function, true});
+}
+
+void ConfigurationPresenter::endUndoGroup(QQuickItem *context)
+{
+    const QString tag = undoTagFor(context);
+    qInfo() << "End undo group" << tag;
+    m_undoHistory[tag].append(UndoEntry{QString(), QVariant(), ConfigurationCommand::None, Function, true});
+}
+
+void ConfigurationPresenter::undo(QQuickItem *context)
+{
+    replay(context, m_undoHistory, m_redoHistory);
+}
+
+void ConfigurationPresenter::redo(QQuickItem *context)
+{
+    replay(context, m_redoHistory, m_undoHistory);
+}
+
+void ConfigurationPresenter::replay(QQuickItem *context, QHash<QString, QList<UndoEntry>> &source,
+                                    QHash<QString, QList<UndoEntry>> &target)
+{
+    const QString tag = undoTagFor(context);
+    const auto found = source.constFind(tag);
+    if (found == source.constEnd() || found->isEmpty())
+        return;
+    bool groupMode = false;
+    if (source[tag].last().groupMarker) {
+        groupMode = true;
+        target[tag].append(source[tag].takeLast());
+        if (source[tag].isEmpty())
+            return;
+    }
+    // The lists are looked up afresh each time: replaying can change the histories.
+    while (!source[tag].isEmpty()) {
+        const UndoEntry entry = source[tag].takeLast();
+        if (groupMode && entry.groupMarker) {
+            target[tag].append(entry);
+            return;
+        }
+        UndoEntry inverse = entry;
+        ConfigRoot *root = rootOfType(entry.configType);
+        if (entry.cmd == ConfigurationCommand::Edit && root)
+            inverse.value = read(entry.path, ConfigType(entry.configType));
+        target[tag].append(inverse);
+        qInfo() << "Undo/Redo" << entry.cmd << entry.path << entry.value;
+        if (root && root->hasMessage())
+            applyCommand(root, tag, entry.cmd, entry.path, entry.value, true);
+        if (!groupMode)
+            return;
+    }
+}
+
+void ConfigurationPresenter::dropHistoryBelow(int configType, const QString &resolvedPath)
+{
+    for (auto *history : {&m_undoHistory, &m_redoHistory}) {
+        for (QList<UndoEntry> &entries : *history) {
+            entries.removeIf([&](const UndoEntry &entry) {
+                return !entry.groupMarker && entry.configType == configType && isAtOrBelow(entry.path, resolvedPath);
+            });
+        }
+    }
+}
+
+QString ConfigurationPresenter::append(ConfigRoot *root, const QString &path, const QVariant &value)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
+    if (!field || !field->is_repeated()) {
+        qInfo() << "Illegal append on non-repeated field : " << last;
+        return {};
+    }
+    const auto *reflection = parent->GetReflection();
+    const int n = reflection->FieldSize(*parent, field);
+    // Everything that can refuse happens before the rows are announced.
+    switch (field->type()) {
+    case FieldDescriptor::TYPE_MESSAGE: {
+        std::unique_ptr<Message> element(newElement(parent, field));
+        const QVariantMap fields = value.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (setValueAtPath(root, element.get(), it.key(), it.value(), false).result == SetResult::Failed)
+                return {};
+        }
+        emit root->beginInsertRows(path, n, n);
+        reflection->AddAllocatedMessage(parent, field, element.release());
+        emit root->endInsertRows(path);
+        break;
+    }
+    case FieldDescriptor::TYPE_DOUBLE:
+    case FieldDescriptor::TYPE_UINT32: {
+        const std::optional<QVariant> stored = valueForField(field, value);
+        if (!stored) {
+            qInfo() << "Invalid value" << value;
+            return {};
+        }
+        emit root->beginInsertRows(path, n, n);
+        if (field->type() == FieldDescriptor::TYPE_DOUBLE)
+            reflection->AddDouble(parent, field, stored->toDouble());
+        else
+            reflection->AddUInt32(parent, field, stored->toUInt());
+        emit root->endInsertRows(path);
+        break;
+    }
+    default:
+        qInfo() << "Unsupported field type for append" << int(field->type());
+        break;
+    }
+    return {};
+}
+
+QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    if (!last.endsWith(QLatin1Char(']')))
+        return {};
+    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    const auto [name, i] = splitIndexedName(last);
+    const QString fieldPath = joinPath(parentPath, name);
+    const FieldDescriptor *field = name.isEmpty() ? nullptr
+                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    if (!field || !field->is_repeated()) {
+        qInfo() << "Illegal remove on non-repeated field : " << last;
+        return {};
+    }
+    const auto *reflection = parent->GetReflection();
+    const int n = reflection->FieldSize(*parent, field);
+    if (i < 0 || i >= n)
+        return {};
+    const QString invalidated = resolvedPath(root->mountedMessage(), fieldPath);
+    emit root->beginRemoveRows(fieldPath, i, i);
+    for (int k = i; k + 1 < n; ++k)
+        reflection->SwapElements(parent, field, k, k + 1);
+    reflection->RemoveLast(parent, field);
+    emit root->endRemoveRows(fieldPath);
+    return invalidated;
+}
+
+QString ConfigurationPresenter::resize(ConfigRoot *root, const QString &path, const QVariant &value)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
+    if (!field)
+        return {};
+    if (!field->is_repeated()) {
+        qInfo() << "Invalid field" << last;
+        return {};
+    }
+    // A value that is no number would read as 0 and empty the field.
+    bool ok = false;
+    const qlonglong wanted = value.toLongLong(&ok);
+    if (!ok || wanted > maximumElements) {
+        qInfo() << "Invalid size" << value;
+        return {};
+    }
+    const auto *reflection = parent->GetReflection();
+    const int n = reflection->FieldSize(*parent, field);
+    const int count = int(wanted);
+    if (count == n || count < 0)
+        return {};
+    const QString invalidated = resolvedPath(root->mountedMessage(), path);
+    if (count > n) {
+        const bool message = field->type() == FieldDescriptor::TYPE_MESSAGE;
+        if (!message && field->type() != FieldDescriptor::TYPE_DOUBLE) {
+            qInfo() << "Unsupported field type for resize" << int(field->type());
+            return {};
+        }
+        emit root->beginInsertRows(path, n, count - 1);
+        for (int k = n; k < count; ++k) {
+            if (message)
+                reflection->AddMessage(parent, field);
+            else
+                reflection->AddDouble(parent, field, 0.0);
+        }
+        emit root->endInsertRows(path);
+    } else {
+        emit root->beginRemoveRows(path, count, n - 1);
+        for (int k = count; k < n; ++k)
+            reflection->RemoveLast(parent, field);
+        emit root->endRemoveRows(path);
+    }
+    return invalidated;
+}
+
+QString ConfigurationPresenter::duplicate(ConfigRoot *root, const QString &path, const QVariant &value)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    const QString fieldPath = path.left(path.lastIndexOf(QLatin1Char('[')));
+    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    const auto [name, i] = splitIndexedName(last);
+    const FieldDescriptor *field = name.isEmpty() ? nullptr
+                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    if (!field || !field->is_repeated()) {
+        qInfo() << "Illegal duplicate on non-repeated field : " << last;
+        return {};
+    }
+    if (field->type() != FieldDescriptor::TYPE_MESSAGE) {
+        qInfo() << "Illegal duplicate on non-message field : " << last;
+        return {};
+    }
+    const auto *reflection = parent->GetReflection();
+    const int n = reflection->FieldSize(*parent, field);
+    if (i < 0 || i >= n) {
+        qInfo() << "Invalid index" << last;
+        return {};
+    }
+    std::unique_ptr<Message> element(newElement(parent, field));
+    element->CopyFrom(reflection->GetRepeatedMessage(*parent, field, i));
+    const QVariantMap fields = value.toMap();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (setValueAtPath(root, element.get(), it.key(), it.value(), false).result == SetResult::Failed)
+            return {};
+    }
+    emit root->beginInsertRows(fieldPath, n, n);
+    reflection->AddAllocatedMessage(parent, field, element.release());
+    emit root->endInsertRows(fieldPath);
+    return {};
+}
+
+QString ConfigurationPresenter::move(ConfigRoot *root, const QString &path, const QVariant &value)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    const auto [name, i] = splitIndexedName(last);
+    const QString fieldPath = joinPath(parentPath, name);
+    const FieldDescriptor *field = name.isEmpty() ? nullptr
+                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    if (!field || !field->is_repeated()) {
+        qInfo() << "Illegal move on non-repeated field : " << last;
+        return {};
+    }
+    bool ok = false;
+    const int j = value.toInt(&ok);
+    const auto *reflection = parent->GetReflection();
+    const int n = reflection->FieldSize(*parent, field);
+    if (!ok || i == j || i < 0 || i >= n || j < 0 || j >= n)
+        return {};
+    const QString invalidated = resolvedPath(root->mountedMessage(), fieldPath);
+    const int step = i < j ? 1 : -1;
+    for (int k = i; k != j; k += step)
+        reflection->SwapElements(parent, field, k, k + step);
+    emit root->dataChanged(fieldPath);
+    return invalidated;
+}
+
+// The table a path names, created when the singular field was unset; null for anything else.
+static api::Table *tableAt(Message *message, const QString &path, bool *invalidPath)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    Message *parent = findMessageByPath(message, parentPath);
+    *invalidPath = !parent;
+    if (!parent)
+        return nullptr;
+    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
+    if (!field || field->is_repeated() || field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE
+        || field->message_type() != api::Table::descriptor())
+        return nullptr;
+    return dynamic_cast<api::Table *>(parent->GetReflection()->MutableMessage(parent, field));
+}
+
+QString ConfigurationPresenter::tableResize(ConfigRoot *root, const QString &path, const QVariant &value)
+{
+    bool invalidPath = false;
+    api::Table *table = tableAt(root->mountedMessage(), path, &invalidPath);
+    if (invalidPath) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    if (!table)
+        return {};
+    if (!value.canConvert<QSize>()) {
+        qInfo() << "Invalid size" << value;
+        return {};
+    }
+    const QSize wanted = value.toSize();
+    const qint64 width = std::max<qint64>(wanted.width() < 0 ? qint64(table->columncount()) : wanted.width(), 1);
+    const qint64 height = std::max<qint64>(wanted.height() < 0 ? qint64(table->rowcount()) : wanted.height(), 1);
+    if (width > maximumTableCells || height > maximumTableCells || width * height > maximumTableCells) {
+        qInfo() << "Invalid size" << value;
+        return {};
+    }
+    const QString invalidated = resolvedPath(root->mountedMessage(), path);
+    table->set_columncount(uint32_t(width));
+    table->set_rowcount(uint32_t(height));
+    const auto resizeNumbers = [](google::protobuf::RepeatedField<double> *numbers, int count) {
+        if (numbers->size() > count)
+            numbers->Truncate(count);
+        while (numbers->size() < count)
+            numbers->Add(0.0);
+    };
+    auto *rows = table->mutable_rows();
+    while (rows->size() > int(height))
+        rows->RemoveLast();
+    while (rows->size() < int(height))
+        rows->Add();
+    for (api::TableRow &row : *rows)
+        resizeNumbers(row.mutable_columns(), int(width));
+    resizeNumbers(table->mutable_columnheaders(), int(width));
+    resizeNumbers(table->mutable_rowheaders(), int(height));
+    emit root->dataChanged(path);
+    return invalidated;
+}
+
+QString ConfigurationPresenter::tableSort(ConfigRoot *root, const QString &path, bool columns)
+{
+    bool invalidPath = false;
+    api::Table *table = tableAt(root->mountedMessage(), path, &invalidPath);
+    if (invalidPath) {
+        qInfo() << "Invalid path" << path;
+        return {};
+    }
+    if (!table)
+        return {};
+    const QString invalidated = resolvedPath(root->mountedMessage(), path);
+    auto *headers = columns ? table->mutable_columnheaders() : table->mutable_rowheaders();
+    std::sort(headers->begin(), headers->end(), headerBefore);
+    emit root->dataChanged(path);
+    return invalidated;
+}
+
+QString ConfigurationPresenter::recursiveOverwrite(ConfigRoot *root, const QString &path, const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString) {
+        qInfo() << "Invalid destination path type" << value;
+        return {};
+    }
+    const QString destinationPath = value.toString();
+    Message *message = root->mountedMessage();
+    const QList<const Message *> source = messageChain(message, path);
+    const QList<const Message *> destination = messageChain(message, destinationPath);
+    if (source.isEmpty() || destination.isEmpty())
+        return {};
+    // Across types protobuf aborts; onto itself, an ancestor or a descendant the clear would
+    // destroy what the copy then reads.
+    const bool related = source.contains(destination.last()) || destination.contains(source.last());
+    if (source.last()->GetDescriptor() != destination.last()->GetDescriptor() || related) {
+        qInfo() << "Invalid destination path" << destinationPath;
+        return {};
+    }
+    const QString invalidated = resolvedPath(message, destinationPath);
+    Message *target = findMessageByPath(message, destinationPath);
+    Q_ASSERT(target);
+    target->CopyFrom(*source.last());
+    emit root->dataChanged(destinationPath);
+    return invalidated;
+}
+
+void registerConfigurationTypes()
+{
+    qRegisterMetaType<ConfigRoot *>("ConfigRoot*");
+    qRegisterMetaType<google::protobuf::Message *>("google::protobuf::Message*");
+    qRegisterMetaType<std::shared_ptr<google::protobuf::Message>>("std::shared_ptr<google::protobuf::Message>");
+    qRegisterMetaType<std::shared_ptr<api::Channels>>("std::shared_ptr<api::Channels>");
+    qRegisterMetaType<ConfigurationPresenter::ConfigType>("ConfigurationPresenter::ConfigType");
+    qRegisterMetaType<ConfigurationCommand::Cmd>("ConfigurationCommand::Cmd");
+    qmlRegisterUncreatableMetaObject(ConfigurationCommand::staticMetaObject, "Kavori", 1, 0, "ConfigurationCommand",
+                                     QString());
+    qmlRegisterUncreatableType<ConfigurationPresenter>("Kavori", 1, 0, "ConfigurationPresenter",
+                                                       QStringLiteral("Can not create this class"));
+    qmlRegisterUncreatableType<ConfigRoot>("Kavori", 1, 0, "ConfigRoot",
+                                           QStringLiteral("ConfigRoot is created by ConfigurationPresenter"));
+}

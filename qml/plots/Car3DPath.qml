@@ -1,0 +1,3 @@
+import Kavori 1.0
+
+Car3DPathCpp {}
