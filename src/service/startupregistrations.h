@@ -4,5 +4,3 @@
 // GUI thread and the worker, before the first long-lived object exists.
 void registerStartupTypes();
 
-// The plot pane and the objects it owns, for the page views ("Kavori" 1.0); before the first engine.
-void registerLayoutQmlTypes();
