@@ -1,3 +1,4 @@
+#include "applicationfonts.h"
 #include "applicationlog.h"
 #include "channelmanager.h"
 #include "commandline.h"
@@ -17,8 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
-#include <QFontDatabase>
 #include <QTextStream>
 
 #include <memory>
@@ -123,23 +122,7 @@ int main(int argc, char *argv[])
     api::verifyProtobufRuntime();
     qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;
 
-    // Every font the build put into the resources; which ones are there depends on the fonts
-    // installed where it was built, so none is named here.
-    QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList(QDir::Files, QDir::Name);
-    // The variable icon font names its family after its default optical size ("... 48pt"); the
-    // documents ask for the plain family, so that name is made to reach it.
-    const QString iconFamily = QStringLiteral("Material Symbols Outlined");
-    for (const QString &font : std::as_const(fonts)) {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + font);
-        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-            if (family != iconFamily && family.startsWith(iconFamily))
-                QFont::insertSubstitution(iconFamily, family);
-        }
-    }
-    QFont::insertSubstitution(QStringLiteral("monospace"), QStringLiteral("Inconsolata"));
-    QFont defaultFont(QStringLiteral("Inter"));
-    defaultFont.setPixelSize(13);
-    QGuiApplication::setFont(defaultFont);
+    installApplicationFonts();
 
     // The dump files are named from this prefix inside the application data folder.
     static const QByteArray crashDumpPrefix =

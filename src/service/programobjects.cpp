@@ -7,7 +7,6 @@
 #include "channelpreferencespresenter.h"
 #include "cursorpositionprovider.h"
 #include "helppresenter.h"
-#include "kawebview.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
 #include "layoutworkspacepresenter.h"
@@ -19,7 +18,6 @@
 #include "pellarismathsevaluator.h"
 #include "releasenotespresenter.h"
 #include "settingspresenter.h"
-#include "toastmanager.h"
 #include "windowset.h"
 #include "workersync.h"
 #include "workspacemanager.h"
@@ -28,7 +26,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QQmlEngine>
 #include <QThread>
 
 using namespace std::chrono_literals;
@@ -145,15 +142,17 @@ void ProgramObjects::createShellObjects()
     if (!m_helpPresenter->loadTopics(QStringLiteral(":/config/help-topics.yaml")))
         qWarning() << "The help topics did not load";
     m_helpPresenter->setContextFromPage(QStringLiteral("main"));
-    qmlRegisterType<KaWebView>("Kavori", 1, 0, "KaWebView");
-    ToastManager::registerQmlSingleton();
 
     m_windows = std::make_unique<WindowSet>();
     m_windows->set_serializer(m_serializer.get());
     m_windows->set_source(m_options.source);
     m_windows->set_showWindows(m_options.showWindows);
     m_windows->set_logsDataPresenter(m_logsDataPresenter.get());
-    m_windows->set_startupFile(m_options.startupFile);
+    // Without the open logs model nothing can open it: the bar would wait for it for ever.
+    if (m_logsDataModel)
+        m_windows->set_startupFile(m_options.startupFile);
+    else if (!m_options.startupFile.isEmpty())
+        qWarning().noquote() << "No open logs model in this build:" << m_options.startupFile << "is not opened";
     // The context properties every window's document binds; absent objects are null there, and
     // the menu entries that need them are off.
     m_windows->set_sharedObjects({

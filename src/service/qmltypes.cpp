@@ -11,12 +11,14 @@
 #include "filesystemmodel.h"
 #include "highlighterwrapper.h"
 #include "histogramsettings.h"
+#include "kawebview.h"
 #include "keyboardhandler.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
 #include "realtimechannelvaluemodel.h"
 #include "sessionconstantsmodel.h"
 #include "startupregistrations.h"
+#include "toastmanager.h"
 #include "trackdefinition.h"
 #include "tracklibrary.h"
 
@@ -62,6 +64,9 @@ void registerKavoriTypes()
     // The data view's keyboard handling.
     creatable<DataViewShortcuts>("DataViewShortcuts");
     creatable<KeyboardHandler>("KeyboardHandler");
+    // The help panel's web view and the toasts of every presenter.
+    creatable<KaWebView>("KaWebView");
+    ToastManager::registerQmlSingleton();
 }
 
 // The value types that queued signals and bindings carry, under the names they travel by; the

@@ -28,15 +28,21 @@ void tst_QmlTypes::rows_data()
     QTest::newRow("PlotPresenter") << "PlotPresenter" << QString();
     QTest::newRow("RealtimeChannelValueModel") << "RealtimeChannelValueModel" << QString();
     QTest::newRow("ExprHighlighter") << "ExprHighlighter" << QString();
-    QTest::newRow("ChannelPreferencesPresenter") << "ChannelPreferencesPresenter" << "Can not create this class";
-    QTest::newRow("HistogramSettings") << "HistogramSettings" << "HistogramSettings is created by PlotPresenter";
-    QTest::newRow("ChannelSetupModel") << "ChannelSetupModel" << "ChannelSetupModel is created by PlotPresenter";
-    QTest::newRow("ChannelModsModel") << "ChannelModsModel" << "ChannelModsModel is owned by LogsDataPresenter";
+    QTest::newRow("ChannelPreferencesPresenter") << "ChannelPreferencesPresenter"
+                                                 << "Can not create this class";
+    QTest::newRow("HistogramSettings") << "HistogramSettings"
+                                       << "HistogramSettings is created by PlotPresenter";
+    QTest::newRow("ChannelSetupModel") << "ChannelSetupModel"
+                                       << "ChannelSetupModel is created by PlotPresenter";
+    QTest::newRow("ChannelModsModel") << "ChannelModsModel"
+                                      << "ChannelModsModel is owned by LogsDataPresenter";
     QTest::newRow("SessionConstantsModel") << "SessionConstantsModel"
                                            << "SessionConstantsModel is owned by LogsDataPresenter";
     // No reason of its own: QML's words.
-    QTest::newRow("LogsDataPresenter") << "LogsDataPresenter" << "Element is not creatable.";
-    QTest::newRow("FileSystemModel") << "FileSystemModel" << "Element is not creatable.";
+    QTest::newRow("LogsDataPresenter") << "LogsDataPresenter"
+                                       << "Element is not creatable.";
+    QTest::newRow("FileSystemModel") << "FileSystemModel"
+                                     << "Element is not creatable.";
 }
 
 void tst_QmlTypes::rows()
@@ -45,10 +51,9 @@ void tst_QmlTypes::rows()
     QFETCH(QString, refusal);
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData(QStringLiteral("import QtQml\nimport Kavori 1.0\nQtObject { property var item: %1 {} }")
-                          .arg(name)
-                          .toUtf8(),
-                      QUrl(QStringLiteral("qrc:/row.qml")));
+    component.setData(
+        QStringLiteral("import QtQml\nimport Kavori 1.0\nQtObject { property var item: %1 {} }").arg(name).toUtf8(),
+        QUrl(QStringLiteral("qrc:/row.qml")));
     if (refusal.isNull()) {
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> object(component.create());
@@ -64,7 +69,8 @@ void tst_QmlTypes::rows()
 void tst_QmlTypes::valueTypeNames()
 {
     QCOMPARE(QMetaType::fromName("LapIdentifier"), QMetaType::fromName("FileIdentifier"));
-    static_assert(std::is_same_v<LapIdentifier, std::pair<QString, int>> || std::is_same_v<LapIdentifier, QPair<QString, int>>);
+    static_assert(
+        std::is_same_v<LapIdentifier, std::pair<QString, int>> || std::is_same_v<LapIdentifier, QPair<QString, int>>);
     QCOMPARE(QMetaType::fromName("LapIdentifier"), QMetaType::fromType<LapIdentifier>());
     QCOMPARE(QMetaType::fromName("LogXValue"), QMetaType::fromType<double>());
     QCOMPARE(QMetaType::fromName("QSet<QString>"), QMetaType::fromType<QSet<QString>>());
