@@ -183,8 +183,9 @@ void ProgramObjects::createShellObjects()
 
 void ProgramObjects::createWindows()
 {
-    m_windows->createStartupWindows();
+    // The settings give the number of windows to open, and later changes of it open more.
     m_windows->set_settings(m_settings.get());
+    m_windows->createStartupWindows();
 }
 
 void ProgramObjects::connectServer(LocalCommandServer *server)

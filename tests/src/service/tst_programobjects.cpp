@@ -1,7 +1,9 @@
 // The program's long-lived objects as the entry makes them: the start-up state reaches the worker
 // before any presenter's request even while the worker is busy, the window appears all the same,
 // and shutdown deletes the worker's objects on the worker and the others in reverse order.
+#include "channelmanager.h"
 #include "kaquickview.h"
+#include "layoutpresenter.h"
 #include "logsdatapresenter.h"
 #include "programobjects.h"
 #include "qmltypes.h"
@@ -9,6 +11,7 @@
 #include "windowset.h"
 #include "workerdoubles.h"
 
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSemaphore>
 #include <QSettings>
@@ -21,7 +24,11 @@ class tst_ProgramObjects : public QObject
 
 private slots:
     void initTestCase();
+    void init() { QSettings().clear(); }
     void busyWorkerGetsStartupStateFirst();
+    void unknownLogChannelAddedOnce();
+    void lastWindowToChangeDecidesPlottedSets();
+    void quitFromSecondWindow();
     void shutdownOrder();
 
 private:
@@ -111,6 +118,61 @@ void tst_ProgramObjects::busyWorkerGetsStartupStateFirst()
     QCOMPARE(entries.at(startup.size()), QStringLiteral("requestEnumChannels"));
     for (QThread *thread : m_journal.threads())
         QCOMPARE(thread, program.workerThread());
+}
+
+void tst_ProgramObjects::unknownLogChannelAddedOnce()
+{
+    ProgramObjects program(options());
+    ChannelManager *channels = program.channelManager();
+    QSignalSpy added(channels, &ChannelManager::channelPropertiesChanged);
+    const KavoriId::Raw id = 0x3F00AA01u;
+    ChannelProperties unknown;
+    unknown.name = QStringLiteral("Wastegate duty");
+    ChannelIdToProperties seen{{KavoriId(id), unknown}};
+    const auto known = [channels, id] {
+        const QList<ChannelRecord> &records = channels->fixedChannelRecords();
+        return std::any_of(records.begin(), records.end(), [id](const ChannelRecord &r) { return r.channelId == id; });
+    };
+    QVERIFY(!known());
+    emit program.logsDataPresenter()->channelPropertiesChanged(seen);
+    QCOMPARE(added.size(), 1);
+    QVERIFY(known());
+    // A second log with the same channel adds nothing.
+    emit program.logsDataPresenter()->channelPropertiesChanged(seen);
+    QCOMPARE(added.size(), 1);
+}
+
+void tst_ProgramObjects::lastWindowToChangeDecidesPlottedSets()
+{
+    ProgramObjects program(options());
+    program.settings()->set_windowCount(2);
+    program.createWindows();
+    QCOMPARE(program.windows()->count(), 2);
+    auto *first = qobject_cast<LayoutPresenter *>(program.windows()->layoutPresenter(0));
+    auto *second = qobject_cast<LayoutPresenter *>(program.windows()->layoutPresenter(1));
+    QVERIFY(first && second);
+    const QList<KavoriId> a{KavoriId(1u), KavoriId(2u)}, b{KavoriId(3u)};
+    emit first->normalFidelityPlottedChannelIdsChanged(a);
+    emit second->normalFidelityPlottedChannelIdsChanged(b);
+    QCOMPARE(program.logsDataPresenter()->normalFidelityIds(), b);
+    emit second->fullFidelityPlottedChannelIdsChanged(b);
+    emit first->fullFidelityPlottedChannelIdsChanged(a);
+    QCOMPARE(program.logsDataPresenter()->fullFidelityIds(), a);
+    emit first->drawnEventChannelIdsChanged(a);
+    emit second->drawnEventChannelIdsChanged(b);
+    QCOMPARE(program.logsDataPresenter()->eventIds(), b);
+}
+
+void tst_ProgramObjects::quitFromSecondWindow()
+{
+    ProgramObjects program(options());
+    program.settings()->set_windowCount(2);
+    program.createWindows();
+    QCOMPARE(program.windows()->count(), 2);
+    // The second window's document asks to quit; the application's loop ends.
+    QVERIFY(QMetaObject::invokeMethod(program.windows()->window(1)->engine(), "quit", Qt::QueuedConnection));
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(program.windows()->count(), 2);
 }
 
 void tst_ProgramObjects::shutdownOrder()
