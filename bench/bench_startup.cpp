@@ -54,6 +54,7 @@ void BM_StartupToFirstFrame(benchmark::State &state)
         options.dataFolder = home().filePath("data");
         options.channelsDatabase = channelsDatabasePath();
         options.startupFile = log;
+        options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");
         auto program = std::make_unique<ProgramObjects>(std::move(options));
         program->createWindows();
         KaQuickView *primary = program->windows()->window(0);

@@ -151,6 +151,8 @@ int main(int argc, char *argv[])
         options.dataFolder = applicationDataFolder();
         options.channelsDatabase = channelsDatabasePath();
         options.startupFile = commandLine.startupFile();
+        // Tests and private installations point the release notes at a service of their own.
+        options.releaseServiceUrl = qEnvironmentVariable("PELLARIS_RELEASE_SERVICE_URL");
         ProgramObjects program(std::move(options));
         program.createWindows();
         program.connectServer(server.get());

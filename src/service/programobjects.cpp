@@ -27,6 +27,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QThread>
+#include <QUrl>
 
 using namespace std::chrono_literals;
 
@@ -136,6 +137,8 @@ void ProgramObjects::createShellObjects()
     m_keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
     loadKeyboardShortcuts(m_keyboardShortcuts.get());
     m_releaseNotes = std::make_unique<ReleaseNotesPresenter>(QStringLiteral("pellaris"), false);
+    if (!m_options.releaseServiceUrl.isEmpty())
+        m_releaseNotes->setServiceUrl(QUrl(m_options.releaseServiceUrl));
     m_cursorPosition = std::make_unique<CursorPositionProvider>();
     m_access = std::make_unique<AccessPresenter>();
     m_helpPresenter = std::make_unique<HelpPresenter>();

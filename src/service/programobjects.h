@@ -42,6 +42,8 @@ struct ProgramOptions
     QString startupFile;
     QString source = QStringLiteral("qrc:/qml/Main.qml");
     bool showWindows = true;
+    // The release service the release notes ask; empty for the build's address.
+    QString releaseServiceUrl;
     std::function<LogChannelRegistry *()> makeRegistry;
     // The open logs model on the worker; null (the default) while it is absent.
     std::function<QObject *(LogChannelRegistry *, PellarisMathsEvaluator *)> makeLogsDataModel;
@@ -54,6 +56,12 @@ struct ProgramOptions
 // The registry, the maths evaluator and the open logs model live on the worker thread and are
 // deleted there as it finishes; the GUI objects go after it, in reverse order of creation.
 // Objects whose classes are not built yet are absent: null, their context properties null.
+//
+// Where each object has its place: its member below, in creation order; its construction and
+// connections in the constructor's step that creates it (configuration and setup packs after the
+// client configuration, the open logs model through makeLogsDataModel, the summary and download
+// presenters in createLogPresenters); its context property in createShellObjects; its QML types
+// in registerQmlTypes; the document of its popup in the main document's `views`.
 class ProgramObjects
 {
 public:

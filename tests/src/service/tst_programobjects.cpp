@@ -55,6 +55,8 @@ ProgramOptions tst_ProgramObjects::options()
     options.dataFolder = m_home.filePath("data/app");
     QDir().mkpath(options.dataFolder);
     options.channelsDatabase = m_home.filePath("no-channels.db");
+    // Nothing listens there: the release notes' request fails at once, off the network.
+    options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");
     options.makeRegistry = [this] { return new RecordingRegistry(&m_journal); };
     options.makeLogsDataModel = [this](LogChannelRegistry *, PellarisMathsEvaluator *) {
         return new RecordingLogsModel(&m_journal);

@@ -59,6 +59,8 @@ QProcessEnvironment tst_Startup::environment() const
     env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
     env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // Nothing listens there: the release notes' request fails at once, off the network.
+    env.insert("PELLARIS_RELEASE_SERVICE_URL", "http://127.0.0.1:9");
     return env;
 }
 
