@@ -7,6 +7,8 @@ import Kavori.UIComponents 1.0
 FocusScope {
     id: view
     property var mainDocument: null
+    // The depth of this page in the window's page stack.
+    property int layerDepth: 0
     readonly property var logs: mainDocument ? mainDocument.logs : null
     readonly property var settings: mainDocument ? mainDocument.settings : null
     readonly property var summary: typeof logsSummaryPresenter !== "undefined" ? logsSummaryPresenter : null
@@ -86,6 +88,37 @@ FocusScope {
             }
         }
     }
+
+    // Dragging a drawer's inner edge sets its width, stored as the user drags; a closed drawer
+    // has no edge to drag.
+    component DrawerEdge: MouseArea {
+        id: edge
+        property var drawer
+        property string setting
+        property bool fromLeft: true
+        property real pressX: 0
+        property real startWidth: 0
+        visible: !drawer.isClosed
+        width: 6
+        anchors.top: drawer.top
+        anchors.bottom: drawer.bottom
+        x: fromLeft ? drawer.x + drawer.width - width / 2 : drawer.x - width / 2
+        z: 10
+        cursorShape: Qt.SizeHorCursor
+        onPressed: mouse => {
+            pressX = mapToItem(view, mouse.x, 0).x
+            startWidth = drawer.width
+        }
+        onPositionChanged: mouse => {
+            if (!pressed || !view.settings)
+                return
+            const dx = mapToItem(view, mouse.x, 0).x - pressX
+            const wanted = startWidth + (fromLeft ? dx : -dx)
+            view.settings[setting] = Math.round(Math.max(120, Math.min(view.width / 2, wanted)))
+        }
+    }
+    DrawerEdge { objectName: "fileDrawerEdge"; drawer: fileDrawer; setting: "viewFileDrawerWidth" }
+    DrawerEdge { objectName: "measurementsDrawerEdge"; drawer: measurementsDrawer; setting: "viewMeasurementsDrawerWidth"; fromLeft: false }
 
     // The layout's pages; empty until a page is open.
     Rectangle {

@@ -338,14 +338,15 @@ Rectangle {
     StackView {
         id: pages
         objectName: "pageStack"
+        focus: true
         anchors.top: titleBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: progress.top
         initialItem: DataView {
             objectName: "dataView"
-            property int layerDepth: 0
-            property var mainDocument: root
+            layerDepth: 0
+            mainDocument: root
         }
     }
 

@@ -2,7 +2,9 @@
 // progress bar's rules, the window entries of the File menu, the Tools menu without distance
 // data, and the settings view's panels and fields. Pictures go to test-output/.
 #include "applicationfonts.h"
+#include "builtinkeyboardshortcuts.h"
 #include "helppresenter.h"
+#include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
 #include "qmltypes.h"
 #include "settingspresenter.h"
@@ -115,6 +117,7 @@ private slots:
     void windowEntries_data();
     void windowEntries();
     void withoutDistanceData();
+    void dataViewKeysAndDrawers();
     void picture();
     void settingsPanels();
     void settingsFieldWritesOnce_data();
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<WorkspacesDouble> m_workspaces;
     std::unique_ptr<HelpPresenter> m_help;
     std::unique_ptr<QQuickView> m_view;
+    QObject *m_keyboardShortcuts = nullptr;
 };
 
 void tst_MainWindow::initTestCase()
@@ -180,6 +184,7 @@ void tst_MainWindow::show(const QString &source)
     context->setContextProperty(QStringLiteral("logsDataPresenter"), m_logs.get());
     context->setContextProperty(QStringLiteral("workspacePresenter"), m_workspaces.get());
     context->setContextProperty(QStringLiteral("helpPresenter"), m_help.get());
+    context->setContextProperty(QStringLiteral("keyboardShortcuts"), m_keyboardShortcuts);
     // The configuration, setup packs, log download, summary and release notes are absent.
     for (const char *absent : {"config", "clientSetupPackPresenter", "logDownloadPresenter", "logsSummaryPresenter",
                                "releaseNotesPresenter"})
@@ -389,6 +394,35 @@ void tst_MainWindow::withoutDistanceData()
         QVERIFY2(!entry->property("enabled").toBool(), name);
     }
     QCOMPARE(find("toolsMenu")->property("width").toInt(), 430);
+}
+
+void tst_MainWindow::dataViewKeysAndDrawers()
+{
+    KeyboardShortcuts shortcuts;
+    loadKeyboardShortcuts(&shortcuts);
+    m_keyboardShortcuts = &shortcuts;
+    SHOW("qrc:/qml/Main.qml");
+    m_keyboardShortcuts = nullptr;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QVERIFY2(m_view->activeFocusItem(), "nothing has the keyboard focus");
+    QCOMPARE(m_view->activeFocusItem()->objectName(), QStringLiteral("dataView"));
+    QTest::keyClick(m_view.get(), Qt::Key_F9);
+    QCOMPARE(m_settings->xAxisMode(), XAxis::Distance);
+    QTest::keyClick(m_view.get(), Qt::Key_F9);
+    QCOMPARE(m_settings->xAxisMode(), XAxis::Time);
+
+    // Dragging the file drawer's edge 60 pixels to the right widens it by as much, stored.
+    auto *edge = qobject_cast<QQuickItem *>(find("fileDrawerEdge"));
+    QVERIFY(edge);
+    const QPoint start = edge->mapToScene(QPointF(edge->width() / 2, edge->height() / 2)).toPoint();
+    const double before = m_settings->viewFileDrawerWidth();
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(m_view.get(), start + QPoint(30, 0));
+    QTest::mouseMove(m_view.get(), start + QPoint(60, 0));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
+    QCOMPARE(m_settings->viewFileDrawerWidth(), before + 60);
+    QCOMPARE(find("fileDrawer")->property("width").toDouble(), before + 60);
 }
 
 void tst_MainWindow::picture()
