@@ -82,6 +82,34 @@ signals:
     void changed();
 };
 
+class ReleaseNotesDouble : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading MEMBER loading NOTIFY changed)
+    Q_PROPERTY(QString errorString MEMBER errorString NOTIFY changed)
+    Q_PROPERTY(bool hasNewNotes MEMBER hasNewNotes NOTIFY hasNewNotesChanged)
+    Q_PROPERTY(QObject *model MEMBER model NOTIFY changed)
+
+public:
+    bool loading = false;
+    QString errorString;
+    bool hasNewNotes = false;
+    QObject *model = nullptr;
+    int refreshes = 0;
+    int dismissals = 0;
+    Q_INVOKABLE void refresh() { ++refreshes; }
+    Q_INVOKABLE void dismissNewNotes()
+    {
+        ++dismissals;
+        hasNewNotes = false;
+        emit hasNewNotesChanged();
+    }
+
+signals:
+    void changed();
+    void hasNewNotesChanged();
+};
+
 QString outputDir()
 {
     const QString dir = QStringLiteral(PELLARIS_TEST_OUTPUT_DIR) + QStringLiteral("/mainwindow");
@@ -118,6 +146,8 @@ private slots:
     void windowEntries();
     void withoutDistanceData();
     void dataViewKeysAndDrawers();
+    void workspaceEntriesFollowTheList();
+    void newReleaseNotesOpenThePopup();
     void picture();
     void settingsPanels();
     void settingsFieldWritesOnce_data();
@@ -136,6 +166,7 @@ private:
     std::unique_ptr<HelpPresenter> m_help;
     std::unique_ptr<QQuickView> m_view;
     QObject *m_keyboardShortcuts = nullptr;
+    QObject *m_releaseNotes = nullptr;
 };
 
 void tst_MainWindow::initTestCase()
@@ -186,8 +217,8 @@ void tst_MainWindow::show(const QString &source)
     context->setContextProperty(QStringLiteral("helpPresenter"), m_help.get());
     context->setContextProperty(QStringLiteral("keyboardShortcuts"), m_keyboardShortcuts);
     // The configuration, setup packs, log download, summary and release notes are absent.
-    for (const char *absent : {"config", "clientSetupPackPresenter", "logDownloadPresenter", "logsSummaryPresenter",
-                               "releaseNotesPresenter"})
+    context->setContextProperty(QStringLiteral("releaseNotesPresenter"), m_releaseNotes);
+    for (const char *absent : {"config", "clientSetupPackPresenter", "logDownloadPresenter", "logsSummaryPresenter"})
         context->setContextProperty(QString::fromLatin1(absent), nullptr);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(1250, 720);
@@ -423,6 +454,45 @@ void tst_MainWindow::dataViewKeysAndDrawers()
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
     QCOMPARE(m_settings->viewFileDrawerWidth(), before + 60);
     QCOMPARE(find("fileDrawer")->property("width").toDouble(), before + 60);
+}
+
+void tst_MainWindow::workspaceEntriesFollowTheList()
+{
+    m_workspaces->set("Race");
+    SHOW("qrc:/qml/Main.qml");
+    QObject *menu = find("workspaceMenu");
+    QVERIFY(menu);
+    const auto texts = [menu] {
+        QStringList list;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            list.append(item ? item->property("text").toString() : QString());
+        }
+        return list;
+    };
+    QCOMPARE(texts(), (QStringList{"default", "Race \u2713", "", "Add Floating Gauge"}));
+    m_workspaces->workspaceNames.append("Wet");
+    m_workspaces->set("default");
+    QCOMPARE(texts(), (QStringList{"default \u2713", "Race", "Wet", "", "Add Floating Gauge"}));
+}
+
+void tst_MainWindow::newReleaseNotesOpenThePopup()
+{
+    ReleaseNotesDouble notes;
+    m_releaseNotes = &notes;
+    SHOW("qrc:/qml/Main.qml");
+    m_releaseNotes = nullptr;
+    // Every document asks once it has loaded; the presenter sends nothing while a request runs.
+    QCOMPARE(notes.refreshes, 1);
+    QObject *popup = find("releaseNotesPopup");
+    QVERIFY(!popup->property("visible").toBool());
+    notes.hasNewNotes = true;
+    emit notes.hasNewNotesChanged();
+    QVERIFY(popup->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QCOMPARE(notes.dismissals, 1);
 }
 
 void tst_MainWindow::picture()
