@@ -10,6 +10,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 // Channel ids cross to QML as unsigned decimal text keys.
 static QString channelKey(KavoriId id)
 {
@@ -85,6 +87,12 @@ void LogsDataModel::setConstantOverride(KavoriId::Raw channelId, double value)
 {
     if (channelId == 0)
         return;
+    // The reference log's side file refuses such a value; taken by the evaluator alone, it would
+    // drive every log's expressions from an override that is kept nowhere.
+    if (!std::isfinite(value)) {
+        qWarning() << "setConstantOverride: not a finite value, ignored";
+        return;
+    }
     if (LogLapAggregator *reference = m_openLogs.value(m_referenceFileID, nullptr))
         reference->setConstantOverride(KavoriId(channelId), value);
     if (m_mathsEvaluator)

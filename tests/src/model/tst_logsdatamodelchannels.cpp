@@ -127,11 +127,14 @@ struct Fixture
         model->openFile(path);
         return path;
     }
-    QString openWithConstants(const QString &name, const ChannelConstants &constants)
+    QString openWithConstants(const QString &name, const ChannelConstants &constants, bool laps = false)
     {
         FixtureLog log;
         for (int i = 0; i <= 100; ++i)
             log.channels[kSlow].append({double(kStart) + i * 100'000.0, 10.0 * i});
+        if (laps)
+            log.channels[RaceMilestoneGenerator::kLapBeaconChannel] = {{kStart + 3'000'000.0, 1},
+                                                                       {kStart + 6'000'000.0, 1}};
         log.constants = constants;
         const QString path = writeFixtureLogFile(dir, name);
         if (path.isEmpty())
@@ -552,6 +555,11 @@ void TestLogsDataModelChannels::overrides()
     f.model->setConstantOverride(0, 3.0);
     f.model->clearConstantOverride(0);
     QCOMPARE(recomputes(), 0);
+    // The side file refuses a value that is not finite; the evaluator must not take it either,
+    // or every log would compute from an override that is nowhere kept.
+    QTest::ignoreMessage(QtWarningMsg, "setConstantOverride: not a finite value, ignored");
+    f.model->setConstantOverride(kSlow, qQNaN());
+    QCOMPARE(recomputes(), 0);
     QVERIFY(f.evaluator.constantOverrides().isEmpty());
     QVERIFY(log->logOverlay()->constants.isEmpty());
 
@@ -580,31 +588,44 @@ void TestLogsDataModelChannels::overrides()
 void TestLogsDataModelChannels::overridesFollowTheReferenceLog()
 {
     Fixture f;
-    const QString a = f.openWithConstants(QStringLiteral("a.kalog"), {{KavoriId(100), 1.5}, {KavoriId(20), 2.5}});
-    QVERIFY(f.log(a));
-    f.model->setConstantOverride(100, 7.0);
+    QVERIFY(f.model->set_normalFidelityIds({KavoriId(kOutput)}));
+    f.model->applyMathConfig(mathsOf({{kOutput, "s + 1"}}));
+    const QString a =
+        f.openWithConstants(QStringLiteral("a.kalog"), {{KavoriId(100), 1.5}, {KavoriId(20), 2.5}}, true);
+    QCOMPARE(f.model->referenceLapID(), LapIdentifier(a, 1));
+    f.model->setConstantOverride(kSlow, 7.0);
     const QString b = f.openWithConstants(QStringLiteral("b.kalog"), {{KavoriId(30), 3.5}});
     QCOMPARE(f.model->referenceFileID().first, b);
     // The new reference brought its own overrides, none.
     QVERIFY(f.evaluator.constantOverrides().isEmpty());
-    f.model->setConstantOverride(30, 9.0);
+    QCOMPARE(firstOutputValue(f.log(b), 0), 1.0);
+    f.model->setConstantOverride(kSlow, 9.0);
+    QCOMPARE(firstOutputValue(f.log(b), 0), 10.0);
+    // A lap of the first log, compared under the second log's overrides, stays shown as the
+    // reference: its model is kept and has to follow the overrides that come with it.
+    f.model->changeLapSelection(LapIdentifier(a, 1), 1);
+    const LogDataModel *kept = f.log(a)->model(1);
+    QCOMPARE(firstOutputValue(f.log(a), 1), 10.0);
 
     QSignalSpy constants(f.model.get(), &LogsDataModel::sessionConstantsChanged);
     QSignalSpy logged(f.model.get(), &LogsDataModel::loggedChannelsChanged);
-    MessageCapture capture;
-    f.model->changeLapReference(LapIdentifier(a, 0));
-    QCOMPARE(f.evaluator.constantOverrides(), (QMap<KavoriId, double>{{KavoriId(100), 7.0}}));
-    QVERIFY(capture.count(QStringLiteral("[PellarisMaths] mathChannelsRequireRecomputation")) > 0);
+    f.model->changeLapReference(LapIdentifier(a, 1));
+    QCOMPARE(f.log(a)->model(1), kept);
+    QCOMPARE(f.evaluator.constantOverrides(), (QMap<KavoriId, double>{{KavoriId(kSlow), 7.0}}));
+    QCOMPARE(firstOutputValue(f.log(a), 1), 8.0);
+    // The reference's overrides hold for every open log.
+    f.model->changeLapSelection(LapIdentifier(b, 0), 1);
+    QCOMPARE(firstOutputValue(f.log(b), 0), 8.0);
     QCOMPARE(constants.size(), 1);
     const QVariantMap fileConstants = constants.last().at(0).toMap();
     QCOMPARE(fileConstants.keys(), (QStringList{QStringLiteral("100"), QStringLiteral("20")}));
     QCOMPARE(fileConstants.value(QStringLiteral("20")).toDouble(), 2.5);
-    QCOMPARE(constants.last().at(1).toMap(), (QVariantMap{{QStringLiteral("100"), 7.0}}));
+    QCOMPARE(constants.last().at(1).toMap(), (QVariantMap{{QString::number(kSlow), 7.0}}));
     QCOMPARE(logged.size(), 1);
-    QCOMPARE(logged.last().at(0).value<QList<KavoriId>>(), QList<KavoriId>{KavoriId(kSlow)});
+    QCOMPARE(logged.last().at(0).value<QList<KavoriId>>(), f.log(a)->referenceLogFile()->channelIds());
 
     // The other log's override waits in its side file.
-    QCOMPARE(f.log(b)->logOverlay()->constants.value(KavoriId(30)).value, 9.0);
+    QCOMPARE(f.log(b)->logOverlay()->constants.value(KavoriId(kSlow)).value, 9.0);
 
     f.model->closeAll();
     QVERIFY(f.evaluator.constantOverrides().isEmpty());
@@ -615,7 +636,7 @@ void TestLogsDataModelChannels::overridesFollowTheReferenceLog()
     // Opened again, the log's overrides come back from its side file.
     const QString again = f.openWithConstants(QStringLiteral("a.kalog"), {});
     QCOMPARE(f.model->referenceFileID().first, again);
-    QCOMPARE(f.evaluator.constantOverrides(), (QMap<KavoriId, double>{{KavoriId(100), 7.0}}));
+    QCOMPARE(f.evaluator.constantOverrides(), (QMap<KavoriId, double>{{KavoriId(kSlow), 7.0}}));
 }
 
 // ---- channel sets, units and enumerations -------------------------------------------------------
