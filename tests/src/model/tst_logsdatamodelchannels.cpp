@@ -690,6 +690,12 @@ void TestLogsDataModelChannels::channelLists()
     QVERIFY(fileIds.contains(KavoriId(kUser)));
     QCOMPARE(logged.last().at(0).value<QList<KavoriId>>(), expected);
 
+    // A marker no lap carries selects no log: the selected log's list keeps no logged channel.
+    QVERIFY(f.model->set_selectedSection(2));
+    const QList<KavoriId> noneSelected = selected.last().at(0).value<QList<KavoriId>>();
+    QVERIFY(!noneSelected.contains(KavoriId(kLow)));
+    QCOMPARE(noneSelected.count(KavoriId(kUser)), 1);
+
     f.model->closeAll();
     QVERIFY(logged.last().at(0).value<QList<KavoriId>>().isEmpty());
     const QList<KavoriId> afterClose = atLeastOne.last().at(0).value<QList<KavoriId>>();
