@@ -145,6 +145,8 @@ public:
     QColor pointColor(int section, double z, bool hasColorChannel, bool useRangeBoxes) const;
     PlotPresenter::MarkerType markerTypeForTrace(int section) const;
     int nearestReferencePointIndex(double position) const;
+    // The marker of reference point `index` as a cursor shows it; nothing for no point.
+    void addCursorMarker(int index, bool primary, QList<ScatterMarker> &cursorMarkers) const;
 
     // State as the last rebuild left it.
     const ChannelRanges &channelRanges() const { return m_channelRanges; }
@@ -225,7 +227,6 @@ private:
     void refreshRangesAndRebuild();
     void appendTrace(const ScatterTrace &trace, const QList<ScatterPoint> &points, float radius,
                      ScatterFrameData &frame);
-    void addCursorMarker(int index, bool primary, QList<ScatterMarker> &cursorMarkers) const;
     QMap<KavoriId, double> cursorChannelValues(int index, bool withColour) const;
     bool set_colorGuideDrawArea(const QRect &area);
     bool set_configuredChannelDecimalPlaces(const QList<int> &places);
