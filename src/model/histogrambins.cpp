@@ -120,14 +120,6 @@ double histogramBinWidth(const HistogramBinSettings &settings)
     return histogramBinSettings(settings).width;
 }
 
-int histogramBinIndex(double x, const HistogramBins &bins)
-{
-    if (!std::isfinite(x))
-        return 0;
-    const double i = std::floor((bins.binMax + x) / (2 * bins.binMax) * bins.count);
-    return int(std::clamp(i, 0.0, double(bins.count - 1)));
-}
-
 int histogramBinIndex(double x, const HistogramBinSettings &settings)
 {
     return histogramBinIndex(x, histogramBinSettings(settings));

@@ -143,29 +143,43 @@ QColor blendColors(const QColor &from, const QColor &to, double t)
                             mix(from.alphaF(), to.alphaF()));
 }
 
-QColor colorForValue(const QList<PlotColorPoint> &points, double value)
+ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points)
 {
-    if (points.isEmpty())
+    ParsedColorPoints parsed;
+    parsed.values.reserve(points.size());
+    parsed.colors.reserve(points.size());
+    for (const PlotColorPoint &point : points) {
+        parsed.values.append(point.value);
+        parsed.colors.append(QColor(point.color));
+    }
+    return parsed;
+}
+
+QColor colorForValue(const ParsedColorPoints &points, double value)
+{
+    const QList<double> &values = points.values;
+    const QList<QColor> &colors = points.colors;
+    if (values.isEmpty())
         return QColor(Qt::white);
-    if (points.size() == 1)
-        return QColor(points.first().color);
-    if (value < points.first().value)
-        return QColor(points.first().color);
-    if (value > points.last().value)
-        return QColor(points.last().color);
-    double previousValue = points.first().value;
-    QColor previousColor(points.first().color);
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const PlotColorPoint &point = points.at(i);
-        const QColor color(point.color);
-        if (!(previousValue < point.value))
+    if (values.size() == 1)
+        return colors.first();
+    if (value < values.first())
+        return colors.first();
+    if (value > values.last())
+        return colors.last();
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        if (!(values.at(i - 1) < values.at(i)))
             return QColor(Qt::white);
-        if (value <= point.value)
-            return blendColors(previousColor, color, (value - previousValue) / (point.value - previousValue));
-        previousValue = point.value;
-        previousColor = color;
+        if (value <= values.at(i))
+            return blendColors(colors.at(i - 1), colors.at(i),
+                               (value - values.at(i - 1)) / (values.at(i) - values.at(i - 1)));
     }
     return QColor(Qt::white);
+}
+
+QColor colorForValue(const QList<PlotColorPoint> &points, double value)
+{
+    return colorForValue(parseColorPoints(points), value);
 }
 
 QLinearGradient colorPointsGradient(const QList<PlotColorPoint> &points, double low, double high)

@@ -64,6 +64,14 @@ double zeroLineOffset(double min, double max, double lengthPixels);
 
 QColor blendColors(const QColor &from, const QColor &to, double t);
 QColor colorForValue(const QList<PlotColorPoint> &points, double value);
+// The colour points with their colour texts parsed, for colouring many values by one scale.
+struct ParsedColorPoints
+{
+    QList<double> values;
+    QList<QColor> colors;
+};
+ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points);
+QColor colorForValue(const ParsedColorPoints &points, double value);
 QLinearGradient colorPointsGradient(const QList<PlotColorPoint> &points, double low, double high);
 
 // ---- bars -------------------------------------------------------------------------------------

@@ -170,6 +170,8 @@ ScatterPlot::ScatterPlot(QQuickItem *parent)
     };
     connect(this, &ScatterPlot::dataSourceChanged, this, &ScatterPlot::attachDataSource);
     connect(this, &ScatterPlot::channelSettingsChanged, this, rangesAndRebuild);
+    connect(this, &ScatterPlot::colorPointsChanged, this,
+            [this](const PlotColorPointList &points) { m_parsedColorPoints = parseColorPoints(points); });
     connect(this, &ScatterPlot::colorPointsChanged, this, rangesAndRebuild);
     connect(this, &ScatterPlot::backgroundColorChanged, this, rebuild);
     connect(this, &ScatterPlot::foregroundColorChanged, this, rebuild);
@@ -470,7 +472,7 @@ QColor ScatterPlot::pointColor(int section, double z, bool hasColorChannel, bool
                 return box.color;
         return m_foregroundColor;
     }
-    return colorForValue(m_colorPoints, z);
+    return colorForValue(m_parsedColorPoints, z);
 }
 
 PlotPresenter::MarkerType ScatterPlot::markerTypeForTrace(int section) const
@@ -503,7 +505,7 @@ void ScatterPlot::rebuildFrame()
     if (!m_frameDirty)
         return;
     m_frameDirty = false;
-    ScatterFrameData frame;
+    ScatterFrameData frame = newFrame();
     frame.itemWidth = int(std::lround(width()));
     frame.itemHeight = int(std::lround(height()));
     frame.generation = ++m_frameGeneration;
@@ -514,10 +516,6 @@ void ScatterPlot::rebuildFrame()
     m_referenceMarkerOffset = 0;
     m_hasColorChannel = false;
 
-    auto publish = [this](ScatterFrameData built) {
-        m_frameData = built;
-        publishFrame(std::move(built));
-    };
     if (!m_logsDataPresenter || !m_logsDataPresenter->logOpen() || m_channelSettings.size() < 2) {
         publish(std::move(frame));
         return;
@@ -537,6 +535,28 @@ void ScatterPlot::rebuildFrame()
         m_gridlineDensity);
     frame.clipRect = m_drawingInformation.dataArea;
     m_hasColorChannel = m_channelSettings.size() >= 3 && !referenceBarsForChannel(m_colorChannelId).isEmpty();
+    encodeTraces(frame);
+
+    m_chrome->setChromeState(m_drawingInformation, m_logsDataPresenter, m_xChannelId, m_yChannelId, m_colorChannelId,
+                             m_hasColorChannel, m_colorPoints, m_rangeBoxes, m_foregroundColor, m_axisLabelFont,
+                             m_legendFont, m_channelSettings, m_configuredChannelDecimalPlaces, m_overlayColors,
+                             m_softFalloff ? QList<ScatterMarker>() : m_markers, m_softFalloff);
+    set_colorGuideDrawArea(m_chrome->colorGuideRect());
+    m_colorGuideRange = m_chrome->colorGuideRange();
+    if (m_hasColorChannel) {
+        const auto colorRange = m_channelRanges.value(m_colorChannelId, {kNaN, kNaN});
+        m_colorRangeMin = colorRange.first;
+        m_colorRangeMax = colorRange.second;
+    }
+    updateCursorHighlight();
+    publish(std::move(frame));
+}
+
+void ScatterPlot::encodeTraces(ScatterFrameData &frame)
+{
+    m_referencePoints.clear();
+    m_markers.clear();
+    m_referenceMarkerOffset = 0;
     const bool xInterpolates = channelInterpolates(m_xChannelId);
     const bool yInterpolates = channelInterpolates(m_yChannelId);
     const float radius = clampedSoftPointRadius(m_softFalloffRadius);
@@ -556,20 +576,6 @@ void ScatterPlot::rebuildFrame()
         }
         appendTrace(trace, points, radius, frame);
     }
-
-    m_chrome->setChromeState(m_drawingInformation, m_logsDataPresenter, m_xChannelId, m_yChannelId, m_colorChannelId,
-                             m_hasColorChannel, m_colorPoints, m_rangeBoxes, m_foregroundColor, m_axisLabelFont,
-                             m_legendFont, m_channelSettings, m_configuredChannelDecimalPlaces, m_overlayColors,
-                             m_softFalloff ? QList<ScatterMarker>() : m_markers, m_softFalloff);
-    set_colorGuideDrawArea(m_chrome->colorGuideRect());
-    m_colorGuideRange = m_chrome->colorGuideRange();
-    if (m_hasColorChannel) {
-        const auto colorRange = m_channelRanges.value(m_colorChannelId, {kNaN, kNaN});
-        m_colorRangeMin = colorRange.first;
-        m_colorRangeMax = colorRange.second;
-    }
-    updateCursorHighlight();
-    publish(std::move(frame));
 }
 
 void ScatterPlot::appendTrace(const ScatterTrace &trace, const QList<ScatterPoint> &points, float radius,
@@ -579,38 +585,65 @@ void ScatterPlot::appendTrace(const ScatterTrace &trace, const QList<ScatterPoin
         frame.lineVertices.reserve(frame.lineVertices.size() + 3 * (points.size() + 2));
     if (m_softFalloff)
         frame.softPointVertices.reserve(frame.softPointVertices.size() + 30 * points.size());
+    m_markers.reserve(m_markers.size() + points.size());
+    // The reference trace's points are the gathered list itself, shared, until one is not drawn.
+    const bool reference = trace.section == 0;
+    bool appendReference = reference && !m_referencePoints.isEmpty();
+    qsizetype index = -1;
     const LinePlotDrawing::PlotDrawingInformation &info = m_drawingInformation;
     const double left = info.dataArea.x();
     const double bottom = info.dataArea.y() + info.dataArea.height();
     const int shape = markerTypeForTrace(trace.section);
     const bool useRangeBoxes = m_rangeBoxes.size() > 1;
+    static const std::uint32_t lineAlpha = [] {
+        QColor line(Qt::white);
+        line.setAlphaF(0.333f);
+        return std::uint32_t(line.alpha());
+    }();
+    // Runs of points share a colour (a lap, a band), so its words are packed once per run.
+    QColor lastColour;
+    std::uint32_t softWord = 0;
+    std::uint32_t lineWord = 0;
     bool first = true;
     for (const ScatterPoint &point : points) {
+        ++index;
         const double pxd = left + (point.x - info.xAxis.minimum) * info.xAxis.pixelsPerUnit;
         const double pyd = bottom - (point.y - info.yAxis.minimum) * info.yAxis.pixelsPerUnit;
-        if (!std::isfinite(pxd) || !std::isfinite(pyd))
+        if (!std::isfinite(pxd) || !std::isfinite(pyd)) {
+            if (reference && !appendReference) {
+                m_referencePoints = points.mid(0, index);
+                appendReference = true;
+            }
             continue;
+        }
         const float px = float(pxd);
         const float py = float(pyd);
         const QColor c = pointColor(trace.section, point.z, m_hasColorChannel, useRangeBoxes);
+        if (first || c != lastColour) {
+            lastColour = c;
+            // Only the alpha byte differs between the marker's, the soft point's and the line's
+            // colours.
+            const std::uint32_t rgb = packColorRgba(c) & 0xffffff00u;
+            softWord = rgb | std::uint32_t(softPointColor(c).alpha());
+            lineWord = rgb | lineAlpha;
+        }
         m_markers.append({px, py, c, shape});
-        if (trace.section == 0)
+        if (appendReference)
             m_referencePoints.append(point);
         if (m_softFalloff)
-            appendSoftPointQuad(this, px, py, radius, packColorRgba(softPointColor(c)), frame.softPointVertices);
+            appendSoftPointQuad(this, px, py, radius, softWord, frame.softPointVertices);
         if (m_drawConnectingLines) {
-            QColor line = c;
-            line.setAlphaF(0.333f);
-            const std::uint32_t word = packColorRgba(line);
-            appendLineVertex(this, px, py, word, frame.lineVertices);
+            appendLineVertex(this, px, py, lineWord, frame.lineVertices);
             if (first) {
                 // The strip's jump from the previous trace's end lands here invisibly.
                 frame.lineVertices.back() = colorWordAsFloat(0);
-                appendLineVertex(this, px, py, word, frame.lineVertices);
+                appendLineVertex(this, px, py, lineWord, frame.lineVertices);
             }
         }
         first = false;
     }
+    if (reference && !appendReference)
+        m_referencePoints = points;
     if (m_drawConnectingLines && !first)
         endLineStrip(frame.lineVertices);
 }
@@ -623,20 +656,49 @@ void ScatterPlot::rebuildSoftPoints()
         requestRebuild();
         return;
     }
-    ScatterFrameData frame = m_frameData;
+    const ScatterFrameData &published = frameData();
+    ScatterFrameData frame = newFrame();
+    frame.lineVertices = published.lineVertices;
+    frame.clipRect = published.clipRect;
+    frame.clearColor = published.clearColor;
     frame.itemWidth = int(std::lround(width()));
     frame.itemHeight = int(std::lround(height()));
     frame.generation = ++m_frameGeneration;
     frame.softFalloff = true;
-    frame.softPointVertices.clear();
     frame.softPointVertices.reserve(30 * m_markers.size());
     const float radius = clampedSoftPointRadius(m_softFalloffRadius);
     for (const ScatterMarker &marker : m_markers)
         appendSoftPointQuad(this, marker.x, marker.y, radius, packColorRgba(softPointColor(marker.color)),
                             frame.softPointVertices);
-    m_frameData = frame;
-    publishFrame(std::move(frame));
+    publish(std::move(frame));
     update();
+}
+
+ScatterFrameData ScatterPlot::newFrame()
+{
+    ScatterFrameData frame;
+    if (m_spareFrame && m_spareFrame.use_count() == 1) {
+        frame.lineVertices = std::move(m_spareFrame->lineVertices);
+        frame.softPointVertices = std::move(m_spareFrame->softPointVertices);
+        frame.lineVertices.clear();
+        frame.softPointVertices.clear();
+    }
+    m_spareFrame.reset();
+    return frame;
+}
+
+void ScatterPlot::publish(ScatterFrameData frame)
+{
+    m_spareFrame = std::move(m_currentFrame);
+    m_currentFrame = std::make_shared<ScatterFrameData>(std::move(frame));
+    publishFrame(std::shared_ptr<const ScatterFrameData>(m_currentFrame));
+}
+
+const ScatterFrameData &ScatterPlot::frameData() const
+{
+    static const ScatterFrameData none;
+    const ScatterFrameData *published = publishedFrame<ScatterFrameData>();
+    return published ? *published : none;
 }
 
 // ---- cursor -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "lineplotdrawing.h"
 #include "logbar.h"
 #include "plotchannelsettings.h"
+#include "plotfunctions.h"
 #include "plotpresenter.h"
 #include "scatterframedata.h"
 
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -155,9 +157,14 @@ public:
     const QList<ScatterMarker> &markers() const { return m_markers; }
     int referenceMarkerOffset() const { return m_referenceMarkerOffset; }
     bool hasColorChannel() const { return m_hasColorChannel; }
-    const ScatterFrameData &frameData() const { return m_frameData; }
+    // The frame last published (a default one before the first).
+    const ScatterFrameData &frameData() const;
     const LinePlotDrawing::PlotDrawingInformation &drawingInformation() const { return m_drawingInformation; }
     ScatterPlotChrome *chrome() const { return m_chrome; }
+
+    // Gathers every displayed trace and encodes its markers, reference points and vertices into
+    // `frame`, with the layout of the last rebuild: the data half of a rebuild.
+    void encodeTraces(ScatterFrameData &frame);
 
     Renderer *createRenderer() const override;
 
@@ -231,6 +238,8 @@ private:
     bool set_colorGuideDrawArea(const QRect &area);
     bool set_configuredChannelDecimalPlaces(const QList<int> &places);
     bool channelInterpolates(KavoriId channel) const;
+    ScatterFrameData newFrame();
+    void publish(ScatterFrameData frame);
 
     QPointer<QObject> m_dataSource;
     PlotChannelSettingsList m_channelSettings;
@@ -276,7 +285,11 @@ private:
     QList<ScatterMarker> m_markers;
     int m_referenceMarkerOffset = 0;
     bool m_hasColorChannel = false;
-    ScatterFrameData m_frameData;
+    ParsedColorPoints m_parsedColorPoints;
+    // The frame last published and the one before it; a frame nobody else holds any more lends its
+    // vectors' storage to the next build, so a large lap is not allocated afresh every rebuild.
+    std::shared_ptr<ScatterFrameData> m_currentFrame;
+    std::shared_ptr<ScatterFrameData> m_spareFrame;
     bool m_frameDirty = true;
     int m_frameGeneration = 0;
     QList<LogBar> m_noBars;

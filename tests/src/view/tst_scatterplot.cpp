@@ -386,6 +386,27 @@ private slots:
         QCOMPARE(plot.frameData().clearColor, QColor(QStringLiteral("#1e1e1e")));
     }
 
+    // A point the axes cannot place (NaN) is neither a marker nor a reference point, so the two
+    // lists stay index for index; a lap without any placeable point adds nothing.
+    void unplaceablePointsSkipped()
+    {
+        Scene scene({{lapA, 0}, {lapB, 1}});
+        scene.data.setBars(lapB, {{xId, barsOf({{0, kNaN}, {4, kNaN}})}, {yId, barsOf(ramp(5, 1, 5))}}, {});
+        scene.data.setBars(lapA, {{xId, barsOf({{0, 0}, {1, kNaN}, {2, 20}, {3, 30}, {4, 40}})},
+                                  {yId, barsOf(ramp(5, 1, 5))}},
+                           {});
+        scene.plot.set_drawConnectingLines(true);
+        scene.channels(2);
+        const ScatterPlot &plot = scene.plot;
+        QCOMPARE(plot.referenceMarkerOffset(), 0);
+        QCOMPARE(plot.markers().size(), 4);
+        QCOMPARE(plot.referencePoints().size(), 4);
+        QCOMPARE(plot.frameData().lineVertices.size(), std::size_t(3 * (4 + 2)));
+        const QList<double> positions{plot.referencePoints().at(0).position, plot.referencePoints().at(1).position};
+        QCOMPARE(positions, (QList<double>{0, 2}));
+        QCOMPARE(plot.markers().at(1).x, plot.markers().at(0).x + float(20 * plot.drawingInformation().xAxis.pixelsPerUnit));
+    }
+
     void emptyFrames()
     {
         Scene scene;
