@@ -196,6 +196,12 @@ private slots:
         QCOMPARE(plot.results().first().sections.first().result.sampleCount, 3); // not enabled yet
         pane.histogramSettings()->set_gatingEnabled(true);
         QCOMPARE(plot.results().first().sections.first().result.sampleCount, 1);
+
+        // A purely visual option recomputes too.
+        pane.histogramSettings()->set_gatingEnabled(false);
+        data.presenter.set_navigationLeftX(1); // no announcement of its own reaches the plot
+        pane.histogramSettings()->set_caption(QStringLiteral("Dampers"));
+        QCOMPARE(plot.results().first().sections.first().result.sampleCount, 2);
     }
 
     // A burst of viewport changes costs one rebuild, 50 ms after the first; a visible-area change
