@@ -600,6 +600,7 @@ void ScatterPlot::appendTrace(const ScatterTrace &trace, const QList<ScatterPoin
         line.setAlphaF(0.333f);
         return std::uint32_t(line.alpha());
     }();
+    static const std::uint32_t softAlpha = std::uint32_t(softPointColor(Qt::white).alpha());
     // Runs of points share a colour (a lap, a band), so its words are packed once per run.
     QColor lastColour;
     std::uint32_t softWord = 0;
@@ -622,9 +623,11 @@ void ScatterPlot::appendTrace(const ScatterTrace &trace, const QList<ScatterPoin
         if (first || c != lastColour) {
             lastColour = c;
             // Only the alpha byte differs between the marker's, the soft point's and the line's
-            // colours.
-            const std::uint32_t rgb = packColorRgba(c) & 0xffffff00u;
-            softWord = rgb | std::uint32_t(softPointColor(c).alpha());
+            // colours; one read of the colour gives the bytes packColorRgba would.
+            const QRgb argb = c.rgba();
+            const std::uint32_t rgb =
+                std::uint32_t(qRed(argb)) << 24 | std::uint32_t(qGreen(argb)) << 16 | std::uint32_t(qBlue(argb)) << 8;
+            softWord = rgb | (c.alphaF() > 0.85 ? softAlpha : std::uint32_t(qAlpha(argb)));
             lineWord = rgb | lineAlpha;
         }
         m_markers.append({px, py, c, shape});
