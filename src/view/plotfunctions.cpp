@@ -134,13 +134,24 @@ double zeroLineOffset(double min, double max, double lengthPixels)
 
 // ---- colours ----------------------------------------------------------------------------------
 
-QColor blendColors(const QColor &from, const QColor &to, double t)
+namespace {
+std::array<float, 4> componentsOf(const QColor &color)
+{
+    return {color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+}
+
+QColor blendComponents(const std::array<float, 4> &from, const std::array<float, 4> &to, double t)
 {
     // A NaN factor would reach the colour's integer components as NaN; it blends as 0.
     t = (t >= 0) ? std::min(t, 1.0) : 0.0;
     const auto mix = [t](float a, float b) { return float(a * (1 - t) + b * t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                            mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from[0], to[0]), mix(from[1], to[1]), mix(from[2], to[2]), mix(from[3], to[3]));
+}
+} // namespace
+
+QColor blendColors(const QColor &from, const QColor &to, double t)
+{
+    return blendComponents(componentsOf(from), componentsOf(to), t);
 }
 
 ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points)
@@ -151,6 +162,7 @@ ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points)
     for (const PlotColorPoint &point : points) {
         parsed.values.append(point.value);
         parsed.colors.append(QColor(point.color));
+        parsed.components.append(componentsOf(parsed.colors.last()));
     }
     return parsed;
 }
@@ -171,8 +183,8 @@ QColor colorForValue(const ParsedColorPoints &points, double value)
         if (!(values.at(i - 1) < values.at(i)))
             return QColor(Qt::white);
         if (value <= values.at(i))
-            return blendColors(colors.at(i - 1), colors.at(i),
-                               (value - values.at(i - 1)) / (values.at(i) - values.at(i - 1)));
+            return blendComponents(points.components.at(i - 1), points.components.at(i),
+                                   (value - values.at(i - 1)) / (values.at(i) - values.at(i - 1)));
     }
     return QColor(Qt::white);
 }

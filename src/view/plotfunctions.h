@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,8 @@ struct ParsedColorPoints
 {
     QList<double> values;
     QList<QColor> colors;
+    // Each colour's (red, green, blue, alpha) as its F accessors give them.
+    QList<std::array<float, 4>> components;
 };
 ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points);
 QColor colorForValue(const ParsedColorPoints &points, double value);
