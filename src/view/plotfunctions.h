@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,16 @@ double zeroLineOffset(double min, double max, double lengthPixels);
 
 QColor blendColors(const QColor &from, const QColor &to, double t);
 QColor colorForValue(const QList<PlotColorPoint> &points, double value);
+// The colour points with their colour texts parsed, for colouring many values by one scale.
+struct ParsedColorPoints
+{
+    QList<double> values;
+    QList<QColor> colors;
+    // Each colour's (red, green, blue, alpha) as its F accessors give them.
+    QList<std::array<float, 4>> components;
+};
+ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points);
+QColor colorForValue(const ParsedColorPoints &points, double value);
 QLinearGradient colorPointsGradient(const QList<PlotColorPoint> &points, double low, double high);
 
 // ---- bars -------------------------------------------------------------------------------------
