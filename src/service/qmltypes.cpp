@@ -14,12 +14,14 @@
 #include "exprhighlighter.h"
 #include "filesystemmodel.h"
 #include "highlighterwrapper.h"
+#include "histogramplot.h"
 #include "histogramsettings.h"
 #include "kawebview.h"
 #include "keyboardhandler.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
 #include "realtimechannelvaluemodel.h"
+#include "scatterplot.h"
 #include "sessionconstantsmodel.h"
 #include "startupregistrations.h"
 #include "toastmanager.h"
@@ -52,6 +54,8 @@ void uncreatable(const char *name, const QString &reason)
 // track and configuration items and models are not all there yet.
 void registerKavoriTypes()
 {
+    creatable<ScatterPlot>("ScatterPlotCpp");
+    creatable<HistogramPlot>("HistogramPlotCpp");
     creatable<BossModelFilter>("BossModelFilter");
     creatable<Track3DSurface>("Track3DSurfaceCpp");
     creatable<Car3DPath>("Car3DPathCpp");
