@@ -243,9 +243,9 @@ void LinePlot::refreshMilestones()
 {
     if (!m_presenter)
         return;
-    const QList<LinePlotDrawing::RaceMilestonUIElement> elements =
-        computeMilestoneElements(m_plotDrawingInformation, m_presenter->sectorGroups(), m_presenter->raceMilestones(),
-                                 m_presenter->cursorPosition(), -1, m_showRaceMilestones);
+    const QList<LinePlotDrawing::RaceMilestonUIElement> elements = computeMilestoneElements(
+        m_plotDrawingInformation, m_presenter->sectorGroups(), m_presenter->raceMilestones(),
+        m_presenter->cursorPosition(), -1, m_showRaceMilestones);
     m_plotDrawingInformation.milestoneElements = elements;
     store(m_milestoneUIElements, elements, &LinePlot::milestoneUIElementsChanged);
 }

@@ -44,8 +44,8 @@ class LinePlot : public QQuickPaintedItem
                    set_raceMilestoneNormalTextColor NOTIFY raceMilestoneNormalTextColorChanged)
     Q_PROPERTY(QColor raceMilestoneHighlightTextColor READ raceMilestoneHighlightTextColor WRITE
                    set_raceMilestoneHighlightTextColor NOTIFY raceMilestoneHighlightTextColorChanged)
-    Q_PROPERTY(bool showRaceMilestones READ showRaceMilestones WRITE set_showRaceMilestones NOTIFY
-                   showRaceMilestonesChanged)
+    Q_PROPERTY(
+        bool showRaceMilestones READ showRaceMilestones WRITE set_showRaceMilestones NOTIFY showRaceMilestonesChanged)
     Q_PROPERTY(bool showCornersAndStraights READ showCornersAndStraights WRITE set_showCornersAndStraights NOTIFY
                    showCornersAndStraightsChanged)
     Q_PROPERTY(bool showXAxis READ showXAxis WRITE set_showXAxis NOTIFY showXAxisChanged)
@@ -61,8 +61,7 @@ class LinePlot : public QQuickPaintedItem
                    milestoneUIElementsChanged)
     Q_PROPERTY(int dataAreaScreenXMin READ dataAreaScreenXMin NOTIFY dataAreaScreenXMinChanged)
     Q_PROPERTY(int dataAreaScreenXMax READ dataAreaScreenXMax NOTIFY dataAreaScreenXMaxChanged)
-    Q_PROPERTY(QList<QColor> configuredChannelColors READ configuredChannelColors NOTIFY
-                   configuredChannelColorsChanged)
+    Q_PROPERTY(QList<QColor> configuredChannelColors READ configuredChannelColors NOTIFY configuredChannelColorsChanged)
     Q_PROPERTY(QList<int> configuredChannelDecimalPlaces READ configuredChannelDecimalPlaces NOTIFY
                    configuredChannelDecimalPlacesChanged)
     Q_PROPERTY(ChannelIDToStatistics channelStatistics READ channelStatistics NOTIFY channelStatisticsChanged)

@@ -25,8 +25,8 @@ class LinePlotAxes : public QQuickPaintedItem
                    set_plotDrawingInformation NOTIFY plotDrawingInformationChanged)
     Q_PROPERTY(QObject *dataSource READ dataSource WRITE set_dataSource NOTIFY dataSourceChanged)
     Q_PROPERTY(QColor foregroundColor READ foregroundColor WRITE set_foregroundColor NOTIFY foregroundColorChanged)
-    Q_PROPERTY(KavoriId::Raw referenceChannel READ referenceChannel WRITE set_referenceChannel NOTIFY
-                   referenceChannelChanged)
+    Q_PROPERTY(
+        KavoriId::Raw referenceChannel READ referenceChannel WRITE set_referenceChannel NOTIFY referenceChannelChanged)
     Q_PROPERTY(PlotChannelSettingsList channelSettings READ channelSettings WRITE set_channelSettings NOTIFY
                    channelSettingsChanged)
 

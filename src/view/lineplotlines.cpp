@@ -184,16 +184,15 @@ void LinePlotLines::rebuildVertices()
     frame.generation = ++m_rebuildCounter;
 
     if (!isReady()) {
-        store(m_plotDrawArea,
-              QRect(unreadyMargin, unreadyMargin, truncatedToInt(width()), truncatedToInt(height())),
+        store(m_plotDrawArea, QRect(unreadyMargin, unreadyMargin, truncatedToInt(width()), truncatedToInt(height())),
               &LinePlotLines::plotDrawAreaChanged);
         publish(std::move(frame));
         return;
     }
     // Negated tests, so a window or scale that is NaN counts as missing too.
     const QRect &area = info.dataArea;
-    if (frame.itemWidth <= 0 || frame.itemHeight <= 0 || !area.isValid() || area.width() <= 0
-        || area.height() <= 0 || !(info.xMax > info.xMin) || !(info.pixelsPerX > 0)) {
+    if (frame.itemWidth <= 0 || frame.itemHeight <= 0 || !area.isValid() || area.width() <= 0 || area.height() <= 0
+        || !(info.xMax > info.xMin) || !(info.pixelsPerX > 0)) {
         m_dirty = true;
         publish(std::move(frame));
         return;
@@ -256,9 +255,8 @@ QColor LinePlotLines::channelColor(const PlotChannelSettings &entry, int index) 
 {
     if (m_defaultChannelColors.isEmpty())
         return QColor(0, 0, 0, 255);
-    QColor color = configuredChannelColor(m_defaultChannelColors, index,
-                                          m_presenter ? m_presenter->channelProperties() : ChannelIdToProperties(),
-                                          entry);
+    QColor color = configuredChannelColor(
+        m_defaultChannelColors, index, m_presenter ? m_presenter->channelProperties() : ChannelIdToProperties(), entry);
     // Every channel of a comparison section takes that section's colour.
     if (m_overlayID >= 1 && m_overlayID < m_overlayColors.size() && m_overlayColors.at(m_overlayID).isValid())
         color = m_overlayColors.at(m_overlayID);

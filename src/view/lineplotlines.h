@@ -42,8 +42,7 @@ class LinePlotLines : public GlPlotItem
                    axisLabelFontSizePxChanged)
     Q_PROPERTY(bool showXAxis READ showXAxis WRITE set_showXAxis NOTIFY showXAxisChanged)
     Q_PROPERTY(bool showYAxis READ showYAxis WRITE set_showYAxis NOTIFY showYAxisChanged)
-    Q_PROPERTY(QList<QColor> configuredChannelColors READ configuredChannelColors NOTIFY
-                   configuredChannelColorsChanged)
+    Q_PROPERTY(QList<QColor> configuredChannelColors READ configuredChannelColors NOTIFY configuredChannelColorsChanged)
     Q_PROPERTY(LinePlotDrawing::PlotDrawingInformation plotDrawingInformation READ plotDrawingInformation WRITE
                    set_plotDrawingInformation NOTIFY plotDrawingInformationChanged)
     Q_PROPERTY(ChannelIDToStatistics channelStatistics READ channelStatistics WRITE setChannelStatistics NOTIFY
