@@ -3,6 +3,7 @@
 #include "plotfunctions.h"
 
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -19,6 +20,42 @@ constexpr int kMaxMinorTicks = 500;
 constexpr int kMaxLabels = 100;
 
 } // namespace
+
+void drawAxisAlignedLine(QPainter *painter, const QLineF &line)
+{
+    // Qt's raster engine blends a translucent thin line pixel by pixel, about a hundred times slower
+    // than a rectangle fill; a grid over a wide plot spends milliseconds there. On that engine, with
+    // no transform beyond whole-pixel moves and no antialiasing, the rectangle of the pixels the line
+    // covers (the pixel of each coordinate, rounded down) is filled instead: the same pixels, the
+    // same blend. Lines near the device's origin edges or shorter than the engine's 1/64-pixel grid
+    // keep the line path, whose clipping there differs.
+    const QPen &pen = painter->pen();
+    const QTransform &transform = painter->transform();
+    const bool horizontal = line.y1() == line.y2();
+    const bool vertical = line.x1() == line.x2();
+    const bool fast = painter->paintEngine() != nullptr && painter->paintEngine()->type() == QPaintEngine::Raster
+        && !painter->testRenderHint(QPainter::Antialiasing) && pen.style() == Qt::SolidLine && pen.widthF() <= 1
+        && pen.brush().style() == Qt::SolidPattern && transform.type() <= QTransform::TxTranslate
+        && transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy())
+        && (horizontal != vertical) && std::min(line.x1(), line.x2()) >= 0 && std::min(line.y1(), line.y2()) >= 0
+        && std::abs(line.length()) >= 1.0 / 32 && std::max(line.x2(), line.x1()) < 1e6
+        && std::max(line.y2(), line.y1()) < 1e6;
+    if (!fast) {
+        painter->drawLine(line);
+        return;
+    }
+    const auto pixel = [](double v) { return int(std::floor(v)); };
+    const QColor color = pen.color();
+    if (horizontal) {
+        const int from = pixel(std::min(line.x1(), line.x2()));
+        const int to = pixel(std::max(line.x1(), line.x2()));
+        painter->fillRect(QRect(from, pixel(line.y1()), to - from + 1, 1), color);
+    } else {
+        const int from = pixel(std::min(line.y1(), line.y2()));
+        const int to = pixel(std::max(line.y1(), line.y2()));
+        painter->fillRect(QRect(pixel(line.x1()), from, 1, to - from + 1), color);
+    }
+}
 
 void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
               bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color)
@@ -65,10 +102,10 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
         // Grid lines start one pixel in, clear of the axis line.
         if (minorGrid && s >= 1) {
             painter->setPen(minorGridPen);
-            painter->drawLine(QLineF(point, point - outwards * gridLength));
+            drawAxisAlignedLine(painter, QLineF(point, point - outwards * gridLength));
         }
         painter->setPen(axisPen);
-        painter->drawLine(QLineF(point, point + outwards * kMinorTickLength));
+        drawAxisAlignedLine(painter, QLineF(point, point + outwards * kMinorTickLength));
         if (++minorCount > kMaxMinorTicks)
             return;
     }
@@ -83,10 +120,10 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
         const QPointF point = at(s);
         if (majorGrid && s >= 1) {
             painter->setPen(majorGridPen);
-            painter->drawLine(QLineF(point, point - outwards * gridLength));
+            drawAxisAlignedLine(painter, QLineF(point, point - outwards * gridLength));
         }
         painter->setPen(axisPen);
-        painter->drawLine(QLineF(point, point + outwards * kMajorTickLength));
+        drawAxisAlignedLine(painter, QLineF(point, point + outwards * kMajorTickLength));
 
         const QString label = formatTickValue(major.firstTick + i * major.step, major.labelExponent);
         const auto [h, w] = measureText(layout.font, label);
@@ -111,9 +148,9 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
     painter->setPen(axisPen);
     if (!std::isnan(layout.zeroLineOffset)) {
         const QPointF point = at(layout.zeroLineOffset);
-        painter->drawLine(QLineF(point, point - outwards * gridLength));
+        drawAxisAlignedLine(painter, QLineF(point, point - outwards * gridLength));
     }
-    painter->drawLine(QLineF(origin, at(length)));
+    drawAxisAlignedLine(painter, QLineF(origin, at(length)));
 
     const auto [th, tw] = measureText(layout.font, title);
     const QPointF alongStart = at(length / 2 - tw / 2);

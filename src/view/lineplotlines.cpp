@@ -207,7 +207,16 @@ void LinePlotLines::rebuildVertices()
         shifted.xMax -= offset;
     }
 
-    frame.lineVertices.reserve(std::size_t(lineFloatsPerEntry) * std::size_t(m_channelSettings.size()));
+    // Room for every point of every line channel (steps double them), so the strip grows once.
+    std::size_t lineFloats = std::size_t(lineFloatsPerEntry) * std::size_t(m_channelSettings.size());
+    for (const PlotChannelSettings &entry : std::as_const(m_channelSettings)) {
+        if (!entry.hidden && !entry.highlighted)
+            lineFloats += 2 * LineVertex::floatCount
+                * (std::size_t(totalLogBarPointCount(*m_presenter->barsForSectionAndChannel(
+                       KavoriId(entry.channelID), m_overlayID)))
+                   + 2);
+    }
+    frame.lineVertices.reserve(lineFloats);
     frame.glowVertices.reserve(std::size_t(glowFloatsPerEntry) * std::size_t(m_channelSettings.size()));
     // Last entry first, so entry 0 ends on top; highlighted channels glow over all the lines.
     for (int i = int(m_channelSettings.size()) - 1; i >= 0; --i) {
@@ -298,25 +307,52 @@ void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettin
         ? resolvedConversion(*m_presenter, entry.channelID, entry.unitsId)
         : ValueConversion();
 
+    // Only the points of segments that reach into the window are drawn: the rest would lie wholly
+    // outside the data area, under the scissor. Cost then follows the window's pixels, not how far
+    // the presenter's bars reach beyond it.
+    const double windowMin = info.xMin;
+    const double windowMax = info.xMax;
+    const std::size_t pointCount = std::size_t(totalLogBarPointCount(bars));
+    const std::size_t start = points.size();
+    points.resize(start + pointCount * (steps ? 4 : 2));
+    float *out = points.data() + start;
     bool emitted = false;
-    float previousY = 0;
+    bool previousValid = false;
+    bool previousEmitted = false;
+    double previousX = 0;
+    float previousPx = 0, previousPy = 0, lastY = 0;
+    const auto put = [&](float px, float py) {
+        if (steps && emitted) {
+            *out++ = px;
+            *out++ = lastY;
+        }
+        *out++ = px;
+        *out++ = py;
+        lastY = py;
+        emitted = true;
+    };
     for (const LogBar &bar : bars) {
-        const int count = bar.pointCount();
-        for (int i = 0; i < count; ++i) {
-            const QPointF *point = bar.pointAt(i);
-            const double px = area.x() + (point->x() - info.xMin) * info.pixelsPerX;
-            const double py = bottom - (convert(point->y()) * yScale + yOffset);
-            const float fx = float(px);
-            const float fy = float(py);
+        for (const QPointF &point : bar.points()) {
+            const double x = point.x();
+            const float px = float(area.x() + (x - info.xMin) * info.pixelsPerX);
+            const float py = float(bottom - (convert(point.y()) * yScale + yOffset));
             // An infinite value (or one beyond a float) would give a vertex at infinity; like NaN
             // it has no pixel.
-            if (!std::isfinite(fx) || !std::isfinite(fy))
+            if (!std::isfinite(px) || !std::isfinite(py))
                 continue;
-            if (steps && emitted)
-                points.insert(points.end(), {fx, previousY});
-            points.insert(points.end(), {fx, fy});
-            previousY = fy;
-            emitted = true;
+            const bool reaches = previousValid ? std::min(previousX, x) <= windowMax && std::max(previousX, x) >= windowMin
+                                               : x >= windowMin && x <= windowMax;
+            if (reaches) {
+                if (previousValid && !previousEmitted)
+                    put(previousPx, previousPy);
+                put(px, py);
+            }
+            previousValid = true;
+            previousEmitted = reaches;
+            previousX = x;
+            previousPx = px;
+            previousPy = py;
         }
     }
+    points.resize(std::size_t(out - points.data()));
 }
