@@ -86,7 +86,8 @@ struct Scene
         QObject::connect(&plot, &LinePlot::plotDrawingInformationChanged,
                          [this] { layoutDone = std::chrono::steady_clock::now(); });
         // The bindings the line plot's document makes.
-        QObject::connect(&plot, &LinePlot::plotDrawingInformationChanged, &axes, &LinePlotAxes::set_plotDrawingInformation);
+        QObject::connect(&plot, &LinePlot::plotDrawingInformationChanged, &axes,
+                         &LinePlotAxes::set_plotDrawingInformation);
         QObject::connect(&plot, &LinePlot::referenceChannelChanged, &axes, &LinePlotAxes::set_referenceChannel);
         for (int section = 0; section < 3; ++section) {
             LinePlotLines &lines = series[section];
@@ -123,11 +124,11 @@ struct Scene
     void moveWindow(double left)
     {
         const QSignalBlocker quiet(&presenter);
-        QMetaObject::invokeMethod(&presenter, "onCoordinateSystemChanged", Qt::DirectConnection,
-                                  Q_ARG(LogXValue, 0.0), Q_ARG(LogXValue, length), Q_ARG(LogXValue, left),
-                                  Q_ARG(LogXValue, left + window), Q_ARG(QList<LogXValue>, {left}),
-                                  Q_ARG(double, 1e6), Q_ARG(QString, QStringLiteral("Time (s)")),
-                                  Q_ARG(XAxis::XAxisMode, XAxis::Time), Q_ARG(LogXValue, 0.0));
+        QMetaObject::invokeMethod(&presenter, "onCoordinateSystemChanged", Qt::DirectConnection, Q_ARG(LogXValue, 0.0),
+                                  Q_ARG(LogXValue, length), Q_ARG(LogXValue, left), Q_ARG(LogXValue, left + window),
+                                  Q_ARG(QList<LogXValue>, {left}), Q_ARG(double, 1e6),
+                                  Q_ARG(QString, QStringLiteral("Time (s)")), Q_ARG(XAxis::XAxisMode, XAxis::Time),
+                                  Q_ARG(LogXValue, 0.0));
         ChannelIDToSharedBars bars;
         for (const BarPyramid &pyramid : pyramids)
             bars.insert(pyramid.channelId, pyramid.bars(left, left + window, kBars));
@@ -184,8 +185,7 @@ qsizetype longestSeries(const std::vector<float> &strip)
     for (std::size_t i = 0; i + LineVertex::floatCount <= strip.size(); i += LineVertex::floatCount) {
         ++current;
         const bool transparent = colorWordOfFloat(strip[i + 2]) == 0;
-        const bool nextOpaque =
-            i + 2 * LineVertex::floatCount <= strip.size() && colorWordOfFloat(strip[i + 5]) != 0;
+        const bool nextOpaque = i + 2 * LineVertex::floatCount <= strip.size() && colorWordOfFloat(strip[i + 5]) != 0;
         if (transparent && !nextOpaque && current > 1) {
             longest = std::max(longest, current);
             current = 0;
@@ -249,10 +249,15 @@ void BM_AxesPaintOnly(benchmark::State &state)
         QPainter painter(&image);
         const LinePlotDrawing::PlotDrawingInformation info = scene.plot.plotDrawingInformation();
         AxisLayout y = info.yAxis, x = info.xAxis;
-        if (state.range(0) >= 1) { y.shown = false; x.shown = false; }
+        if (state.range(0) >= 1) {
+            y.shown = false;
+            x.shown = false;
+        }
         if (state.range(0) != 3)
-        drawAxis(&painter, y.rect, y, true, true, state.range(0) != 2, state.range(0) != 2, state.range(0) ? QString() : QStringLiteral("Speed"), info, Qt::white);
-        drawAxis(&painter, x.rect, x, false, false, state.range(0) != 2, state.range(0) != 2, state.range(0) ? QString() : QStringLiteral("Time"), info, Qt::white);
+            drawAxis(&painter, y.rect, y, true, true, state.range(0) != 2, state.range(0) != 2,
+                     state.range(0) ? QString() : QStringLiteral("Speed"), info, Qt::white);
+        drawAxis(&painter, x.rect, x, false, false, state.range(0) != 2, state.range(0) != 2,
+                 state.range(0) ? QString() : QStringLiteral("Time"), info, Qt::white);
     }
 }
 BENCHMARK(BM_AxesPaintOnly)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

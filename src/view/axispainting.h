@@ -7,6 +7,7 @@
 #include "lineplotdrawing.h"
 
 #include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -18,5 +19,7 @@ class QPainter;
 void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
               bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color);
 
-// A horizontal or vertical line in the painter's pen, as drawLine would paint it.
+// A horizontal or vertical line in the painter's pen, as drawLine would paint it; the lines of a
+// list in order, as one drawLine after another would.
 void drawAxisAlignedLine(QPainter *painter, const QLineF &line);
+void drawAxisAlignedLines(QPainter *painter, const QList<QLineF> &lines);

@@ -212,8 +212,8 @@ void LinePlotLines::rebuildVertices()
     for (const PlotChannelSettings &entry : std::as_const(m_channelSettings)) {
         if (!entry.hidden && !entry.highlighted)
             lineFloats += 2 * LineVertex::floatCount
-                * (std::size_t(totalLogBarPointCount(*m_presenter->barsForSectionAndChannel(
-                       KavoriId(entry.channelID), m_overlayID)))
+                * (std::size_t(totalLogBarPointCount(
+                       *m_presenter->barsForSectionAndChannel(KavoriId(entry.channelID), m_overlayID)))
                    + 2);
     }
     frame.lineVertices.reserve(lineFloats);
@@ -340,8 +340,9 @@ void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettin
             // it has no pixel.
             if (!std::isfinite(px) || !std::isfinite(py))
                 continue;
-            const bool reaches = previousValid ? std::min(previousX, x) <= windowMax && std::max(previousX, x) >= windowMin
-                                               : x >= windowMin && x <= windowMax;
+            const bool reaches = previousValid
+                ? std::min(previousX, x) <= windowMax && std::max(previousX, x) >= windowMin
+                : x >= windowMin && x <= windowMax;
             if (reaches) {
                 if (previousValid && !previousEmitted)
                     put(previousPx, previousPy);

@@ -270,11 +270,46 @@ private slots:
                 painter.setPen(QPen(color));
                 drawAxisAlignedLine(&painter, line);
             }
-            QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 %2 %3 %4").arg(line.x1()).arg(line.y1())
-                                                     .arg(line.x2()).arg(line.y2())));
+            QVERIFY2(
+                got == expected,
+                qPrintable(QStringLiteral("%1 %2 %3 %4").arg(line.x1()).arg(line.y1()).arg(line.x2()).arg(line.y2())));
             fast += line.length() >= 1.0 / 32;
         }
         QVERIFY(fast > 3900);
+    }
+
+    // A list of lines, vertical ones over shared rows painted as one row image: as drawLine paints
+    // them one after another, with a column hit twice, a horizontal one or mixed rows among them.
+    void lineListsPaintWhatDrawLinePaints_data()
+    {
+        QTest::addColumn<QList<QLineF>>("lines");
+        QTest::newRow("vertical, shared rows")
+            << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {10.9, 40, 10.9, 2.5}, {20, 40, 20, 2.5}, {33.7, 40, 33.7, 2.5}};
+        QTest::newRow("a column twice") << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {3.7, 40, 3.7, 2.5}};
+        QTest::newRow("rows differ") << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {8, 41, 8, 2.5}};
+        QTest::newRow("a horizontal one") << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {1, 20.5, 50, 20.5}};
+        QTest::newRow("one line") << QList<QLineF>{{3.2, 40, 3.2, 2.5}};
+        QTest::newRow("at the edge") << QList<QLineF>{{0, 40, 0, 0}, {63.9, 40, 63.9, 0}};
+    }
+    void lineListsPaintWhatDrawLinePaints()
+    {
+        QFETCH(QList<QLineF>, lines);
+        QImage expected(64, 64, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(10, 20, 30));
+        QImage got = expected;
+        const QColor color(200, 100, 50, 22);
+        {
+            QPainter painter(&expected);
+            painter.setPen(QPen(color));
+            for (const QLineF &line : lines)
+                painter.drawLine(line);
+        }
+        {
+            QPainter painter(&got);
+            painter.setPen(QPen(color));
+            drawAxisAlignedLines(&painter, lines);
+        }
+        QCOMPARE(got, expected);
     }
 
     // The lines of a whole axis painted straight onto an image equal the same axis replayed from a
