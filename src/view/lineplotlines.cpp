@@ -278,20 +278,8 @@ void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettin
 {
     if (bars.isEmpty())
         return;
-    double min = LinePlotDrawing::kNaN;
-    double max = LinePlotDrawing::kNaN;
-    if (entry.scalingMode == PlotChannelSettings::ScaleToReferenceAxis) {
-        min = info.yMin;
-        max = info.yMax;
-    } else if (const auto it = m_channelStatistics.constFind(KavoriId(entry.channelID));
-               it != m_channelStatistics.cend()) {
-        min = it->min;
-        max = it->max;
-    }
-    if (entry.minMaxOverride) {
-        min = entry.minOverride;
-        max = entry.maxOverride;
-    }
+    // A channel the statistics do not hold has NaN ends, so it draws nothing unless overridden.
+    const auto [min, max] = channelDrawRange(entry, m_channelStatistics.value(KavoriId(entry.channelID)), info);
     // A max below min is allowed: the channel is drawn upside down.
     if (std::isnan(min) || std::isnan(max) || min == max)
         return;
