@@ -6,7 +6,6 @@
 // Also printed: the line vertices per channel, never above 8 × 2,048 + 2.
 
 #include "aggmanager.h"
-#include "axispainting.h"
 #include "barpyramid.h"
 #include "channelmanager.h"
 #include "lineplot.h"
@@ -220,6 +219,9 @@ void BM_PanStep(benchmark::State &state)
     state.counters["line_vertices_per_channel"] = double(vertices) / (kChannels - 1);
     state.counters["longest_channel_vertices"] = double(longestSeries(frame.lineVertices));
     state.counters["vertex_bound"] = 8 * kBars + 2;
+    // The pyramid hands out whole bucket groups, a little more than the bars asked for.
+    state.counters["bars_per_channel"] = double(
+        scene.presenter.barsForSectionAndChannel(KavoriId(scene.settings.first().channelID), 0)->size());
 }
 BENCHMARK(BM_PanStep)
     ->ArgNames({"hour", "unitsId"})
@@ -229,38 +231,6 @@ BENCHMARK(BM_PanStep)
     ->Args({1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-void BM_SeriesRebuildOnly(benchmark::State &state)
-{
-    Scene scene(kHour, false);
-    LinePlotDrawing::PlotDrawingInformation info = scene.plot.plotDrawingInformation();
-    for (auto _ : state) {
-        info.xMin += 1e-3;
-        scene.series[0].set_plotDrawingInformation(info);
-    }
-}
-BENCHMARK(BM_SeriesRebuildOnly)->Unit(benchmark::kMillisecond);
-
-void BM_AxesPaintOnly(benchmark::State &state)
-{
-    Scene scene(kHour, false);
-    QImage image(kDataWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        const LinePlotDrawing::PlotDrawingInformation info = scene.plot.plotDrawingInformation();
-        AxisLayout y = info.yAxis, x = info.xAxis;
-        if (state.range(0) >= 1) {
-            y.shown = false;
-            x.shown = false;
-        }
-        if (state.range(0) != 3)
-            drawAxis(&painter, y.rect, y, true, true, state.range(0) != 2, state.range(0) != 2,
-                     state.range(0) ? QString() : QStringLiteral("Speed"), info, Qt::white);
-        drawAxis(&painter, x.rect, x, false, false, state.range(0) != 2, state.range(0) != 2,
-                 state.range(0) ? QString() : QStringLiteral("Time"), info, Qt::white);
-    }
-}
-BENCHMARK(BM_AxesPaintOnly)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

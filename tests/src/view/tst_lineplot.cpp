@@ -24,6 +24,7 @@ constexpr KavoriId::Raw databaseOnly = 0x102; // no data; database range 0..200
 constexpr KavoriId::Raw flatDatabase = 0x103; // no data; database range 0..0
 constexpr KavoriId::Raw unknown = 0x104; // nothing at all
 constexpr KavoriId::Raw allFive = 0x105, allMinusTwo = 0x106, allZero = 0x107;
+constexpr KavoriId::Raw withInfinity = 0x108; // previews 1, +inf, 3, -inf
 constexpr KavoriId::Raw temperature = PlotUnits::temperature; // previews 2..8, °C
 
 const LapIdentifier lapA{QStringLiteral("/logs/a.klo"), 1};
@@ -130,6 +131,7 @@ class TestLinePlot : public QObject
             {KavoriId(allFive), {{lapA, sharedBars({{{0, 5}}, {{1, 5}}})}}},
             {KavoriId(allMinusTwo), {{lapA, sharedBars({{{0, -2}}})}}},
             {KavoriId(allZero), {{lapA, sharedBars({{{0, 0}, {1, 0}}})}}},
+            {KavoriId(withInfinity), {{lapA, sharedBars({{{0, 1}, {1, qInf()}, {2, 3}, {3, -qInf()}}})}}},
         });
         f.lapBars(lapA,
                   {{KavoriId(previewed), sharedBars({{{0, 1}, {1, 9}}})},
@@ -314,6 +316,8 @@ private slots:
             << PlotChannelSettingsList{entry(allMinusTwo)} << ChannelIDToStatistics{{KavoriId(allMinusTwo), {-4, 0}}};
         QTest::newRow("fit: all 0 widens to -1..1")
             << PlotChannelSettingsList{entry(allZero)} << ChannelIDToStatistics{{KavoriId(allZero), {-1, 1}}};
+        QTest::newRow("fit: infinite values have no place on the axis")
+            << PlotChannelSettingsList{entry(withInfinity)} << ChannelIDToStatistics{{KavoriId(withInfinity), {1, 3}}};
         QTest::newRow("override used as it stands, even in other units")
             << PlotChannelSettingsList{overridden(temperature, 5, 10, PlotUnits::fahrenheit)}
             << ChannelIDToStatistics{{KavoriId(temperature), {5, 10}}};
@@ -554,6 +558,36 @@ private slots:
         else
             emit p->sectorGroupsChanged({});
         QCOMPARE(seen, passes);
+    }
+
+    // The data-area width reaches the open logs model as the bar quantity the plots need.
+    void dataAreaWidthSetsTheBarQuantity_data()
+    {
+        QTest::addColumn<int>("dataWidth");
+        QTest::addColumn<int>("bars");
+        QTest::newRow("narrow: at least 512") << 300 << 512;
+        QTest::newRow("wide: rounded up to 128s") << 1000 << 1024;
+        QTest::newRow("very wide: at most 4096") << 5000 << 4096;
+    }
+    void dataAreaWidthSetsTheBarQuantity()
+    {
+        QFETCH(int, dataWidth);
+        QFETCH(int, bars);
+        registerPresenterTestTypes();
+        WorkerModelDouble worker;
+        LogsDataModelDouble *model = worker.model();
+        PresenterFixture withModel(model);
+        withModel.coordinates(0, 100, 50);
+        m_plot->setSize(QSizeF(400, 300));
+        m_plot->set_dataSource(withModel.presenter.get());
+        m_plot->set_drawnEventIds({1});
+        m_plot->setWidth(m_plot->plotDrawArea().x() + dataWidth + 5);
+        // The y axis strip follows the new height and range, so the width lands near the request.
+        QVERIFY(std::abs(m_plot->plotDrawArea().width() - dataWidth) < 20);
+        model->sync();
+        const QList<RecordedCall> calls = model->callsNamed("set_linePlotBarsQuantity");
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.last().values.value(0).toInt(), bars);
     }
 
     void fileChangeResetsTheWorkersCursor()

@@ -25,8 +25,9 @@
 class PresenterFixture
 {
 public:
-    PresenterFixture()
-        : presenter(std::make_unique<LogsDataPresenter>(nullptr, nullptr, clock,
+    // `model` stands in for the open logs model (null: none, the presenter's calls go nowhere).
+    explicit PresenterFixture(QObject *model = nullptr)
+        : presenter(std::make_unique<LogsDataPresenter>(nullptr, model, clock,
                                                         [this] { return std::make_unique<ManualTimer>(&clock); }))
     {
         registerAnalysisTypes();
