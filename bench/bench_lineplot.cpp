@@ -3,7 +3,9 @@
 // with 2,048 bars per channel from a bar pyramid), the renderers taking their frames and the axes
 // layer painting into a 2,000 × 600 image. Target: under 4 ms together, an hour-long log within
 // twice a minute-long one (cost follows pixels, not samples), with and without unit conversion.
-// Also printed: the line vertices per channel, never above 8 × 2,048 + 2.
+// Also printed: the line vertices per channel, never above 8 × 2,048 + 2. The visible window is half
+// or nine tenths of the log; every channel is drawn as steps (no channel properties), the costliest
+// form.
 
 #include "aggmanager.h"
 #include "barpyramid.h"
@@ -46,9 +48,9 @@ public:
 
 struct Scene
 {
-    explicit Scene(double logLength, bool converted)
+    Scene(double logLength, bool converted, double windowShare)
         : presenter(nullptr, nullptr, clock, [this] { return std::make_unique<ManualTimer>(&clock); }),
-          length(logLength), window(logLength / 2)
+          length(logLength), window(logLength * windowShare)
     {
         if (converted && folder.isValid() && ChannelsFixture::write(folder.filePath(QStringLiteral("c.db")))) {
             manager = std::make_unique<ChannelManager>(QStringLiteral("display_"));
@@ -197,7 +199,7 @@ void BM_PanStep(benchmark::State &state)
 {
     const bool hour = state.range(0) == 1;
     const bool converted = state.range(1) == 1;
-    Scene scene(hour ? kHour : kMinute, converted);
+    Scene scene(hour ? kHour : kMinute, converted, double(state.range(2)) / 100);
     QImage image(kDataWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     const double panStep = scene.window / 100;
     double left = 0;
@@ -224,11 +226,13 @@ void BM_PanStep(benchmark::State &state)
         scene.presenter.barsForSectionAndChannel(KavoriId(scene.settings.first().channelID), 0)->size());
 }
 BENCHMARK(BM_PanStep)
-    ->ArgNames({"hour", "unitsId"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"hour", "unitsId", "windowPercent"})
+    ->Args({0, 0, 50})
+    ->Args({1, 0, 50})
+    ->Args({0, 1, 50})
+    ->Args({1, 1, 50})
+    ->Args({0, 0, 90})
+    ->Args({1, 0, 90})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
