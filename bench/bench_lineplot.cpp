@@ -3,9 +3,9 @@
 // with 2,048 bars per channel from a bar pyramid), the renderers taking their frames and the axes
 // layer painting into a 2,000 × 600 image. Target: under 4 ms together, an hour-long log within
 // twice a minute-long one (cost follows pixels, not samples), with and without unit conversion.
-// Also printed: the line vertices per channel, never above 8 × 2,048 + 2. The visible window is half
-// or nine tenths of the log; every channel is drawn as steps (no channel properties), the costliest
-// form.
+// Also printed: the line vertices per channel, never above 8 × 2,048 + 2 (a stepped channel's
+// worst case). The visible window is half or nine tenths of the log; one channel in five is drawn
+// as steps, the others point to point.
 
 #include "aggmanager.h"
 #include "barpyramid.h"
@@ -72,6 +72,12 @@ struct Scene
             entry.highlighted = c == 1;
             entry.unitsId = converted ? ChannelsFixture::fahrenheit : 0;
             settings.append(entry);
+            // As in a log's channel database: most channels are joined point to point, switches
+            // and gears (one in five here) are drawn as steps.
+            ChannelProperties record;
+            record.name = QStringLiteral("Channel %1").arg(c);
+            record.interpolate = c % 5 != 4;
+            properties.insert(id, record);
         }
 
         LapIDToInt markers;
@@ -79,6 +85,8 @@ struct Scene
             laps.append(LapIdentifier{QStringLiteral("/logs/bench%1.klo").arg(section), 1});
             markers.insert(laps.last(), section);
         }
+        QMetaObject::invokeMethod(&presenter, "onChannelPropertiesChanged", Qt::DirectConnection,
+                                  Q_ARG(ChannelIdToProperties, properties));
         QMetaObject::invokeMethod(&presenter, "onFileSummariesChanged", Qt::DirectConnection,
                                   Q_ARG(QList<LogFileSummary>, {}), Q_ARG(LapIDToInt, markers),
                                   Q_ARG(QSet<LapIdentifier>, {}));
@@ -172,6 +180,7 @@ struct Scene
     double window;
     std::vector<BarPyramid> pyramids;
     PlotChannelSettingsList settings;
+    ChannelIdToProperties properties;
     QList<LapIdentifier> laps;
     LinePlot plot;
     LinePlotAxes axes;
