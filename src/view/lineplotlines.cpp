@@ -14,6 +14,8 @@ namespace {
 constexpr int lineFloatsPerEntry = 512;
 constexpr int glowFloatsPerEntry = 256;
 constexpr int pointFloatsPerChannel = 512;
+// First, minimum, maximum and last.
+constexpr std::size_t maxPointsPerBar = 4;
 // The rectangle a layer without a layout reports: the item, 5 pixels in.
 constexpr int unreadyMargin = 5;
 
@@ -207,13 +209,15 @@ void LinePlotLines::rebuildVertices()
         shifted.xMax -= offset;
     }
 
-    // Room for every point of every line channel (steps double them), so the strip grows once.
+    // Room for every point a line channel can have (four a bar, doubled by steps), so the strip
+    // grows once; counted from the bar lists' sizes, without walking the bars.
     std::size_t lineFloats = std::size_t(lineFloatsPerEntry) * std::size_t(m_channelSettings.size());
     for (const PlotChannelSettings &entry : std::as_const(m_channelSettings)) {
         if (!entry.hidden && !entry.highlighted)
-            lineFloats += 2 * LineVertex::floatCount
-                * (std::size_t(totalLogBarPointCount(
-                       *m_presenter->barsForSectionAndChannel(KavoriId(entry.channelID), m_overlayID)))
+            lineFloats += LineVertex::floatCount
+                * (2 * maxPointsPerBar
+                       * std::size_t(
+                           m_presenter->barsForSectionAndChannel(KavoriId(entry.channelID), m_overlayID)->size())
                    + 2);
     }
     frame.lineVertices.reserve(lineFloats);
@@ -300,9 +304,8 @@ void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettin
     // the presenter's bars reach beyond it.
     const double windowMin = info.xMin;
     const double windowMax = info.xMax;
-    const std::size_t pointCount = std::size_t(totalLogBarPointCount(bars));
     const std::size_t start = points.size();
-    points.resize(start + pointCount * (steps ? 4 : 2));
+    points.resize(start + std::size_t(bars.size()) * maxPointsPerBar * (steps ? 4 : 2) + 4);
     float *out = points.data() + start;
     bool emitted = false;
     bool previousValid = false;
@@ -319,7 +322,15 @@ void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettin
         lastY = py;
         emitted = true;
     };
+    const std::size_t floatsPerPoint = steps ? 4 : 2;
     for (const LogBar &bar : bars) {
+        // A bar holds at most four points; one that holds more gets the room it needs.
+        const std::size_t written = std::size_t(out - points.data());
+        const std::size_t needed = written + std::size_t(bar.pointCount() + 1) * floatsPerPoint;
+        if (needed > points.size()) {
+            points.resize(std::max(needed, 2 * points.size()));
+            out = points.data() + written;
+        }
         for (const QPointF &point : bar.points()) {
             const double x = point.x();
             const float px = float(area.x() + (x - info.xMin) * info.pixelsPerX);

@@ -20,6 +20,7 @@ constexpr int W = 400, H = 250;
 
 constexpr KavoriId::Raw speed = 0x200, rpm = 0x201, throttle = 0x202, brake = 0x203;
 constexpr KavoriId::Raw steppedChannel = 0x204, unknownChannel = 0x205, temperature = PlotUnits::temperature;
+constexpr KavoriId::Raw crowded = 0x206; // one bar of seven points, drawn as steps
 
 const LapIdentifier lapA{QStringLiteral("/logs/a.klo"), 1};
 const LapIdentifier lapB{QStringLiteral("/logs/b.klo"), 2};
@@ -122,7 +123,8 @@ class TestLinePlotLines : public QObject
                                     {KavoriId(brake), {0, 100}},
                                     {KavoriId(steppedChannel), {0, 100}},
                                     {KavoriId(unknownChannel), {0, 100}},
-                                    {KavoriId(temperature), {0, 200}}});
+                                    {KavoriId(temperature), {0, 200}},
+                                    {KavoriId(crowded), {0, 100}}});
         item->set_channelSettings(settings);
         item->set_dataSource(presenter());
         return item;
@@ -151,6 +153,7 @@ private slots:
             {KavoriId(steppedChannel), sharedBars({{{0, 0}, {50, 100}}})},
             {KavoriId(unknownChannel), sharedBars({{{0, 0}, {50, 100}}})},
             {KavoriId(temperature), sharedBars({{{0, 0}, {50, 100}}})},
+            {KavoriId(crowded), sharedBars({{{0, 0}, {10, 100}, {20, 0}, {30, 100}, {40, 0}, {50, 100}, {60, 0}}})},
         };
         f.lapBars(lapA, bars);
         f.lapBars(lapB, bars);
@@ -294,6 +297,10 @@ private slots:
         QTest::newRow("values converted to the entry's units") << fahrenheit << QList<QPointF>{{50, 178}, {200, -2}};
         QTest::newRow("steps without interpolation")
             << entry(steppedChannel) << QList<QPointF>{{50, 210}, {200, 210}, {200, 10}};
+        QTest::newRow("a bar of more than four points")
+            << entry(crowded)
+            << QList<QPointF>{{50, 210}, {80, 210},  {80, 10},   {110, 10}, {110, 210}, {140, 210}, {140, 10},
+                              {170, 10}, {170, 210}, {200, 210}, {200, 10}, {230, 10},  {230, 210}};
         QTest::newRow("steps without channel properties")
             << entry(unknownChannel) << QList<QPointF>{{50, 210}, {200, 210}, {200, 10}};
     }
