@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -39,6 +40,23 @@ constexpr int kBars = 2048;
 constexpr int kDataWidth = 2000, kHeight = 600;
 constexpr double kMinute = 60e6, kHour = 3600e6; // microseconds
 constexpr double kSampleStep = 10'000; // 100 Hz
+
+// The CPU time of the calling thread: on a machine shared with other builds, time the thread spent
+// waiting for a core is not the plot's cost.
+struct ThreadClock
+{
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+    }
+};
 
 class TakingRenderer : public LinePlotLinesRenderer
 {
@@ -92,8 +110,7 @@ struct Scene
                                   Q_ARG(QSet<LapIdentifier>, {}));
         moveWindow(0);
 
-        QObject::connect(&plot, &LinePlot::plotDrawingInformationChanged,
-                         [this] { layoutDone = std::chrono::steady_clock::now(); });
+        QObject::connect(&plot, &LinePlot::plotDrawingInformationChanged, [this] { layoutDone = ThreadClock::now(); });
         // The bindings the line plot's document makes.
         QObject::connect(&plot, &LinePlot::plotDrawingInformationChanged, &axes,
                          &LinePlotAxes::set_plotDrawingInformation);
@@ -153,24 +170,24 @@ struct Scene
     // What one pan step costs once its bars are there.
     void step(QImage &image)
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = ThreadClock::now();
         emit presenter.navigationViewportChanged(presenter.navigationLeftX(), presenter.navigationRightX(),
                                                  presenter.navigationWidthX());
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = ThreadClock::now();
         for (int section = 0; section < 3; ++section)
             renderers[section].synchronize(&series[section]);
         image.fill(Qt::transparent);
-        const auto t2 = std::chrono::steady_clock::now();
+        const auto t2 = ThreadClock::now();
         QPainter painter(&image);
         axes.paint(&painter);
-        const auto t3 = std::chrono::steady_clock::now();
+        const auto t3 = ThreadClock::now();
         layoutMs += std::chrono::duration<double, std::milli>(layoutDone - t0).count();
         seriesMs += std::chrono::duration<double, std::milli>(t1 - layoutDone).count();
         fillMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         axesMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
     }
     double layoutMs = 0, seriesMs = 0, fillMs = 0, axesMs = 0;
-    std::chrono::steady_clock::time_point layoutDone;
+    ThreadClock::time_point layoutDone;
 
     ManualClock clock;
     QTemporaryDir folder;
@@ -212,16 +229,20 @@ void BM_PanStep(benchmark::State &state)
     QImage image(kDataWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     const double panStep = scene.window / 100;
     double left = 0;
+    double wallMs = 0;
     for (auto _ : state) {
         left = left + panStep + scene.window > scene.length ? 0 : left + panStep;
         scene.moveWindow(left);
-        const auto start = std::chrono::steady_clock::now();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const auto start = ThreadClock::now();
         scene.step(image);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(ThreadClock::now() - start).count());
+        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     }
     const LinePlotLinesFrame &frame = scene.series[0].frame();
     const auto vertices = qsizetype(frame.lineVertices.size() / LineVertex::floatCount);
     state.counters["target_ms"] = 4;
+    state.counters["wall_ms"] = wallMs / double(state.iterations());
     state.counters["layout_ms"] = scene.layoutMs / double(state.iterations());
     state.counters["series_ms"] = scene.seriesMs / double(state.iterations());
     state.counters["fill_ms"] = scene.fillMs / double(state.iterations());
