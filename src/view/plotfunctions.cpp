@@ -122,6 +122,17 @@ double dataXToNavigationX(double x, const QObject *presenter, const QRect &rect)
     return dataXToNavigationX(x, left, right, rect);
 }
 
+LinePlotDrawing::ChannelStatistics channelDrawRange(const PlotChannelSettings &settings,
+                                                    LinePlotDrawing::ChannelStatistics own,
+                                                    const LinePlotDrawing::PlotDrawingInformation &info)
+{
+    if (settings.scalingMode == PlotChannelSettings::ScaleToReferenceAxis)
+        own = {info.yMin, info.yMax};
+    if (settings.minMaxOverride)
+        own = {settings.minOverride, settings.maxOverride};
+    return own;
+}
+
 double pixelsPerUnit(double min, double max, double lengthPixels)
 {
     return lengthPixels / (max - min);

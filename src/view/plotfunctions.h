@@ -59,6 +59,11 @@ double dataXToNavigationX(double x, double left, double right, const QRect &rect
 // and "navigationRightX" properties; NaN without a presenter.
 double dataXToNavigationX(double x, const QObject *presenter, const QRect &rect);
 double pixelsPerUnit(double min, double max, double lengthPixels);
+// The y range a channel is drawn against: its own, the reference axis's (the layout's y range)
+// when it scales to that, and the user's override over either.
+LinePlotDrawing::ChannelStatistics channelDrawRange(const PlotChannelSettings &settings,
+                                                    LinePlotDrawing::ChannelStatistics own,
+                                                    const LinePlotDrawing::PlotDrawingInformation &info);
 double zeroLineOffset(double min, double max, double lengthPixels);
 
 // ---- colours ----------------------------------------------------------------------------------
