@@ -203,14 +203,15 @@ void SplitTimesTableModel::computeFastestLap()
     }
 }
 
-int SplitTimesTableModel::rowCount(const QModelIndex &) const
+// A table has no children: counting rows under a cell would make every cell a parent of itself.
+int SplitTimesTableModel::rowCount(const QModelIndex &parent) const
 {
-    return m_rows;
+    return parent.isValid() ? 0 : m_rows;
 }
 
-int SplitTimesTableModel::columnCount(const QModelIndex &) const
+int SplitTimesTableModel::columnCount(const QModelIndex &parent) const
 {
-    return m_columns;
+    return parent.isValid() ? 0 : m_columns;
 }
 
 QHash<int, QByteArray> SplitTimesTableModel::roleNames() const
