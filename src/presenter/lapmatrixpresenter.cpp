@@ -30,7 +30,11 @@ int nextGeneration()
 
 LapMatrixPresenter::LapMatrixPresenter(PlotPresenter *plotPresenter, QObject *parent)
     : QObject(parent), m_plotPresenter(plotPresenter), m_model(new LapMatrixModel(this))
-{ }
+{
+    // QML hands the data source in by its pointer type.
+    static const int registered = qRegisterMetaType<LogsDataPresenter *>();
+    Q_UNUSED(registered);
+}
 
 LapMatrixPresenter::~LapMatrixPresenter()
 {

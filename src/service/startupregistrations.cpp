@@ -8,6 +8,7 @@
 #include "eventloader.h"
 #include "histogramsettings.h"
 #include "kavoriid.h"
+#include "lapmatrixpresenter.h"
 #include "lineplotdrawing.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
@@ -15,6 +16,8 @@
 #include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
 #include "plotpresenter.h"
+#include "splittimestablemodel.h"
+#include "tablemodelpartitioningfilter.h"
 
 #include <QMetaType>
 #include <QQmlEngine>
@@ -50,4 +53,8 @@ void registerLayoutQmlTypes()
                                                   QStringLiteral("HistogramSettings is created by PlotPresenter"));
     qmlRegisterUncreatableType<ChannelSetupModel>("Kavori", 1, 0, "ChannelSetupModel",
                                                   QStringLiteral("ChannelSetupModel is created by PlotPresenter"));
+    qmlRegisterType<TableModelPartitioningFilter>("Kavori", 1, 0, "TableModelPartitioningFilter");
+    qmlRegisterType<SplitTimesTableModel>("Kavori", 1, 0, "SplitTimesTableModel");
+    qmlRegisterUncreatableType<LapMatrixPresenter>("Kavori", 1, 0, "LapMatrixPresenter",
+                                                   QStringLiteral("LapMatrixPresenter is created by PlotPresenter"));
 }
