@@ -286,6 +286,8 @@ void TestLapViews::lapMatrixView()
     // The mode combo writes the presenter's mode.
     named(view, QStringLiteral("modeCombo"))->setProperty("currentIndex", 3);
     QCOMPARE(presenter->displayMode(), 3);
+    presenter->set_displayMode(0);
+    QCOMPARE(named(view, QStringLiteral("modeCombo"))->property("currentIndex").toInt(), 0);
 }
 
 void TestLapViews::lapMatrixSetup()

@@ -111,6 +111,12 @@ Rectangle {
                 if (root.lapMatrixPresenter && currentIndex !== root.lapMatrixPresenter.displayMode)
                     root.lapMatrixPresenter.displayMode = currentIndex
             }
+            // A choice in the combo replaces the binding above, so later changes of the mode
+            // (a restored layout) are followed by hand.
+            Connections {
+                target: root.lapMatrixPresenter
+                function onDisplayModeChanged(mode) { modeCombo.currentIndex = mode }
+            }
         }
         KaFontIconButton {
             objectName: "settingsButton"
