@@ -315,11 +315,14 @@ void TestLapViews::lapMatrixSetup()
     // The statistic is written once the combo's popup has closed.
     QMetaObject::invokeMethod(setup, "chooseStatMode", Q_ARG(QVariant, 0), Q_ARG(QVariant, 4));
     QCOMPARE(m_pane->channelSettings().at(0).lapStatMode, 0);
-    QTRY_COMPARE(m_pane->channelSettings().at(0).lapStatMode, 4);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_pane->channelSettings().at(0).lapStatMode, 4);
     // ...and skipped when the pane has gone by then.
     QMetaObject::invokeMethod(setup, "chooseStatMode", Q_ARG(QVariant, 0), Q_ARG(QVariant, 2));
     setup->setProperty("plotPresenter", QVariant::fromValue<QObject *>(nullptr));
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(m_pane->channelSettings().at(0).lapStatMode, 4);
 }
 
