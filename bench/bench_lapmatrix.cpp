@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -80,6 +81,11 @@ void BM_LapMatrixAnswer(benchmark::State &state)
     constexpr int kLaps = 100;
     constexpr int kChannels = 50;
     const int samplesPerCell = int(state.range(0));
+    // The second argument caps the worker pool (0: the machine's default), so that the serial
+    // cost can be read apart from how busy a shared machine is.
+    const int defaultThreads = QThreadPool::globalInstance()->maxThreadCount();
+    if (state.range(1) > 0)
+        QThreadPool::globalInstance()->setMaxThreadCount(int(state.range(1)));
     auto data = makeDataPresenter(laps(kLaps, 3));
     PlotPresenter pane;
     PlotChannelSettingsList channels;
@@ -123,10 +129,15 @@ void BM_LapMatrixAnswer(benchmark::State &state)
                                   Q_ARG(QList<QList<Bars>>, bars), Q_ARG(int, generation),
                                   Q_ARG(quintptr, reinterpret_cast<quintptr>(presenter)));
     }
+    QThreadPool::globalInstance()->setMaxThreadCount(defaultThreads);
     if (presenter->tableModel()->rowCount() != kLaps)
         state.SkipWithError("the answer was not taken");
 }
-BENCHMARK(BM_LapMatrixAnswer)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LapMatrixAnswer)
+    ->ArgsProduct({{500, 5000}, {0, 1}})
+    ->ArgNames({"samples", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SplitTimesRecompute(benchmark::State &state)
 {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -277,22 +278,24 @@ void LapMatrixPresenter::onLapMatrixBarsReady(const QList<KavoriId> &channels, c
 
 LapChannelStats LapMatrixPresenter::computeLapChannelStats(const Bars &bars)
 {
-    QList<double> samples;
+    // One buffer per thread, kept between cells: a fresh list for every cell costs more in
+    // allocation and first-touch page faults than its sort.
+    thread_local std::vector<double> samples;
+    samples.clear();
     samples.reserve(4096);
     for (const LogBar &bar : bars) {
-        for (int p = 0; p < bar.pointCount(); ++p) {
-            const QPointF *point = bar.pointAt(p);
-            if (point && !std::isnan(point->y()))
-                samples.append(point->y());
+        for (const QPointF &point : bar.points()) {
+            if (!std::isnan(point.y()))
+                samples.push_back(point.y());
         }
     }
     LapChannelStats stats;
-    if (samples.isEmpty())
+    if (samples.empty())
         return stats;
     std::sort(samples.begin(), samples.end());
     const int n = int(samples.size());
-    stats.min = samples.first();
-    stats.max = samples.last();
+    stats.min = samples.front();
+    stats.max = samples.back();
     stats.median = n % 2 == 1 ? samples.at(n / 2) : (samples.at(n / 2) + samples.at(n / 2 - 1)) * 0.5;
     stats.q1 = samples.at(n / 4);
     stats.q3 = samples.at((3 * qsizetype(n)) / 4);
