@@ -308,6 +308,9 @@ LapChannelStats LapMatrixPresenter::computeLapChannelStats(const Bars &bars)
         squares += (v - stats.mean) * (v - stats.mean);
     stats.stddev = std::sqrt(squares / n);
     stats.population = n;
+    // A pool thread keeps no more than a usual lap's buffer after an unusually long one.
+    if (samples.capacity() > 65536)
+        std::vector<double>().swap(samples);
     return stats;
 }
 
