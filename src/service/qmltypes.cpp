@@ -18,6 +18,7 @@
 #include "histogramsettings.h"
 #include "kawebview.h"
 #include "keyboardhandler.h"
+#include "lapmatrixpresenter.h"
 #include "lineplot.h"
 #include "lineplotaxes.h"
 #include "lineplotlines.h"
@@ -26,7 +27,9 @@
 #include "realtimechannelvaluemodel.h"
 #include "scatterplot.h"
 #include "sessionconstantsmodel.h"
+#include "splittimestablemodel.h"
 #include "startupregistrations.h"
+#include "tablemodelpartitioningfilter.h"
 #include "toastmanager.h"
 #include "track3dsurface.h"
 #include "trackdefinition.h"
@@ -66,10 +69,14 @@ void registerKavoriTypes()
     creatable<TrackMap>("TrackMapCpp");
     creatable<LinePlotLines>("LinePlotLinesCpp");
     creatable<LinePlotAxes>("LinePlotAxesCpp");
+    creatable<TableModelPartitioningFilter>("TableModelPartitioningFilter");
+    creatable<SplitTimesTableModel>("SplitTimesTableModel");
     creatable<ChannelProperty>("ChannelProperty");
     uncreatable<ChannelPreferencesPresenter>("ChannelPreferencesPresenter",
                                              QStringLiteral("Can not create this class"));
     creatable<PlotPresenter>("PlotPresenter");
+    uncreatable<LapMatrixPresenter>("LapMatrixPresenter",
+                                    QStringLiteral("LapMatrixPresenter is created by PlotPresenter"));
     uncreatable<HistogramSettings>("HistogramSettings",
                                    QStringLiteral("HistogramSettings is created by PlotPresenter"));
     uncreatable<ChannelSetupModel>("ChannelSetupModel",
