@@ -15,6 +15,7 @@
 #include "localcommandserver.h"
 #include "logchannelregistry.h"
 #include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
 #include "mathconfigworkersync.h"
 #include "objectserializer.h"
 #include "pellarismathsevaluator.h"
@@ -127,6 +128,7 @@ void ProgramObjects::createWorker()
 
 void ProgramObjects::createLogPresenters()
 {
+    m_logsSummaryPresenter = std::make_unique<LogsSummaryPresenter>(m_logsDataModel, nullptr, m_options.makeTimer());
     m_logsDataPresenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_logsDataModel);
     m_logsDataPresenter->channelManager = m_channelManager.get();
     // Channels a log brings that the manager does not know become its own, so the channel views
@@ -163,7 +165,7 @@ void ProgramObjects::createShellObjects()
     // the menu entries that need them are off.
     m_windows->set_sharedObjects({
         {QStringLiteral("logsDataPresenter"), m_logsDataPresenter.get(), true},
-        {QStringLiteral("logsSummaryPresenter"), m_logsSummaryPresenter, true},
+        {QStringLiteral("logsSummaryPresenter"), m_logsSummaryPresenter.get(), true},
         {QStringLiteral("settingsPresenter"), m_settings.get(), true},
         {QStringLiteral("config"), m_configuration.get(), true},
         {QStringLiteral("clientSetupPackPresenter"), m_setupPackPresenter, true},
@@ -197,8 +199,13 @@ void ProgramObjects::createWindows()
 void ProgramObjects::connectServer(LocalCommandServer *server)
 {
     server->set_logsDataPresenter(m_logsDataPresenter.get());
-    server->set_logsSummaryPresenter(m_logsSummaryPresenter);
+    server->set_logsSummaryPresenter(m_logsSummaryPresenter.get());
     server->set_focusWindows([w = m_windows.get()] { w->focusAll(); });
+}
+
+QObject *ProgramObjects::logsSummaryPresenter() const
+{
+    return m_logsSummaryPresenter.get();
 }
 
 void ProgramObjects::shutdown()
@@ -225,7 +232,7 @@ QList<QObject *> ProgramObjects::guiObjects() const
     for (QObject *object : std::initializer_list<QObject *>{
              m_serializer.get(), m_settings.get(), m_channelManager.get(), m_channelPreferences.get(),
              m_configuration.get(), m_setupPackPresenter, m_workspaces.get(), m_worker.get(), m_workerSync.get(),
-             m_mathConfigSync.get(), m_logsSummaryPresenter, m_logsDataPresenter.get(), m_keyboardShortcuts.get(),
+             m_mathConfigSync.get(), m_logsSummaryPresenter.get(), m_logsDataPresenter.get(), m_keyboardShortcuts.get(),
              m_logDownloadPresenter, m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(),
              m_helpPresenter.get(), m_windows.get()}) {
         if (object)

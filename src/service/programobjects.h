@@ -19,6 +19,7 @@ class KeyboardShortcuts;
 class LocalCommandServer;
 class LogChannelRegistry;
 class LogsDataPresenter;
+class LogsSummaryPresenter;
 class MathConfigWorkerSync;
 class ClientConfigurationKeeper;
 class ConfigurationPresenter;
@@ -89,7 +90,7 @@ public:
     WorkerSync *workerSync() const { return m_workerSync.get(); }
     MathConfigWorkerSync *mathConfigSync() const { return m_mathConfigSync.get(); }
     LogsDataPresenter *logsDataPresenter() const { return m_logsDataPresenter.get(); }
-    QObject *logsSummaryPresenter() const { return m_logsSummaryPresenter; }
+    QObject *logsSummaryPresenter() const;
     HelpPresenter *helpPresenter() const { return m_helpPresenter.get(); }
     WindowSet *windows() const { return m_windows.get(); }
     // The GUI-thread objects in creation order; absent ones are left out.
@@ -118,7 +119,7 @@ private:
     std::unique_ptr<WorkerSync> m_workerSync;
     std::shared_ptr<api::Channels> m_userChannels;
     std::unique_ptr<MathConfigWorkerSync> m_mathConfigSync;
-    QObject *m_logsSummaryPresenter = nullptr;
+    std::unique_ptr<LogsSummaryPresenter> m_logsSummaryPresenter;
     std::unique_ptr<LogsDataPresenter> m_logsDataPresenter;
     std::unique_ptr<KeyboardShortcuts> m_keyboardShortcuts;
     QObject *m_logDownloadPresenter = nullptr;

@@ -9,6 +9,7 @@
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
 #include "logfileoverlay.h"
+#include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
 
@@ -32,6 +33,7 @@ void registerStartupTypes()
     registerEventPointTypes();
     qRegisterMetaType<ChannelIDToLogYValue>("ChannelIDToLogYValue");
     registerAnalysisTypes();
+    LogsDataModel::registerTypes();
     registerPlotChannelSettingsTypes();
     registerPlotDrawingTypes();
     LogsDataPresenter::registerTypes();

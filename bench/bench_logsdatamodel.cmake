@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_logsdatamodel SOURCES bench_logsdatamodel.cpp LIBS logsynth model)
