@@ -65,6 +65,8 @@ void ConfigModel::resolve()
     }
     Message *rootMessage = m_root->message();
     const bool whole = m_path.isEmpty() || m_path == QLatin1String("/");
+    // Also while the path does not resolve: an append at or above it may make it resolve.
+    m_resolvedPath = whole ? m_path : resolveAllNegativeIndices(rootMessage, m_path);
     Message *message = whole ? rootMessage : findMessageByPath(rootMessage, m_path);
     if (!message) {
         invalidate();
@@ -72,7 +74,6 @@ void ConfigModel::resolve()
     }
     m_message = message;
     m_descriptor = message->GetDescriptor();
-    m_resolvedPath = whole ? m_path : resolveAllNegativeIndices(rootMessage, m_path);
 }
 
 void ConfigModel::invalidate()
