@@ -68,16 +68,26 @@ void TestConfigEnumListModel::humanize_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits") << "Periodic10Hz" << "Periodic 10 Hz";
-    QTest::newRow("words") << "SingleBrightnessMode" << "Single Brightness Mode";
-    QTest::newRow("long number") << "Log1000Hz" << "Log 1000 Hz";
-    QTest::newRow("two words") << "LittleEndian" << "Little Endian";
-    QTest::newRow("one word") << "Off" << "Off";
-    QTest::newRow("capitals together") << "SetLED9" << "Set LED 9";
-    QTest::newRow("word after capitals") << "XYPlot" << "XYPlot";
-    QTest::newRow("one character") << "A" << "A";
-    QTest::newRow("one digit") << "7" << "7";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("digits") << "Periodic10Hz"
+                            << "Periodic 10 Hz";
+    QTest::newRow("words") << "SingleBrightnessMode"
+                           << "Single Brightness Mode";
+    QTest::newRow("long number") << "Log1000Hz"
+                                 << "Log 1000 Hz";
+    QTest::newRow("two words") << "LittleEndian"
+                               << "Little Endian";
+    QTest::newRow("one word") << "Off"
+                              << "Off";
+    QTest::newRow("capitals together") << "SetLED9"
+                                       << "Set LED 9";
+    QTest::newRow("word after capitals") << "XYPlot"
+                                         << "XYPlot";
+    QTest::newRow("one character") << "A"
+                                   << "A";
+    QTest::newRow("one digit") << "7"
+                               << "7";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestConfigEnumListModel::humanize()

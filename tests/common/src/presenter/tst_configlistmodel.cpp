@@ -20,10 +20,12 @@ public:
     explicit Recorder(ConfigListModel *model)
     {
         connect(model, &QAbstractItemModel::modelReset, this, [this] { lines << "reset"; });
-        connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &, int first, int last) { lines << QString("insert %1 %2").arg(first).arg(last); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this,
-                [this](const QModelIndex &, int first, int last) { lines << QString("remove %1 %2").arg(first).arg(last); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            lines << QString("insert %1 %2").arg(first).arg(last);
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+            lines << QString("remove %1 %2").arg(first).arg(last);
+        });
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this, model](const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles) {
                     QStringList named;
@@ -82,14 +84,14 @@ void TestConfigListModel::followsTheRoot_data()
                                                << QVariant("x") << QStringList{"data 3 3 name"};
     QTest::newRow("[-1].color: the last row's role") << channels << int(Cmd::Edit) << "userChannels.channels[-1].color"
                                                      << QVariant("x") << QStringList{"data 3 3 color"};
-    QTest::newRow("[3] replaced: all rows")
-        << channels << int(Cmd::RecursizeOverwrite) << "userChannels.channels[0]" << QVariant("userChannels.channels[3]")
-        << QStringList{"data 0 3 all"};
+    QTest::newRow("[3] replaced: all rows") << channels << int(Cmd::RecursizeOverwrite) << "userChannels.channels[0]"
+                                            << QVariant("userChannels.channels[3]") << QStringList{"data 0 3 all"};
     QTest::newRow("append: rows, paths, length")
         << channels << int(Cmd::Append) << channels << QVariant(QVariantMap{{"name", "c4"}})
         << QStringList{"insert 4 4", "data 0 4 path", "length 5"};
-    QTest::newRow("remove [0]: rows, paths, length") << channels << int(Cmd::Remove) << "userChannels.channels[0]"
-                                                     << QVariant() << QStringList{"remove 0 0", "data 0 2 path", "length 3"};
+    QTest::newRow("remove [0]: rows, paths, length")
+        << channels << int(Cmd::Remove) << "userChannels.channels[0]" << QVariant()
+        << QStringList{"remove 0 0", "data 0 2 path", "length 3"};
     QTest::newRow("resize: rows, paths, length") << channels << int(Cmd::Resize) << channels << QVariant(2)
                                                  << QStringList{"remove 2 3", "data 0 1 path", "length 2"};
     QTest::newRow("move: all rows, length kept")
@@ -100,34 +102,32 @@ void TestConfigListModel::followsTheRoot_data()
     QTest::newRow("[-1] two below: sub-message role")
         << tables << int(Cmd::Edit) << "tableChannels.tableChannels[-1].table.columnCount" << QVariant(5)
         << QStringList{"data 2 2 table_columnCount"};
-    QTest::newRow("three below: nothing") << tables << int(Cmd::Edit)
-                                          << "tableChannels.tableChannels[0].table.rows[0].columns[1]" << QVariant(9.0)
-                                          << QStringList();
+    QTest::newRow("three below: nothing")
+        << tables << int(Cmd::Edit) << "tableChannels.tableChannels[0].table.rows[0].columns[1]" << QVariant(9.0)
+        << QStringList();
     QTest::newRow("below without a role: all rows")
         << tables << int(Cmd::TableResize) << "tableChannels.tableChannels[0].table" << QVariant(QSize(3, 1))
         << QStringList{"data 0 2 all"};
-    QTest::newRow("under [-1], append through [-1]")
-        << lastRows << int(Cmd::Append) << lastRows << QVariant() << QStringList{"insert 1 1", "data 0 1 path", "length 2"};
+    QTest::newRow("under [-1], append through [-1]") << lastRows << int(Cmd::Append) << lastRows << QVariant()
+                                                     << QStringList{"insert 1 1", "data 0 1 path", "length 2"};
     QTest::newRow("under [-1], append through the index it stands for")
         << lastRows << int(Cmd::Append) << "tableChannels.tableChannels[2].table.rows" << QVariant()
         << QStringList{"insert 1 1", "data 0 1 path", "length 2"};
-    QTest::newRow("under [-1], a cell of its row") << lastRows << int(Cmd::Edit)
-                                                   << "tableChannels.tableChannels[2].table.rows[0].columns[0]"
-                                                   << QVariant(8.0) << QStringList{"data 0 0 columns"};
+    QTest::newRow("under [-1], a cell of its row")
+        << lastRows << int(Cmd::Edit) << "tableChannels.tableChannels[2].table.rows[0].columns[0]" << QVariant(8.0)
+        << QStringList{"data 0 0 columns"};
     QTest::newRow("under [-1], append to the ancestor list")
         << lastRows << int(Cmd::Append) << tables << QVariant() << QStringList{"reset", "length 0"};
-    QTest::newRow("under [-1], another element's rows") << lastRows << int(Cmd::Append)
-                                                        << "tableChannels.tableChannels[0].table.rows" << QVariant()
-                                                        << QStringList();
+    QTest::newRow("under [-1], another element's rows")
+        << lastRows << int(Cmd::Append) << "tableChannels.tableChannels[0].table.rows" << QVariant() << QStringList();
     QTest::newRow("scalar list, append") << "tableChannels.tableChannels[0].table.columnHeaders" << int(Cmd::Append)
                                          << "tableChannels.tableChannels[0].table.columnHeaders" << QVariant(7.0)
                                          << QStringList{"insert 2 2", "data 0 2 path", "length 3"};
     QTest::newRow("scalar list, element edit")
         << "tableChannels.tableChannels[0].table.columnHeaders" << int(Cmd::Edit)
         << "tableChannels.tableChannels[0].table.columnHeaders[1]" << QVariant(7.0) << QStringList{"data 0 1 all"};
-    QTest::newRow("invalid, append makes it resolve")
-        << "tableChannels.tableChannels[3].table.rows" << int(Cmd::Append) << tables << QVariant()
-        << QStringList{"reset", "valid 1"};
+    QTest::newRow("invalid, append makes it resolve") << "tableChannels.tableChannels[3].table.rows" << int(Cmd::Append)
+                                                      << tables << QVariant() << QStringList{"reset", "valid 1"};
     QTest::newRow("invalid, overwrite of an ancestor resolves")
         << "tableChannels.tableChannels[1].table.nothing" << int(Cmd::RecursizeOverwrite)
         << "tableChannels.tableChannels[0]" << QVariant("tableChannels.tableChannels[1]") << QStringList{"reset"};

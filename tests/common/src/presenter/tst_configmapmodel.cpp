@@ -63,9 +63,10 @@ void TestConfigMapModel::lookUp_data()
     QTest::addColumn<QString>("dataPath");
     QTest::addColumn<QVariant>("name");
     QTest::newRow("by name") << "name" << QVariant("c2") << "userChannels.channels[2]" << QVariant("c2");
-    QTest::newRow("int key, uint field") << "id" << QVariant(0x10000002) << "userChannels.channels[1]" << QVariant("c1");
-    QTest::newRow("double key, uint field") << "id" << QVariant(double(0x10000003)) << "userChannels.channels[2]"
-                                            << QVariant("c2");
+    QTest::newRow("int key, uint field") << "id" << QVariant(0x10000002) << "userChannels.channels[1]"
+                                         << QVariant("c1");
+    QTest::newRow("double key, uint field")
+        << "id" << QVariant(double(0x10000003)) << "userChannels.channels[2]" << QVariant("c2");
     QTest::newRow("first of two") << "color" << QVariant("") << "userChannels.channels[0]" << QVariant("c0");
 }
 
@@ -156,8 +157,8 @@ void TestConfigMapModel::removeThenAppendAbove()
     QCOMPARE(model.data()->value("expression"), QVariant("old"));
     presenter->modify(Cmd::Remove, "math.groups[1]", {}, client);
     presenter->modify(Cmd::Append, "math.groups", QVariantMap{{"name", "g2"}}, client);
-    presenter->modify(Cmd::Append, "math.groups[1].expressions",
-                      QVariantMap{{"name", "b"}, {"expression", "new"}}, client);
+    presenter->modify(Cmd::Append, "math.groups[1].expressions", QVariantMap{{"name", "b"}, {"expression", "new"}},
+                      client);
     QVERIFY(!model.missingKey());
     QCOMPARE(model.length(), 1);
     QCOMPARE(model.data()->value("expression"), QVariant("new"));
@@ -170,14 +171,18 @@ void TestConfigMapModel::wrongFields_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("keyField");
     QTest::addColumn<QStringList>("logged");
-    QTest::newRow("not repeated") << "math.version" << "name"
-                                  << QStringList{"info: ConfigMapModel must point at a repeated field"};
-    QTest::newRow("no such key field") << "userChannels.channels" << "nothing"
+    QTest::newRow("not repeated") << "math.version"
+                                  << "name" << QStringList{"info: ConfigMapModel must point at a repeated field"};
+    QTest::newRow("no such key field") << "userChannels.channels"
+                                       << "nothing"
                                        << QStringList{"info: Failed to get key field descriptor, invalid key name?"};
-    QTest::newRow("repeated scalars") << "tableChannels.tableChannels[0].table.columnHeaders" << "name"
+    QTest::newRow("repeated scalars") << "tableChannels.tableChannels[0].table.columnHeaders"
+                                      << "name"
                                       << QStringList{"info: Failed to get key field descriptor, invalid key name?"};
-    QTest::newRow("no such field") << "math.groups[1].expressions[0].nothing" << "name" << QStringList();
-    QTest::newRow("no such path") << "math.groups[4].expressions" << "name" << QStringList();
+    QTest::newRow("no such field") << "math.groups[1].expressions[0].nothing"
+                                   << "name" << QStringList();
+    QTest::newRow("no such path") << "math.groups[4].expressions"
+                                  << "name" << QStringList();
 }
 
 void TestConfigMapModel::wrongFields()
@@ -229,8 +234,8 @@ void TestConfigMapModel::variantListFollows_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("listChanges");
     QTest::addColumn<int>("size");
-    QTest::newRow("an element's field") << int(Cmd::Edit) << "math.groups[1].expressions[0].expression"
-                                        << QVariant("x") << 1 << 1;
+    QTest::newRow("an element's field") << int(Cmd::Edit) << "math.groups[1].expressions[0].expression" << QVariant("x")
+                                        << 1 << 1;
     QTest::newRow("a field the maps do not show")
         << int(Cmd::Append) << "math.groups[1].expressions[0].inputs" << QVariant() << 0 << 1;
     QTest::newRow("append") << int(Cmd::Append) << "math.groups[1].expressions" << QVariant() << 1 << 2;

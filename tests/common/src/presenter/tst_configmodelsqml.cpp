@@ -122,7 +122,8 @@ void TestConfigModelsQml::bindingsFollowEdits()
     QCOMPARE(view->property("mapped"), QVariant("first"));
     QCOMPARE(view->property("firstVariant"), QVariant("zero"));
 
-    presenter->modify(Cmd::Append, "userChannels.channels", QVariantMap{{"name", "c4"}}, ConfigurationPresenter::Client);
+    presenter->modify(Cmd::Append, "userChannels.channels", QVariantMap{{"name", "c4"}},
+                      ConfigurationPresenter::Client);
     QCOMPARE(view->property("variantCount"), QVariant(5));
     QCOMPARE(text("channelRows", 4, "rowPath"), QVariant("userChannels.channels[4]"));
     QCOMPARE(text("channelListRows", 4, "rowName"), QVariant("c4"));
