@@ -64,6 +64,8 @@ private slots:
     void unresolvedPaths();
     void orderOfAnnouncements();
     void settersAnnounceChangesOnly();
+    void channelListFollowsTheRoot_data();
+    void channelListFollowsTheRoot();
     void channelRoles();
     void channelRolesReannounced();
     void channelRoleTableAlways();
@@ -334,6 +336,42 @@ void TestConfigListModel::settersAnnounceChangesOnly()
     QCOMPARE(paths.size(), 1);
     QCOMPARE(roots.size(), 1);
     QCOMPARE(resets.size(), 2);
+}
+
+void TestConfigListModel::channelListFollowsTheRoot_data()
+{
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("heard");
+    const QString identity = "channelId,baseId,instanceId,version,isEvent,isString,isUser";
+    QTest::newRow("[3].name") << int(Cmd::Edit) << "userChannels.channels[3].name" << QVariant("x")
+                              << QStringList{"data 3 3 name"};
+    QTest::newRow("[-1].color") << int(Cmd::Edit) << "userChannels.channels[-1].color" << QVariant("x")
+                                << QStringList{"data 3 3 color"};
+    QTest::newRow("[2].id, with what it packs")
+        << int(Cmd::Edit) << "userChannels.channels[2].id" << QVariant(9) << QStringList{"data 2 2 " + identity};
+    QTest::newRow("append") << int(Cmd::Append) << "userChannels.channels" << QVariant()
+                            << QStringList{"insert 4 4", "data 0 4 " + identity, "length 5"};
+    QTest::newRow("move") << int(Cmd::Move) << "userChannels.channels[3]" << QVariant(0) << QStringList{"data 0 3 all"};
+    QTest::newRow("the events beside it")
+        << int(Cmd::Edit) << "userChannels.events[0].name" << QVariant("x") << QStringList();
+}
+
+void TestConfigListModel::channelListFollowsTheRoot()
+{
+    QFETCH(int, cmd);
+    QFETCH(QString, path);
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, heard);
+    auto presenter = configfixture::presenter();
+    ConfigChannelListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRoot(presenter->clientRoot());
+    model.set_path("userChannels.channels");
+    Recorder recorder(&model);
+    presenter->modify(Cmd(cmd), path, value, client);
+    QCOMPARE(recorder.lines, heard);
 }
 
 void TestConfigListModel::channelRoles()
