@@ -20,9 +20,13 @@
 #include "keyboardhandler.h"
 #include "lineplot.h"
 #include "lineplotaxes.h"
+#include "lineplotcursorpane.h"
+#include "lineplotevents.h"
+#include "lineplotinputhandler.h"
 #include "lineplotlines.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
+#include "previewplot.h"
 #include "realtimechannelvaluemodel.h"
 #include "scatterplot.h"
 #include "sessionconstantsmodel.h"
@@ -66,6 +70,10 @@ void registerKavoriTypes()
     creatable<TrackMap>("TrackMapCpp");
     creatable<LinePlotLines>("LinePlotLinesCpp");
     creatable<LinePlotAxes>("LinePlotAxesCpp");
+    creatable<LinePlotCursorPane>("LinePlotCursorPaneCpp");
+    creatable<LinePlotEvents>("LinePlotEvents");
+    creatable<LinePlotInputHandler>("LinePlotInputHandlerCpp");
+    creatable<PreviewPlot>("PreviewPlotCpp");
     creatable<ChannelProperty>("ChannelProperty");
     uncreatable<ChannelPreferencesPresenter>("ChannelPreferencesPresenter",
                                              QStringLiteral("Can not create this class"));

@@ -5,6 +5,9 @@
 #include "glrenderharness.h"
 #include "lineplot.h"
 #include "lineplotaxes.h"
+#include "lineplotcursorpane.h"
+#include "lineplotevents.h"
+#include "lineplotinputhandler.h"
 #include "lineplotlines.h"
 #include "plotfonts.h"
 #include "presenterfixture.h"
@@ -77,6 +80,9 @@ private slots:
         qmlRegisterType<LinePlot>("Kavori", 1, 0, "LinePlotCpp");
         qmlRegisterType<LinePlotLines>("Kavori", 1, 0, "LinePlotLinesCpp");
         qmlRegisterType<LinePlotAxes>("Kavori", 1, 0, "LinePlotAxesCpp");
+        qmlRegisterType<LinePlotCursorPane>("Kavori", 1, 0, "LinePlotCursorPaneCpp");
+        qmlRegisterType<LinePlotEvents>("Kavori", 1, 0, "LinePlotEvents");
+        qmlRegisterType<LinePlotInputHandler>("Kavori", 1, 0, "LinePlotInputHandlerCpp");
 
         PresenterFixture &f = m_fixture;
         f.coordinates(0, 100, 50, 1, QStringLiteral("Time (s)"));
