@@ -146,6 +146,32 @@ private slots:
             QCOMPARE(m.color, palette.at(0));
     }
 
+    // Each marker is given its nearest drawn neighbours: an undrawn event half an x to the right
+    // of a drawn one does not crowd out the drawn one's name.
+    void neighboursAreTheDrawnEvents()
+    {
+        setEvents(lapA, {at(pit, 50), at(flag, 50.5), at(pit, 60)});
+        auto filtered = makeLayer(0, false, {int(pit)});
+        RecordingPaintDevice device(500, 300);
+        {
+            QPainter painter(&device);
+            filtered->paint(&painter);
+        }
+        const QList<PaintOp> texts = device.ops(PaintOp::Text);
+        QCOMPARE(std::count_if(texts.cbegin(), texts.cend(), [](const PaintOp &op) { return op.text == "Pit"; }), 2);
+        // Drawn too, the flag does crowd it: one name fewer.
+        auto all = makeLayer(0, true);
+        RecordingPaintDevice crowded(500, 300);
+        {
+            QPainter painter(&crowded);
+            all->paint(&painter);
+        }
+        const QList<PaintOp> crowdedTexts = crowded.ops(PaintOp::Text);
+        QCOMPARE(std::count_if(crowdedTexts.cbegin(), crowdedTexts.cend(),
+                               [](const PaintOp &op) { return op.text == "Pit"; }),
+                 1);
+    }
+
     void colourOfTheSection_data()
     {
         QTest::addColumn<int>("overlayID");

@@ -238,6 +238,10 @@ private slots:
         report(0, pixels, -20, 30, 50);
         QCOMPARE(preview->selectionBarX(), double(left));
         QCOMPARE(preview->selectionBarWidth(), 50.0);
+        // Halves go away from zero on the negative side too.
+        report(0, pixels, 40, 29.5, 50);
+        QCOMPARE(presenter()->navigationWidthX(), -10.5);
+        QCOMPARE(preview->selectionBarWidth(), -11.0);
     }
 
     void selectsOnlyTheFirstLapBox()
@@ -250,7 +254,10 @@ private slots:
         QCOMPARE(elements.size(), 2);
         const QRect first = elements.at(0).rect;
         QVERIFY(first.isValid());
-        preview->raceMilestoneSelect(first.center().x(), first.center().y());
+        // Inside both boxes where they overlap.
+        const QRect both = first & elements.at(1).rect;
+        const QPoint click = both.isEmpty() ? first.center() : both.center();
+        preview->raceMilestoneSelect(click.x(), click.y());
         m_fixture->settle();
         QCOMPARE(presenter()->navigationLeftX(), elements.at(0).milestone.startX);
         QCOMPARE(presenter()->navigationRightX(), elements.at(0).milestone.endX);
