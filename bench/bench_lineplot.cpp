@@ -17,6 +17,7 @@
 #include "logsdatapresenter.h"
 #include "manualtime.h"
 #include "src/service/support/channelsfixture.h"
+#include "threadclock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,23 +41,6 @@ constexpr int kBars = 2048;
 constexpr int kDataWidth = 2000, kHeight = 600;
 constexpr double kMinute = 60e6, kHour = 3600e6; // microseconds
 constexpr double kSampleStep = 10'000; // 100 Hz
-
-// The CPU time of the calling thread: on a machine shared with other builds, time the thread spent
-// waiting for a core is not the plot's cost.
-struct ThreadClock
-{
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<ThreadClock>;
-    static constexpr bool is_steady = true;
-    static time_point now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-    }
-};
 
 class TakingRenderer : public LinePlotLinesRenderer
 {

@@ -21,9 +21,13 @@
 #include "lapmatrixpresenter.h"
 #include "lineplot.h"
 #include "lineplotaxes.h"
+#include "lineplotcursorpane.h"
+#include "lineplotevents.h"
+#include "lineplotinputhandler.h"
 #include "lineplotlines.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
+#include "previewplot.h"
 #include "realtimechannelvaluemodel.h"
 #include "scatterplot.h"
 #include "sessionconstantsmodel.h"
@@ -63,12 +67,16 @@ void registerKavoriTypes()
     creatable<LinePlot>("LinePlotCpp");
     creatable<ScatterPlot>("ScatterPlotCpp");
     creatable<HistogramPlot>("HistogramPlotCpp");
+    creatable<PreviewPlot>("PreviewPlotCpp");
     creatable<BossModelFilter>("BossModelFilter");
     creatable<Track3DSurface>("Track3DSurfaceCpp");
     creatable<Car3DPath>("Car3DPathCpp");
     creatable<TrackMap>("TrackMapCpp");
+    creatable<LinePlotCursorPane>("LinePlotCursorPaneCpp");
     creatable<LinePlotLines>("LinePlotLinesCpp");
+    creatable<LinePlotEvents>("LinePlotEvents");
     creatable<LinePlotAxes>("LinePlotAxesCpp");
+    creatable<LinePlotInputHandler>("LinePlotInputHandlerCpp");
     creatable<TableModelPartitioningFilter>("TableModelPartitioningFilter");
     creatable<SplitTimesTableModel>("SplitTimesTableModel");
     creatable<ChannelProperty>("ChannelProperty");

@@ -250,16 +250,22 @@ void LinePlot::refreshMilestones()
     store(m_milestoneUIElements, elements, &LinePlot::milestoneUIElementsChanged);
 }
 
+void selectMilestonesAt(LogsDataPresenter *presenter, const QList<LinePlotDrawing::RaceMilestonUIElement> &elements,
+                        int mouseX, int mouseY)
+{
+    // The presenter is guarded: moving the window may let QML drop it.
+    QPointer<LogsDataPresenter> guarded(presenter);
+    for (const LinePlotDrawing::RaceMilestonUIElement &element : elements) {
+        if (!element.rect.contains(mouseX, mouseY) || !guarded)
+            continue;
+        guarded->setVisibleWindowLeftAndRight(element.milestone.startX, element.milestone.endX);
+        guarded->moveCursor(element.milestone.startX);
+    }
+}
+
 void LinePlot::raceMilestoneSelect(int mouseX, int mouseY)
 {
-    if (!m_presenter)
-        return;
-    // Every box under the point is applied, in list order: the last one decides the window.
+    // A copy: applying a box may lay the plot out again.
     const QList<LinePlotDrawing::RaceMilestonUIElement> elements = m_plotDrawingInformation.milestoneElements;
-    for (const LinePlotDrawing::RaceMilestonUIElement &element : elements) {
-        if (!element.rect.contains(mouseX, mouseY) || !m_presenter)
-            continue;
-        m_presenter->setVisibleWindowLeftAndRight(element.milestone.startX, element.milestone.endX);
-        m_presenter->moveCursor(element.milestone.startX);
-    }
+    selectMilestonesAt(m_presenter, elements, mouseX, mouseY);
 }

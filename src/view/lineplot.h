@@ -18,6 +18,11 @@
 
 class LogsDataPresenter;
 
+// Applies every milestone box under the point, in list order, to the presenter's window and cursor:
+// the last one decides. Nothing happens without a presenter.
+void selectMilestonesAt(LogsDataPresenter *presenter, const QList<LinePlotDrawing::RaceMilestonUIElement> &elements,
+                        int mouseX, int mouseY);
+
 class LinePlot : public QQuickPaintedItem
 {
     Q_OBJECT

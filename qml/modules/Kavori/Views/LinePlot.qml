@@ -59,8 +59,67 @@ LinePlotCpp {
         overlayID: 2
     }
 
-    // Above the series come, in this order, the event markers of each section, the cursor pane
-    // with the race-milestone boxes (bound to raceMilestoneDrawArea, milestoneUIElements,
-    // configuredChannelColors and configuredChannelDecimalPlaces) and the input handler, whose
-    // clicks on a milestone box reach raceMilestoneSelect.
+    // The events of each section, in the event-marker palette: the reference in burnt orange, the
+    // comparisons in their overlay colours.
+    component Events: LinePlotEvents {
+        anchors.fill: parent
+        dataSource: linePlot.dataSource
+        drawnEventIds: linePlot.drawnEventIds
+        showAllEvents: linePlot.showAllEvents
+        plotDataArea: linePlot.plotDrawArea
+        defaultChannelColors: linePlot.defaultChannelColors
+        overlayColors: ["#d16f1f", "#FCFCFC", "#C8E84A"]
+        showXAxis: linePlot.responsiveShowXAxis
+        plotDrawingInformation: linePlot.plotDrawingInformation
+    }
+
+    Events {
+        objectName: "referenceEvents"
+        overlayID: 0
+    }
+    Events {
+        objectName: "firstOverlayEvents"
+        overlayID: 1
+    }
+    Events {
+        objectName: "secondOverlayEvents"
+        overlayID: 2
+    }
+
+    LinePlotCursorPaneCpp {
+        objectName: "cursorPane"
+        anchors.fill: parent
+        dataSource: linePlot.dataSource
+        channelSettings: linePlot.channelSettings
+        plotDataArea: linePlot.plotDrawArea
+        raceMilestoneArea: linePlot.raceMilestoneDrawArea
+        milestoneUIElements: linePlot.milestoneUIElements
+        raceMilestoneNormalRectangleColor: linePlot.raceMilestoneNormalRectangleColor
+        raceMilestoneHighlightRectangleColor: linePlot.raceMilestoneHighlightRectangleColor
+        raceMilestoneNormalTextColor: linePlot.raceMilestoneNormalTextColor
+        raceMilestoneHighlightTextColor: linePlot.raceMilestoneHighlightTextColor
+        defaultChannelColors: linePlot.defaultChannelColors
+        overlayColors: linePlot.overlayColors
+        backgroundColor: linePlot.backgroundColor
+        cursorColor: linePlot.cursorColor
+        foregroundColor: linePlot.foregroundColor
+        borderColor: linePlot.borderColor
+        legendFontSizePx: linePlot.legendFontSizePx
+        configuredChannelColors: linePlot.configuredChannelColors
+        configuredChannelDecimalPlaces: linePlot.configuredChannelDecimalPlaces
+        plotDrawingInformation: linePlot.plotDrawingInformation
+    }
+
+    // The plot's gestures are built on this item; a click on a milestone box shows that milestone.
+    LinePlotInputHandlerCpp {
+        objectName: "inputHandler"
+        anchors.fill: parent
+        plotDrawingInformation: linePlot.plotDrawingInformation
+        logsDataPresenter: linePlot.dataSource
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: (mouse) => linePlot.raceMilestoneSelect(mouse.x, mouse.y)
+        }
+    }
 }
