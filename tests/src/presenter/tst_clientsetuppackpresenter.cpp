@@ -63,6 +63,7 @@ private slots:
     void exportThenImport();
     void lastOfSeveralCounts();
     void failedReadAppliesNothing();
+    void otherKeysDoNotOpen();
     void refused_data();
     void refused();
 
@@ -160,6 +161,24 @@ void TestClientSetupPackPresenter::failedReadAppliesNothing()
     QVERIFY(equal(*config.clientConfiguration(), *configNamed(QStringLiteral("kept"))));
     QCOMPARE(changed.size(), 0);
     QCOMPARE(toasts.size(), 0);
+}
+
+// A pack opens wherever the same keys are configured, and nowhere else.
+void TestClientSetupPackPresenter::otherKeysDoNotOpen()
+{
+    ConfigurationPresenter config(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor());
+    ClientSetupPackPresenter packs(&config);
+    config.setBinaryClientConfiguration(configNamed(QStringLiteral("sealed")));
+    const QString path = pathOf(QStringLiteral("sealed.kamtc"));
+    QCOMPARE(packs.exportSetupPack(path), QString());
+    setPackKeys({QByteArrayLiteral("other-cipher-key-0123456789abcde"), QByteArrayLiteral("other-tag-key-0123456789abcdefgh")});
+    config.setBinaryClientConfiguration(configNamed(QStringLiteral("kept")));
+    const QString error = packs.importSetupPack(path);
+    setPackKeys(packTestKeys());
+    QCOMPARE(error, QStringLiteral("Failed to read %1").arg(path));
+    QVERIFY(equal(*config.clientConfiguration(), *configNamed(QStringLiteral("kept"))));
+    QCOMPARE(packs.importSetupPack(path), QString());
+    QVERIFY(equal(*config.clientConfiguration(), *configNamed(QStringLiteral("sealed"))));
 }
 
 void TestClientSetupPackPresenter::refused_data()
