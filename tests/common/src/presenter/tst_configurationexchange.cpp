@@ -105,6 +105,7 @@ private slots:
     void pasteRefused_data();
     void pasteRefused();
     void copyChangesNothing();
+    void pasteDropsHistoryBehind();
     void messageFileHeader();
     void messageFiles_data();
     void messageFiles();
@@ -296,6 +297,22 @@ void TestConfigurationExchange::copyChangesNothing()
     QCOMPARE(changed.size(), 0);
     const auto &config = dynamic_cast<const configtest::TestConfig &>(*source.presenter.configuration());
     QCOMPARE(config.iteration(), 0u);
+}
+
+// Elements after the insertion move: an undo recorded on one of them would write into another.
+void TestConfigurationExchange::pasteDropsHistoryBehind()
+{
+    Presenter entry;
+    entry.presenter.setBinaryConfiguration(withNodes(QStringLiteral("a"), 3));
+    entry.presenter.modify(Cmd::Edit, QStringLiteral("nodes[2].name"), QStringLiteral("edited"));
+    entry.presenter.modify(Cmd::Edit, QStringLiteral("name"), QStringLiteral("top"));
+    entry.presenter.modify(Cmd::Copy, QStringLiteral("nodes[0]"));
+    entry.presenter.modify(Cmd::Paste, QStringLiteral("nodes[0]"));
+    QStringList paths;
+    for (const UndoEntry &undo : entry.presenter.undoHistory().value(QString(QLatin1String(""))))
+        paths << undo.path;
+    QCOMPARE(paths, QStringList{"name"});
+    QCOMPARE(nodeNames(entry.presenter), (QStringList{"a0", "a0", "a1", "edited"}));
 }
 
 void TestConfigurationExchange::messageFileHeader()
