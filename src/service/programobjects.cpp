@@ -6,6 +6,7 @@
 #include "channelmanagermodels.h"
 #include "channelpreferencespresenter.h"
 #include "clientconfigurationkeeper.h"
+#include "clientsetuppackpresenter.h"
 #include "configurationpresenter.h"
 #include "cursorpositionprovider.h"
 #include "helppresenter.h"
@@ -61,6 +62,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_clientConfigKeeper = std::make_unique<ClientConfigurationKeeper>(
         m_configuration.get(), m_dataFolder.filePath(QStringLiteral("client.bin")));
     m_clientConfigKeeper->loadAndMount();
+    m_setupPackPresenter = std::make_unique<ClientSetupPackPresenter>(m_configuration.get(), nullptr);
 
     // The workspace store comes after the settings it remembers its choice in, and before any
     // window, whose workspace presenter loads the current one.
@@ -168,7 +170,7 @@ void ProgramObjects::createShellObjects()
         {QStringLiteral("logsSummaryPresenter"), m_logsSummaryPresenter.get(), true},
         {QStringLiteral("settingsPresenter"), m_settings.get(), true},
         {QStringLiteral("config"), m_configuration.get(), true},
-        {QStringLiteral("clientSetupPackPresenter"), m_setupPackPresenter, true},
+        {QStringLiteral("clientSetupPackPresenter"), m_setupPackPresenter.get(), true},
         {QStringLiteral("mathConfigSync"), m_mathConfigSync.get(), true},
         {QStringLiteral("helpPresenter"), m_helpPresenter.get(), true},
         {QStringLiteral("access"), m_access.get(), true},
@@ -231,7 +233,7 @@ QList<QObject *> ProgramObjects::guiObjects() const
     QList<QObject *> objects;
     for (QObject *object : std::initializer_list<QObject *>{
              m_serializer.get(), m_settings.get(), m_channelManager.get(), m_channelPreferences.get(),
-             m_configuration.get(), m_setupPackPresenter, m_workspaces.get(), m_worker.get(), m_workerSync.get(),
+             m_configuration.get(), m_setupPackPresenter.get(), m_workspaces.get(), m_worker.get(), m_workerSync.get(),
              m_mathConfigSync.get(), m_logsSummaryPresenter.get(), m_logsDataPresenter.get(), m_keyboardShortcuts.get(),
              m_logDownloadPresenter, m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(),
              m_helpPresenter.get(), m_windows.get()}) {

@@ -12,6 +12,7 @@
 
 class AccessPresenter;
 class ChannelManager;
+class ClientSetupPackPresenter;
 class ChannelPreferencesPresenter;
 class CursorPositionProvider;
 class HelpPresenter;
@@ -110,7 +111,7 @@ private:
     std::unique_ptr<ChannelPreferencesPresenter> m_channelPreferences;
     std::unique_ptr<ConfigurationPresenter> m_configuration;
     std::unique_ptr<ClientConfigurationKeeper> m_clientConfigKeeper;
-    QObject *m_setupPackPresenter = nullptr;
+    std::unique_ptr<ClientSetupPackPresenter> m_setupPackPresenter;
     std::unique_ptr<WorkspaceManager> m_workspaces;
     std::unique_ptr<QThread> m_worker;
     LogChannelRegistry *m_registry = nullptr;

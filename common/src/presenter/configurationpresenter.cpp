@@ -568,15 +568,24 @@ bool ConfigurationPresenter::applyCommand(ConfigRoot *root, const QString &undoT
         invalidated = recursiveOverwrite(root, path, value);
         break;
     case ConfigurationCommand::Copy:
-    case ConfigurationCommand::Paste:
-    case ConfigurationCommand::FileLoad:
-    case ConfigurationCommand::FileSave:
-    case ConfigurationCommand::DBCExport:
-    case ConfigurationCommand::DBCImport:
-        // The clipboard, message-file and CAN database commands are not part of this build yet;
-        // refusing them leaves the configuration as it was.
-        qWarning() << "Command not available:" << ConfigurationCommand::Cmd(cmd);
+        // Copying changes nothing, so it is never published.
+        copy(root, path, value);
         return false;
+    case ConfigurationCommand::Paste:
+        invalidated = paste(root, path);
+        break;
+    case ConfigurationCommand::FileLoad:
+        fileLoad(root, path, value);
+        break;
+    case ConfigurationCommand::FileSave:
+        fileSave(root, path, value);
+        break;
+    case ConfigurationCommand::DBCExport:
+        dbcExport(root, path, value);
+        break;
+    case ConfigurationCommand::DBCImport:
+        dbcImport(root, path, value);
+        break;
     default:
         qInfo() << "Illegal command" << cmd;
         return false;
