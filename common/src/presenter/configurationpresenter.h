@@ -205,5 +205,6 @@ private:
 Q_DECLARE_METATYPE(UndoEntry)
 
 // The presenter, its command gadget and its roots for QML (module "Kavori" 1.0, none of them
-// creatable there), and the meta-types their properties and signals carry. Once per process.
+// creatable there), the configuration models (creatable), and the meta-types their properties and
+// signals carry. Once per process.
 void registerConfigurationTypes();
