@@ -108,11 +108,15 @@ QVariant ConfigFieldListModel::data(const QModelIndex &index, int role) const
     return repeatedFieldValue(m_parent, m_field, index.row());
 }
 
-bool ConfigFieldListModel::isAbovePath(const QString &changedPath) const
+PathRelation ConfigFieldListModel::relationOf(const QString &changedPath) const
 {
     if (!m_root || !m_root->hasMessage() || m_path.isEmpty() || changedPath.isEmpty())
-        return false;
-    const PathRelation relation = changedPathRelation(m_root->message(), changedPath, m_resolvedPath);
+        return PathRelation::Unrelated;
+    return changedPathRelation(m_root->message(), changedPath, m_resolvedPath);
+}
+
+static bool isAbove(PathRelation relation)
+{
     return relation == PathRelation::Parent || relation == PathRelation::Grandparent
         || relation == PathRelation::Ancestor;
 }
@@ -131,7 +135,9 @@ void ConfigFieldListModel::rootEndInsertRows(const QString &path)
     if (path == m_path && m_insertOpen) {
         m_insertOpen = false;
         endInsertRows();
-    } else if (isAbovePath(path)) {
+    } else if (const PathRelation relation = relationOf(path); relation == PathRelation::Same || isAbove(relation)) {
+        // Rows of this very field announced under another spelling ("[-1]") were not passed on:
+        // the views learn the new length from a reset.
         resolvePath();
     }
 }
@@ -149,21 +155,28 @@ void ConfigFieldListModel::rootEndRemoveRows(const QString &path)
     if (path == m_path && m_removeOpen) {
         m_removeOpen = false;
         endRemoveRows();
-    } else if (isAbovePath(path)) {
+    } else if (const PathRelation relation = relationOf(path); relation == PathRelation::Same || isAbove(relation)) {
         resolvePath();
     }
 }
 
 void ConfigFieldListModel::rootDataChanged(const QString &path)
 {
+    const PathRelation relation = relationOf(path);
     // A change above the field may have replaced, resized or moved the message that holds it.
-    if (isAbovePath(path)) {
+    if (isAbove(relation)) {
         resolvePath();
         return;
     }
     const int count = rowCount();
-    if (m_path.isEmpty() || !path.startsWith(m_path) || count == 0)
+    if (m_path.isEmpty() || count == 0)
         return;
+    if (!path.startsWith(m_path)) {
+        // The field's own elements under another spelling ("[-1]"): which one is not told.
+        if (relation != PathRelation::Unrelated && relation != PathRelation::Sibling)
+            emit dataChanged(index(0), index(count - 1), {Qt::DisplayRole});
+        return;
+    }
     qInfo() << "ConfigFieldListModel::rootDataChanged" << path;
     QString rest = path;
     rest.remove(m_path);

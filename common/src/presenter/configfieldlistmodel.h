@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "configroot.h"
+#include "protobufreflection.h"
 
 namespace google::protobuf {
 class FieldDescriptor;
@@ -53,7 +54,7 @@ private slots:
 private:
     void resolvePath();
     void clearResolution();
-    bool isAbovePath(const QString &changedPath) const;
+    PathRelation relationOf(const QString &changedPath) const;
 
     QString m_path;
     bool m_valid = false;
