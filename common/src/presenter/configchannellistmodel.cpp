@@ -57,6 +57,8 @@ QHash<int, QByteArray> ConfigChannelListModel::roleNames() const
 
 QVariant ConfigChannelListModel::data(const QModelIndex &index, int role) const
 {
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount())
+        return {};
     if (const auto base = m_channelToBaseRole.constFind(role); base != m_channelToBaseRole.cend())
         return ConfigListModel::data(index, *base);
     const auto word = [&] { return ConfigListModel::data(index, baseRoleOf("id")).toUInt(); };

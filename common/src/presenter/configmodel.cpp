@@ -158,9 +158,20 @@ void ConfigModel::rowsChanged(const QString &path)
     case PathRelation::Ancestor:
         resolveAndRebuild();
         break;
+    case PathRelation::Child:
+        // A list of numbers or texts of the message is one of the map's keys.
+        if (showsAsKey(splitFieldPath(path).second))
+            resolveAndRebuild();
+        break;
     default:
         break;
     }
+}
+
+bool ConfigModel::showsAsKey(const QString &fieldName) const
+{
+    const FieldDescriptor *field = m_descriptor ? m_descriptor->FindFieldByName(fieldName.toStdString()) : nullptr;
+    return field && field->is_repeated() && field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE;
 }
 
 void ConfigModel::rootEndInsertRows(const QString &path)

@@ -54,6 +54,7 @@ private:
     void rebuild();
     void invalidate();
     void rowsChanged(const QString &path);
+    bool showsAsKey(const QString &fieldName) const;
     // Null when the model cannot compare (no message, or its path is empty).
     bool relationOf(const QString &changedPath, int *relation) const;
 

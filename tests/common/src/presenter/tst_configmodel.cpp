@@ -49,17 +49,17 @@ void TestConfigModel::followsTheRoot_data()
     QTest::newRow("[-1], append to its list shows the new last")
         << last << int(Cmd::Append) << "tableChannels.tableChannels" << QVariant(QVariantMap{{"name", "t3"}}) << true
         << "name" << QVariant("t3");
-    QTest::newRow("[-1], remove above it") << last << int(Cmd::Remove) << "tableChannels.tableChannels[0]"
-                                           << QVariant() << true << "name" << QVariant("t2");
+    QTest::newRow("[-1], remove above it") << last << int(Cmd::Remove) << "tableChannels.tableChannels[0]" << QVariant()
+                                           << true << "name" << QVariant("t2");
     QTest::newRow("[-1], overwritten through [-1]")
         << last << int(Cmd::RecursizeOverwrite) << "tableChannels.tableChannels[0]"
         << QVariant("tableChannels.tableChannels[-1]") << true << "name" << QVariant("t0");
     QTest::newRow("[-1] table, edit two levels below, resolved")
         << "tableChannels.tableChannels[-1].table" << int(Cmd::Edit)
         << "tableChannels.tableChannels[2].table.columnCount" << QVariant(5) << true << "columnCount" << QVariant(5u);
-    QTest::newRow("[1], append to its list") << "tableChannels.tableChannels[1]" << int(Cmd::Append)
-                                             << "tableChannels.tableChannels" << QVariant() << true << "name"
-                                             << QVariant("t1");
+    QTest::newRow("[1], append to its list")
+        << "tableChannels.tableChannels[1]" << int(Cmd::Append) << "tableChannels.tableChannels" << QVariant() << true
+        << "name" << QVariant("t1");
     QTest::newRow("[1].table, append to an ancestor list")
         << "tableChannels.tableChannels[1].table" << int(Cmd::Append) << "tableChannels.tableChannels" << QVariant()
         << true << "columnCount" << QVariant(2u);
@@ -69,23 +69,29 @@ void TestConfigModel::followsTheRoot_data()
     QTest::newRow("[0], edit two levels below")
         << "tableChannels.tableChannels[0]" << int(Cmd::Edit) << "tableChannels.tableChannels[0].table.columnCount"
         << QVariant(7) << true << "table_columnCount" << QVariant(7u);
-    QTest::newRow("[0], edit of a cell three levels below")
-        << "tableChannels.tableChannels[0]" << int(Cmd::Edit)
-        << "tableChannels.tableChannels[0].table.rows[0].columns[1]" << QVariant(9.0) << false << "name"
-        << QVariant("t0");
+    QTest::newRow("[0], edit of a cell three levels below") << "tableChannels.tableChannels[0]" << int(Cmd::Edit)
+                                                            << "tableChannels.tableChannels[0].table.rows[0].columns[1]"
+                                                            << QVariant(9.0) << false << "name" << QVariant("t0");
     QTest::newRow("[0].table, edit of a cell two levels below")
         << "tableChannels.tableChannels[0].table" << int(Cmd::Edit)
         << "tableChannels.tableChannels[0].table.rows[0].columns[1]" << QVariant(9.0) << true << "columnCount"
         << QVariant(2u);
-    QTest::newRow("[0], move in its list") << "tableChannels.tableChannels[0]" << int(Cmd::Move)
-                                           << "tableChannels.tableChannels[2]" << QVariant(0) << true << "name"
-                                           << QVariant("t2");
+    QTest::newRow("[0], move in its list")
+        << "tableChannels.tableChannels[0]" << int(Cmd::Move) << "tableChannels.tableChannels[2]" << QVariant(0) << true
+        << "name" << QVariant("t2");
     QTest::newRow("tableChannels, edit of its own field")
         << "tableChannels" << int(Cmd::Edit) << "tableChannels.version" << QVariant(4) << true << "version"
         << QVariant(4u);
-    QTest::newRow("tableChannels, unrelated edit") << "tableChannels" << int(Cmd::Edit)
-                                                   << "userChannels.channels[0].name" << QVariant("x") << false
-                                                   << "version" << QVariant(1u);
+    QTest::newRow("tableChannels, unrelated edit")
+        << "tableChannels" << int(Cmd::Edit) << "userChannels.channels[0].name" << QVariant("x") << false << "version"
+        << QVariant(1u);
+    QTest::newRow("table, append to its list of headers")
+        << "tableChannels.tableChannels[1].table" << int(Cmd::Append)
+        << "tableChannels.tableChannels[1].table.columnHeaders" << QVariant(5.0) << true << "columnHeaders"
+        << QVariant(QVariantList{1.0, 2.0, 5.0});
+    QTest::newRow("table, append to its rows")
+        << "tableChannels.tableChannels[1].table" << int(Cmd::Append) << "tableChannels.tableChannels[1].table.rows"
+        << QVariant() << false << "rowCount" << QVariant(1u);
     QTest::newRow("table, resized") << "tableChannels.tableChannels[1].table" << int(Cmd::TableResize)
                                     << "tableChannels.tableChannels[1].table" << QVariant(QSize(3, 2)) << true
                                     << "columnHeaders" << QVariant(QVariantList{1.0, 2.0, 0.0});

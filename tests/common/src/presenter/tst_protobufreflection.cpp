@@ -74,6 +74,8 @@ private slots:
     void resolveNegativeIndices();
     void comparePaths_data();
     void comparePaths();
+    void resolveAllNegativeIndices_data();
+    void resolveAllNegativeIndices();
     void singularFieldPerType_data();
     void singularFieldPerType();
     void repeatedFieldPerType_data();
@@ -234,6 +236,39 @@ void TestProtobufReflection::resolveNegativeIndices()
     const std::string before = config.SerializeAsString();
     QCOMPARE(::resolveNegativeIndices(&config, path), resolved);
     QCOMPARE(config.SerializeAsString(), before);
+    QVERIFY(!config.has_userchannels());
+}
+
+void TestProtobufReflection::resolveAllNegativeIndices_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("resolved");
+    // How each stands to "math.groups[1]", the element a model on "math.groups[-1]" resolved.
+    QTest::addColumn<int>("relation");
+    QTest::newRow("last piece") << "math.groups[-1]"
+                                << "math.groups[1]" << int(PathRelation::Same);
+    QTest::newRow("every piece") << "math.groups[-1].expressions[-3]"
+                                 << "math.groups[1].expressions[0]" << int(PathRelation::Child);
+    QTest::newRow("inner piece") << "math.groups[-1].name"
+                                 << "math.groups[1].name" << int(PathRelation::Child);
+    QTest::newRow("out of range kept") << "math.groups[-3]"
+                                       << "math.groups[-3]" << int(PathRelation::Sibling);
+    QTest::newRow("another element") << "math.groups[-2]"
+                                     << "math.groups[0]" << int(PathRelation::Sibling);
+    QTest::newRow("the list") << "math.groups"
+                              << "math.groups" << int(PathRelation::Same);
+    QTest::newRow("through an unset part") << "userChannels.channels[-1]"
+                                           << "userChannels.channels[-1]" << int(PathRelation::Unrelated);
+}
+
+void TestProtobufReflection::resolveAllNegativeIndices()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, resolved);
+    QFETCH(int, relation);
+    const api::PellarisClientConfig config = mathConfig();
+    QCOMPARE(::resolveAllNegativeIndices(&config, path), resolved);
+    QCOMPARE(int(changedPathRelation(&config, path, QStringLiteral("math.groups[1]"))), relation);
     QVERIFY(!config.has_userchannels());
 }
 
