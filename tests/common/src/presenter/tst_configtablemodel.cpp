@@ -81,6 +81,7 @@ private slots:
     void colours();
     void announcements_data();
     void announcements();
+    void channelIdsAndColourSetters();
     void resolution_data();
     void resolution();
     void newTableUnderLastElement();
@@ -241,6 +242,46 @@ void TestConfigTableModel::announcements()
         QCOMPARE(rowValues(model, 1), (QList<double>{4, 5, 60}));
         QCOMPARE(model.maximum(), 60.0);
     }
+}
+
+void TestConfigTableModel::channelIdsAndColourSetters()
+{
+    const auto presenter = configfixture::presenter(tablesText);
+    Models models(presenter->clientRoot(), t0);
+    ConfigTableModel &model = models.table;
+    QSignalSpy rowIds(&model, &ConfigTableModel::rowChannelIdChanged);
+    QSignalSpy columnIds(&model, &ConfigTableModel::columnChannelIdChanged);
+    presenter->modify(Cmd::Edit, t0 + QStringLiteral(".rowChannelId"), 0x10000002u, client);
+    QCOMPARE(rowIds.size(), 1);
+    QCOMPARE(rowIds[0][0].toInt(), 0x10000002);
+    QCOMPARE(model.rowChannelId(), 0x10000002);
+    QCOMPARE(columnIds.size(), 0);
+    presenter->modify(Cmd::Edit, t0 + QStringLiteral(".columnChannelId"), 0x10000003u, client);
+    QCOMPARE(model.columnChannelId(), 0x10000003);
+    QCOMPARE(rowIds.size(), 1);
+
+    QSignalSpy colours(&model, &ConfigTableModel::tableColorsChanged);
+    QSignalSpy light(&model, &ConfigTableModel::textColorLightChanged);
+    QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(!model.set_tableColors(ConfigTableModel::defaultTableColors()));
+    QVERIFY(model.set_tableColors({Qt::red, Qt::blue}));
+    QVERIFY(!model.set_textColorLight(Qt::white));
+    QVERIFY(model.set_textColorLight(Qt::yellow));
+    QVERIFY(model.set_textColorDark(Qt::darkGray));
+    QCOMPARE(colours.size(), 1);
+    QCOMPARE(light.size(), 1);
+    QCOMPARE(light[0][0].value<QColor>(), QColor(Qt::yellow));
+    model.setOrAddTableColor(1, Qt::green);
+    model.setOrAddTableColor(-1, Qt::black);
+    model.setOrAddTableColor(7, Qt::cyan);
+    QCOMPARE(model.tableColors(), (QList<QColor>{Qt::red, Qt::green, Qt::cyan}));
+    QCOMPARE(model.index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::cyan));
+    model.clearTableColors();
+    QCOMPARE(model.index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::black));
+    QCOMPARE(model.index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::yellow));
+    // Colours take effect on the next read: no cell is announced for them.
+    QCOMPARE(colours.size(), 1);
+    QCOMPARE(cells.size(), 0);
 }
 
 void TestConfigTableModel::resolution_data()
