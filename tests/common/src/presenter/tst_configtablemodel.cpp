@@ -138,6 +138,7 @@ void TestConfigTableModel::colours()
                              .arg(cells);
     const auto presenter = configfixture::presenter(text.toUtf8().constData());
     ConfigTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QCOMPARE(model.minimum(), 0.0);
     QCOMPARE(model.maximum(), 100.0);
     model.set_tableColors(colors);
