@@ -2,9 +2,11 @@
 
 #include "configchannellistmodel.h"
 #include "configenumlistmodel.h"
+#include "configfieldlistmodel.h"
 #include "configlistmodel.h"
 #include "configmapmodel.h"
 #include "configmodel.h"
+#include "configtablemodel.h"
 #include "configvariantlistmodel.h"
 #include "protobufreflection.h"
 
@@ -1062,4 +1064,7 @@ void registerConfigurationTypes()
     qmlRegisterType<ConfigEnumListModel>("Kavori", 1, 0, "ConfigEnumListModel");
     qmlRegisterType<ConfigMapModel>("Kavori", 1, 0, "ConfigMapModel");
     qmlRegisterType<ConfigVariantListModel>("Kavori", 1, 0, "ConfigVariantListModel");
+    qmlRegisterType<ConfigTableModel>("Kavori", 1, 0, "ConfigTableModel");
+    qmlRegisterType<ConfigTableAxisModel>("Kavori", 1, 0, "ConfigTableAxisModel");
+    qmlRegisterType<ConfigFieldListModel>("Kavori", 1, 0, "ConfigFieldListModel");
 }
