@@ -1,3 +1,6 @@
+#include "configchannellistmodel.h"
+#include "configlistmodel.h"
+#include "configmodel.h"
 #include "configurationpresenter.h"
 #include "messages_pellaris.pb.h"
 
@@ -56,6 +59,41 @@ void BM_EditLastHeader(benchmark::State &state)
     qInstallMessageHandler(previous);
 }
 
+// The same edit with the models a tables view and a user channels view keep attached: a list
+// model on the table's headers, a channel list model over 200 user channels and a model of the
+// table. Target: under 1 ms.
+void BM_EditLastHeaderWithModels(benchmark::State &state)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(quiet);
+    ConfigurationPresenter presenter(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor());
+    auto config = largeClientConfig();
+    for (int i = 20; i < 200; ++i) {
+        auto *channel = config->mutable_userchannels()->add_channels();
+        channel->set_id(0x10000000u + uint32_t(i));
+        channel->set_name("User channel " + std::to_string(i));
+    }
+    presenter.setBinaryClientConfiguration(config);
+    ConfigListModel headers;
+    headers.set_path(QStringLiteral("tableChannels.tableChannels[0].table.columnHeaders"));
+    headers.setRoot(presenter.clientRoot());
+    ConfigChannelListModel channels;
+    channels.set_path(QStringLiteral("userChannels.channels"));
+    channels.setRoot(presenter.clientRoot());
+    ConfigModel table;
+    table.set_path(QStringLiteral("tableChannels.tableChannels[0].table"));
+    table.setRoot(presenter.clientRoot());
+    const QString path = QStringLiteral("tableChannels.tableChannels[0].table.columnHeaders[-1]");
+    double value = 0.0;
+    for (auto _ : state) {
+        value += 1.0;
+        presenter.modify(ConfigurationCommand::Edit, path, value, ConfigurationPresenter::Client);
+    }
+    state.SetLabel(channels.rowCount() == 200 && headers.rowCount() == 10000 && table.valid() ? "models attached"
+                                                                                               : "models missing");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qInstallMessageHandler(previous);
+}
+
 // Target: each under 100 ms.
 void BM_UndoRedoGroupOf1000(benchmark::State &state)
 {
@@ -90,6 +128,7 @@ void BM_UndoRedoGroupOf1000(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_EditLastHeader)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditLastHeaderWithModels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedoGroupOf1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

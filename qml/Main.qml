@@ -389,6 +389,7 @@ Rectangle {
     }
     FileDialog {
         id: exportSetupPackDialog
+        objectName: "exportSetupPackDialog"
         title: qsTr("Export Setup Pack")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "kamtc"
@@ -397,6 +398,7 @@ Rectangle {
     }
     FileDialog {
         id: importSetupPackDialog
+        objectName: "importSetupPackDialog"
         title: qsTr("Import Setup Pack")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]

@@ -1,5 +1,13 @@
 #include "configurationpresenter.h"
 
+#include "configchannellistmodel.h"
+#include "configenumlistmodel.h"
+#include "configfieldlistmodel.h"
+#include "configlistmodel.h"
+#include "configmapmodel.h"
+#include "configmodel.h"
+#include "configtablemodel.h"
+#include "configvariantlistmodel.h"
 #include "protobufreflection.h"
 
 #include "messages.pb.h"
@@ -104,25 +112,6 @@ void logLocateError(const FieldAt<M> &at, const QString &path)
         qInfo() << at.error << path;
     else
         qInfo() << at.error << at.last;
-}
-
-// The path with every negative index replaced by the element it names now, the last piece too,
-// so that a later append cannot make it name another element. Unresolvable pieces stay as written.
-QString resolvedPath(const Message *message, const QString &path)
-{
-    const auto [parentPath, last] = splitFieldPath(path);
-    QString parent = parentPath;
-    if (parent.contains(QLatin1Char('-'))) {
-        parent = resolveNegativeIndices(message, parentPath + QStringLiteral(".x"));
-        parent.chop(2);
-    }
-    QString piece = last;
-    if (piece.contains(QLatin1String("[-"))) {
-        const FieldAt<const Message> at = locateField(message, path);
-        if (!at.error && at.indexed)
-            piece = splitIndexedName(last).first + QLatin1Char('[') + QString::number(at.index) + QLatin1Char(']');
-    }
-    return joinPath(parent, piece);
 }
 
 bool isAtOrBelow(const QString &path, const QString &ancestor)
@@ -581,15 +570,24 @@ bool ConfigurationPresenter::applyCommand(ConfigRoot *root, const QString &undoT
         invalidated = recursiveOverwrite(root, path, value);
         break;
     case ConfigurationCommand::Copy:
-    case ConfigurationCommand::Paste:
-    case ConfigurationCommand::FileLoad:
-    case ConfigurationCommand::FileSave:
-    case ConfigurationCommand::DBCExport:
-    case ConfigurationCommand::DBCImport:
-        // The clipboard, message-file and CAN database commands are not part of this build yet;
-        // refusing them leaves the configuration as it was.
-        qWarning() << "Command not available:" << ConfigurationCommand::Cmd(cmd);
+        // Copying changes nothing, so it is never published.
+        copy(root, path, value);
         return false;
+    case ConfigurationCommand::Paste:
+        invalidated = paste(root, path);
+        break;
+    case ConfigurationCommand::FileLoad:
+        fileLoad(root, path, value);
+        break;
+    case ConfigurationCommand::FileSave:
+        fileSave(root, path, value);
+        break;
+    case ConfigurationCommand::DBCExport:
+        dbcExport(root, path, value);
+        break;
+    case ConfigurationCommand::DBCImport:
+        dbcImport(root, path, value);
+        break;
     default:
         qInfo() << "Illegal command" << cmd;
         return false;
@@ -632,7 +630,7 @@ ConfigurationPresenter::ValueSet ConfigurationPresenter::setValueAtPath(ConfigRo
         qInfo() << "Invalid value" << value;
         return set;
     }
-    set.resolvedPath = resolvedPath(message, path);
+    set.resolvedPath = resolveAllNegativeIndices(message, path);
     if (*stored == set.before) {
         set.result = SetResult::Unchanged;
         return set;
@@ -815,7 +813,7 @@ QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
     const int n = reflection->FieldSize(*parent, field);
     if (i < 0 || i >= n)
         return {};
-    const QString invalidated = resolvedPath(root->mountedMessage(), fieldPath);
+    const QString invalidated = resolveAllNegativeIndices(root->mountedMessage(), fieldPath);
     emit root->beginRemoveRows(fieldPath, i, i);
     for (int k = i; k + 1 < n; ++k)
         reflection->SwapElements(parent, field, k, k + 1);
@@ -851,7 +849,7 @@ QString ConfigurationPresenter::resize(ConfigRoot *root, const QString &path, co
     const int count = int(wanted);
     if (count == n || count < 0)
         return {};
-    const QString invalidated = resolvedPath(root->mountedMessage(), path);
+    const QString invalidated = resolveAllNegativeIndices(root->mountedMessage(), path);
     if (count > n) {
         const bool message = field->type() == FieldDescriptor::TYPE_MESSAGE;
         if (!message && field->type() != FieldDescriptor::TYPE_DOUBLE) {
@@ -936,7 +934,7 @@ QString ConfigurationPresenter::move(ConfigRoot *root, const QString &path, cons
     const int n = reflection->FieldSize(*parent, field);
     if (!ok || i == j || i < 0 || i >= n || j < 0 || j >= n)
         return {};
-    const QString invalidated = resolvedPath(root->mountedMessage(), fieldPath);
+    const QString invalidated = resolveAllNegativeIndices(root->mountedMessage(), fieldPath);
     const int step = i < j ? 1 : -1;
     for (int k = i; k != j; k += step)
         reflection->SwapElements(parent, field, k, k + step);
@@ -980,7 +978,7 @@ QString ConfigurationPresenter::tableResize(ConfigRoot *root, const QString &pat
         qInfo() << "Invalid size" << value;
         return {};
     }
-    const QString invalidated = resolvedPath(root->mountedMessage(), path);
+    const QString invalidated = resolveAllNegativeIndices(root->mountedMessage(), path);
     table->set_columncount(uint32_t(width));
     table->set_rowcount(uint32_t(height));
     const auto resizeNumbers = [](google::protobuf::RepeatedField<double> *numbers, int count) {
@@ -1012,7 +1010,7 @@ QString ConfigurationPresenter::tableSort(ConfigRoot *root, const QString &path,
     }
     if (!table)
         return {};
-    const QString invalidated = resolvedPath(root->mountedMessage(), path);
+    const QString invalidated = resolveAllNegativeIndices(root->mountedMessage(), path);
     auto *headers = columns ? table->mutable_columnheaders() : table->mutable_rowheaders();
     std::sort(headers->begin(), headers->end(), headerBefore);
     emit root->dataChanged(path);
@@ -1038,7 +1036,7 @@ QString ConfigurationPresenter::recursiveOverwrite(ConfigRoot *root, const QStri
         qInfo() << "Invalid destination path" << destinationPath;
         return {};
     }
-    const QString invalidated = resolvedPath(message, destinationPath);
+    const QString invalidated = resolveAllNegativeIndices(message, destinationPath);
     Message *target = findMessageByPath(message, destinationPath);
     Q_ASSERT(target);
     target->CopyFrom(*source.last());
@@ -1060,4 +1058,13 @@ void registerConfigurationTypes()
                                                        QStringLiteral("Can not create this class"));
     qmlRegisterUncreatableType<ConfigRoot>("Kavori", 1, 0, "ConfigRoot",
                                            QStringLiteral("ConfigRoot is created by ConfigurationPresenter"));
+    qmlRegisterType<ConfigModel>("Kavori", 1, 0, "ConfigModel");
+    qmlRegisterType<ConfigListModel>("Kavori", 1, 0, "ConfigListModel");
+    qmlRegisterType<ConfigChannelListModel>("Kavori", 1, 0, "ConfigChannelListModel");
+    qmlRegisterType<ConfigEnumListModel>("Kavori", 1, 0, "ConfigEnumListModel");
+    qmlRegisterType<ConfigMapModel>("Kavori", 1, 0, "ConfigMapModel");
+    qmlRegisterType<ConfigVariantListModel>("Kavori", 1, 0, "ConfigVariantListModel");
+    qmlRegisterType<ConfigTableModel>("Kavori", 1, 0, "ConfigTableModel");
+    qmlRegisterType<ConfigTableAxisModel>("Kavori", 1, 0, "ConfigTableAxisModel");
+    qmlRegisterType<ConfigFieldListModel>("Kavori", 1, 0, "ConfigFieldListModel");
 }

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 
 class ChannelManager;
 class QQuickItem;
@@ -97,6 +98,12 @@ public:
     // Reading never changes the message: an unset sub-message reads as its defaults.
     Q_INVOKABLE QVariant read(const QString &path, ConfigType type = Function);
     Q_INVOKABLE int size(const QString &path, ConfigType type = Function);
+
+    // The function configuration as JSON text on the clipboard; with nothing mounted the
+    // clipboard is only emptied.
+    Q_INVOKABLE void putConfigOnClipboardAsJson();
+    // The binary form of the message at `path` of the function configuration; empty on failure.
+    Q_INVOKABLE std::string getPartialConfigSerializedString(const QString &path);
 
     Q_INVOKABLE void undo(QQuickItem *context);
     Q_INVOKABLE void redo(QQuickItem *context);
@@ -188,6 +195,14 @@ private:
     QString tableSort(ConfigRoot *root, const QString &path, bool columns);
     QString recursiveOverwrite(ConfigRoot *root, const QString &path, const QVariant &value);
 
+    // The clipboard, message-file and CAN database commands.
+    void copy(ConfigRoot *root, const QString &path, const QVariant &value);
+    QString paste(ConfigRoot *root, const QString &path);
+    void fileSave(ConfigRoot *root, const QString &path, const QVariant &value);
+    void fileLoad(ConfigRoot *root, const QString &path, const QVariant &value);
+    void dbcExport(ConfigRoot *root, const QString &path, const QVariant &value);
+    void dbcImport(ConfigRoot *root, const QString &path, const QVariant &value);
+
     QString m_currentFilename;
     bool m_active = false;
     ConfigRoot *m_root = nullptr;
@@ -205,5 +220,6 @@ private:
 Q_DECLARE_METATYPE(UndoEntry)
 
 // The presenter, its command gadget and its roots for QML (module "Kavori" 1.0, none of them
-// creatable there), and the meta-types their properties and signals carry. Once per process.
+// creatable there), the configuration models (creatable), and the meta-types their properties and
+// signals carry. Once per process.
 void registerConfigurationTypes();

@@ -237,6 +237,37 @@ PathRelation comparePaths(const QString &testPath, const QString &referencePath)
                                                                                  : PathRelation::Unrelated;
 }
 
+QString resolveAllNegativeIndices(const Message *message, const QString &path)
+{
+    if (!path.contains(QLatin1Char('-')))
+        return path;
+    const auto [parentPath, last] = splitFieldPath(path);
+    QString parent = parentPath;
+    if (parent.contains(QLatin1Char('-'))) {
+        // Every piece of the parent path is an inner piece once a last piece follows it.
+        parent = resolveNegativeIndices(message, parentPath + QStringLiteral(".x"));
+        parent.chop(2);
+    }
+    QString piece = last;
+    if (piece.contains(QLatin1String("[-"))) {
+        const Message *holder = readMessageByPath(message, parentPath);
+        const auto [name, index] = splitIndexedName(last);
+        const FieldDescriptor *field = holder && !name.isEmpty()
+            ? holder->GetDescriptor()->FindFieldByName(name.toStdString())
+            : nullptr;
+        const int size = field && field->is_repeated() ? holder->GetReflection()->FieldSize(*holder, field) : 0;
+        if (index < 0 && index + size >= 0)
+            piece = name + QLatin1Char('[') + QString::number(index + size) + QLatin1Char(']');
+    }
+    return parent.isEmpty() ? piece : parent + QLatin1Char('.') + piece;
+}
+
+PathRelation changedPathRelation(const Message *message, const QString &changedPath,
+                                 const QString &resolvedObserverPath)
+{
+    return comparePaths(resolveAllNegativeIndices(message, changedPath), resolvedObserverPath);
+}
+
 QVariant fieldValue(const Message *message, const FieldDescriptor *field)
 {
     if (!belongsTo(message, field))
@@ -256,6 +287,18 @@ QVariant repeatedFieldValue(const Message *message, const FieldDescriptor *field
     if (!belongsTo(message, field) || !field->is_repeated() || index < 0 || index >= fieldSize(message, field))
         return {};
     return convertedValue(message, field, index);
+}
+
+QVariantMap singularFieldValues(const Message &message)
+{
+    QVariantMap values;
+    const auto *descriptor = message.GetDescriptor();
+    for (int i = 0; i < descriptor->field_count(); ++i) {
+        const FieldDescriptor *field = descriptor->field(i);
+        if (!field->is_repeated() && field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+            values.insert(QString::fromStdString(field->name()), fieldValue(&message, field));
+    }
+    return values;
 }
 
 int fieldSize(const Message *message, const FieldDescriptor *field)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantHash>
+#include <QVariantMap>
 
 #include <string>
 #include <utility>
@@ -45,6 +46,19 @@ enum class PathRelation : int {
 
 PathRelation comparePaths(const QString &testPath, const QString &referencePath);
 
+// The path with every negative index replaced, the last piece's too ("channels[-1]" ->
+// "channels[2]", also for an element of a repeated scalar field), so that it keeps naming the
+// element it names now after a later append. Pieces that do not resolve stay as written. Only
+// reads.
+QString resolveAllNegativeIndices(const google::protobuf::Message *message, const QString &path);
+
+// How a path that a configuration root reports as changed stands to an observer's path, with the
+// negative indices of both resolved: the reported one now, in `message`; the observer's as it
+// resolved it when it last found what it shows (resolveAllNegativeIndices), so that a model on
+// "list[-1]" hears about "list[2].name" and keeps hearing about the element it shows.
+PathRelation changedPathRelation(const google::protobuf::Message *message, const QString &changedPath,
+                                 const QString &resolvedObserverPath);
+
 // The sub-message one path piece names, and the element index used; null and 0 when the piece
 // names no singular message field, or no existing element of a repeated message field. An unset
 // singular sub-message is created, as mutable access does.
@@ -64,6 +78,9 @@ QVariant fieldValue(const google::protobuf::Message *message, const google::prot
 // One element of a repeated field; invalid outside 0 to size - 1, and for bytes elements.
 QVariant repeatedFieldValue(const google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field,
                             int index);
+
+// Every singular field that is not a message, by name, as fieldValue gives it.
+QVariantMap singularFieldValues(const google::protobuf::Message &message);
 
 // The number of elements of a repeated field; 0 for anything else.
 int fieldSize(const google::protobuf::Message *message, const google::protobuf::FieldDescriptor *field);

@@ -3,17 +3,23 @@
 // data, and the settings view's panels and fields. Pictures go to test-output/.
 #include "applicationfonts.h"
 #include "builtinkeyboardshortcuts.h"
+#include "clientsetuppackpresenter.h"
+#include "configurationpresenter.h"
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
 #include "qmltypes.h"
 #include "settingspresenter.h"
+#include "toastmanager.h"
+
+#include "messages_pellaris.pb.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -145,6 +151,7 @@ private slots:
     void windowEntries_data();
     void windowEntries();
     void withoutDistanceData();
+    void setupPackExportThenImport();
     void dataViewKeysAndDrawers();
     void workspaceEntriesFollowTheList();
     void newReleaseNotesOpenThePopup();
@@ -410,6 +417,49 @@ void tst_MainWindow::windowEntries()
     for (const char *off : {"mathsItem", "tablesItem", "userChannelsItem", "exportSetupPackItem", "importSetupPackItem",
                             "logDownloadItem", "addFloatingGaugeItem"})
         QVERIFY2(!find(off)->property("enabled").toBool(), off);
+}
+
+// The two setup pack entries drive the presenter through their dialogs: what the export dialog
+// wrote, the import dialog gives back.
+void tst_MainWindow::setupPackExportThenImport()
+{
+    ConfigurationPresenter config(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor());
+    auto exported = std::make_shared<api::PellarisClientConfig>();
+    exported->mutable_math()->add_groups()->set_name("exported maths");
+    exported->mutable_userchannels()->add_channels()->set_name("exported channel");
+    exported->mutable_tablechannels()->add_tablechannels()->set_name("exported table");
+    config.setBinaryClientConfiguration(exported);
+    ClientSetupPackPresenter packs(&config);
+    SHOW("qrc:/qml/Main.qml");
+    m_view->rootContext()->setContextProperty(QStringLiteral("clientSetupPackPresenter"), &packs);
+    QTemporaryDir dir;
+    const QUrl file = QUrl::fromLocalFile(dir.filePath(QStringLiteral("maths.kamtc")));
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+
+    // Opening a file dialog needs a platform dialog that the test machine lacks: the entries are
+    // checked on, and the dialogs are answered directly.
+    for (const char *entry : {"exportSetupPackItem", "importSetupPackItem"})
+        QVERIFY2(find(entry)->property("enabled").toBool(), entry);
+    QObject *exportDialog = find("exportSetupPackDialog");
+    QVERIFY(exportDialog);
+    QVERIFY(exportDialog->setProperty("selectedFile", file));
+    QVERIFY(QMetaObject::invokeMethod(exportDialog, "accepted"));
+    QVERIFY(QFile::exists(file.toLocalFile()));
+
+    auto edited = std::make_shared<api::PellarisClientConfig>();
+    edited->mutable_math()->add_groups()->set_name("edited maths");
+    config.setBinaryClientConfiguration(edited);
+    QObject *importDialog = find("importSetupPackDialog");
+    QVERIFY(importDialog);
+    QVERIFY(importDialog->setProperty("selectedFile", file));
+    QVERIFY(QMetaObject::invokeMethod(importDialog, "accepted"));
+    const auto &mounted = dynamic_cast<const api::PellarisClientConfig &>(*config.clientConfiguration());
+    QCOMPARE(mounted.SerializeAsString(), exported->SerializeAsString());
+    QStringList shown;
+    for (const QList<QVariant> &toast : toasts)
+        shown << toast.at(0).toString();
+    QCOMPARE(shown, (QStringList{"Setup pack exported", "Setup pack imported"}));
+    m_view->rootContext()->setContextProperty(QStringLiteral("clientSetupPackPresenter"), nullptr);
 }
 
 void tst_MainWindow::withoutDistanceData()

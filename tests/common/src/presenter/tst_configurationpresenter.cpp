@@ -200,9 +200,10 @@ void TestConfigurationPresenter::commands_data()
     QTest::newRow("command none") << int(Cmd::None) << "name" << QVariant() << QStringList()
                                   << info("Illegal command 0") << "";
     QTest::newRow("command 17") << 17 << "name" << QVariant() << QStringList() << info("Illegal command 17") << "";
-    QTest::newRow("DBC import refused")
-        << int(Cmd::DBCImport) << "nodes" << QVariant("a.dbc") << QStringList()
-        << QStringList{"warning: Command not available: ConfigurationCommand::DBCImport"} << "";
+    // Refused before anything is read or announced, and still published as every DBC command is.
+    QTest::newRow("DBC import into a field of another element type")
+        << int(Cmd::DBCImport) << "nodes" << QVariant("a.dbc") << published
+        << QStringList{"warning: Field \"nodes\" does not hold \"api.CanRxMessageGroup\""} << "";
 
     QTest::newRow("append message") << int(Cmd::Append) << "nodes"
                                     << QVariant(QVariantMap{{"name", "new"}, {"count", 5}})

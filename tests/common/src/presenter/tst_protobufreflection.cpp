@@ -74,6 +74,8 @@ private slots:
     void resolveNegativeIndices();
     void comparePaths_data();
     void comparePaths();
+    void resolveAllNegativeIndices_data();
+    void resolveAllNegativeIndices();
     void singularFieldPerType_data();
     void singularFieldPerType();
     void repeatedFieldPerType_data();
@@ -234,6 +236,39 @@ void TestProtobufReflection::resolveNegativeIndices()
     const std::string before = config.SerializeAsString();
     QCOMPARE(::resolveNegativeIndices(&config, path), resolved);
     QCOMPARE(config.SerializeAsString(), before);
+    QVERIFY(!config.has_userchannels());
+}
+
+void TestProtobufReflection::resolveAllNegativeIndices_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("resolved");
+    // How each stands to "math.groups[1]", the element a model on "math.groups[-1]" resolved.
+    QTest::addColumn<int>("relation");
+    QTest::newRow("last piece") << "math.groups[-1]"
+                                << "math.groups[1]" << int(PathRelation::Same);
+    QTest::newRow("every piece") << "math.groups[-1].expressions[-3]"
+                                 << "math.groups[1].expressions[0]" << int(PathRelation::Child);
+    QTest::newRow("inner piece") << "math.groups[-1].name"
+                                 << "math.groups[1].name" << int(PathRelation::Child);
+    QTest::newRow("out of range kept") << "math.groups[-3]"
+                                       << "math.groups[-3]" << int(PathRelation::Sibling);
+    QTest::newRow("another element") << "math.groups[-2]"
+                                     << "math.groups[0]" << int(PathRelation::Sibling);
+    QTest::newRow("the list") << "math.groups"
+                              << "math.groups" << int(PathRelation::Same);
+    QTest::newRow("through an unset part") << "userChannels.channels[-1]"
+                                           << "userChannels.channels[-1]" << int(PathRelation::Unrelated);
+}
+
+void TestProtobufReflection::resolveAllNegativeIndices()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, resolved);
+    QFETCH(int, relation);
+    const api::PellarisClientConfig config = mathConfig();
+    QCOMPARE(::resolveAllNegativeIndices(&config, path), resolved);
+    QCOMPARE(int(changedPathRelation(&config, path, QStringLiteral("math.groups[1]"))), relation);
     QVERIFY(!config.has_userchannels());
 }
 
@@ -453,28 +488,37 @@ void TestProtobufReflection::messageAsHash()
 
 void TestProtobufReflection::gradientColour_data()
 {
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
     QTest::addColumn<QList<QColor>>("stops");
     QTest::addColumn<double>("value");
     QTest::addColumn<QColor>("expected");
     const QList<QColor> redBlue{Qt::red, Qt::blue};
-    QTest::newRow("middle") << redBlue << 5.0 << QColor::fromRgbF(0.5f, 0, 0.5f);
-    QTest::newRow("bottom") << redBlue << 0.0 << QColor(Qt::red);
-    QTest::newRow("below the bottom") << redBlue << -3.0 << QColor(Qt::red);
-    QTest::newRow("top") << redBlue << 10.0 << QColor(Qt::blue);
-    QTest::newRow("above the top") << redBlue << 11.0 << QColor(Qt::black);
-    QTest::newRow("NaN") << redBlue << std::nan("") << QColor(Qt::black);
-    QTest::newRow("no stops") << QList<QColor>() << 5.0 << QColor(Qt::black);
-    QTest::newRow("one stop") << QList<QColor>{Qt::green} << 50.0 << QColor(Qt::green);
-    QTest::newRow("second band") << QList<QColor>{Qt::red, Qt::green, Qt::blue} << 7.5
+    QTest::newRow("middle") << 10.0 << 0.0 << redBlue << 5.0 << QColor::fromRgbF(0.5f, 0, 0.5f);
+    QTest::newRow("bottom") << 10.0 << 0.0 << redBlue << 0.0 << QColor(Qt::red);
+    QTest::newRow("below the bottom") << 10.0 << 0.0 << redBlue << -3.0 << QColor(Qt::red);
+    QTest::newRow("top") << 10.0 << 0.0 << redBlue << 10.0 << QColor(Qt::blue);
+    QTest::newRow("above the top") << 10.0 << 0.0 << redBlue << 11.0 << QColor(Qt::black);
+    QTest::newRow("NaN") << 10.0 << 0.0 << redBlue << std::nan("") << QColor(Qt::black);
+    QTest::newRow("no stops") << 10.0 << 0.0 << QList<QColor>() << 5.0 << QColor(Qt::black);
+    QTest::newRow("one stop") << 10.0 << 0.0 << QList<QColor>{Qt::green} << 50.0 << QColor(Qt::green);
+    QTest::newRow("second band") << 10.0 << 0.0 << QList<QColor>{Qt::red, Qt::green, Qt::blue} << 7.5
                                  << QColor::fromRgbF(0, 0.5f, 0.5f);
+    // The default cell scale over 0.2 to 0.9: 0.2 + 4 x 0.175 is 0.8999999999999999.
+    const QList<QColor> cells{QColor(QStringLiteral("aqua")), QColor(QStringLiteral("lime")),
+                              QColor(QStringLiteral("yellow")), QColor(QStringLiteral("orange")),
+                              QColor(QStringLiteral("red"))};
+    QTest::newRow("top past a rounded edge") << 0.9 << 0.2 << cells << 0.9 << QColor(Qt::red);
 }
 
 void TestProtobufReflection::gradientColour()
 {
+    QFETCH(double, top);
+    QFETCH(double, bottom);
     QFETCH(QList<QColor>, stops);
     QFETCH(double, value);
     QFETCH(QColor, expected);
-    const QColor actual = ::gradientColour(10.0, 0.0, stops, value);
+    const QColor actual = ::gradientColour(top, bottom, stops, value);
     QVERIFY2(sameColour(actual, expected.redF(), expected.greenF(), expected.blueF()),
              qPrintable(actual.name(QColor::HexArgb)));
 }

@@ -1,0 +1,208 @@
+#include "configmapmodel.h"
+
+#include "configroot.h"
+#include "protobufreflection.h"
+
+#include <QDebug>
+#include <QQmlPropertyMap>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+ConfigMapModel::ConfigMapModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &ConfigMapModel::pathChanged, this, &ConfigMapModel::resolve);
+    connect(this, &ConfigMapModel::keyChanged, this, &ConfigMapModel::resolve);
+    connect(this, &ConfigMapModel::keyFieldChanged, this, &ConfigMapModel::resolve);
+    connect(this, &ConfigMapModel::pathResolved, this, &ConfigMapModel::lookUp);
+}
+
+void ConfigMapModel::setRoot(ConfigRoot *root)
+{
+    if (m_root == root)
+        return;
+    if (m_root)
+        disconnect(m_root, nullptr, this, nullptr);
+    m_root = root;
+    if (root) {
+        connect(root, &ConfigRoot::messageChanged, this, &ConfigMapModel::resolve);
+        connect(root, &ConfigRoot::dataChanged, this, &ConfigMapModel::rootDataChanged);
+        connect(root, &ConfigRoot::beginInsertRows, this, &ConfigMapModel::rootBeginInsertRows);
+        connect(root, &ConfigRoot::endInsertRows, this, &ConfigMapModel::rootEndInsertRows);
+        connect(root, &ConfigRoot::beginRemoveRows, this, &ConfigMapModel::rootBeginRemoveRows);
+        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigMapModel::rootEndRemoveRows);
+    }
+    emit rootChanged(root);
+    resolve();
+}
+
+bool ConfigMapModel::set_path(const QString &path)
+{
+    if (m_path == path)
+        return false;
+    m_path = path;
+    emit pathChanged(m_path);
+    return true;
+}
+
+bool ConfigMapModel::set_keyField(const QString &keyField)
+{
+    if (m_keyField == keyField)
+        return false;
+    m_keyField = keyField;
+    emit keyFieldChanged(m_keyField);
+    return true;
+}
+
+bool ConfigMapModel::set_key(const QVariant &key)
+{
+    if (m_key == key)
+        return false;
+    m_key = key;
+    emit keyChanged(m_key);
+    return true;
+}
+
+bool ConfigMapModel::set_data(QQmlPropertyMap *data)
+{
+    if (m_data == data)
+        return false;
+    m_data = data;
+    emit dataChanged(m_data);
+    return true;
+}
+
+void ConfigMapModel::resolve()
+{
+    if (m_path.isEmpty() || !m_root || !m_root->hasMessage()) {
+        clear();
+        return;
+    }
+    const auto [parentPath, name] = splitFieldPath(m_path);
+    m_message = findMessageByPath(m_root->message(), parentPath);
+    if (!m_message) {
+        clear();
+        return;
+    }
+    m_reflection = m_message->GetReflection();
+    m_field = m_message->GetDescriptor()->FindFieldByName(name.toStdString());
+    if (m_field)
+        emit pathResolved();
+    else
+        clear();
+}
+
+void ConfigMapModel::lookUp()
+{
+    if (!m_field || !m_message || !m_reflection) {
+        clear();
+        return;
+    }
+    if (!m_field->is_repeated()) {
+        qInfo() << "ConfigMapModel must point at a repeated field";
+        clear();
+        return;
+    }
+    const FieldDescriptor *keyField = m_field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
+        ? m_field->message_type()->FindFieldByName(m_keyField.toStdString())
+        : nullptr;
+    if (!keyField) {
+        qInfo() << "Failed to get key field descriptor, invalid key name?";
+        clear();
+        return;
+    }
+    const int size = m_reflection->FieldSize(*m_message, m_field);
+    setLength(size);
+    bool found = false;
+    for (int i = 0; i < size && !found; ++i) {
+        const Message &element = m_reflection->GetRepeatedMessage(*m_message, m_field, i);
+        if (fieldValue(&element, keyField) != m_key)
+            continue;
+        found = true;
+        auto *map = new QQmlPropertyMap(this);
+        const QVariantMap values = singularFieldValues(element);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            map->insert(it.key(), it.value());
+        // Bindings may still hold the old map; a map that someone else set is theirs to delete.
+        if (m_data && m_data->parent() == this)
+            m_data->deleteLater();
+        m_data = map;
+        emit dataChanged(m_data);
+        setValid(true);
+        setDataPath(QStringLiteral("%1[%2]").arg(m_path).arg(i));
+    }
+    setMissingKey(!found);
+}
+
+void ConfigMapModel::clear()
+{
+    m_message = nullptr;
+    m_reflection = nullptr;
+    m_field = nullptr;
+    setValid(false);
+    setDataPath(QString());
+    setMissingKey(false);
+    setLength(0);
+}
+
+void ConfigMapModel::rootBeginInsertRows(const QString &, int, int) { }
+
+void ConfigMapModel::rootBeginRemoveRows(const QString &, int, int) { }
+
+void ConfigMapModel::followChange(const QString &path)
+{
+    // Resolved afresh every time: protobuf hands a removed element to the next append, so a
+    // parent kept from before could now be another element.
+    if (!m_path.isEmpty() && path.startsWith(m_path))
+        resolve();
+}
+
+void ConfigMapModel::rootEndInsertRows(const QString &path)
+{
+    followChange(path);
+}
+
+void ConfigMapModel::rootEndRemoveRows(const QString &path)
+{
+    followChange(path);
+}
+
+void ConfigMapModel::rootDataChanged(const QString &path)
+{
+    followChange(path);
+}
+
+void ConfigMapModel::setValid(bool valid)
+{
+    if (m_valid == valid)
+        return;
+    m_valid = valid;
+    emit validChanged(valid);
+}
+
+void ConfigMapModel::setDataPath(const QString &dataPath)
+{
+    if (m_dataPath == dataPath)
+        return;
+    m_dataPath = dataPath;
+    emit dataPathChanged(m_dataPath);
+}
+
+void ConfigMapModel::setLength(int length)
+{
+    if (m_length == length)
+        return;
+    m_length = length;
+    emit lengthChanged(length);
+}
+
+void ConfigMapModel::setMissingKey(bool missingKey)
+{
+    if (m_missingKey == missingKey)
+        return;
+    m_missingKey = missingKey;
+    emit missingKeyChanged(missingKey);
+}

@@ -1,0 +1,98 @@
+#include "configvariantlistmodel.h"
+
+#include "configroot.h"
+#include "protobufreflection.h"
+
+#include <QDebug>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+ConfigVariantListModel::ConfigVariantListModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &ConfigVariantListModel::pathChanged, this, &ConfigVariantListModel::reload);
+}
+
+void ConfigVariantListModel::setRoot(ConfigRoot *root)
+{
+    if (m_root == root)
+        return;
+    if (m_root)
+        disconnect(m_root, nullptr, this, nullptr);
+    m_root = root;
+    if (root) {
+        connect(root, &ConfigRoot::messageChanged, this, &ConfigVariantListModel::reload);
+        connect(root, &ConfigRoot::dataChanged, this, &ConfigVariantListModel::rootDataChanged);
+        connect(root, &ConfigRoot::endInsertRows, this, &ConfigVariantListModel::rootEndInsertRows);
+        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigVariantListModel::rootEndRemoveRows);
+    }
+    emit rootChanged(root);
+    reload();
+}
+
+bool ConfigVariantListModel::set_path(const QString &path)
+{
+    if (m_path == path)
+        return false;
+    m_path = path;
+    emit pathChanged(m_path);
+    return true;
+}
+
+void ConfigVariantListModel::reload()
+{
+    if (m_path.isEmpty() || !m_root || !m_root->hasMessage()) {
+        setValid(false);
+        return;
+    }
+    const auto [parentPath, name] = splitFieldPath(m_path);
+    const Message *parent = findMessageByPath(m_root->message(), parentPath);
+    if (!parent) {
+        setValid(false);
+        return;
+    }
+    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(name.toStdString());
+    if (!field || !field->is_repeated() || field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
+        qInfo() << "ConfigVariantListModel must point at a repeated field which is a message type";
+        setValid(false);
+        return;
+    }
+    const auto *reflection = parent->GetReflection();
+    QVariantList list;
+    const int size = reflection->FieldSize(*parent, field);
+    list.reserve(size);
+    for (int i = 0; i < size; ++i)
+        list.append(singularFieldValues(reflection->GetRepeatedMessage(*parent, field, i)));
+    if (list != m_list) {
+        m_list = list;
+        emit listChanged(m_list);
+    }
+    setValid(true);
+}
+
+void ConfigVariantListModel::setValid(bool valid)
+{
+    if (m_valid == valid)
+        return;
+    m_valid = valid;
+    emit validChanged(valid);
+}
+
+void ConfigVariantListModel::rootEndInsertRows(const QString &path)
+{
+    if (!m_path.isEmpty() && path.startsWith(m_path))
+        reload();
+}
+
+void ConfigVariantListModel::rootEndRemoveRows(const QString &path)
+{
+    rootEndInsertRows(path);
+}
+
+void ConfigVariantListModel::rootDataChanged(const QString &path)
+{
+    rootEndInsertRows(path);
+}

@@ -1,0 +1,333 @@
+#include "lineplotcursorpane.h"
+
+#include "lineplotcursorpanerenderer.h"
+#include "lineplotmilestonelayer.h"
+#include "lineplotvertexdata.h"
+#include "logsdatapresenter.h"
+#include "plotfunctions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int dashLength = 5;
+constexpr int dashPeriod = 10;
+// The bar joining the cursors, above the bottom row of the data area; the label sits above the bar.
+constexpr int barRise = 20;
+constexpr int labelRise = 14;
+constexpr int defaultFontPx = 12;
+
+} // namespace
+
+void appendVertex(std::vector<float> &array, float x, float y, float W, float H, std::uint32_t color)
+{
+    const NdcPoint p = pixelToNdc(x, y, W, H);
+    array.insert(array.end(), {p.x, p.y, colorWordAsFloat(color)});
+}
+
+void appendLine(std::vector<float> &array, float x0, float y0, float x1, float y1, float W, float H,
+                std::uint32_t color)
+{
+    if (array.size() >= std::size_t(LineVertex::floatCount)) {
+        closeStripSeries(array);
+        appendVertex(array, x0, y0, W, H, 0);
+    }
+    appendVertex(array, x0, y0, W, H, color);
+    appendVertex(array, x1, y1, W, H, color);
+}
+
+void appendQuad(std::vector<float> &array, float x0, float y0, float x1, float y1, float W, float H,
+                std::uint32_t color)
+{
+    appendVertex(array, x0, y0, W, H, color);
+    appendVertex(array, x1, y0, W, H, color);
+    appendVertex(array, x0, y1, W, H, color);
+    appendVertex(array, x1, y0, W, H, color);
+    appendVertex(array, x1, y1, W, H, color);
+    appendVertex(array, x0, y1, W, H, color);
+}
+
+LinePlotCursorPane::LinePlotCursorPane(QQuickItem *parent) : GlPlotItem(parent)
+{
+    setAntialiasing(true);
+    setAlphaBlending(true);
+    setSampleCount(1);
+    m_milestoneLayer = new LinePlotMilestoneLayer(this);
+    m_milestoneLayer->setZ(1);
+
+    connect(this, &LinePlotCursorPane::dataSourceChanged, this, &LinePlotCursorPane::onDataSourceChanged);
+    connect(this, &LinePlotCursorPane::plotDataAreaChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &LinePlotCursorPane::plotDrawingInformationChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &LinePlotCursorPane::cursorColorChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &LinePlotCursorPane::foregroundColorChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &LinePlotCursorPane::xZoomFirstXChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &LinePlotCursorPane::xZoomSecondXChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &QQuickItem::widthChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &QQuickItem::heightChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(this, &LinePlotCursorPane::channelSettingsChanged, this, &LinePlotCursorPane::followChannelQty);
+    connect(this, &LinePlotCursorPane::milestoneUIElementsChanged, this, &LinePlotCursorPane::refreshMilestoneLayer);
+    connect(this, &LinePlotCursorPane::raceMilestoneNormalRectangleColorChanged, this,
+            &LinePlotCursorPane::refreshMilestoneLayer);
+    connect(this, &LinePlotCursorPane::raceMilestoneHighlightRectangleColorChanged, this,
+            &LinePlotCursorPane::refreshMilestoneLayer);
+    connect(this, &LinePlotCursorPane::raceMilestoneNormalTextColorChanged, this,
+            &LinePlotCursorPane::refreshMilestoneLayer);
+    connect(this, &LinePlotCursorPane::raceMilestoneHighlightTextColorChanged, this,
+            &LinePlotCursorPane::refreshMilestoneLayer);
+    connect(this, &LinePlotCursorPane::legendFontSizePxChanged, this, &LinePlotCursorPane::refreshMilestoneLayer);
+    connect(this, &QQuickItem::widthChanged, this, [this] { m_milestoneLayer->setWidth(width()); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { m_milestoneLayer->setHeight(height()); });
+}
+
+LinePlotCursorPane::~LinePlotCursorPane() = default;
+
+QQuickFramebufferObject::Renderer *LinePlotCursorPane::createRenderer() const
+{
+    return new LinePlotCursorPaneRenderer();
+}
+
+const LinePlotCursorPaneFrame &LinePlotCursorPane::frame() const
+{
+    static const LinePlotCursorPaneFrame empty;
+    const LinePlotCursorPaneFrame *published = publishedFrame<LinePlotCursorPaneFrame>();
+    return published != nullptr ? *published : empty;
+}
+
+int LinePlotCursorPane::getLegendItemIDAtMousePosition(int mouseX, int mouseY) const
+{
+    for (auto it = m_legendItemRects.cbegin(); it != m_legendItemRects.cend(); ++it) {
+        if (it.value().contains(mouseX, mouseY))
+            return int(it.key().raw());
+    }
+    return 0;
+}
+
+template<class T, class Signal>
+bool LinePlotCursorPane::store(T &field, const T &value, Signal changed)
+{
+    if (field == value)
+        return false;
+    field = value;
+    emit(this->*changed)(field);
+    return true;
+}
+
+bool LinePlotCursorPane::set_dataSource(QObject *v)
+{
+    return store(m_dataSource, v, &LinePlotCursorPane::dataSourceChanged);
+}
+bool LinePlotCursorPane::set_channelSettings(const PlotChannelSettingsList &v)
+{
+    return store(m_channelSettings, v, &LinePlotCursorPane::channelSettingsChanged);
+}
+bool LinePlotCursorPane::set_plotDataArea(const QRect &v)
+{
+    return store(m_plotDataArea, v, &LinePlotCursorPane::plotDataAreaChanged);
+}
+bool LinePlotCursorPane::set_raceMilestoneArea(const QRect &v)
+{
+    return store(m_raceMilestoneArea, v, &LinePlotCursorPane::raceMilestoneAreaChanged);
+}
+bool LinePlotCursorPane::set_milestoneUIElements(const QList<LinePlotDrawing::RaceMilestonUIElement> &v)
+{
+    return store(m_milestoneUIElements, v, &LinePlotCursorPane::milestoneUIElementsChanged);
+}
+bool LinePlotCursorPane::set_raceMilestoneNormalRectangleColor(const QColor &v)
+{
+    return store(m_raceMilestoneNormalRectangleColor, v, &LinePlotCursorPane::raceMilestoneNormalRectangleColorChanged);
+}
+bool LinePlotCursorPane::set_raceMilestoneHighlightRectangleColor(const QColor &v)
+{
+    return store(m_raceMilestoneHighlightRectangleColor, v,
+                 &LinePlotCursorPane::raceMilestoneHighlightRectangleColorChanged);
+}
+bool LinePlotCursorPane::set_raceMilestoneNormalTextColor(const QColor &v)
+{
+    return store(m_raceMilestoneNormalTextColor, v, &LinePlotCursorPane::raceMilestoneNormalTextColorChanged);
+}
+bool LinePlotCursorPane::set_raceMilestoneHighlightTextColor(const QColor &v)
+{
+    return store(m_raceMilestoneHighlightTextColor, v, &LinePlotCursorPane::raceMilestoneHighlightTextColorChanged);
+}
+bool LinePlotCursorPane::set_defaultChannelColors(const QList<QColor> &v)
+{
+    return store(m_defaultChannelColors, v, &LinePlotCursorPane::defaultChannelColorsChanged);
+}
+bool LinePlotCursorPane::set_overlayColors(const QList<QColor> &v)
+{
+    return store(m_overlayColors, v, &LinePlotCursorPane::overlayColorsChanged);
+}
+bool LinePlotCursorPane::set_backgroundColor(const QColor &v)
+{
+    return store(m_backgroundColor, v, &LinePlotCursorPane::backgroundColorChanged);
+}
+bool LinePlotCursorPane::set_cursorColor(const QColor &v)
+{
+    return store(m_cursorColor, v, &LinePlotCursorPane::cursorColorChanged);
+}
+bool LinePlotCursorPane::set_foregroundColor(const QColor &v)
+{
+    return store(m_foregroundColor, v, &LinePlotCursorPane::foregroundColorChanged);
+}
+bool LinePlotCursorPane::set_borderColor(const QColor &v)
+{
+    return store(m_borderColor, v, &LinePlotCursorPane::borderColorChanged);
+}
+bool LinePlotCursorPane::set_legendFontSizePx(int v)
+{
+    return store(m_legendFontSizePx, v, &LinePlotCursorPane::legendFontSizePxChanged);
+}
+bool LinePlotCursorPane::set_xZoomFirstX(int v)
+{
+    return store(m_xZoomFirstX, v, &LinePlotCursorPane::xZoomFirstXChanged);
+}
+bool LinePlotCursorPane::set_xZoomSecondX(int v)
+{
+    return store(m_xZoomSecondX, v, &LinePlotCursorPane::xZoomSecondXChanged);
+}
+bool LinePlotCursorPane::set_configuredChannelColors(const QList<QColor> &v)
+{
+    return store(m_configuredChannelColors, v, &LinePlotCursorPane::configuredChannelColorsChanged);
+}
+bool LinePlotCursorPane::set_configuredChannelDecimalPlaces(const QList<int> &v)
+{
+    return store(m_configuredChannelDecimalPlaces, v, &LinePlotCursorPane::configuredChannelDecimalPlacesChanged);
+}
+bool LinePlotCursorPane::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
+{
+    return store(m_plotDrawingInformation, v, &LinePlotCursorPane::plotDrawingInformationChanged);
+}
+
+void LinePlotCursorPane::onDataSourceChanged(QObject *source)
+{
+    if (m_presenter)
+        disconnect(m_presenter, nullptr, this, nullptr);
+    m_presenter = qobject_cast<LogsDataPresenter *>(source);
+    LogsDataPresenter *p = m_presenter;
+    if (p == nullptr) {
+        requestRebuild();
+        return;
+    }
+    connect(p, &LogsDataPresenter::currentlyOpenFileChanged, this, [this] {
+        // The position stays; the cursor values are measured again for the new file.
+        if (m_presenter)
+            m_presenter->moveCursor(LinePlotDrawing::kNaN);
+        requestRebuild();
+    });
+    connect(p, &LogsDataPresenter::dualCursorModeChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::noDistanceDataChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::cursorPositionChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::cursorMeasurementsChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::selectedLapMarkersChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::navigationViewportChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::raceMilestonesChanged, this, &LinePlotCursorPane::requestRebuild);
+    connect(p, &LogsDataPresenter::sectorGroupsChanged, this, &LinePlotCursorPane::requestRebuild);
+    requestRebuild();
+    refreshMilestoneLayer();
+}
+
+void LinePlotCursorPane::requestRebuild()
+{
+    m_dirty = true;
+    rebuildVertices();
+    update();
+}
+
+void LinePlotCursorPane::followChannelQty()
+{
+    const int qty = int(m_channelSettings.size());
+    if (qty == m_axisLegendChannelQty)
+        return;
+    m_axisLegendChannelQty = qty;
+    emit axisLegendChannelQtyChanged(m_axisLegendChannelQty);
+}
+
+void LinePlotCursorPane::hideLabel()
+{
+    m_milestoneLayer->setCursorDeltaLabel(QString(), QPointF(0, 0), QColor(), false);
+}
+
+void LinePlotCursorPane::rebuildVertices()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+
+    LinePlotCursorPaneFrame frame;
+    const int w = int(std::lround(width()));
+    const int h = int(std::lround(height()));
+    frame.itemWidth = w;
+    frame.itemHeight = h;
+    frame.clipRect = m_plotDataArea;
+    frame.generation = ++m_rebuildCounter;
+    const auto publish = [this, &frame] { publishFrame(std::move(frame)); };
+
+    LogsDataPresenter *p = m_presenter;
+    if (w <= 0 || h <= 0 || p == nullptr || !m_plotDataArea.isValid())
+        return publish();
+    followChannelQty();
+
+    const float W = float(w);
+    const float H = float(h);
+    std::vector<float> &lines = frame.lineVertices;
+    const std::uint32_t c = packColorRgba(m_cursorColor);
+    const QRect &area = m_plotDataArea;
+    const float top = float(area.y());
+    const float end = float(area.y() + area.height());
+    const float bottom = float(area.bottom());
+    const float left = float(area.left());
+    const float right = float(area.right());
+
+    if (m_xZoomFirstX >= 0) {
+        QColor boxColor = m_foregroundColor;
+        boxColor.setAlphaF(0.3f);
+        const float xa = float(std::min(m_xZoomFirstX, m_xZoomSecondX));
+        const float xb = float(std::max(m_xZoomFirstX, m_xZoomSecondX));
+        appendQuad(frame.triangleVertices, xa, top, xb, end, W, H, packColorRgba(boxColor));
+        hideLabel();
+        return publish();
+    }
+
+    const QList<LogXValue> positions = p->cursorPositions();
+    if (positions.isEmpty())
+        return publish();
+    const double cursor = p->cursorPosition();
+    double x1 = dataXToNavigationX(cursor, p, area);
+    if (!std::isnan(x1))
+        appendLine(lines, float(x1), top, float(x1), end, W, H, c);
+    if (!p->dualCursorMode() || positions.size() < 2) {
+        hideLabel();
+        return publish();
+    }
+
+    const double second = positions.at(1);
+    double x2 = dataXToNavigationX(second, p, area);
+    if (!std::isnan(x2) && end > top) {
+        for (float y = top; y < end; y += float(dashPeriod))
+            appendLine(lines, float(x2), y, float(x2), std::min(y + float(dashLength), end), W, H, c);
+    }
+    const double navigationLeft = p->navigationLeftX();
+    if (std::isnan(x1))
+        x1 = navigationLeft > cursor ? left : right;
+    if (std::isnan(x2))
+        x2 = navigationLeft > second ? left : right;
+    const float yb = bottom - float(barRise);
+    appendLine(lines, float(x1), yb, float(x2), yb, W, H, c);
+
+    const double delta = (cursor - second) / p->xAxisScaleFactor();
+    m_milestoneLayer->setCursorDeltaLabel(QStringLiteral("%1").arg(delta, 0, 'f', 3, QLatin1Char(' ')),
+                                          QPointF((x1 + x2) * 0.5, bottom - barRise - labelRise), m_cursorColor, true);
+    publish();
+}
+
+void LinePlotCursorPane::refreshMilestoneLayer()
+{
+    m_milestoneLayer->setWidth(width());
+    m_milestoneLayer->setHeight(height());
+    QFont font(QStringLiteral("B612"), -1, -1, false);
+    font.setPixelSize(m_legendFontSizePx >= 1 ? m_legendFontSizePx : defaultFontPx);
+    m_milestoneLayer->setMilestones(m_milestoneUIElements, font, m_raceMilestoneNormalRectangleColor,
+                                    m_raceMilestoneHighlightRectangleColor, m_raceMilestoneNormalTextColor,
+                                    m_raceMilestoneHighlightTextColor);
+}

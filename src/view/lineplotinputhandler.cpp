@@ -1,0 +1,57 @@
+#include "lineplotinputhandler.h"
+
+#include "lineplot.h"
+#include "logsdatapresenter.h"
+#include "plotfunctions.h"
+
+LinePlotInputHandler::LinePlotInputHandler(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    // It draws nothing: no texture is made for it.
+    setFlag(ItemHasContents, false);
+}
+
+LinePlotInputHandler::~LinePlotInputHandler() = default;
+
+void LinePlotInputHandler::paint(QPainter *)
+{
+}
+
+bool LinePlotInputHandler::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
+{
+    if (m_plotDrawingInformation == v)
+        return false;
+    m_plotDrawingInformation = v;
+    emit plotDrawingInformationChanged(m_plotDrawingInformation);
+    return true;
+}
+
+bool LinePlotInputHandler::set_logsDataPresenter(LogsDataPresenter *v)
+{
+    if (m_logsDataPresenter == v)
+        return false;
+    m_logsDataPresenter = v;
+    emit logsDataPresenterChanged(v);
+    return true;
+}
+
+double LinePlotInputHandler::mouseXToDataX(int mouseX) const
+{
+    return plotXToDataX(mouseX, m_plotDrawingInformation);
+}
+
+double LinePlotInputHandler::mouseDistanceToDataDistance(int mouseX) const
+{
+    return plotDistanceToDataDistance(mouseX, m_plotDrawingInformation);
+}
+
+double LinePlotInputHandler::currentCentreDataX() const
+{
+    if (!m_logsDataPresenter)
+        return LinePlotDrawing::kNaN;
+    return (m_logsDataPresenter->navigationLeftX() + m_logsDataPresenter->navigationRightX()) * 0.5;
+}
+
+void LinePlotInputHandler::raceMilestoneSelect(int mouseX, int mouseY)
+{
+    selectMilestonesAt(m_logsDataPresenter, m_plotDrawingInformation.milestoneElements, mouseX, mouseY);
+}
