@@ -176,6 +176,10 @@ public:
     // Empty when the log is not open.
     QList<RaceMilestoneInformation> raceMilestonesOfLog(const FileIdentifier &fileId) const;
     QList<LogBar> channelBarsInRange(const FileIdentifier &fileId, KavoriId channelId, double start, double end) const;
+    // The time range of the n-th lapStart milestone, a NaN start read as 0; (NaN, NaN) when there
+    // is no such lap or its range is empty, which leaves the lap's row empty.
+    static std::pair<double, double> lapMatrixTimeRange(const QList<RaceMilestoneInformation> &milestones,
+                                                        int lapNumber);
 
 public slots:
     // ---- property setters: store, announce and push a different value to every open log ----

@@ -26,6 +26,19 @@ QList<LogBar> LogsDataModel::channelBarsInRange(const FileIdentifier &fileId, Ka
     return log ? log->lapFullFidelityBars(channelId, start, end) : QList<LogBar>();
 }
 
+std::pair<double, double> LogsDataModel::lapMatrixTimeRange(const QList<RaceMilestoneInformation> &milestones,
+                                                            int lapNumber)
+{
+    const auto lap = nthLapStartMilestone(milestones, lapNumber);
+    if (!lap)
+        return {AnalysisTypes::kNaN, AnalysisTypes::kNaN};
+    const double start = std::isnan(lap->startTime) ? 0.0 : lap->startTime;
+    const double end = lap->endTime;
+    if (std::isnan(end) || start >= end)
+        return {AnalysisTypes::kNaN, AnalysisTypes::kNaN};
+    return {start, end};
+}
+
 // The requester tells its replies apart by generation and id; the model keeps nothing between
 // requests, so every request is answered in full and in order.
 void LogsDataModel::computeLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
@@ -37,12 +50,8 @@ void LogsDataModel::computeLapMatrixBars(const QList<KavoriId> &channels, const 
     QList<QList<Bars>> bars(lapIds.size(), emptyRow);
     for (qsizetype i = 0; i < lapIds.size(); ++i) {
         const FileIdentifier fileId(lapIds.at(i).first, -1);
-        const auto lap = nthLapStartMilestone(raceMilestonesOfLog(fileId), lapIds.at(i).second);
-        if (!lap)
-            continue;
-        const double start = std::isnan(lap->startTime) ? 0.0 : lap->startTime;
-        const double end = lap->endTime;
-        if (std::isnan(end) || start >= end)
+        const auto [start, end] = lapMatrixTimeRange(raceMilestonesOfLog(fileId), lapIds.at(i).second);
+        if (std::isnan(start))
             continue;
         QList<Bars> &row = bars[i];
         for (qsizetype j = 0; j < channels.size(); ++j)

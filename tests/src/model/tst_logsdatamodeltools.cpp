@@ -441,10 +441,106 @@ void TestLogsDataModelTools::exportReferenceLog()
 
 // ---- lap matrix -----------------------------------------------------------------------------------
 
-void TestLogsDataModelTools::lapMatrixRange_data() { }
-void TestLogsDataModelTools::lapMatrixRange() { }
+RaceMilestoneInformation milestone(int type, double startTime, double endTime)
+{
+    RaceMilestoneInformation information;
+    information.type = type;
+    information.startTime = startTime;
+    information.endTime = endTime;
+    return information;
+}
 
-void TestLogsDataModelTools::lapMatrixBars() { }
+void TestLogsDataModelTools::lapMatrixRange_data()
+{
+    QTest::addColumn<int>("lap");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+
+    QTest::newRow("the first lap, past a sector start") << 0 << 1e6 << 4e6;
+    QTest::newRow("a NaN start is read as 0") << 1 << 0.0 << 7e6;
+    QTest::newRow("a NaN end") << 2 << kNaN << kNaN;
+    QTest::newRow("start equal to end") << 3 << kNaN << kNaN;
+    QTest::newRow("start after end") << 4 << kNaN << kNaN;
+    QTest::newRow("past the lap starts") << 5 << kNaN << kNaN;
+    QTest::newRow("negative lap") << -1 << kNaN << kNaN;
+}
+
+void TestLogsDataModelTools::lapMatrixRange()
+{
+    QFETCH(int, lap);
+    const int lapStart = MilestoneType::lapStart;
+    const QList<RaceMilestoneInformation> milestones{milestone(MilestoneType::sectorStart, 0, 1e6),
+                                                     milestone(lapStart, 1e6, 4e6),
+                                                     milestone(lapStart, kNaN, 7e6),
+                                                     milestone(lapStart, 7e6, kNaN),
+                                                     milestone(lapStart, 8e6, 8e6),
+                                                     milestone(lapStart, 9e6, 8e6)};
+    const auto [from, to] = LogsDataModel::lapMatrixTimeRange(milestones, lap);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QCOMPARE(std::isnan(from), std::isnan(start));
+    QCOMPARE(std::isnan(to), std::isnan(end));
+    if (!std::isnan(start)) {
+        QCOMPARE(from, start);
+        QCOMPARE(to, end);
+    }
+}
+
+void TestLogsDataModelTools::lapMatrixBars()
+{
+    Fixture f;
+    f.model->set_fullFidelityIds({KavoriId(kFast)});
+    const QString laps = f.open(QStringLiteral("laps.klo"), tenSeconds(true));
+    f.open(QStringLiteral("session.klo"), tenSeconds(false));
+    QSignalSpy ready(f.model.get(), &LogsDataModel::lapMatrixBarsReady);
+
+    // kSlow has no full-fidelity series; kFast stands twice.
+    const QList<KavoriId> channels{KavoriId(kFast), KavoriId(kSlow), KavoriId(kFast)};
+    const QList<LapIdentifier> lapIds{
+        {laps, 1}, {laps, 2}, {laps, -1}, {laps, 3}, {f.dir.filePath(QStringLiteral("closed.klo")), 0}, {laps, 1}};
+    const quintptr requester = 0xC0FFEE;
+    f.model->computeLapMatrixBars(channels, lapIds, 41, requester);
+    f.model->computeLapMatrixBars({}, {{laps, 0}, {laps, 2}}, 42, requester + 1);
+    f.model->computeLapMatrixBars(channels, {}, 43, requester);
+
+    QCOMPARE(ready.size(), 3);
+    QCOMPARE(ready.at(0).at(0).value<QList<KavoriId>>(), channels);
+    QCOMPARE(ready.at(0).at(1).value<QList<LapIdentifier>>(), lapIds);
+    for (int reply = 0; reply < 3; ++reply) {
+        QCOMPARE(ready.at(reply).at(3).toInt(), 41 + reply);
+        QCOMPARE(ready.at(reply).at(4).value<quintptr>(), requester + (reply == 1 ? 1 : 0));
+    }
+
+    const auto bars = ready.at(0).at(2).value<QList<QList<Bars>>>();
+    QCOMPARE(bars.size(), lapIds.size());
+    for (const QList<Bars> &row : bars)
+        QCOMPARE(row.size(), channels.size());
+    // Lap 1 runs from the beacon at 4 s to the one at 7 s: every 10 ms sample from the one at its
+    // start to the one at its end, in one bar.
+    const auto pointsOfCell = [](const Bars &cell) { return pointsOf(std::make_shared<Bars>(cell)); };
+    const QList<QPointF> lap1 = pointsOfCell(bars.at(0).at(0));
+    QCOMPARE(bars.at(0).at(0).size(), 1);
+    QCOMPARE(lap1.size(), 301);
+    QCOMPARE(lap1.first(), QPointF(4e6, 0.0));
+    QCOMPARE(lap1.last(), QPointF(7e6, 0.0));
+    QVERIFY(bars.at(0).at(1).isEmpty());
+    QCOMPARE(pointsOfCell(bars.at(0).at(2)), lap1);
+    QCOMPARE(pointsOfCell(bars.at(5).at(0)), lap1);
+    // The in lap runs to the end of the log.
+    const QList<QPointF> inLap = pointsOfCell(bars.at(1).at(0));
+    QCOMPARE(inLap.size(), 401);
+    QCOMPARE(inLap.first().x(), 7e6);
+    QCOMPARE(inLap.last().x(), 11e6);
+    for (int row : {2, 3, 4})
+        for (const Bars &cell : bars.at(row))
+            QVERIFY2(cell.isEmpty(), qPrintable(QString::number(row)));
+
+    // No channels: one empty row per lap.
+    const auto noChannels = ready.at(1).at(2).value<QList<QList<Bars>>>();
+    QCOMPARE(noChannels.size(), 2);
+    QVERIFY(noChannels.at(0).isEmpty() && noChannels.at(1).isEmpty());
+    QVERIFY(ready.at(2).at(2).value<QList<QList<Bars>>>().isEmpty());
+}
 
 // ---- drag-race tools ------------------------------------------------------------------------------
 
