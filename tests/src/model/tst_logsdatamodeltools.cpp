@@ -11,10 +11,12 @@
 #include "pellarismathsevaluator.h"
 #include "racemilestonegenerator.h"
 #include "testlogreaders.h"
+#include "trackfixtures.h"
 #include "tracklibrary.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +32,8 @@ namespace {
 
 constexpr quint32 kFast = 0x100; // 100 Hz, values 0..49 over and over
 constexpr quint32 kSlow = 0x101; // 1 Hz
+constexpr quint32 kSpeed = 0x102; // km/h
+constexpr quint32 kTrigger = 0x103;
 constexpr quint64 kStart = 1'000'000;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -157,6 +161,7 @@ private slots:
     void lapMatrixRange();
     void lapMatrixBars();
 
+    void dragAtCursor_data();
     void dragAtCursor();
     void dragFromTheTriggerChannel();
 
@@ -544,12 +549,166 @@ void TestLogsDataModelTools::lapMatrixBars()
 
 // ---- drag-race tools ------------------------------------------------------------------------------
 
-void TestLogsDataModelTools::dragAtCursor() { }
-void TestLogsDataModelTools::dragFromTheTriggerChannel() { }
+void TestLogsDataModelTools::dragAtCursor_data()
+{
+    QTest::addColumn<XAxis::XAxisMode>("mode");
+    QTest::addColumn<double>("cursor");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<double>("offset");
+
+    // Metres at scale 1; microseconds of a lap offset in seconds at scale 1e6.
+    QTest::newRow("distance") << XAxis::Distance << 12.5 << 10.0 << 20.0 << -12.5;
+    QTest::newRow("time") << XAxis::Time << 1.25e6 << 1e6 << 2e6 << -1.25;
+}
+
+void TestLogsDataModelTools::dragAtCursor()
+{
+    QFETCH(XAxis::XAxisMode, mode);
+    QFETCH(double, cursor);
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(double, offset);
+    Fixture f;
+    const QList<LogSample> speed = channelSamples(kSpeed, 101, kStart, 100'000, [](int) { return 36.0; });
+    const QString a = f.open(QStringLiteral("a.klo"), tenSeconds(true, speed));
+    const QString b = f.open(QStringLiteral("b.klo"), tenSeconds(true, speed));
+    for (const QString &path : {a, b})
+        f.log(path)->switchSpeedChannel(kSpeed);
+    f.model->set_xAxisMode(mode);
+    f.model->changeLapSelection(LapIdentifier(a, 1), 1);
+    f.settle();
+    f.model->selectDataInterval(left, right, 100);
+    f.model->setNewCursorPosition(0, cursor);
+    f.settle();
+    QCOMPARE(f.model->referenceCoordinateSystem().cursorPositions.value(0), cursor);
+    QCOMPARE(f.model->referenceCoordinateSystem().xAxisScaleFactor, mode == XAxis::Time ? 1e6 : 1.0);
+
+    // A lap of a log that is not open: nothing at all.
+    QSignalSpy summaries(f.model.get(), &LogsDataModel::fileSummariesChanged);
+    f.model->generateDragRaceEventsAtCursor(LapIdentifier(f.dir.filePath(QStringLiteral("closed.klo")), 1));
+    QVERIFY(summaries.isEmpty());
+
+    // Requests still waiting in the throttles, from before the realignment.
+    f.model->selectDataInterval(left, right, 100);
+    f.model->setNewCursorPosition(0, cursor);
+    const LapIdentifier lap(b, 1);
+    QCOMPARE(f.model->referenceLapID(), lap);
+    QSignalSpy events(f.model.get(), &LogsDataModel::eventPointsChanged);
+    f.model->generateDragRaceEventsAtCursor(lap);
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.first().at(0).value<LapIdentifier>(), lap);
+    QCOMPARE(f.offsetOf(lap), offset);
+    QCOMPARE(f.offsetOf(LapIdentifier(a, 1)), 0.0);
+
+    const auto checkEveryLog = [&](const char *when) {
+        for (const QString &path : {a, b}) {
+            const LogLapAggregator *log = f.log(path);
+            for (const int key : log->modelKeys()) {
+                const LogDataModel *model = log->model(key);
+                const QByteArray where = QByteArray(when) + ' ' + QFileInfo(path).fileName().toUtf8() + ' '
+                    + QByteArray::number(key);
+                QVERIFY2(qFuzzyCompare(model->visibleLeftX(), left - cursor), where.constData());
+                QVERIFY2(qFuzzyCompare(model->visibleRightX(), right - cursor), where.constData());
+                QVERIFY2(model->cursors().value(0).position == 0, where.constData());
+            }
+        }
+    };
+    checkEveryLog("at once");
+    f.settle();
+    checkEveryLog("after the throttles");
+    QCOMPARE(f.model->leftX().value(), left - cursor);
+    QCOMPARE(f.model->rightX().value(), right - cursor);
+}
+
+void TestLogsDataModelTools::dragFromTheTriggerChannel()
+{
+    Fixture f;
+    // The trigger rises at 7 s, 3 s into lap 1.
+    const QList<LogSample> trigger = channelSamples(kTrigger, 101, kStart, 100'000,
+                                                    [](int i) { return i < 60 ? 0.0 : 1.0; });
+    const QString path = f.open(QStringLiteral("a.klo"), tenSeconds(true, trigger));
+    f.model->set_dragEventTriggerChannelId(kTrigger);
+    f.settle();
+    const LapIdentifier lap(path, 1);
+    QCOMPARE(f.model->referenceLapID(), lap);
+    QSignalSpy events(f.model.get(), &LogsDataModel::eventPointsChanged);
+
+    f.model->generateDragRaceEventsFromTriggerChannel(lap);
+    QCOMPARE(f.offsetOf(lap), -3.0);
+    QVERIFY(!events.isEmpty());
+    f.model->generateDragRaceEventsFromTriggerChannel(lap);
+    QCOMPARE(f.offsetOf(lap), -3.0);
+
+    // A trigger that never rises finds no launch: the lap stays where it is.
+    f.model->set_dragEventTriggerChannelId(0x1ff);
+    f.model->generateDragRaceEventsFromTriggerChannel(lap);
+    QCOMPARE(f.offsetOf(lap), -3.0);
+
+    events.clear();
+    f.model->clearDragRaceEventsFromSelectedSection(lap);
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.last().at(0).value<LapIdentifier>(), lap);
+    QCOMPARE(f.offsetOf(lap), -3.0);
+}
 
 // ---- track maps -----------------------------------------------------------------------------------
 
-void TestLogsDataModelTools::trackMaps() { }
+void TestLogsDataModelTools::trackMaps()
+{
+    Fixture f;
+    const QString trackFile = writableTracksFolder() + QStringLiteral("/square.geojson");
+    QVERIFY(!QFile::exists(trackFile));
+    // Round a small circle inside the square circuit at 10 Hz.
+    QList<LogSample> gps;
+    for (int i = 0; i < 100; ++i) {
+        const double angle = 2 * M_PI * i / 50.0;
+        const quint64 t = kStart + quint64(i) * 100'000;
+        gps.append({t, 8101, 172.002 + 0.001 * std::cos(angle)});
+        gps.append({t, 8100, -42.998 + 0.001 * std::sin(angle)});
+        gps.append({t, 8103, 10.0});
+        gps.append({t, 8102, 0.0});
+    }
+    const QString a = f.open(QStringLiteral("a.klo"), tenSeconds(false, gps));
+    const QString b = f.open(QStringLiteral("b.klo"), tenSeconds(false, gps));
+    QVERIFY(f.log(a) && f.log(b));
+    // Each log shows the track of the lap it compares.
+    f.model->changeLapSelection(LapIdentifier(a, 0), 1);
+
+    const auto lapModels = [&f, a, b] { return QList<const LogDataModel *>{f.log(a)->model(0), f.log(b)->model(0)}; };
+    for (const LogDataModel *model : lapModels())
+        QVERIFY(model && model->trackMapShortList().isEmpty());
+
+    // A track file that arrives after the logs chose theirs is found by the rescan alone.
+    QVERIFY(QDir().mkpath(writableTracksFolder()));
+    QVERIFY(writeJsonFile(trackFile, trackCollection(SquareCircuit::features(), QStringLiteral("Square"))));
+    QSignalSpy shortLists(f.model.get(), &LogsDataModel::trackMapSelectionShortlistRevised);
+    QSignalSpy tracks(f.model.get(), &LogsDataModel::trackMapInformationChanged);
+    f.model->refreshAvailableTracks();
+    for (const LogDataModel *model : lapModels()) {
+        QCOMPARE(model->trackMapShortList().size(), 1);
+        QCOMPARE(model->trackMapShortList().first().name, QStringLiteral("Square"));
+        QCOMPARE(model->trackMapInformation().name, QStringLiteral("Square"));
+    }
+    // The log of the reference lap announces its track; the other shows it with its lap.
+    QCOMPARE(shortLists.size(), 1);
+    QCOMPARE(shortLists.last().at(1).toInt(), 0);
+    QCOMPARE(tracks.size(), 1);
+    QCOMPARE(tracks.last().at(0).value<TrackMapInformation>().name, QStringLiteral("Square"));
+
+    // One index for every log; outside a short list it shows no track.
+    QSignalSpy carPaths(f.model.get(), &LogsDataModel::carPathCoordinatesChanged);
+    f.model->pickFinalTrackMapFromTrackMapShortList(-1);
+    for (const LogDataModel *model : lapModels())
+        QCOMPARE(model->trackMapInformation(), TrackMapInformation());
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks.last().at(0).value<TrackMapInformation>(), TrackMapInformation());
+    QCOMPARE(carPaths.size(), 1);
+    f.model->pickFinalTrackMapFromTrackMapShortList(0);
+    for (const LogDataModel *model : lapModels())
+        QCOMPARE(model->trackMapInformation().name, QStringLiteral("Square"));
+    QVERIFY(QFile::remove(trackFile));
+}
 
 QTEST_GUILESS_MAIN(TestLogsDataModelTools)
 #include "tst_logsdatamodeltools.moc"
