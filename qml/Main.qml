@@ -1,21 +1,530 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Window
+import Kavori 1.0
 import Kavori.UIComponents 1.0
+import Kavori.ConfigViews 1.0
+import Kavori.Views 1.0
 
-// The main document every window loads.
+// The main document every window loads: the title bar with the menus and the tool buttons, the
+// data view in a page stack, the progress bar of log opening, and the popups the menus open.
 Rectangle {
     id: root
-    color: "black"
+    objectName: "mainDocument"
+    color: Style.colorAppBackground
 
     // The program loads the saved "style" object into this after the document loads.
     readonly property QtObject styleObject: Style
 
-    Text {
-        anchors.centerIn: parent
-        color: "white"
-        font.pixelSize: 24
-        text: qsTr("Pellaris")
+    readonly property int circuitOrDragMode_AutoCircuit: 0
+    readonly property int circuitOrDragMode_AutoDrag: 1
+    readonly property int circuitOrDragMode_ForcedCircuit: 2
+    readonly property int circuitOrDragMode_ForcedDrag: 3
+    readonly property int circuitOrDragMode_AutoNone: 4
+
+    // The window's context objects. One that is not there yet is null, and what needs it is off.
+    readonly property var logs: typeof logsDataPresenter !== "undefined" ? logsDataPresenter : null
+    readonly property var settings: typeof settingsPresenter !== "undefined" ? settingsPresenter : null
+    readonly property var layout: typeof layoutPresenter !== "undefined" ? layoutPresenter : null
+    readonly property var workspaces: typeof workspacePresenter !== "undefined" ? workspacePresenter : null
+    readonly property var help: typeof helpPresenter !== "undefined" ? helpPresenter : null
+    readonly property var releaseNotes: typeof releaseNotesPresenter !== "undefined" ? releaseNotesPresenter : null
+    readonly property var configuration: typeof config !== "undefined" ? config : null
+    readonly property var setupPacks: typeof clientSetupPackPresenter !== "undefined" ? clientSetupPackPresenter : null
+    readonly property var logDownload: typeof logDownloadPresenter !== "undefined" ? logDownloadPresenter : null
+    readonly property var mathSync: typeof mathConfigSync !== "undefined" ? mathConfigSync : null
+    readonly property var floatingGauges: layout ? layout.floatingGaugesPresenter : null
+    readonly property bool betaBuild: typeof isBetaBuild !== "undefined" && isBetaBuild === true
+
+    // The documents of the popups whose views come with their own presenters; an empty entry is
+    // a view not there yet, and the menu entry that opens it is off.
+    readonly property var views: ({
+        "mathsConfig": "",
+        "tablesConfig": "",
+        "userChannels": "",
+        "exportLog": "",
+        "logDownload": "",
+        "unitPreferences": ""
+    })
+
+    readonly property bool logOpen: logs ? logs.logOpen === true : false
+    readonly property bool noDistanceData: logs ? logs.noDistanceData === true : false
+    readonly property int xAxisMode: settings ? settings.xAxisMode : 0
+    readonly property int windowCount: settings ? settings.windowCount : 1
+    readonly property bool primaryWindow: layout ? layout.isPrimaryWindow === true : false
+    readonly property string workspaceName: workspaces ? workspaces.currentWorkspaceName : ""
+    readonly property int layoutMode: layout ? layout.layoutMode : 1
+    readonly property bool layoutEditing: layout ? layout.layoutEditing === true : false
+    readonly property bool showLaps: layout ? layout.showLaps === true : false
+    readonly property int circuitOrDragMode: logs ? logs.circuitOrDragMode : circuitOrDragMode_AutoNone
+    readonly property bool anyHelpPopupOpen: mathsPopup.visible || tablesPopup.visible
+                                             || sessionConstantsPopup.visible || userChannelsPopup.visible
+                                             || settingsPopup.visible || unitPreferencesPopup.visible
+                                             || shortcutsPopup.visible || logDownloadPopup.visible
+
+    readonly property string title: windowTitle(Qt.application.name, Qt.application.version, primaryWindow,
+                                                workspaceName, xAxisMode)
+
+    function windowTitle(name, version, primary, workspace, mode) {
+        let text = name + " - " + version
+        if (primary)
+            text += qsTr(" (Primary)")
+        if (workspace !== "")
+            text += " [" + workspace + "]"
+        return text + " | " + (mode === 1 ? qsTr("Distance") : qsTr("Time"))
+    }
+    function circuitOrDragText(mode) {
+        switch (mode) {
+        case circuitOrDragMode_AutoCircuit: return qsTr("Auto (Circuit)")
+        case circuitOrDragMode_AutoDrag: return qsTr("Auto (Drag)")
+        case circuitOrDragMode_ForcedCircuit: return qsTr("Forced (Circuit)")
+        case circuitOrDragMode_ForcedDrag: return qsTr("Forced (Drag)")
+        case circuitOrDragMode_AutoNone: return qsTr("Auto (None)")
+        }
+        return qsTr("Unknown Mode")
+    }
+    // Automatic choices step to forced circuit, then forced drag; anything else asks for the
+    // automatic choice again.
+    function nextCircuitOrDragMode(mode) {
+        if (mode === circuitOrDragMode_AutoCircuit || mode === circuitOrDragMode_AutoDrag)
+            return circuitOrDragMode_ForcedCircuit
+        if (mode === circuitOrDragMode_ForcedCircuit)
+            return circuitOrDragMode_ForcedDrag
+        return circuitOrDragMode_AutoNone
+    }
+    function nextLayoutMode(mode) { return (mode % 4) + 1 }
+    function panesText(mode) { return mode + " " + (mode > 1 ? qsTr("Panes") : qsTr("Pane")) }
+    // A finished open empties the bar rather than leaving it full.
+    function barValue(progress) { return progress >= 1 ? 0 : progress }
+    function progressText(value) {
+        return value > 0 ? qsTr("Opening log… %1%").arg(Math.round(value * 100)) : qsTr("Opening log…")
+    }
+    function noDistanceSuffix(text) { return noDistanceData ? text + qsTr(" (no distance data)") : text }
+
+    function setHelpContext(contextId) {
+        if (help)
+            help.setContextFromPage(contextId)
+    }
+    function clearHelpContext() { setHelpContext(layoutEditing ? "layout" : "main") }
+    function showMathsConfig() { mathsPopup.open() }
+    function showTablesConfig() { tablesPopup.open() }
+    function showSessionConstants() { sessionConstantsPopup.open() }
+    function showUserChannels() { userChannelsPopup.open() }
+    function showLogDownload() {
+        logDownloadPopup.open()
+        if (logDownload)
+            logDownload.refreshAvailableLogs()
+    }
+    function createWindow() {
+        if (settings)
+            settings.windowCount = Math.min(settings.windowCount + 1, 4)
+    }
+    function showErrorToast(text) {
+        if (text !== "")
+            ToastManager.show(text, ToastManager.Error)
+    }
+
+    Component.onCompleted: {
+        clearHelpContext()
+        if (releaseNotes)
+            releaseNotes.refresh()
+    }
+    onLayoutEditingChanged: if (!anyHelpPopupOpen) clearHelpContext()
+
+    Connections {
+        target: root.releaseNotes
+        ignoreUnknownSignals: true
+        function onHasNewNotesChanged() {
+            if (root.releaseNotes.hasNewNotes)
+                releaseNotesPopup.open()
+        }
+    }
+
+    // From anywhere in the application, also while a text field has the focus.
+    Shortcut {
+        sequence: "F1"
+        context: Qt.ApplicationShortcut
+        onActivated: if (root.help) root.help.toggle()
+    }
+
+    component TitleIcon: KaFontIconButton {
+        property string tip: ""
+        height: parent ? parent.height : 20
+        width: height
+        noIconPadding: true
+        backgroundColorOverride: "transparent"
+        toolTipText: tip
+    }
+
+    component TitleTool: KaButton {
+        property string tip: ""
+        height: parent ? parent.height : 20
+        padding: 2
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 400
+    }
+
+    KaTitleBar {
+        id: titleBar
+        objectName: "titleBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: windowMaximised ? 20 : 26
+        // The title is drawn centred on the whole bar below; the bar's own middle stays the area
+        // that moves the window.
+        title: ""
+        icon: "qrc:/assets/kaplot.png"
+        menuDelegate: menus
+
+        KaText {
+            id: titleLabel
+            objectName: "windowTitle"
+            anchors.centerIn: parent
+            text: root.title
+        }
+        KaText {
+            objectName: "sectionSummary"
+            x: 380
+            anchors.verticalCenter: parent.verticalCenter
+            // Up to where the centred title begins.
+            width: Math.max(0, titleLabel.x - x - 16)
+            elide: Text.ElideRight
+            color: Style.colorForegroundDisabled
+            text: root.logs && root.logs.referenceFileName !== ""
+                  ? root.logs.referenceFileName + (root.logs.referenceSectorName !== "" ? "  ·  " + root.logs.referenceSectorName : "")
+                  : ""
+        }
+
+        Row {
+            id: tools
+            objectName: "titleTools"
+            anchors.right: parent.right
+            anchors.rightMargin: 150
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            spacing: 2
+
+            TitleIcon {
+                objectName: "playButton"
+                visible: root.xAxisMode === 0
+                readonly property bool playing: root.logs ? root.logs.playingLog === true : false
+                codePoint: playing ? FontIcons.stop : FontIcons.play_arrow
+                foregroundColorOverride: playing ? Style.colorError : Style.colorGood
+                tip: playing ? qsTr("Stop") : qsTr("Play")
+                enabled: root.logs !== null
+                onConfirmed: root.logs.playingLog = !playing
+            }
+            Rectangle {
+                objectName: "betaBadge"
+                visible: root.betaBuild
+                width: betaText.implicitWidth + 12
+                height: parent.height - 6
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 3
+                color: Style.colorWarning
+                KaText { id: betaText; anchors.centerIn: parent; text: qsTr("BETA"); color: "black"; font.bold: true }
+            }
+            TitleIcon {
+                objectName: "layoutEditingButton"
+                codePoint: root.layoutEditing ? FontIcons.edit_off : FontIcons.edit
+                tip: root.layoutEditing ? qsTr("Finish Editing Layout") : qsTr("Edit Layout")
+                enabled: root.layout !== null
+                onConfirmed: root.layout.layoutEditing = !root.layoutEditing
+            }
+            TitleIcon {
+                objectName: "lapsButton"
+                codePoint: FontIcons.flag
+                foregroundColorOverride: root.showLaps ? Style.colorPrimary : Style.colorForeground
+                tip: root.showLaps ? qsTr("Hide Laps and Sectors on Plots") : qsTr("Show Laps and Sectors on Plots")
+                enabled: root.layout !== null
+                onConfirmed: root.layout.showLaps = !root.showLaps
+            }
+            TitleIcon {
+                objectName: "xAxisButton"
+                codePoint: root.xAxisMode === 1 ? FontIcons.straighten : FontIcons.schedule
+                tip: root.xAxisMode === 1 ? qsTr("Distance Mode (F9 to toggle)") : qsTr("Time Mode (F9 to toggle)")
+                enabled: root.settings !== null
+                onConfirmed: root.settings.xAxisMode = root.xAxisMode === 1 ? 0 : 1
+            }
+            TitleTool {
+                objectName: "circuitOrDragButton"
+                width: 120
+                text: root.circuitOrDragText(root.circuitOrDragMode)
+                enabled: root.logs !== null
+                onClicked: root.logs.switchCircuitOrDragMode(root.nextCircuitOrDragMode(root.circuitOrDragMode))
+            }
+            TitleTool {
+                objectName: "panesButton"
+                width: 70
+                text: root.panesText(root.layoutMode)
+                tip: qsTr("Cycle Layout Panes (1-4)")
+                enabled: root.layout !== null
+                onClicked: root.layout.layoutMode = root.nextLayoutMode(root.layoutMode)
+            }
+        }
+    }
+
+    Component {
+        id: menus
+        KaMenuBar {
+            objectName: "menuBar"
+            height: titleBar.height
+            KaMenu {
+                objectName: "fileMenu"
+                title: qsTr("File")
+                KaMenuItem { objectName: "openLogItem"; text: qsTr("Open Log"); enabled: root.logs !== null; onTriggered: openLogDialog.open() }
+                KaMenuItem { objectName: "closeLogItem"; text: qsTr("Close Log"); enabled: root.logOpen; onTriggered: root.logs.closeFile() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "settingsItem"; text: qsTr("Settings"); enabled: root.logOpen; onTriggered: settingsPopup.open() }
+                KaMenuItem { objectName: "unitPreferencesItem"; text: qsTr("Unit Preferences"); enabled: root.views.unitPreferences !== ""; onTriggered: unitPreferencesPopup.open() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "mathsItem"; text: qsTr("Maths"); enabled: root.configuration !== null && root.views.mathsConfig !== ""; onTriggered: root.showMathsConfig() }
+                KaMenuItem { objectName: "tablesItem"; text: qsTr("Tables"); enabled: root.configuration !== null && root.views.tablesConfig !== ""; onTriggered: root.showTablesConfig() }
+                KaMenuItem { objectName: "sessionConstantsItem"; text: qsTr("Session Constants"); enabled: root.logOpen; onTriggered: root.showSessionConstants() }
+                KaMenuItem { objectName: "userChannelsItem"; text: qsTr("User Channels"); enabled: root.configuration !== null && root.views.userChannels !== ""; onTriggered: root.showUserChannels() }
+                KaMenuItem { objectName: "exportSetupPackItem"; text: qsTr("Export Setup Pack"); enabled: root.setupPacks !== null; onTriggered: exportSetupPackDialog.open() }
+                KaMenuItem { objectName: "importSetupPackItem"; text: qsTr("Import Setup Pack"); enabled: root.setupPacks !== null; onTriggered: importSetupPackDialog.open() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "exportLogItem"; text: qsTr("Export Log"); enabled: root.logOpen && root.views.exportLog !== ""; onTriggered: exportPopup.open() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "logDownloadItem"; text: qsTr("Log Download"); enabled: root.logDownload !== null && root.views.logDownload !== ""; onTriggered: root.showLogDownload() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "importTrackFileItem"; text: qsTr("Import Track File"); enabled: root.logs !== null; onTriggered: importTrackDialog.open() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "createWindowItem"; text: qsTr("Create Window"); enabled: root.settings !== null; onTriggered: root.createWindow() }
+                KaMenuItem { objectName: "closeWindowItem"; text: qsTr("Close Window"); enabled: root.windowCount > 1 && !root.primaryWindow && root.layout !== null; onTriggered: root.layout.closeWindow() }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "quitItem"; text: qsTr("Quit"); onTriggered: Qt.quit() }
+            }
+            KaMenu {
+                id: workspaceMenu
+                objectName: "workspaceMenu"
+                title: qsTr("Workspace")
+                Instantiator {
+                    model: root.workspaces ? root.workspaces.workspaceNames : []
+                    delegate: KaMenuItem {
+                        required property string modelData
+                        text: modelData + (modelData === root.workspaceName ? " \u2713" : "")
+                        onTriggered: root.workspaces.selectWorkspace(modelData)
+                    }
+                    onObjectAdded: (index, object) => workspaceMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => workspaceMenu.removeItem(object)
+                }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "addFloatingGaugeItem"; text: qsTr("Add Floating Gauge"); enabled: root.floatingGauges !== null; onTriggered: root.floatingGauges.addGauge() }
+            }
+            KaMenu {
+                objectName: "toolsMenu"
+                title: qsTr("Tools")
+                width: root.noDistanceData ? 430 : 400
+                KaMenuItem { objectName: "dragMarkersAtCursorItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from cursor")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsAtCursor() }
+                KaMenuItem { objectName: "dragMarkersFromTriggerItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from trigger channel")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsFromTriggerChannel() }
+                KaMenuItem { objectName: "clearDragMarkersItem"; text: root.noDistanceSuffix(qsTr("Clear drag distance markers on selected section")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.clearDragRaceEventsFromSelectedSection() }
+            }
+            KaMenu {
+                objectName: "helpMenu"
+                title: qsTr("Help")
+                KaMenuItem { text: qsTr("Help for this page") + " (F1)"; enabled: root.help !== null; onTriggered: root.help.toggle() }
+                KaMenuItem { text: qsTr("Online Help"); enabled: root.help !== null; onTriggered: root.help.open("") }
+                KaMenuSeparator {}
+                KaMenuItem { text: qsTr("Keyboard Shortcuts"); onTriggered: shortcutsPopup.open() }
+                KaMenuItem { text: qsTr("About / Release Notes"); enabled: root.releaseNotes !== null; onTriggered: releaseNotesPopup.open() }
+            }
+        }
+    }
+
+    StackView {
+        id: pages
+        objectName: "pageStack"
+        focus: true
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: progress.top
+        initialItem: DataView {
+            objectName: "dataView"
+            layerDepth: 0
+            mainDocument: root
+        }
+    }
+
+    KaProgressBar {
+        id: progress
+        objectName: "loadingProgress"
+        readonly property bool loadingOrClosing: root.logs ? root.logs.loadingOrClosing === true : false
+        readonly property bool busy: root.logs ? root.logs.busy === true : false
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 12
+        from: 0
+        to: 1
+        value: 0
+        indeterminate: (busy || loadingOrClosing) && value <= 0
+        readonly property string text: loadingOrClosing ? root.progressText(value) : ""
+        KaText {
+            anchors.centerIn: parent
+            visible: parent.text !== ""
+            text: parent.text
+            font.pixelSize: 10
+        }
+        Connections {
+            target: root.logs
+            ignoreUnknownSignals: true
+            function onLoadingProgressChanged(loadingProgress) { progress.value = root.barValue(loadingProgress) }
+        }
+    }
+
+    FileDialog {
+        id: openLogDialog
+        title: qsTr("Please choose a file")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("Kavori Logs (*.klo *.klf *.cvl)"), qsTr("Kavori Logs (*.klo)"), qsTr("Kavori ECU/PC Logs (*.klf)"),
+            qsTr("Corvale Logs (*.cvl)"), qsTr("All files (*.*)")]
+        currentFolder: root.settings ? root.settings.logsPath : ""
+        onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
+        onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
+    }
+    FileDialog {
+        id: exportSetupPackDialog
+        title: qsTr("Export Setup Pack")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "kamtc"
+        nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
+        onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(selectedFile))
+    }
+    FileDialog {
+        id: importSetupPackDialog
+        title: qsTr("Import Setup Pack")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
+        onAccepted: root.showErrorToast(root.setupPacks.importSetupPack(selectedFile))
+    }
+    FileDialog {
+        id: importTrackDialog
+        title: qsTr("Import Track File")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
+        onAccepted: root.logs.importTrackFile(selectedFile)
+    }
+
+    component ViewPopup: KaPopup {
+        property string helpContext: ""
+        property real widthFraction: 0.9
+        property real heightFraction: 0.9
+        property real fixedWidth: 1200
+        property real fixedHeight: 760
+        property real maximumWidth: Infinity
+        width: parent ? Math.min(maximumWidth, parent.width * widthFraction) : fixedWidth
+        height: parent ? parent.height * heightFraction : fixedHeight
+        onOpened: if (helpContext !== "") root.setHelpContext(helpContext)
+        onClosed: if (helpContext !== "") root.clearHelpContext()
+    }
+
+    ViewPopup {
+        id: userChannelsPopup
+        objectName: "userChannelsPopup"
+        helpContext: "userChannels"
+        maximumWidth: 760; widthFraction: 0.72; heightFraction: 0.85; fixedWidth: 760; fixedHeight: 700
+        deferredContentItem: Loader { source: root.views.userChannels }
+    }
+    ViewPopup {
+        id: mathsPopup
+        objectName: "mathsPopup"
+        helpContext: "math"
+        widthFraction: 0.95; heightFraction: 0.9; fixedWidth: 1400; fixedHeight: 760
+        deferredContentItem: Loader { source: root.views.mathsConfig }
+        onOpened: if (root.mathSync) root.mathSync.pushToWorker()
+        onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
+    }
+    ViewPopup {
+        id: tablesPopup
+        objectName: "tablesPopup"
+        helpContext: "tables"
+        deferredContentItem: Loader { source: root.views.tablesConfig }
+        onOpened: if (root.mathSync) root.mathSync.pushToWorker()
+        onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
+    }
+    SessionConstantsDialog {
+        id: sessionConstantsPopup
+        objectName: "sessionConstantsPopup"
+        width: parent ? Math.min(720, parent.width * 0.7) : 720
+        height: parent ? parent.height * 0.75 : 560
+        onOpened: root.setHelpContext("sessionConstants")
+        onClosed: root.clearHelpContext()
+    }
+    ViewPopup {
+        id: exportPopup
+        objectName: "exportPopup"
+        helpContext: "exportLog"
+        deferredContentItem: Loader { source: root.views.exportLog }
+    }
+    ViewPopup {
+        id: logDownloadPopup
+        objectName: "logDownloadPopup"
+        helpContext: "logDownload"
+        fixedWidth: 0; fixedHeight: 0
+        deferredContentItem: Loader { source: root.views.logDownload }
+    }
+    ViewPopup {
+        id: settingsPopup
+        objectName: "settingsPopup"
+        helpContext: "settings"
+        width: 1000
+        height: 650
+        deferredContentItem: SettingsView { objectName: "settingsView" }
+    }
+    ViewPopup {
+        id: unitPreferencesPopup
+        objectName: "unitPreferencesPopup"
+        helpContext: "settings"
+        maximumWidth: 1480; widthFraction: 0.96; heightFraction: 0.92; fixedWidth: 1480; fixedHeight: 900
+        deferredContentItem: Loader { source: root.views.unitPreferences }
+    }
+    ViewPopup {
+        id: shortcutsPopup
+        objectName: "shortcutsPopup"
+        helpContext: "keyboardShortcuts"
+        width: 820
+        height: 800
+        deferredContentItem: KeyboardShortcutsView {}
+    }
+    ViewPopup {
+        id: releaseNotesPopup
+        objectName: "releaseNotesPopup"
+        maximumWidth: 760; widthFraction: 0.9; heightFraction: 0.85; fixedWidth: 760; fixedHeight: 600
+        deferredContentItem: Loader {
+            source: "qrc:/qml/KaReleaseNotesView.qml"
+            onLoaded: item.presenter = root.releaseNotes
+        }
+        onAboutToHide: if (root.releaseNotes) root.releaseNotes.dismissNewNotes()
+    }
+
+    // The help panel, built the first time it is asked for.
+    Loader {
+        id: helpOverlay
+        objectName: "helpOverlay"
+        property bool wanted: false
+        anchors.fill: parent
+        z: 400
+        active: wanted
+        sourceComponent: HelpOverlay {}
+        Connections {
+            target: root.help
+            ignoreUnknownSignals: true
+            function onPanelVisibleChanged() { if (root.help.panelVisible) helpOverlay.wanted = true }
+        }
+    }
+
+    // One floating gauge per entry of the floating gauges presenter, above the content.
+    Item {
+        objectName: "floatingGaugeLayer"
+        anchors.fill: parent
+        z: 100
     }
 
     // Toasts from every presenter, through the process-wide toast manager.
-    KaToastOverlay {}
+    KaToastOverlay { z: 999 }
 }

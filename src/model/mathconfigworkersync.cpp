@@ -57,7 +57,7 @@ bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig,
         return false;
     }
     const api::Math &math = config->math();
-    qCDebug(lcMaths) << "pushClientMathConfigToWorker:" << math.groups_size() << "group(s),"
+    qCInfo(lcMaths) << "pushClientMathConfigToWorker:" << math.groups_size() << "group(s),"
                      << mathExpressionCount(math) << "expression(s)," << config->tablechannels().tablechannels_size()
                      << "table(s)";
     if (!logsDataModel) {

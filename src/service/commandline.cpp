@@ -43,6 +43,16 @@ QString CommandLine::unknownOptionsText() const
     return QStringLiteral("Unknown option(s): ") + unknownOptions().join(QStringLiteral(", ")) + QLatin1Char('\n');
 }
 
+namespace {
+
+// The running instance has its own working folder, so a relative path is resolved in this one.
+QString absolute(const QString &path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
 QString CommandLine::clientCommand() const
 {
     const bool focus = m_parser.isSet(m_focus);
@@ -53,13 +63,14 @@ QString CommandLine::clientCommand() const
     if (m_parser.isSet(m_closeLogs))
         return QStringLiteral("CLOSE_LOGS");
     if (m_parser.isSet(m_open))
-        return (focus ? QStringLiteral("OPEN_FOCUS\t") : QStringLiteral("OPEN\t")) + m_parser.value(m_open);
+        return (focus ? QStringLiteral("OPEN_FOCUS\t") : QStringLiteral("OPEN\t")) + absolute(m_parser.value(m_open));
     if (m_parser.isSet(m_replace))
-        return (focus ? QStringLiteral("REPLACE_FOCUS\t") : QStringLiteral("REPLACE\t")) + m_parser.value(m_replace);
+        return (focus ? QStringLiteral("REPLACE_FOCUS\t") : QStringLiteral("REPLACE\t"))
+            + absolute(m_parser.value(m_replace));
     if (focus)
         return QStringLiteral("FOCUS");
     if (!m_parser.positionalArguments().isEmpty())
-        return QStringLiteral("OPEN_FOCUS\t") + m_parser.positionalArguments().constFirst();
+        return QStringLiteral("OPEN_FOCUS\t") + absolute(m_parser.positionalArguments().constFirst());
     return QStringLiteral("FOCUS");
 }
 

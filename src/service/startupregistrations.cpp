@@ -2,11 +2,8 @@
 
 #include "analysistypes.h"
 #include "channelproperties.h"
-#include "channelsetupmodel.h"
-#include "cursorchannelvaluemodel.h"
 #include "displayvaluestreamer.h"
 #include "eventloader.h"
-#include "histogramsettings.h"
 #include "kavoriid.h"
 #include "lineplotdrawing.h"
 #include "logbar.h"
@@ -15,10 +12,8 @@
 #include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "plotchannelsettings.h"
-#include "plotpresenter.h"
 
 #include <QMetaType>
-#include <QQmlEngine>
 
 void registerStartupTypes()
 {
@@ -42,14 +37,4 @@ void registerStartupTypes()
     registerPlotChannelSettingsTypes();
     registerPlotDrawingTypes();
     LogsDataPresenter::registerTypes();
-}
-
-void registerLayoutQmlTypes()
-{
-    qmlRegisterType<PlotPresenter>("Kavori", 1, 0, "PlotPresenter");
-    qmlRegisterType<CursorChannelValueModel>("Kavori", 1, 0, "CursorChannelValueModel");
-    qmlRegisterUncreatableType<HistogramSettings>("Kavori", 1, 0, "HistogramSettings",
-                                                  QStringLiteral("HistogramSettings is created by PlotPresenter"));
-    qmlRegisterUncreatableType<ChannelSetupModel>("Kavori", 1, 0, "ChannelSetupModel",
-                                                  QStringLiteral("ChannelSetupModel is created by PlotPresenter"));
 }

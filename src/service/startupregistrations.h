@@ -3,6 +3,3 @@
 // Registers by name the value types that queued calls and invocations by name carry between the
 // GUI thread and the worker, before the first long-lived object exists.
 void registerStartupTypes();
-
-// The plot pane and the objects it owns, for the page views ("Kavori" 1.0); before the first engine.
-void registerLayoutQmlTypes();

@@ -151,7 +151,7 @@ void TestMathConfigWorkerSync::handOverSendsBothPartsToTheWorker()
     expression->set_outputchannelid(1);
     config.mutable_tablechannels()->add_tablechannels()->set_name("T");
 
-    QTest::ignoreMessage(QtDebugMsg, "pushClientMathConfigToWorker: 1 group(s), 1 expression(s), 1 table(s)");
+    QTest::ignoreMessage(QtInfoMsg, "pushClientMathConfigToWorker: 1 group(s), 1 expression(s), 1 table(s)");
     QVERIFY(pushClientMathConfigToWorker(&config, &receiver, true));
     QCOMPARE(receiver.received.size(), 1);
     QCOMPARE(receiver.receivedOn, &worker);

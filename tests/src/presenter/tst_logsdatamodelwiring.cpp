@@ -117,7 +117,8 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
             QVERIFY2(!fault.contains(QLatin1String("could not connect")), qPrintable(fault));
             QVERIFY2(!fault.contains(QLatin1String("QObject::connect")), qPrintable(fault));
             for (const QString &slot : builtSlots())
-                QVERIFY2(!fault.endsWith(QLatin1Char(' ') + slot), qPrintable(fault));
+                QVERIFY2(!fault.endsWith(QLatin1Char(' ') + slot) && !fault.contains(QStringLiteral("::%1(").arg(slot)),
+                         qPrintable(fault));
         }
 
         g_faults.clear();

@@ -1,6 +1,7 @@
 // What a second start sends, and which file the first instance opens.
 #include "commandline.h"
 
+#include <QDir>
 #include <QtTest>
 
 class tst_CommandLine : public QObject
@@ -40,6 +41,12 @@ void tst_CommandLine::commands_data()
                            << "";
     QTest::newRow("open beats positional") << QStringList{"-o", "/a.klo", "/b.klo"} << "OPEN\t/a.klo"
                                            << "/a.klo";
+    // The running instance resolves paths in its own folder: a second start sends them absolute.
+    const QString here = QDir::currentPath();
+    QTest::newRow("relative open") << QStringList{"--open", "logs/a.klo"} << "OPEN\t" + here + "/logs/a.klo"
+                                   << "logs/a.klo";
+    QTest::newRow("relative file") << QStringList{"a.klo"} << "OPEN_FOCUS\t" + here + "/a.klo"
+                                   << "a.klo";
 }
 
 void tst_CommandLine::commands()

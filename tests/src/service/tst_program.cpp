@@ -76,6 +76,8 @@ QProcessEnvironment tst_Program::environment(const QTemporaryDir &home) const
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    // Nothing listens there: the release notes' request fails at once, off the network.
+    env.insert("PELLARIS_RELEASE_SERVICE_URL", "http://127.0.0.1:9");
     return env;
 }
 

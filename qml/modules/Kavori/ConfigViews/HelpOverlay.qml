@@ -47,9 +47,6 @@ Item {
         Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         color: Style.colorBackground
         border.color: Style.colorBorder
-        onXChanged: web.updateNativeGeometry()
-        onWidthChanged: web.updateNativeGeometry()
-        onHeightChanged: web.updateNativeGeometry()
 
         MouseArea { anchors.fill: parent } // clicks on the panel do not reach the scrim
 

@@ -1,0 +1,5 @@
+#pragma once
+
+// Adds the fonts built into the resources and makes Inter the application's font; after the
+// application object exists, before the first window.
+void installApplicationFonts();

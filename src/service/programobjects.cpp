@@ -1,0 +1,228 @@
+#include "programobjects.h"
+
+#include "accesspresenter.h"
+#include "builtinkeyboardshortcuts.h"
+#include "channelmanager.h"
+#include "channelmanagermodels.h"
+#include "channelpreferencespresenter.h"
+#include "cursorpositionprovider.h"
+#include "helppresenter.h"
+#include "keyboardshortcuts.h"
+#include "layoutpresenter.h"
+#include "layoutworkspacepresenter.h"
+#include "localcommandserver.h"
+#include "logchannelregistry.h"
+#include "logsdatapresenter.h"
+#include "mathconfigworkersync.h"
+#include "objectserializer.h"
+#include "pellarismathsevaluator.h"
+#include "releasenotespresenter.h"
+#include "settingspresenter.h"
+#include "windowset.h"
+#include "workersync.h"
+#include "workspacemanager.h"
+
+#include "messages_pellaris.pb.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kMathConfigDebounce = 750ms;
+
+// The saved client configuration; a missing or unreadable file leaves it empty.
+std::shared_ptr<api::PellarisClientConfig> readClientConfig(const QString &path)
+{
+    auto config = std::make_shared<api::PellarisClientConfig>();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && !config->ParseFromString(file.readAll().toStdString()))
+        config->Clear();
+    return config;
+}
+
+} // namespace
+
+ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(options))
+{
+    m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
+    m_settings = std::make_unique<SettingsPresenter>();
+    m_dataFolder = QDir(m_options.dataFolder);
+
+    m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
+    m_channelManager->setChannelsDatabaseFilePath(m_options.channelsDatabase);
+    m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
+    m_channelManager->loadFixedChannelsFromDatabaseFile();
+    ChannelManagerModels::of(m_channelManager.get());
+    m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());
+
+    // The configuration presenter takes this message over once it exists; until then the saved
+    // configuration is what the worker gets.
+    m_clientConfig = readClientConfig(m_dataFolder.filePath(QStringLiteral("client.bin")));
+
+    // The workspace store comes after the settings it remembers its choice in, and before any
+    // window, whose workspace presenter loads the current one.
+    m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
+    if (!m_workspaces->initialize())
+        qWarning() << "Failed to initialize workspace manager";
+
+    createWorker();
+    createLogPresenters();
+    createShellObjects();
+}
+
+ProgramObjects::~ProgramObjects()
+{
+    shutdown();
+}
+
+void ProgramObjects::createWorker()
+{
+    m_worker = std::make_unique<QThread>();
+    m_worker->setObjectName(QStringLiteral("worker"));
+    m_registry = m_options.makeRegistry ? m_options.makeRegistry() : new LogChannelRegistry;
+    m_registry->moveToThread(m_worker.get());
+    m_evaluator = new PellarisMathsEvaluator(nullptr, m_registry);
+    m_evaluator->moveToThread(m_worker.get());
+    if (m_options.makeLogsDataModel)
+        m_logsDataModel = m_options.makeLogsDataModel(m_registry, m_evaluator);
+    if (m_logsDataModel)
+        m_logsDataModel->moveToThread(m_worker.get());
+    // The worker's objects go on the worker, as it finishes, newest first: nothing of theirs is
+    // touched from the GUI thread while they are destroyed.
+    QObject::connect(
+        m_worker.get(), &QThread::finished, m_worker.get(),
+        [this] {
+            delete m_logsDataModel;
+            delete m_evaluator;
+            delete m_registry;
+        },
+        Qt::DirectConnection);
+    m_worker->start();
+    if (m_options.workerStarted)
+        m_options.workerStarted(m_worker.get());
+
+    m_workerSync = std::make_unique<WorkerSync>(
+        m_channelManager.get(), m_registry, m_logsDataModel,
+        [config = m_clientConfig] { return std::shared_ptr<google::protobuf::Message>(config); },
+        m_options.makeTimer());
+
+    m_userChannels = std::make_shared<api::Channels>();
+    if (m_clientConfig->has_userchannels())
+        m_userChannels->CopyFrom(m_clientConfig->userchannels());
+    m_channelManager->setUserChannelsFromProtobuf(m_userChannels);
+    m_workerSync->pushStartupState(*m_userChannels, *m_settings);
+
+    m_mathConfigSync = std::make_unique<MathConfigWorkerSync>(
+        [sync = m_workerSync.get()](bool) { sync->pushClientMathConfigToWorker(); }, kMathConfigDebounce,
+        m_options.makeTimer());
+}
+
+void ProgramObjects::createLogPresenters()
+{
+    m_logsDataPresenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_logsDataModel);
+    m_logsDataPresenter->channelManager = m_channelManager.get();
+    // Channels a log brings that the manager does not know become its own, so the channel views
+    // and the unit preferences list them.
+    QObject::connect(m_logsDataPresenter.get(), &LogsDataPresenter::channelPropertiesChanged, m_channelManager.get(),
+                     &ChannelManager::addChannelsFromLogProperties);
+}
+
+void ProgramObjects::createShellObjects()
+{
+    m_keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
+    loadKeyboardShortcuts(m_keyboardShortcuts.get());
+    m_releaseNotes = std::make_unique<ReleaseNotesPresenter>(QStringLiteral("pellaris"), false);
+    if (!m_options.releaseServiceUrl.isEmpty())
+        m_releaseNotes->setServiceUrl(QUrl(m_options.releaseServiceUrl));
+    m_cursorPosition = std::make_unique<CursorPositionProvider>();
+    m_access = std::make_unique<AccessPresenter>();
+    m_helpPresenter = std::make_unique<HelpPresenter>();
+    if (!m_helpPresenter->loadTopics(QStringLiteral(":/config/help-topics.yaml")))
+        qWarning() << "The help topics did not load";
+    m_helpPresenter->setContextFromPage(QStringLiteral("main"));
+
+    m_windows = std::make_unique<WindowSet>();
+    m_windows->set_serializer(m_serializer.get());
+    m_windows->set_source(m_options.source);
+    m_windows->set_showWindows(m_options.showWindows);
+    m_windows->set_logsDataPresenter(m_logsDataPresenter.get());
+    // Without the open logs model nothing can open it: the bar would wait for it for ever.
+    if (m_logsDataModel)
+        m_windows->set_startupFile(m_options.startupFile);
+    else if (!m_options.startupFile.isEmpty())
+        qWarning().noquote() << "No open logs model in this build:" << m_options.startupFile << "is not opened";
+    // The context properties every window's document binds; absent objects are null there, and
+    // the menu entries that need them are off.
+    m_windows->set_sharedObjects({
+        {QStringLiteral("logsDataPresenter"), m_logsDataPresenter.get(), true},
+        {QStringLiteral("logsSummaryPresenter"), m_logsSummaryPresenter, true},
+        {QStringLiteral("settingsPresenter"), m_settings.get(), true},
+        {QStringLiteral("config"), m_configuration, true},
+        {QStringLiteral("clientSetupPackPresenter"), m_setupPackPresenter, true},
+        {QStringLiteral("mathConfigSync"), m_mathConfigSync.get(), true},
+        {QStringLiteral("helpPresenter"), m_helpPresenter.get(), true},
+        {QStringLiteral("access"), m_access.get(), true},
+        {QStringLiteral("keyboardShortcuts"), m_keyboardShortcuts.get(), true},
+        {QStringLiteral("screenMousePosition"), m_cursorPosition.get(), true},
+        {QStringLiteral("channelManager"), m_channelManager.get(), true},
+        {QStringLiteral("channelPreferencesPresenter"), m_channelPreferences.get(), true},
+        {QStringLiteral("serializer"), m_serializer.get(), true},
+        {QStringLiteral("logDownloadPresenter"), m_logDownloadPresenter, true},
+        {QStringLiteral("releaseNotesPresenter"), m_releaseNotes.get(), true},
+    });
+    m_windows->set_presenterFactory([this](bool primary) {
+        auto layout = std::make_unique<LayoutPresenter>(m_settings.get());
+        // The workspace presenter reads it when it picks the window's workspace.
+        layout->set_isPrimaryWindow(primary);
+        auto workspace = std::make_unique<LayoutWorkspacePresenter>(m_workspaces.get(), layout.get());
+        return WindowSet::WindowPresenters{std::move(layout), std::move(workspace)};
+    });
+}
+
+void ProgramObjects::createWindows()
+{
+    // The settings give the number of windows to open, and later changes of it open more.
+    m_windows->set_settings(m_settings.get());
+    m_windows->createStartupWindows();
+}
+
+void ProgramObjects::connectServer(LocalCommandServer *server)
+{
+    server->set_logsDataPresenter(m_logsDataPresenter.get());
+    server->set_logsSummaryPresenter(m_logsSummaryPresenter);
+    server->set_focusWindows([w = m_windows.get()] { w->focusAll(); });
+}
+
+void ProgramObjects::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_windows)
+        m_windows->deleteWindows();
+    // The worker is waited for without a time limit: its objects are deleted on it as it ends.
+    m_worker->quit();
+    m_worker->wait();
+    m_logsDataModel = nullptr;
+    m_evaluator = nullptr;
+    m_registry = nullptr;
+}
+
+QList<QObject *> ProgramObjects::guiObjects() const
+{
+    QList<QObject *> objects;
+    for (QObject *object : std::initializer_list<QObject *>{
+             m_serializer.get(), m_settings.get(), m_channelManager.get(), m_channelPreferences.get(), m_configuration,
+             m_setupPackPresenter, m_workspaces.get(), m_worker.get(), m_workerSync.get(), m_mathConfigSync.get(),
+             m_logsSummaryPresenter, m_logsDataPresenter.get(), m_keyboardShortcuts.get(), m_logDownloadPresenter,
+             m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(), m_helpPresenter.get(), m_windows.get()}) {
+        if (object)
+            objects.append(object);
+    }
+    return objects;
+}

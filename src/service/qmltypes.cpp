@@ -1,0 +1,108 @@
+#include "qmltypes.h"
+
+#include "bossmodelfilter.h"
+#include "car3dpath.h"
+#include "cartesiancarpath.h"
+#include "channelmodsmodel.h"
+#include "channelpreferencespresenter.h"
+#include "channelproperty.h"
+#include "channelsetupmodel.h"
+#include "colorpickertypes.h"
+#include "configurationpresenter.h"
+#include "cursorchannelvaluemodel.h"
+#include "dataviewshortcuts.h"
+#include "exprhighlighter.h"
+#include "filesystemmodel.h"
+#include "highlighterwrapper.h"
+#include "histogramsettings.h"
+#include "kawebview.h"
+#include "keyboardhandler.h"
+#include "logsdatapresenter.h"
+#include "plotpresenter.h"
+#include "realtimechannelvaluemodel.h"
+#include "sessionconstantsmodel.h"
+#include "startupregistrations.h"
+#include "toastmanager.h"
+#include "track3dsurface.h"
+#include "trackdefinition.h"
+#include "tracklibrary.h"
+#include "trackmap.h"
+#include "tracktriangulation.h"
+
+#include <QMetaType>
+#include <QQmlEngine>
+
+namespace {
+
+constexpr const char *kUri = "Kavori";
+
+template<typename T>
+void creatable(const char *name)
+{
+    qmlRegisterType<T>(kUri, 1, 0, name);
+}
+
+template<typename T>
+void uncreatable(const char *name, const QString &reason)
+{
+    qmlRegisterUncreatableType<T>(kUri, 1, 0, name, reason);
+}
+
+// The QML names in their fixed order. A class joins its place here when it is built: the plot,
+// track and configuration items and models are not all there yet.
+void registerKavoriTypes()
+{
+    creatable<BossModelFilter>("BossModelFilter");
+    creatable<Track3DSurface>("Track3DSurfaceCpp");
+    creatable<Car3DPath>("Car3DPathCpp");
+    creatable<TrackMap>("TrackMapCpp");
+    creatable<ChannelProperty>("ChannelProperty");
+    uncreatable<ChannelPreferencesPresenter>("ChannelPreferencesPresenter",
+                                             QStringLiteral("Can not create this class"));
+    creatable<PlotPresenter>("PlotPresenter");
+    uncreatable<HistogramSettings>("HistogramSettings",
+                                   QStringLiteral("HistogramSettings is created by PlotPresenter"));
+    uncreatable<ChannelSetupModel>("ChannelSetupModel",
+                                   QStringLiteral("ChannelSetupModel is created by PlotPresenter"));
+    uncreatable<FileSystemModel>("FileSystemModel", QString());
+    uncreatable<LogsDataPresenter>("LogsDataPresenter", QString());
+    uncreatable<ChannelModsModel>("ChannelModsModel", QStringLiteral("ChannelModsModel is owned by LogsDataPresenter"));
+    uncreatable<SessionConstantsModel>("SessionConstantsModel",
+                                       QStringLiteral("SessionConstantsModel is owned by LogsDataPresenter"));
+    // The configuration presenter, its command gadget and its roots.
+    registerConfigurationTypes();
+    creatable<RealtimeChannelValueModel>("RealtimeChannelValueModel");
+    creatable<CursorChannelValueModel>("CursorChannelValueModel");
+    creatable<HighlighterWrapper>("ExprHighlighter");
+    // The data view's keyboard handling.
+    creatable<DataViewShortcuts>("DataViewShortcuts");
+    creatable<KeyboardHandler>("KeyboardHandler");
+    // The help panel's web view and the toasts of every presenter.
+    creatable<KaWebView>("KaWebView");
+    ToastManager::registerQmlSingleton();
+}
+
+// The value types that queued signals and bindings carry, under the names they travel by; the
+// analysis, bar, event and drawing types register themselves with the start-up types.
+void registerValueTypes()
+{
+    registerStartupTypes();
+    qRegisterMetaType<QList<TrackFileSummaryInformation>>("QVector<TrackFileSummaryInformation>");
+    qRegisterMetaType<TrackFileSummaryInformation>("TrackFileSummaryInformation");
+    qRegisterMetaType<TrackMapInformation>("TrackMapInformation");
+    qRegisterMetaType<CartesianCarPath>("CartesianCarPath");
+    TrackTriangulation::registerTypes();
+}
+
+} // namespace
+
+void registerQmlTypes()
+{
+    static const bool once = [] {
+        registerColorPickerTypes();
+        registerKavoriTypes();
+        registerValueTypes();
+        return true;
+    }();
+    Q_UNUSED(once);
+}

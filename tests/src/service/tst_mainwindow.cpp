@@ -1,0 +1,575 @@
+// The main document as a window shows it: the title, the tool buttons and their cycles, the
+// progress bar's rules, the window entries of the File menu, the Tools menu without distance
+// data, and the settings view's panels and fields. Pictures go to test-output/.
+#include "applicationfonts.h"
+#include "builtinkeyboardshortcuts.h"
+#include "helppresenter.h"
+#include "keyboardshortcuts.h"
+#include "layoutpresenter.h"
+#include "qmltypes.h"
+#include "settingspresenter.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The log data presenter as the main document sees it: the properties it binds and the calls
+// it makes, recorded.
+class LogsPresenterDouble : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool logOpen MEMBER logOpen NOTIFY changed)
+    Q_PROPERTY(bool noDistanceData MEMBER noDistanceData NOTIFY changed)
+    Q_PROPERTY(int circuitOrDragMode MEMBER circuitOrDragMode NOTIFY changed)
+    Q_PROPERTY(bool loadingOrClosing MEMBER loadingOrClosing NOTIFY changed)
+    Q_PROPERTY(bool busy MEMBER busy NOTIFY changed)
+    Q_PROPERTY(bool playingLog MEMBER playingLog NOTIFY changed)
+    Q_PROPERTY(QString referenceFileName MEMBER referenceFileName NOTIFY changed)
+    Q_PROPERTY(QString referenceSectorName MEMBER referenceSectorName NOTIFY changed)
+    Q_PROPERTY(QStringList trackMapShortList MEMBER trackMapShortList NOTIFY changed)
+    Q_PROPERTY(int trackMapShortListIndex MEMBER trackMapShortListIndex NOTIFY changed)
+
+public:
+    bool logOpen = false;
+    bool noDistanceData = false;
+    int circuitOrDragMode = 4;
+    bool loadingOrClosing = false;
+    bool busy = false;
+    bool playingLog = false;
+    QString referenceFileName;
+    QString referenceSectorName;
+    QStringList trackMapShortList;
+    int trackMapShortListIndex = -1;
+    QList<int> requestedModes;
+
+    void set(const char *name, const QVariant &value)
+    {
+        setProperty(name, value);
+        emit changed();
+    }
+    Q_INVOKABLE void switchCircuitOrDragMode(int mode) { requestedModes.append(mode); }
+    Q_INVOKABLE void closeFile() { }
+    Q_INVOKABLE void openFile(const QString &) { }
+
+signals:
+    void changed();
+    void loadingProgressChanged(float loadingProgress);
+};
+
+class WorkspacesDouble : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList workspaceNames MEMBER workspaceNames NOTIFY changed)
+    Q_PROPERTY(QString currentWorkspaceName MEMBER currentWorkspaceName NOTIFY changed)
+
+public:
+    QStringList workspaceNames{"default", "Race"};
+    QString currentWorkspaceName;
+    Q_INVOKABLE void selectWorkspace(const QString &name) { set(name); }
+    void set(const QString &name)
+    {
+        currentWorkspaceName = name;
+        emit changed();
+    }
+
+signals:
+    void changed();
+};
+
+class ReleaseNotesDouble : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading MEMBER loading NOTIFY changed)
+    Q_PROPERTY(QString errorString MEMBER errorString NOTIFY changed)
+    Q_PROPERTY(bool hasNewNotes MEMBER hasNewNotes NOTIFY hasNewNotesChanged)
+    Q_PROPERTY(QObject *model MEMBER model NOTIFY changed)
+
+public:
+    bool loading = false;
+    QString errorString;
+    bool hasNewNotes = false;
+    QObject *model = nullptr;
+    int refreshes = 0;
+    int dismissals = 0;
+    Q_INVOKABLE void refresh() { ++refreshes; }
+    Q_INVOKABLE void dismissNewNotes()
+    {
+        ++dismissals;
+        hasNewNotes = false;
+        emit hasNewNotesChanged();
+    }
+
+signals:
+    void changed();
+    void hasNewNotesChanged();
+};
+
+QString outputDir()
+{
+    const QString dir = QStringLiteral(PELLARIS_TEST_OUTPUT_DIR) + QStringLiteral("/mainwindow");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+#define SHOW(source)                                                                                                   \
+    do {                                                                                                               \
+        show(QStringLiteral(source));                                                                                  \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void title_data();
+    void title();
+    void circuitOrDragCycle_data();
+    void circuitOrDragCycle();
+    void panesCycle();
+    void playAndLayoutButtons();
+    void progressRules_data();
+    void progressRules();
+    void windowEntries_data();
+    void windowEntries();
+    void withoutDistanceData();
+    void dataViewKeysAndDrawers();
+    void workspaceEntriesFollowTheList();
+    void newReleaseNotesOpenThePopup();
+    void picture();
+    void settingsPanels();
+    void settingsFieldWritesOnce_data();
+    void settingsFieldWritesOnce();
+
+private:
+    QObject *find(const char *name) const;
+    void trigger(const char *name);
+    void show(const QString &source);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<SettingsPresenter> m_settings;
+    std::unique_ptr<LayoutPresenter> m_layout;
+    std::unique_ptr<LogsPresenterDouble> m_logs;
+    std::unique_ptr<WorkspacesDouble> m_workspaces;
+    std::unique_ptr<HelpPresenter> m_help;
+    std::unique_ptr<QQuickView> m_view;
+    QObject *m_keyboardShortcuts = nullptr;
+    QObject *m_releaseNotes = nullptr;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.1"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    installApplicationFonts();
+    registerQmlTypes();
+}
+
+void tst_MainWindow::init()
+{
+    QSettings().clear();
+    m_settings = std::make_unique<SettingsPresenter>();
+    m_layout = std::make_unique<LayoutPresenter>(m_settings.get());
+    m_layout->set_isPrimaryWindow(true);
+    m_logs = std::make_unique<LogsPresenterDouble>();
+    m_workspaces = std::make_unique<WorkspacesDouble>();
+    m_help = std::make_unique<HelpPresenter>();
+    QVERIFY(m_help->loadTopics(QStringLiteral(":/config/help-topics.yaml")));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_view.reset();
+    m_help.reset();
+    m_workspaces.reset();
+    m_logs.reset();
+    m_layout.reset();
+    m_settings.reset();
+}
+
+void tst_MainWindow::show(const QString &source)
+{
+    m_view = std::make_unique<QQuickView>();
+    m_view->engine()->addImportPath(QStringLiteral("qrc:/modules"));
+    QQmlContext *context = m_view->rootContext();
+    context->setContextProperty(QStringLiteral("quickView"), m_view.get());
+    context->setContextProperty(QStringLiteral("settingsPresenter"), m_settings.get());
+    context->setContextProperty(QStringLiteral("layoutPresenter"), m_layout.get());
+    context->setContextProperty(QStringLiteral("logsDataPresenter"), m_logs.get());
+    context->setContextProperty(QStringLiteral("workspacePresenter"), m_workspaces.get());
+    context->setContextProperty(QStringLiteral("helpPresenter"), m_help.get());
+    context->setContextProperty(QStringLiteral("keyboardShortcuts"), m_keyboardShortcuts);
+    // The configuration, setup packs, log download, summary and release notes are absent.
+    context->setContextProperty(QStringLiteral("releaseNotesPresenter"), m_releaseNotes);
+    for (const char *absent : {"config", "clientSetupPackPresenter", "logDownloadPresenter", "logsSummaryPresenter"})
+        context->setContextProperty(QString::fromLatin1(absent), nullptr);
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->resize(1250, 720);
+    m_view->setSource(QUrl(source));
+    QVERIFY2(m_view->status() == QQuickView::Ready,
+             qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+QObject *tst_MainWindow::find(const char *name) const
+{
+    QQuickItem *root = m_view ? m_view->rootObject() : nullptr;
+    QObject *object = root ? root->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
+    if (!object)
+        qWarning() << "no object" << name;
+    return object;
+}
+
+void tst_MainWindow::trigger(const char *name)
+{
+    QObject *item = find(name);
+    QVERIFY(item);
+    QVERIFY(item->property("enabled").toBool());
+    QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+}
+
+void tst_MainWindow::title_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<QString>("workspace");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("primary, workspace, time") << true << "Race" << 0 << "Pellaris - 1.1.1 (Primary) [Race] | Time";
+    QTest::newRow("second window, distance") << false << "Race" << 1 << "Pellaris - 1.1.1 [Race] | Distance";
+    QTest::newRow("no workspace") << true << "" << 0 << "Pellaris - 1.1.1 (Primary) | Time";
+}
+
+void tst_MainWindow::title()
+{
+    QFETCH(bool, primary);
+    QFETCH(QString, workspace);
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    m_layout->set_isPrimaryWindow(primary);
+    m_workspaces->set(workspace);
+    m_settings->set_xAxisMode(XAxis::XAxisMode(mode));
+    SHOW("qrc:/qml/Main.qml");
+    QCOMPARE(m_view->rootObject()->property("title").toString(), title);
+    QCOMPARE(find("windowTitle")->property("text").toString(), title);
+    QCOMPARE(find("xAxisButton")->property("tip").toString(),
+             mode == 1 ? QStringLiteral("Distance Mode (F9 to toggle)") : QStringLiteral("Time Mode (F9 to toggle)"));
+    // In distance mode there is nothing to play.
+    QCOMPARE(find("playButton")->property("visible").toBool(), mode == 0);
+}
+
+void tst_MainWindow::circuitOrDragCycle_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("requested");
+    QTest::newRow("auto circuit") << 0 << "Auto (Circuit)" << 2;
+    QTest::newRow("auto drag") << 1 << "Auto (Drag)" << 2;
+    QTest::newRow("forced circuit") << 2 << "Forced (Circuit)" << 3;
+    QTest::newRow("forced drag") << 3 << "Forced (Drag)" << 4;
+    // The automatic choice runs again rather than moving on to a forced mode.
+    QTest::newRow("auto none") << 4 << "Auto (None)" << 4;
+    QTest::newRow("unknown") << 9 << "Unknown Mode" << 4;
+}
+
+void tst_MainWindow::circuitOrDragCycle()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, label);
+    QFETCH(int, requested);
+    SHOW("qrc:/qml/Main.qml");
+    m_logs->set("circuitOrDragMode", mode);
+    QObject *button = find("circuitOrDragButton");
+    QCOMPARE(button->property("text").toString(), label);
+    QCOMPARE(button->property("width").toInt(), 120);
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QCOMPARE(m_logs->requestedModes, QList<int>{requested});
+}
+
+void tst_MainWindow::panesCycle()
+{
+    SHOW("qrc:/qml/Main.qml");
+    m_layout->set_layoutMode(1);
+    QObject *button = find("panesButton");
+    QCOMPARE(button->property("tip").toString(), QStringLiteral("Cycle Layout Panes (1-4)"));
+    QStringList labels;
+    QList<int> modes;
+    for (int i = 0; i < 5; ++i) {
+        labels.append(button->property("text").toString());
+        modes.append(m_layout->layoutMode());
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    }
+    QCOMPARE(modes, (QList<int>{1, 2, 3, 4, 1}));
+    QCOMPARE(labels, (QStringList{"1 Pane", "2 Panes", "3 Panes", "4 Panes", "1 Pane"}));
+}
+
+void tst_MainWindow::playAndLayoutButtons()
+{
+    SHOW("qrc:/qml/Main.qml");
+    QObject *play = find("playButton");
+    QCOMPARE(play->property("tip").toString(), QStringLiteral("Play"));
+    QVERIFY(QMetaObject::invokeMethod(play, "clicked"));
+    QVERIFY(m_logs->playingLog);
+    QCOMPARE(play->property("tip").toString(), QStringLiteral("Stop"));
+
+    QObject *editing = find("layoutEditingButton");
+    QCOMPARE(editing->property("tip").toString(), QStringLiteral("Edit Layout"));
+    QCOMPARE(m_help->contextTopic(), QStringLiteral("pellaris"));
+    QVERIFY(QMetaObject::invokeMethod(editing, "clicked"));
+    QVERIFY(m_layout->layoutEditing());
+    QCOMPARE(editing->property("tip").toString(), QStringLiteral("Finish Editing Layout"));
+    QCOMPARE(m_help->contextTopic(), QStringLiteral("layout-editor"));
+
+    QObject *laps = find("lapsButton");
+    const bool shown = m_layout->showLaps();
+    QVERIFY(QMetaObject::invokeMethod(laps, "clicked"));
+    QCOMPARE(m_layout->showLaps(), !shown);
+    QCOMPARE(laps->property("tip").toString(),
+             shown ? QStringLiteral("Show Laps and Sectors on Plots")
+                   : QStringLiteral("Hide Laps and Sectors on Plots"));
+    QVERIFY(!find("betaBadge")->property("visible").toBool());
+}
+
+void tst_MainWindow::progressRules_data()
+{
+    QTest::addColumn<bool>("loadingOrClosing");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("indeterminate");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("idle") << false << false << 0.0 << 0.0 << false << "";
+    QTest::newRow("opening, no progress yet") << true << false << 0.0 << 0.0 << true << "Opening log…";
+    QTest::newRow("opening, partway") << true << false << 0.426 << 0.426 << false << "Opening log… 43%";
+    // A finished open shows an empty bar rather than a full one.
+    QTest::newRow("finished") << false << false << 1.0 << 0.0 << false << "";
+    QTest::newRow("busy without progress") << false << true << 0.0 << 0.0 << true << "";
+}
+
+void tst_MainWindow::progressRules()
+{
+    QFETCH(bool, loadingOrClosing);
+    QFETCH(bool, busy);
+    QFETCH(double, progress);
+    QFETCH(double, value);
+    QFETCH(bool, indeterminate);
+    QFETCH(QString, text);
+    SHOW("qrc:/qml/Main.qml");
+    m_logs->set("loadingOrClosing", loadingOrClosing);
+    m_logs->set("busy", busy);
+    emit m_logs->loadingProgressChanged(float(progress));
+    QObject *bar = find("loadingProgress");
+    QCOMPARE(bar->property("height").toInt(), 12);
+    QVERIFY(qAbs(bar->property("value").toDouble() - value) < 1e-6);
+    QCOMPARE(bar->property("indeterminate").toBool(), indeterminate);
+    QCOMPARE(bar->property("text").toString(), text);
+}
+
+void tst_MainWindow::windowEntries_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<bool>("closeEnabled");
+    QTest::addColumn<int>("afterCreate");
+    QTest::newRow("primary alone") << true << 1 << false << 2;
+    QTest::newRow("primary of two") << true << 2 << false << 3;
+    QTest::newRow("second of two") << false << 2 << true << 3;
+    QTest::newRow("fourth of four") << false << 4 << true << 4;
+}
+
+void tst_MainWindow::windowEntries()
+{
+    QFETCH(bool, primary);
+    QFETCH(int, windows);
+    QFETCH(bool, closeEnabled);
+    QFETCH(int, afterCreate);
+    m_layout->set_isPrimaryWindow(primary);
+    m_settings->set_windowCount(windows);
+    SHOW("qrc:/qml/Main.qml");
+    QCOMPARE(find("closeWindowItem")->property("enabled").toBool(), closeEnabled);
+    trigger("createWindowItem");
+    QCOMPARE(m_settings->windowCount(), afterCreate);
+    // Entries whose objects are absent are off, whatever else holds.
+    for (const char *off : {"mathsItem", "tablesItem", "userChannelsItem", "exportSetupPackItem", "importSetupPackItem",
+                            "logDownloadItem", "addFloatingGaugeItem"})
+        QVERIFY2(!find(off)->property("enabled").toBool(), off);
+}
+
+void tst_MainWindow::withoutDistanceData()
+{
+    SHOW("qrc:/qml/Main.qml");
+    QObject *item = find("dragMarkersAtCursorItem");
+    QCOMPARE(item->property("text").toString(), QStringLiteral("Generate drag distance markers from cursor"));
+    QCOMPARE(find("toolsMenu")->property("width").toInt(), 400);
+    m_logs->set("noDistanceData", true);
+    for (const char *name : {"dragMarkersAtCursorItem", "dragMarkersFromTriggerItem", "clearDragMarkersItem"}) {
+        QObject *entry = find(name);
+        QVERIFY2(entry->property("text").toString().endsWith(" (no distance data)"), name);
+        QVERIFY2(!entry->property("enabled").toBool(), name);
+    }
+    QCOMPARE(find("toolsMenu")->property("width").toInt(), 430);
+}
+
+void tst_MainWindow::dataViewKeysAndDrawers()
+{
+    KeyboardShortcuts shortcuts;
+    loadKeyboardShortcuts(&shortcuts);
+    m_keyboardShortcuts = &shortcuts;
+    SHOW("qrc:/qml/Main.qml");
+    m_keyboardShortcuts = nullptr;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QVERIFY2(m_view->activeFocusItem(), "nothing has the keyboard focus");
+    QCOMPARE(m_view->activeFocusItem()->objectName(), QStringLiteral("dataView"));
+    QTest::keyClick(m_view.get(), Qt::Key_F9);
+    QCOMPARE(m_settings->xAxisMode(), XAxis::Distance);
+    QTest::keyClick(m_view.get(), Qt::Key_F9);
+    QCOMPARE(m_settings->xAxisMode(), XAxis::Time);
+
+    // Dragging the file drawer's edge 60 pixels to the right widens it by as much, stored.
+    auto *edge = qobject_cast<QQuickItem *>(find("fileDrawerEdge"));
+    QVERIFY(edge);
+    const QPoint start = edge->mapToScene(QPointF(edge->width() / 2, edge->height() / 2)).toPoint();
+    const double before = m_settings->viewFileDrawerWidth();
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(m_view.get(), start + QPoint(30, 0));
+    QTest::mouseMove(m_view.get(), start + QPoint(60, 0));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
+    QCOMPARE(m_settings->viewFileDrawerWidth(), before + 60);
+    QCOMPARE(find("fileDrawer")->property("width").toDouble(), before + 60);
+}
+
+void tst_MainWindow::workspaceEntriesFollowTheList()
+{
+    m_workspaces->set("Race");
+    SHOW("qrc:/qml/Main.qml");
+    QObject *menu = find("workspaceMenu");
+    QVERIFY(menu);
+    const auto texts = [menu] {
+        QStringList list;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            list.append(item ? item->property("text").toString() : QString());
+        }
+        return list;
+    };
+    QCOMPARE(texts(), (QStringList{"default", "Race \u2713", "", "Add Floating Gauge"}));
+    m_workspaces->workspaceNames.append("Wet");
+    m_workspaces->set("default");
+    QCOMPARE(texts(), (QStringList{"default \u2713", "Race", "Wet", "", "Add Floating Gauge"}));
+}
+
+void tst_MainWindow::newReleaseNotesOpenThePopup()
+{
+    ReleaseNotesDouble notes;
+    m_releaseNotes = &notes;
+    SHOW("qrc:/qml/Main.qml");
+    m_releaseNotes = nullptr;
+    // Every document asks once it has loaded; the presenter sends nothing while a request runs.
+    QCOMPARE(notes.refreshes, 1);
+    QObject *popup = find("releaseNotesPopup");
+    QVERIFY(!popup->property("visible").toBool());
+    notes.hasNewNotes = true;
+    emit notes.hasNewNotesChanged();
+    QVERIFY(popup->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QCOMPARE(notes.dismissals, 1);
+}
+
+void tst_MainWindow::picture()
+{
+    m_workspaces->set("default");
+    m_logs->set("logOpen", true);
+    m_logs->set("circuitOrDragMode", 0);
+    m_logs->set("referenceFileName", "sample.klo");
+    m_logs->set("loadingOrClosing", true);
+    SHOW("qrc:/qml/Main.qml");
+    emit m_logs->loadingProgressChanged(0.6f);
+    const QImage image = m_view->grabWindow();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(outputDir() + "/main-window.png"));
+    QObject *popup = find("settingsPopup");
+    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("settingsView"));
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/settings-popup.png"));
+    QCOMPARE(m_help->contextTopic(), QStringLiteral("settings"));
+}
+
+void tst_MainWindow::settingsPanels()
+{
+    SHOW("qrc:/modules/Kavori/Views/SettingsView.qml");
+    QObject *panels = find("settingsPanels");
+    QVERIFY(panels);
+    const char *names[] = {"generalPanel", "vehiclePanel", "navigationPanel"};
+    for (int i = 0; i < 3; ++i) {
+        panels->setProperty("currentIndex", i);
+        for (int j = 0; j < 3; ++j)
+            QCOMPARE(find(names[j])->property("visible").toBool(), i == j);
+        QVERIFY(m_view->grabWindow().save(outputDir() + QStringLiteral("/settings-%1.png").arg(i)));
+    }
+}
+
+void tst_MainWindow::settingsFieldWritesOnce_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("width") << QByteArray("vehicleWidth") << QByteArray("vehicleDimensionWidth") << "2.05" << 2.05
+                           << "2.050000" << 1;
+    QTest::newRow("debounce") << QByteArray("navigationDebounce") << QByteArray("plotNavigationDebounce") << "0.1"
+                              << 0.1 << "0.100000" << 1;
+    QTest::newRow("density rounded") << QByteArray("gridlineDensity") << QByteArray("plotGridlineDensity") << "1.257"
+                                     << 1.26 << "1.26" << 1;
+    QTest::newRow("density above range") << QByteArray("gridlineDensity") << QByteArray("plotGridlineDensity") << "2.5"
+                                         << 1.0 << "1.00" << 0;
+    QTest::newRow("density below range") << QByteArray("gridlineDensity") << QByteArray("plotGridlineDensity") << "0.05"
+                                         << 1.0 << "1.00" << 0;
+    QTest::newRow("not a number") << QByteArray("vehicleHeight") << QByteArray("vehicleDimensionHeight") << "tall"
+                                  << 1.32 << "1.320000" << 0;
+    QTest::newRow("same value") << QByteArray("vehicleLength") << QByteArray("vehicleDimensionLength") << "4.08" << 4.08
+                                << "4.080000" << 0;
+}
+
+void tst_MainWindow::settingsFieldWritesOnce()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, writes);
+    SHOW("qrc:/modules/Kavori/Views/SettingsView.qml");
+    QSignalSpy saved(m_settings.get(), &SettingsPresenter::propertyChanged);
+    QObject *input = find(field.constData());
+    QVERIFY(input);
+    input->setProperty("text", typed);
+    QVERIFY(QMetaObject::invokeMethod(input, "editingFinished"));
+    QCOMPARE(saved.size(), writes);
+    QCOMPARE(m_settings->property(setting.constData()).toDouble(), stored);
+    QCOMPARE(input->property("text").toString(), shown);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

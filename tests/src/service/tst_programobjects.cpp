@@ -1,0 +1,209 @@
+// The program's long-lived objects as the entry makes them: the start-up state reaches the worker
+// before any presenter's request even while the worker is busy, the window appears all the same,
+// and shutdown deletes the worker's objects on the worker and the others in reverse order.
+#include "channelmanager.h"
+#include "kaquickview.h"
+#include "layoutpresenter.h"
+#include "logsdatapresenter.h"
+#include "programobjects.h"
+#include "qmltypes.h"
+#include "settingspresenter.h"
+#include "windowset.h"
+#include "workerdoubles.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSemaphore>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_ProgramObjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { QSettings().clear(); }
+    void busyWorkerGetsStartupStateFirst();
+    void unknownLogChannelAddedOnce();
+    void lastWindowToChangeDecidesPlottedSets();
+    void quitFromSecondWindow();
+    void shutdownOrder();
+
+private:
+    ProgramOptions options();
+    QTemporaryDir m_home;
+    WorkerJournal m_journal;
+};
+
+void tst_ProgramObjects::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+    qunsetenv("KAVORI_ONLY_FILE_CHANNELS");
+    QSettings().clear();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    registerQmlTypes();
+}
+
+ProgramOptions tst_ProgramObjects::options()
+{
+    ProgramOptions options;
+    options.dataFolder = m_home.filePath("data/app");
+    QDir().mkpath(options.dataFolder);
+    options.channelsDatabase = m_home.filePath("no-channels.db");
+    // Nothing listens there: the release notes' request fails at once, off the network.
+    options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");
+    options.makeRegistry = [this] { return new RecordingRegistry(&m_journal); };
+    options.makeLogsDataModel = [this](LogChannelRegistry *, PellarisMathsEvaluator *) {
+        return new RecordingLogsModel(&m_journal);
+    };
+    return options;
+}
+
+namespace {
+
+// Runs `work` on `thread`'s event loop and returns at once.
+void postTo(QThread *thread, std::function<void()> work)
+{
+    auto *context = new QObject;
+    context->moveToThread(thread);
+    QMetaObject::invokeMethod(context, [context, work = std::move(work)] {
+        work();
+        delete context;
+    });
+}
+
+// Returns when the worker has run everything posted to it before.
+void syncWith(QThread *thread)
+{
+    QSemaphore done;
+    postTo(thread, [&done] { done.release(); });
+    done.acquire();
+}
+
+} // namespace
+
+void tst_ProgramObjects::busyWorkerGetsStartupStateFirst()
+{
+    m_journal.clear();
+    QSemaphore release;
+    ProgramOptions opts = options();
+    opts.workerStarted = [&release](QThread *worker) { postTo(worker, [&release] { release.acquire(); }); };
+    ProgramObjects program(std::move(opts));
+    program.createWindows();
+
+    // The worker has not run a single call, and the window is up all the same.
+    QCOMPARE(program.windows()->count(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(program.windows()->window(0)));
+    QVERIFY(program.windows()->window(0)->rootObject());
+    QCOMPARE(m_journal.entries(), QStringList());
+
+    release.release();
+    syncWith(program.workerThread());
+    const SettingsPresenter *settings = program.settings();
+    const QStringList startup{"applyChannelDatabaseSnapshot",
+                              "applyUserChannelsSnapshot bytes",
+                              "applySyntheticConfigs 0 0",
+                              "switchCircuitSpeedChannel " + QString::number(settings->circuitSpeedChannelId(), 16),
+                              "switchDragSpeedChannel " + QString::number(settings->dragSpeedChannelId(), 16),
+                              "switchDragEventTriggerChannel "
+                                  + QString::number(settings->dragEventTriggerChannelId(), 16),
+                              "switchXAxisMode 0"};
+    const QStringList entries = m_journal.entries();
+    QVERIFY2(entries.size() > startup.size(), qPrintable(entries.join(", ")));
+    QCOMPARE(entries.mid(0, startup.size()), startup);
+    // What follows are the presenters' own requests.
+    QCOMPARE(entries.at(startup.size()), QStringLiteral("requestEnumChannels"));
+    for (QThread *thread : m_journal.threads())
+        QCOMPARE(thread, program.workerThread());
+}
+
+void tst_ProgramObjects::unknownLogChannelAddedOnce()
+{
+    ProgramObjects program(options());
+    ChannelManager *channels = program.channelManager();
+    QSignalSpy added(channels, &ChannelManager::channelPropertiesChanged);
+    const KavoriId::Raw id = 0x3F00AA01u;
+    ChannelProperties unknown;
+    unknown.name = QStringLiteral("Wastegate duty");
+    ChannelIdToProperties seen{{KavoriId(id), unknown}};
+    const auto known = [channels, id] {
+        const QList<ChannelRecord> &records = channels->fixedChannelRecords();
+        return std::any_of(records.begin(), records.end(), [id](const ChannelRecord &r) { return r.channelId == id; });
+    };
+    QVERIFY(!known());
+    emit program.logsDataPresenter()->channelPropertiesChanged(seen);
+    QCOMPARE(added.size(), 1);
+    QVERIFY(known());
+    // A second log with the same channel adds nothing.
+    emit program.logsDataPresenter()->channelPropertiesChanged(seen);
+    QCOMPARE(added.size(), 1);
+}
+
+void tst_ProgramObjects::lastWindowToChangeDecidesPlottedSets()
+{
+    ProgramObjects program(options());
+    program.settings()->set_windowCount(2);
+    program.createWindows();
+    QCOMPARE(program.windows()->count(), 2);
+    auto *first = qobject_cast<LayoutPresenter *>(program.windows()->layoutPresenter(0));
+    auto *second = qobject_cast<LayoutPresenter *>(program.windows()->layoutPresenter(1));
+    QVERIFY(first && second);
+    const QList<KavoriId> a{KavoriId(1u), KavoriId(2u)}, b{KavoriId(3u)};
+    emit first->normalFidelityPlottedChannelIdsChanged(a);
+    emit second->normalFidelityPlottedChannelIdsChanged(b);
+    QCOMPARE(program.logsDataPresenter()->normalFidelityIds(), b);
+    emit second->fullFidelityPlottedChannelIdsChanged(b);
+    emit first->fullFidelityPlottedChannelIdsChanged(a);
+    QCOMPARE(program.logsDataPresenter()->fullFidelityIds(), a);
+    emit first->drawnEventChannelIdsChanged(a);
+    emit second->drawnEventChannelIdsChanged(b);
+    QCOMPARE(program.logsDataPresenter()->eventIds(), b);
+}
+
+void tst_ProgramObjects::quitFromSecondWindow()
+{
+    ProgramObjects program(options());
+    program.settings()->set_windowCount(2);
+    program.createWindows();
+    QCOMPARE(program.windows()->count(), 2);
+    // The second window's document asks to quit; the application's loop ends.
+    QVERIFY(QMetaObject::invokeMethod(program.windows()->window(1)->engine(), "quit", Qt::QueuedConnection));
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(program.windows()->count(), 2);
+}
+
+void tst_ProgramObjects::shutdownOrder()
+{
+    m_journal.clear();
+    auto program = std::make_unique<ProgramObjects>(options());
+    program->createWindows();
+    QThread *worker = program->workerThread();
+    const QList<QObject *> gui = program->guiObjects();
+    QVERIFY(gui.contains(program->logsDataPresenter()));
+    QStringList destroyed, created;
+    for (QObject *object : gui) {
+        const QString name = QString::fromLatin1(object->metaObject()->className());
+        created.prepend(name);
+        connect(object, &QObject::destroyed, this, [&destroyed, name] { destroyed.append(name); });
+    }
+    program->shutdown();
+    // The model goes before the registry it uses, both on the worker as it ended.
+    const QStringList entries = m_journal.entries();
+    const qsizetype model = entries.indexOf("~model");
+    const qsizetype registry = entries.indexOf("~registry");
+    QVERIFY(model >= 0 && registry > model);
+    QCOMPARE(m_journal.threads().at(model), worker);
+    QCOMPARE(m_journal.threads().at(registry), worker);
+    QVERIFY(destroyed.isEmpty());
+
+    program.reset();
+    QCOMPARE(destroyed, created);
+}
+
+QTEST_MAIN(tst_ProgramObjects)
+#include "tst_programobjects.moc"
