@@ -156,6 +156,7 @@ private slots:
 
     void exportReferenceLog_data();
     void exportReferenceLog();
+    void exportOverTheOpenLog();
 
     void lapMatrixRange_data();
     void lapMatrixRange();
@@ -419,16 +420,21 @@ void TestLogsDataModelTools::exportReferenceLog()
             [&events](float fraction) { events << QStringLiteral("progress %1").arg(fraction); });
     connect(f.model.get(), &LogsDataModel::exportFinished, this,
             [&events](bool ok, const QString &text) { events << QStringLiteral("finished %1 %2").arg(ok).arg(text); });
+    // A failed export keeps what the target held.
     const QString target = f.dir.filePath(QStringLiteral("export.out"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
     f.model->exportReferenceLog(format, start, end, channels, target);
 
     const bool ok = error.isEmpty();
     // A small log reports only the end of a successful export, and every call ends once.
     QCOMPARE(events, ok ? (QStringList{"progress 1", "finished 1 "}) : (QStringList{"finished 0 " + error}));
-    QCOMPARE(QFile::exists(target), ok);
+    const QByteArray written = readAll(target);
+    QCOMPARE(written == "old", !ok);
     if (!ok)
         return;
-    const QByteArray written = readAll(target);
     if (format == 1) {
         QVERIFY(!written.startsWith("time_s"));
         QVERIFY(written.size() > 4);
@@ -442,6 +448,23 @@ void TestLogsDataModelTools::exportReferenceLog()
     QCOMPARE(lines.at(0), header);
     QCOMPARE(lines.at(1), firstRow);
     QVERIFY2(lines.last().startsWith(lastTime + ','), lines.last().constData());
+}
+
+void TestLogsDataModelTools::exportOverTheOpenLog()
+{
+    Fixture f;
+    const QString path = f.open(QStringLiteral("a.klo"), tenSeconds(false));
+    QSignalSpy finished(f.model.get(), &LogsDataModel::exportFinished);
+    const QList<KavoriId> channels{KavoriId(kFast), KavoriId(kSlow)};
+    f.model->exportReferenceLog(0, kNaN, kNaN, channels, path);
+    // The log is replaced on disk, yet the open log still reads what it was opened from.
+    const QString copy = f.dir.filePath(QStringLiteral("copy.csv"));
+    f.model->exportReferenceLog(0, kNaN, kNaN, channels, copy);
+    QCOMPARE(finished.size(), 2);
+    for (const QList<QVariant> &arguments : std::as_const(finished))
+        QVERIFY2(arguments.at(0).toBool(), qPrintable(arguments.at(1).toString()));
+    QVERIFY(readAll(path).startsWith("time_s,"));
+    QCOMPARE(readAll(copy), readAll(path));
 }
 
 // ---- lap matrix -----------------------------------------------------------------------------------
