@@ -10,6 +10,12 @@ DisplayValueStreamer::DisplayValueStreamer(QObject *parent) : QObject(parent), m
     const QString target = qEnvironmentVariable("PELLARIS_STREAMING_TARGET");
     // Address literals only: a host name is never resolved, and leaves the address null.
     m_targetAddress.setAddress(target.isEmpty() ? QStringLiteral("::1") : target);
+    // Another port for the display, as for a second one on the same machine; out of range keeps
+    // the standard one.
+    bool ok = false;
+    const uint port = qEnvironmentVariable("PELLARIS_STREAMING_PORT").toUInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        m_targetPort = quint16(port);
 }
 
 QList<QByteArray> DisplayValueStreamer::datagrams(const ChannelIDToLogYValue &values)
@@ -40,5 +46,5 @@ void DisplayValueStreamer::sendValues(const ChannelIDToLogYValue &values)
 {
     const QList<QByteArray> toSend = datagrams(values);
     for (const QByteArray &datagram : toSend)
-        m_socket->writeDatagram(datagram, m_targetAddress, kPort);
+        m_socket->writeDatagram(datagram, m_targetAddress, m_targetPort);
 }

@@ -24,6 +24,7 @@ public:
     explicit DisplayValueStreamer(QObject *parent = nullptr);
 
     QHostAddress targetAddress() const { return m_targetAddress; }
+    quint16 targetPort() const { return m_targetPort; }
     // The datagrams sendValues sends for these values.
     static QList<QByteArray> datagrams(const ChannelIDToLogYValue &values);
 
@@ -32,5 +33,6 @@ public slots:
 
 private:
     QHostAddress m_targetAddress;
+    quint16 m_targetPort = kPort;
     QUdpSocket *m_socket = nullptr;
 };

@@ -9,9 +9,12 @@ class HistogramBuilder
 {
 public:
     HistogramBuilder(const HistogramBins &bins, double boundary, bool bumpPositive)
-        : m_bins(bins), m_boundary(boundary), m_bumpPositive(bumpPositive)
+        : m_bins(bins), m_boundary(boundary), m_bumpPositive(bumpPositive),
+          m_boundaryCounts(std::isfinite(boundary) && boundary >= 0)
     {
         m_result.counts.fill(0, bins.count);
+        // Every sample increments a bin: the list is made unshared once, not checked per sample.
+        m_counts = m_result.counts.data();
     }
 
     void add(double v)
@@ -19,13 +22,23 @@ public:
         if (!std::isfinite(v))
             return;
         ++m_result.sampleCount;
-        ++m_result.counts[histogramBinIndex(v, m_bins)];
+        ++m_counts[histogramBinIndex(v, m_bins)];
         const bool bump = m_bumpPositive ? v >= 0 : v < 0;
-        const bool high = std::isfinite(m_boundary) && m_boundary >= 0 && std::abs(v) > m_boundary;
-        Side &side = bump ? m_bump : m_rebound;
-        side.sum += std::abs(v);
-        ++side.count;
-        ++(high ? side.high : side.low);
+        const double magnitude = std::abs(v);
+        const bool high = m_boundaryCounts && magnitude > m_boundary;
+        // Each side's fields are named outright, not through a chosen reference, so the sums can
+        // stay in registers across the samples.
+        if (bump) {
+            m_bump.sum += magnitude;
+            ++m_bump.count;
+            m_bump.high += high;
+            m_bump.low += !high;
+        } else {
+            m_rebound.sum += magnitude;
+            ++m_rebound.count;
+            m_rebound.high += high;
+            m_rebound.low += !high;
+        }
     }
 
     void countGatedOut() { ++m_result.gatedOutCount; }
@@ -59,6 +72,8 @@ private:
     HistogramBins m_bins;
     double m_boundary;
     bool m_bumpPositive;
+    bool m_boundaryCounts;
+    int *m_counts = nullptr;
     HistogramStatistics m_result;
     Side m_bump;
     Side m_rebound;
@@ -118,14 +133,6 @@ int histogramBinCount(const HistogramBinSettings &settings)
 double histogramBinWidth(const HistogramBinSettings &settings)
 {
     return histogramBinSettings(settings).width;
-}
-
-int histogramBinIndex(double x, const HistogramBins &bins)
-{
-    if (!std::isfinite(x))
-        return 0;
-    const double i = std::floor((bins.binMax + x) / (2 * bins.binMax) * bins.count);
-    return int(std::clamp(i, 0.0, double(bins.count - 1)));
 }
 
 int histogramBinIndex(double x, const HistogramBinSettings &settings)

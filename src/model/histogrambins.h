@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <cmath>
+
 // What the histogram plot asks for: bins over [-binMax, +binMax] about binWidth wide.
 struct HistogramBinSettings
 {
@@ -38,7 +40,19 @@ struct HistogramStatistics
 HistogramBins histogramBinSettings(const HistogramBinSettings &settings);
 int histogramBinCount(const HistogramBinSettings &settings);
 double histogramBinWidth(const HistogramBinSettings &settings);
-int histogramBinIndex(double x, const HistogramBins &bins);
+// Inline, as every counted sample asks it: floor((binMax + x) / (2 binMax) * count), clamped to the
+// bins; below 0 and within [0, count) the truncation is that floor.
+inline int histogramBinIndex(double x, const HistogramBins &bins)
+{
+    if (!std::isfinite(x))
+        return 0;
+    const double f = (bins.binMax + x) / (2 * bins.binMax) * bins.count;
+    if (!(f > 0))
+        return 0;
+    if (f >= double(bins.count - 1))
+        return bins.count - 1;
+    return int(f);
+}
 int histogramBinIndex(double x, const HistogramBinSettings &settings);
 double histogramBinStart(int i, const HistogramBinSettings &settings);
 double histogramBinCentre(int i, const HistogramBinSettings &settings);

@@ -6,6 +6,7 @@
 #include "channelvaluelistmodel.h"
 #include "filesystemmodel.h"
 #include "settingspresenter.h"
+#include "splittimestablemodel.h"
 #include "toastmanager.h"
 
 #include <QDebug>
@@ -97,6 +98,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connectReport("circuitOrDragModeChanged", "onCircuitOrDragModeChanged", Qt::QueuedConnection);
 
     m_channelValues = new ChannelValueListModel(this, this);
+    m_splitTimesTableModel = new SplitTimesTableModel(this, this);
     m_channelValueListModel = m_channelValues;
     emit channelValueListModelChanged(m_channelValueListModel);
     connect(&m_channelModsModel, &ChannelModsModel::channelOverlayEdited, this, &LogsDataPresenter::setChannelOverlay);

@@ -248,7 +248,7 @@ public:
     QList<KavoriId> eventIds() const { return m_eventIds; }
     QList<SectorGroup> sectorGroups() const { return m_sectorGroups; }
     QList<RaceMilestoneInformation> raceMilestones() const { return m_raceMilestones; }
-    QAbstractItemModel *splitTimesTableModel() const { return nullptr; }
+    QAbstractItemModel *splitTimesTableModel() const { return m_splitTimesTableModel; }
     bool playingLog() const { return m_playingLog; }
     QUrl rootUrl() const { return m_rootUrl; }
     QString rootPath() const { return m_rootPath; }
@@ -675,6 +675,8 @@ private:
     QList<KavoriId> m_eventIds;
     QList<SectorGroup> m_sectorGroups;
     QList<RaceMilestoneInformation> m_raceMilestones;
+    // The one split-times table of the application; child of this presenter.
+    QAbstractItemModel *m_splitTimesTableModel = nullptr;
     bool m_playingLog = false;
     QUrl m_rootUrl;
     QString m_rootPath;

@@ -28,6 +28,7 @@ PlotPresenter::PlotPresenter(QObject *parent)
 {
     m_histogramSettings = new HistogramSettings(this);
     m_channelSetupModel = new ChannelSetupModel(this, nullptr);
+    m_lapMatrixPresenter = std::make_unique<LapMatrixPresenter>(this);
     connectHistogramSettings();
     set_splitRatio(0.5);
     setParentObject(parent);
@@ -54,12 +55,19 @@ PlotPresenter::PlotPresenter(QObject *parent)
     toLayout(&PlotPresenter::trackMapCameraZoomChanged);
     toLayout(&PlotPresenter::eventsChanged);
     toLayout(&PlotPresenter::showAllEventsChanged);
+    connect(m_lapMatrixPresenter.get(), &LapMatrixPresenter::displayModeChanged, this, &PlotPresenter::layoutChanged);
     connect(this, &PlotPresenter::eventsChanged, this, &PlotPresenter::childDrawnEventIdsChanged);
     connect(this, &PlotPresenter::plotTypeChanged, this, &PlotPresenter::applyPlotTypeRule);
 }
 
+int PlotPresenter::lapMatrixDisplayMode() const
+{
+    return m_lapMatrixPresenter ? m_lapMatrixPresenter->displayMode() : 0;
+}
+
 PlotPresenter::~PlotPresenter()
 {
+    m_lapMatrixPresenter.reset();
     delete m_channelSetupModel;
     m_channelSetupModel = nullptr;
     delete m_histogramSettings;
@@ -558,7 +566,7 @@ void PlotPresenter::readLeafJson(const QJsonObject &json)
     m_trackMapCameraZoom = readDouble(json, "trackMapCameraZoom", 0.9);
 
     m_floatingGauges = json.value(QStringLiteral("floatingGauges")).toArray();
-    m_lapMatrixDisplayMode = readInt(json, "lapMatrixDisplayMode", 0);
+    m_lapMatrixPresenter->set_displayMode(readInt(json, "lapMatrixDisplayMode", 0));
     if (m_histogramSettings)
         m_histogramSettings->fromJson(json.value(QStringLiteral("histogram")).toObject());
 
@@ -616,7 +624,7 @@ void PlotPresenter::writeLeafJson(QJsonObject &json) const
     json.insert(QStringLiteral("trackMapCameraRotation"), m_trackMapCameraRotation);
     json.insert(QStringLiteral("trackMapCameraZoom"), m_trackMapCameraZoom);
     json.insert(QStringLiteral("floatingGauges"), m_floatingGauges);
-    json.insert(QStringLiteral("lapMatrixDisplayMode"), m_lapMatrixDisplayMode);
+    json.insert(QStringLiteral("lapMatrixDisplayMode"), lapMatrixDisplayMode());
     if (m_histogramSettings)
         json.insert(QStringLiteral("histogram"), m_histogramSettings->toJson());
     QJsonArray events;

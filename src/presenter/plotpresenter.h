@@ -2,6 +2,7 @@
 
 #include "channelsetupmodel.h"
 #include "histogramsettings.h"
+#include "lapmatrixpresenter.h"
 #include "kavoriid.h"
 #include "plotchannelsettings.h"
 
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QPair>
 #include <QVariant>
+
+#include <memory>
 
 // One pane of a page: a leaf showing one view with that view's settings, or a split shared by two
 // child panes. The panes of a page form a binary tree whose root belongs to the page.
@@ -53,10 +56,10 @@ class PlotPresenter : public QObject
         double trackMapCameraZoom READ trackMapCameraZoom WRITE set_trackMapCameraZoom NOTIFY trackMapCameraZoomChanged)
     Q_PROPERTY(bool showXAxis READ showXAxis WRITE set_showXAxis NOTIFY showXAxisChanged)
     Q_PROPERTY(bool showYAxis READ showYAxis WRITE set_showYAxis NOTIFY showYAxisChanged)
-    // The gauges and the lap matrix are not built yet: both stay null, and the pane carries their
-    // stored forms ("floatingGauges", "lapMatrixDisplayMode") through its document unchanged.
+    // The gauges are not built yet: their presenter stays null, and the pane carries their stored
+    // form ("floatingGauges") through its document unchanged.
     Q_PROPERTY(QObject *floatingGaugesPresenter READ floatingGaugesPresenter CONSTANT)
-    Q_PROPERTY(QObject *lapMatrixPresenter READ lapMatrixPresenter CONSTANT)
+    Q_PROPERTY(LapMatrixPresenter *lapMatrixPresenter READ lapMatrixPresenter CONSTANT)
     Q_PROPERTY(HistogramSettings *histogramSettings READ histogramSettings CONSTANT)
     Q_PROPERTY(ChannelSetupModel *channelSetupModel READ channelSetupModel CONSTANT)
 
@@ -120,13 +123,13 @@ public:
     bool showXAxis() const { return m_showXAxis; }
     bool showYAxis() const { return m_showYAxis; }
     QObject *floatingGaugesPresenter() const { return nullptr; }
-    QObject *lapMatrixPresenter() const { return nullptr; }
+    LapMatrixPresenter *lapMatrixPresenter() const { return m_lapMatrixPresenter.get(); }
     HistogramSettings *histogramSettings() const { return m_histogramSettings; }
     ChannelSetupModel *channelSetupModel() const { return m_channelSetupModel; }
 
-    // The gauges' stored array and the lap matrix display mode, kept for their presenters.
+    // The gauges' stored array, kept for their presenter.
     QJsonArray floatingGauges() const { return m_floatingGauges; }
-    int lapMatrixDisplayMode() const { return m_lapMatrixDisplayMode; }
+    int lapMatrixDisplayMode() const;
 
     // Reads a document into a newly constructed pane whose parent is set; false refuses it and
     // changes nothing.
@@ -267,7 +270,8 @@ private:
     bool m_showXAxis = false;
     bool m_showYAxis = false;
     QJsonArray m_floatingGauges;
-    int m_lapMatrixDisplayMode = 0;
+    // Every pane has one, whatever its type; only a lap-matrix view connects it to a data source.
+    std::unique_ptr<LapMatrixPresenter> m_lapMatrixPresenter;
     HistogramSettings *m_histogramSettings = nullptr;
     ChannelSetupModel *m_channelSetupModel = nullptr;
 };

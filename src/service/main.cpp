@@ -8,6 +8,7 @@
 #include "kawebview.h"
 #include "localcommandserver.h"
 #include "logformatloaders.h"
+#include "logsdatamodel.h"
 #include "programobjects.h"
 #include "protoschemas.h"
 #include "qmltypes.h"
@@ -153,6 +154,9 @@ int main(int argc, char *argv[])
         options.startupFile = commandLine.startupFile();
         // Tests and private installations point the release notes at a service of their own.
         options.releaseServiceUrl = qEnvironmentVariable("PELLARIS_RELEASE_SERVICE_URL");
+        options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
+            return new LogsDataModel(nullptr, registry, evaluator);
+        };
         ProgramObjects program(std::move(options));
         program.createWindows();
         program.connectServer(server.get());

@@ -5,6 +5,8 @@
 #include "channelmanager.h"
 #include "channelmanagermodels.h"
 #include "channelpreferencespresenter.h"
+#include "clientconfigurationkeeper.h"
+#include "configurationpresenter.h"
 #include "cursorpositionprovider.h"
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
@@ -13,6 +15,7 @@
 #include "localcommandserver.h"
 #include "logchannelregistry.h"
 #include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
 #include "mathconfigworkersync.h"
 #include "objectserializer.h"
 #include "pellarismathsevaluator.h"
@@ -22,6 +25,7 @@
 #include "workersync.h"
 #include "workspacemanager.h"
 
+#include "constants.pb.h"
 #include "messages_pellaris.pb.h"
 
 #include <QDebug>
@@ -34,16 +38,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kMathConfigDebounce = 750ms;
-
-// The saved client configuration; a missing or unreadable file leaves it empty.
-std::shared_ptr<api::PellarisClientConfig> readClientConfig(const QString &path)
-{
-    auto config = std::make_shared<api::PellarisClientConfig>();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && !config->ParseFromString(file.readAll().toStdString()))
-        config->Clear();
-    return config;
-}
 
 } // namespace
 
@@ -60,9 +54,13 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());
 
-    // The configuration presenter takes this message over once it exists; until then the saved
-    // configuration is what the worker gets.
-    m_clientConfig = readClientConfig(m_dataFolder.filePath(QStringLiteral("client.bin")));
+    // The saved client configuration, mounted in the configuration presenter: what the worker and
+    // the channel manager get from here on is the presenter's.
+    m_configuration = std::make_unique<ConfigurationPresenter>(m_channelManager.get(), QStringLiteral("api"),
+                                                               api::EnumReflectionAnchor_descriptor());
+    m_clientConfigKeeper = std::make_unique<ClientConfigurationKeeper>(
+        m_configuration.get(), m_dataFolder.filePath(QStringLiteral("client.bin")));
+    m_clientConfigKeeper->loadAndMount();
 
     // The workspace store comes after the settings it remembers its choice in, and before any
     // window, whose workspace presenter loads the current one.
@@ -108,22 +106,29 @@ void ProgramObjects::createWorker()
 
     m_workerSync = std::make_unique<WorkerSync>(
         m_channelManager.get(), m_registry, m_logsDataModel,
-        [config = m_clientConfig] { return std::shared_ptr<google::protobuf::Message>(config); },
-        m_options.makeTimer());
+        [presenter = m_configuration.get()] { return presenter->clientConfiguration(); }, m_options.makeTimer());
 
     m_userChannels = std::make_shared<api::Channels>();
-    if (m_clientConfig->has_userchannels())
-        m_userChannels->CopyFrom(m_clientConfig->userchannels());
+    if (const auto *client = dynamic_cast<const api::PellarisClientConfig *>(
+            m_configuration->clientConfiguration().get());
+        client && client->has_userchannels())
+        m_userChannels->CopyFrom(client->userchannels());
     m_channelManager->setUserChannelsFromProtobuf(m_userChannels);
     m_workerSync->pushStartupState(*m_userChannels, *m_settings);
 
     m_mathConfigSync = std::make_unique<MathConfigWorkerSync>(
         [sync = m_workerSync.get()](bool) { sync->pushClientMathConfigToWorker(); }, kMathConfigDebounce,
         m_options.makeTimer());
+    // Each edit: the user channels to the channel manager, then to the worker; the file saved and
+    // the maths push scheduled.
+    m_clientConfigKeeper->connectPresenter(
+        m_mathConfigSync.get(), m_channelManager.get(),
+        [sync = m_workerSync.get()](const api::Channels &channels) { sync->pushUserChannelsSnapshot(channels); });
 }
 
 void ProgramObjects::createLogPresenters()
 {
+    m_logsSummaryPresenter = std::make_unique<LogsSummaryPresenter>(m_logsDataModel, nullptr, m_options.makeTimer());
     m_logsDataPresenter = std::make_unique<LogsDataPresenter>(m_settings.get(), m_logsDataModel);
     m_logsDataPresenter->channelManager = m_channelManager.get();
     // Channels a log brings that the manager does not know become its own, so the channel views
@@ -160,9 +165,9 @@ void ProgramObjects::createShellObjects()
     // the menu entries that need them are off.
     m_windows->set_sharedObjects({
         {QStringLiteral("logsDataPresenter"), m_logsDataPresenter.get(), true},
-        {QStringLiteral("logsSummaryPresenter"), m_logsSummaryPresenter, true},
+        {QStringLiteral("logsSummaryPresenter"), m_logsSummaryPresenter.get(), true},
         {QStringLiteral("settingsPresenter"), m_settings.get(), true},
-        {QStringLiteral("config"), m_configuration, true},
+        {QStringLiteral("config"), m_configuration.get(), true},
         {QStringLiteral("clientSetupPackPresenter"), m_setupPackPresenter, true},
         {QStringLiteral("mathConfigSync"), m_mathConfigSync.get(), true},
         {QStringLiteral("helpPresenter"), m_helpPresenter.get(), true},
@@ -194,8 +199,13 @@ void ProgramObjects::createWindows()
 void ProgramObjects::connectServer(LocalCommandServer *server)
 {
     server->set_logsDataPresenter(m_logsDataPresenter.get());
-    server->set_logsSummaryPresenter(m_logsSummaryPresenter);
+    server->set_logsSummaryPresenter(m_logsSummaryPresenter.get());
     server->set_focusWindows([w = m_windows.get()] { w->focusAll(); });
+}
+
+QObject *ProgramObjects::logsSummaryPresenter() const
+{
+    return m_logsSummaryPresenter.get();
 }
 
 void ProgramObjects::shutdown()
@@ -205,6 +215,9 @@ void ProgramObjects::shutdown()
     m_shutDown = true;
     if (m_windows)
         m_windows->deleteWindows();
+    // The newest configuration edit is on disk before anything it depends on goes.
+    if (m_clientConfigKeeper)
+        m_clientConfigKeeper->flush();
     // The worker is waited for without a time limit: its objects are deleted on it as it ends.
     m_worker->quit();
     m_worker->wait();
@@ -217,10 +230,11 @@ QList<QObject *> ProgramObjects::guiObjects() const
 {
     QList<QObject *> objects;
     for (QObject *object : std::initializer_list<QObject *>{
-             m_serializer.get(), m_settings.get(), m_channelManager.get(), m_channelPreferences.get(), m_configuration,
-             m_setupPackPresenter, m_workspaces.get(), m_worker.get(), m_workerSync.get(), m_mathConfigSync.get(),
-             m_logsSummaryPresenter, m_logsDataPresenter.get(), m_keyboardShortcuts.get(), m_logDownloadPresenter,
-             m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(), m_helpPresenter.get(), m_windows.get()}) {
+             m_serializer.get(), m_settings.get(), m_channelManager.get(), m_channelPreferences.get(),
+             m_configuration.get(), m_setupPackPresenter, m_workspaces.get(), m_worker.get(), m_workerSync.get(),
+             m_mathConfigSync.get(), m_logsSummaryPresenter.get(), m_logsDataPresenter.get(), m_keyboardShortcuts.get(),
+             m_logDownloadPresenter, m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(),
+             m_helpPresenter.get(), m_windows.get()}) {
         if (object)
             objects.append(object);
     }

@@ -19,7 +19,10 @@ class KeyboardShortcuts;
 class LocalCommandServer;
 class LogChannelRegistry;
 class LogsDataPresenter;
+class LogsSummaryPresenter;
 class MathConfigWorkerSync;
+class ClientConfigurationKeeper;
+class ConfigurationPresenter;
 class ObjectSerializer;
 class PellarisMathsEvaluator;
 class QThread;
@@ -87,7 +90,7 @@ public:
     WorkerSync *workerSync() const { return m_workerSync.get(); }
     MathConfigWorkerSync *mathConfigSync() const { return m_mathConfigSync.get(); }
     LogsDataPresenter *logsDataPresenter() const { return m_logsDataPresenter.get(); }
-    QObject *logsSummaryPresenter() const { return m_logsSummaryPresenter; }
+    QObject *logsSummaryPresenter() const;
     HelpPresenter *helpPresenter() const { return m_helpPresenter.get(); }
     WindowSet *windows() const { return m_windows.get(); }
     // The GUI-thread objects in creation order; absent ones are left out.
@@ -105,8 +108,8 @@ private:
     QDir m_dataFolder;
     std::unique_ptr<ChannelManager> m_channelManager;
     std::unique_ptr<ChannelPreferencesPresenter> m_channelPreferences;
-    QObject *m_configuration = nullptr;
-    std::shared_ptr<api::PellarisClientConfig> m_clientConfig;
+    std::unique_ptr<ConfigurationPresenter> m_configuration;
+    std::unique_ptr<ClientConfigurationKeeper> m_clientConfigKeeper;
     QObject *m_setupPackPresenter = nullptr;
     std::unique_ptr<WorkspaceManager> m_workspaces;
     std::unique_ptr<QThread> m_worker;
@@ -116,7 +119,7 @@ private:
     std::unique_ptr<WorkerSync> m_workerSync;
     std::shared_ptr<api::Channels> m_userChannels;
     std::unique_ptr<MathConfigWorkerSync> m_mathConfigSync;
-    QObject *m_logsSummaryPresenter = nullptr;
+    std::unique_ptr<LogsSummaryPresenter> m_logsSummaryPresenter;
     std::unique_ptr<LogsDataPresenter> m_logsDataPresenter;
     std::unique_ptr<KeyboardShortcuts> m_keyboardShortcuts;
     QObject *m_logDownloadPresenter = nullptr;

@@ -14,14 +14,22 @@
 #include "exprhighlighter.h"
 #include "filesystemmodel.h"
 #include "highlighterwrapper.h"
+#include "histogramplot.h"
 #include "histogramsettings.h"
 #include "kawebview.h"
 #include "keyboardhandler.h"
+#include "lapmatrixpresenter.h"
+#include "lineplot.h"
+#include "lineplotaxes.h"
+#include "lineplotlines.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
 #include "realtimechannelvaluemodel.h"
+#include "scatterplot.h"
 #include "sessionconstantsmodel.h"
+#include "splittimestablemodel.h"
 #include "startupregistrations.h"
+#include "tablemodelpartitioningfilter.h"
 #include "toastmanager.h"
 #include "track3dsurface.h"
 #include "trackdefinition.h"
@@ -52,14 +60,23 @@ void uncreatable(const char *name, const QString &reason)
 // track and configuration items and models are not all there yet.
 void registerKavoriTypes()
 {
+    creatable<LinePlot>("LinePlotCpp");
+    creatable<ScatterPlot>("ScatterPlotCpp");
+    creatable<HistogramPlot>("HistogramPlotCpp");
     creatable<BossModelFilter>("BossModelFilter");
     creatable<Track3DSurface>("Track3DSurfaceCpp");
     creatable<Car3DPath>("Car3DPathCpp");
     creatable<TrackMap>("TrackMapCpp");
+    creatable<LinePlotLines>("LinePlotLinesCpp");
+    creatable<LinePlotAxes>("LinePlotAxesCpp");
+    creatable<TableModelPartitioningFilter>("TableModelPartitioningFilter");
+    creatable<SplitTimesTableModel>("SplitTimesTableModel");
     creatable<ChannelProperty>("ChannelProperty");
     uncreatable<ChannelPreferencesPresenter>("ChannelPreferencesPresenter",
                                              QStringLiteral("Can not create this class"));
     creatable<PlotPresenter>("PlotPresenter");
+    uncreatable<LapMatrixPresenter>("LapMatrixPresenter",
+                                    QStringLiteral("LapMatrixPresenter is created by PlotPresenter"));
     uncreatable<HistogramSettings>("HistogramSettings",
                                    QStringLiteral("HistogramSettings is created by PlotPresenter"));
     uncreatable<ChannelSetupModel>("ChannelSetupModel",

@@ -3,10 +3,16 @@
 #include "plotfunctions.h"
 
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <QImage>
+#include <QList>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -19,6 +25,95 @@ constexpr int kMaxMinorTicks = 500;
 constexpr int kMaxLabels = 100;
 
 } // namespace
+
+namespace {
+
+// Whether the raster shortcut paints exactly the pixels drawLine would: Qt's raster engine, no
+// antialiasing, no transform beyond whole-pixel moves, a plain thin pen, an axis-aligned line clear
+// of the device's origin edges (where the line path clips differently) and longer than the engine's
+// 1/64-pixel grid.
+bool fillsLikeALine(const QPainter *painter, const QLineF &line)
+{
+    const QPen &pen = painter->pen();
+    const QTransform &transform = painter->transform();
+    const bool horizontal = line.y1() == line.y2();
+    const bool vertical = line.x1() == line.x2();
+    return painter->paintEngine() != nullptr && painter->paintEngine()->type() == QPaintEngine::Raster
+        && !painter->testRenderHint(QPainter::Antialiasing) && pen.style() == Qt::SolidLine && pen.widthF() <= 1
+        && pen.brush().style() == Qt::SolidPattern && transform.type() <= QTransform::TxTranslate
+        && transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy())
+        && horizontal != vertical && std::min(line.x1(), line.x2()) >= 0 && std::min(line.y1(), line.y2()) >= 0
+        && line.length() >= 1.0 / 32 && std::max(line.x1(), line.x2()) < 1e6 && std::max(line.y1(), line.y2()) < 1e6;
+}
+
+int pixelOf(double v)
+{
+    return int(std::floor(v));
+}
+
+// The pixel rows (or columns) a line covers along its length.
+std::pair<int, int> pixelSpan(double a, double b)
+{
+    return {pixelOf(std::min(a, b)), pixelOf(std::max(a, b))};
+}
+
+} // namespace
+
+void drawAxisAlignedLine(QPainter *painter, const QLineF &line)
+{
+    // Qt's raster engine blends a translucent thin line pixel by pixel, about a hundred times slower
+    // than a rectangle fill; a grid over a wide plot spent milliseconds there. Where it paints the
+    // same pixels with the same blend, the rectangle of the line's pixels is filled instead.
+    if (!fillsLikeALine(painter, line)) {
+        painter->drawLine(line);
+        return;
+    }
+    const QColor color = painter->pen().color();
+    if (line.y1() == line.y2()) {
+        const auto [from, to] = pixelSpan(line.x1(), line.x2());
+        painter->fillRect(QRect(from, pixelOf(line.y1()), to - from + 1, 1), color);
+    } else {
+        const auto [from, to] = pixelSpan(line.y1(), line.y2());
+        painter->fillRect(QRect(pixelOf(line.x1()), from, 1, to - from + 1), color);
+    }
+}
+
+void drawAxisAlignedLines(QPainter *painter, const QList<QLineF> &lines)
+{
+    // A translucent fill one pixel wide and many rows tall is as slow as the line on the raster
+    // engine (it is blended row by row). Parallel vertical lines over the same rows, each in its
+    // own column, are painted instead as one row image of all of them, drawn on each row.
+    bool together = lines.size() > 1;
+    std::pair<int, int> rows;
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    for (qsizetype i = 0; together && i < lines.size(); ++i) {
+        const QLineF &line = lines.at(i);
+        together = line.x1() == line.x2() && fillsLikeALine(painter, line);
+        const std::pair<int, int> span = pixelSpan(line.y1(), line.y2());
+        together = together && (i == 0 || span == rows);
+        rows = span;
+        left = std::min(left, pixelOf(line.x1()));
+        right = std::max(right, pixelOf(line.x1()));
+    }
+    if (together) {
+        QImage row(right - left + 1, 1, QImage::Format_ARGB32_Premultiplied);
+        row.fill(Qt::transparent);
+        const QRgb pixel = qPremultiply(painter->pen().color().rgba());
+        auto *bits = reinterpret_cast<QRgb *>(row.scanLine(0));
+        for (const QLineF &line : lines) {
+            QRgb &column = bits[pixelOf(line.x1()) - left];
+            together = together && column == 0;
+            column = pixel;
+        }
+        if (together) {
+            for (int y = rows.first; y <= rows.second; ++y)
+                painter->drawImage(QPoint(left, y), row);
+            return;
+        }
+    }
+    for (const QLineF &line : lines)
+        drawAxisAlignedLine(painter, line);
+}
 
 void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
               bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color)
@@ -59,21 +154,43 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
     const QPen majorGridPen(majorGridColor);
     const QPen minorGridPen(minorGridColor);
 
-    int minorCount = 0;
+    // The grid lines of each tick set are painted together, before its ticks: a grid line and its
+    // tick share only their first pixel, which still takes the grid first and the tick after.
+    QList<QLineF> gridLines;
+    QList<QLineF> tickLines;
+    bool capped = false;
     for (double s = minor.firstTickOffset; s < length; s += minor.stepPixels) {
         const QPointF point = at(s);
         // Grid lines start one pixel in, clear of the axis line.
-        if (minorGrid && s >= 1) {
-            painter->setPen(minorGridPen);
-            painter->drawLine(QLineF(point, point - outwards * gridLength));
+        if (minorGrid && s >= 1)
+            gridLines.append(QLineF(point, point - outwards * gridLength));
+        tickLines.append(QLineF(point, point + outwards * kMinorTickLength));
+        if (tickLines.size() > kMaxMinorTicks) {
+            capped = true;
+            break;
         }
-        painter->setPen(axisPen);
-        painter->drawLine(QLineF(point, point + outwards * kMinorTickLength));
-        if (++minorCount > kMaxMinorTicks)
-            return;
     }
+    painter->setPen(minorGridPen);
+    drawAxisAlignedLines(painter, gridLines);
+    painter->setPen(axisPen);
+    for (const QLineF &tick : std::as_const(tickLines))
+        drawAxisAlignedLine(painter, tick);
+    if (capped)
+        return;
 
     painter->setFont(layout.font);
+
+    gridLines.clear();
+    for (int i = 0; i <= kMaxLabels; ++i) {
+        const double s = major.firstTickOffset + i * major.stepPixels;
+        if (!(s <= 1.001 * length))
+            break;
+        const QPointF point = at(s);
+        if (majorGrid && s >= 1)
+            gridLines.append(QLineF(point, point - outwards * gridLength));
+    }
+    painter->setPen(majorGridPen);
+    drawAxisAlignedLines(painter, gridLines);
 
     double widestExtent = 0;
     for (int i = 0;; ++i) {
@@ -81,12 +198,8 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
         if (!(s <= 1.001 * length))
             break;
         const QPointF point = at(s);
-        if (majorGrid && s >= 1) {
-            painter->setPen(majorGridPen);
-            painter->drawLine(QLineF(point, point - outwards * gridLength));
-        }
         painter->setPen(axisPen);
-        painter->drawLine(QLineF(point, point + outwards * kMajorTickLength));
+        drawAxisAlignedLine(painter, QLineF(point, point + outwards * kMajorTickLength));
 
         const QString label = formatTickValue(major.firstTick + i * major.step, major.labelExponent);
         const auto [h, w] = measureText(layout.font, label);
@@ -111,9 +224,9 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
     painter->setPen(axisPen);
     if (!std::isnan(layout.zeroLineOffset)) {
         const QPointF point = at(layout.zeroLineOffset);
-        painter->drawLine(QLineF(point, point - outwards * gridLength));
+        drawAxisAlignedLine(painter, QLineF(point, point - outwards * gridLength));
     }
-    painter->drawLine(QLineF(origin, at(length)));
+    drawAxisAlignedLine(painter, QLineF(origin, at(length)));
 
     const auto [th, tw] = measureText(layout.font, title);
     const QPointF alongStart = at(length / 2 - tw / 2);

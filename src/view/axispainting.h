@@ -7,12 +7,19 @@
 #include "lineplotdrawing.h"
 
 #include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
+class QLineF;
 class QPainter;
 
 // `farEdge`: the axis line runs along the right edge of a vertical strip or the bottom edge of a
 // horizontal one. Only the drawing information's data area is read, for the grid length.
 void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
               bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color);
+
+// A horizontal or vertical line in the painter's pen, as drawLine would paint it; the lines of a
+// list in order, as one drawLine after another would.
+void drawAxisAlignedLine(QPainter *painter, const QLineF &line);
+void drawAxisAlignedLines(QPainter *painter, const QList<QLineF> &lines);

@@ -13,13 +13,6 @@ std::uint32_t packColorRgba(const QColor &color)
         | std::uint32_t(color.alpha());
 }
 
-NdcPoint pixelToNdc(float x, float y, float width, float height)
-{
-    if (width <= 0.0f || height <= 0.0f)
-        return {0.0f, 0.0f};
-    return {x / width * 2.0f - 1.0f, 1.0f - y / height * 2.0f};
-}
-
 float colorWordAsFloat(std::uint32_t word)
 {
     return std::bit_cast<float>(word);

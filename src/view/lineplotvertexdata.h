@@ -66,7 +66,13 @@ inline constexpr float glowBandHalfWidth = 4.5f;
 
 // Red in the top byte, alpha in the bottom byte; 0 is fully transparent and marks bridge vertices.
 std::uint32_t packColorRgba(const QColor &color);
-NdcPoint pixelToNdc(float x, float y, float width, float height);
+// Inline, as the encoders call it for every vertex.
+inline NdcPoint pixelToNdc(float x, float y, float width, float height)
+{
+    if (width <= 0.0f || height <= 0.0f)
+        return {0.0f, 0.0f};
+    return {x / width * 2.0f - 1.0f, 1.0f - y / height * 2.0f};
+}
 
 // The colour word as it sits in a float slot, and back.
 float colorWordAsFloat(std::uint32_t word);

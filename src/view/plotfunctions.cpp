@@ -122,6 +122,17 @@ double dataXToNavigationX(double x, const QObject *presenter, const QRect &rect)
     return dataXToNavigationX(x, left, right, rect);
 }
 
+LinePlotDrawing::ChannelStatistics channelDrawRange(const PlotChannelSettings &settings,
+                                                    LinePlotDrawing::ChannelStatistics own,
+                                                    const LinePlotDrawing::PlotDrawingInformation &info)
+{
+    if (settings.scalingMode == PlotChannelSettings::ScaleToReferenceAxis)
+        own = {info.yMin, info.yMax};
+    if (settings.minMaxOverride)
+        own = {settings.minOverride, settings.maxOverride};
+    return own;
+}
+
 double pixelsPerUnit(double min, double max, double lengthPixels)
 {
     return lengthPixels / (max - min);
@@ -134,38 +145,64 @@ double zeroLineOffset(double min, double max, double lengthPixels)
 
 // ---- colours ----------------------------------------------------------------------------------
 
-QColor blendColors(const QColor &from, const QColor &to, double t)
+namespace {
+std::array<float, 4> componentsOf(const QColor &color)
+{
+    return {color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+}
+
+QColor blendComponents(const std::array<float, 4> &from, const std::array<float, 4> &to, double t)
 {
     // A NaN factor would reach the colour's integer components as NaN; it blends as 0.
     t = (t >= 0) ? std::min(t, 1.0) : 0.0;
     const auto mix = [t](float a, float b) { return float(a * (1 - t) + b * t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                            mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from[0], to[0]), mix(from[1], to[1]), mix(from[2], to[2]), mix(from[3], to[3]));
+}
+} // namespace
+
+QColor blendColors(const QColor &from, const QColor &to, double t)
+{
+    return blendComponents(componentsOf(from), componentsOf(to), t);
+}
+
+ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points)
+{
+    ParsedColorPoints parsed;
+    parsed.values.reserve(points.size());
+    parsed.colors.reserve(points.size());
+    for (const PlotColorPoint &point : points) {
+        parsed.values.append(point.value);
+        parsed.colors.append(QColor(point.color));
+        parsed.components.append(componentsOf(parsed.colors.last()));
+    }
+    return parsed;
+}
+
+QColor colorForValue(const ParsedColorPoints &points, double value)
+{
+    const QList<double> &values = points.values;
+    const QList<QColor> &colors = points.colors;
+    if (values.isEmpty())
+        return QColor(Qt::white);
+    if (values.size() == 1)
+        return colors.first();
+    if (value < values.first())
+        return colors.first();
+    if (value > values.last())
+        return colors.last();
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        if (!(values.at(i - 1) < values.at(i)))
+            return QColor(Qt::white);
+        if (value <= values.at(i))
+            return blendComponents(points.components.at(i - 1), points.components.at(i),
+                                   (value - values.at(i - 1)) / (values.at(i) - values.at(i - 1)));
+    }
+    return QColor(Qt::white);
 }
 
 QColor colorForValue(const QList<PlotColorPoint> &points, double value)
 {
-    if (points.isEmpty())
-        return QColor(Qt::white);
-    if (points.size() == 1)
-        return QColor(points.first().color);
-    if (value < points.first().value)
-        return QColor(points.first().color);
-    if (value > points.last().value)
-        return QColor(points.last().color);
-    double previousValue = points.first().value;
-    QColor previousColor(points.first().color);
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const PlotColorPoint &point = points.at(i);
-        const QColor color(point.color);
-        if (!(previousValue < point.value))
-            return QColor(Qt::white);
-        if (value <= point.value)
-            return blendColors(previousColor, color, (value - previousValue) / (point.value - previousValue));
-        previousValue = point.value;
-        previousColor = color;
-    }
-    return QColor(Qt::white);
+    return colorForValue(parseColorPoints(points), value);
 }
 
 QLinearGradient colorPointsGradient(const QList<PlotColorPoint> &points, double low, double high)

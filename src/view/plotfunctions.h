@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -58,12 +59,27 @@ double dataXToNavigationX(double x, double left, double right, const QRect &rect
 // and "navigationRightX" properties; NaN without a presenter.
 double dataXToNavigationX(double x, const QObject *presenter, const QRect &rect);
 double pixelsPerUnit(double min, double max, double lengthPixels);
+// The y range a channel is drawn against: its own, the reference axis's (the layout's y range)
+// when it scales to that, and the user's override over either.
+LinePlotDrawing::ChannelStatistics channelDrawRange(const PlotChannelSettings &settings,
+                                                    LinePlotDrawing::ChannelStatistics own,
+                                                    const LinePlotDrawing::PlotDrawingInformation &info);
 double zeroLineOffset(double min, double max, double lengthPixels);
 
 // ---- colours ----------------------------------------------------------------------------------
 
 QColor blendColors(const QColor &from, const QColor &to, double t);
 QColor colorForValue(const QList<PlotColorPoint> &points, double value);
+// The colour points with their colour texts parsed, for colouring many values by one scale.
+struct ParsedColorPoints
+{
+    QList<double> values;
+    QList<QColor> colors;
+    // Each colour's (red, green, blue, alpha) as its F accessors give them.
+    QList<std::array<float, 4>> components;
+};
+ParsedColorPoints parseColorPoints(const QList<PlotColorPoint> &points);
+QColor colorForValue(const ParsedColorPoints &points, double value);
 QLinearGradient colorPointsGradient(const QList<PlotColorPoint> &points, double low, double high);
 
 // ---- bars -------------------------------------------------------------------------------------

@@ -21,16 +21,7 @@ void drawBarsPath(QPainter *painter, const QList<LogBar> &bars, double valueMin,
     // One pixel above the area, so a line along the top value is not cut in half.
     painter->setClipRect(area.adjusted(0, -1, 0, 0));
 
-    double min = valueMin;
-    double max = valueMax;
-    if (settings.scalingMode == PlotChannelSettings::ScaleToReferenceAxis) {
-        min = info.yMin;
-        max = info.yMax;
-    }
-    if (settings.minMaxOverride) {
-        min = settings.minOverride;
-        max = settings.maxOverride;
-    }
+    const auto [min, max] = channelDrawRange(settings, {valueMin, valueMax}, info);
     if (settings.hidden)
         color.setAlphaF(0.2f);
 

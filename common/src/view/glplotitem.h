@@ -39,8 +39,15 @@ protected:
     template<class Frame>
     void publishFrame(Frame frame)
     {
-        const int generation = frame.generation;
-        m_publishedFrame = std::make_shared<const Frame>(std::move(frame));
+        publishFrame(std::shared_ptr<const Frame>(std::make_shared<const Frame>(std::move(frame))));
+    }
+    // The same for a frame the item keeps a handle on, so that it can reuse the frame's storage
+    // once nobody else holds it.
+    template<class Frame>
+    void publishFrame(std::shared_ptr<const Frame> frame)
+    {
+        const int generation = frame->generation;
+        m_publishedFrame = std::move(frame);
         m_publishedGeneration = generation;
         update();
     }

@@ -30,6 +30,8 @@ private slots:
     void split();
     void target_data();
     void target();
+    void port_data();
+    void port();
     void loopback_data();
     void loopback();
 };
@@ -108,6 +110,30 @@ void TestDisplayValueStreamer::target()
     }
 }
 
+void TestDisplayValueStreamer::port_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<int>("port");
+    QTest::newRow("unset") << QByteArray() << int(DisplayValueStreamer::kPort);
+    QTest::newRow("another") << QByteArray("30001") << 30001;
+    QTest::newRow("zero") << QByteArray("0") << int(DisplayValueStreamer::kPort);
+    QTest::newRow("too large") << QByteArray("65536") << int(DisplayValueStreamer::kPort);
+    QTest::newRow("not a number") << QByteArray("display") << int(DisplayValueStreamer::kPort);
+}
+
+void TestDisplayValueStreamer::port()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(int, port);
+    if (variable.isNull())
+        qunsetenv("PELLARIS_STREAMING_PORT");
+    else
+        qputenv("PELLARIS_STREAMING_PORT", variable);
+    const DisplayValueStreamer streamer;
+    qunsetenv("PELLARIS_STREAMING_PORT");
+    QCOMPARE(int(streamer.targetPort()), port);
+}
+
 void TestDisplayValueStreamer::loopback_data()
 {
     QTest::addColumn<QString>("address");
@@ -119,14 +145,17 @@ void TestDisplayValueStreamer::loopback()
 {
     QFETCH(QString, address);
     QUdpSocket receiver;
-    if (!receiver.bind(QHostAddress(address), DisplayValueStreamer::kPort)) {
+    if (!receiver.bind(QHostAddress(address), 0)) {
         if (address == QLatin1String("::1"))
             QSKIP("IPv6 loopback is not available");
         QFAIL(qPrintable(receiver.errorString()));
     }
+    // A port of this test's own: other tests' models stream to the standard one meanwhile.
     qputenv("PELLARIS_STREAMING_TARGET", address.toLatin1());
+    qputenv("PELLARIS_STREAMING_PORT", QByteArray::number(receiver.localPort()));
     DisplayValueStreamer streamer;
     qunsetenv("PELLARIS_STREAMING_TARGET");
+    qunsetenv("PELLARIS_STREAMING_PORT");
 
     const ChannelIDToLogYValue values = entries(43);
     QVERIFY(

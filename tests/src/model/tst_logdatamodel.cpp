@@ -1060,11 +1060,14 @@ void TestLogDataModel::differencesResetAndSwap()
 
 void TestLogDataModel::oneDatagramPerMeasurement()
 {
+    // A port of this test's own: other tests' models stream to the standard one meanwhile.
     QUdpSocket receiver;
     const QHostAddress target = DisplayValueStreamer(nullptr).targetAddress();
-    if (!receiver.bind(target, DisplayValueStreamer::kPort))
-        QSKIP("the display port is not free on loopback");
+    if (!receiver.bind(target, 0))
+        QSKIP("no port is free on loopback");
+    qputenv("PELLARIS_STREAMING_PORT", QByteArray::number(receiver.localPort()));
     Fixture f;
+    qunsetenv("PELLARIS_STREAMING_PORT");
     f.open();
     QVERIFY(!receiver.hasPendingDatagrams()); // opening measures nothing
     f.model->setNewCursorPosition(0, 2e6);

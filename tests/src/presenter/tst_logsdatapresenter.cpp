@@ -253,7 +253,8 @@ void TestLogsDataPresenter::construction()
     QCOMPARE(m_presenter->xAxisMode(), XAxis::Time);
     QVERIFY(m_presenter->currentlyOpenFile().isEmpty());
     QCOMPARE(m_presenter->rootPath(), m_settings->rootPath());
-    QVERIFY(m_presenter->splitTimesTableModel() == nullptr);
+    QVERIFY(m_presenter->splitTimesTableModel());
+    QCOMPARE(m_presenter->splitTimesTableModel()->parent(), m_presenter.get());
     QCOMPARE(m_presenter->channelModsModel()->parent(), nullptr);
     QCOMPARE(m_presenter->channelValueListModel()->parent(), m_presenter.get());
 

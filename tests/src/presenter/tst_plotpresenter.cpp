@@ -407,9 +407,16 @@ void TestPlotPresenter::carriedGaugesAndLapMatrixModeRoundTrip()
     const QJsonArray gauges{QJsonObject{{"channelId", 3}, {"x", 0.25}}};
     PlotPresenter pane;
     QVERIFY(pane.fromJson(leaf({{"floatingGauges", gauges}, {"lapMatrixDisplayMode", 2}})));
-    QVERIFY(!pane.floatingGaugesPresenter() && !pane.lapMatrixPresenter());
+    QVERIFY(!pane.floatingGaugesPresenter());
+    QVERIFY(pane.lapMatrixPresenter());
+    QCOMPARE(pane.lapMatrixPresenter()->displayMode(), 2);
     QCOMPARE(pane.toJson().value("floatingGauges").toArray(), gauges);
     QCOMPARE(pane.toJson().value("lapMatrixDisplayMode").toInt(), 2);
+    // The view's mode edit is the pane's to save.
+    QSignalSpy layout(&pane, &PlotPresenter::layoutChanged);
+    QVERIFY(pane.lapMatrixPresenter()->set_displayMode(1));
+    QCOMPARE(layout.size(), 1);
+    QCOMPARE(pane.toJson().value("lapMatrixDisplayMode").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlotPresenter)

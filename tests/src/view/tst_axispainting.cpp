@@ -4,6 +4,7 @@
 #include "recordingpaintdevice.h"
 
 #include <QPainter>
+#include <QPicture>
 #include <QtTest>
 
 #include <cmath>
@@ -237,6 +238,103 @@ private slots:
         for (const char *label : {"0", "1", "2", "3"})
             tallest = std::max(tallest, measureText(plotFont(12), QString::fromLatin1(label)).first + 9);
         QCOMPARE(title.transform.dy(), 210 + tallest + 2);
+    }
+
+    // On a raster image the axis fills the rectangles of its thin lines: the pixels must be those
+    // drawLine paints. Lines of every length and fraction, both ways along both orientations.
+    void fastLinesPaintWhatDrawLinePaints()
+    {
+        quint32 seed = 12345;
+        auto next = [&seed](double span) {
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24) * span;
+        };
+        int fast = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const double along0 = next(60), along1 = next(60), across = next(60);
+            const bool whole = i % 5 == 0;
+            const double a = whole ? std::round(along0) : along0, b = whole ? std::round(along1) : along1;
+            const double c = whole ? std::round(across) : i % 7 == 0 ? std::floor(across) + 0.5 : across;
+            const QLineF line = i % 2 ? QLineF(c, a, c, b) : QLineF(a, c, b, c);
+            QImage expected(64, 64, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QImage got = expected;
+            const QColor color(200, 100, 50, i % 3 == 0 ? 16 : 128);
+            {
+                QPainter painter(&expected);
+                painter.setPen(QPen(color));
+                painter.drawLine(line);
+            }
+            {
+                QPainter painter(&got);
+                painter.setPen(QPen(color));
+                drawAxisAlignedLine(&painter, line);
+            }
+            QVERIFY2(
+                got == expected,
+                qPrintable(QStringLiteral("%1 %2 %3 %4").arg(line.x1()).arg(line.y1()).arg(line.x2()).arg(line.y2())));
+            fast += line.length() >= 1.0 / 32;
+        }
+        QVERIFY(fast > 3900);
+    }
+
+    // A list of lines, vertical ones over shared rows painted as one row image: as drawLine paints
+    // them one after another, with a column hit twice, a horizontal one or mixed rows among them.
+    void lineListsPaintWhatDrawLinePaints_data()
+    {
+        QTest::addColumn<QList<QLineF>>("lines");
+        QTest::newRow("vertical, shared rows")
+            << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {10.9, 40, 10.9, 2.5}, {20, 40, 20, 2.5}, {33.7, 40, 33.7, 2.5}};
+        QTest::newRow("a column twice") << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {3.7, 40, 3.7, 2.5}};
+        QTest::newRow("rows differ") << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {8, 41, 8, 2.5}};
+        QTest::newRow("a horizontal one") << QList<QLineF>{{3.2, 40, 3.2, 2.5}, {1, 20.5, 50, 20.5}};
+        QTest::newRow("one line") << QList<QLineF>{{3.2, 40, 3.2, 2.5}};
+        QTest::newRow("at the edge") << QList<QLineF>{{0, 40, 0, 0}, {63.9, 40, 63.9, 0}};
+    }
+    void lineListsPaintWhatDrawLinePaints()
+    {
+        QFETCH(QList<QLineF>, lines);
+        QImage expected(64, 64, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(10, 20, 30));
+        QImage got = expected;
+        const QColor color(200, 100, 50, 22);
+        {
+            QPainter painter(&expected);
+            painter.setPen(QPen(color));
+            for (const QLineF &line : lines)
+                painter.drawLine(line);
+        }
+        {
+            QPainter painter(&got);
+            painter.setPen(QPen(color));
+            drawAxisAlignedLines(&painter, lines);
+        }
+        QCOMPARE(got, expected);
+    }
+
+    // The lines of a whole axis painted straight onto an image equal the same axis replayed from a
+    // picture, whose lines are drawn as lines (without text, which a picture lays out anew).
+    void axisOnAnImageAsDrawnWithLines()
+    {
+        LinePlotDrawing::PlotDrawingInformation info = dataArea();
+        AxisLayout y = axis(2.5, 7.3, 1.25, 36.5, false);
+        y.zeroLineOffset = 73.4;
+        AxisLayout x = axis(0.5, 6.1, 3.2, 30.5, false);
+        x.rect = QRectF(50, 210, 300, 30);
+        QPicture picture;
+        QImage direct(400, 260, QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::black);
+        QImage replayed = direct;
+        for (QPaintDevice *device : {static_cast<QPaintDevice *>(&picture), static_cast<QPaintDevice *>(&direct)}) {
+            QPainter painter(device);
+            drawAxis(&painter, yStrip, y, true, true, true, true, QString(), info, Qt::white);
+            drawAxis(&painter, x.rect, x, false, false, true, true, QString(), info, Qt::white);
+        }
+        {
+            QPainter painter(&replayed);
+            painter.drawPicture(0, 0, picture);
+        }
+        QCOMPARE(direct, replayed);
     }
 };
 

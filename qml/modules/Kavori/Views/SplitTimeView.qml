@@ -1,0 +1,309 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kavori 1.0
+import Kavori.UIComponents 1.0
+
+// The split-times table in three column groups (sector labels, laps, special laps) and three row
+// bands (headers, sectors, totals), each a table over its own partition of the one model, kept
+// aligned by scrolling together. Layout only: the model computes everything.
+Rectangle {
+    id: splitTimeView
+    objectName: "splitTimeView"
+
+    readonly property int coreRowHeight: 25
+    readonly property int lapLabelRowHeight: 33
+    readonly property int coreColumnWidth: 90
+    readonly property int sectorLabelColumnWidth: 70
+    readonly property int specialsTableSeparation: 15
+    property color backgroundColor: Style.colorOnPlot
+    property var dataPresenter: typeof logsDataPresenter !== "undefined" ? logsDataPresenter : null
+    property var splitTimeModel: dataPresenter ? dataPresenter.splitTimesTableModel : 0
+    readonly property int lapCount: splitTimeModel ? splitTimeModel.lapCount : 0
+    readonly property int sectorCount: splitTimeModel ? splitTimeModel.sectorCount : 0
+    readonly property int specialLapColumn: splitTimeModel ? splitTimeModel.specialLapsX : 0
+    readonly property int specialLapCount: splitTimeModel ? splitTimeModel.specialLapsCount : 0
+    readonly property int totalsRow: splitTimeModel ? splitTimeModel.totalsY : 0
+    property bool maximised: false
+    property bool panelMaximised: false
+
+    signal showFullScreen()
+    signal closeFullScreen()
+
+    color: backgroundColor
+
+    component Partition: TableModelPartitioningFilter {
+        sourceModel: splitTimeView.splitTimeModel ? splitTimeView.splitTimeModel : null
+    }
+    Partition { id: lapTimesModel; partitionX: 1; partitionY: 1; partitionWidth: lapCount; partitionHeight: sectorCount }
+    Partition { id: lapHeadersModel; partitionX: 1; partitionY: 0; partitionWidth: lapCount; partitionHeight: 1 }
+    Partition { id: lapTotalsModel; partitionX: 1; partitionY: totalsRow; partitionWidth: lapCount; partitionHeight: 1 }
+    Partition { id: sectorLabelsModel; partitionX: 0; partitionY: 1; partitionWidth: 1; partitionHeight: sectorCount }
+    Partition {
+        id: specialTimesModel
+        partitionX: specialLapColumn; partitionY: 1; partitionWidth: specialLapCount; partitionHeight: sectorCount
+    }
+    Partition {
+        id: specialHeadersModel
+        partitionX: specialLapColumn; partitionY: 0; partitionWidth: specialLapCount; partitionHeight: 1
+    }
+    Partition {
+        id: specialTotalsModel
+        partitionX: specialLapColumn; partitionY: totalsRow; partitionWidth: specialLapCount; partitionHeight: 1
+    }
+
+    // A time: outlined when fastest, shaded when part of the best rolling lap, the shading's ends
+    // curved where the rolling lap begins and ends.
+    component TimeCell: Item {
+        id: cell
+        required property string value
+        required property bool fastestSector
+        required property bool rollingSector
+        required property bool firstRollingSector
+        required property bool lastRollingSector
+        property bool bold: false
+        readonly property real radius: Style.dimensionControlRadius
+        implicitWidth: splitTimeView.coreColumnWidth
+        implicitHeight: splitTimeView.coreRowHeight
+
+        Rectangle { anchors.fill: parent; color: splitTimeView.backgroundColor }
+        Item {
+            objectName: "rollingShade"
+            visible: cell.rollingSector
+            anchors.fill: parent
+            anchors.leftMargin: 2
+            anchors.rightMargin: 2
+            Rectangle {
+                anchors.fill: parent
+                anchors.topMargin: cell.firstRollingSector ? 2 : 0
+                anchors.bottomMargin: cell.lastRollingSector ? 2 : -1
+                radius: cell.radius
+                color: Style.colorGoodHighlightBackground
+            }
+            Rectangle {
+                visible: !cell.firstRollingSector
+                anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+                height: cell.radius
+                color: Style.colorGoodHighlightBackground
+            }
+            Rectangle {
+                visible: !cell.lastRollingSector
+                anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                anchors.bottomMargin: -1
+                height: cell.radius
+                color: Style.colorGoodHighlightBackground
+            }
+        }
+        Rectangle {
+            objectName: "fastestOutline"
+            visible: cell.fastestSector
+            anchors.fill: parent
+            anchors.margins: 4
+            radius: cell.radius
+            color: "transparent"
+            border.width: 1
+            border.color: Style.colorGoodHighlightOutline
+        }
+        KaText {
+            anchors.fill: parent
+            anchors.topMargin: 1
+            text: cell.value
+            color: Style.colorForeground
+            font.weight: cell.bold ? Font.ExtraBold : Font.Normal
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    component TotalCell: TimeCell { bold: true }
+
+    component SectorLabel: Item {
+        required property string value
+        implicitWidth: splitTimeView.sectorLabelColumnWidth
+        implicitHeight: splitTimeView.coreRowHeight
+        Rectangle { anchors.fill: parent; color: splitTimeView.backgroundColor }
+        KaText {
+            anchors.fill: parent
+            anchors.rightMargin: 3
+            text: parent.value
+            font.weight: Font.ExtraBold
+            horizontalAlignment: Text.AlignRight
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    component LapHeader: Item {
+        required property string value
+        implicitWidth: splitTimeView.coreColumnWidth
+        implicitHeight: splitTimeView.lapLabelRowHeight
+        Rectangle { anchors.fill: parent; color: splitTimeView.backgroundColor }
+        KaText {
+            anchors.fill: parent
+            text: parent.value
+            font.weight: Font.ExtraBold
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            // Up to the note size, smaller where a header's line is wider than its column.
+            font.pixelSize: Style.fontSizeNotePx
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+        }
+    }
+
+    // Views aligned with another one take its left edge exactly.
+    component Table: TableView {
+        anchors.leftMargin: 1
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        columnSpacing: 0
+        rowSpacing: 0
+    }
+
+    Rectangle {
+        id: boundary
+        objectName: "splitTimesBoundary"
+        anchors.fill: parent
+        anchors.margins: Style.dimensionPadding
+        color: "transparent"
+        clip: true
+        visible: splitTimeView.sectorCount > 0 && splitTimeView.lapCount > 0
+
+        // The 2 are the left margins of the label and lap-time tables.
+        readonly property real spareWidth: width - (sectorLabels.width + lapTimes.contentWidth
+                                                    + splitTimeView.specialsTableSeparation + specialTimes.width + 2)
+        readonly property real spareHeight: height - (lapHeaders.height + lapTimes.contentHeight + lapTotals.height
+                                                      + scrollStrip.height)
+        readonly property real marginX: Math.max(0, spareWidth / 2)
+        readonly property real marginY: Math.max(0, spareHeight / 2)
+
+        Table {
+            id: sectorLabels
+            objectName: "sectorLabels"
+            model: sectorLabelsModel
+            anchors.left: parent.left
+            anchors.leftMargin: 1 + boundary.marginX
+            anchors.top: lapTimes.top
+            anchors.bottom: lapTimes.bottom
+            width: splitTimeView.sectorLabelColumnWidth * Math.max(1, columns)
+            flickableDirection: Flickable.VerticalFlick
+            syncView: lapTimes
+            syncDirection: Qt.Vertical
+            delegate: SectorLabel { }
+        }
+        Table {
+            id: lapHeaders
+            objectName: "lapHeaders"
+            model: lapHeadersModel
+            anchors.left: lapTimes.left
+            anchors.leftMargin: 0
+            anchors.right: lapTimes.right
+            anchors.top: parent.top
+            anchors.topMargin: boundary.marginY
+            height: splitTimeView.lapLabelRowHeight
+            flickableDirection: Flickable.HorizontalFlick
+            syncView: lapTimes
+            syncDirection: Qt.Horizontal
+            delegate: LapHeader { }
+        }
+        Table {
+            id: lapTimes
+            objectName: "lapTimes"
+            model: lapTimesModel
+            anchors.left: sectorLabels.right
+            anchors.right: specialTimes.left
+            anchors.rightMargin: splitTimeView.specialsTableSeparation
+            anchors.top: lapHeaders.bottom
+            anchors.bottom: lapTotals.top
+            delegate: TimeCell { }
+        }
+        Table {
+            id: lapTotals
+            objectName: "lapTotals"
+            model: lapTotalsModel
+            anchors.left: lapTimes.left
+            anchors.leftMargin: 0
+            anchors.right: lapTimes.right
+            anchors.bottom: scrollStrip.top
+            height: splitTimeView.coreRowHeight
+            flickableDirection: Flickable.HorizontalFlick
+            syncView: lapTimes
+            syncDirection: Qt.Horizontal
+            delegate: TotalCell { }
+        }
+        Table {
+            id: scrollStrip
+            model: lapTotalsModel
+            anchors.left: lapTimes.left
+            anchors.leftMargin: 0
+            anchors.right: lapTimes.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: boundary.marginY
+            height: splitTimeView.coreRowHeight
+            flickableDirection: Flickable.HorizontalFlick
+            syncView: lapTimes
+            syncDirection: Qt.Horizontal
+            delegate: Item {
+                implicitWidth: splitTimeView.coreColumnWidth
+                implicitHeight: splitTimeView.coreRowHeight
+            }
+            ScrollBar.horizontal: KaScrollBar {
+                objectName: "lapScrollBar"
+                policy: ScrollBar.AlwaysOn
+                visible: scrollStrip.contentWidth > scrollStrip.width
+            }
+        }
+        Table {
+            id: specialHeaders
+            model: specialHeadersModel
+            anchors.left: specialTimes.left
+            anchors.leftMargin: 0
+            anchors.right: specialTimes.right
+            anchors.top: parent.top
+            anchors.topMargin: boundary.marginY
+            height: splitTimeView.lapLabelRowHeight
+            interactive: false
+            delegate: LapHeader { }
+        }
+        Table {
+            id: specialTimes
+            objectName: "specialTimes"
+            model: specialTimesModel
+            anchors.right: parent.right
+            anchors.rightMargin: boundary.marginX
+            anchors.top: specialHeaders.bottom
+            anchors.bottom: specialTotals.top
+            width: splitTimeView.coreColumnWidth * Math.max(1, splitTimeView.specialLapCount)
+            flickableDirection: Flickable.VerticalFlick
+            syncView: lapTimes
+            syncDirection: Qt.Vertical
+            delegate: TimeCell { }
+        }
+        Table {
+            id: specialTotals
+            model: specialTotalsModel
+            anchors.left: specialTimes.left
+            anchors.leftMargin: 0
+            anchors.right: specialTimes.right
+            anchors.bottom: lapTotals.bottom
+            height: splitTimeView.coreRowHeight
+            interactive: false
+            delegate: TotalCell { }
+        }
+    }
+
+    KaToolButton {
+        objectName: "maximiseButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        visible: !splitTimeView.panelMaximised
+        icon: splitTimeView.maximised ? "qrc:/assets/window-restore.png" : "qrc:/assets/window-maximize.png"
+        onActivated: {
+            splitTimeView.maximised = !splitTimeView.maximised
+            if (splitTimeView.maximised)
+                splitTimeView.showFullScreen()
+            else
+                splitTimeView.closeFullScreen()
+        }
+    }
+}

@@ -1,0 +1,358 @@
+#include "lineplotlines.h"
+
+#include "lineplotchannels.h"
+#include "lineplotlinesrenderer.h"
+#include "logsdatapresenter.h"
+#include "plotfunctions.h"
+
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace {
+
+constexpr int lineFloatsPerEntry = 512;
+constexpr int glowFloatsPerEntry = 256;
+constexpr int pointFloatsPerChannel = 512;
+// First, minimum, maximum and last.
+constexpr std::size_t maxPointsPerBar = 4;
+// The rectangle a layer without a layout reports: the item, 5 pixels in.
+constexpr int unreadyMargin = 5;
+
+} // namespace
+
+LinePlotLines::LinePlotLines(QQuickItem *parent) : GlPlotItem(parent)
+{
+    setAntialiasing(true);
+    setAlphaBlending(true);
+    setSampleCount(1);
+    m_points.reserve(pointFloatsPerChannel);
+
+    connect(this, &LinePlotLines::dataSourceChanged, this, &LinePlotLines::rebindPresenter);
+    connect(this, &LinePlotLines::channelSettingsChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &LinePlotLines::defaultChannelColorsChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &LinePlotLines::overlayColorsChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &LinePlotLines::overlayIDChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &LinePlotLines::channelStatisticsChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &LinePlotLines::plotDrawingInformationChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &QQuickItem::widthChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &QQuickItem::heightChanged, this, &LinePlotLines::requestRebuild);
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            requestRebuild();
+    });
+    connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+        if (window != nullptr)
+            requestRebuild();
+    });
+}
+
+LinePlotLines::~LinePlotLines() = default;
+
+QQuickFramebufferObject::Renderer *LinePlotLines::createRenderer() const
+{
+    return new LinePlotLinesRenderer();
+}
+
+const LinePlotLinesFrame &LinePlotLines::frame() const
+{
+    static const LinePlotLinesFrame empty;
+    const LinePlotLinesFrame *published = publishedFrame<LinePlotLinesFrame>();
+    return published != nullptr ? *published : empty;
+}
+
+template<class T, class Signal>
+bool LinePlotLines::store(T &field, const T &value, Signal changed)
+{
+    if (field == value)
+        return false;
+    field = value;
+    emit(this->*changed)(field);
+    return true;
+}
+
+bool LinePlotLines::set_dataSource(QObject *v)
+{
+    return store(m_dataSource, v, &LinePlotLines::dataSourceChanged);
+}
+bool LinePlotLines::set_channelSettings(const PlotChannelSettingsList &v)
+{
+    return store(m_channelSettings, v, &LinePlotLines::channelSettingsChanged);
+}
+bool LinePlotLines::set_plotDataArea(const QRect &v)
+{
+    return store(m_plotDataArea, v, &LinePlotLines::plotDataAreaChanged);
+}
+bool LinePlotLines::set_defaultChannelColors(const QList<QColor> &v)
+{
+    return store(m_defaultChannelColors, v, &LinePlotLines::defaultChannelColorsChanged);
+}
+bool LinePlotLines::set_overlayColors(const QList<QColor> &v)
+{
+    return store(m_overlayColors, v, &LinePlotLines::overlayColorsChanged);
+}
+bool LinePlotLines::set_backgroundColor(const QColor &v)
+{
+    return store(m_backgroundColor, v, &LinePlotLines::backgroundColorChanged);
+}
+bool LinePlotLines::set_cursorColor(const QColor &v)
+{
+    return store(m_cursorColor, v, &LinePlotLines::cursorColorChanged);
+}
+bool LinePlotLines::set_foregroundColor(const QColor &v)
+{
+    return store(m_foregroundColor, v, &LinePlotLines::foregroundColorChanged);
+}
+bool LinePlotLines::set_borderColor(const QColor &v)
+{
+    return store(m_borderColor, v, &LinePlotLines::borderColorChanged);
+}
+bool LinePlotLines::set_overlayID(int v)
+{
+    return store(m_overlayID, v, &LinePlotLines::overlayIDChanged);
+}
+bool LinePlotLines::set_legendFontSizePx(int v)
+{
+    return store(m_legendFontSizePx, v, &LinePlotLines::legendFontSizePxChanged);
+}
+bool LinePlotLines::set_axisLabelFontSizePx(int v)
+{
+    return store(m_axisLabelFontSizePx, v, &LinePlotLines::axisLabelFontSizePxChanged);
+}
+bool LinePlotLines::set_showXAxis(bool v)
+{
+    return store(m_showXAxis, v, &LinePlotLines::showXAxisChanged);
+}
+bool LinePlotLines::set_showYAxis(bool v)
+{
+    return store(m_showYAxis, v, &LinePlotLines::showYAxisChanged);
+}
+bool LinePlotLines::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
+{
+    return store(m_plotDrawingInformation, v, &LinePlotLines::plotDrawingInformationChanged);
+}
+
+void LinePlotLines::setChannelStatistics(const ChannelIDToStatistics &channelStatistics)
+{
+    m_channelStatistics = channelStatistics;
+    emit channelStatisticsChanged(m_channelStatistics);
+}
+
+void LinePlotLines::rebindPresenter()
+{
+    if (m_presenter)
+        disconnect(m_presenter, nullptr, this, nullptr);
+    m_presenter = qobject_cast<LogsDataPresenter *>(m_dataSource);
+    if (LogsDataPresenter *p = m_presenter) {
+        connect(p, &LogsDataPresenter::normalFidelityBarsChanged, this, [this](int overlayID) {
+            if (overlayID == m_overlayID || overlayID == -1)
+                requestRebuild();
+        });
+        connect(p, &LogsDataPresenter::liveOffsetPreviewChanged, this, [this](int section) {
+            if (section == m_overlayID || section < 0)
+                requestRebuild();
+        });
+        connect(p, &LogsDataPresenter::logOpenChanged, this, [this](bool logOpen) {
+            if (logOpen)
+                requestRebuild();
+        });
+    }
+    requestRebuild();
+}
+
+void LinePlotLines::requestRebuild()
+{
+    m_dirty = true;
+    rebuildVertices();
+    update();
+}
+
+bool LinePlotLines::isReady() const
+{
+    return m_presenter && !m_channelSettings.isEmpty() && m_overlayID >= 0;
+}
+
+void LinePlotLines::rebuildVertices()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+
+    const LinePlotDrawing::PlotDrawingInformation &info = m_plotDrawingInformation;
+    LinePlotLinesFrame frame;
+    frame.clipRect = info.dataArea;
+    frame.itemWidth = int(std::lround(width()));
+    frame.itemHeight = int(std::lround(height()));
+    frame.generation = ++m_rebuildCounter;
+
+    if (!isReady()) {
+        store(m_plotDrawArea, QRect(unreadyMargin, unreadyMargin, truncatedToInt(width()), truncatedToInt(height())),
+              &LinePlotLines::plotDrawAreaChanged);
+        publish(std::move(frame));
+        return;
+    }
+    // Negated tests, so a window or scale that is NaN counts as missing too.
+    const QRect &area = info.dataArea;
+    if (frame.itemWidth <= 0 || frame.itemHeight <= 0 || !area.isValid() || area.width() <= 0 || area.height() <= 0
+        || !(info.xMax > info.xMin) || !(info.pixelsPerX > 0)) {
+        m_dirty = true;
+        publish(std::move(frame));
+        return;
+    }
+    store(m_plotDrawArea, area, &LinePlotLines::plotDrawAreaChanged);
+
+    LinePlotDrawing::PlotDrawingInformation shifted = info;
+    // While its lap is dragged sideways the section is drawn shifted by the drag.
+    const double offset = m_presenter->liveOffsetPreviewFor(m_overlayID);
+    if (offset != 0) {
+        shifted.xMin -= offset;
+        shifted.xMax -= offset;
+    }
+
+    // Room for every point a line channel can have (four a bar, doubled by steps), so the strip
+    // grows once; counted from the bar lists' sizes, without walking the bars.
+    std::size_t lineFloats = std::size_t(lineFloatsPerEntry) * std::size_t(m_channelSettings.size());
+    for (const PlotChannelSettings &entry : std::as_const(m_channelSettings)) {
+        if (!entry.hidden && !entry.highlighted)
+            lineFloats += LineVertex::floatCount
+                * (2 * maxPointsPerBar
+                       * std::size_t(
+                           m_presenter->barsForSectionAndChannel(KavoriId(entry.channelID), m_overlayID)->size())
+                   + 2);
+    }
+    frame.lineVertices.reserve(lineFloats);
+    frame.glowVertices.reserve(std::size_t(glowFloatsPerEntry) * std::size_t(m_channelSettings.size()));
+    // Last entry first, so entry 0 ends on top; highlighted channels glow over all the lines.
+    for (int i = int(m_channelSettings.size()) - 1; i >= 0; --i) {
+        const PlotChannelSettings &entry = m_channelSettings.at(i);
+        if (!entry.hidden && !entry.highlighted)
+            appendChannel(entry, i, shifted, frame);
+    }
+    for (int i = int(m_channelSettings.size()) - 1; i >= 0; --i) {
+        const PlotChannelSettings &entry = m_channelSettings.at(i);
+        if (!entry.hidden && entry.highlighted)
+            appendChannel(entry, i, shifted, frame);
+    }
+    publish(std::move(frame));
+}
+
+void LinePlotLines::publish(LinePlotLinesFrame frame)
+{
+    publishFrame(std::move(frame));
+}
+
+void LinePlotLines::appendChannel(const PlotChannelSettings &entry, int index,
+                                  const LinePlotDrawing::PlotDrawingInformation &info, LinePlotLinesFrame &frame)
+{
+    if (entry.hidden)
+        return;
+    const KavoriId channel(entry.channelID);
+    const Bars &bars = *m_presenter->barsForSectionAndChannel(channel, m_overlayID);
+    const QColor color = channelColor(entry, index);
+    const ChannelIdToProperties properties = m_presenter->channelProperties();
+    const auto record = properties.constFind(channel);
+    // A channel the database does not describe is drawn as steps: nothing says it may be joined.
+    const bool steps = record == properties.cend() || !record->interpolate;
+
+    m_points.clear();
+    channelPixelPoints(bars, entry, info, steps, m_points);
+    if (m_points.size() < 2)
+        return;
+    if (entry.highlighted)
+        appendGlowBand(this, m_points, color, glowBandHalfWidth, frame.glowVertices);
+    else
+        appendLineStripSeries(this, m_points, color, frame.lineVertices);
+}
+
+QColor LinePlotLines::channelColor(const PlotChannelSettings &entry, int index) const
+{
+    if (m_defaultChannelColors.isEmpty())
+        return QColor(0, 0, 0, 255);
+    QColor color = configuredChannelColor(
+        m_defaultChannelColors, index, m_presenter ? m_presenter->channelProperties() : ChannelIdToProperties(), entry);
+    // Every channel of a comparison section takes that section's colour.
+    if (m_overlayID >= 1 && m_overlayID < m_overlayColors.size() && m_overlayColors.at(m_overlayID).isValid())
+        color = m_overlayColors.at(m_overlayID);
+    return color;
+}
+
+void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettings &entry,
+                                       const LinePlotDrawing::PlotDrawingInformation &info, bool steps,
+                                       std::vector<float> &points) const
+{
+    if (bars.isEmpty())
+        return;
+    // A channel the statistics do not hold has NaN ends, so it draws nothing unless overridden.
+    const auto [min, max] = channelDrawRange(entry, m_channelStatistics.value(KavoriId(entry.channelID)), info);
+    // A max below min is allowed: the channel is drawn upside down.
+    if (std::isnan(min) || std::isnan(max) || min == max)
+        return;
+    const QRect &area = info.dataArea;
+    const int h = area.height();
+    const int w = area.width();
+    if (h <= 0 || w <= 0)
+        return;
+    const double yScale = pixelsPerUnit(min, max, h);
+    const double yOffset = zeroLineOffset(min, max, h);
+    const double bottom = double(area.y()) + double(h);
+    const ValueConversion convert = m_presenter && entry.unitsId > 0
+        ? resolvedConversion(*m_presenter, entry.channelID, entry.unitsId)
+        : ValueConversion();
+
+    // Only the points of segments that reach into the window are drawn: the rest would lie wholly
+    // outside the data area, under the scissor. Cost then follows the window's pixels, not how far
+    // the presenter's bars reach beyond it.
+    const double windowMin = info.xMin;
+    const double windowMax = info.xMax;
+    const std::size_t start = points.size();
+    points.resize(start + std::size_t(bars.size()) * maxPointsPerBar * (steps ? 4 : 2) + 4);
+    float *out = points.data() + start;
+    bool emitted = false;
+    bool previousValid = false;
+    bool previousEmitted = false;
+    double previousX = 0;
+    float previousPx = 0, previousPy = 0, lastY = 0;
+    const auto put = [&](float px, float py) {
+        if (steps && emitted) {
+            *out++ = px;
+            *out++ = lastY;
+        }
+        *out++ = px;
+        *out++ = py;
+        lastY = py;
+        emitted = true;
+    };
+    const std::size_t floatsPerPoint = steps ? 4 : 2;
+    for (const LogBar &bar : bars) {
+        // A bar holds at most four points; one that holds more gets the room it needs.
+        const std::size_t written = std::size_t(out - points.data());
+        const std::size_t needed = written + std::size_t(bar.pointCount() + 1) * floatsPerPoint;
+        if (needed > points.size()) {
+            points.resize(std::max(needed, 2 * points.size()));
+            out = points.data() + written;
+        }
+        for (const QPointF &point : bar.points()) {
+            const double x = point.x();
+            const float px = float(area.x() + (x - info.xMin) * info.pixelsPerX);
+            const float py = float(bottom - (convert(point.y()) * yScale + yOffset));
+            // An infinite value (or one beyond a float) would give a vertex at infinity; like NaN
+            // it has no pixel.
+            if (!std::isfinite(px) || !std::isfinite(py))
+                continue;
+            const bool reaches = previousValid
+                ? std::min(previousX, x) <= windowMax && std::max(previousX, x) >= windowMin
+                : x >= windowMin && x <= windowMax;
+            if (reaches) {
+                if (previousValid && !previousEmitted)
+                    put(previousPx, previousPy);
+                put(px, py);
+            }
+            previousValid = true;
+            previousEmitted = reaches;
+            previousX = x;
+            previousPx = px;
+            previousPy = py;
+        }
+    }
+    points.resize(std::size_t(out - points.data()));
+}
