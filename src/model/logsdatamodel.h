@@ -25,6 +25,7 @@
 #include <utility>
 
 class LogChannelRegistry;
+class LogFileOverlay;
 class LogLapAggregator;
 class PellarisMathsEvaluator;
 
@@ -171,6 +172,15 @@ public:
     // True while some report waits for the next transaction's flush.
     bool hasPendingReports() const;
 
+    // ---- what the lap matrix reads of one open log (logsdatamodel_tools.cpp) ----
+    // Empty when the log is not open.
+    QList<RaceMilestoneInformation> raceMilestonesOfLog(const FileIdentifier &fileId) const;
+    QList<LogBar> channelBarsInRange(const FileIdentifier &fileId, KavoriId channelId, double start, double end) const;
+    // The time range of the n-th lapStart milestone, a NaN start read as 0; (NaN, NaN) when there
+    // is no such lap or its range is empty, which leaves the lap's row empty.
+    static std::pair<double, double> lapMatrixTimeRange(const QList<RaceMilestoneInformation> &milestones,
+                                                        int lapNumber);
+
 public slots:
     // ---- property setters: store, announce and push a different value to every open log ----
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
@@ -203,6 +213,25 @@ public slots:
     void swapCursorWithPrimary(int cursorIndex);
     void setNewCursorPosition(int cursorIndex, LogXValue cursorPosition);
     void setNewCursorPositionThrottled();
+
+    // ---- channel overlays and log notes (logsdatamodel_overlays.cpp) ----
+    // An empty path names the reference log.
+    void setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale, double offset);
+    void setLogNotes(const QString &pathAndFilename, const QString &notes);
+    void requestChannelOverlaySnapshot(const QString &pathAndFilename = QString());
+
+    // ---- reference log export (logsdatamodel_export.cpp) ----
+    void exportReferenceLog(int format, double startUs, double endUs, const QList<KavoriId> &channels,
+                            const QString &path);
+
+    // ---- lap matrix, drag-race tools and track maps (logsdatamodel_tools.cpp) ----
+    void computeLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds, int generation,
+                              quintptr requesterId);
+    void generateDragRaceEventsAtCursor(const LapIdentifier &lapId);
+    void generateDragRaceEventsFromTriggerChannel(const LapIdentifier &lapId);
+    void clearDragRaceEventsFromSelectedSection(const LapIdentifier &lapId);
+    void pickFinalTrackMapFromTrackMapShortList(int shortListIndex);
+    void refreshAvailableTracks();
 
 signals:
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
@@ -274,6 +303,8 @@ signals:
     void exportProgress(float fraction);
     void exportFinished(bool ok, const QString &error);
     void channelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
+    // A log's overlay change stayed in memory only: its side file could not be written.
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 
 private:
     using LogOperation = std::function<void(LogLapAggregator *)>;
@@ -341,6 +372,16 @@ private:
 
     // ---- the reference log's channels and constants (logsdatamodel_maths.cpp) ----
     void refreshReferenceLogChannels();
+
+    // ---- channel overlays and log notes (logsdatamodel_overlays.cpp) ----
+    // The path a request names (the reference log's for an empty one) and its open log, null
+    // when it is not open.
+    std::pair<QString, LogLapAggregator *> resolveLog(const QString &pathAndFilename) const;
+    static QVariantMap overlaySnapshot(const LogFileOverlay &overlay);
+
+    // ---- drag-race tools (logsdatamodel_tools.cpp) ----
+    // The lap's x offset as its section summary keeps it; NaN without one.
+    double lapOffset(const LapIdentifier &lapId) const;
 
     // Properties.
     QList<KavoriId> m_normalFidelityIds;
