@@ -27,6 +27,7 @@
 
 class LogChannelRegistry;
 class LogFile;
+class LogFileOverlay;
 class LogLapAggregator;
 class PellarisMathsEvaluator;
 
@@ -173,6 +174,15 @@ public:
     // True while some report waits for the next transaction's flush.
     bool hasPendingReports() const;
 
+    // ---- what the lap matrix reads of one open log (logsdatamodel_tools.cpp) ----
+    // Empty when the log is not open.
+    QList<RaceMilestoneInformation> raceMilestonesOfLog(const FileIdentifier &fileId) const;
+    QList<LogBar> channelBarsInRange(const FileIdentifier &fileId, KavoriId channelId, double start, double end) const;
+    // The time range of the n-th lapStart milestone, a NaN start read as 0; (NaN, NaN) when there
+    // is no such lap or its range is empty, which leaves the lap's row empty.
+    static std::pair<double, double> lapMatrixTimeRange(const QList<RaceMilestoneInformation> &milestones,
+                                                        int lapNumber);
+
 public slots:
     // ---- property setters: store, announce and push a different value to every open log ----
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
@@ -229,6 +239,25 @@ public slots:
     void provideUnitsUpdate();
     void recomputeAfterUnitPreferencesChanged();
     void requestEnumChannels();
+
+    // ---- channel overlays and log notes (logsdatamodel_overlays.cpp) ----
+    // An empty path names the reference log.
+    void setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale, double offset);
+    void setLogNotes(const QString &pathAndFilename, const QString &notes);
+    void requestChannelOverlaySnapshot(const QString &pathAndFilename = QString());
+
+    // ---- reference log export (logsdatamodel_export.cpp) ----
+    void exportReferenceLog(int format, double startUs, double endUs, const QList<KavoriId> &channels,
+                            const QString &path);
+
+    // ---- lap matrix, drag-race tools and track maps (logsdatamodel_tools.cpp) ----
+    void computeLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds, int generation,
+                              quintptr requesterId);
+    void generateDragRaceEventsAtCursor(const LapIdentifier &lapId);
+    void generateDragRaceEventsFromTriggerChannel(const LapIdentifier &lapId);
+    void clearDragRaceEventsFromSelectedSection(const LapIdentifier &lapId);
+    void pickFinalTrackMapFromTrackMapShortList(int shortListIndex);
+    void refreshAvailableTracks();
 
 signals:
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
@@ -300,6 +329,8 @@ signals:
     void exportProgress(float fraction);
     void exportFinished(bool ok, const QString &error);
     void channelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
+    // A log's overlay change stayed in memory only: its side file could not be written.
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 
 private:
     using LogOperation = std::function<void(LogLapAggregator *)>;
@@ -372,6 +403,16 @@ private:
     void refreshReferenceLogChannels();
     // ---- channel sets (logsdatamodel_channels.cpp) ----
     QList<KavoriId> loggedChannelsOf(const LogFile &file) const;
+
+    // ---- channel overlays and log notes (logsdatamodel_overlays.cpp) ----
+    // The path a request names (the reference log's for an empty one) and its open log, null
+    // when it is not open.
+    std::pair<QString, LogLapAggregator *> resolveLog(const QString &pathAndFilename) const;
+    static QVariantMap overlaySnapshot(const LogFileOverlay &overlay);
+
+    // ---- drag-race tools (logsdatamodel_tools.cpp) ----
+    // The lap's x offset as its section summary keeps it; NaN without one.
+    double lapOffset(const LapIdentifier &lapId) const;
 
     // Properties.
     QList<KavoriId> m_normalFidelityIds;

@@ -86,6 +86,7 @@ void LogsDataModel::connectRelays(const FileIdentifier &id, LogLapAggregator *ag
             &LogsDataModel::relayReferenceDistanceToTime);
     connect(aggregator, &LogLapAggregator::busyChanged, this, &LogsDataModel::refreshBusy);
     connect(aggregator, &LogLapAggregator::noDistanceDataChanged, this, &LogsDataModel::refreshNoDistanceData);
+    connect(aggregator, &LogLapAggregator::overlaySaveFailed, this, &LogsDataModel::overlaySaveFailed);
 }
 
 // ---- relays that act at once -------------------------------------------------------------------

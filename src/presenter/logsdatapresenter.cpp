@@ -104,6 +104,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connect(&m_channelModsModel, &ChannelModsModel::channelOverlayEdited, this, &LogsDataPresenter::setChannelOverlay);
     connect(&m_channelModsModel, &ChannelModsModel::notesEdited, this, &LogsDataPresenter::setLogNotes);
     connectReport("channelOverlaySnapshotReady", "onChannelOverlaySnapshotReady", Qt::QueuedConnection);
+    connectReport("overlaySaveFailed", "onOverlaySaveFailed", Qt::QueuedConnection);
 
     m_channelList = new ChannelListModelOLD(this, this);
     auto makeProxy = [this](const QString &filter) {
@@ -607,6 +608,14 @@ void LogsDataPresenter::onMathCompileMessagesChanged(const QVariantMap &v)
 void LogsDataPresenter::onFileOpenFailed(const QString &message)
 {
     ToastManager::instance().show(message, ToastManager::Error, kToastLongMs);
+}
+
+// The edit stays in force for this session; only keeping it for the next one failed.
+void LogsDataPresenter::onOverlaySaveFailed(const QString &pathAndFileName, const QString &error)
+{
+    ToastManager::instance().show(
+        tr("The changes to %1 could not be saved: %2").arg(QFileInfo(pathAndFileName).fileName(), error),
+        ToastManager::Warning, kToastLongMs);
 }
 
 // ---- reports: open files, reference lap and sections -------------------------------------------

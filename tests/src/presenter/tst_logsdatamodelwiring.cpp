@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +85,7 @@ class TestLogsDataModelWiring : public QObject
 private slots:
     void initTestCase();
     void presenterAndModelMeet();
+    void toolsAnswerThePresenter();
 };
 
 void TestLogsDataModelWiring::initTestCase()
@@ -148,6 +151,71 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
     }
     worker.quit();
     QVERIFY(worker.wait(60'000));
+}
+
+// The tools' calls reach slots of the same signature, and their answers come back.
+void TestLogsDataModelWiring::toolsAnswerThePresenter()
+{
+    QThread worker;
+    worker.start();
+    const auto stop = qScopeGuard([&worker] {
+        worker.quit();
+        worker.wait();
+    });
+    auto *registry = new LogChannelRegistry;
+    auto *evaluator = new PellarisMathsEvaluator(nullptr, registry);
+    auto *model = new LogsDataModel(nullptr, registry, evaluator);
+    for (QObject *object : QList<QObject *>{registry, evaluator, model}) {
+        object->moveToThread(&worker);
+        connect(&worker, &QThread::finished, object, &QObject::deleteLater);
+    }
+    // Everything queued to the worker so far has run, and its answers have reached this thread.
+    const auto settle = [model] {
+        QVERIFY(QMetaObject::invokeMethod(
+            model, [] {}, Qt::BlockingQueuedConnection));
+        QCoreApplication::sendPostedEvents();
+    };
+
+    {
+        SettingsPresenter settings;
+        LogsDataPresenter presenter(&settings, model);
+        // The construction connects the tools' reports and the track pick; what else it meets
+        // belongs to other operations.
+        settle();
+        for (const QString &fault : std::as_const(g_faults))
+            for (const char *name : {"overlaySaveFailed", "channelOverlaySnapshotReady", "exportProgress",
+                                     "exportFinished", "lapMatrixBarsReady", "pickFinalTrackMapFromTrackMapShortList"})
+                QVERIFY2(!fault.contains(QLatin1String(name)), qPrintable(fault));
+        g_faults.clear();
+        QSignalSpy exported(&presenter, &LogsDataPresenter::exportFinished);
+        QSignalSpy matrix(&presenter, &LogsDataPresenter::lapMatrixBarsReady);
+        QSignalSpy snapshots(model, &LogsDataModel::channelOverlaySnapshotReady);
+
+        presenter.exportLog(QStringLiteral("/nowhere/out.csv"), 0, true, {0x100});
+        presenter.requestLapMatrixBars({KavoriId(0x100)}, {LapIdentifier(QStringLiteral("/nowhere/a.klo"), 0)}, 5,
+                                       quintptr(77));
+        presenter.openChannelMods();
+        presenter.setChannelOverlay(QStringLiteral("/nowhere/a.klo"), 0x100, 2.0, 0.0);
+        presenter.setLogNotes(QStringLiteral("/nowhere/a.klo"), QStringLiteral("notes"));
+        presenter.generateDragRaceEventsAtCursor();
+        presenter.generateDragRaceEventsFromTriggerChannel();
+        presenter.clearDragRaceEventsFromSelectedSection();
+        presenter.set_trackMapShortListIndex(3);
+        presenter.importTrackFile(QUrl::fromLocalFile(QStringLiteral("/nowhere/track.geojson")));
+        settle();
+
+        QCOMPARE(exported.size(), 1);
+        QCOMPARE(exported.at(0).at(0).toBool(), false);
+        QCOMPARE(exported.at(0).at(1).toString(), QStringLiteral("No reference log is open to export."));
+        QCOMPARE(matrix.size(), 1);
+        QCOMPARE(matrix.at(0).at(3).toInt(), 5);
+        QCOMPARE(matrix.at(0).at(4).value<quintptr>(), quintptr(77));
+        const auto bars = matrix.at(0).at(2).value<QList<QList<Bars>>>();
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0).size(), 1);
+        QCOMPARE(snapshots.size(), 1);
+        QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(TestLogsDataModelWiring)

@@ -96,6 +96,7 @@ private slots:
     void openAnnouncement_data();
     void openAnnouncement();
     void fileOpenFailed();
+    void overlaySaveFailed();
     void distanceWarning_data();
     void distanceWarning();
     void coordinateUpdate();
@@ -702,6 +703,17 @@ void TestLogsDataPresenter::fileOpenFailed()
     QCOMPARE(m_toasts.size(), 1);
     QCOMPARE(m_toasts.at(0).message, QStringLiteral("Not a log: x.bin"));
     QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
+    QCOMPARE(m_toasts.at(0).durationMs, 8000);
+}
+
+void TestLogsDataPresenter::overlaySaveFailed()
+{
+    report([](LogsDataModelDouble *m) {
+        emit m->overlaySaveFailed(QStringLiteral("/logs/run.klo"), QStringLiteral("Permission denied"));
+    });
+    QCOMPARE(m_toasts.size(), 1);
+    QCOMPARE(m_toasts.at(0).message, QStringLiteral("The changes to run.klo could not be saved: Permission denied"));
+    QCOMPARE(m_toasts.at(0).type, int(ToastManager::Warning));
     QCOMPARE(m_toasts.at(0).durationMs, 8000);
 }
 

@@ -139,6 +139,7 @@ signals:
     void mathCompileMessagesChanged(const QVariantMap &compileMessages);
     void sessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);
     void channelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
     void raceMilestonesChanged(const QList<RaceMilestoneInformation> &milestones);
     void fileRaceMilestonesChanged(const FileIdentifier &fileId, const QList<RaceMilestoneInformation> &milestones);
     void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);

@@ -1,0 +1,1 @@
+pellaris_benchmark(bench_lapmatrixbars SOURCES bench_lapmatrixbars.cpp LIBS logsynth model)
