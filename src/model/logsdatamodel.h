@@ -12,6 +12,7 @@
 #include "tracklibrary.h"
 #include "xaxismode.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <utility>
 
 class LogChannelRegistry;
+class LogFile;
 class LogFileOverlay;
 class LogLapAggregator;
 class PellarisMathsEvaluator;
@@ -214,6 +216,30 @@ public slots:
     void setNewCursorPosition(int cursorIndex, LogXValue cursorPosition);
     void setNewCursorPositionThrottled();
 
+    // ---- axis modes and speed channels ----
+    void initialiseXAxisMode(int xAxisMode);
+    void switchXAxisMode(XAxis::XAxisMode xAxisMode);
+    void switchCircuitSpeedChannel(KavoriId::Raw circuitSpeedChannelId);
+    void switchDragSpeedChannel(KavoriId::Raw dragSpeedChannelId);
+    // The trigger channel; the parameter keeps the name callers know it by.
+    void switchDragEventTriggerChannel(KavoriId::Raw speedChannelId);
+    void switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
+
+    // ---- maths, tables and constant overrides ----
+    void informMathChannelsRequireRecomputation();
+    void applyMathConfig(const QByteArray &serializedMath);
+    void applyTableConfig(const QByteArray &serializedTables);
+    // A null part is not given and stays as it is; an empty one is an empty configuration.
+    void applySyntheticConfigs(const QByteArray &serializedMath, const QByteArray &serializedTables);
+    void setConstantOverride(KavoriId::Raw channelId, double value);
+    void clearConstantOverride(KavoriId::Raw channelId);
+    void clearAllConstantOverrides();
+
+    // ---- channel sets, units and enumerations ----
+    void provideUnitsUpdate();
+    void recomputeAfterUnitPreferencesChanged();
+    void requestEnumChannels();
+
     // ---- channel overlays and log notes (logsdatamodel_overlays.cpp) ----
     // An empty path names the reference log.
     void setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale, double offset);
@@ -368,10 +394,15 @@ private:
 
     // ---- axis modes and speed channels (logsdatamodel_axes.cpp) ----
     void reevaluateWithSpeedChannelToUse();
+    void autoSelectSpeedChannel();
+    void setSpeedChannelToUse(KavoriId::Raw id);
+    QList<KavoriId> channelsOfLapLog(const LapIdentifier &lapId) const;
     void refreshNoDistanceData();
 
     // ---- the reference log's channels and constants (logsdatamodel_maths.cpp) ----
     void refreshReferenceLogChannels();
+    // ---- channel sets (logsdatamodel_channels.cpp) ----
+    QList<KavoriId> loggedChannelsOf(const LogFile &file) const;
 
     // ---- channel overlays and log notes (logsdatamodel_overlays.cpp) ----
     // The path a request names (the reference log's for an empty one) and its open log, null

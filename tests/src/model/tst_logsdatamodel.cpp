@@ -524,9 +524,10 @@ void TestLogsDataModel::closeAllEmptiesTheModel()
     QSignalSpy summaries(f.model.get(), &LogsDataModel::fileSummariesChanged);
     f.model->closeAll();
     QCOMPARE(order.names,
-             (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "logOpenChanged",
-                             "openPathAndFilenamesChanged", "noDistanceDataChanged", "loadingOrClosingChanged",
-                             "previewsUpdated", "carPathCoordinatesChanged"}));
+             (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "loggedChannelsChanged",
+                             "sessionConstantsChanged", "logOpenChanged", "openPathAndFilenamesChanged",
+                             "noDistanceDataChanged", "loadingOrClosingChanged", "previewsUpdated",
+                             "carPathCoordinatesChanged"}));
     QVERIFY(summaries.first().at(0).value<QList<LogFileSummary>>().isEmpty());
     QVERIFY(summaries.first().at(1).value<LapIDToInt>().isEmpty());
     QVERIFY(f.model->openLogs().isEmpty() && f.model->fileSummaries().isEmpty());
@@ -546,8 +547,9 @@ void TestLogsDataModel::closeAllEmptiesTheModel()
     order.clear();
     f.model->closeAll();
     QCOMPARE(order.names,
-             (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "loadingOrClosingChanged",
-                             "previewsUpdated", "carPathCoordinatesChanged"}));
+             (QByteArrayList{"loadingOrClosingChanged", "fileSummariesChanged", "loggedChannelsChanged",
+                             "sessionConstantsChanged", "loadingOrClosingChanged", "previewsUpdated",
+                             "carPathCoordinatesChanged"}));
 }
 
 void TestLogsDataModel::summaryDumps()

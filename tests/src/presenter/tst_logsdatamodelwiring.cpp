@@ -56,7 +56,23 @@ const QStringList &builtSlots()
                                    "selectDataIntervalThrottled",
                                    "swapCursorWithPrimary",
                                    "setNewCursorPosition",
-                                   "setNewCursorPositionThrottled"};
+                                   "setNewCursorPositionThrottled",
+                                   "initialiseXAxisMode",
+                                   "switchXAxisMode",
+                                   "switchCircuitSpeedChannel",
+                                   "switchDragSpeedChannel",
+                                   "switchDragEventTriggerChannel",
+                                   "switchCircuitOrDragMode",
+                                   "informMathChannelsRequireRecomputation",
+                                   "applyMathConfig",
+                                   "applyTableConfig",
+                                   "applySyntheticConfigs",
+                                   "setConstantOverride",
+                                   "clearConstantOverride",
+                                   "clearAllConstantOverrides",
+                                   "provideUnitsUpdate",
+                                   "recomputeAfterUnitPreferencesChanged",
+                                   "requestEnumChannels"};
     return names;
 }
 

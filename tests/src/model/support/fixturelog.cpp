@@ -30,22 +30,35 @@ int readPendingFixture(QIODevice &, LogSeriesStore &store, ChannelConstants &con
 
 } // namespace
 
-std::unique_ptr<LogFile> openFixtureLog(const FixtureLog &log, const QTemporaryDir &dir)
+QString writeFixtureLogFile(const QTemporaryDir &dir, const QString &name)
 {
-    static int serial = 0;
-    const QString path = dir.filePath(QStringLiteral("fixture%1.log").arg(++serial));
+    const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write("KALOG1.0fixture") < 0)
-        return nullptr;
-    file.close();
+        return QString();
+    return path;
+}
+
+void whileReadingFixture(const FixtureLog &log, const std::function<void()> &read)
+{
     auto &loaders = logFormatLoaders();
     const auto previous = loaders.compactLogToSeries;
     loaders.compactLogToSeries = readPendingFixture;
     pendingFixture = &log;
-    auto logFile = std::make_unique<LogFile>();
-    const LogFileError code = logFile->open(path);
+    read();
     pendingFixture = nullptr;
     loaders.compactLogToSeries = previous;
+}
+
+std::unique_ptr<LogFile> openFixtureLog(const FixtureLog &log, const QTemporaryDir &dir)
+{
+    static int serial = 0;
+    const QString path = writeFixtureLogFile(dir, QStringLiteral("fixture%1.log").arg(++serial));
+    if (path.isEmpty())
+        return nullptr;
+    auto logFile = std::make_unique<LogFile>();
+    LogFileError code = LogFileReadWriteFailed;
+    whileReadingFixture(log, [&] { code = logFile->open(path); });
     if (code != LogFileNoError)
         return nullptr;
     return logFile;
