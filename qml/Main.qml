@@ -43,7 +43,6 @@ Rectangle {
         "mathsConfig": "",
         "tablesConfig": "",
         "userChannels": "",
-        "exportLog": "",
         "logDownload": "",
         "unitPreferences": ""
     })
@@ -287,7 +286,7 @@ Rectangle {
                 KaMenuItem { objectName: "exportSetupPackItem"; text: qsTr("Export Setup Pack"); enabled: root.setupPacks !== null; onTriggered: exportSetupPackDialog.open() }
                 KaMenuItem { objectName: "importSetupPackItem"; text: qsTr("Import Setup Pack"); enabled: root.setupPacks !== null; onTriggered: importSetupPackDialog.open() }
                 KaMenuSeparator {}
-                KaMenuItem { objectName: "exportLogItem"; text: qsTr("Export Log"); enabled: root.logOpen && root.views.exportLog !== ""; onTriggered: exportPopup.open() }
+                KaMenuItem { objectName: "exportLogItem"; text: qsTr("Export Log"); enabled: root.logOpen; onTriggered: exportPopup.open() }
                 KaMenuSeparator {}
                 KaMenuItem { objectName: "logDownloadItem"; text: qsTr("Log Download"); enabled: root.logDownload !== null && root.views.logDownload !== ""; onTriggered: root.showLogDownload() }
                 KaMenuSeparator {}
@@ -457,11 +456,12 @@ Rectangle {
         onOpened: root.setHelpContext("sessionConstants")
         onClosed: root.clearHelpContext()
     }
-    ViewPopup {
+    ExportDialog {
         id: exportPopup
         objectName: "exportPopup"
-        helpContext: "exportLog"
-        deferredContentItem: Loader { source: root.views.exportLog }
+        presenter: root.logs
+        onOpened: root.setHelpContext("exportLog")
+        onClosed: root.clearHelpContext()
     }
     ViewPopup {
         id: logDownloadPopup

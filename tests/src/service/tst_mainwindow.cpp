@@ -151,6 +151,7 @@ private slots:
     void windowEntries_data();
     void windowEntries();
     void withoutDistanceData();
+    void exportLogOpensTheDialog();
     void setupPackExportThenImport();
     void dataViewKeysAndDrawers();
     void workspaceEntriesFollowTheList();
@@ -475,6 +476,20 @@ void tst_MainWindow::withoutDistanceData()
         QVERIFY2(!entry->property("enabled").toBool(), name);
     }
     QCOMPARE(find("toolsMenu")->property("width").toInt(), 430);
+}
+
+// "Export Log" waits for an open log, then opens the export dialog over the window's presenter.
+void tst_MainWindow::exportLogOpensTheDialog()
+{
+    SHOW("qrc:/qml/Main.qml");
+    QVERIFY(!find("exportLogItem")->property("enabled").toBool());
+    m_logs->set("logOpen", true);
+    trigger("exportLogItem");
+    QObject *dialog = find("exportPopup");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Export Log"));
+    QCOMPARE(dialog->property("presenter").value<QObject *>(), m_logs.get());
 }
 
 void tst_MainWindow::dataViewKeysAndDrawers()
