@@ -1,12 +1,15 @@
 // The log data presenter against the real open logs model on its worker thread: every report the
 // presenter connects by name finds a signal of the same signature, its connections to the
-// model's setters find their slots, and a log it opens by a queued call comes back open.
+// model's setters find their slots, and a log it opens by a queued call comes back open; and a
+// lap offset committed from the live preview is shifted in the presenter's store once.
 
 #include "logchannelregistry.h"
 #include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
+#include "manualtime.h"
 #include "pellarismathsevaluator.h"
+#include "racemilestonegenerator.h"
 #include "settingspresenter.h"
 #include "testlogreaders.h"
 
@@ -18,6 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -76,6 +85,86 @@ const QStringList &builtSlots()
     return names;
 }
 
+// The open logs model with its registry and evaluator on a worker thread of their own.
+struct WorkerModel
+{
+    QThread worker;
+    LogsDataModel *model = nullptr;
+
+    WorkerModel()
+    {
+        worker.start();
+        auto *registry = new LogChannelRegistry;
+        auto *evaluator = new PellarisMathsEvaluator(nullptr, registry);
+        registry->moveToThread(&worker);
+        evaluator->moveToThread(&worker);
+        model = new LogsDataModel(nullptr, registry, evaluator);
+        model->moveToThread(&worker);
+        QObject::connect(&worker, &QThread::finished, model, &QObject::deleteLater);
+        QObject::connect(&worker, &QThread::finished, evaluator, &QObject::deleteLater);
+        QObject::connect(&worker, &QThread::finished, registry, &QObject::deleteLater);
+    }
+
+    ~WorkerModel() { stop(); }
+
+    bool stop()
+    {
+        worker.quit();
+        return worker.wait(60'000);
+    }
+
+    // Returns once the worker has run every call queued to it so far; what it reported meanwhile
+    // is posted to this thread already.
+    void sync()
+    {
+        QMetaObject::invokeMethod(
+            model, [] {}, Qt::BlockingQueuedConnection);
+    }
+};
+
+bool writeLog(const QString &path, const LogSynth::Spec &spec)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) > 0;
+}
+
+// One bars report of the model, as it left the worker.
+struct BarsReport
+{
+    LapIdentifier lap;
+    SharedBars bars;
+};
+
+qsizetype pointCount(const Bars &bars)
+{
+    qsizetype count = 0;
+    for (const LogBar &bar : bars)
+        count += bar.pointCount();
+    return count;
+}
+
+Bars moved(Bars bars, double delta)
+{
+    for (LogBar &bar : bars)
+        bar.moveBy(delta);
+    return bars;
+}
+
+// How many of the samples drawn in `bars` are drawn at the same place in `other`: two decimations
+// of one shifted lap bucket the window apart, but share most samples.
+qsizetype sharedPointCount(const Bars &bars, const Bars &other)
+{
+    std::set<std::pair<double, double>> places;
+    for (const LogBar &bar : other)
+        for (const QPointF &point : bar.points())
+            places.insert({point.x(), point.y()});
+    qsizetype count = 0;
+    for (const LogBar &bar : bars)
+        for (const QPointF &point : bar.points())
+            count += places.count({point.x(), point.y()});
+    return count;
+}
+
 } // namespace
 
 class TestLogsDataModelWiring : public QObject
@@ -86,6 +175,8 @@ private slots:
     void initTestCase();
     void presenterAndModelMeet();
     void toolsAnswerThePresenter();
+    void offsetCommitShiftsTheLapOnce_data();
+    void offsetCommitShiftsTheLapOnce();
 };
 
 void TestLogsDataModelWiring::initTestCase()
@@ -109,23 +200,10 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
     spec.durationSeconds = 20;
     spec.channelCount = 4;
     const QString path = dir.filePath(QStringLiteral("synthetic.klo"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) > 0);
-    }
+    QVERIFY(writeLog(path, spec));
 
-    QThread worker;
-    worker.start();
-    auto *registry = new LogChannelRegistry;
-    auto *evaluator = new PellarisMathsEvaluator(nullptr, registry);
-    registry->moveToThread(&worker);
-    evaluator->moveToThread(&worker);
-    auto *model = new LogsDataModel(nullptr, registry, evaluator);
-    model->moveToThread(&worker);
-    connect(&worker, &QThread::finished, model, &QObject::deleteLater);
-    connect(&worker, &QThread::finished, evaluator, &QObject::deleteLater);
-    connect(&worker, &QThread::finished, registry, &QObject::deleteLater);
+    WorkerModel worker;
+    LogsDataModel *model = worker.model;
 
     {
         SettingsPresenter settings;
@@ -149,8 +227,131 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
         QVERIFY(QTest::qWaitFor([&] { return !presenter.logOpen(); }, 60'000));
         QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
     }
-    worker.quit();
-    QVERIFY(worker.wait(60'000));
+    QVERIFY(worker.stop());
+}
+
+void TestLogsDataModelWiring::offsetCommitShiftsTheLapOnce_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<double>("seconds");
+    // The reference lap's commit scrolls the window along with it.
+    QTest::newRow("compared lap, later") << 1 << 0.5;
+    QTest::newRow("compared lap, earlier") << 1 << -0.25;
+    QTest::newRow("reference lap") << 0 << 0.5;
+}
+
+void TestLogsDataModelWiring::offsetCommitShiftsTheLapOnce()
+{
+    QFETCH(int, section);
+    QFETCH(double, seconds);
+    using namespace std::chrono_literals;
+
+    // Lap beacons at 6 s and 13 s: the sections "Out", "Lap 1" and "In".
+    QTemporaryDir dir;
+    LogSynth::Spec spec;
+    spec.durationSeconds = 20;
+    spec.channelCount = 2;
+    LogSynth::Channel beacon;
+    beacon.id = KavoriId(KavoriId::Raw(RaceMilestoneGenerator::kLapBeaconChannel));
+    beacon.name = QStringLiteral("Lap Beacon");
+    beacon.periodMs = 7000;
+    beacon.phaseMs = 6000;
+    beacon.decimals = 0;
+    beacon.amplitude = 0;
+    beacon.offset = 1;
+    spec.extraChannels.append(beacon);
+    const QString path = dir.filePath(QStringLiteral("laps.klo"));
+    QVERIFY(writeLog(path, spec));
+    const KavoriId channel = LogSynth::Generator(spec).channels().first().id;
+
+    WorkerModel worker;
+    {
+        ManualClock clock;
+        SettingsPresenter settings;
+        LogsDataPresenter presenter(&settings, worker.model, clock,
+                                    [&clock] { return std::make_unique<ManualTimer>(&clock); });
+        // The model's reports, seen here right after the presenter has taken each.
+        QList<BarsReport> reports;
+        QObject recorder;
+        connect(worker.model, &LogsDataModel::lapsBarsChanged, &recorder,
+                [&reports, channel](const LapIdentifier &lap, const ChannelIDToSharedBars &normalFidelityBars) {
+                    reports.append({lap, normalFidelityBars.value(channel)});
+                });
+        // Lets the reports in and runs the presenter's zero-delay timers out until `done`.
+        const auto settle = [&](auto done) {
+            return QTest::qWaitFor(
+                [&] {
+                    clock.advance(0ms);
+                    return done();
+                },
+                60'000);
+        };
+        const auto drain = [&] {
+            worker.sync();
+            QCoreApplication::sendPostedEvents();
+            clock.advance(0ms);
+        };
+        const auto heldBars = [&](int s) { return presenter.barsForSectionAndChannel(channel, s); };
+
+        presenter.set_normalFidelityIds({channel});
+        presenter.openFile(QUrl::fromLocalFile(path).toString());
+        QVERIFY(settle([&] { return presenter.logOpen() && !presenter.loadingOrClosing(); }));
+        const LapIdentifier reference = presenter.referenceLapID();
+        const LapIdentifier compared(path, reference.second == 1 ? 2 : 1);
+        QMetaObject::invokeMethod(worker.model, "changeLapSelection", Qt::QueuedConnection,
+                                  Q_ARG(LapIdentifier, compared), Q_ARG(int, 1));
+        QVERIFY(settle([&] { return !heldBars(0)->isEmpty() && !heldBars(1)->isEmpty(); }));
+        drain();
+        QCOMPARE(presenter.sectionLapIds().value(1), compared);
+        const LapIdentifier lap = presenter.sectionLapIds().value(section);
+
+        const double scale = presenter.xAxisScaleFactor();
+        const double dataDelta = seconds * scale;
+        const Bars original = *heldBars(section);
+        const double before = original.first().xStart;
+        const double otherBefore = heldBars(1 - section)->first().xStart;
+        reports.clear();
+        presenter.beginLiveOffsetPreview(section);
+        presenter.updateLiveOffsetPreviewDataDelta(dataDelta);
+        presenter.commitLiveOffsetPreview();
+        // Shifted here at once, in a copy: the worker still holds the bars it sent.
+        const Bars *shifted = heldBars(section);
+        QCOMPARE(shifted->first().xStart, before + dataDelta);
+        const Bars shiftedCopy = *shifted;
+        QVERIFY(sharedPointCount(shiftedCopy, moved(original, dataDelta)) == pointCount(original));
+
+        drain();
+        // The model answers with more than one report of the lap, not one: a compared lap's first
+        // comes from before the shift (the reference lap's distance table refreshes every log
+        // while the offsets are applied), and the presenter applies part of the answer before the
+        // rest arrives. The marker is spent on an earlier report of the lap and the last one is
+        // applied, so the lap ends up where the model has it: moved by the delta once, not twice.
+        QList<BarsReport> ofLap;
+        for (const BarsReport &report : std::as_const(reports))
+            if (report.lap == lap)
+                ofLap.append(report);
+        QVERIFY(ofLap.size() >= 2);
+        QVERIFY(ofLap.first().bars && ofLap.last().bars);
+        QVERIFY(sharedPointCount(*ofLap.last().bars, shiftedCopy) * 2 > pointCount(*ofLap.last().bars));
+        QCOMPARE(heldBars(section), ofLap.last().bars.get());
+        QVERIFY(sharedPointCount(*heldBars(section), moved(original, 2 * dataDelta)) * 2
+                < pointCount(*heldBars(section)));
+        QCOMPARE(heldBars(1 - section)->first().xStart, otherBefore);
+        // The marker is spent: the model's next report of the lap is applied as it comes.
+        reports.clear();
+        QMetaObject::invokeMethod(worker.model, "changeLapOffsetByDelta", Qt::QueuedConnection,
+                                  Q_ARG(LapIdentifier, lap), Q_ARG(double, seconds));
+        drain();
+        const auto later = std::find_if(reports.crbegin(), reports.crend(),
+                                        [&lap](const BarsReport &report) { return report.lap == lap; });
+        QVERIFY(later != reports.crend() && later->bars);
+        QCOMPARE(heldBars(section), later->bars.get());
+        QVERIFY(sharedPointCount(*heldBars(section), moved(original, 2 * dataDelta)) * 2
+                > pointCount(*heldBars(section)));
+        presenter.closeFile();
+        QVERIFY(settle([&] { return !presenter.logOpen(); }));
+    }
+    QVERIFY(worker.stop());
 }
 
 // The tools' calls reach slots of the same signature, and their answers come back.
