@@ -44,7 +44,7 @@ Rectangle {
         "tablesConfig": "",
         "userChannels": "",
         "exportLog": "",
-        "logDownload": "",
+        "logDownload": "qrc:/modules/Kavori/Views/LogsDownload.qml",
         "unitPreferences": ""
     })
 
