@@ -43,7 +43,7 @@ Rectangle {
         "mathsConfig": "",
         "tablesConfig": "",
         "userChannels": "",
-        "logDownload": "",
+        "logDownload": "qrc:/modules/Kavori/Views/LogsDownload.qml",
         "unitPreferences": ""
     })
 

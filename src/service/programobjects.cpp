@@ -15,6 +15,7 @@
 #include "layoutworkspacepresenter.h"
 #include "localcommandserver.h"
 #include "logchannelregistry.h"
+#include "logdownloadpresenter.h"
 #include "logsdatapresenter.h"
 #include "logssummarypresenter.h"
 #include "mathconfigworkersync.h"
@@ -143,6 +144,11 @@ void ProgramObjects::createShellObjects()
 {
     m_keyboardShortcuts = std::make_unique<KeyboardShortcuts>();
     loadKeyboardShortcuts(m_keyboardShortcuts.get());
+    // The unit's address is read once; a changed setting takes effect at the next start.
+    m_logDownloadPresenter = std::make_unique<LogDownloadPresenter>(QUrl(m_settings->displayUnitUrl()));
+    m_logDownloadPresenter->set_localDownloadPath(m_settings->logPath());
+    QObject::connect(m_logDownloadPresenter.get(), &LogDownloadPresenter::localDownloadPathChanged, m_settings.get(),
+                     &SettingsPresenter::set_logPath);
     m_releaseNotes = std::make_unique<ReleaseNotesPresenter>(QStringLiteral("pellaris"), false);
     if (!m_options.releaseServiceUrl.isEmpty())
         m_releaseNotes->setServiceUrl(QUrl(m_options.releaseServiceUrl));
@@ -179,7 +185,7 @@ void ProgramObjects::createShellObjects()
         {QStringLiteral("channelManager"), m_channelManager.get(), true},
         {QStringLiteral("channelPreferencesPresenter"), m_channelPreferences.get(), true},
         {QStringLiteral("serializer"), m_serializer.get(), true},
-        {QStringLiteral("logDownloadPresenter"), m_logDownloadPresenter, true},
+        {QStringLiteral("logDownloadPresenter"), m_logDownloadPresenter.get(), true},
         {QStringLiteral("releaseNotesPresenter"), m_releaseNotes.get(), true},
     });
     m_windows->set_presenterFactory([this](bool primary) {
@@ -235,7 +241,7 @@ QList<QObject *> ProgramObjects::guiObjects() const
              m_serializer.get(), m_settings.get(), m_channelManager.get(), m_channelPreferences.get(),
              m_configuration.get(), m_setupPackPresenter.get(), m_workspaces.get(), m_worker.get(), m_workerSync.get(),
              m_mathConfigSync.get(), m_logsSummaryPresenter.get(), m_logsDataPresenter.get(), m_keyboardShortcuts.get(),
-             m_logDownloadPresenter, m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(),
+             m_logDownloadPresenter.get(), m_releaseNotes.get(), m_cursorPosition.get(), m_access.get(),
              m_helpPresenter.get(), m_windows.get()}) {
         if (object)
             objects.append(object);

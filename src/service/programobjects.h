@@ -19,6 +19,7 @@ class HelpPresenter;
 class KeyboardShortcuts;
 class LocalCommandServer;
 class LogChannelRegistry;
+class LogDownloadPresenter;
 class LogsDataPresenter;
 class LogsSummaryPresenter;
 class MathConfigWorkerSync;
@@ -123,7 +124,7 @@ private:
     std::unique_ptr<LogsSummaryPresenter> m_logsSummaryPresenter;
     std::unique_ptr<LogsDataPresenter> m_logsDataPresenter;
     std::unique_ptr<KeyboardShortcuts> m_keyboardShortcuts;
-    QObject *m_logDownloadPresenter = nullptr;
+    std::unique_ptr<LogDownloadPresenter> m_logDownloadPresenter;
     std::unique_ptr<ReleaseNotesPresenter> m_releaseNotes;
     std::unique_ptr<CursorPositionProvider> m_cursorPosition;
     std::unique_ptr<AccessPresenter> m_access;

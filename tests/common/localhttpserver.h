@@ -47,6 +47,10 @@ public:
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
         bool silent = false; // accept the request and never answer
+        enum class Framing { Length, NoLength, Chunked };
+        Framing framing = Framing::Length;
+        qsizetype declaredLength = -1; // a Content-Length other than the body's: a body cut short
+        bool stallAfterHead = false;   // send the head only and keep the line open
     };
 
     LocalHttpServer()
@@ -123,9 +127,25 @@ private:
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
         answer += "Content-Type: " + reply.contentType + "\r\n";
-        answer += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (reply.framing == Reply::Framing::Length || reply.stallAfterHead)
+            answer += "Content-Length: "
+                + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
+        if (reply.framing == Reply::Framing::Chunked)
+            answer += "Transfer-Encoding: chunked\r\n";
         answer += "Connection: close\r\n\r\n";
-        answer += reply.body;
+        if (reply.stallAfterHead) {
+            socket->write(answer);
+            return;
+        }
+        if (reply.framing == Reply::Framing::Chunked) {
+            for (qsizetype at = 0; at < reply.body.size(); at += 1000) {
+                const QByteArray piece = reply.body.mid(at, 1000);
+                answer += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            answer += "0\r\n\r\n";
+        } else {
+            answer += reply.body;
+        }
         socket->write(answer);
         socket->disconnectFromHost();
     }

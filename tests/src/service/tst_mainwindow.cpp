@@ -8,6 +8,8 @@
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
+#include "localhttpserver.h"
+#include "logdownloadpresenter.h"
 #include "qmltypes.h"
 #include "settingspresenter.h"
 #include "toastmanager.h"
@@ -160,6 +162,7 @@ private slots:
     void settingsPanels();
     void settingsFieldWritesOnce_data();
     void settingsFieldWritesOnce();
+    void logDownloadView();
 
 private:
     QObject *find(const char *name) const;
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<QQuickView> m_view;
     QObject *m_keyboardShortcuts = nullptr;
     QObject *m_releaseNotes = nullptr;
+    QObject *m_logDownload = nullptr;
 };
 
 void tst_MainWindow::initTestCase()
@@ -228,6 +232,8 @@ void tst_MainWindow::show(const QString &source)
     context->setContextProperty(QStringLiteral("releaseNotesPresenter"), m_releaseNotes);
     for (const char *absent : {"config", "clientSetupPackPresenter", "logDownloadPresenter", "logsSummaryPresenter"})
         context->setContextProperty(QString::fromLatin1(absent), nullptr);
+    if (m_logDownload)
+        context->setContextProperty(QStringLiteral("logDownloadPresenter"), m_logDownload);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(1250, 720);
     m_view->setSource(QUrl(source));
@@ -634,6 +640,45 @@ void tst_MainWindow::settingsFieldWritesOnce()
     QCOMPARE(saved.size(), writes);
     QCOMPARE(m_settings->property(setting.constData()).toDouble(), stored);
     QCOMPARE(input->property("text").toString(), shown);
+}
+
+// The view against a real presenter and a unit on loopback: storage, sizes, durations, sync icons
+// and a running download with its Cancel button.
+void tst_MainWindow::logDownloadView()
+{
+    LocalHttpServer unit;
+    QVERIFY(unit.isListening());
+    const QByteArray synced = "synced bytes";
+    const QByteArray list = "{\"bytesUsed\":536870912,\"bytesTotal\":1073741824,\"fileInfo\":["
+        "{\"name\":\"car-1s-20240301-093000.klo\",\"size\":0,\"xxhash\":\""
+        + LogDownloadPresenter::readXxhashOfBytes(synced).toLatin1() + "\"},"
+        "{\"name\":\"car-95s-20240302-101500.klo\",\"size\":204800,\"xxhash\":\"0\"},"
+        "{\"name\":\"car-30s-20240303-111500.klo\",\"size\":4096,\"xxhash\":\"1\"}]}";
+    unit.setReply("/logs.json", {200, list, "application/json", false});
+    LocalHttpServer::Reply stalled{200, "", "application/octet-stream", true};
+    unit.setReply("/logs/car-30s-20240303-111500.klo", stalled);
+    QTemporaryDir folder;
+    QFile a(folder.filePath("car-1s-20240301-093000.klo"));
+    QVERIFY(a.open(QIODevice::WriteOnly));
+    a.write(synced);
+    a.close();
+    QFile b(folder.filePath("car-95s-20240302-101500.klo"));
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write("changed");
+    b.close();
+
+    LogDownloadPresenter presenter(unit.url("/"));
+    presenter.set_localDownloadPath(QUrl::fromLocalFile(folder.path()));
+    m_logDownload = &presenter;
+    SHOW("qrc:/modules/Kavori/Views/LogsDownload.qml");
+    m_logDownload = nullptr;
+    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 3);
+    QCOMPARE(unit.requests().size(), 1);
+    QCOMPARE(find("storageText")->property("text").toString(), QStringLiteral("Used 512 of 1024 MB"));
+    QVERIFY(!presenter.startDownload("car-30s-20240303-111500.klo").isEmpty());
+    QTRY_COMPARE(unit.requests().size(), 2);
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/log-download.png"));
+    m_view.reset();
 }
 
 QTEST_MAIN(tst_MainWindow)

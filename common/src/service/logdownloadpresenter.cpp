@@ -1,0 +1,468 @@
+#include "logdownloadpresenter.h"
+
+#include "savefilecommit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <xxhash.h>
+
+#include <memory>
+
+namespace {
+
+const QString notDownloaded = QStringLiteral("NotDownloaded");
+const QString synced = QStringLiteral("Synced");
+const QString notSynced = QStringLiteral("NotSynced");
+const QString errorState = QStringLiteral("Error");
+
+constexpr int refreshDelayMs = 500;
+constexpr int clearDownloadDelayMs = 2000;
+constexpr qsizetype hashCacheLimit = 1000;
+constexpr qsizetype hashCacheDrop = 50;
+
+// Only the unreserved bytes stay as they are, so a name can never reach another path or query.
+QByteArray encodeComponent(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+// A name the unit sends must name a file inside the folder and nothing else.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString digestText(quint64 digest)
+{
+    return QStringLiteral("%1").arg(digest, 16, 16, QLatin1Char('0'));
+}
+
+QString makeDownloadId()
+{
+    return QString::number(QRandomGenerator::global()->generate(), 16) + QLatin1Char('-')
+        + QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace
+
+LogDownloadPresenter::LogDownloadPresenter(const QUrl &baseUrl, QObject *parent)
+    : QObject(parent)
+    , m_availableLogsModel(new LogDownloadListModel(this))
+    , m_baseUrl(baseUrl)
+{
+    m_delay = [this](int ms, std::function<void()> action) { QTimer::singleShot(ms, this, std::move(action)); };
+    m_digester = [this](const QString &path) { return computeLocalXxhash(path); };
+    connect(this, &LogDownloadPresenter::localDownloadPathChanged, this, &LogDownloadPresenter::checkLocalFiles);
+    m_webInterfaceLink = baseUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString()
+        + QLatin1Char('/');
+}
+
+LogDownloadPresenter::~LogDownloadPresenter()
+{
+    // Take every entry out first, so that signals raised by the aborts find nothing to finish.
+    QHash<QString, ActiveDownload> running;
+    running.swap(m_activeDownloads);
+    for (ActiveDownload &download : running)
+        discard(download);
+}
+
+bool LogDownloadPresenter::set_localDownloadPath(const QUrl &localDownloadPath)
+{
+    if (m_localDownloadPath == localDownloadPath)
+        return false;
+    m_localDownloadPath = localDownloadPath;
+    emit localDownloadPathChanged(m_localDownloadPath);
+    return true;
+}
+
+bool LogDownloadPresenter::set_bytesUsed(qint64 bytesUsed)
+{
+    if (m_bytesUsed == bytesUsed)
+        return false;
+    m_bytesUsed = bytesUsed;
+    emit bytesUsedChanged(bytesUsed);
+    return true;
+}
+
+bool LogDownloadPresenter::set_bytesTotal(qint64 bytesTotal)
+{
+    if (m_bytesTotal == bytesTotal)
+        return false;
+    m_bytesTotal = bytesTotal;
+    emit bytesTotalChanged(bytesTotal);
+    return true;
+}
+
+bool LogDownloadPresenter::set_refreshing(bool refreshing)
+{
+    if (m_refreshing == refreshing)
+        return false;
+    m_refreshing = refreshing;
+    emit refreshingChanged(refreshing);
+    return true;
+}
+
+// Anything but a local-file URL with an absolute path counts as no folder at all: an "http:" URL
+// would otherwise turn into a write at the file system's root.
+QString LogDownloadPresenter::downloadFolder() const
+{
+    if (!m_localDownloadPath.isLocalFile())
+        return {};
+    const QString folder = m_localDownloadPath.toLocalFile();
+    return QDir::isAbsolutePath(folder) ? folder : QString();
+}
+
+QNetworkReply *LogDownloadPresenter::get(const QString &endpoint, const QList<QPair<QString, QString>> &query)
+{
+    QUrl url = m_baseUrl;
+    // Set encoded, so that the name is encoded exactly once. (Qt's HTTP layer collapses a doubled
+    // slash in the request line, so a root base path reaches the unit as "/logs.json".)
+    const QByteArray basePath = encodeComponent(m_baseUrl.path(QUrl::FullyDecoded)).replace("%2F", "/");
+    url.setPath(QString::fromLatin1(basePath + endpoint.toLatin1()), QUrl::StrictMode);
+    if (query.isEmpty()) {
+        url.setQuery(QString());
+    } else {
+        QByteArray text;
+        for (const auto &item : query) {
+            if (!text.isEmpty())
+                text += '&';
+            text += encodeComponent(item.first) + '=' + encodeComponent(item.second);
+        }
+        url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    return m_network.get(request);
+}
+
+void LogDownloadPresenter::refreshAvailableLogs()
+{
+    set_refreshing(true);
+    QNetworkReply *reply = get(QStringLiteral("/logs.json"));
+    const quint64 serial = ++m_listSerial;
+    // A list longer than any unit keeps is no list; stop reading before it fills memory.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > maxListBytes || total > maxListBytes) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] { onListReplyFinished(reply, serial); });
+}
+
+void LogDownloadPresenter::onListReplyFinished(QNetworkReply *reply, quint64 serial)
+{
+    reply->deleteLater();
+    const bool newest = serial == m_listSerial;
+    const auto finish = [this, newest] {
+        if (newest)
+            set_refreshing(false);
+    };
+    // A reply overtaken by a newer one that was already applied would bring back an old list.
+    if (serial < m_appliedListSerial) {
+        finish();
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString text = reply->property("tooLarge").toBool() ? tr("Log list too large") : reply->errorString();
+        qWarning().noquote() << "logdownload: failed to fetch logs.json:" << reply->errorString();
+        finish();
+        emit refreshFailed(text);
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    if (body.size() > maxListBytes) {
+        qWarning().noquote() << "logdownload: logs.json too large";
+        finish();
+        emit refreshFailed(tr("Log list too large"));
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "logdownload: failed to parse logs.json" << parseError.errorString();
+        finish();
+        emit refreshFailed(parseError.errorString());
+        return;
+    }
+    m_appliedListSerial = serial;
+
+    QList<LogDownloadItem> items;
+    if (document.isObject()) {
+        const QJsonObject root = document.object();
+        set_bytesUsed(root.value(QLatin1String("bytesUsed")).toVariant().toLongLong());
+        set_bytesTotal(root.value(QLatin1String("bytesTotal")).toVariant().toLongLong());
+        const QJsonArray fileInfo = root.value(QLatin1String("fileInfo")).toArray();
+        for (const QJsonValue &element : fileInfo) {
+            if (!element.isObject())
+                continue;
+            const QJsonObject info = element.toObject();
+            LogDownloadItem item;
+            item.name = info.value(QLatin1String("name")).toString();
+            item.size = info.value(QLatin1String("size")).toVariant().toLongLong();
+            item.xxhash = info.value(QLatin1String("xxhash")).toString();
+            items.append(item);
+        }
+    }
+    m_availableLogsModel->setLogs(items);
+    // Running downloads keep going through a refresh: give their rows back their id and progress.
+    for (auto it = m_activeDownloads.cbegin(); it != m_activeDownloads.cend(); ++it) {
+        m_availableLogsModel->markDownloadStarted(it->logName, it.key());
+        m_availableLogsModel->updateDownloadProgress(it.key(), it->received, it->total);
+    }
+    checkLocalFiles();
+    finish();
+}
+
+void LogDownloadPresenter::checkLocalFiles()
+{
+    const QString folder = downloadFolder();
+    const QDir dir(folder);
+    const bool present = !folder.isEmpty() && dir.exists();
+    const QStringList files = present ? dir.entryList(QDir::Files) : QStringList();
+    for (const LogDownloadItem &item : m_availableLogsModel->logs()) {
+        QString state = notDownloaded;
+        if (files.contains(item.name)) {
+            const QString digest = m_digester(dir.filePath(item.name));
+            state = digest.isEmpty() ? errorState : digest == item.xxhash ? synced : notSynced;
+        }
+        m_availableLogsModel->setSyncStatus(item.name, state);
+    }
+}
+
+QString LogDownloadPresenter::readXxhash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> state(XXH64_createState(), &XXH64_freeState);
+    if (!state || XXH64_reset(state.get(), 0) == XXH_ERROR)
+        return {};
+    QByteArray chunk(65536, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        if (XXH64_update(state.get(), chunk.constData(), size_t(n)) == XXH_ERROR)
+            return {};
+    }
+    return digestText(XXH64_digest(state.get()));
+}
+
+QString LogDownloadPresenter::readXxhashOfBytes(const QByteArray &bytes)
+{
+    return digestText(XXH64(bytes.constData(), size_t(bytes.size()), 0));
+}
+
+QString LogDownloadPresenter::computeLocalXxhash(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return {};
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    const auto cached = m_localHashCache.constFind(path);
+    if (cached != m_localHashCache.cend() && cached->modified == modified && cached->size == size)
+        return cached->xxhash;
+    const QString digest = readXxhash(path);
+    if (digest.isEmpty())
+        return {};
+    if (m_localHashCache.size() >= hashCacheLimit) {
+        auto it = m_localHashCache.begin();
+        for (qsizetype i = 0; i < hashCacheDrop && it != m_localHashCache.end(); ++i)
+            it = m_localHashCache.erase(it);
+    }
+    m_localHashCache.insert(path, {digest, modified, size});
+    return digest;
+}
+
+QString LogDownloadPresenter::startDownload(const QString &logName)
+{
+    const QString folder = downloadFolder();
+    if (folder.isEmpty()) {
+        emit downloadFinished(QString(), QUrl(), false, tr("Local download path not set"));
+        return {};
+    }
+    for (auto it = m_activeDownloads.cbegin(); it != m_activeDownloads.cend(); ++it)
+        if (it->logName == logName)
+            return it.key();
+
+    const QString id = makeDownloadId();
+    const auto fail = [&](const QUrl &reported, const QString &text) {
+        emit downloadFinished(id, reported, false, text);
+        return QString();
+    };
+    if (!isPlainFileName(logName))
+        return fail(QUrl(), tr("Unable to open destination file"));
+    if (!QDir().mkpath(folder))
+        return fail(QUrl(), tr("Cannot create destination directory"));
+    const QString destination = QDir(folder).filePath(logName);
+    const QUrl destinationUrl = QUrl::fromLocalFile(destination);
+    auto *file = new QSaveFile(destination);
+    if (!file->open(QIODevice::WriteOnly)) {
+        delete file;
+        return fail(destinationUrl, tr("Unable to open destination file"));
+    }
+
+    QNetworkReply *reply = get(QStringLiteral("/logs/") + QString::fromLatin1(encodeComponent(logName)));
+    m_availableLogsModel->markDownloadStarted(logName, id);
+    m_activeDownloads.insert(id, {reply, file, destinationUrl, logName});
+
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64 total) {
+        const auto it = m_activeDownloads.find(id);
+        if (it == m_activeDownloads.end())
+            return;
+        it->received = received;
+        it->total = total;
+        m_availableLogsModel->updateDownloadProgress(id, received, total);
+        emit downloadProgress(id, received, total);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { writeAvailable(id); });
+    connect(reply, &QNetworkReply::finished, this, [this, id] { handleDownloadFinished(id); });
+    return id;
+}
+
+void LogDownloadPresenter::writeAvailable(const QString &id)
+{
+    const auto it = m_activeDownloads.find(id);
+    if (it == m_activeDownloads.end())
+        return;
+    const QByteArray bytes = it->reply->readAll();
+    if (it->writeFailed || bytes.isEmpty())
+        return;
+    if (it->file->write(bytes) != bytes.size()) {
+        // A full disk or a size limit: stop the transfer rather than keep a cut copy.
+        it->writeFailed = true;
+        it->reply->abort();
+    }
+}
+
+void LogDownloadPresenter::handleDownloadFinished(const QString &id)
+{
+    const auto it = m_activeDownloads.find(id);
+    if (it == m_activeDownloads.end())
+        return;
+    ActiveDownload download = *it;
+    m_activeDownloads.erase(it);
+
+    bool success = false;
+    QString errorText;
+    if (download.writeFailed) {
+        errorText = tr("Unable to write destination file");
+    } else if (download.reply->error() != QNetworkReply::NoError) {
+        errorText = download.reply->errorString();
+    } else {
+        const QByteArray rest = download.reply->readAll();
+        if (!rest.isEmpty() && download.file->write(rest) != rest.size())
+            errorText = tr("Unable to write destination file");
+        else if (!commitSaveFile(*download.file))
+            errorText = tr("Unable to write destination file");
+        else
+            success = true;
+    }
+    download.reply->deleteLater();
+    delete download.file; // uncommitted: the temporary copy goes, an old copy stays as it was
+
+    if (success) {
+        const QString digest = m_digester(download.destination.toLocalFile());
+        QString expected;
+        for (const LogDownloadItem &item : m_availableLogsModel->logs())
+            if (item.name == download.logName) {
+                expected = item.xxhash;
+                break;
+            }
+        m_availableLogsModel->setSyncStatus(download.logName, digest == expected && !digest.isEmpty() ? synced : notSynced);
+    }
+    emit downloadFinished(id, download.destination, success, errorText);
+    checkLocalFiles();
+    m_delay(clearDownloadDelayMs, [this, id] { m_availableLogsModel->clearDownload(id); });
+}
+
+void LogDownloadPresenter::discard(ActiveDownload &download)
+{
+    download.reply->disconnect(this);
+    download.reply->abort();
+    download.reply->deleteLater();
+    delete download.file;
+    download.file = nullptr;
+}
+
+int LogDownloadPresenter::downloadAllLogs()
+{
+    if (downloadFolder().isEmpty()) {
+        emit downloadFinished(QString(), QUrl(), false, tr("Local download path not set"));
+        return 0;
+    }
+    int started = 0;
+    const QList<LogDownloadItem> rows = m_availableLogsModel->logs();
+    for (const LogDownloadItem &item : rows)
+        if (item.syncStatus != synced && item.downloadId.isEmpty() && !startDownload(item.name).isEmpty())
+            ++started;
+    return started;
+}
+
+void LogDownloadPresenter::cancelDownload(const QString &downloadId)
+{
+    const auto it = m_activeDownloads.find(downloadId);
+    if (it == m_activeDownloads.end())
+        return;
+    ActiveDownload download = *it;
+    m_activeDownloads.erase(it);
+    discard(download);
+    m_availableLogsModel->clearDownload(downloadId);
+    emit downloadFinished(downloadId, download.destination, false, tr("Cancelled"));
+}
+
+void LogDownloadPresenter::refreshLater()
+{
+    m_delay(refreshDelayMs, [this] { refreshAvailableLogs(); });
+}
+
+void LogDownloadPresenter::sendDelete(const QString &logName, const QList<QPair<QString, QString>> &query)
+{
+    QNetworkReply *reply = get(QStringLiteral("/logs-clear"), query);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, logName] {
+        reply->deleteLater();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        emit deleteFinished(logName, ok, ok ? QString() : reply->errorString());
+        if (ok)
+            refreshLater();
+    });
+}
+
+void LogDownloadPresenter::deleteLog(const QString &logName)
+{
+    sendDelete(logName, {{QStringLiteral("file"), logName}});
+}
+
+void LogDownloadPresenter::deleteAllLogs()
+{
+    sendDelete(QString(), {});
+}
+
+void LogDownloadPresenter::finishCurrentLog()
+{
+    QNetworkReply *reply = get(QStringLiteral("/log-control"), {{QStringLiteral("action"), QStringLiteral("finish")}});
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            qWarning().noquote() << "logdownload: network error sending start command" << reply->errorString();
+            return;
+        }
+        refreshLater();
+    });
+}
