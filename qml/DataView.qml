@@ -120,7 +120,7 @@ FocusScope {
     DrawerEdge { objectName: "fileDrawerEdge"; drawer: fileDrawer; setting: "viewFileDrawerWidth" }
     DrawerEdge { objectName: "measurementsDrawerEdge"; drawer: measurementsDrawer; setting: "viewMeasurementsDrawerWidth"; fromLeft: false }
 
-    // The layout's pages; empty until a page is open.
+    // The plot area: the current page's panes.
     Rectangle {
         id: plotArea
         objectName: "plotArea"
@@ -131,6 +131,19 @@ FocusScope {
         anchors.margins: 2
         color: Style.colorPlotBackground
         border.color: Style.colorBorder
+
+        // The first page pane's open page, its plots as its pane tree places them.
+        readonly property var layout: view.mainDocument ? view.mainDocument.layout : null
+        readonly property var pages: layout && layout.pagesPresenters.length > 1 ? layout.pagesPresenters[1] : null
+        readonly property var page: pages ? pages.currentPage : null
+
+        PlotPane {
+            objectName: "pagePanes"
+            anchors.fill: parent
+            anchors.margins: 1
+            plot: plotArea.page ? plotArea.page.rootPlot : null
+            logs: view.logs
+        }
     }
 
     KaDrawer {

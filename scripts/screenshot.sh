@@ -12,7 +12,7 @@ if [ ! -x "$test" ]; then
   echo "screenshot: build tst_startup first (scripts/build.sh --target tst_startup)" >&2
   exit 1
 fi
-LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1920x1080x24" "$test" screenshot
+PELLARIS_CHECK_PLOTS=1 LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1920x1080x24" "$test" screenshot
 out="$build/screenshots/main-window.png"
 if [ $# -ge 1 ] && [ "$1" != "main-window" ]; then
   cp "$out" "$build/screenshots/$1.png"

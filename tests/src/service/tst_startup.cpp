@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +29,10 @@ private:
     QString ask(const QStringList &args, const QString &workingFolder = QString());
     bool listed(const QString &logName);
     QString writeLog(const QString &path, double seconds) const;
+    // A layout whose first page pane shows a page of two stacked panes: a line plot of the
+    // sample's first two channels above, and beside each other below a line plot of its third
+    // channel and a lap matrix.
+    bool writePage(const QList<LogSynth::Channel> &channels) const;
 
     QTemporaryDir m_home;
     QProcess m_first;
@@ -73,6 +80,71 @@ QString tst_Startup::writeLog(const QString &path, double seconds) const
     if (!file.open(QIODevice::WriteOnly) || file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) <= 0)
         return QString();
     return path;
+}
+
+namespace {
+
+QJsonObject leaf(int plotType, const QList<KavoriId> &ids)
+{
+    QJsonArray channels;
+    for (const KavoriId id : ids)
+        channels.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
+    return {{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", plotType}, {"channelSettings", channels}};
+}
+
+QJsonObject split(int direction, const QJsonObject &first, const QJsonObject &second)
+{
+    return {{"object", "PlotPresenter"}, {"hasChildren", true}, {"splitType", direction},
+            {"splitRatio", 0.5},         {"child1", first},     {"child2", second}};
+}
+
+bool writeJson(const QString &path, const QJsonObject &json)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
+}
+
+// Where the colour is drawn, within a few steps of it: a drawn line is anti-aliased.
+QList<QPoint> pixelsNear(const QImage &picture, const QColor &color)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QList<QPoint> points;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAbs(qRed(line[x]) - color.red()) + qAbs(qGreen(line[x]) - color.green())
+                    + qAbs(qBlue(line[x]) - color.blue())
+                < 40)
+                points.append({x, y});
+    }
+    return points;
+}
+
+QRect boundsOf(const QList<QPoint> &points)
+{
+    QRect bounds;
+    for (const QPoint &p : points)
+        bounds |= QRect(p, QSize(1, 1));
+    return bounds;
+}
+
+} // namespace
+
+bool tst_Startup::writePage(const QList<LogSynth::Channel> &channels) const
+{
+    const int linePlot = 0, lapMatrix = 5, stacked = 0, sideBySide = 1;
+    const QString folder = m_home.filePath("data/Kavori/Pellaris");
+    if (!QDir().mkpath(folder + "/pages"))
+        return false;
+    const QJsonObject root = split(stacked, leaf(linePlot, {channels.at(0).id, channels.at(1).id}),
+                                   split(sideBySide, leaf(linePlot, {channels.at(2).id}), leaf(lapMatrix, {})));
+    const QJsonObject page{{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", root}};
+    QJsonArray subwindows;
+    for (int i = 0; i < 5; ++i)
+        subwindows.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
+    const QJsonObject layout{{"object", "LayoutPresenter"}, {"version", 4}, {"subwindows", subwindows},
+                             {"layoutMode", 1},           {"selectedSubWindowIndex", 1}};
+    return writeJson(folder + "/pages/Sample.klp", page) && writeJson(folder + "/layout.json", layout);
 }
 
 void tst_Startup::startFirst(const QStringList &args)
@@ -137,8 +209,12 @@ void tst_Startup::commandsFromSecondStarts()
 
 void tst_Startup::screenshot()
 {
-    const QString sample = writeLog(m_home.filePath("sample.klo"), 600);
+    LogSynth::Spec spec;
+    spec.durationSeconds = 600;
+    spec.channelCount = 20;
+    const QString sample = writeLog(m_home.filePath("sample.klo"), spec.durationSeconds);
     QVERIFY(!sample.isEmpty());
+    QVERIFY(writePage(LogSynth::Generator(spec).channels()));
     startFirst({sample});
     QTRY_VERIFY_WITH_TIMEOUT(ask({"--list-logs"}) != QStringLiteral("(no answer)"), 20000);
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
@@ -146,12 +222,13 @@ void tst_Startup::screenshot()
 #endif
     const QString out = QStringLiteral(PELLARIS_SCREENSHOT_DIR) + QStringLiteral("/main-window.png");
     QDir().mkpath(QStringLiteral(PELLARIS_SCREENSHOT_DIR));
-    QFile::remove(out);
-    QProcess grab;
-    grab.start(PELLARIS_GRAB, {out});
-    QVERIFY(grab.waitForFinished(20000));
-    QCOMPARE(grab.exitCode(), 0);
-    QImage image(out);
+    const auto grabScreen = [&out] {
+        QFile::remove(out);
+        QProcess grab;
+        grab.start(PELLARIS_GRAB, {out});
+        return grab.waitForFinished(20000) && grab.exitCode() == 0 ? QImage(out) : QImage();
+    };
+    QImage image = grabScreen();
     QVERIFY(!image.isNull());
     // The window is drawn: not one flat colour.
     const QColor corner = image.pixelColor(image.width() / 2, 10);
@@ -159,6 +236,36 @@ void tst_Startup::screenshot()
     for (int x = 0; x < image.width() && !varied; x += 7)
         varied = image.pixelColor(x, 12) != corner;
     QVERIFY(varied);
+#ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
+    // Each plot draws its channels in the first colours of the on-plot palette: the upper pane's
+    // second channel marks that pane, the lower left plot's one channel is drawn below it and in
+    // the left part of the page only, the lap matrix taking the right.
+    // Under CTest's virtual display the plots do not come up in time; the script's display does.
+    if (qEnvironmentVariableIsEmpty("PELLARIS_CHECK_PLOTS"))
+        QSKIP("the plotted colours are checked by scripts/screenshot.sh");
+    const QColor first(0x00, 0xff, 0xcc), second(0xff, 0x33, 0x66);
+    QList<QPoint> lower;
+    QRect upper;
+    const auto plotsDrawn = [&] {
+        image = grabScreen();
+        upper = boundsOf(pixelsNear(image, second));
+        lower.clear();
+        for (const QPoint &p : pixelsNear(image, first))
+            if (upper.isValid() && p.y() > upper.bottom() + 10)
+                lower.append(p);
+        return upper.width() > 300 && lower.size() > 50;
+    };
+    // A few looks while the first frames come; each look is a grab of its own.
+    bool drawn = plotsDrawn();
+    for (int look = 0; look < 30 && !drawn; ++look) {
+        QTest::qWait(200);
+        drawn = plotsDrawn();
+    }
+    QVERIFY(drawn);
+    QVERIFY2(boundsOf(lower).right() < upper.left() + upper.width() * 0.6,
+             qPrintable(QStringLiteral("lower plot reaches x %1 of %2..%3")
+                            .arg(boundsOf(lower).right()).arg(upper.left()).arg(upper.right())));
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

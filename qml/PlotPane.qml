@@ -1,0 +1,89 @@
+import QtQuick
+import Kavori 1.0
+import Kavori.UIComponents 1.0
+import Kavori.Views 1.0
+
+// One pane of a page: a split shows its two children side by side (horizontal) or stacked
+// (vertical) at the pane's split ratio, a leaf the view its plot type names. A type whose view is
+// not there yet leaves its pane empty.
+Item {
+    id: pane
+    property var plot: null
+    property var logs: null
+
+    readonly property bool split: plot !== null && plot.hasChildren === true
+    readonly property bool sideBySide: split && plot.splitDirection === 1
+    // A ratio at an end would hide a child the layout still holds.
+    readonly property real ratio: split ? Math.max(0.05, Math.min(0.95, plot.splitRatio)) : 1
+    readonly property int plotType: plot !== null && !split ? plot.plotType : -1
+
+    readonly property int linePlotType: 0
+    readonly property int trackMapType: 2
+    readonly property int splitTimeType: 3
+    readonly property int lapMatrixType: 5
+
+    component Child: Loader {
+        id: child
+        property var childPlot: null
+        active: pane.split
+        source: "PlotPane.qml"
+        Binding { target: child.item; property: "plot"; value: child.childPlot; when: child.item !== null }
+        Binding { target: child.item; property: "logs"; value: pane.logs; when: child.item !== null }
+    }
+    Child {
+        objectName: "firstPane"
+        childPlot: pane.split ? pane.plot.firstChild : null
+        width: pane.sideBySide ? Math.round(pane.width * pane.ratio) - 1 : pane.width
+        height: pane.sideBySide ? pane.height : Math.round(pane.height * pane.ratio) - 1
+    }
+    Child {
+        objectName: "secondPane"
+        childPlot: pane.split ? pane.plot.secondChild : null
+        x: pane.sideBySide ? Math.round(pane.width * pane.ratio) + 1 : 0
+        y: pane.sideBySide ? 0 : Math.round(pane.height * pane.ratio) + 1
+        width: pane.width - x
+        height: pane.height - y
+    }
+
+    Loader {
+        objectName: "leaf"
+        anchors.fill: parent
+        active: !pane.split && pane.plot !== null
+        sourceComponent: {
+            switch (pane.plotType) {
+            case pane.linePlotType: return linePlot
+            case pane.splitTimeType: return splitTimes
+            case pane.lapMatrixType: return lapMatrix
+            }
+            return null
+        }
+    }
+
+    Component {
+        id: linePlot
+        LinePlot {
+            dataSource: pane.logs
+            channelSettings: pane.plot.channelSettings
+            drawnEventIds: pane.plot.events
+            showAllEvents: pane.plot.showAllEvents
+            showRaceMilestones: pane.plot.showRaceMilestones
+            showCornersAndStraights: pane.plot.showCornersAndStraights
+            showXAxis: pane.plot.showXAxis
+            showYAxis: pane.plot.showYAxis
+            backgroundColor: Style.colorPlotBackground
+            foregroundColor: Style.colorPlotForeground
+            borderColor: Style.colorBorder
+            cursorColor: Style.colorForeground
+            defaultChannelColors: Style.colorsOnPlot
+            overlayColors: Style.colorsOverlay
+        }
+    }
+    Component {
+        id: splitTimes
+        SplitTimeView { dataPresenter: pane.logs }
+    }
+    Component {
+        id: lapMatrix
+        LapMatrixView { plotPresenter: pane.plot; dataSource: pane.logs }
+    }
+}
