@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kavori 1.0
+import Kavori.Helpers 1.0
 import Kavori.UIComponents 1.0
 
 // The tuner's maths groups and their expressions, read from the client configuration models and
@@ -30,18 +31,15 @@ Item {
     }
     // The smallest error channel index from 1 that no expression of any group holds yet.
     function nextErrorChannelIndex() {
-        const used = {}
+        const used = []
         const count = configuration ? configuration.size("math.groups", ConfigurationPresenter.Client) : 0
         for (let g = 0; g < count; ++g) {
             const path = "math.groups[" + g + "].expressions"
             const n = configuration.size(path, ConfigurationPresenter.Client)
             for (let e = 0; e < n; ++e)
-                used[configuration.read(path + "[" + e + "].errorChannelIndex", ConfigurationPresenter.Client)] = true
+                used.push(configuration.read(path + "[" + e + "].errorChannelIndex", ConfigurationPresenter.Client))
         }
-        let index = 1
-        while (used[index])
-            ++index
-        return index
+        return UserIds.nextErrorChannelIndex(used)
     }
     function addGroup() {
         modify(ConfigurationCommand.Append, "math.groups", { "name": qsTr("New Group") })
