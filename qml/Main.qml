@@ -42,7 +42,7 @@ Rectangle {
     readonly property var views: ({
         "mathsConfig": "qrc:/modules/Kavori/Views/MathsConfigView.qml",
         "tablesConfig": "",
-        "userChannels": "",
+        "userChannels": "qrc:/modules/Kavori/Views/UserChannelsView.qml",
         "exportLog": "",
         "logDownload": "",
         "unitPreferences": ""

@@ -81,6 +81,11 @@ Item {
         path: root.expressionPath
     }
 
+    component EntryDelegate: ItemDelegate {
+        palette.text: Style.colorForeground
+        palette.highlightedText: Style.colorControl
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.margins: 12
@@ -98,7 +103,7 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 model: groups
-                delegate: ItemDelegate {
+                delegate: EntryDelegate {
                     width: groupList.width
                     highlighted: index === root.groupIndex
                     text: model.name !== "" ? model.name : qsTr("Math Group")
@@ -120,7 +125,7 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 model: expressions
-                delegate: ItemDelegate {
+                delegate: EntryDelegate {
                     width: expressionList.width
                     highlighted: index === root.expressionIndex
                     text: model.name
