@@ -40,9 +40,9 @@ Rectangle {
     // The documents of the popups whose views come with their own presenters; an empty entry is
     // a view not there yet, and the menu entry that opens it is off.
     readonly property var views: ({
-        "mathsConfig": "",
+        "mathsConfig": "qrc:/modules/Kavori/Views/MathsConfigView.qml",
         "tablesConfig": "",
-        "userChannels": "",
+        "userChannels": "qrc:/modules/Kavori/Views/UserChannelsView.qml",
         "logDownload": "qrc:/modules/Kavori/Views/LogsDownload.qml",
         "unitPreferences": ""
     })

@@ -58,6 +58,29 @@ TestCase {
     }
     function test_nextNumber(data) { compare(NextNumber.nextNumber(data.list), data.want) }
 
+    function test_newUserEntryId_data() {
+        const bits = 0x11000000
+        return [
+            { tag: "first channel", ids: [], event: false, want: 0xC000 | bits },
+            { tag: "second channel", ids: [0xC000 | bits], event: false, want: 0xC001 | bits },
+            { tag: "gap", ids: [0xC000 | bits, 0xC002 | bits], event: false, want: 0xC001 | bits },
+            { tag: "bases under 0xC000 ignored", ids: [0x0000 | bits, 0x0001 | bits, 0xBFFF], event: false, want: 0xC000 | bits },
+            { tag: "first event", ids: [], event: true, want: 0x3100C000 },
+            { tag: "event after events", ids: [0x3100C000, 0x3100C001], event: true, want: 0x3100C002 },
+        ]
+    }
+    function test_newUserEntryId(data) { compare(UserIds.newUserEntryId(data.ids, data.event), data.want) }
+
+    function test_nextErrorChannelIndex_data() {
+        return [
+            { tag: "none", list: [], want: 1 },
+            { tag: "index 0 is not a taken index", list: [0], want: 1 },
+            { tag: "gap", list: [1, 3, 2, 5], want: 4 },
+            { tag: "repeated", list: [1, 1, 2], want: 3 },
+        ]
+    }
+    function test_nextErrorChannelIndex(data) { compare(UserIds.nextErrorChannelIndex(data.list), data.want) }
+
     function test_paths() {
         compare(PathHelper.stemPath("name"), "")
         compare(PathHelper.leafFieldName("name"), "name")

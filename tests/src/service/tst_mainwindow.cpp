@@ -33,6 +33,7 @@ class LogsPresenterDouble : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool logOpen MEMBER logOpen NOTIFY changed)
+    Q_PROPERTY(QVariantMap mathCompileMessages MEMBER mathCompileMessages NOTIFY changed)
     Q_PROPERTY(bool noDistanceData MEMBER noDistanceData NOTIFY changed)
     Q_PROPERTY(int circuitOrDragMode MEMBER circuitOrDragMode NOTIFY changed)
     Q_PROPERTY(bool loadingOrClosing MEMBER loadingOrClosing NOTIFY changed)
@@ -44,6 +45,7 @@ class LogsPresenterDouble : public QObject
     Q_PROPERTY(int trackMapShortListIndex MEMBER trackMapShortListIndex NOTIFY changed)
 
 public:
+    QVariantMap mathCompileMessages;
     bool logOpen = false;
     bool noDistanceData = false;
     int circuitOrDragMode = 4;
@@ -159,6 +161,8 @@ private slots:
     void workspaceEntriesFollowTheList();
     void newReleaseNotesOpenThePopup();
     void picture();
+    void mathsPopup();
+    void userChannelsPopup();
     void settingsPanels();
     void settingsFieldWritesOnce_data();
     void settingsFieldWritesOnce();
@@ -583,6 +587,77 @@ void tst_MainWindow::picture()
     QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("settingsView"));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/settings-popup.png"));
     QCOMPARE(m_help->contextTopic(), QStringLiteral("settings"));
+}
+
+void tst_MainWindow::mathsPopup()
+{
+    ConfigurationPresenter config(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor());
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    api::MathExpression *boost = client->mutable_math()->add_groups()->add_expressions();
+    boost->set_name("Boost ratio");
+    boost->set_outputchannelid(100);
+    boost->set_errorchannelindex(1);
+    boost->set_expression("pressure / ambient * 2");
+    for (const char *name : {"pressure", "ambient"})
+        boost->add_inputs()->set_name(name);
+    config.setBinaryClientConfiguration(client);
+    m_logs->set("mathCompileMessages", QVariantMap{{"100", "ambient: no channel picked"}});
+    SHOW("qrc:/qml/Main.qml");
+    m_view->rootContext()->setContextProperty(QStringLiteral("config"), &config);
+    trigger("mathsItem");
+    QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("mathsConfigView"));
+    QCOMPARE(m_help->contextTopic(), QStringLiteral("math-channels"));
+    QTRY_COMPARE(find("compileMessage")->property("text").toString(), QStringLiteral("ambient: no channel picked"));
+    QCOMPARE(find("expressionTextArea")->property("text").toString(), QStringLiteral("pressure / ambient * 2"));
+    QTRY_COMPARE(find("mathsPopup")->property("opacity").toReal(), 1.0);
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/maths-config.png"));
+
+    // A new group gets the default name, and its first expression the smallest free error index
+    // across all groups.
+    QVERIFY(QMetaObject::invokeMethod(find("newGroupButton"), "clicked"));
+    QCOMPARE(config.size("math.groups", ConfigurationPresenter::Client), 2);
+    QCOMPARE(config.read("math.groups[1].name", ConfigurationPresenter::Client).toString(), QStringLiteral("New Group"));
+    QVERIFY(QMetaObject::invokeMethod(find("newExpressionButton"), "clicked"));
+    QCOMPARE(config.size("math.groups[1].expressions", ConfigurationPresenter::Client), 1);
+    QCOMPARE(config.read("math.groups[1].expressions[0].errorChannelIndex", ConfigurationPresenter::Client).toUInt(), 2u);
+    QCOMPARE(find("expressionNameInput")->property("text").toString(), QStringLiteral("New Expression"));
+}
+
+void tst_MainWindow::userChannelsPopup()
+{
+    ConfigurationPresenter config(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor());
+    config.setBinaryClientConfiguration(std::make_shared<api::PellarisClientConfig>());
+    SHOW("qrc:/qml/Main.qml");
+    m_view->rootContext()->setContextProperty(QStringLiteral("config"), &config);
+    trigger("userChannelsItem");
+    QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("userChannelsView"));
+    for (const char *button : {"newChannelButton", "newChannelButton", "newEventButton"})
+        QVERIFY(QMetaObject::invokeMethod(find(button), "clicked"));
+    const auto read = [&](const QString &path) { return config.read(path, ConfigurationPresenter::Client); };
+    constexpr quint32 versionAndUser = (1u << 24) | (1u << 28);
+    QCOMPARE(read("userChannels.channels[0].id").toUInt(), 0xC000u | versionAndUser);
+    QCOMPARE(read("userChannels.channels[1].id").toUInt(), 0xC001u | versionAndUser);
+    QCOMPARE(read("userChannels.events[0].id").toUInt(), 0xC000u | versionAndUser | (1u << 29));
+    QCOMPARE(read("userChannels.channels[1].category").toString(), QStringLiteral("User"));
+    QCOMPARE(read("userChannels.channels[1].color").toString(), QStringLiteral("#FFFFFF"));
+    QCOMPARE(read("userChannels.events[0].name").toString(), QStringLiteral("New Event"));
+
+    // A cleared category comes back as the user's own on the next rename.
+    config.modify(ConfigurationCommand::Edit, QStringLiteral("userChannels.channels[1].category"), QString(),
+                  ConfigurationPresenter::Client);
+    QObject *view = find("userChannelsView");
+    view->setProperty("kind", "channels");
+    view->setProperty("currentIndex", 1);
+    QObject *name = find("userChannelNameInput");
+    QTRY_COMPARE(name->property("text").toString(), QStringLiteral("New Channel"));
+    name->setProperty("text", "Boost target");
+    QVERIFY(QMetaObject::invokeMethod(name, "editingFinished"));
+    QCOMPARE(read("userChannels.channels[1].name").toString(), QStringLiteral("Boost target"));
+    QCOMPARE(read("userChannels.channels[1].category").toString(), QStringLiteral("User"));
+    QTRY_COMPARE(find("userChannelUnitsInput")->property("visible").toBool(), true);
+    // The popup fades in; the picture is taken once it is fully shown.
+    QTRY_COMPARE(find("userChannelsPopup")->property("opacity").toReal(), 1.0);
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/user-channels.png"));
 }
 
 void tst_MainWindow::settingsPanels()
