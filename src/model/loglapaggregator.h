@@ -25,7 +25,7 @@ class LogFile;
 class LogFileOverlay;
 class PellarisMathsEvaluator;
 
-// One open log turned into comparable laps (Parts 9.114 to 9.116). The aggregator owns one
+// One open log turned into comparable laps. The aggregator owns one
 // LogDataModel per compared section of the log, keyed by the section's index into
 // LogFileSummary::laps, plus a whole-file model under key -1 while no section is compared. It
 // shifts each model to its lap's offset, chooses the reference model and gathers the models'
@@ -80,7 +80,7 @@ public:
     KavoriId::Raw dragEventTriggerChannelId() const { return m_dragEventTriggerChannelId; }
     int linePlotBarsQuantity() const { return m_linePlotBarsQuantity; }
 
-    // ---- accessors of the open logs model (Part 9.114; piece-07 Part 0.9) ----
+    // ---- accessors the open logs model reads ----
     QString filePath() const { return m_filePath; }
     // (log path, key) for every lap model (key 0 or more).
     QSet<LapIdentifier> lapIdentifiers() const;
@@ -111,7 +111,7 @@ public:
     QList<int> referenceVarianceResetIndicies() const { return m_referenceVarianceResetIndicies; }
     LapIDToInt selectedLapMarkers() const { return m_selectedLapMarkers; }
 
-    // ---- opening and laps (Part 9.114) ----
+    // ---- opening and laps ----
     // Opens the aggregator's log into the reference model.
     void openFile();
     // Opens `path` (a local-file URL becomes its local path) into `model`, then runs the
@@ -121,7 +121,7 @@ public:
     // ascending section order), then adds or updates every listed lap in list order.
     void updateLapsAndOffsets(const QList<LapAndOffset> &laps, int referenceIndex, const LapIDToInt &markers);
 
-    // The steps of Part 9.114 that the slots build on; public so that they can be driven one at
+    // The opening and lap steps that the slots build on; public so that they can be driven one at
     // a time.
     void addOrUpdateLapAndOffset(int sectionIndex, double offsetX, bool referenceChanged);
     LogDataModel *setUpLapModel(int sectionIndex, LogDataModel *model);
@@ -131,7 +131,7 @@ public:
     void adoptReferenceSummary(const LogFileSummary &summary);
     Interval lapInterval(int sectionIndex) const;
 
-    // ---- gathered outputs (Part 9.116) ----
+    // ---- gathered outputs ----
     void refreshSectionIntervals();
     void sendPreviews();
     void sendCursorMeasurements();
@@ -147,7 +147,7 @@ public:
     static ChannelIDToMultipleLapLogMultipleCursorYValues
     gatherCursorMeasurements(const QMap<int, QList<CursorInformation>> &cursorsBySection);
 
-    // ---- busy and distance state of the lap models (Part 9.115) ----
+    // ---- busy and distance state of the lap models ----
     void updateBusy();
     void updateNoDistanceData();
 
@@ -163,7 +163,7 @@ public slots:
     bool set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId);
     bool set_linePlotBarsQuantity(int linePlotBarsQuantity);
 
-    // ---- forwarding (Part 9.115) ----
+    // ---- forwarding ----
     void selectDataInterval(LogXValue startX, LogXValue endX, uint barQty);
     void swapCursorWithPrimary(int cursorIndex);
     void setNewCursorPosition(int cursorIndex, LogXValue cursorPosition);
