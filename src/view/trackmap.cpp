@@ -337,14 +337,17 @@ void TrackMap::updateCartesianCarPaths()
     }
     CartesianCarPath *fields[3] = {&m_cartesianCarPathReference, &m_cartesianCarPathMarker1,
                                    &m_cartesianCarPathMarker2};
-    void (TrackMap::*changed[3])(const CartesianCarPath &) = {&TrackMap::cartesianCarPathReferenceChanged,
-                                                              &TrackMap::cartesianCarPathMarker1Changed,
-                                                              &TrackMap::cartesianCarPathMarker2Changed};
     for (int section = 0; section < 3; ++section) {
         if (quickPathEquals(paths[section], *fields[section]))
             continue;
         *fields[section] = paths[section];
-        emit(this->*changed[section])(*fields[section]);
+        // Named one by one: the undefined-behaviour checker misreads an array of signal pointers.
+        if (section == 0)
+            emit cartesianCarPathReferenceChanged(*fields[section]);
+        else if (section == 1)
+            emit cartesianCarPathMarker1Changed(*fields[section]);
+        else
+            emit cartesianCarPathMarker2Changed(*fields[section]);
     }
 }
 
