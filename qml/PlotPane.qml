@@ -87,7 +87,7 @@ Item {
     }
     Component {
         id: splitTimes
-        SplitTimeView { dataPresenter: pane.logs }
+        SplitTimeView { dataPresenter: pane.logs; backgroundColor: Style.colorPlotBackground }
     }
     Component {
         id: lapMatrix
@@ -130,10 +130,16 @@ Item {
     Component {
         id: trackMap
         Loader {
+            id: mapLoader
             source: "qrc:/qml/plots/TrackMap.qml"
+            Binding {
+                target: mapLoader.item
+                property: "trackMapInformation"
+                value: pane.logs ? pane.logs.trackMapInformation : undefined
+                when: mapLoader.item !== null && pane.logs !== null && pane.logs.trackMapInformation !== undefined
+            }
             onLoaded: {
                 item.dataSource = Qt.binding(() => pane.logs)
-                item.trackMapInformation = Qt.binding(() => pane.logs ? pane.logs.trackMapInformation : item.trackMapInformation)
                 item.trackMapSettingsPresenter = pane.plot
                 item.backgroundColor = Qt.binding(() => Style.colorPlotBackground)
                 item.vehicleDimensionWidth = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionWidth : 1.8)
