@@ -276,6 +276,8 @@ void TestLogDownloadPresenter::hashCache()
     QVERIFY(file.open(QIODevice::ReadWrite));
     const QDateTime stamp = file.fileTime(QFileDevice::FileModificationTime);
     file.write("FIRST");
+    // The write must reach the file before the time is set back, or closing stamps it anew.
+    QVERIFY(file.flush());
     QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
     file.close();
     QCOMPARE(m_presenter->computeLocalXxhash(path), first);
