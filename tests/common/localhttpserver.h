@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -51,6 +52,9 @@ public:
         Framing framing = Framing::Length;
         qsizetype declaredLength = -1; // a Content-Length other than the body's: a body cut short
         bool stallAfterHead = false;   // send the head only and keep the line open
+        qsizetype stallAfterBody = -1; // send the head and this many body bytes, then keep the line open
+        qsizetype trickleBytes = 0;    // unchunked bodies: send this many bytes at a time,
+        int trickleMs = 0;             // this many milliseconds apart
     };
 
     LocalHttpServer()
@@ -127,14 +131,21 @@ private:
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
         answer += "Content-Type: " + reply.contentType + "\r\n";
-        if (reply.framing == Reply::Framing::Length || reply.stallAfterHead)
+        const bool stalls = reply.stallAfterHead || reply.stallAfterBody >= 0;
+        if (reply.framing == Reply::Framing::Length || stalls)
             answer += "Content-Length: "
                 + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
         if (reply.framing == Reply::Framing::Chunked)
             answer += "Transfer-Encoding: chunked\r\n";
         answer += "Connection: close\r\n\r\n";
-        if (reply.stallAfterHead) {
+        const QByteArray sent = reply.body.left(reply.stallAfterHead ? 0 : stalls ? reply.stallAfterBody : reply.body.size());
+        if (reply.trickleBytes > 0 && reply.framing != Reply::Framing::Chunked) {
             socket->write(answer);
+            trickle(socket, sent, reply.trickleBytes, reply.trickleMs, !stalls);
+            return;
+        }
+        if (stalls) {
+            socket->write(answer + sent);
             return;
         }
         if (reply.framing == Reply::Framing::Chunked) {
@@ -148,6 +159,17 @@ private:
         }
         socket->write(answer);
         socket->disconnectFromHost();
+    }
+
+    // Writes one piece now and the next one a period later; at the end closes, unless it stalls.
+    static void trickle(QTcpSocket *socket, QByteArray rest, qsizetype piece, int ms, bool close)
+    {
+        socket->write(rest.left(piece));
+        rest.remove(0, piece);
+        if (!rest.isEmpty())
+            QTimer::singleShot(ms, socket, [=] { trickle(socket, rest, piece, ms, close); });
+        else if (close)
+            socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
