@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 class LocalHttpServer
 {
@@ -55,6 +56,7 @@ public:
         qsizetype stallAfterBody = -1; // send the head and this many body bytes, then keep the line open
         qsizetype trickleBytes = 0;    // unchunked bodies: send this many bytes at a time,
         int trickleMs = 0;             // this many milliseconds apart
+        bool held = false;             // answered whole when the test calls releaseHeld()
     };
 
     LocalHttpServer()
@@ -76,6 +78,16 @@ public:
     void setReply(const QByteArray &path, const Reply &reply) { m_replies.insert(path, reply); }
 
     const QList<Request> &requests() const { return m_requests; }
+
+    // Sends the held answers, in the order their requests came.
+    void releaseHeld()
+    {
+        for (const auto &[socket, answer] : std::exchange(m_held, {}))
+            if (socket) {
+                socket->write(answer);
+                socket->disconnectFromHost();
+            }
+    }
 
 private:
     struct Connection
@@ -157,6 +169,10 @@ private:
         } else {
             answer += reply.body;
         }
+        if (reply.held) {
+            m_held.append({socket, answer});
+            return;
+        }
         socket->write(answer);
         socket->disconnectFromHost();
     }
@@ -176,4 +192,5 @@ private:
     bool m_listening = false;
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;
 };

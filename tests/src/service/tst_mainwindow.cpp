@@ -819,7 +819,8 @@ void tst_MainWindow::logDownloadView()
 }
 
 // Toasts follow what happened: without a folder "Download all logs" warns and calls nothing; a
-// cancel reports the cancelled transfer as well as the cancel itself.
+// folder chosen re-checks the rows and shows in the "Save to:" text; a cancel reports the cancelled
+// transfer as well as the cancel itself.
 void tst_MainWindow::logDownloadToasts()
 {
     LocalHttpServer unit;
@@ -847,8 +848,25 @@ void tst_MainWindow::logDownloadToasts()
     QCOMPARE(shown(), QStringList(2, QStringLiteral("%1 Please select a download folder").arg(ToastManager::Warning)));
     QCOMPARE(finished.size(), 0);
 
+    // The folder dialog needs a platform dialog the test machine lacks, and takes no folder from
+    // outside one: it is answered directly without a folder, and the folder is set as it would set it.
+    QObject *dialog = find("folderDialog");
+    QVERIFY(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "rejected"));
+    QCOMPARE(shown(), (QStringList{QStringLiteral("%1 Invalid folder selected").arg(ToastManager::Warning),
+                                   QStringLiteral("%1 Folder selection canceled").arg(ToastManager::Info)}));
+    QVERIFY(presenter.localDownloadPath().isEmpty());
+    // The program keeps the setting in step with the presenter; so does this test.
+    connect(&presenter, &LogDownloadPresenter::localDownloadPathChanged, m_settings.get(), &SettingsPresenter::set_logPath);
     QTemporaryDir folder;
-    presenter.set_localDownloadPath(QUrl::fromLocalFile(folder.path()));
+    QFile old(folder.filePath("car-5s-20240301-093000.klo"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old copy") == 8);
+    old.close();
+    const QUrl chosen = QUrl::fromLocalFile(folder.path());
+    presenter.set_localDownloadPath(chosen);
+    QCOMPARE(find("saveTo")->property("text").toString(), chosen.toString());
+    QCOMPARE(presenter.availableLogsModel()->logs().at(0).syncStatus, QStringLiteral("NotSynced"));
     QVERIFY(QMetaObject::invokeMethod(find("downloadAll"), "clicked"));
     QCOMPARE(shown(), QStringList{QStringLiteral("%1 Downloading 1 log(s)").arg(ToastManager::Info)});
     QTRY_COMPARE(unit.requests().size(), 2);
@@ -858,7 +876,9 @@ void tst_MainWindow::logDownloadToasts()
     QCOMPARE(shown(), (QStringList{QStringLiteral("%1 Download failed: Cancelled").arg(ToastManager::Error),
                                    QStringLiteral("%1 Download canceled").arg(ToastManager::Info)}));
     QCOMPARE(finished.size(), 1);
-    QVERIFY(QDir(folder.path()).isEmpty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"car-5s-20240301-093000.klo"});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old copy"));
     m_view.reset();
 }
 
