@@ -144,7 +144,7 @@ private:
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
         answer += "Content-Type: " + reply.contentType + "\r\n";
         const bool stalls = reply.stallAfterHead || reply.stallAfterBody >= 0;
-        if (reply.framing == Reply::Framing::Length || stalls)
+        if (reply.framing == Reply::Framing::Length || reply.stallAfterHead)
             answer += "Content-Length: "
                 + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
         if (reply.framing == Reply::Framing::Chunked)

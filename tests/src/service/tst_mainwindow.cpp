@@ -729,8 +729,8 @@ void tst_MainWindow::settingsFieldWritesOnce()
 }
 
 // The view against a real presenter and a unit on loopback: storage, sizes, durations, sync icons,
-// a download part way with its bar at the fraction, a stalled one without a length whose bar is
-// indeterminate, with Cancel shown and its row's buttons off.
+// a download part way with its bar at the fraction, one not reported yet and one without a length
+// whose bars are indeterminate, with Cancel shown and their rows' buttons off.
 void tst_MainWindow::logDownloadView()
 {
     LocalHttpServer unit;
@@ -740,7 +740,8 @@ void tst_MainWindow::logDownloadView()
         + LogDownloadPresenter::readXxhashOfBytes(synced).toLatin1() + "\"},"
         "{\"name\":\"car-95s-20240302-101500.klo\",\"size\":204800,\"xxhash\":\"0\"},"
         "{\"name\":\"car-30s-20240303-111500.klo\",\"size\":4096,\"xxhash\":\"1\"},"
-        "{\"name\":\"car-0s-20240304-120000.klo\",\"size\":8192,\"xxhash\":\"2\"}]}";
+        "{\"name\":\"car-0s-20240304-120000.klo\",\"size\":8192,\"xxhash\":\"2\"},"
+        "{\"name\":\"car-2s-20240305-130000.klo\",\"size\":8192,\"xxhash\":\"3\"}]}";
     const QByteArray list = "{\"bytesUsed\":536870912,\"bytesTotal\":1073741824,\"fileInfo\":[" + files;
     unit.setReply("/logs.json", {200, list, "application/json", false});
     LocalHttpServer::Reply stalled{200, "", "application/octet-stream", true};
@@ -751,6 +752,8 @@ void tst_MainWindow::logDownloadView()
     partWay.trickleBytes = 1024;
     partWay.trickleMs = 150;
     unit.setReply("/logs/car-0s-20240304-120000.klo", partWay);
+    partWay.framing = LocalHttpServer::Reply::Framing::NoLength;
+    unit.setReply("/logs/car-2s-20240305-130000.klo", partWay);
     QTemporaryDir folder;
     QFile a(folder.filePath("car-1s-20240301-093000.klo"));
     QVERIFY(a.open(QIODevice::WriteOnly));
@@ -766,7 +769,7 @@ void tst_MainWindow::logDownloadView()
     m_logDownload = &presenter;
     SHOW("qrc:/modules/Kavori/Views/LogsDownload.qml");
     m_logDownload = nullptr;
-    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 4);
+    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 5);
     QCOMPARE(unit.requests().size(), 1);
     QCOMPARE(find("storageText")->property("text").toString(), QStringLiteral("Used 512 of 1024 MB"));
     auto *frame = qobject_cast<QQuickItem *>(find("storageFrame"));
@@ -776,15 +779,19 @@ void tst_MainWindow::logDownloadView()
 
     QVERIFY(QMetaObject::invokeMethod(inRow(2, "downloadLog"), "clicked"));
     QVERIFY(QMetaObject::invokeMethod(inRow(3, "downloadLog"), "clicked"));
+    QVERIFY(QMetaObject::invokeMethod(inRow(4, "downloadLog"), "clicked"));
     QTRY_COMPARE(presenter.availableLogsModel()->logs().at(3).received, 2048);
-    QCOMPARE(unit.requests().size(), 3);
+    QTRY_COMPARE(presenter.availableLogsModel()->logs().at(4).received, 2048);
+    QCOMPARE(presenter.availableLogsModel()->logs().at(4).total, -1);
+    QCOMPARE(unit.requests().size(), 4);
 
-    const QStringList durations{"1 second", "95 seconds", "30 seconds", "0 seconds"};
-    const QStringList sizes{"Unknown size", "200 KB", "4 KB", "8 KB"};
-    const QStringList icons{"sync", "sync_problem", "sync_disabled", "sync_disabled"};
-    const QStringList colours{"colorGood", "colorError", "colorForegroundDisabled", "colorForegroundDisabled"};
-    int indeterminate = 0;
-    for (int row = 0; row < 4; ++row) {
+    const QStringList durations{"1 second", "95 seconds", "30 seconds", "0 seconds", "2 seconds"};
+    const QStringList sizes{"Unknown size", "200 KB", "4 KB", "8 KB", "8 KB"};
+    const QStringList icons{"sync", "sync_problem", "sync_disabled", "sync_disabled", "sync_disabled"};
+    const QStringList colours{"colorGood", "colorError", "colorForegroundDisabled", "colorForegroundDisabled",
+                              "colorForegroundDisabled"};
+    QList<bool> indeterminate;
+    for (int row = 0; row < 5; ++row) {
         const QByteArray tag = QByteArray::number(row);
         QCOMPARE(inRow(row, "logDuration")->property("text").toString(), durations[row]);
         QCOMPARE(inRow(row, "logSize")->property("text").toString(), sizes[row]);
@@ -798,13 +805,14 @@ void tst_MainWindow::logDownloadView()
         QVERIFY2(inRow(row, "downloadedText")->property("visible").toBool() == downloading, tag);
         QVERIFY2(inRow(row, "downloadLog")->property("enabled").toBool() == !downloading, tag);
         QVERIFY2(inRow(row, "deleteLog")->property("enabled").toBool() == !downloading, tag);
-        if (bar->property("visible").toBool() && bar->property("indeterminate").toBool())
-            ++indeterminate;
+        indeterminate.append(bar->property("visible").toBool() && bar->property("indeterminate").toBool());
     }
-    QCOMPARE(indeterminate, 1);
-    QVERIFY(inRow(2, "downloadBar")->property("indeterminate").toBool());
+    // Before the first report, and without a length: nothing to measure against.
+    QCOMPARE(indeterminate, (QList<bool>{false, false, true, false, true}));
+    QCOMPARE(inRow(2, "downloadedText")->property("text").toString(), QStringLiteral("0 / 0 KB"));
     QCOMPARE(inRow(3, "downloadBar")->property("value").toDouble(), 0.25);
     QCOMPARE(inRow(3, "downloadedText")->property("text").toString(), QStringLiteral("2 / 8 KB"));
+    QCOMPARE(inRow(4, "downloadedText")->property("text").toString(), QStringLiteral("2 KB"));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/log-download.png"));
 
     // A unit that reports no storage: an empty bar, and the downloads carry on through the refresh.
@@ -814,7 +822,7 @@ void tst_MainWindow::logDownloadView()
     QCOMPARE(used->width(), 0.0);
     QVERIFY(inRow(3, "cancelDownload")->property("visible").toBool());
     QCOMPARE(inRow(3, "downloadedText")->property("text").toString(), QStringLiteral("2 / 8 KB"));
-    QCOMPARE(unit.requests().size(), 4);
+    QCOMPARE(unit.requests().size(), 5);
     m_view.reset();
 }
 

@@ -249,14 +249,16 @@ Item {
                         Layout.preferredWidth: 200
                         Layout.preferredHeight: 10
                         value: row.progress
-                        indeterminate: row.downloading && row.total === 0
+                        // Without a length from the unit (total -1) there is no fraction to show either.
+                        indeterminate: row.downloading && row.total <= 0
                         visible: row.downloading
                     }
                     KaText {
                         objectName: "downloadedText"
                         visible: row.downloading
                         font.pixelSize: Style.fontSizeNotePx
-                        text: root.kb(row.received) + " / " + root.kb(row.total) + qsTr(" KB")
+                        text: row.total >= 0 ? root.kb(row.received) + " / " + root.kb(row.total) + qsTr(" KB")
+                                             : root.kb(row.received) + qsTr(" KB")
                     }
                     KaFontIconButton {
                         objectName: "downloadLog"
