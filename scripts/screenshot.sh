@@ -3,7 +3,8 @@
 # virtual display. It starts the program as a first start would (a home folder of its own, the
 # shipped layout) on LOG, or without one on a sample session from our own writer, waits until the
 # log is listed and plotted and grabs the screen into OUT.png (build/screenshots/main-window.png
-# when not given).
+# when not given). Then the log download view's test draws the view against a unit on loopback:
+# build/screenshots/log-download.png.
 # Usage: scripts/screenshot.sh [LOG] [OUT.png]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,3 +25,14 @@ PELLARIS_SCREENSHOT_LOG="$log" PELLARIS_SCREENSHOT_OUT="$out" LC_ALL=C.UTF-8 \
   xvfb-run -a -s "-screen 0 1920x1080x24" "$test" screenshot
 [ -f "$out" ] || { echo "screenshot: no picture was written" >&2; exit 1; }
 echo "screenshot: $out"
+
+# The log download view, as its test draws it against a unit on loopback.
+views="$build/bin/tests/tst_mainwindow"
+if [ -x "$views" ]; then
+  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1920x1080x24" "$views" logDownloadView >/dev/null
+  mkdir -p "$build/screenshots"
+  cp "$build/test-output/mainwindow/log-download.png" "$build/screenshots/log-download.png"
+  echo "screenshot: $build/screenshots/log-download.png"
+else
+  echo "screenshot: build tst_mainwindow for the log download view (scripts/build.sh --target tst_mainwindow)" >&2
+fi
