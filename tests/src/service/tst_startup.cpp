@@ -4,6 +4,9 @@
 // it looks once the log is listed and plotted (scripts/screenshot.sh; PELLARIS_SCREENSHOT_LOG
 // names a log to show in place of the generated one, PELLARIS_SCREENSHOT_OUT the picture).
 #include "logsynth.h"
+#ifdef PELLARIS_HAVE_RACE_SESSION
+#include "racesession.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +33,9 @@ private:
     QString ask(const QStringList &args, const QString &workingFolder = QString());
     bool listed(const QString &logName);
     QString writeLog(const QString &path, double seconds) const;
+    // The session a first look shows: the race car's on its circuit, with the circuit's track
+    // file beside it, where the build has the race session; a log of waves before it had.
+    QString writeSample(const QString &path) const;
     // The window's stored geometry: the whole screen, as a user who enlarged it left it.
     bool writeWindowGeometry(const QSize &size) const;
 
@@ -87,6 +93,25 @@ QString tst_Startup::writeLog(const QString &path, double seconds) const
     if (!file.open(QIODevice::WriteOnly) || file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) <= 0)
         return QString();
     return path;
+}
+
+QString tst_Startup::writeSample(const QString &path) const
+{
+#ifdef PELLARIS_HAVE_RACE_SESSION
+    LogSynth::Spec spec;
+    spec.shape = LogSynth::Shape::Race;
+    spec.laps = 20;
+    spec.durationSeconds = 1e9; // as long as its laps
+    const LogSynth::Generator generator(spec);
+    QFile file(path);
+    QFile track(QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".geojson");
+    if (!file.open(QIODevice::WriteOnly) || file.write(LogSynth::framedLz4(generator)) <= 0
+        || !track.open(QIODevice::WriteOnly) || track.write(generator.race()->trackGeoJson()) <= 0)
+        return QString();
+    return path;
+#else
+    return writeLog(path, 600);
+#endif
 }
 
 namespace {
@@ -191,7 +216,7 @@ void tst_Startup::screenshot()
 {
     QString log = qEnvironmentVariable("PELLARIS_SCREENSHOT_LOG");
     if (log.isEmpty()) {
-        log = writeLog(m_home->filePath("sample.klo"), 600);
+        log = writeSample(m_home->filePath("sample.klo"));
         QVERIFY(!log.isEmpty());
     } else {
         log = QFileInfo(log).absoluteFilePath();
