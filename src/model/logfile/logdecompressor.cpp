@@ -285,9 +285,12 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
     // Every frame of the body is decoded: a writer may have flushed its log in several frames.
     // The first step runs even on an empty body, which therefore fails as a cut-off frame.
     do {
+        const qint64 frameStart = in.device()->pos();
         const FrameStepResult step = decodeFrameStep(in, out);
-        if (step.code != LogFileNoError)
+        if (step.code != LogFileNoError) {
+            m_stoppedAt = frameStart;
             return step.code;
+        }
     } while (!in.atEnd());
     return LogFileNoError;
 }
@@ -636,8 +639,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     const FramePrefix prefix = parseAaFrameHeader(data, size);
     if (prefix.code != LogFileNoError)
         return prefix.code;
-    if (qint64(prefix.prefixLength) + prefix.payloadLength > size)
+    if (qint64(prefix.prefixLength) + prefix.payloadLength > size) {
+        m_stoppedAt = size;
         return LogFileReadWriteFailed;
+    }
     std::string rewritten;
     if (const LogFileError code = checkAndRewriteHeader(prefix.payloadBegin, prefix.payloadLength, rewritten);
         code != LogFileNoError)
@@ -709,6 +714,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             if (LZ4F_isError(hint)) {
                 warnLz4Error(hint);
                 code = LogFileLz4Error;
+                m_stoppedAt = src - data;
                 break;
             }
             ++calls;
@@ -723,8 +729,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 break;
             }
             want = std::max<size_t>(hint, 4);
-            if (srcLeft == 0)
-                break; // cut off: what came through stays
+            if (srcLeft == 0) {
+                m_stoppedAt = size; // cut off: what came through stays
+                break;
+            }
             if (srcSize == 0 && dstSize == 0) {
                 stalled = true; // cannot happen with input and room left; never spin on it
                 break;
