@@ -80,6 +80,7 @@ private slots:
     void badInputLeavesOpenLogs_data();
     void badInputLeavesOpenLogs();
     void droppedFilesOpen();
+    void cutLogOpensInPart();
     void pictures();
 
 private:
@@ -317,6 +318,31 @@ void tst_LogOpening::droppedFilesOpen()
     QCOMPARE(toasts.at(1).message, QStringLiteral("Cannot open \"dropped-and-gone.klo\": file not found."));
     QTRY_VERIFY_WITH_TIMEOUT(!m_program->logsDataPresenter()->loadingOrClosing(), 30000);
     QCOMPARE(listLogs(), m_second + QStringLiteral("\nEND\n"));
+}
+
+// A log cut after its first records opens with them, and the user is told it is not whole.
+void tst_LogOpening::cutLogOpensInPart()
+{
+    // Long enough for several compressed blocks, so those before the cut decode.
+    QFile whole(writeLog(QStringLiteral("long.klo"), 600));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray cut = whole.readAll().left(whole.size() * 6 / 10);
+    whole.remove();
+    const QString path = m_home.filePath("part.klo");
+    QFile part(path);
+    QVERIFY(part.open(QIODevice::WriteOnly) && part.write(cut) == cut.size());
+    part.close();
+    LogsDataPresenter *logs = m_program->logsDataPresenter();
+    QList<Toast> toasts;
+    openAndWait([logs, path] { logs->openFile(path); }, &toasts);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.at(0).type, int(ToastManager::Warning));
+    QCOMPARE(toasts.at(0).message,
+             QStringLiteral("Opened \"part.klo\" only in part: the file ends early, at byte %1.").arg(cut.size()));
+    QCOMPARE(toasts.at(1).message, QStringLiteral("Opened: part.klo"));
+    QVERIFY(listLogs().contains(path));
 }
 
 void tst_LogOpening::pictures()
