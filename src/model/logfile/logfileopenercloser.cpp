@@ -44,8 +44,8 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
     const QFileInfo info(path);
     const QString name = info.fileName();
     auto text = [&name](const char *source) { return translated(source).arg(name); };
-    // The codes with a text of their own keep it; the stream's damage, where it is known, is the
-    // reason for the others.
+    // The codes with a text of their own keep it, followed by where the stream is damaged when
+    // that is known; for the others, the damage is the reason.
     switch (int(code)) {
     case LogFileCannotOpen:
         return unreadableText(name, info);
@@ -55,6 +55,9 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
         return text("Cannot open \"%1\": could not memory-map the file.");
     case LogFileDecompressionFailed:
     case LogFileLz4Error:
+        if (damagedAt >= 0 && damagedAt < info.size())
+            return text("Cannot open \"%1\": decompression failed.") + QLatin1Char(' ')
+                + translated("The file is damaged at byte %1.").arg(damagedAt);
         if (damagedAt >= 0)
             return damageText(name, damagedAt, info.size());
         return text("Cannot open \"%1\": decompression failed.");

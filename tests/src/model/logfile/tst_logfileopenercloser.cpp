@@ -124,7 +124,8 @@ void TestLogFileOpenerCloser::failureSignalsInOrder_data()
         << QStringLiteral("Cannot open \"cut.klo\": the file ends early, at byte %1.").arg(small.size() - 10);
     QTest::newRow("damaged block")
         << "damaged.klo" << Fixture::File << damaged
-        << QStringLiteral("Cannot open \"damaged.klo\": the file is damaged at byte %1.").arg(frame);
+        << QStringLiteral("Cannot open \"damaged.klo\": decompression failed. The file is damaged at byte %1.")
+               .arg(frame);
     QTest::newRow("archive password")
         << "locked.klf" << Fixture::File
         << zipFixtureBytes({{"log.csv", "Time,9\ns,rpm\n1.0,5\n2.0,6\n"}}, "not the configured password")
