@@ -288,7 +288,8 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
         const qint64 frameStart = in.device()->pos();
         const FrameStepResult step = decodeFrameStep(in, out);
         if (step.code != LogFileNoError) {
-            m_stoppedAt = frameStart;
+            // A frame the input ends inside was cut short; any other stopped at its start.
+            m_stoppedAt = step.lz4Error == 0 && in.atEnd() ? in.device()->size() : frameStart;
             return step.code;
         }
     } while (!in.atEnd());
@@ -316,8 +317,10 @@ LogFileError LogDecompressor::rewriteHeader(QDataStream &in, QDataStream &out)
         return prefix.code;
     // The length comes from the file: it must fit in what is left before anything is allocated.
     QIODevice *device = in.device();
-    if (!device->isSequential() && device->size() - device->pos() < qint64(prefix.payloadLength))
+    if (!device->isSequential() && device->size() - device->pos() < qint64(prefix.payloadLength)) {
+        m_stoppedAt = device->size();
         return LogFileReadWriteFailed;
+    }
     QByteArray payload(qsizetype(prefix.payloadLength), Qt::Uninitialized);
     if (in.readRawData(payload.data(), int(payload.size())) != int(payload.size()))
         return LogFileReadWriteFailed;

@@ -46,6 +46,9 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
     auto text = [&name](const char *source) { return translated(source).arg(name); };
     // The codes with a text of their own keep it, followed by where the stream is damaged when
     // that is known; for the others, the damage is the reason.
+    // Every reader fails on an empty file in its own way; the user is told what the file is.
+    if (code != LogFileCannotOpen && info.isFile() && info.size() == 0)
+        return text("Cannot open \"%1\": the file is empty.");
     switch (int(code)) {
     case LogFileCannotOpen:
         return unreadableText(name, info);
@@ -71,8 +74,6 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
     case LogFileUnknownFormat:
         return text("Cannot open \"%1\": not a supported or valid log file.");
     case LogFileTooShort:
-        if (info.size() == 0)
-            return text("Cannot open \"%1\": the file is empty.");
         return text("Cannot open \"%1\": the file is too short to be a log.");
     case LogFileArchivePasswordRefused:
         return text("Cannot open \"%1\": the archive needs its password, and the configured one is missing or "

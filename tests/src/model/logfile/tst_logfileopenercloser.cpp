@@ -146,19 +146,24 @@ void TestLogFileOpenerCloser::failureSignalsInOrder()
         QVERIFY(QDir().mkpath(path));
     else if (fixture == Fixture::File)
         path = writeFixture(m_dir, name, bytes);
-    LogFileOpenerCloser opener;
-    opener.open(m_log);
-    QObject context;
-    QStringList *seen = watch(opener, &context);
     // The key row opens where no log integrity key is configured.
     const bool withoutKey = QByteArray(QTest::currentDataTag()) == "integrity key";
-    if (withoutKey)
-        removeLog2Auth();
-    opener.open(path);
-    if (withoutKey)
-        installTestLogReaders();
-    QCOMPARE(*seen, (QStringList{"name ''", "path ''", "fraction 0", "log", "no log", "failed: " + message}));
-    QVERIFY(!opener.logFile());
+    // Both roads of a converted log, in memory and through a temporary file, say the same.
+    for (const char *tempFile : {"0", "1"}) {
+        qputenv("PELLARIS_LOG_TEMP_FILE", tempFile);
+        LogFileOpenerCloser opener;
+        opener.open(m_log);
+        QObject context;
+        QStringList *seen = watch(opener, &context);
+        if (withoutKey)
+            removeLog2Auth();
+        opener.open(path);
+        if (withoutKey)
+            installTestLogReaders();
+        qunsetenv("PELLARIS_LOG_TEMP_FILE");
+        QCOMPARE(*seen, (QStringList{"name ''", "path ''", "fraction 0", "log", "no log", "failed: " + message}));
+        QVERIFY(!opener.logFile());
+    }
 }
 
 // A log cut inside its second block opens with the first block's records, and says so.
