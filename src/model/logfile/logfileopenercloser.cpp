@@ -23,8 +23,8 @@ QString translated(const char *source)
 QString damageText(const QString &name, qint64 damagedAt, qint64 fileSize)
 {
     if (damagedAt >= fileSize)
-        return translated("Cannot open \"%1\": the file ends early, at byte %2.").arg(name).arg(damagedAt);
-    return translated("Cannot open \"%1\": the file is damaged at byte %2.").arg(name).arg(damagedAt);
+        return translated("Cannot open \"%1\": the file ends early, at byte %2.").arg(name, QString::number(damagedAt));
+    return translated("Cannot open \"%1\": the file is damaged at byte %2.").arg(name, QString::number(damagedAt));
 }
 
 // A failed open (code 1) of something that is there: a folder, or a file this user may not read.
@@ -44,11 +44,12 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
     const QFileInfo info(path);
     const QString name = info.fileName();
     auto text = [&name](const char *source) { return translated(source).arg(name); };
-    // The codes with a text of their own keep it, followed by where the stream is damaged when
-    // that is known; for the others, the damage is the reason.
     // Every reader fails on an empty file in its own way; the user is told what the file is.
     if (code != LogFileCannotOpen && info.isFile() && info.size() == 0)
         return text("Cannot open \"%1\": the file is empty.");
+    // The codes with a text of their own keep it, followed by where the stream is damaged when
+    // that is known; for the others, the damage is the reason. Several arguments go in at once,
+    // so a file name holding "%2" stays as it is.
     switch (int(code)) {
     case LogFileCannotOpen:
         return unreadableText(name, info);
@@ -83,7 +84,7 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
             return log2Text;
         if (damagedAt >= 0)
             return damageText(name, damagedAt, info.size());
-        return translated("Cannot open \"%1\": error %2.").arg(name).arg(int(code));
+        return translated("Cannot open \"%1\": error %2.").arg(name, QString::number(int(code)));
     }
 }
 
@@ -94,11 +95,9 @@ QString openIncompleteText(const QString &path, qint64 damagedAt)
         return translated("Opened \"%1\" only in part: the rest of the file could not be read.").arg(info.fileName());
     if (damagedAt >= info.size())
         return translated("Opened \"%1\" only in part: the file ends early, at byte %2.")
-            .arg(info.fileName())
-            .arg(damagedAt);
+            .arg(info.fileName(), QString::number(damagedAt));
     return translated("Opened \"%1\" only up to byte %2: the rest of the file is damaged.")
-        .arg(info.fileName())
-        .arg(damagedAt);
+        .arg(info.fileName(), QString::number(damagedAt));
 }
 
 LogFileOpenerCloser::LogFileOpenerCloser(QObject *parent) : QObject(parent) { }

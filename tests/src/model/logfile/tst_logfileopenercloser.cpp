@@ -119,9 +119,10 @@ void TestLogFileOpenerCloser::failureSignalsInOrder_data()
                                   << "Cannot open \"random.klo\": not a supported or valid log file.";
     QTest::newRow("cut in the header") << "cut.klo" << Fixture::File << small.left(12)
                                        << "Cannot open \"cut.klo\": the file ends early, at byte 12.";
-    QTest::newRow("cut in the records")
-        << "cut.klo" << Fixture::File << small.left(small.size() - 10)
-        << QStringLiteral("Cannot open \"cut.klo\": the file ends early, at byte %1.").arg(small.size() - 10);
+    // A name holding a place marker of the message stays as it is.
+    QTest::newRow("cut in the records") << "lap %2.klo" << Fixture::File << small.left(small.size() - 10)
+                                        << QStringLiteral("Cannot open \"lap %2.klo\": the file ends early, at byte ")
+            + QString::number(small.size() - 10) + QStringLiteral(".");
     QTest::newRow("damaged block")
         << "damaged.klo" << Fixture::File << damaged
         << QStringLiteral("Cannot open \"damaged.klo\": decompression failed. The file is damaged at byte %1.")
