@@ -251,6 +251,9 @@ void tst_Startup::screenshot()
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
     if (!qEnvironmentVariableIsEmpty("PELLARIS_SCREENSHOT_LOG"))
         return; // a log of the user's own carries channels the shipped pages may not plot
+#ifndef PELLARIS_HAVE_RACE_SESSION
+    QSKIP("the shipped pages plot the race session's channels, which this build's generator lacks");
+#endif
     // The colours below need a true-colour screen that holds the whole window.
     if (image.width() < 1250 || image.height() < 720 || image.depth() < 24)
         QSKIP("the display is smaller than the window or has fewer than 24 bits a pixel");
