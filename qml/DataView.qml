@@ -158,7 +158,7 @@ FocusScope {
             y: auxWindow.height
             width: parent.width
             span: parent.height - preview.height - plotArea.gap
-            setter: ratio => plotArea.layout.auxPageSplitRatio = ratio
+            onMoved: ratio => plotArea.layout.auxPageSplitRatio = ratio
         }
 
         Item {
@@ -214,7 +214,7 @@ FocusScope {
                 x: mainPanes.leftWidth
                 height: mainPanes.height
                 span: mainPanes.width
-                setter: ratio => plotArea.layout.horisontalSplitRatio = ratio
+                onMoved: ratio => plotArea.layout.horisontalSplitRatio = ratio
             }
             Divider {
                 objectName: "leftDivider"
@@ -223,7 +223,7 @@ FocusScope {
                 y: mainPanes.upperLeftHeight
                 width: mainPanes.leftWidth
                 span: mainPanes.height
-                setter: ratio => plotArea.layout.doubleDeckerPlotsSplitRatio = ratio
+                onMoved: ratio => plotArea.layout.doubleDeckerPlotsSplitRatio = ratio
             }
             Divider {
                 objectName: "rightDivider"
@@ -233,7 +233,7 @@ FocusScope {
                 y: mainPanes.upperRightHeight
                 width: mainPanes.width - mainPanes.leftWidth
                 span: mainPanes.height
-                setter: ratio => plotArea.layout.rhsDoubleDeckerPlotsSplitRatio = ratio
+                onMoved: ratio => plotArea.layout.rhsDoubleDeckerPlotsSplitRatio = ratio
             }
         }
 
@@ -325,7 +325,7 @@ FocusScope {
         id: divider
         property bool vertical: true
         property real span: 1
-        property var setter: null
+        signal moved(real ratio)
         property real origin: 0
         width: vertical ? 8 : parent.width
         height: vertical ? parent.height : 8
@@ -336,10 +336,10 @@ FocusScope {
         onPressed: mouse => origin = vertical ? divider.x - mapToItem(divider.parent, mouse.x, 0).x
                                               : divider.y - mapToItem(divider.parent, 0, mouse.y).y
         onPositionChanged: mouse => {
-            if (!pressed || !setter || span <= 0)
+            if (!pressed || span <= 0)
                 return
             const at = vertical ? mapToItem(divider.parent, mouse.x, 0).x : mapToItem(divider.parent, 0, mouse.y).y
-            setter(Math.max(0.1, Math.min(0.9, (at + origin) / span)))
+            moved(Math.max(0.1, Math.min(0.9, (at + origin) / span)))
         }
     }
 

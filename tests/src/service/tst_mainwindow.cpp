@@ -159,6 +159,7 @@ private slots:
     void subWindowsFollowTheLayout_data();
     void subWindowsFollowTheLayout();
     void panesShowTheirViews();
+    void layoutKeysAndDividers();
     void playAndLayoutButtons();
     void progressRules_data();
     void progressRules();
@@ -647,6 +648,48 @@ void tst_MainWindow::dataViewKeysAndDrawers()
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
     QCOMPARE(m_settings->viewFileDrawerWidth(), before + 60);
     QCOMPARE(find("fileDrawer")->property("width").toDouble(), before + 60);
+}
+
+// The keys that set the layout mode and toggle the aux page change what the data view shows, and
+// dragging the edge between the columns sets the layout's split ratio.
+void tst_MainWindow::layoutKeysAndDividers()
+{
+    KeyboardShortcuts shortcuts;
+    loadKeyboardShortcuts(&shortcuts);
+    m_keyboardShortcuts = &shortcuts;
+    m_layout->set_layoutMode(1);
+    SHOW("qrc:/qml/Main.qml");
+    m_keyboardShortcuts = nullptr;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QObject *fourth = find("subWindow4");
+    QObject *aux = find("subWindow0");
+    QVERIFY(fourth && aux);
+    QTest::keyClick(m_view.get(), Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(m_layout->layoutMode(), 4);
+    QVERIFY(fourth->property("visible").toBool());
+    QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QVERIFY(m_layout->auxPageVisible());
+    QVERIFY(aux->property("visible").toBool());
+    QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QVERIFY(!aux->property("visible").toBool());
+
+    auto *divider = qobject_cast<QQuickItem *>(find("columnDivider"));
+    auto *main = qobject_cast<QQuickItem *>(find("mainPanes"));
+    QVERIFY(divider && main);
+    // Above the right column's own edge, which crosses it halfway down.
+    const QPoint start = divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 4)).toPoint();
+    const QPoint end = start - QPoint(int(main->width() * 0.2), 0);
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(m_view.get(), (start + end) / 2);
+    QTest::mouseMove(m_view.get(), end);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, end);
+    QVERIFY2(qAbs(m_layout->horisontalSplitRatio() - 0.3) < 0.01, qPrintable(QString::number(m_layout->horisontalSplitRatio())));
+
+    QTest::keyClick(m_view.get(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_layout->layoutMode(), 1);
+    QVERIFY(!fourth->property("visible").toBool());
+    QVERIFY(!divider->isVisible());
 }
 
 void tst_MainWindow::workspaceEntriesFollowTheList()
