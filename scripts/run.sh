@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Pellaris on LOG; with no LOG, on the sample session:
 # a race car's twenty laps on a generated circuit, written once into the build folder with the
-# circuit's track file beside it. The track file also goes into the tracks folder beside the
-# program, from where the program installs it, so laps, sectors and the track map show.
+# circuit's track file beside it. The build puts the same track file into the tracks folder beside
+# the program, from where the program installs it, so laps, sectors and the track map show.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_BUILD_DIR:-$root/build}
@@ -10,13 +10,10 @@ build=${PELLARIS_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 if [ $# -eq 0 ]; then
   sample="$build/sample/race.klo"
-  track="$build/sample/race.geojson"
-  if [ ! -f "$sample" ] || [ ! -f "$track" ]; then
+  if [ ! -f "$sample" ]; then
     mkdir -p "$(dirname "$sample")"
-    "$build/bin/pellaris-logsynth" --race --track "$track" "$sample"
+    "$build/bin/pellaris-logsynth" --race "$sample"
   fi
-  mkdir -p "$build/bin/tracks"
-  cp -p "$track" "$build/bin/tracks/pellaris-sample-circuit.geojson"
   set -- "$sample"
 fi
 exec "$build/bin/pellaris" "$@"

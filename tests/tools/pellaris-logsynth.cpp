@@ -1,7 +1,7 @@
 // Writes a synthetic log that the program opens like a recorded one:
 // pellaris-logsynth [--race [--laps N] [--track FILE]] OUTPUT [SECONDS] [FORMAT]. The format is one
 // of formats() below; the default is the framed stream in LZ4. A race session also writes the track
-// file of its circuit.
+// file of its circuit; with --race --track FILE and no OUTPUT, the track file alone.
 #include "log22hooks.h"
 #include "log2authcorvale.h"
 #include "logsynth.h"
@@ -77,7 +77,9 @@ int main(int argc, char *argv[])
                                  QStringLiteral("[FORMAT]"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
-    if (args.isEmpty() || args.size() > 3) {
+    // The race session's track file alone, as the build installs it beside the program.
+    const bool trackOnly = args.isEmpty() && parser.isSet(race) && parser.isSet(track);
+    if ((args.isEmpty() && !trackOnly) || args.size() > 3) {
         err << parser.helpText();
         return 2;
     }
@@ -90,6 +92,15 @@ int main(int argc, char *argv[])
             err << "pellaris-logsynth: the laps must be a whole number from 1 to 500\n";
             return 2;
         }
+    }
+    if (trackOnly) {
+        spec.laps = 1; // the circuit is the same whatever the session
+        const LogSynth::Generator generator(spec);
+        if (!writeWhole(parser.value(track), generator.race()->trackGeoJson())) {
+            err << "pellaris-logsynth: cannot write " << parser.value(track) << '\n';
+            return 1;
+        }
+        return 0;
     }
     const bool durationGiven = args.size() > 1;
     spec.durationSeconds = durationGiven ? args.at(1).toDouble() : spec.shape == LogSynth::Shape::Race ? 1e9 : 600;
