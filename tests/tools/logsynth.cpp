@@ -85,16 +85,16 @@ double Generator::valueAt(int channel, uint64_t tick) const
     const double t = double(tick) / 1000.0;
     const double noise = double(splitmix(tick * 1315423911ull + uint64_t(channel)) % 1000) / 1000.0 - 0.5;
     double v = 0;
-    if (c.signal == Signal::Wave) {
+    // A race quantity outside a race session has no car to follow: it is a wave like the rest.
+    if (c.signal == Signal::Wave || !m_race) {
         v = c.offset + c.amplitude * std::sin(2 * M_PI * t / c.cycleSeconds) + c.amplitude * 0.01 * noise;
     } else {
         v = m_race->value(c.signal, t) + 2 * c.amplitude * noise;
         // Pedals and speeds stay within their range however the sensor jitters.
         if (c.signal == Signal::Throttle)
             v = std::clamp(v, 0.0, 100.0);
-        else if (c.signal >= Signal::VehicleSpeed && c.signal <= Signal::WheelSpeedRearRight)
-            v = std::max(0.0, v);
-        else if (c.signal == Signal::BrakePressureFront || c.signal == Signal::BrakePressureRear)
+        else if ((c.signal >= Signal::VehicleSpeed && c.signal <= Signal::WheelSpeedRearRight)
+                 || c.signal == Signal::BrakePressureFront || c.signal == Signal::BrakePressureRear)
             v = std::max(0.0, v);
     }
     const double scale = std::pow(10.0, c.decimals);
