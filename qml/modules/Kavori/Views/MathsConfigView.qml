@@ -251,6 +251,7 @@ Item {
                     }
                     MouseArea {
                         anchors.fill: parent
+                        preventStealing: true
                         // A press that moves past the threshold drags; one that stays is a click.
                         property real pressY: 0
                         onPressed: mouse => { pressY = mouse.y }
@@ -346,10 +347,13 @@ Item {
             }
         }
 
-        ColumnLayout {
-            id: editor
+        // Holds the editor's place while no expression is chosen.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+        ColumnLayout {
+            id: editor
+            anchors.fill: parent
             visible: root.expressionPath !== "" && expression.valid
             spacing: 8
 
@@ -441,7 +445,7 @@ Item {
                         text: inputRow.model.name
                         font.bold: true
                         property bool refused: false
-                        externalError: refused
+                        externalError: refused && root.refusedName !== ""
                         foregroundColor: refused ? Style.colorError : highlighter.variableColor
                         onTextEdited: refused = false
                         onEditingFinished: refused = !root.setVariableName(inputRow.index, text)
@@ -510,6 +514,7 @@ Item {
                 text: message !== undefined ? String(message) : ""
                 color: text === "Compile OK" ? Style.colorGood : "#FF6B6B"
             }
+        }
         }
     }
 
