@@ -321,6 +321,7 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
     STEP(enter("variableNameInput0", "1st pressure"));
     QCOMPARE(read("math.groups[0].expressions[0].inputs[0].name").toString(), QString());
     QVERIFY(item("variableNameInput0")->property("externalError").toBool());
+    QCOMPARE(item("variableNameInput0")->property("text").toString(), QStringLiteral("1st pressure"));
     QVERIFY(item("variableNameMessage"));
     // Picking the channel names the variable after it.
     STEP(pick("inputChannelPicker0", "Manifold"));
@@ -328,6 +329,8 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
     QCOMPARE(read("math.groups[0].expressions[0].inputs[0].name").toString(), QStringLiteral("map"));
     QTRY_COMPARE(item("variableNameInput0")->property("text").toString(), QStringLiteral("map"));
     QVERIFY(!item("variableNameInput0")->property("externalError").toBool());
+    // Shown as the highlighter shows variables again, no longer in the error colour.
+    QTRY_COMPARE(item("variableNameInput0")->property("foregroundColor").value<QColor>(), QColor("#E5C07B"));
     STEP(enter("variableNameInput1", "ambient_kpa"));
     QCOMPARE(read("math.groups[0].expressions[0].inputs[1].name").toString(), QStringLiteral("ambient_kpa"));
     STEP(click(item("derivativeCheckBox1")));
@@ -488,6 +491,7 @@ void tst_ConfigPopups::groupsReorderByDrag()
     QTRY_VERIFY((engine = row("Engine")) && (aero = row("Aero")) && aero->y() > engine->y());
     const QPoint from = engine->mapToScene(QPointF(engine->width() / 2, engine->height() / 2)).toPoint();
     const QPoint to = aero->mapToScene(QPointF(aero->width() / 2, aero->height() / 2)).toPoint();
+    settle();
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(m_window, from + (to - from) * step / 4);

@@ -242,8 +242,8 @@ Item {
                     highlighted: index === root.groupIndex
                     text: model.name !== "" ? model.name : qsTr("Math Group")
                     Rectangle {
-                        visible: groupList.dragFrom >= 0 && groupList.dragTo === groupEntry.index
-                                 && groupList.dragFrom !== groupEntry.index
+                        visible: groupList.dragFrom >= 0 && groupList.dragTo === index
+                                 && groupList.dragFrom !== index
                         width: parent.width
                         height: 2
                         y: groupList.dragTo < groupList.dragFrom ? 0 : parent.height - 2
@@ -254,10 +254,10 @@ Item {
                         preventStealing: true
                         // A press that moves past the threshold drags; one that stays is a click.
                         property real pressY: 0
-                        onPressed: mouse => { pressY = mouse.y }
+                        onPressed: mouse => { pressY = mouse.y; }
                         onPositionChanged: mouse => {
                             if (groupList.dragFrom < 0 && Math.abs(mouse.y - pressY) >= 6)
-                                groupList.dragFrom = groupEntry.index
+                                groupList.dragFrom = index
                             if (groupList.dragFrom >= 0) {
                                 const p = mapToItem(groupList.contentItem, mouse.x, mouse.y)
                                 const row = groupList.indexAt(4, p.y)
@@ -268,7 +268,7 @@ Item {
                             if (groupList.dragFrom >= 0) {
                                 root.moveGroup(groupList.dragFrom, groupList.dragTo)
                             } else {
-                                root.groupIndex = groupEntry.index
+                                root.groupIndex = index
                                 root.expressionIndex = expressions.length > 0 ? 0 : -1
                             }
                             groupList.dragFrom = -1
@@ -446,7 +446,7 @@ Item {
                         font.bold: true
                         property bool refused: false
                         externalError: refused && root.refusedName !== ""
-                        foregroundColor: refused ? Style.colorError : highlighter.variableColor
+                        foregroundColor: externalError ? Style.colorError : highlighter.variableColor
                         onTextEdited: refused = false
                         onEditingFinished: refused = !root.setVariableName(inputRow.index, text)
                     }
