@@ -2,6 +2,7 @@
 // mouse and the keyboard: what the user enters lands in "client.bin" and reaches the worker, undo
 // stays inside the popup it was made in, expression and group files load back, groups reorder by
 // drag. The program has a home folder of its own; pictures go to test-output/.
+#include "accesspresenter.h"
 #include "applicationfonts.h"
 #include "channelproperties.h"
 #include "clientconfigurationfile.h"
@@ -16,6 +17,7 @@
 
 #include "messages_pellaris.pb.h"
 
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
@@ -97,6 +99,7 @@ private slots:
     void savedFileLoadsBackAsLast_data();
     void savedFileLoadsBackAsLast();
     void groupsReorderByDrag();
+    void versionOnlyForDevelopers();
     void userChannelsGetTheirIds();
 
 private:
@@ -501,6 +504,26 @@ void tst_ConfigPopups::groupsReorderByDrag()
     QCOMPARE(read("math.groups[2].name").toString(), QStringLiteral("Engine"));
     // The dragged group stays the one shown.
     QCOMPARE(item("mathsConfigView")->property("groupIndex").toInt(), 2);
+}
+
+void tst_ConfigPopups::versionOnlyForDevelopers()
+{
+    api::PellarisClientConfig stored;
+    stored.mutable_math()->add_groups()->set_name("Engine");
+    START(stored);
+    OPEN("mathsItem", "mathsPopup", "mathsConfigView", nullptr);
+    QTRY_VERIFY(item("newGroupButton"));
+    QVERIFY(!item("mathsVersionInput"));
+    auto *access = qobject_cast<AccessPresenter *>(qvariant_cast<QObject *>(m_window->rootContext()->contextProperty("access")));
+    QVERIFY(access);
+    access->forceAccessLevel(AccessLevel::Level::Developer);
+    STEP(enter("mathsVersionInput", "7"));
+    QCOMPARE(read("math.version").toUInt(), 7u);
+    QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(read("math.version").toUInt(), 0u);
+    QTRY_COMPARE(item("mathsVersionInput")->property("text").toString(), QStringLiteral("0"));
+    access->forceAccessLevel(AccessLevel::Level::All);
+    QTRY_VERIFY(!item("mathsVersionInput"));
 }
 
 void tst_ConfigPopups::userChannelsGetTheirIds()

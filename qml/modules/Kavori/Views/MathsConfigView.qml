@@ -100,6 +100,8 @@ Item {
     }
     // Picking an input channel names its variable after the channel, as one undo step.
     function setInputChannel(row, channelId, listVariableName) {
+        if (!configuration)
+            return
         const path = expressionPath + ".inputs[" + row + "]"
         let name = channels ? String(channels.variableName(channelId)) : ""
         if (name === "" && listVariableName !== undefined)
@@ -164,6 +166,11 @@ Item {
         for (let i = 0; i < inputs.length; ++i)
             rows.push({ name: inputs.value("name", i), generateDerivative: inputs.value("generateDerivative", i) === true })
         return ExpressionEditing.variableNames(rows)
+    }
+    ConfigModel {
+        id: mathRoot
+        root: root.configuration ? root.configuration.clientRoot : null
+        path: "math"
     }
     ConfigModel {
         id: expression
@@ -296,8 +303,7 @@ Item {
                 visible: root.developer
                 label: qsTr("Version")
                 validator: IntValidator { bottom: 0 }
-                text: root.configuration && groups.valid
-                      ? String(root.configuration.read("math.version", ConfigurationPresenter.Client)) : "0"
+                text: mathRoot.valid && mathRoot.data ? String(mathRoot.data.version) : "0"
                 onEditingFinished: if (acceptableInput) root.modify(ConfigurationCommand.Edit, "math.version", Number(text))
             }
         }
