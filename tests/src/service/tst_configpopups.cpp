@@ -7,12 +7,12 @@
 #include "channelproperties.h"
 #include "clientconfigurationfile.h"
 #include "configurationpresenter.h"
+#include "kaquickview.h"
 #include "logsdatapresenter.h"
 #include "manualtime.h"
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "windowset.h"
-#include "kaquickview.h"
 #include "workerdoubles.h"
 
 #include "messages_pellaris.pb.h"
@@ -161,7 +161,8 @@ void tst_ConfigPopups::start(const api::PellarisClientConfig &stored)
     const QString dataFolder = m_home.filePath("data/app");
     QDir().mkpath(dataFolder);
     if (stored.ByteSizeLong() > 0)
-        QVERIFY(saveClientConfiguration(dataFolder + "/client.bin", std::make_shared<api::PellarisClientConfig>(stored)));
+        QVERIFY(
+            saveClientConfiguration(dataFolder + "/client.bin", std::make_shared<api::PellarisClientConfig>(stored)));
     ProgramOptions options;
     options.dataFolder = dataFolder;
     options.channelsDatabase = m_home.filePath("no-channels.db");
@@ -193,26 +194,24 @@ void tst_ConfigPopups::start(const api::PellarisClientConfig &stored)
     properties.insert(KavoriId(ambientPressure), ambient);
     LogsDataPresenter *logs = m_program->logsDataPresenter();
     QVERIFY(QMetaObject::invokeMethod(logs, "onChannelPropertiesChanged", Q_ARG(ChannelIdToProperties, properties)));
-    QVERIFY(QMetaObject::invokeMethod(logs, "onAllIdsChanged",
-                                      Q_ARG(QList<KavoriId>, (QList<KavoriId>{KavoriId(manifoldPressure),
-                                                                             KavoriId(ambientPressure)}))));
+    QVERIFY(QMetaObject::invokeMethod(
+        logs, "onAllIdsChanged",
+        Q_ARG(QList<KavoriId>, (QList<KavoriId>{KavoriId(manifoldPressure), KavoriId(ambientPressure)}))));
     syncWith(m_program->workerThread());
     m_journal.clear();
 }
 
 QQuickItem *tst_ConfigPopups::item(const QString &objectName) const
 {
-    QQuickItem *found = findItem(m_window->contentItem(), [&](QQuickItem *i) {
-        return i->objectName() == objectName && i->isVisible();
-    });
+    QQuickItem *found = findItem(m_window->contentItem(),
+                                 [&](QQuickItem *i) { return i->objectName() == objectName && i->isVisible(); });
     return found;
 }
 
 QQuickItem *tst_ConfigPopups::listEntry(const QString &text) const
 {
-    return findItem(m_window->contentItem(), [&](QQuickItem *i) {
-        return i->isVisible() && i->property("entryText").toString() == text;
-    });
+    return findItem(m_window->contentItem(),
+                    [&](QQuickItem *i) { return i->isVisible() && i->property("entryText").toString() == text; });
 }
 
 void tst_ConfigPopups::click(QQuickItem *target)
@@ -345,16 +344,15 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
     STEP(click(area));
     type("map / amb");
     QTRY_VERIFY(item("completionList"));
-    QCOMPARE(item("completionList")->property("entries").toStringList(),
-             (QStringList{"ambient_kpa"}));
+    QCOMPARE(item("completionList")->property("entries").toStringList(), (QStringList{"ambient_kpa"}));
     QTest::keyClick(m_window, Qt::Key_Tab);
     type(" * 2");
     STEP(click(item("expressionNameInput")));
     QCOMPARE(read("math.groups[0].expressions[0].expression").toString(), QStringLiteral("map / ambient_kpa * 2"));
 
-    QVERIFY(QMetaObject::invokeMethod(m_program->logsDataPresenter(), "onMathCompileMessagesChanged",
-                                      Q_ARG(QVariantMap, (QVariantMap{{QString::number(manifoldPressure),
-                                                                       "Compile OK"}}))));
+    QVERIFY(QMetaObject::invokeMethod(
+        m_program->logsDataPresenter(), "onMathCompileMessagesChanged",
+        Q_ARG(QVariantMap, (QVariantMap{{QString::number(manifoldPressure), "Compile OK"}}))));
     QTRY_COMPARE(item("compileMessage")->property("text").toString(), QStringLiteral("Compile OK"));
     QVERIFY(m_window->grabWindow().save(outputDir() + "/maths-config.png"));
 
@@ -428,9 +426,15 @@ void tst_ConfigPopups::savedFileLoadsBackAsLast_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("expression") << "saveExpression" << "loadExpression" << "boost.mathexpr"
-                                << "math.groups[0].expressions" << "math.groups[0].expressions[0]";
-    QTest::newRow("group") << "saveGroup" << "loadGroup" << "engine.mathexprg" << "math.groups"
+    QTest::newRow("expression") << "saveExpression"
+                                << "loadExpression"
+                                << "boost.mathexpr"
+                                << "math.groups[0].expressions"
+                                << "math.groups[0].expressions[0]";
+    QTest::newRow("group") << "saveGroup"
+                           << "loadGroup"
+                           << "engine.mathexprg"
+                           << "math.groups"
                            << "math.groups[0]";
 }
 
@@ -514,7 +518,8 @@ void tst_ConfigPopups::versionOnlyForDevelopers()
     OPEN("mathsItem", "mathsPopup", "mathsConfigView", nullptr);
     QTRY_VERIFY(item("newGroupButton"));
     QVERIFY(!item("mathsVersionInput"));
-    auto *access = qobject_cast<AccessPresenter *>(qvariant_cast<QObject *>(m_window->rootContext()->contextProperty("access")));
+    auto *access = qobject_cast<AccessPresenter *>(
+        qvariant_cast<QObject *>(m_window->rootContext()->contextProperty("access")));
     QVERIFY(access);
     access->forceAccessLevel(AccessLevel::Level::Developer);
     STEP(enter("mathsVersionInput", "7"));
