@@ -108,7 +108,7 @@ private:
     QQuickItem *listEntry(const QString &text) const;
     void click(QQuickItem *target);
     void type(const QString &text);
-    void settle();
+    void settle(QQuickItem *target);
     // Clicks the field, replaces its text with `text` and presses Return.
     void enter(const QString &objectName, const QString &text);
     // Opens the picker and chooses the first channel whose name holds `filter`.
@@ -218,18 +218,28 @@ void tst_ConfigPopups::click(QQuickItem *target)
 {
     QVERIFY(target);
     QTRY_VERIFY(target->isVisible() && target->width() > 0);
-    settle();
+    settle(target);
+    if (QTest::currentTestFailed())
+        return;
     const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
-void tst_ConfigPopups::settle()
+void tst_ConfigPopups::settle(QQuickItem *target)
 {
-    // Layouts place their items in the polish before a frame: after one has been drawn,
-    // positions are the ones the user sees.
-    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
-    m_window->update();
-    QTRY_VERIFY(drawn.size() > 0);
+    // Layouts place their items in the polish before a frame, and the popup's content is built
+    // over several frames: the target is where the user sees it once a frame leaves it in place.
+    QRectF before;
+    for (int frames = 0; frames < 100; ++frames) {
+        const QRectF now = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        if (frames > 0 && now == before)
+            return;
+        before = now;
+        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        QTRY_VERIFY(drawn.size() > 0);
+    }
+    QFAIL("the item keeps moving");
 }
 
 void tst_ConfigPopups::type(const QString &text)
@@ -266,14 +276,18 @@ void tst_ConfigPopups::openPopup(const char *menuItem, const char *popup, const 
     QObject *entry = m_window->rootObject()->findChild<QObject *>(QString::fromLatin1(menuItem));
     QVERIFY(entry && entry->property("enabled").toBool());
     QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+    QObject *shownPopup = m_window->rootObject()->findChild<QObject *>(QString::fromLatin1(popup));
+    QVERIFY(shownPopup);
+    // The popup builds its content over several frames: its items are there before their
+    // bindings, so nothing is looked at before both loaders are ready.
+    const auto ready = [](const QObject *loader) { return loader && loader->property("status").toInt() == 1; };
+    QTRY_VERIFY(ready(qvariant_cast<QObject *>(shownPopup->property("contentItem"))));
     QQuickItem *found = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((found = item(QString::fromLatin1(view))) != nullptr, 5000);
+    QTRY_VERIFY((found = item(QString::fromLatin1(view))) != nullptr && ready(found->parentItem()));
     if (shown)
         *shown = found;
     // The popup fades in; controls take clicks once it stands still.
-    QObject *shownPopup = m_window->rootObject()->findChild<QObject *>(QString::fromLatin1(popup));
-    if (shownPopup)
-        QTRY_COMPARE(shownPopup->property("opacity").toReal(), 1.0);
+    QTRY_COMPARE(shownPopup->property("opacity").toReal(), 1.0);
 }
 
 void tst_ConfigPopups::closePopup(const char *popup)
@@ -496,9 +510,9 @@ void tst_ConfigPopups::groupsReorderByDrag()
     QQuickItem *engine = nullptr;
     QQuickItem *aero = nullptr;
     QTRY_VERIFY((engine = row("Engine")) && (aero = row("Aero")) && aero->y() > engine->y());
+    settle(engine);
     const QPoint from = engine->mapToScene(QPointF(engine->width() / 2, engine->height() / 2)).toPoint();
     const QPoint to = aero->mapToScene(QPointF(aero->width() / 2, aero->height() / 2)).toPoint();
-    settle();
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(m_window, from + (to - from) * step / 4);
