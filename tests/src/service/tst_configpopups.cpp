@@ -95,6 +95,7 @@ private slots:
     void init();
     void cleanup();
     void mathsEntriesReachFileAndWorker();
+    void completionKeys();
     void undoStaysInItsPopup();
     void savedFileLoadsBackAsLast_data();
     void savedFileLoadsBackAsLast();
@@ -391,6 +392,59 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
         QCOMPARE(e.inputs(1).name(), "ambient_kpa");
         QVERIFY(e.inputs(1).generatederivative());
     }
+}
+
+void tst_ConfigPopups::completionKeys()
+{
+    api::PellarisClientConfig stored;
+    api::MathExpression *e = stored.mutable_math()->add_groups()->add_expressions();
+    e->set_name("Rate");
+    api::MathVariable *rpm = e->add_inputs();
+    rpm->set_name("rpm");
+    rpm->set_generatederivative(true);
+    e->add_inputs()->set_name("tps");
+    START(stored);
+    OPEN("mathsItem", "mathsPopup", "mathsConfigView", nullptr);
+    QQuickItem *area = nullptr;
+    QTRY_VERIFY((area = item("expressionTextArea")));
+    STEP(click(area));
+    const auto offered = [this] {
+        QQuickItem *list = item("completionList");
+        return list ? list->property("entries").toStringList() : QStringList();
+    };
+
+    // The constant, then every function of the namespace.
+    type("ma");
+    QTRY_VERIFY(!offered().isEmpty());
+    QCOMPARE(offered().size(), 32);
+    QCOMPARE(offered().constFirst(), QStringLiteral("math.PI"));
+    // Escape only hides the list; the popup stays open.
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(offered().isEmpty());
+    QVERIFY(item("mathsConfigView"));
+
+    type("th.si");
+    QTRY_COMPARE(offered(), (QStringList{"math.Sin(x)", "math.Sign(x)"}));
+    // Up and Down stop at the ends of the list.
+    QTest::keyClick(m_window, Qt::Key_Up);
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QCOMPARE(item("completionList")->property("current").toInt(), 1);
+    QTest::keyClick(m_window, Qt::Key_Up);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_VERIFY(offered().isEmpty());
+    QCOMPARE(area->property("text").toString(), QStringLiteral("math.Sin("));
+
+    // The inputs are offered by name; a derivative's name starts with "d".
+    type("rp");
+    QTRY_COMPARE(offered(), QStringList{"rpm"});
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    type(") + dr");
+    QTRY_COMPARE(offered(), QStringList{"drpm"});
+    // A cursor moved by the user hides the list.
+    QTest::keyClick(m_window, Qt::Key_Left);
+    QTRY_VERIFY(offered().isEmpty());
+    QCOMPARE(area->property("text").toString(), QStringLiteral("math.Sin(rpm) + dr"));
 }
 
 void tst_ConfigPopups::undoStaysInItsPopup()

@@ -493,7 +493,7 @@ Item {
                 returnOverride: event => completion.acceptKey()
                 upOverride: event => completion.move(-1)
                 downOverride: event => completion.move(1)
-                escapeOverride: event => completion.dismiss()
+                escapeOverride: event => completion.escapeKey()
                 function commit() {
                     if (expression.valid && text !== expression.data.expression)
                         root.modify(ConfigurationCommand.Edit, root.expressionPath + ".expression", text)
@@ -564,6 +564,13 @@ Item {
             y = p.y + 2
         }
         function dismiss() { entries = [] }
+        // Escape hides a shown list and goes no further; without one it closes the popup.
+        function escapeKey() {
+            if (!visible)
+                return false
+            dismiss()
+            return true
+        }
         function move(step) {
             if (!visible)
                 return false
