@@ -327,6 +327,17 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
     STEP(pick("outputChannelPicker", "Manifold"));
     QCOMPARE(read("math.groups[0].expressions[0].outputChannelId").toUInt(), manifoldPressure);
 
+    // The event field follows the evaluation mode.
+    QVERIFY(item("resetEventPicker"));
+    QVERIFY(!item("evaluationEventPicker"));
+    STEP(click(item("evaluationModeBox")));
+    QQuickItem *onEvent = nullptr;
+    QTRY_VERIFY((onEvent = listEntry("On Event")));
+    STEP(click(onEvent));
+    QCOMPARE(read("math.groups[0].expressions[0].evaluationMode").toInt(), 1);
+    QTRY_VERIFY(item("evaluationEventPicker"));
+    QVERIFY(!item("resetEventPicker"));
+
     // Two inputs: the count box lists "None" to "Sixteen".
     STEP(click(item("inputCountBox")));
     QQuickItem *two = nullptr;
@@ -385,6 +396,7 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
         QCOMPARE(e.name(), "Boost ratio");
         QCOMPARE(e.outputchannelid(), manifoldPressure);
         QCOMPARE(e.errorchannelindex(), 1u);
+        QCOMPARE(e.evaluationmode(), api::EventEvaluation);
         QCOMPARE(e.expression(), "map / ambient_kpa * 2");
         QCOMPARE(e.inputs_size(), 2);
         QCOMPARE(e.inputs(0).name(), "map");
