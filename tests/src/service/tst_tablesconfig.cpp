@@ -114,6 +114,7 @@ private slots:
     void axisSizeIsHeld_data();
     void axisSizeIsHeld();
     void valueDragIsOneUndoStep();
+    void selectionByPointerAndKeys();
     void channelsTitleTheAxes();
     void versionOnlyForDevelopers_data();
     void versionOnlyForDevelopers();
@@ -417,6 +418,38 @@ void tst_TablesConfig::valueDragIsOneUndoStep()
     QCOMPARE(read("tableChannels.tableChannels[0].name").toString(), QStringLiteral("Ignition trim"));
     QTest::keyClick(m_view.get(), Qt::Key_Y, Qt::ControlModifier);
     QVERIFY(qAbs(read(cell).toDouble() - 8.0) < 1e-9);
+}
+
+// A click selects one cell, Shift and a click or an arrow stretch the rectangle from it, and a
+// drag selects the cells it crosses.
+void tst_TablesConfig::selectionByPointerAndKeys()
+{
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    addGradientTable(client.get(), 6, 4);
+    m_config->setBinaryClientConfiguration(client);
+    OPEN();
+    QQuickItem *edit = item(QStringLiteral("tableEdit"));
+    const auto selection = [&] {
+        return QList<int>{edit->property("selX1").toInt(), edit->property("selY1").toInt(),
+                          edit->property("selX2").toInt(), edit->property("selY2").toInt()};
+    };
+    QCOMPARE(selection(), (QList<int>{-1, -1, -1, -1}));
+    click(QStringLiteral("cell_2_3"));
+    QCOMPARE(selection(), (QList<int>{3, 2, 4, 3}));
+    click(QStringLiteral("cell_0_1"), Qt::ShiftModifier);
+    QCOMPARE(selection(), (QList<int>{1, 0, 4, 3}));
+    QTest::keyClick(m_view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(selection(), (QList<int>{2, 0, 4, 3}));
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QCOMPARE(selection(), (QList<int>{2, 1, 3, 2}));
+    const QPoint from = centre(item(QStringLiteral("cell_3_5")));
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(m_view.get(), centre(item(QStringLiteral("cell_2_4"))));
+    QTest::mouseMove(m_view.get(), centre(item(QStringLiteral("cell_1_4"))));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, centre(item(QStringLiteral("cell_1_4"))));
+    QCOMPARE(selection(), (QList<int>{4, 1, 6, 4}));
+    // Selecting writes nothing.
+    QVERIFY(m_config->undoHistory().value(QStringLiteral("tablesConfig")).isEmpty());
 }
 
 void tst_TablesConfig::channelsTitleTheAxes()

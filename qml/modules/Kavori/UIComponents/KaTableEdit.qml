@@ -85,9 +85,10 @@ FocusScope {
         editRow = editColumn = -1
         grid.forceActiveFocus()
     }
-    // A typed text that is a finite number goes to the host; anything else is dropped. The
-    // editor closes afterwards: it is the sender of the signal that brings the text here.
-    function commitEditor(text) {
+    // A typed text that is a finite number goes to the host; anything else is dropped. Confirmed
+    // by a key, the grid takes the focus back afterwards (the editor is the sender of the signal
+    // that brings the text here); left for another control, that control keeps it.
+    function commitEditor(text, byKey) {
         const row = editRow
         const column = editColumn
         if (row < 0 || column < 0)
@@ -96,7 +97,8 @@ FocusScope {
         const value = Number(String(text).trim().replace(",", "."))
         if (String(text).trim() !== "" && isFinite(value) && value !== cellValue(row, column))
             cellEdited(row, column, value)
-        Qt.callLater(closeEditor)
+        if (byKey)
+            Qt.callLater(() => grid.forceActiveFocus())
     }
     function moveCurrent(dRow, dColumn, extend) {
         if (rows === 0 || columns === 0)
@@ -446,7 +448,7 @@ FocusScope {
                 }
                 forceActiveFocus()
             }
-            onEditingFinished: tableEdit.commitEditor(text)
+            onEditingFinished: tableEdit.commitEditor(text, activeFocus)
             Keys.onPressed: event => {
                 if (InputKeys.handleUndoKeys(event, tableEdit.presenter, this))
                     event.accepted = true
