@@ -115,6 +115,7 @@ private slots:
     void axisSizeIsHeld();
     void valueDragIsOneUndoStep();
     void selectionByPointerAndKeys();
+    void wheelScrollsCellsWithTheirBreakpoints();
     void channelsTitleTheAxes();
     void versionOnlyForDevelopers_data();
     void versionOnlyForDevelopers();
@@ -125,6 +126,7 @@ private:
     QQuickItem *item(const QString &name) const;
     QObject *popup() const { return m_view->rootObject()->findChild<QObject *>(QStringLiteral("tablesPopup")); }
     QPoint centre(QQuickItem *item) const;
+    void settle(const QString &name);
     void click(const QString &name, Qt::KeyboardModifiers modifiers = {});
     void type(const QString &text);
     void newTable();
@@ -241,12 +243,17 @@ QPoint tst_TablesConfig::centre(QQuickItem *item) const
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-void tst_TablesConfig::click(const QString &name, Qt::KeyboardModifiers modifiers)
+// Positions are only right once the layouts have run and the item stays where it is.
+void tst_TablesConfig::settle(const QString &name)
 {
     QTRY_VERIFY2(item(name) && item(name)->isVisible(), qPrintable(name));
-    // Positions are only right once the layouts have run and the item stays where it is.
     QPoint last = centre(item(name));
     QTRY_VERIFY(QQuickTest::qWaitForPolish(m_view.get()) && std::exchange(last, centre(item(name))) == last);
+}
+
+void tst_TablesConfig::click(const QString &name, Qt::KeyboardModifiers modifiers)
+{
+    settle(name);
     // The pointer arrives before it presses, as a hand's does.
     QTest::mouseMove(m_view.get(), centre(item(name)));
     QTest::mouseClick(m_view.get(), Qt::LeftButton, modifiers, centre(item(name)));
@@ -310,11 +317,11 @@ void tst_TablesConfig::shapeCellsBreakpointsAndSorts()
     QCOMPARE(read(table + ".rowCount").toUInt(), 4u);
     QCOMPARE(m_config->size(table + ".rows", ConfigurationPresenter::Client), 4);
     QCOMPARE(m_config->size(table + ".rows[3].columns", ConfigurationPresenter::Client), 6);
-    QTRY_VERIFY(item(QStringLiteral("cell_3_5")));
+    settle(QStringLiteral("cell_3_5"));
 
     // A double click opens the cell's editor; a click and typing on a cell opens it with the
     // typed text. One cell changes at a time.
-    QVERIFY(QQuickTest::qWaitForPolish(m_view.get()));
+    settle(QStringLiteral("cell_1_2"));
     QTest::mouseDClick(m_view.get(), Qt::LeftButton, {}, centre(item(QStringLiteral("cell_1_2"))));
     QTRY_VERIFY(item(QStringLiteral("cellEditor")));
     QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
@@ -400,7 +407,7 @@ void tst_TablesConfig::valueDragIsOneUndoStep()
     OPEN();
     const QString cell = QStringLiteral("tableChannels.tableChannels[0].table.rows[1].columns[1]");
     QCOMPARE(read(cell).toDouble(), 4.0);
-    QTRY_VERIFY(item(QStringLiteral("cell_1_1")));
+    settle(QStringLiteral("cell_1_1"));
     const QPoint from = centre(item(QStringLiteral("cell_1_1")));
     QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::ControlModifier, from);
     for (int step = 1; step <= 4; ++step)
@@ -450,6 +457,36 @@ void tst_TablesConfig::selectionByPointerAndKeys()
     QCOMPARE(selection(), (QList<int>{4, 1, 6, 4}));
     // Selecting writes nothing.
     QVERIFY(m_config->undoHistory().value(QStringLiteral("tablesConfig")).isEmpty());
+}
+
+// A table larger than the popup scrolls by the wheel, and each breakpoint strip stays beside
+// its cells.
+void tst_TablesConfig::wheelScrollsCellsWithTheirBreakpoints()
+{
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    addGradientTable(client.get(), 40, 60);
+    m_config->setBinaryClientConfiguration(client);
+    OPEN();
+    settle(QStringLiteral("cell_0_0"));
+    settle(QStringLiteral("tableCells"));
+    QQuickItem *cells = item(QStringLiteral("tableCells"));
+    QTRY_COMPARE(cells->property("contentHeight").toReal(), 60 * 26.0);
+    const QPointF at = centre(cells);
+    for (const QPoint delta : {QPoint(0, -240), QPoint(-120, 0)}) {
+        QWheelEvent wheel(at, m_view->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_view.get(), &wheel);
+    }
+    QCOMPARE(cells->property("contentY").toReal(), 6 * 26.0);
+    QCOMPARE(cells->property("contentX").toReal(), 3 * 64.0);
+    QTRY_COMPARE(item(QStringLiteral("rowAxis"))->property("contentY").toReal(), 6 * 26.0);
+    QTRY_COMPARE(item(QStringLiteral("columnAxis"))->property("contentX").toReal(), 3 * 64.0);
+    // The first rows and columns shown are those the strips show.
+    QTRY_VERIFY(item(QStringLiteral("rowBreakpoint6")));
+    QCOMPARE(item(QStringLiteral("rowBreakpoint6"))->mapToScene(QPointF()).y(),
+             item(QStringLiteral("cell_6_3"))->mapToScene(QPointF()).y());
+    QCOMPARE(item(QStringLiteral("columnBreakpoint3"))->mapToScene(QPointF()).x(),
+             item(QStringLiteral("cell_6_3"))->mapToScene(QPointF()).x());
 }
 
 void tst_TablesConfig::channelsTitleTheAxes()
@@ -503,7 +540,7 @@ void tst_TablesConfig::cellColoursRunAquaToRed()
     addGradientTable(client.get(), 6, 4);
     m_config->setBinaryClientConfiguration(client);
     OPEN();
-    QTRY_VERIFY(item(QStringLiteral("cell_3_5")));
+    settle(QStringLiteral("cell_3_5"));
     const QImage image = m_view->grabWindow();
     QVERIFY(image.save(outputDir() + "/tables-config.png"));
     const auto probe = [&](const char *name) {

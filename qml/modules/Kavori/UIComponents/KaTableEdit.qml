@@ -393,6 +393,14 @@ FocusScope {
                 valueDrag = false
                 rangeDrag = false
             }
+            // The grid does not flick, so the wheel scrolls it here, three cells a notch.
+            onWheel: wheel => {
+                const scroll = (content, extent, view, delta) => Math.max(0, Math.min(Math.max(0, extent - view), content - delta))
+                const notchY = wheel.angleDelta.y / 120
+                const notchX = wheel.angleDelta.x / 120
+                grid.contentY = scroll(grid.contentY, grid.contentHeight, grid.height, notchY * 3 * tableEdit.cellHeight)
+                grid.contentX = scroll(grid.contentX, grid.contentWidth, grid.width, notchX * 3 * tableEdit.cellWidth)
+            }
             onDoubleClicked: mouse => {
                 const at = cellAt(mouse.x, mouse.y)
                 tableEdit.openEditor(at.y, at.x)
