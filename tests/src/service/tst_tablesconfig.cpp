@@ -150,6 +150,15 @@ private:
             return;                                                                                                    \
     } while (false)
 
+// The popup over a configuration holding one gradient table.
+#define OPEN_WITH_TABLE(columns, rows)                                                                                 \
+    do {                                                                                                               \
+        auto client = std::make_shared<api::PellarisClientConfig>();                                                   \
+        addGradientTable(client.get(), columns, rows);                                                                 \
+        m_config->setBinaryClientConfiguration(client);                                                                \
+        OPEN();                                                                                                        \
+    } while (false)
+
 void tst_TablesConfig::initTestCase()
 {
     QVERIFY(m_home.isValid());
@@ -401,10 +410,7 @@ void tst_TablesConfig::axisSizeIsHeld()
 // once, and only in this popup's history.
 void tst_TablesConfig::valueDragIsOneUndoStep()
 {
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    addGradientTable(client.get(), 3, 2);
-    m_config->setBinaryClientConfiguration(client);
-    OPEN();
+    OPEN_WITH_TABLE(3, 2);
     const QString cell = QStringLiteral("tableChannels.tableChannels[0].table.rows[1].columns[1]");
     QCOMPARE(read(cell).toDouble(), 4.0);
     settle(QStringLiteral("cell_1_1"));
@@ -431,10 +437,7 @@ void tst_TablesConfig::valueDragIsOneUndoStep()
 // drag selects the cells it crosses.
 void tst_TablesConfig::selectionByPointerAndKeys()
 {
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    addGradientTable(client.get(), 6, 4);
-    m_config->setBinaryClientConfiguration(client);
-    OPEN();
+    OPEN_WITH_TABLE(6, 4);
     QQuickItem *edit = item(QStringLiteral("tableEdit"));
     const auto selection = [&] {
         return QList<int>{edit->property("selX1").toInt(), edit->property("selY1").toInt(),
@@ -463,10 +466,7 @@ void tst_TablesConfig::selectionByPointerAndKeys()
 // its cells.
 void tst_TablesConfig::wheelScrollsCellsWithTheirBreakpoints()
 {
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    addGradientTable(client.get(), 40, 60);
-    m_config->setBinaryClientConfiguration(client);
-    OPEN();
+    OPEN_WITH_TABLE(40, 60);
     settle(QStringLiteral("cell_0_0"));
     settle(QStringLiteral("tableCells"));
     QQuickItem *cells = item(QStringLiteral("tableCells"));
@@ -536,10 +536,7 @@ void tst_TablesConfig::versionOnlyForDevelopers()
 // highest red.
 void tst_TablesConfig::cellColoursRunAquaToRed()
 {
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    addGradientTable(client.get(), 6, 4);
-    m_config->setBinaryClientConfiguration(client);
-    OPEN();
+    OPEN_WITH_TABLE(6, 4);
     settle(QStringLiteral("cell_3_5"));
     const QImage image = m_view->grabWindow();
     QVERIFY(image.save(outputDir() + "/tables-config.png"));
