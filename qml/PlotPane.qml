@@ -96,7 +96,6 @@ Item {
     Component {
         id: scatterPlot
         ScatterPlotCpp {
-            id: scatterItem
             dataSource: pane.logs
             channelSettings: pane.plot.channelSettings
             drawConnectingLines: pane.plot.drawConnectingLines
@@ -118,13 +117,6 @@ Item {
             overlayColors: Style.colorsOverlay
             legendFontSizePx: Style.fontSizeNotePx
             axisLabelFontSizePx: Style.fontSizeNotePx
-            // The colour channel's points colour the markers.
-            Binding {
-                target: scatterItem
-                property: "colorPoints"
-                value: pane.plot.getChannelSetting(2, "colorPoints")
-                when: pane.plot.channelSettings !== undefined && pane.plot.channelSettingsCount() > 2
-            }
         }
     }
     Component {
