@@ -117,6 +117,9 @@ Item {
             overlayColors: Style.colorsOverlay
             legendFontSizePx: Style.fontSizeNotePx
             axisLabelFontSizePx: Style.fontSizeNotePx
+            // The colour channel's colour points; reading the list makes it follow its changes.
+            colorPoints: pane.plot.channelSettings && pane.plot.channelSettingsCount() > 2
+                         ? pane.plot.getChannelSetting(2, "colorPoints") : []
         }
     }
     Component {

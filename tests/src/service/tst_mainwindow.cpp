@@ -10,6 +10,7 @@
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
 #include "pagepresenter.h"
+#include "plotchannelsettings.h"
 #include "localhttpserver.h"
 #include "logdownloadpresenter.h"
 #include "qmltypes.h"
@@ -436,7 +437,12 @@ void tst_MainWindow::panesShowTheirViews()
                            {"child1", first}, {"child2", second}};
     };
     const int line = 0, scatter = 1, splitTimes = 3, lapMatrix = 5, histogram = 6;
-    const QJsonObject root = split(1, split(0, leaf(line), leaf(scatter)),
+    // The scatter's third channel colours its points by the colour points it carries.
+    QJsonObject colouredScatter = leaf(scatter);
+    const QJsonArray points{QJsonObject{{"value", 0}, {"color", "#00ff00"}}, QJsonObject{{"value", 100}, {"color", "#ff0000"}}};
+    colouredScatter.insert("channelSettings", QJsonArray{QJsonObject{{"channelID", 1}}, QJsonObject{{"channelID", 2}},
+                                                         QJsonObject{{"channelID", 3}, {"colorPoints", points}}});
+    const QJsonObject root = split(1, split(0, leaf(line), colouredScatter),
                                    split(0, leaf(histogram), split(1, leaf(splitTimes), leaf(lapMatrix))));
     auto *page = new PagePresenter(m_layout.get(), QJsonObject{{"name", "All"}, {"rootPresenter", root}});
     m_layout->set_layoutMode(1);
@@ -454,6 +460,12 @@ void tst_MainWindow::panesShowTheirViews()
             shown.append(QString::fromLatin1(kind));
     }
     QCOMPARE(shown, (QStringList{"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}));
+    const auto scatterItem = std::find_if(all.begin(), all.end(), [](QQuickItem *item) {
+        return QByteArray(item->metaObject()->className()).startsWith("ScatterPlot");
+    });
+    const PlotColorPointList colours = (*scatterItem)->property("colorPoints").value<PlotColorPointList>();
+    QCOMPARE(colours.size(), 2);
+    QCOMPARE(colours.at(1).color, QStringLiteral("#ff0000"));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/pane-kinds.png"));
 }
 
