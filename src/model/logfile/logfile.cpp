@@ -8,6 +8,7 @@
 #include "openprofiler.h"
 #include "recordorder.h"
 #include "recordscan.h"
+#include "seriesfill.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -15,9 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <cmath>
 #include <utility>
 
@@ -347,16 +345,7 @@ void LogFile::buildSeriesFromAaFrames()
     // the marker ends the series, as a sequential read would.
     RecordScan::Series built = m_recordScan->fillSeries(m_data);
     m_series.clear();
-    std::vector<SharedTimes> shared(built.times.size());
-    for (size_t i = 0; i < shared.size(); ++i)
-        shared[i] = std::make_shared<QList<double>>(std::move(built.times[i]));
-    shareEqualTimes(shared);
-#ifdef __GLIBC__
-    // The time lists found to be copies are freed, but the allocator would keep their pages.
-    malloc_trim(0);
-#endif
-    for (size_t i = 0; i < built.ids.size(); ++i)
-        m_series.addSeries(built.ids[i], shared[i], std::move(built.values[i]));
+    seriesfill::moveSeriesInto(built, m_series);
     if (m_series.totalSamples > 0)
         m_samples = m_series.totalSamples;
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
