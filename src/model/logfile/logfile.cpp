@@ -2,6 +2,7 @@
 
 #include "framedrecordstream.h"
 #include "kalog11reader.h"
+#include "log2loader.h"
 #include "logdecompressor.h"
 #include "logfilelogging.h"
 #include "logmessagesweepinspector.h"
@@ -15,8 +16,8 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -146,6 +147,17 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         m_openPath = path;
         if (m_partialConversionError != LogFileNoError)
             warnAboutPartialConversion();
+        createInitialBookmarksFromSeries();
+        m_opened = true;
+        return LogFileNoError;
+    }
+
+    if (hasLog2Magic(first) && !toTempFile && logFormatLoaders().readsLog2ToSeries()) {
+        const auto [code, ms] = timed("LogFile.openFromLog2", [&] { return openFromLog2(file); });
+        qCDebug(lcLogOpen) << "LogFile::open: openFromLog2 took" << ms << "ms, samples=" << m_samples;
+        if (code != LogFileNoError)
+            return code;
+        m_openPath = path;
         createInitialBookmarksFromSeries();
         m_opened = true;
         return LogFileNoError;
@@ -421,11 +433,7 @@ LogFileError LogFile::openFromKalog11(const QString &path)
         if (!r.units.isEmpty())
             info->set_units(r.units.toStdString());
     }
-    m_data = nullptr;
-    m_mutableData = nullptr;
-    m_dataSize = 0;
-    m_firstRecord = m_lastRecord = nullptr;
-    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), QStringLiteral("kalog11"));
+    holdSeriesAlone(QStringLiteral("kalog11"));
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), index.channelRecords.size());
     OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), index.totalSamples);
     return LogFileNoError;
@@ -448,10 +456,38 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
     m_startTime = m_series.firstTime;
     m_endTime = m_series.lastTime;
     m_samples = m_series.totalSamples;
+    holdSeriesAlone(QStringLiteral("series"));
+    return LogFileNoError;
+}
+
+LogFileError LogFile::openFromLog2(QFile &file)
+{
+    Log2SeriesFacts facts;
+    LogSeriesStore store;
+    const LogFileError code = LogFileError(logFormatLoaders().log2ToSeries(file, store, facts));
+    if (code != LogFileNoError)
+        return code;
+    // The record road's checks on what it read: a log must span more than its shortest length.
+    if (facts.lastTime <= facts.firstTime + kMinLogSpanMicroseconds)
+        return LogFileNoRecordTimes;
+    m_series = std::move(store);
+    m_constants.clear();
+    m_header = std::move(facts.header);
+    m_startTime = facts.firstTime;
+    m_endTime = facts.lastTime;
+    if (m_series.totalSamples > 0)
+        m_samples = m_series.totalSamples;
+    holdSeriesAlone(QStringLiteral("series"));
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), m_series.totalSamples);
+    return LogFileNoError;
+}
+
+void LogFile::holdSeriesAlone(const QString &road)
+{
     m_data = nullptr;
     m_mutableData = nullptr;
     m_dataSize = 0;
     m_firstRecord = m_lastRecord = nullptr;
-    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), QStringLiteral("series"));
-    return LogFileNoError;
+    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), road);
 }
