@@ -849,13 +849,33 @@ private:
     std::thread m_thread;
 };
 
-// One piece after the other, parsed in a window behind the block cut by the end of the last
-// piece, if any. What is left at the end goes to `tail`.
+// Parses `length` bytes at `bytes`: how many it took, or minus the code that ends the read.
+qint64 parsePiece(const uint8_t *bytes, size_t length, CompactLogReadState &state)
+{
+    int code = LogFileNoError;
+    const size_t taken = parseCompactLogWindow(bytes, length, state, code);
+    if (code != LogFileNoError)
+        return -qint64(code);
+    if (hardStop(state.stop))
+        return -qint64(damagedBlockCode(state));
+    return qint64(taken);
+}
+
+// One piece after the other, parsed where it lies. Only the block cut by a piece's end moves, to
+// a window of its own, where the front of the next piece completes it.
 int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
 {
+    // What the window takes of the next piece at first to complete a cut block: blocks are short.
+    constexpr size_t kJoinStep = 4096;
     std::vector<uint8_t> window(kWindowSize);
-    size_t held = 0;
+    size_t held = 0; // bytes in the window, none taken yet
     BodyAhead ahead(source);
+    const auto keep = [&](const uint8_t *bytes, size_t count) {
+        if (held + count > window.size())
+            window.resize(std::max(2 * window.size(), held + count));
+        std::memcpy(window.data() + held, bytes, count);
+        held += count;
+    };
     while (true) {
         const uint8_t *piece = nullptr;
         const qint64 produced = ahead.next(piece);
@@ -865,19 +885,30 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
         }
         if (produced == 0)
             break;
-        if (held + size_t(produced) > window.size())
-            window.resize(std::max(2 * window.size(), held + size_t(produced)));
-        std::memcpy(window.data() + held, piece, size_t(produced));
-        const size_t length = held + size_t(produced);
-        int code = LogFileNoError;
-        const size_t taken = parseCompactLogWindow(window.data(), length, state, code);
-        if (code != LogFileNoError)
-            return code;
-        if (hardStop(state.stop))
-            return damagedBlockCode(state);
-        held = length - taken;
-        if (held > 0 && taken > 0)
-            std::memmove(window.data(), window.data() + taken, held);
+        const size_t size = size_t(produced);
+        size_t joined = 0; // bytes of the piece copied to the window
+        size_t older = held; // bytes in the window from earlier pieces
+        for (size_t step = kJoinStep; older > 0 && joined < size; step *= 2) {
+            const size_t more = std::min(step, size - joined);
+            keep(piece + joined, more);
+            joined += more;
+            const qint64 taken = parsePiece(window.data(), held, state);
+            if (taken < 0)
+                return int(-taken);
+            held -= size_t(taken);
+            older -= std::min(older, size_t(taken));
+            if (taken > 0 && held > 0)
+                std::memmove(window.data(), window.data() + taken, held);
+        }
+        if (older > 0)
+            continue; // the whole piece went into the window behind a block still cut
+        // What the window holds now comes from this piece: the parser goes on where it lies.
+        const size_t at = joined - held;
+        held = 0;
+        const qint64 taken = parsePiece(piece + at, size - at, state);
+        if (taken < 0)
+            return int(-taken);
+        keep(piece + at + size_t(taken), size - at - size_t(taken));
     }
     tail.assign(window.begin(), window.begin() + qsizetype(held));
     return LogFileNoError;
