@@ -140,6 +140,17 @@ QByteArray hex(const char *text)
 const QByteArray kWorkedExample = hex("000100000001009000000101035250 4D0372706D64000000")
     + hex("1001000000 00CA9A3B00000000 F2C001") + hex("08010000000000") + hex("08010000006 46E");
 
+// The stream fed in one piece, the reference that reads of a file are held against: true when it
+// was read whole, with nothing left waiting.
+bool feedWhole(const QByteArray &blocks, DigestSink &sink)
+{
+    CompactLogReadState state;
+    state.sink = &sink;
+    return feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state)
+        == LogFileNoError
+        && state.carry.empty();
+}
+
 } // namespace
 
 class TestCompactLogReader : public QObject
@@ -542,11 +553,7 @@ void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
     QFETCH(CompactLogRoad, road);
     const QByteArray blocks = longStream();
     DigestSink whole;
-    CompactLogReadState state;
-    state.sink = &whole;
-    QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state),
-             LogFileNoError);
-    QVERIFY(state.carry.empty());
+    QVERIFY(feedWhole(blocks, whole));
     QVERIFY(whole.frames > 30000);
 
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
@@ -597,10 +604,7 @@ void TestCompactLogReader::decoderFailureFarInStopsTheRead()
     QFETCH(CompactLogRoad, road);
     const QByteArray blocks = longStream();
     DigestSink whole;
-    CompactLogReadState state;
-    state.sink = &whole;
-    QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state),
-             LogFileNoError);
+    QVERIFY(feedWhole(blocks, whole));
 
     QByteArray file = fx::container(blocks, fx::Lz4);
     // The frame's blocks follow its 7-byte descriptor, each behind its 4-byte size.
