@@ -211,7 +211,14 @@ bool tagHoldsBeside(const log22::FileHeader &header, const uint8_t *plain, Work 
     } catch (const std::system_error &) {
         checkTag(); // no thread to be had: in order, as before
     }
-    work();
+    try {
+        work();
+    } catch (...) {
+        // Memory running out while the series are built: the checking thread is waited for first.
+        if (verify.joinable())
+            verify.join();
+        throw;
+    }
     if (verify.joinable())
         verify.join();
     return tagHolds;
