@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -827,7 +828,12 @@ private:
             m_free.pop_front();
             lock.unlock();
             Piece &piece = m_pieces[slot];
-            piece.produced = m_source.fill(piece.bytes.data(), piece.bytes.size());
+            try {
+                piece.produced = m_source.fill(piece.bytes.data(), piece.bytes.size());
+            } catch (const std::bad_alloc &) {
+                // No memory for the next input: the read ends there, as a failed read does.
+                piece.produced = -qint64(LogFileReadWriteFailed);
+            }
             lock.lock();
             m_filled.push_back(slot);
             m_changed.notify_all();
