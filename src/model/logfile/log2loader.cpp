@@ -358,12 +358,17 @@ int readLog2ToSeries(QIODevice &input, LogSeriesStore &store, Log2SeriesFacts &f
     OpenProfiler &profile = OpenProfiler::instance();
     QElapsedTimer timer;
     timer.start();
-    const QByteArray file = input.readAll();
+    QByteArray file = input.readAll();
     profile.addSpan(QStringLiteral("log2.read"), timer.restart());
     log22::FileHeader header;
     std::unique_ptr<uint8_t[]> plainBuffer;
     if (const int code = decodePayload(file, header, plainBuffer); code != LogFileNoError)
         return code;
+    // The compressed bytes go before the series are built; the tag they hold is kept.
+    uint8_t tag[log22::payloadTagSize];
+    std::memcpy(tag, header.payloadTag, sizeof tag);
+    header.payloadTag = tag;
+    file = QByteArray();
     profile.addSpan(QStringLiteral("log2.lz4"), timer.restart());
     const uint32_t n = header.plainSize;
     const uint8_t *const plain = plainBuffer.get();
