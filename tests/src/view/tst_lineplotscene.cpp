@@ -9,9 +9,9 @@
 #include "lineplotevents.h"
 #include "lineplotinputhandler.h"
 #include "lineplotlines.h"
-#include "previewplot.h"
 #include "plotfonts.h"
 #include "presenterfixture.h"
+#include "previewplot.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -68,35 +68,6 @@ int brightPixels(const QImage &image, const QRect &rect)
         for (int x = rect.left(); x <= rect.right(); ++x)
             count += qGray(image.pixel(x, y)) > 150;
     return count;
-}
-
-SectorGroup sectorGroup()
-{
-    SectorGroup g;
-    g.groupType = SectorGroupType::sectors;
-    g.groupID = 0;
-    for (const char *name : {"S1", "S2"}) {
-        TrackSector s;
-        s.name = QString::fromLatin1(name);
-        g.sectors.append(s);
-    }
-    return g;
-}
-
-RaceMilestoneInformation sectorMilestone(int index, double startX, double endX)
-{
-    RaceMilestoneInformation m;
-    m.type = MilestoneType::sectorStart;
-    m.groupType = SectorGroupType::sectors;
-    m.groupID = 0;
-    m.groupIndex = index;
-    m.lapIndex = 1;
-    m.startX = startX;
-    m.endX = endX;
-    m.startTime = m.startDistance = startX;
-    m.endTime = m.endDistance = endX;
-    m.duration = endX - startX;
-    return m;
 }
 
 PlotChannelSettings entry(KavoriId::Raw channel, bool highlighted = false)
@@ -233,15 +204,16 @@ LinePlot {
                                   Q_ARG(double, 1.0), Q_ARG(QString, QStringLiteral("Time (s)")),
                                   Q_ARG(XAxis::XAxisMode, XAxis::Time), Q_ARG(LogXValue, 0.0));
         f.settle();
-        f.milestones({sectorGroup()}, {sectorMilestone(0, 0, 40), sectorMilestone(1, 40, 100)});
+        f.milestones({sectorGroup({"S1", "S2"})}, {sectorMilestone(0, 0, 40), sectorMilestone(1, 40, 100)});
         const KavoriId::Raw pit = 0x20000001;
         EventPoint event;
         event.channelId = pit;
         event.x = 61;
-        QMetaObject::invokeMethod(f.presenter.get(), "updateEventPoints", Qt::DirectConnection,
-                                  Q_ARG(LapIdentifier, comparison), Q_ARG(QList<EventPoint>, {event}),
-                                  Q_ARG(ChannelIdToProperties,
-                                        (ChannelIdToProperties{{KavoriId(pit), channelRecord(QStringLiteral("Pit"), {})}})));
+        QMetaObject::invokeMethod(
+            f.presenter.get(), "updateEventPoints", Qt::DirectConnection, Q_ARG(LapIdentifier, comparison),
+            Q_ARG(QList<EventPoint>, {event}),
+            Q_ARG(ChannelIdToProperties,
+                  (ChannelIdToProperties{{KavoriId(pit), channelRecord(QStringLiteral("Pit"), {})}})));
         f.presenter->beginLiveOffsetPreview(1);
         f.presenter->updateLiveOffsetPreviewDataDelta(10);
 
@@ -308,8 +280,9 @@ Item {
         plot->set_channelSettings({entry(speed), entry(rpm, true)});
         // The milestone area is announced where bindings may run: on the GUI thread.
         QList<bool> onGuiThread;
-        connect(preview, &PreviewPlot::raceMilestoneDrawAreaChanged, this,
-                [&] { onGuiThread.append(QThread::currentThread() == qApp->thread()); }, Qt::DirectConnection);
+        connect(
+            preview, &PreviewPlot::raceMilestoneDrawAreaChanged, this,
+            [&] { onGuiThread.append(QThread::currentThread() == qApp->thread()); }, Qt::DirectConnection);
         component.completeCreate();
 
         view.show();

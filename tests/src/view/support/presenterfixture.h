@@ -120,3 +120,34 @@ inline ChannelProperties channelRecord(const QString &name, const QString &units
     record.interpolate = interpolate;
     return record;
 }
+
+// A sector group of the given sector names, the one group of a track's sectors.
+inline SectorGroup sectorGroup(std::initializer_list<const char *> names)
+{
+    SectorGroup g;
+    g.groupType = SectorGroupType::sectors;
+    g.groupID = 0;
+    for (const char *name : names) {
+        TrackSector s;
+        s.name = QString::fromLatin1(name);
+        g.sectors.append(s);
+    }
+    return g;
+}
+
+// The start of sector `index` of that group in lap 1, spanning startX..endX.
+inline RaceMilestoneInformation sectorMilestone(int index, double startX, double endX)
+{
+    RaceMilestoneInformation m;
+    m.type = MilestoneType::sectorStart;
+    m.groupType = SectorGroupType::sectors;
+    m.groupID = 0;
+    m.groupIndex = index;
+    m.lapIndex = 1;
+    m.startX = startX;
+    m.endX = endX;
+    m.startTime = m.startDistance = startX;
+    m.endTime = m.endDistance = endX;
+    m.duration = endX - startX;
+    return m;
+}
