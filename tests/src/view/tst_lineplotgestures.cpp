@@ -10,14 +10,19 @@
 #include "lineplotinputhandler.h"
 #include "lineplotlines.h"
 #include "logsdatamodeldouble.h"
+#include "logsynth.h"
 #include "plotfonts.h"
 #include "presenterfixture.h"
+#include "settingspresenter.h"
+#include "testlogreaders.h"
+#include "workermodel.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -131,6 +136,56 @@ class TestLinePlotGestures : public QObject
         QTest::mouseRelease(m_view.get(), Qt::LeftButton, modifiers, at(path.last()));
     }
 
+    // The line plot's document in a window of its own over the presenter, plotting the channel.
+    bool showPlot(LogsDataPresenter *logs, KavoriId::Raw channel)
+    {
+        m_root.reset();
+        m_view = std::make_unique<QQuickView>();
+        m_view->setColor(background);
+        m_view->resize(W, H);
+        QQmlEngine *engine = m_view->engine();
+        engine->addImportPath(QStringLiteral("qrc:/modules"));
+        engine->rootContext()->setContextProperty(QStringLiteral("logsDataPresenter"), logs);
+        QQmlComponent component(engine);
+        component.setData(R"(
+import QtQuick
+import Kavori.Views 1.0
+LinePlot {
+    width: 640; height: 360
+    dataSource: logsDataPresenter
+    showXAxis: true
+    showYAxis: true
+    showRaceMilestones: true
+    foregroundColor: "white"
+    cursorColor: "#ffcc00"
+    defaultChannelColors: ["#e63c3c"]
+    overlayColors: ["#ffffff", "#468cff", "#ff00ff"]
+    raceMilestoneNormalRectangleColor: "#40c0ff"
+    raceMilestoneHighlightRectangleColor: "#ff8040"
+    raceMilestoneNormalTextColor: "white"
+    raceMilestoneHighlightTextColor: "white"
+}
+)",
+                          QUrl(QStringLiteral("qrc:/test/GesturesHost.qml")));
+        m_root.reset(component.beginCreate(engine->rootContext()));
+        m_plot = qobject_cast<LinePlot *>(m_root.get());
+        if (!m_plot) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        m_plot->setParentItem(m_view->contentItem());
+        PlotChannelSettings settings;
+        settings.channelID = channel;
+        m_plot->set_channelSettings({settings});
+        component.completeCreate();
+        m_view->show();
+        if (!QTest::qWaitForWindowExposed(m_view.get())
+            || !QTest::qWaitFor([this] { return m_plot->plotDrawArea().width() > 400; }))
+            return false;
+        m_info = m_plot->plotDrawingInformation();
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -159,45 +214,7 @@ private slots:
         f.milestones({sectorGroup({"S1", "S2", "S3"})},
                      {sectorMilestone(0, 0, 30), sectorMilestone(1, 30, 70), sectorMilestone(2, 70, 100)});
 
-        m_view = std::make_unique<QQuickView>();
-        m_view->setColor(background);
-        m_view->resize(W, H);
-        QQmlEngine *engine = m_view->engine();
-        engine->addImportPath(QStringLiteral("qrc:/modules"));
-        engine->rootContext()->setContextProperty(QStringLiteral("logsDataPresenter"), presenter());
-        QQmlComponent component(engine);
-        component.setData(R"(
-import QtQuick
-import Kavori.Views 1.0
-LinePlot {
-    width: 640; height: 360
-    dataSource: logsDataPresenter
-    showXAxis: true
-    showYAxis: true
-    showRaceMilestones: true
-    foregroundColor: "white"
-    cursorColor: "#ffcc00"
-    defaultChannelColors: ["#e63c3c"]
-    overlayColors: ["#ffffff", "#468cff", "#ff00ff"]
-    raceMilestoneNormalRectangleColor: "#40c0ff"
-    raceMilestoneHighlightRectangleColor: "#ff8040"
-    raceMilestoneNormalTextColor: "white"
-    raceMilestoneHighlightTextColor: "white"
-}
-)",
-                          QUrl(QStringLiteral("qrc:/test/GesturesHost.qml")));
-        m_root.reset(component.beginCreate(engine->rootContext()));
-        QVERIFY2(m_root, qPrintable(component.errorString()));
-        m_plot = qobject_cast<LinePlot *>(m_root.get());
-        QVERIFY(m_plot);
-        m_plot->setParentItem(m_view->contentItem());
-        PlotChannelSettings channel;
-        channel.channelID = speed;
-        m_plot->set_channelSettings({channel});
-        component.completeCreate();
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        QTRY_VERIFY(m_plot->plotDrawArea().width() > 400);
+        QVERIFY(showPlot(presenter(), speed));
         m_info = m_plot->plotDrawingInformation();
         QCOMPARE(m_info.xMin, 20.0);
         QCOMPARE(m_info.xMax, 60.0);
@@ -475,6 +492,93 @@ LinePlot {
         const LapIdentifier laps[] = {reference, comparison, secondComparison};
         QCOMPARE(commits.at(0).values.value(0).value<LapIdentifier>(), laps[section]);
         QCOMPARE(commits.at(0).values.value(1).toDouble(), sum);
+    }
+    // The gestures on a generated log open in the real open logs model: what the model answers
+    // keeps the cursor and the window where the mouse put them.
+    void aRealLogFollowsTheGestures()
+    {
+        using namespace std::chrono_literals;
+        installTestLogReaders();
+        LogsDataModel::registerTypes();
+        QTemporaryDir dir;
+        LogSynth::Spec spec;
+        spec.durationSeconds = 20;
+        spec.channelCount = 2;
+        const QString path = dir.filePath(QStringLiteral("gestures.klo"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) > 0);
+        }
+        const KavoriId channel = LogSynth::Generator(spec).channels().first().id;
+
+        WorkerModel worker;
+        {
+            ManualClock clock;
+            SettingsPresenter settings;
+            LogsDataPresenter logs(&settings, worker.model, clock,
+                                   [&clock] { return std::make_unique<ManualTimer>(&clock); });
+            // Lets the model's answers in and runs the presenter's timers out.
+            const auto settle = [&] {
+                for (int i = 0; i < 3; ++i) {
+                    worker.sync();
+                    QCoreApplication::sendPostedEvents();
+                    clock.advance(1s);
+                }
+            };
+            logs.set_normalFidelityIds({channel});
+            logs.openFile(QUrl::fromLocalFile(path).toString());
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    clock.advance(0ms);
+                    return logs.logOpen() && !logs.loadingOrClosing();
+                },
+                60'000));
+            settle();
+            QVERIFY(showPlot(&logs, channel.raw()));
+            const double left = logs.navigationLeftX(), right = logs.navigationRightX();
+            QVERIFY(right - left > 10);
+            QCOMPARE(m_info.xMin, left);
+            const auto fraction = [&](double f) { return left + f * (right - left); };
+
+            // A click puts the cursor there.
+            gesture(Qt::NoModifier, {fraction(0.3)});
+            settle();
+            QVERIFY2(std::abs(logs.cursorPosition() - fraction(0.3)) <= pixel(),
+                     qPrintable(QString::number(logs.cursorPosition())));
+            // The cursor picked up and dragged along.
+            gesture(Qt::NoModifier, {fraction(0.3), fraction(0.4), fraction(0.45)});
+            settle();
+            QVERIFY2(std::abs(logs.cursorPosition() - fraction(0.45)) <= pixel(),
+                     qPrintable(QString::number(logs.cursorPosition())));
+            // A zoom box from a quarter to a half of the window.
+            gesture(Qt::ControlModifier, {fraction(0.25), fraction(0.5)});
+            settle();
+            QVERIFY2(std::abs(logs.navigationLeftX() - fraction(0.25)) <= pixel()
+                         && std::abs(logs.navigationRightX() - fraction(0.5)) <= pixel(),
+                     qPrintable(QStringLiteral("%1 %2").arg(logs.navigationLeftX()).arg(logs.navigationRightX())));
+            // A pan by a fifth of the new window, to the right.
+            QTRY_VERIFY(m_plot->plotDrawingInformation().xMin == logs.navigationLeftX());
+            m_info = m_plot->plotDrawingInformation();
+            const double zoomedLeft = logs.navigationLeftX(), zoomedWidth = logs.navigationWidthX();
+            gesture(Qt::NoModifier, {zoomedLeft + 0.7 * zoomedWidth, zoomedLeft + 0.5 * zoomedWidth});
+            settle();
+            QVERIFY2(std::abs(logs.navigationLeftX() - (zoomedLeft + 0.2 * zoomedWidth)) <= pixel(),
+                     qPrintable(QString::number(logs.navigationLeftX())));
+            QVERIFY(std::abs(logs.navigationWidthX() - zoomedWidth) <= pixel());
+
+            m_root.reset();
+            m_view.reset();
+            m_plot = nullptr;
+            logs.closeFile();
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    clock.advance(0ms);
+                    return !logs.logOpen();
+                },
+                60'000));
+        }
+        QVERIFY(worker.stop());
     }
 };
 
