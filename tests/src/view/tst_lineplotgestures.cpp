@@ -4,11 +4,9 @@
 // to the open logs model, whose stand-in records them.
 #include "glrenderharness.h"
 #include "lineplot.h"
-#include "lineplotaxes.h"
 #include "lineplotcursorpane.h"
-#include "lineplotevents.h"
 #include "lineplotinputhandler.h"
-#include "lineplotlines.h"
+#include "lineplotqmltypes.h"
 #include "logsdatamodeldouble.h"
 #include "logsynth.h"
 #include "plotfonts.h"
@@ -192,12 +190,7 @@ private slots:
         loadApplicationFonts();
         registerPlotDrawingTypes();
         registerPresenterTestTypes();
-        qmlRegisterType<LinePlot>("Kavori", 1, 0, "LinePlotCpp");
-        qmlRegisterType<LinePlotLines>("Kavori", 1, 0, "LinePlotLinesCpp");
-        qmlRegisterType<LinePlotAxes>("Kavori", 1, 0, "LinePlotAxesCpp");
-        qmlRegisterType<LinePlotCursorPane>("Kavori", 1, 0, "LinePlotCursorPaneCpp");
-        qmlRegisterType<LinePlotEvents>("Kavori", 1, 0, "LinePlotEvents");
-        qmlRegisterType<LinePlotInputHandler>("Kavori", 1, 0, "LinePlotInputHandlerCpp");
+        registerLinePlotQmlTypes();
     }
 
     void init()

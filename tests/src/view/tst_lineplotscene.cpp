@@ -4,11 +4,9 @@
 // of the highlighted channel and the axis labels beside the data area.
 #include "glrenderharness.h"
 #include "lineplot.h"
-#include "lineplotaxes.h"
 #include "lineplotcursorpane.h"
-#include "lineplotevents.h"
 #include "lineplotinputhandler.h"
-#include "lineplotlines.h"
+#include "lineplotqmltypes.h"
 #include "plotfonts.h"
 #include "presenterfixture.h"
 #include "previewplot.h"
@@ -92,12 +90,7 @@ private slots:
         loadApplicationFonts();
         QVERIFY2(plotFontIsB612(), qPrintable(QFontInfo(plotFont(12)).family()));
         registerPlotDrawingTypes();
-        qmlRegisterType<LinePlot>("Kavori", 1, 0, "LinePlotCpp");
-        qmlRegisterType<LinePlotLines>("Kavori", 1, 0, "LinePlotLinesCpp");
-        qmlRegisterType<LinePlotAxes>("Kavori", 1, 0, "LinePlotAxesCpp");
-        qmlRegisterType<LinePlotCursorPane>("Kavori", 1, 0, "LinePlotCursorPaneCpp");
-        qmlRegisterType<LinePlotEvents>("Kavori", 1, 0, "LinePlotEvents");
-        qmlRegisterType<LinePlotInputHandler>("Kavori", 1, 0, "LinePlotInputHandlerCpp");
+        registerLinePlotQmlTypes();
         qmlRegisterType<PreviewPlot>("Kavori", 1, 0, "PreviewPlotCpp");
 
         PresenterFixture &f = m_fixture;
