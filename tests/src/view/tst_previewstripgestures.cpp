@@ -19,21 +19,6 @@ constexpr int W = 640, H = 80;
 constexpr KavoriId::Raw speed = 0x400;
 const LapIdentifier reference{QStringLiteral("/logs/a.klo"), 1};
 
-RaceMilestoneInformation lapMilestone(int lap, double startX, double endX)
-{
-    RaceMilestoneInformation m;
-    m.type = MilestoneType::lapStart;
-    m.lapType = MilestoneLapType::normal;
-    m.groupType = SectorGroupType::trackExtremeties;
-    m.lapIndex = lap;
-    m.startX = startX;
-    m.endX = endX;
-    m.startTime = m.startDistance = startX;
-    m.endTime = m.endDistance = endX;
-    m.duration = endX - startX;
-    return m;
-}
-
 } // namespace
 
 class TestPreviewStripGestures : public QObject
@@ -79,7 +64,8 @@ private slots:
         f.showLaps({reference});
         f.previews({{KavoriId(speed), {{reference, sharedBars({{{0, 0}, {50, 200}, {100, 0}}})}}}});
         f.properties({{KavoriId(speed), channelRecord(QStringLiteral("Speed"), QStringLiteral("km/h"))}});
-        f.milestones({}, {lapMilestone(1, 0, 45), lapMilestone(2, 45, 100)});
+        f.milestones({},
+                     {raceMilestone(MilestoneType::lapStart, 0, 45), raceMilestone(MilestoneType::lapStart, 45, 100)});
 
         m_view = std::make_unique<QQuickView>();
         m_view->setColor(QColor(0x1e, 0x1e, 0x1e));
