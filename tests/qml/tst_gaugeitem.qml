@@ -10,6 +10,7 @@ Item {
     height: 480
 
     FloatingGaugesPresenter { id: gauges }
+    FontLoader { source: "qrc:/fonts/MaterialSymbolsOutlined.ttf" }
 
     QtObject {
         id: cursor
