@@ -2,6 +2,7 @@ import QtQuick
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 import Kavori.Views 1.0
+import Kavori.GaugePanel 1.0
 
 // One pane of a page: a split shows its two children side by side (horizontal) or stacked
 // (vertical) at the pane's split ratio, a leaf the view its plot type names. A type whose view is
@@ -20,6 +21,7 @@ Item {
     readonly property int linePlotType: 0
     readonly property int trackMapType: 2
     readonly property int splitTimeType: 3
+    readonly property int gaugeAreaType: 4
     readonly property int lapMatrixType: 5
 
     component Child: Loader {
@@ -53,6 +55,7 @@ Item {
             switch (pane.plotType) {
             case pane.linePlotType: return linePlot
             case pane.splitTimeType: return splitTimes
+            case pane.gaugeAreaType: return gaugeArea
             case pane.lapMatrixType: return lapMatrix
             }
             return null
@@ -81,6 +84,14 @@ Item {
     Component {
         id: splitTimes
         SplitTimeView { dataPresenter: pane.logs }
+    }
+    Component {
+        id: gaugeArea
+        GaugeArea {
+            gaugesPresenter: pane.plot.floatingGaugesPresenter
+            channelListModel: pane.logs ? pane.logs.channelListModel : null
+            cursorDataPresenter: pane.logs
+        }
     }
     Component {
         id: lapMatrix
