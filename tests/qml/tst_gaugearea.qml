@@ -139,6 +139,7 @@ Item {
 
         function test_toolbarAddsCentredAndOpensSetup() {
             verify(findChild(area, "gaugeToolbar").visible)
+            verify(findChild(area, "emptyAreaText").visible)
             area.addGauge()
             compare(gauges.gauges.length, 1)
             compare(record(0).x, 76)

@@ -38,6 +38,11 @@ Item {
         }
     }
 
+    Component {
+        id: liveGauge
+        FloatingGaugeItem { liveDataSource: liveFixture }
+    }
+
     TestCase {
         name: "FloatingGaugeItem"
         when: windowShown
@@ -259,6 +264,27 @@ Item {
             tryVerify(() => menu.opened)
             menu.itemAt(0).triggered()
             compare(gauges.gauges.length, 0)
+        }
+
+        function test_liveValues_data() {
+            return [
+                { tag: "no value, channel", channel: 31, set: undefined, text: "No Data", value: NaN },
+                { tag: "no value, no channel", channel: 0, set: undefined, text: "--", value: NaN },
+                { tag: "number", channel: 31, set: 12.5, text: "12.5", value: 12.5 },
+                { tag: "text value", channel: 31, set: "abc", text: "abc", value: NaN },
+            ]
+        }
+        function test_liveValues(data) {
+            liveFixture.clear()
+            const item = liveGauge.createObject(canvas, { gaugesPresenter: gauges,
+                                                         gaugeData: { id: 1, channelId: data.channel } })
+            if (data.set !== undefined)
+                liveFixture.setValue(data.channel, data.set)
+            compare(item.valueText, data.text)
+            compare(isNaN(item.primaryValue), isNaN(data.value))
+            if (!isNaN(data.value))
+                compare(item.primaryValue, data.value)
+            item.destroy()
         }
 
         function test_dragMovesAndWrites() {

@@ -42,6 +42,7 @@ public slots:
         context->setContextProperty(QStringLiteral("serializer"), &m_serializer);
         context->setContextProperty(QStringLiteral("screenMousePosition"), &m_cursor);
         context->setContextProperty(QStringLiteral("testOutputDir"), QStringLiteral(PELLARIS_TEST_OUTPUT_DIR));
+        context->setContextProperty(QStringLiteral("liveFixture"), new LiveDataDouble(engine));
         // Each engine gets a fresh tree, so one test's expansions do not reach the next.
         context->setContextProperty(QStringLiteral("fileTreeFixture"), new FileTreeFixture(engine));
     }
