@@ -5,6 +5,7 @@ import QtQuick.Window
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 import Kavori.ConfigViews 1.0
+import Kavori.GaugePanel 1.0
 import Kavori.Views 1.0
 
 // The main document every window loads: the title bar with the menus and the tool buttons, the
@@ -543,6 +544,21 @@ Rectangle {
         objectName: "floatingGaugeLayer"
         anchors.fill: parent
         z: 100
+        Repeater {
+            objectName: "floatingGaugeItems"
+            model: GaugeRows { id: windowGaugeRows; gauges: root.floatingGauges ? root.floatingGauges.gauges : [] }
+            FloatingGaugeItem {
+                gaugeData: windowGaugeRows.recordOf(model.gaugeId)
+                gaugesPresenter: root.floatingGauges
+                cursorDataPresenter: root.logs
+                onEditRequested: windowGaugeSetup.openFor(gaugeId)
+            }
+        }
+        FloatingGaugeSetup {
+            id: windowGaugeSetup
+            gaugesPresenter: root.floatingGauges
+            channelListModel: root.logs ? root.logs.channelListModel : null
+        }
     }
 
     // Toasts from every presenter, through the process-wide toast manager.

@@ -2,6 +2,7 @@ import QtQuick
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 import Kavori.Views 1.0
+import Kavori.GaugePanel 1.0
 
 // One pane of a page: a split shows its two children side by side (horizontal) or stacked
 // (vertical) at the pane's split ratio, a leaf the view its plot type names. A type whose view is
@@ -21,6 +22,7 @@ Item {
     readonly property int scatterPlotType: 1
     readonly property int trackMapType: 2
     readonly property int splitTimeType: 3
+    readonly property int gaugeAreaType: 4
     readonly property int lapMatrixType: 5
     readonly property int histogramType: 6
     // The window's application settings; none in a bare engine.
@@ -59,6 +61,7 @@ Item {
             case pane.scatterPlotType: return scatterPlot
             case pane.trackMapType: return trackMap
             case pane.splitTimeType: return splitTimes
+            case pane.gaugeAreaType: return gaugeArea
             case pane.lapMatrixType: return lapMatrix
             case pane.histogramType: return histogram
             }
@@ -88,6 +91,14 @@ Item {
     Component {
         id: splitTimes
         SplitTimeView { dataPresenter: pane.logs; backgroundColor: Style.colorPlotBackground }
+    }
+    Component {
+        id: gaugeArea
+        GaugeArea {
+            gaugesPresenter: pane.plot.floatingGaugesPresenter
+            channelListModel: pane.logs ? pane.logs.channelListModel : null
+            cursorDataPresenter: pane.logs
+        }
     }
     Component {
         id: lapMatrix

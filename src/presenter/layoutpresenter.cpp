@@ -47,6 +47,11 @@ LayoutPresenter::LayoutPresenter(SettingsPresenter *settings, std::unique_ptr<Si
     : m_settings(settings)
 {
     m_availablePages = new QStringListModel(this);
+    m_floatingGaugesPresenter = new FloatingGaugesPresenter(this);
+    connect(m_floatingGaugesPresenter, &FloatingGaugesPresenter::gaugesModified, this, [this] {
+        layoutChanged();
+        updateAllPlottedChannelIds();
+    });
     m_saveTimer = saveTimer ? saveTimer.release() : SingleShotTimer::create().release();
     m_saveTimer->setParent(this);
     m_saveTimer->setInterval(kSaveDelay);
@@ -94,6 +99,8 @@ LayoutPresenter::LayoutPresenter(SettingsPresenter *settings, std::unique_ptr<Si
 
 LayoutPresenter::~LayoutPresenter()
 {
+    // Its gaugesModified must not reach a half-destroyed presenter.
+    delete m_floatingGaugesPresenter;
     // The file-system model's gatherer thread must not report into a half-destroyed presenter.
     delete m_fileSystemFilter;
     delete m_fileSystemModel;
@@ -250,7 +257,7 @@ void LayoutPresenter::updateAllPlottedChannelIds()
                 full.insert(channel.first.raw());
         }
     }
-    for (KavoriId id : gaugeChannelIds(m_floatingGauges))
+    for (KavoriId id : gaugeChannelIds(m_floatingGaugesPresenter->gauges()))
         normal.insert(id.raw());
     if (m_settings && m_settings->navigatorChannelId() != 0)
         normal.insert(m_settings->navigatorChannelId());
@@ -305,7 +312,7 @@ QJsonObject LayoutPresenter::writeLayoutJson() const
         {QStringLiteral("showLaps"), m_showLaps},
         {QStringLiteral("auxPageVisible"), m_auxPageVisible},
         {QStringLiteral("selectedSubWindowIndex"), m_selectedSubWindowIndex},
-        {QStringLiteral("floatingGauges"), m_floatingGauges},
+        {QStringLiteral("floatingGauges"), m_floatingGaugesPresenter->toJson()},
     };
 }
 
@@ -373,7 +380,7 @@ bool LayoutPresenter::readLayoutJson(const QJsonObject &json)
     set_layoutMode(readInt(json, "layoutMode", 3));
     set_showLaps(readBool(json, "showLaps", true));
     set_auxPageVisible(readBool(json, "auxPageVisible", false));
-    m_floatingGauges = json.value(QStringLiteral("floatingGauges")).toArray();
+    m_floatingGaugesPresenter->fromJson(json.value(QStringLiteral("floatingGauges")).toArray());
     m_layoutLoading = false;
     set_selectedSubWindowIndex(readInt(json, "selectedSubWindowIndex", 1));
     updatePreviewSettings();

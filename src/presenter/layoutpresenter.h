@@ -1,5 +1,6 @@
 #pragma once
 
+#include "floatinggaugespresenter.h"
 #include "kavoriid.h"
 #include "pagespresenter.h"
 #include "singleshottimer.h"
@@ -54,9 +55,7 @@ class LayoutPresenter : public QObject
     Q_PROPERTY(bool layoutEditing READ layoutEditing WRITE set_layoutEditing NOTIFY layoutEditingChanged)
     Q_PROPERTY(bool showLaps READ showLaps WRITE set_showLaps NOTIFY showLapsChanged)
     Q_PROPERTY(bool isPrimaryWindow READ isPrimaryWindow WRITE set_isPrimaryWindow NOTIFY isPrimaryWindowChanged)
-    // The floating gauges are not built yet: null, while the window carries their stored array
-    // ("floatingGauges") through its layout unchanged.
-    Q_PROPERTY(QObject *floatingGaugesPresenter READ floatingGaugesPresenter CONSTANT)
+    Q_PROPERTY(FloatingGaugesPresenter *floatingGaugesPresenter READ floatingGaugesPresenter CONSTANT)
     Q_PROPERTY(QString currentWorkspaceName READ currentWorkspaceName NOTIFY currentWorkspaceNameChanged)
 
 public:
@@ -85,9 +84,9 @@ public:
     bool layoutEditing() const { return m_layoutEditing; }
     bool showLaps() const { return m_showLaps; }
     bool isPrimaryWindow() const { return m_isPrimaryWindow; }
-    QObject *floatingGaugesPresenter() const { return nullptr; }
+    FloatingGaugesPresenter *floatingGaugesPresenter() const { return m_floatingGaugesPresenter; }
     QString currentWorkspaceName() const { return m_currentWorkspaceName; }
-    QJsonArray floatingGauges() const { return m_floatingGauges; }
+    QJsonArray floatingGauges() const { return m_floatingGaugesPresenter->toJson(); }
 
     bool isSubWindowVisible(int index) const;
     PagesPresenter *currentPagesPresenter() const;
@@ -221,7 +220,7 @@ private:
     bool m_showLaps = false;
     bool m_isPrimaryWindow = false;
     QString m_currentWorkspaceName;
-    QJsonArray m_floatingGauges;
+    FloatingGaugesPresenter *m_floatingGaugesPresenter = nullptr;
 
     QMap<QString, PagePresenter *> m_openPages;
     bool m_layoutLoading = false;

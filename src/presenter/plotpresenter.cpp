@@ -10,11 +10,11 @@
 
 namespace Edits = PlotChannelSettingsEdits;
 
-QList<KavoriId> gaugeChannelIds(const QJsonArray &gauges)
+QList<KavoriId> gaugeChannelIds(const QVariantList &gauges)
 {
     QList<KavoriId> ids;
-    for (const QJsonValue &gauge : gauges) {
-        const QVariantMap map = gauge.toObject().toVariantMap();
+    for (const QVariant &gauge : gauges) {
+        const QVariantMap map = gauge.toMap();
         for (const char *key : {"channelId", "secondaryChannelId"}) {
             const KavoriId::Raw id = map.value(QLatin1String(key)).toUInt();
             if (id != 0)
@@ -27,6 +27,7 @@ QList<KavoriId> gaugeChannelIds(const QJsonArray &gauges)
 PlotPresenter::PlotPresenter(QObject *parent)
 {
     m_histogramSettings = new HistogramSettings(this);
+    m_floatingGaugesPresenter = new FloatingGaugesPresenter(this);
     m_channelSetupModel = new ChannelSetupModel(this, nullptr);
     m_lapMatrixPresenter = std::make_unique<LapMatrixPresenter>(this);
     connectHistogramSettings();
@@ -34,6 +35,10 @@ PlotPresenter::PlotPresenter(QObject *parent)
     setParentObject(parent);
 
     connect(this, &PlotPresenter::channelSettingsChanged, this, &PlotPresenter::childPlottedChannelIdsChanged);
+    connect(m_floatingGaugesPresenter, &FloatingGaugesPresenter::gaugesModified, this, [this] {
+        emit layoutChanged();
+        emit childPlottedChannelIdsChanged();
+    });
     const auto toLayout = [this](auto signal) { connect(this, signal, this, &PlotPresenter::layoutChanged); };
     toLayout(&PlotPresenter::splitRatioChanged);
     toLayout(&PlotPresenter::channelSettingsChanged);
@@ -287,7 +292,7 @@ void PlotPresenter::copySettingsFrom(const PlotPresenter &source)
     set_trackMapCarCentricView(source.m_trackMapCarCentricView);
     set_trackMapCameraRotation(source.m_trackMapCameraRotation);
     set_trackMapCameraZoom(source.m_trackMapCameraZoom);
-    m_floatingGauges = source.m_floatingGauges;
+    m_floatingGaugesPresenter->fromJson(source.m_floatingGaugesPresenter->toJson());
     if (m_histogramSettings && source.m_histogramSettings)
         m_histogramSettings->fromJson(source.m_histogramSettings->toJson());
 }
@@ -356,7 +361,7 @@ QList<PlotPresenter::PlottedChannel> PlotPresenter::childPlottedChannelIds() con
     for (const PlotChannelSettings &entry : m_channelSettings)
         result.append({KavoriId(entry.channelID), entry.fullFidelity});
     if (m_plotType == GaugeArea) {
-        for (KavoriId id : gaugeChannelIds(m_floatingGauges))
+        for (KavoriId id : gaugeChannelIds(m_floatingGaugesPresenter->gauges()))
             result.append({id, false});
     }
     if (m_plotType == Histogram && m_histogramSettings && m_histogramSettings->gatingEnabled()
@@ -565,7 +570,7 @@ void PlotPresenter::readLeafJson(const QJsonObject &json)
     m_trackMapCameraRotation = readDouble(json, "trackMapCameraRotation", 270.0);
     m_trackMapCameraZoom = readDouble(json, "trackMapCameraZoom", 0.9);
 
-    m_floatingGauges = json.value(QStringLiteral("floatingGauges")).toArray();
+    m_floatingGaugesPresenter->fromJson(json.value(QStringLiteral("floatingGauges")).toArray());
     m_lapMatrixPresenter->set_displayMode(readInt(json, "lapMatrixDisplayMode", 0));
     if (m_histogramSettings)
         m_histogramSettings->fromJson(json.value(QStringLiteral("histogram")).toObject());
@@ -623,7 +628,7 @@ void PlotPresenter::writeLeafJson(QJsonObject &json) const
     json.insert(QStringLiteral("trackMapCarCentricView"), m_trackMapCarCentricView);
     json.insert(QStringLiteral("trackMapCameraRotation"), m_trackMapCameraRotation);
     json.insert(QStringLiteral("trackMapCameraZoom"), m_trackMapCameraZoom);
-    json.insert(QStringLiteral("floatingGauges"), m_floatingGauges);
+    json.insert(QStringLiteral("floatingGauges"), m_floatingGaugesPresenter->toJson());
     json.insert(QStringLiteral("lapMatrixDisplayMode"), lapMatrixDisplayMode());
     if (m_histogramSettings)
         json.insert(QStringLiteral("histogram"), m_histogramSettings->toJson());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channelsetupmodel.h"
+#include "floatinggaugespresenter.h"
 #include "histogramsettings.h"
 #include "lapmatrixpresenter.h"
 #include "kavoriid.h"
@@ -56,9 +57,7 @@ class PlotPresenter : public QObject
         double trackMapCameraZoom READ trackMapCameraZoom WRITE set_trackMapCameraZoom NOTIFY trackMapCameraZoomChanged)
     Q_PROPERTY(bool showXAxis READ showXAxis WRITE set_showXAxis NOTIFY showXAxisChanged)
     Q_PROPERTY(bool showYAxis READ showYAxis WRITE set_showYAxis NOTIFY showYAxisChanged)
-    // The gauges are not built yet: their presenter stays null, and the pane carries their stored
-    // form ("floatingGauges") through its document unchanged.
-    Q_PROPERTY(QObject *floatingGaugesPresenter READ floatingGaugesPresenter CONSTANT)
+    Q_PROPERTY(FloatingGaugesPresenter *floatingGaugesPresenter READ floatingGaugesPresenter CONSTANT)
     Q_PROPERTY(LapMatrixPresenter *lapMatrixPresenter READ lapMatrixPresenter CONSTANT)
     Q_PROPERTY(HistogramSettings *histogramSettings READ histogramSettings CONSTANT)
     Q_PROPERTY(ChannelSetupModel *channelSetupModel READ channelSetupModel CONSTANT)
@@ -122,13 +121,13 @@ public:
     double trackMapCameraZoom() const { return m_trackMapCameraZoom; }
     bool showXAxis() const { return m_showXAxis; }
     bool showYAxis() const { return m_showYAxis; }
-    QObject *floatingGaugesPresenter() const { return nullptr; }
+    FloatingGaugesPresenter *floatingGaugesPresenter() const { return m_floatingGaugesPresenter; }
     LapMatrixPresenter *lapMatrixPresenter() const { return m_lapMatrixPresenter.get(); }
     HistogramSettings *histogramSettings() const { return m_histogramSettings; }
     ChannelSetupModel *channelSetupModel() const { return m_channelSetupModel; }
 
-    // The gauges' stored array, kept for their presenter.
-    QJsonArray floatingGauges() const { return m_floatingGauges; }
+    // The gauges' stored array.
+    QJsonArray floatingGauges() const { return m_floatingGaugesPresenter->toJson(); }
     int lapMatrixDisplayMode() const;
 
     // Reads a document into a newly constructed pane whose parent is set; false refuses it and
@@ -269,12 +268,12 @@ private:
     double m_trackMapCameraZoom = 0.0;
     bool m_showXAxis = false;
     bool m_showYAxis = false;
-    QJsonArray m_floatingGauges;
+    FloatingGaugesPresenter *m_floatingGaugesPresenter = nullptr;
     // Every pane has one, whatever its type; only a lap-matrix view connects it to a data source.
     std::unique_ptr<LapMatrixPresenter> m_lapMatrixPresenter;
     HistogramSettings *m_histogramSettings = nullptr;
     ChannelSetupModel *m_channelSetupModel = nullptr;
 };
 
-// The channel ids a gauge list names ("channelId", "secondaryChannelId"), zero ids left out.
-QList<KavoriId> gaugeChannelIds(const QJsonArray &gauges);
+// The channel ids a published gauge list names ("channelId", "secondaryChannelId"), zero ids left out.
+QList<KavoriId> gaugeChannelIds(const QVariantList &gauges);

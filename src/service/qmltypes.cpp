@@ -13,6 +13,7 @@
 #include "dataviewshortcuts.h"
 #include "exprhighlighter.h"
 #include "filesystemmodel.h"
+#include "floatinggaugespresenter.h"
 #include "highlighterwrapper.h"
 #include "histogramplot.h"
 #include "histogramsettings.h"
@@ -83,6 +84,8 @@ void registerKavoriTypes()
     uncreatable<ChannelPreferencesPresenter>("ChannelPreferencesPresenter",
                                              QStringLiteral("Can not create this class"));
     creatable<PlotPresenter>("PlotPresenter");
+    uncreatable<FloatingGaugesPresenter>(
+        "FloatingGaugesPresenter", QStringLiteral("FloatingGaugesPresenter is created by LayoutPresenter or PlotPresenter"));
     uncreatable<LapMatrixPresenter>("LapMatrixPresenter",
                                     QStringLiteral("LapMatrixPresenter is created by PlotPresenter"));
     uncreatable<HistogramSettings>("HistogramSettings",

@@ -1,8 +1,12 @@
 #include "bossmodelfilter.h"
+#include "channelproperty.h"
 #include "colorpickertypes.h"
+#include "floatinggaugespresenter.h"
+#include "realtimechannelvaluemodel.h"
 #include "qmldoubles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -22,6 +26,11 @@ public slots:
         qmlRegisterType<BossModelFilter>("Kavori", 1, 0, "BossModelFilter");
         qmlRegisterType<KaWebViewDouble>("Kavori", 1, 0, "KaWebView");
         qmlRegisterSingletonInstance("Kavori", 1, 0, "ToastManager", &m_toasts);
+        qmlRegisterType<ChannelProperty>("Kavori", 1, 0, "ChannelProperty");
+        qmlRegisterType<RealtimeChannelValueModel>("Kavori", 1, 0, "RealtimeChannelValueModel");
+        // Created by the tests themselves, where the program leaves that to the layout and panes.
+        qmlRegisterType<FloatingGaugesPresenter>("Kavori", 1, 0, "FloatingGaugesPresenter");
+        QDir().mkpath(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -32,6 +41,8 @@ public slots:
         context->setContextProperty(QStringLiteral("helpPresenter"), &m_help);
         context->setContextProperty(QStringLiteral("serializer"), &m_serializer);
         context->setContextProperty(QStringLiteral("screenMousePosition"), &m_cursor);
+        context->setContextProperty(QStringLiteral("testOutputDir"), QStringLiteral(PELLARIS_TEST_OUTPUT_DIR));
+        context->setContextProperty(QStringLiteral("liveFixture"), new LiveDataDouble(engine));
         // Each engine gets a fresh tree, so one test's expansions do not reach the next.
         context->setContextProperty(QStringLiteral("fileTreeFixture"), new FileTreeFixture(engine));
     }

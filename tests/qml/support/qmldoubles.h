@@ -1,6 +1,9 @@
 #pragma once
 
+#include "realtimechanneldata.h"
+
 #include <QColor>
+#include <QHash>
 #include <QDateTime>
 #include <QObject>
 #include <QPointF>
@@ -198,4 +201,34 @@ signals:
 private:
     QString m_lastSaved;
     QString m_lastCleared;
+};
+
+// A live value source whose values a test sets; without a channel manager, values show as their
+// plain text.
+class LiveDataDouble : public RealtimeChannelData
+{
+    Q_OBJECT
+
+public:
+    using RealtimeChannelData::RealtimeChannelData;
+    QVariant getChannelValue(KavoriId::Raw channelId) const override { return m_values.value(channelId); }
+    ChannelStatus channelStatus(KavoriId::Raw channelId) const override
+    {
+        return m_values.contains(channelId) ? Active : TimedOut;
+    }
+    ChannelManagerCommon *channelManager() const override { return nullptr; }
+
+    Q_INVOKABLE void setValue(int channelId, const QVariant &value)
+    {
+        m_values.insert(KavoriId::Raw(channelId), value);
+        emit realtimeChannelValuesChanged(0, {{KavoriId(KavoriId::Raw(channelId)), value}});
+    }
+    Q_INVOKABLE void clear()
+    {
+        m_values.clear();
+        emit realtimeChannelValuesChanged(0, {});
+    }
+
+private:
+    QHash<KavoriId::Raw, QVariant> m_values;
 };

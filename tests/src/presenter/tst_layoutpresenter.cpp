@@ -91,6 +91,7 @@ private slots:
     void firstStartWorkspaceIsTheShippedLayout();
     void firstStartWithoutLayoutsHasNoPages();
     void channelSets();
+    void gaugeEditsMarkLayoutAndChannels();
     void layoutNamingUnloadedPageLoadsIt();
 
     void cleanPageFileName_data();
@@ -141,7 +142,9 @@ void TestLayoutPresenter::constructionDefaults()
     QCOMPARE(m_settings->rootPageLayoutPath(), m_folders->pages());
     QCOMPARE(l.layoutFullPathAndFilename(), m_folders->appData() + "/layout.json");
     QCOMPARE(l.getPageFileFilter(), QString("*.klp"));
-    QVERIFY(!l.floatingGaugesPresenter());
+    QVERIFY(l.floatingGaugesPresenter());
+    QCOMPARE(l.floatingGaugesPresenter()->parent(), &l);
+    QVERIFY(l.floatingGaugesPresenter()->gauges().isEmpty());
     QVERIFY(l.pageFileSystemModel());
     QVERIFY(!w.timer->isActive()); // construction is no layout change
 }
@@ -340,11 +343,16 @@ void TestLayoutPresenter::roundTripIntoFreshWindow()
     for (const char *name : {"A", "B", "C", "D"})
         writePage(name);
     QJsonObject written;
+    QVariantList gauges;
     {
         Window w(m_settings.get());
         LayoutPresenter &l = *w.layout;
         QVERIFY(l.readLayoutJson(layoutDoc({sub({"D"}), sub({"A", "B"}), sub({}), sub({"C"}), sub({"A"})},
                                            {{"floatingGauges", QJsonArray{QJsonObject{{"channelId", 8}}}}})));
+        FloatingGaugesPresenter *floating = l.floatingGaugesPresenter();
+        const int added = floating->addGauge();
+        floating->setGaugeProperties(added, {{"gaugeType", "force"}, {"label", "G"}, {"x", 12.5}, {"custom", true}});
+        gauges = floating->gauges();
         l.set_layoutMode(4);
         l.set_auxPageVisible(true);
         l.set_showLaps(false);
@@ -372,9 +380,29 @@ void TestLayoutPresenter::roundTripIntoFreshWindow()
     QCOMPARE(l.horisontalSplitRatio(), 0.3);
     QCOMPARE(l.rhsDoubleDeckerPlotsSplitRatio(), 0.5);
     QCOMPARE(l.selectedSubWindowIndex(), 3);
-    QCOMPARE(l.floatingGauges(), (QJsonArray{QJsonObject{{"channelId", 8}}}));
+    QCOMPARE(l.floatingGaugesPresenter()->gauges(), gauges);
+    QCOMPARE(gauges.size(), 2);
+    QCOMPARE(gauges.at(0).toMap().value("channelId").toInt(), 8);
     // Both windows' pages of one file are one page each: the same tab opened twice is one page.
     QCOMPARE(fresh.pages(1)->pagePresenters().at(0), fresh.pages(4)->pagePresenters().at(0));
+}
+
+void TestLayoutPresenter::gaugeEditsMarkLayoutAndChannels()
+{
+    m_settings->set_navigatorChannelId(0);
+    Window w(m_settings.get());
+    LayoutPresenter &l = *w.layout;
+    FloatingGaugesPresenter *floating = l.floatingGaugesPresenter();
+    // Reading gauges in is no edit.
+    QVERIFY(l.readLayoutJson(layoutDoc({}, {{"floatingGauges", QJsonArray{QJsonObject{{"id", 4}}}}})));
+    QVERIFY(!w.timer->isActive());
+    QSignalSpy normal(&l, &LayoutPresenter::normalFidelityPlottedChannelIdsChanged);
+    floating->setGaugeProperties(4, {{"channelId", 11}, {"secondaryChannelId", 12}});
+    QVERIFY(w.timer->isActive());
+    QCOMPARE(normal.size(), 1);
+    QCOMPARE(l.normalFidelityPlottedChannelIds(), (QList<KavoriId>{KavoriId(11), KavoriId(12)}));
+    floating->removeGauge(4);
+    QVERIFY(l.normalFidelityPlottedChannelIds().isEmpty());
 }
 
 void TestLayoutPresenter::firstStartCopiesShippedLayout()

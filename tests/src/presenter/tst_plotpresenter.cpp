@@ -279,6 +279,14 @@ void TestPlotPresenter::gaugeAreaChannelsFromCarriedGauges()
                                 {"channelSettings", QJsonArray{QJsonObject{{"channelID", 0}}}}})));
     const QList<PlotPresenter::PlottedChannel> expected{{KavoriId(0), false}, {KavoriId(5), false}};
     QCOMPARE(pane.childPlottedChannelIds(), expected);
+    // An edit of a gauge is the pane's layout change and a change of its plotted channels.
+    QStringList order;
+    connect(&pane, &PlotPresenter::layoutChanged, [&order] { order << "layout"; });
+    connect(&pane, &PlotPresenter::childPlottedChannelIdsChanged, [&order] { order << "plotted"; });
+    const int id = pane.floatingGaugesPresenter()->addGauge();
+    pane.floatingGaugesPresenter()->setGaugeProperty(id, "secondaryChannelId", 6);
+    QCOMPARE(order, (QStringList{"layout", "plotted", "layout", "plotted"}));
+    QCOMPARE(pane.childPlottedChannelIds().last(), (PlotPresenter::PlottedChannel{KavoriId(6), false}));
 }
 
 void TestPlotPresenter::splitReadWithoutChildSurvivesRemoval()
@@ -407,10 +415,18 @@ void TestPlotPresenter::carriedGaugesAndLapMatrixModeRoundTrip()
     const QJsonArray gauges{QJsonObject{{"channelId", 3}, {"x", 0.25}}};
     PlotPresenter pane;
     QVERIFY(pane.fromJson(leaf({{"floatingGauges", gauges}, {"lapMatrixDisplayMode", 2}})));
-    QVERIFY(!pane.floatingGaugesPresenter());
+    QVERIFY(pane.floatingGaugesPresenter());
     QVERIFY(pane.lapMatrixPresenter());
     QCOMPARE(pane.lapMatrixPresenter()->displayMode(), 2);
-    QCOMPARE(pane.toJson().value("floatingGauges").toArray(), gauges);
+    // Read back, a gauge carries the keys its presenter fills in beside its own.
+    const QJsonArray written = pane.toJson().value("floatingGauges").toArray();
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.at(0)["channelId"].toInt(), 3);
+    QCOMPARE(written.at(0)["x"].toDouble(), 0.25);
+    QCOMPARE(written.at(0)["gaugeType"].toString(), QString("bar"));
+    PlotPresenter again;
+    QVERIFY(again.fromJson(pane.toJson()));
+    QCOMPARE(again.floatingGaugesPresenter()->gauges(), pane.floatingGaugesPresenter()->gauges());
     QCOMPARE(pane.toJson().value("lapMatrixDisplayMode").toInt(), 2);
     // The view's mode edit is the pane's to save.
     QSignalSpy layout(&pane, &PlotPresenter::layoutChanged);

@@ -173,6 +173,7 @@ private slots:
     void workspaceEntriesFollowTheList();
     void newReleaseNotesOpenThePopup();
     void picture();
+    void floatingGaugeFromTheMenu();
     void mathsPopup();
     void userChannelsPopup();
     void settingsPanels();
@@ -557,7 +558,7 @@ void tst_MainWindow::windowEntries()
     QCOMPARE(m_settings->windowCount(), afterCreate);
     // Entries whose objects are absent are off, whatever else holds.
     for (const char *off : {"mathsItem", "tablesItem", "userChannelsItem", "exportSetupPackItem", "importSetupPackItem",
-                            "logDownloadItem", "addFloatingGaugeItem"})
+                            "logDownloadItem"})
         QVERIFY2(!find(off)->property("enabled").toBool(), off);
 }
 
@@ -760,6 +761,26 @@ void tst_MainWindow::picture()
     QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("settingsView"));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/settings-popup.png"));
     QCOMPARE(m_help->contextTopic(), QStringLiteral("settings"));
+}
+
+// The window's gauges float above its content; the menu entry adds one at the default place.
+void tst_MainWindow::floatingGaugeFromTheMenu()
+{
+    SHOW("qrc:/qml/Main.qml");
+    FloatingGaugesPresenter *gauges = m_layout->floatingGaugesPresenter();
+    trigger("addFloatingGaugeItem");
+    QCOMPARE(gauges->gauges().size(), 1);
+    QObject *items = find("floatingGaugeItems");
+    QVERIFY(items);
+    QCOMPARE(items->property("count").toInt(), 1);
+    QQuickItem *item = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(items, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0)));
+    QVERIFY(item);
+    QCOMPARE(item->position(), QPointF(100, 100));
+    QCOMPARE(item->size(), QSizeF(260, 44));
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/main-window-gauge.png"));
+    gauges->removeGauge(1);
+    QCOMPARE(items->property("count").toInt(), 0);
 }
 
 void tst_MainWindow::mathsPopup()
