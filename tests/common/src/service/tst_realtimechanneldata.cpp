@@ -136,6 +136,9 @@ void TestRealtimeChannelData::batches()
     QCOMPARE(scanTimer->interval(), 250);
     store.receive({{KavoriId(engineSpeed), 3100}});
     QCOMPARE(store.take(), valuesOnly);
+    Store neverStale(m_manager.get());
+    neverStale.receive({{KavoriId(engineSpeed), 3000}});
+    QCOMPARE(neverStale.take(), valuesOnly); // its first value changes no status
 
     // A further value of an active channel; then one of a stale channel, which is active again.
     store.age(1000ms);
