@@ -1,7 +1,10 @@
 #pragma once
 
+#include "channelaging.h"
 #include "kavoriid.h"
+#include "livevaluebatch.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QVariant>
@@ -9,16 +12,18 @@
 #include <optional>
 #include <utility>
 
-class ChannelManagerCommon;
+class ChannelManager;
+class QTimer;
 
-// A source of live channel values: the latest value and receive time of every live channel,
-// and the channel manager that knows their texts. Sources live on the GUI thread.
+// The store of live device values: the latest value of every channel a live-value source has
+// sent, and from the age of each channel's last value its status. Lives on one thread; a source
+// elsewhere reaches it through a queued connection.
 class RealtimeChannelData : public QObject
 {
     Q_OBJECT
 
 public:
-    enum ChannelStatus {
+    enum class ChannelStatus {
         Active = 0,
         Stale = 1,
         TimedOut = 2
@@ -27,19 +32,42 @@ public:
 
     static constexpr qint64 staleAfterMs = 1500;
     static constexpr qint64 timedOutAfterMs = 5000;
+    static constexpr int scanIntervalMs = 250;
 
-    using QObject::QObject;
+    // The channel manager must outlive the store: every status asks it. The clock is where the
+    // ages are read; it must outlive the store too.
+    explicit RealtimeChannelData(ChannelManager *channelManager, QObject *parent = nullptr,
+                                 const Clock &clock = Clock::steady());
 
-    // The latest value received for the channel; invalid when none has come.
-    virtual QVariant getChannelValue(KavoriId::Raw channelId) const = 0;
-    virtual ChannelStatus channelStatus(KavoriId::Raw channelId) const = 0;
-    virtual ChannelManagerCommon *channelManager() const = 0;
+    // Computed at the current clock time, not read from the stored statuses.
+    ChannelStatus channelStatus(KavoriId id) const;
+    ChannelManager *channelManager() const { return m_channelManager; }
 
-    // The rating of a channel whose last value is ageMs old on the monotonic clock (none: no
-    // value yet); a channel that is never stale is always active.
+    // The rating of a channel whose last value is ageMs old (none: no value yet); a channel that
+    // is never stale is always active.
     static ChannelStatus statusForAge(bool neverStale, std::optional<qint64> ageMs);
+    // The status at the given clock time of a channel aged by `aging`, asking the manager whether
+    // the channel is never stale (a missing manager marks none).
+    static ChannelStatus statusAt(const ChannelManager *manager, const ChannelAging &aging, KavoriId id, qint64 time);
 
 signals:
     void realtimeChannelValuesChanged(qulonglong monotonicTimestampMs, QList<std::pair<KavoriId, QVariant>> newValues);
     void realtimeChannelStatusChanged();
+
+public slots:
+    void realtimeChannelValuesUpdate(qulonglong monotonicTimestampMs, QList<std::pair<KavoriId, QVariant>> newValues);
+    QVariant getChannelValue(KavoriId::Raw channelId) const;
+    void setStatusAgingPaused(bool paused);
+
+private slots:
+    void scanChannelStatus();
+
+private:
+    ChannelStatus statusAt(KavoriId id, qint64 time) const { return statusAt(m_channelManager, m_aging, id, time); }
+
+    QHash<KavoriId, QVariant> m_values;
+    QHash<KavoriId, ChannelStatus> m_statuses;
+    ChannelAging m_aging;
+    QTimer *m_scanTimer;
+    ChannelManager *m_channelManager;
 };

@@ -1,6 +1,6 @@
 #include "realtimechannelvaluemodel.h"
 
-#include "channelmanagercommon.h"
+#include "channelmanager.h"
 
 RealtimeChannelValueModel::RealtimeChannelValueModel(QObject *parent) : QObject(parent)
 {
@@ -84,9 +84,9 @@ void RealtimeChannelValueModel::updateChannelStatus()
 {
     const RealtimeChannelData::ChannelStatus status = m_source && m_channelId != 0
         ? m_source->channelStatus(m_channelId)
-        : RealtimeChannelData::Active;
-    setFlag(m_stale, status == RealtimeChannelData::Stale, &RealtimeChannelValueModel::staleChanged);
-    setFlag(m_timedOut, status == RealtimeChannelData::TimedOut, &RealtimeChannelValueModel::timedOutChanged);
+        : RealtimeChannelData::ChannelStatus::Active;
+    setFlag(m_stale, status == RealtimeChannelData::ChannelStatus::Stale, &RealtimeChannelValueModel::staleChanged);
+    setFlag(m_timedOut, status == RealtimeChannelData::ChannelStatus::TimedOut, &RealtimeChannelValueModel::timedOutChanged);
 }
 
 void RealtimeChannelValueModel::updateUnits()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+class ChannelManagerCommon;
+
 // Follows one channel of a live data source for QML: its latest value, that value as text in
 // the channel's display units, the units, and whether it is valid, stale or timed out. Without
 // a source every property stays empty.

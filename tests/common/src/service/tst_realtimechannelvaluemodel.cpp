@@ -1,5 +1,7 @@
 #include "channelmanager.h"
 #include "channelsfixture.h"
+#include "manualtime.h"
+#include "realtimechanneldata.h"
 #include "realtimechannelvaluemodel.h"
 
 #include <QHash>
@@ -12,29 +14,20 @@ using namespace ChannelsFixture;
 
 namespace {
 
-// A live source whose values and ratings the test sets.
-class TestSource : public RealtimeChannelData
+// A live store on a clock the test moves; ratings change when the store rescans.
+struct TestSource
 {
-public:
-    explicit TestSource(ChannelManagerCommon *manager) : m_manager(manager) { }
+    explicit TestSource(ChannelManager *manager) : data(manager, nullptr, clock) { }
 
-    QVariant getChannelValue(KavoriId::Raw channelId) const override { return values.value(channelId); }
-    ChannelStatus channelStatus(KavoriId::Raw channelId) const override { return statuses.value(channelId, TimedOut); }
-    ChannelManagerCommon *channelManager() const override { return m_manager; }
-
-    void receive(KavoriId::Raw id, const QVariant &value)
+    void receive(KavoriId::Raw id, const QVariant &value) { data.realtimeChannelValuesUpdate(0, {{KavoriId(id), value}}); }
+    void age(int ms)
     {
-        values.insert(id, value);
-        statuses.insert(id, Active);
-        emit realtimeChannelValuesChanged(0, {{KavoriId(id), value}});
-        emit realtimeChannelStatusChanged(); // a batch re-rates the channels
+        clock.advance(std::chrono::milliseconds(ms));
+        QMetaObject::invokeMethod(&data, "scanChannelStatus");
     }
 
-    QHash<KavoriId::Raw, QVariant> values;
-    QHash<KavoriId::Raw, ChannelStatus> statuses;
-
-private:
-    ChannelManagerCommon *m_manager;
+    ManualClock clock;
+    RealtimeChannelData data;
 };
 
 // Every notify signal of the model, counted.
@@ -100,13 +93,13 @@ void TestRealtimeChannelValueModel::statusForAge_data()
     QTest::addColumn<bool>("neverStale");
     QTest::addColumn<qint64>("ageMs"); // -1: no value yet
     QTest::addColumn<int>("expected");
-    QTest::newRow("fresh") << false << qint64(1000) << int(RealtimeChannelData::Active);
-    QTest::newRow("stale from 1500 ms") << false << qint64(1500) << int(RealtimeChannelData::Stale);
-    QTest::newRow("stale") << false << qint64(2000) << int(RealtimeChannelData::Stale);
-    QTest::newRow("timed out from 5000 ms") << false << qint64(5000) << int(RealtimeChannelData::TimedOut);
-    QTest::newRow("timed out") << false << qint64(6000) << int(RealtimeChannelData::TimedOut);
-    QTest::newRow("never received") << false << qint64(-1) << int(RealtimeChannelData::TimedOut);
-    QTest::newRow("never stale") << true << qint64(-1) << int(RealtimeChannelData::Active);
+    QTest::newRow("fresh") << false << qint64(1000) << int(RealtimeChannelData::ChannelStatus::Active);
+    QTest::newRow("stale from 1500 ms") << false << qint64(1500) << int(RealtimeChannelData::ChannelStatus::Stale);
+    QTest::newRow("stale") << false << qint64(2000) << int(RealtimeChannelData::ChannelStatus::Stale);
+    QTest::newRow("timed out from 5000 ms") << false << qint64(5000) << int(RealtimeChannelData::ChannelStatus::TimedOut);
+    QTest::newRow("timed out") << false << qint64(6000) << int(RealtimeChannelData::ChannelStatus::TimedOut);
+    QTest::newRow("never received") << false << qint64(-1) << int(RealtimeChannelData::ChannelStatus::TimedOut);
+    QTest::newRow("never stale") << true << qint64(-1) << int(RealtimeChannelData::ChannelStatus::Active);
 }
 
 void TestRealtimeChannelValueModel::statusForAge()
@@ -131,7 +124,7 @@ void TestRealtimeChannelValueModel::followsTheSource()
 {
     TestSource source(m_manager.get());
     RealtimeChannelValueModel model;
-    QVERIFY(model.set_realTimeDataSource(&source));
+    QVERIFY(model.set_realTimeDataSource(&source.data));
     // Channel 0 reads nothing, but the units are the manager's for id 0.
     verifyEmpty(model, m_manager->units(0));
 
@@ -152,18 +145,16 @@ void TestRealtimeChannelValueModel::followsTheSource()
     source.receive(engineSpeed, 5000);
     QCOMPARE(spies.total(), before);
 
-    source.statuses.insert(cylinderTemp1, RealtimeChannelData::Stale);
-    emit source.realtimeChannelStatusChanged();
+    source.age(1500);
     QVERIFY(model.stale());
-    source.statuses.insert(cylinderTemp1, RealtimeChannelData::TimedOut);
-    emit source.realtimeChannelStatusChanged();
+    source.age(3500);
     QVERIFY(!model.stale());
     QVERIFY(model.timedOut());
 
     // A gear channel reads through its enumeration texts; setting the source again adds no second follow.
     QVERIFY(model.set_realTimeDataSource(nullptr));
     verifyEmpty(model);
-    QVERIFY(model.set_realTimeDataSource(&source));
+    QVERIFY(model.set_realTimeDataSource(&source.data));
     QVERIFY(model.set_channelId(gear));
     QSignalSpy texts(&model, &RealtimeChannelValueModel::displayValueChanged);
     source.receive(gear, 2);
@@ -175,7 +166,7 @@ void TestRealtimeChannelValueModel::unitsChange()
 {
     TestSource source(m_manager.get());
     RealtimeChannelValueModel model;
-    model.set_realTimeDataSource(&source);
+    model.set_realTimeDataSource(&source.data);
     model.set_channelId(cylinderTemp1);
     source.receive(cylinderTemp1, 100);
     QCOMPARE(model.displayValue(), QStringLiteral("100.0"));
@@ -194,8 +185,8 @@ void TestRealtimeChannelValueModel::sourceDestroyed()
     auto earlier = std::make_unique<TestSource>(m_manager.get());
     auto source = std::make_unique<TestSource>(m_manager.get());
     model.set_channelId(cylinderTemp1);
-    model.set_realTimeDataSource(earlier.get());
-    model.set_realTimeDataSource(source.get());
+    model.set_realTimeDataSource(&earlier->data);
+    model.set_realTimeDataSource(&source->data);
     source->receive(cylinderTemp1, 1);
     QSignalSpy changed(&model, &RealtimeChannelValueModel::realTimeDataSourceChanged);
     earlier.reset();
