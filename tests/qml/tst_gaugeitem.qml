@@ -270,12 +270,11 @@ Item {
             return [
                 { tag: "no value, channel", channel: 31, set: undefined, text: "No Data", value: NaN },
                 { tag: "no value, no channel", channel: 0, set: undefined, text: "--", value: NaN },
-                { tag: "number", channel: 31, set: 12.5, text: "12.5", value: 12.5 },
-                { tag: "text value", channel: 31, set: "abc", text: "abc", value: NaN },
+                { tag: "number", channel: 32, set: 12.5, text: "12.5", value: 12.5 },
+                { tag: "text value", channel: 33, set: "abc", text: "abc", value: NaN },
             ]
         }
         function test_liveValues(data) {
-            liveFixture.clear()
             const item = liveGauge.createObject(canvas, { gaugesPresenter: gauges,
                                                          gaugeData: { id: 1, channelId: data.channel } })
             if (data.set !== undefined)

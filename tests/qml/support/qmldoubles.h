@@ -203,32 +203,17 @@ private:
     QString m_lastCleared;
 };
 
-// A live value source whose values a test sets; without a channel manager, values show as their
-// plain text.
+// The live value store, filled by a test through one channel at a time; without a channel manager,
+// values show as their plain text.
 class LiveDataDouble : public RealtimeChannelData
 {
     Q_OBJECT
 
 public:
-    using RealtimeChannelData::RealtimeChannelData;
-    QVariant getChannelValue(KavoriId::Raw channelId) const override { return m_values.value(channelId); }
-    ChannelStatus channelStatus(KavoriId::Raw channelId) const override
-    {
-        return m_values.contains(channelId) ? Active : TimedOut;
-    }
-    ChannelManagerCommon *channelManager() const override { return nullptr; }
+    explicit LiveDataDouble(QObject *parent = nullptr) : RealtimeChannelData(nullptr, parent) { }
 
     Q_INVOKABLE void setValue(int channelId, const QVariant &value)
     {
-        m_values.insert(KavoriId::Raw(channelId), value);
-        emit realtimeChannelValuesChanged(0, {{KavoriId(KavoriId::Raw(channelId)), value}});
+        realtimeChannelValuesUpdate(0, {{KavoriId(KavoriId::Raw(channelId)), value}});
     }
-    Q_INVOKABLE void clear()
-    {
-        m_values.clear();
-        emit realtimeChannelValuesChanged(0, {});
-    }
-
-private:
-    QHash<KavoriId::Raw, QVariant> m_values;
 };
