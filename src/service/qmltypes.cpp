@@ -34,6 +34,7 @@
 #include "splittimestablemodel.h"
 #include "startupregistrations.h"
 #include "tablemodelpartitioningfilter.h"
+#include "tablesurfaceplot.h"
 #include "toastmanager.h"
 #include "track3dsurface.h"
 #include "trackdefinition.h"
@@ -96,6 +97,7 @@ void registerKavoriTypes()
                                        QStringLiteral("SessionConstantsModel is owned by LogsDataPresenter"));
     // The configuration presenter, its command gadget and its roots.
     registerConfigurationTypes();
+    creatable<TableSurfacePlot>("TableSurfacePlot");
     creatable<RealtimeChannelValueModel>("RealtimeChannelValueModel");
     creatable<CursorChannelValueModel>("CursorChannelValueModel");
     creatable<HighlighterWrapper>("ExprHighlighter");
