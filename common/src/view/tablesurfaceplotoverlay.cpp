@@ -21,6 +21,18 @@ double axisFraction(double value, const QList<float> &headers)
     return std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
 }
 
+bool finite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// A NaN cell has no height to draw at: the lines to it are left out, a gap in the wireframe.
+void appendLine(QList<QLineF> &lines, const QPointF &a, const QPointF &b)
+{
+    if (finite(a) && finite(b))
+        lines.append(QLineF(a, b));
+}
+
 QPen pen(QColor colour, qreal width, Qt::PenStyle style = Qt::SolidLine, Qt::PenCapStyle cap = Qt::SquareCap)
 {
     QPen p(colour, width, style, cap, Qt::BevelJoin);
@@ -102,11 +114,11 @@ TableSurfacePlotOverlay::Scene TableSurfacePlotOverlay::buildScene(const Snapsho
 
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c + 1 < columns; ++c)
-            scene.wireframe.append(QLineF(vertex(c, r), vertex(c + 1, r)));
+            appendLine(scene.wireframe, vertex(c, r), vertex(c + 1, r));
     }
     for (int c = 0; c < columns; ++c) {
         for (int r = 0; r + 1 < rows; ++r)
-            scene.wireframe.append(QLineF(vertex(c, r), vertex(c, r + 1)));
+            appendLine(scene.wireframe, vertex(c, r), vertex(c, r + 1));
     }
 
     double fx = 0, fy = 0, tx = 0, ty = 0;
@@ -139,15 +151,17 @@ TableSurfacePlotOverlay::Scene TableSurfacePlotOverlay::buildScene(const Snapsho
             r0 = r1 = 0;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c < c1; ++c)
-                scene.selectionLines.append(QLineF(vertex(c, r), vertex(c + 1, r)));
+                appendLine(scene.selectionLines, vertex(c, r), vertex(c + 1, r));
         }
         for (int c = c0; c <= c1; ++c) {
             for (int r = r0; r < r1; ++r)
-                scene.selectionLines.append(QLineF(vertex(c, r), vertex(c, r + 1)));
+                appendLine(scene.selectionLines, vertex(c, r), vertex(c, r + 1));
         }
         for (int c = c0; c <= c1; ++c) {
-            for (int r = r0; r <= r1; ++r)
-                scene.selectionVertices.append(vertex(c, r));
+            for (int r = r0; r <= r1; ++r) {
+                if (const QPointF p = vertex(c, r); finite(p))
+                    scene.selectionVertices.append(p);
+            }
         }
     }
 

@@ -3,11 +3,13 @@
 // its overlay draws.
 #include "surfaceplotrenderer.h"
 #include "surfaceplotshareddata.h"
+#include "surfacetablefixture.h"
 #include "tablesurfaceplot.h"
 #include "tablesurfaceplotoverlay.h"
 
 #include <QAbstractItemModelTester>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -52,15 +54,7 @@ SurfaceGrid gradientGrid(int columns, int rows)
 
 std::unique_ptr<QStandardItemModel> gradientModel(int columns, int rows)
 {
-    auto model = std::make_unique<QStandardItemModel>(rows, columns);
-    for (int c = 0; c < columns; ++c)
-        model->setHeaderData(c, Qt::Horizontal, 10.0 * (c + 1));
-    for (int r = 0; r < rows; ++r)
-        model->setHeaderData(r, Qt::Vertical, 10.0 * (r + 1));
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            model->setData(model->index(r, c), double(r * columns + c));
-    return model;
+    return gradientTableModel(columns, rows);
 }
 
 QPointF vertexOnScreen(const TableSurfacePlot &plot, int column, int row)
@@ -76,6 +70,18 @@ QPointF vertexOnScreen(const TableSurfacePlot &plot, int column, int row)
     const QVector3D p = projectToItem(m, surfaceVertex(grid, surfaceSpans(grid), column, row), plot.width(),
                                       plot.height());
     return {p.x(), p.y()};
+}
+
+// Every vertex's height and colour channels lie on 0..1.
+bool heightsAndColoursInRange(const QList<float> &vertices)
+{
+    for (qsizetype i = 0; i < vertices.size(); i += SurfacePlotRenderer::floatsPerVertex) {
+        for (int k = 2; k < SurfacePlotRenderer::floatsPerVertex; ++k) {
+            if (!(vertices.at(i + k) >= 0.0f && vertices.at(i + k) <= 1.0f))
+                return false;
+        }
+    }
+    return true;
 }
 
 TableSurfacePlotOverlay::Scene sceneOf(const TableSurfacePlotOverlay::Snapshot &snapshot)
@@ -128,6 +134,8 @@ private slots:
     void selection();
     void labelsAndCaptions();
     void activePoint();
+    void malformedTablesPaint_data();
+    void malformedTablesPaint();
 };
 
 void tst_TableSurfacePlot::plotSpace_data()
@@ -500,11 +508,7 @@ void tst_TableSurfacePlot::stripVertices()
     if (v.isEmpty())
         return;
     QVERIFY(!renderer.dirty());
-    // Every height and colour channel lies on 0..1; the joins repeat their neighbours.
-    for (qsizetype i = 0; i < v.size(); i += SurfacePlotRenderer::floatsPerVertex) {
-        for (int k = 2; k < SurfacePlotRenderer::floatsPerVertex; ++k)
-            QVERIFY(v.at(i + k) >= 0.0f && v.at(i + k) <= 1.0f);
-    }
+    QVERIFY(heightsAndColoursInRange(v));
 }
 
 void tst_TableSurfacePlot::heightColors_data()
@@ -708,6 +712,66 @@ void tst_TableSurfacePlot::activePoint()
     s.view.grid = makeGrid({5, 5}, {1, 2}, {{0, 1}, {2, 3}});
     s.activeX = 5;
     QVERIFY(sceneOf(s).active);
+}
+
+void tst_TableSurfacePlot::malformedTablesPaint_data()
+{
+    QTest::addColumn<SurfaceGrid>("grid");
+    QTest::addColumn<int>("wireframe");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    QTest::newRow("not valid") << SurfaceGrid() << 0;
+    QTest::newRow("one cell") << makeGrid({3}, {4}, {{5}}) << 4;
+    // The three lines to the NaN cell go, the four others stay.
+    QTest::newRow("a NaN cell leaves a gap") << makeGrid({0, 1, 2}, {0, 1}, {{0, 1}, {2, float(notANumber)}, {4, 5}})
+                                             << 7 - 3;
+    QTest::newRow("an infinite cell") << makeGrid({0, 1}, {0, 1}, {{0, inf}, {2, 3}}) << 4 - 2;
+    QTest::newRow("the widest floats") << makeGrid({-big, big}, {-big, big}, {{-big, big}, {big, -big}}) << 0;
+    QTest::newRow("equal breakpoints") << makeGrid({2, 2, 2}, {1, 1}, {{0, 1}, {2, 3}, {4, 5}}) << 7;
+}
+
+void tst_TableSurfacePlot::malformedTablesPaint()
+{
+    QFETCH(SurfaceGrid, grid);
+    TableSurfacePlotOverlay::Snapshot s = snapshotOf(grid);
+    s.selX1 = s.selY1 = 0;
+    s.selX2 = s.selY2 = 3;
+    s.activeX = 1;
+    s.activeY = 1;
+    s.captionX = s.captionY = QStringLiteral("Axis");
+    const TableSurfacePlotOverlay::Scene scene = sceneOf(s);
+    QFETCH(int, wireframe);
+    QCOMPARE(int(scene.wireframe.size()), wireframe);
+    for (const QLineF &line : scene.wireframe)
+        QVERIFY(std::isfinite(line.x1()) && std::isfinite(line.y2()));
+
+    // The whole paint, through the shared data as the render thread runs it.
+    auto shared = std::make_shared<SurfacePlotSharedData>();
+    shared->view.grid = grid;
+    shared->selX1 = shared->selY1 = 0;
+    shared->selX2 = shared->selY2 = 3;
+    shared->activeX = shared->activeY = 1;
+    TableSurfacePlotOverlay overlay(shared);
+    overlay.setSize(QSizeF(200, 150));
+    QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    overlay.paint(&painter);
+
+    SurfacePlotRenderer renderer;
+    TableSurfacePlot plot;
+    {
+        QMutexLocker lock(&plot.sharedData()->mutex);
+        plot.sharedData()->view.grid = grid;
+    }
+    renderer.synchronize(&plot);
+    renderer.rebuildVertices();
+    // Heights and colours stay on 0..1 whatever the cells hold.
+    QVERIFY(heightsAndColoursInRange(renderer.vertices()));
+    int column = -1, row = -1;
+    plot.setSize(QSizeF(200, 150));
+    plot.pickCell(100, 75, 1000, &column, &row);
+    QVERIFY(column < int(grid.columnHeaders.size()) && row < int(grid.rowHeaders.size()));
 }
 
 QTEST_MAIN(tst_TableSurfacePlot)

@@ -1,6 +1,7 @@
 // The table surface plot drawn for real, on OpenGL in a window: the surface coloured by height
 // under its painted wireframe, selection and active point, and tables that hold nothing to draw.
 // Pictures go to test-output/.
+#include "surfacetablefixture.h"
 #include "tablesurfaceplot.h"
 
 #include <QDir>
@@ -23,15 +24,7 @@ QString outputPath(const QString &name)
 // 10, 20, … down.
 std::unique_ptr<QStandardItemModel> gradientModel(int columns, int rows)
 {
-    auto model = std::make_unique<QStandardItemModel>(rows, columns);
-    for (int c = 0; c < columns; ++c)
-        model->setHeaderData(c, Qt::Horizontal, 1000.0 * (c + 1));
-    for (int r = 0; r < rows; ++r)
-        model->setHeaderData(r, Qt::Vertical, 10.0 * (r + 1));
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            model->setData(model->index(r, c), double(r * columns + c));
-    return model;
+    return gradientTableModel(columns, rows, 1000.0, 10.0);
 }
 
 // The screen point of a plot-space point under the plot's camera.
