@@ -35,6 +35,7 @@
 #include "splittimestablemodel.h"
 #include "startupregistrations.h"
 #include "tablemodelpartitioningfilter.h"
+#include "tablesurfaceplot.h"
 #include "toastmanager.h"
 #include "track3dsurface.h"
 #include "trackdefinition.h"
@@ -99,6 +100,7 @@ void registerKavoriTypes()
                                        QStringLiteral("SessionConstantsModel is owned by LogsDataPresenter"));
     // The configuration presenter, its command gadget and its roots.
     registerConfigurationTypes();
+    creatable<TableSurfacePlot>("TableSurfacePlot");
     creatable<RealtimeChannelValueModel>("RealtimeChannelValueModel");
     creatable<CursorChannelValueModel>("CursorChannelValueModel");
     creatable<HighlighterWrapper>("ExprHighlighter");

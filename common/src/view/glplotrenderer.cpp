@@ -52,7 +52,7 @@ QOpenGLFramebufferObject *GlPlotRenderer::createFramebufferObject(const QSize &s
     }
     m_targetSize = size;
     QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
+    format.setAttachment(framebufferAttachment());
     format.setInternalTextureFormat(GL_RGBA8);
     auto *framebuffer = new QOpenGLFramebufferObject(size, format);
     initialize();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QQuickFramebufferObject>
 #include <QRect>
 #include <QSize>
@@ -66,6 +67,11 @@ protected:
     virtual void initialize() = 0;
     // Records the draws into the bound framebuffer; the viewport and blending are set.
     virtual void draw(QSize target) = 0;
+    // A plot that tests depth asks for a depth buffer; the flat plots need none.
+    virtual QOpenGLFramebufferObject::Attachment framebufferAttachment() const
+    {
+        return QOpenGLFramebufferObject::NoAttachment;
+    }
     // The colour the whole target is cleared to, unpremultiplied.
     virtual QColor clearColor() const { return Qt::transparent; }
 

@@ -26,6 +26,7 @@ void tst_QmlTypes::rows_data()
     QTest::newRow("BossModelFilter") << "BossModelFilter" << QString();
     QTest::newRow("ChannelProperty") << "ChannelProperty" << QString();
     QTest::newRow("PlotPresenter") << "PlotPresenter" << QString();
+    QTest::newRow("TableSurfacePlot") << "TableSurfacePlot" << QString();
     QTest::newRow("RealtimeChannelValueModel") << "RealtimeChannelValueModel" << QString();
     QTest::newRow("ExprHighlighter") << "ExprHighlighter" << QString();
     QTest::newRow("ChannelPreferencesPresenter") << "ChannelPreferencesPresenter"

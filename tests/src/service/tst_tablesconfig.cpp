@@ -7,6 +7,7 @@
 #include "layoutpresenter.h"
 #include "qmltypes.h"
 #include "settingspresenter.h"
+#include "tablesurfaceplot.h"
 
 #include "messages_pellaris.pb.h"
 
@@ -120,6 +121,7 @@ private slots:
     void versionOnlyForDevelopers_data();
     void versionOnlyForDevelopers();
     void cellColoursRunAquaToRed();
+    void surfaceSelectsAndDragsCells();
 
 private:
     void open();
@@ -166,7 +168,9 @@ void tst_TablesConfig::initTestCase()
     qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The surface's own run asks for OpenGL to draw it; every other run paints in software.
+    if (qgetenv("QSG_RHI_BACKEND") != "opengl")
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     installApplicationFonts();
     registerQmlTypes();
 }
@@ -557,6 +561,76 @@ void tst_TablesConfig::cellColoursRunAquaToRed()
         const int distance = qAbs(seen.red() - e.colour.red()) + qAbs(seen.green() - e.colour.green())
             + qAbs(seen.blue() - e.colour.blue());
         QVERIFY2(distance < 40, qPrintable(QStringLiteral("%1: %2").arg(e.cell, seen.name())));
+    }
+}
+
+// The surface beside the grid picks and drags the same cells: a click on a vertex selects its
+// cell, a Shift-click stretches the rectangle, and a long press with an upward drag changes the
+// cell by a tenth of the value range as one step of the undo history.
+void tst_TablesConfig::surfaceSelectsAndDragsCells()
+{
+    OPEN_WITH_TABLE(6, 4);
+    settle(QStringLiteral("cell_3_5"));
+    auto *surface = qobject_cast<TableSurfacePlot *>(item(QStringLiteral("tableSurface")));
+    QVERIFY(surface);
+    QQuickItem *cells = item(QStringLiteral("tableCells"));
+    QVERIFY(surface->mapToScene(QPointF(0, 0)).x() >= cells->mapToScene(QPointF(cells->width(), 0)).x());
+    QTRY_COMPARE(surface->sharedData()->view.grid.columnHeaders.size(), 6);
+    QCOMPARE(surface->captionX(), QStringLiteral("Engine Speed"));
+    QVERIFY(std::isnan(surface->activeX()));
+    const auto vertex = [&](int column, int row) {
+        SurfaceGrid grid;
+        {
+            QMutexLocker lock(&surface->sharedData()->mutex);
+            grid = surface->sharedData()->view.grid;
+        }
+        const QMatrix4x4 m = buildViewMatrix(surface->zoom(), surface->elevation() - 90.0, surface->rotation(),
+                                             surface->width() / surface->height());
+        const QVector3D p =
+            projectToItem(m, surfaceVertex(grid, surfaceSpans(grid), column, row), surface->width(), surface->height());
+        return surface->mapToScene(QPointF(p.x(), p.y())).toPoint();
+    };
+    QQuickItem *edit = item(QStringLiteral("tableEdit"));
+    const auto selection = [&] {
+        return QList<int>{edit->property("selX1").toInt(), edit->property("selY1").toInt(),
+                          edit->property("selX2").toInt(), edit->property("selY2").toInt()};
+    };
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, vertex(4, 1));
+    QCOMPARE(selection(), (QList<int>{4, 1, 5, 2}));
+    QCOMPARE(surface->selX2(), 5);
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::ShiftModifier, vertex(1, 3));
+    QCOMPARE(selection(), (QList<int>{1, 1, 5, 4}));
+
+    const QString cell = QStringLiteral("tableChannels.tableChannels[0].table.rows[2].columns[3]");
+    QCOMPARE(read(cell).toDouble(), 15.0);
+    const QPoint at = vertex(3, 2);
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, at);
+    QVERIFY(surface->longPressPending());
+    surface->beginValueDrag(); // what the long press does after its time
+    QTest::mouseMove(m_view.get(), at - QPoint(0, 30));
+    QTest::mouseMove(m_view.get(), at - QPoint(0, 60));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, at - QPoint(0, 60));
+    // The range is 23 as the drag begins; the second step sees the range the first one widened.
+    QVERIFY2(read(cell).toDouble() > 15.0 + 2.2, qPrintable(read(cell).toString()));
+    QCOMPARE(selection(), (QList<int>{3, 2, 4, 3}));
+    QCOMPARE(surface->sharedData()->view.grid.values.at(3).at(2), float(read(cell).toDouble()));
+    QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(read(cell).toDouble(), 15.0);
+
+    surface->setActiveX(35);
+    surface->setActiveY(25);
+    QTRY_VERIFY(surface->sharedData()->view.grid.values.at(3).at(2) == 15.0f);
+    const bool drawn = m_view->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    const QImage image = m_view->grabWindow();
+    QVERIFY(image.save(outputDir() + (drawn ? "/tables-config-surface.png" : "/tables-config-surface-software.png")));
+    if (drawn) {
+        // Inside the cell between columns 4 and 5 of the last rows: the high end of the ramp.
+        const QColor seen = image.pixelColor(
+            surface->mapToScene(QPointF(projectToItem(buildViewMatrix(1.0, -30.0, 0.0, surface->width() / surface->height()),
+                                                      QVector3D(0.9f, 0.83f, 0.85f), surface->width(), surface->height())
+                                            .toPointF()))
+                .toPoint());
+        QVERIFY2(seen.red() > 200 && seen.blue() < 80, qPrintable(seen.name()));
     }
 }
 

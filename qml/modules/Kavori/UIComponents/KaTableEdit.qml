@@ -20,6 +20,10 @@ FocusScope {
     property int selY1: -1
     property int selX2: -1
     property int selY2: -1
+    // Live values of the column and row axis channels, for the surface's marker; NaN without a
+    // live source.
+    property real activeX: NaN
+    property real activeY: NaN
     // Value change per pixel of a value drag (Ctrl held while pressing on a cell).
     property real dragStep: 0.1
     property real cellWidth: 64
@@ -145,6 +149,9 @@ FocusScope {
 
     readonly property real _captionYWidth: captionY !== "" ? 22 : 0
     readonly property real _axisYWidth: 72
+    // The surface takes the right part of the editor, the cells the rest.
+    readonly property real _surfaceWidth: model ? Math.round(Math.min(460, width * 0.42)) : 0
+    readonly property real _cellsRight: width - (_surfaceWidth > 0 ? _surfaceWidth + 8 : 0)
 
     KaText {
         id: captionXText
@@ -245,12 +252,44 @@ FocusScope {
         path: tableEdit.model && tableEdit.model.path !== "" ? tableEdit.model.path + ".rowHeaders" : ""
     }
 
+    // The table as a surface: picks and drags there select and change the same cells as the grid.
+    TableSurfacePlot {
+        id: surface
+        objectName: "tableSurface"
+        x: tableEdit.width - width
+        width: tableEdit._surfaceWidth
+        // Its camera frames the table by height: a 4:3 area keeps the whole surface in sight.
+        height: Math.min(tableEdit.height, Math.round(width * 0.75))
+        visible: width > 0
+        model: tableEdit.model
+        captionX: tableEdit.captionX
+        captionY: tableEdit.captionY
+        selX1: tableEdit.selX1
+        selY1: tableEdit.selY1
+        selX2: tableEdit.selX2
+        selY2: tableEdit.selY2
+        activeX: tableEdit.activeX
+        activeY: tableEdit.activeY
+        onCellClicked: (col, row) => tableEdit.select(row, col, row, col)
+        onCellRangeClicked: (col1, row1, col2, row2) => {
+            tableEdit.clearSelection()
+            tableEdit.select(row1, col1, row2, col2)
+        }
+        onCellValueDragStarted: (col, row) => {
+            tableEdit.select(row, col, row, col)
+            tableEdit.forceActiveFocus()
+            tableEdit.cellDragStarted()
+        }
+        onCellValueDragged: (col, row, delta) => tableEdit.cellEdited(row, col, tableEdit.cellValue(row, col) + delta)
+        onCellValueDragFinished: tableEdit.cellDragFinished()
+    }
+
     TableView {
         id: columnAxis
         objectName: "columnAxis"
         x: tableEdit._captionYWidth + tableEdit._axisYWidth
         y: captionXText.height
-        width: tableEdit.width - x
+        width: tableEdit._cellsRight - x
         height: tableEdit.cellHeight
         clip: true
         interactive: false
@@ -291,7 +330,7 @@ FocusScope {
         objectName: "tableCells"
         x: columnAxis.x
         y: columnAxis.y + columnAxis.height
-        width: tableEdit.width - x
+        width: tableEdit._cellsRight - x
         height: tableEdit.height - y
         clip: true
         focus: true
