@@ -1,5 +1,7 @@
 #include "plotconfig.h"
 
+#include "propertysetter.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
@@ -88,12 +90,8 @@ QJsonArray PlotSeriesConfigs::save() const
 }
 
 PlotConfig::PlotConfig(QObject *parent)
-    : QObject(parent),
-      m_xAxis(new PlotAxisConfig(this)),
-      m_yAxis(new PlotAxisConfig(this)),
-      m_zAxis(new PlotAxisConfig(this)),
-      m_xSeries(new PlotSeriesConfigs(this)),
-      m_ySeries(new PlotSeriesConfigs(this)),
+    : QObject(parent), m_xAxis(new PlotAxisConfig(this)), m_yAxis(new PlotAxisConfig(this)),
+      m_zAxis(new PlotAxisConfig(this)), m_xSeries(new PlotSeriesConfigs(this)), m_ySeries(new PlotSeriesConfigs(this)),
       m_zSeries(new PlotSeriesConfigs(this))
 {
     for (PlotAxisConfig *axis : {m_xAxis, m_yAxis, m_zAxis})
@@ -177,279 +175,164 @@ PlotSeriesConfig *PlotConfig::getYSeriesConfig(int index) const
 
 bool PlotAxisConfig::set_majorDivisions(unsigned int majorDivisions)
 {
-    if (m_majorDivisions == majorDivisions)
-        return false;
-    m_majorDivisions = majorDivisions;
-    emit majorDivisionsChanged(m_majorDivisions);
-    return true;
+    return assignAndNotify(this, m_majorDivisions, majorDivisions, &PlotAxisConfig::majorDivisionsChanged);
 }
 
 bool PlotAxisConfig::set_minorDivisions(unsigned int minorDivisions)
 {
-    if (m_minorDivisions == minorDivisions)
-        return false;
-    m_minorDivisions = minorDivisions;
-    emit minorDivisionsChanged(m_minorDivisions);
-    return true;
+    return assignAndNotify(this, m_minorDivisions, minorDivisions, &PlotAxisConfig::minorDivisionsChanged);
 }
 
 bool PlotAxisConfig::set_isVisible(bool isVisible)
 {
-    if (m_isVisible == isVisible)
-        return false;
-    m_isVisible = isVisible;
-    emit isVisibleChanged(m_isVisible);
-    return true;
+    return assignAndNotify(this, m_isVisible, isVisible, &PlotAxisConfig::isVisibleChanged);
 }
 
 bool PlotAxisConfig::set_additionalScaleVisible(bool additionalScaleVisible)
 {
-    if (m_additionalScaleVisible == additionalScaleVisible)
-        return false;
-    m_additionalScaleVisible = additionalScaleVisible;
-    emit additionalScaleVisibleChanged(m_additionalScaleVisible);
-    return true;
+    return assignAndNotify(this, m_additionalScaleVisible, additionalScaleVisible,
+                           &PlotAxisConfig::additionalScaleVisibleChanged);
 }
 
 bool PlotSeriesConfig::set_seriesId(unsigned int seriesId)
 {
-    if (m_seriesId == seriesId)
-        return false;
-    m_seriesId = seriesId;
-    emit seriesIdChanged(m_seriesId);
-    return true;
+    return assignAndNotify(this, m_seriesId, seriesId, &PlotSeriesConfig::seriesIdChanged);
 }
 
 bool PlotSeriesConfig::set_overrideChannelManager(bool overrideChannelManager)
 {
-    if (m_overrideChannelManager == overrideChannelManager)
-        return false;
-    m_overrideChannelManager = overrideChannelManager;
-    emit overrideChannelManagerChanged(m_overrideChannelManager);
-    return true;
+    return assignAndNotify(this, m_overrideChannelManager, overrideChannelManager,
+                           &PlotSeriesConfig::overrideChannelManagerChanged);
 }
 
 bool PlotSeriesConfig::set_nameOverride(const QString &nameOverride)
 {
-    if (m_nameOverride == nameOverride)
-        return false;
-    m_nameOverride = nameOverride;
-    emit nameOverrideChanged(m_nameOverride);
-    return true;
+    return assignAndNotify(this, m_nameOverride, nameOverride, &PlotSeriesConfig::nameOverrideChanged);
 }
 
 bool PlotSeriesConfig::set_unitsOverride(const QString &unitsOverride)
 {
-    if (m_unitsOverride == unitsOverride)
-        return false;
-    m_unitsOverride = unitsOverride;
-    emit unitsOverrideChanged(m_unitsOverride);
-    return true;
+    return assignAndNotify(this, m_unitsOverride, unitsOverride, &PlotSeriesConfig::unitsOverrideChanged);
 }
 
 bool PlotSeriesConfig::set_decPlaces(unsigned int decPlaces)
 {
-    if (m_decPlaces == decPlaces)
-        return false;
-    m_decPlaces = decPlaces;
-    emit decPlacesChanged(m_decPlaces);
-    return true;
+    return assignAndNotify(this, m_decPlaces, decPlaces, &PlotSeriesConfig::decPlacesChanged);
 }
 
 bool PlotSeriesConfig::set_tag(const QString &tag)
 {
-    if (m_tag == tag)
-        return false;
-    m_tag = tag;
-    emit tagChanged(m_tag);
-    return true;
+    return assignAndNotify(this, m_tag, tag, &PlotSeriesConfig::tagChanged);
 }
 
 bool PlotSeriesConfig::set_displayColor(const QString &displayColor)
 {
-    if (m_displayColor == displayColor)
-        return false;
-    m_displayColor = displayColor;
-    emit displayColorChanged(m_displayColor);
-    return true;
+    return assignAndNotify(this, m_displayColor, displayColor, &PlotSeriesConfig::displayColorChanged);
 }
 
 bool PlotSeriesConfig::set_displayMin(double displayMin)
 {
-    if (m_displayMin == displayMin)
-        return false;
-    m_displayMin = displayMin;
-    emit displayMinChanged(m_displayMin);
-    return true;
+    return assignAndNotify(this, m_displayMin, displayMin, &PlotSeriesConfig::displayMinChanged);
 }
 
 bool PlotSeriesConfig::set_displayMax(double displayMax)
 {
-    if (m_displayMax == displayMax)
-        return false;
-    m_displayMax = displayMax;
-    emit displayMaxChanged(m_displayMax);
-    return true;
+    return assignAndNotify(this, m_displayMax, displayMax, &PlotSeriesConfig::displayMaxChanged);
 }
 
 bool PlotSeriesConfig::set_warningMin(double warningMin)
 {
-    if (m_warningMin == warningMin)
-        return false;
-    m_warningMin = warningMin;
-    emit warningMinChanged(m_warningMin);
-    return true;
+    return assignAndNotify(this, m_warningMin, warningMin, &PlotSeriesConfig::warningMinChanged);
 }
 
 bool PlotSeriesConfig::set_warningMax(double warningMax)
 {
-    if (m_warningMax == warningMax)
-        return false;
-    m_warningMax = warningMax;
-    emit warningMaxChanged(m_warningMax);
-    return true;
+    return assignAndNotify(this, m_warningMax, warningMax, &PlotSeriesConfig::warningMaxChanged);
 }
 
 bool PlotSeriesConfig::set_referenceLineMin(double referenceLineMin)
 {
-    if (m_referenceLineMin == referenceLineMin)
-        return false;
-    m_referenceLineMin = referenceLineMin;
-    emit referenceLineMinChanged(m_referenceLineMin);
-    return true;
+    return assignAndNotify(this, m_referenceLineMin, referenceLineMin, &PlotSeriesConfig::referenceLineMinChanged);
 }
 
 bool PlotSeriesConfig::set_referenceLineMax(double referenceLineMax)
 {
-    if (m_referenceLineMax == referenceLineMax)
-        return false;
-    m_referenceLineMax = referenceLineMax;
-    emit referenceLineMaxChanged(m_referenceLineMax);
-    return true;
+    return assignAndNotify(this, m_referenceLineMax, referenceLineMax, &PlotSeriesConfig::referenceLineMaxChanged);
 }
 
 bool PlotSeriesConfig::set_referenceLineMinVisible(bool referenceLineMinVisible)
 {
-    if (m_referenceLineMinVisible == referenceLineMinVisible)
-        return false;
-    m_referenceLineMinVisible = referenceLineMinVisible;
-    emit referenceLineMinVisibleChanged(m_referenceLineMinVisible);
-    return true;
+    return assignAndNotify(this, m_referenceLineMinVisible, referenceLineMinVisible,
+                           &PlotSeriesConfig::referenceLineMinVisibleChanged);
 }
 
 bool PlotSeriesConfig::set_referenceLineMaxVisible(bool referenceLineMaxVisible)
 {
-    if (m_referenceLineMaxVisible == referenceLineMaxVisible)
-        return false;
-    m_referenceLineMaxVisible = referenceLineMaxVisible;
-    emit referenceLineMaxVisibleChanged(m_referenceLineMaxVisible);
-    return true;
+    return assignAndNotify(this, m_referenceLineMaxVisible, referenceLineMaxVisible,
+                           &PlotSeriesConfig::referenceLineMaxVisibleChanged);
 }
 
 bool PlotSeriesConfig::set_additionalScaleVisible(bool additionalScaleVisible)
 {
-    if (m_additionalScaleVisible == additionalScaleVisible)
-        return false;
-    m_additionalScaleVisible = additionalScaleVisible;
-    emit additionalScaleVisibleChanged(m_additionalScaleVisible);
-    return true;
+    return assignAndNotify(this, m_additionalScaleVisible, additionalScaleVisible,
+                           &PlotSeriesConfig::additionalScaleVisibleChanged);
 }
 
 bool PlotSeriesConfig::set_additionalScaleMultiplier(double additionalScaleMultiplier)
 {
-    if (m_additionalScaleMultiplier == additionalScaleMultiplier)
-        return false;
-    m_additionalScaleMultiplier = additionalScaleMultiplier;
-    emit additionalScaleMultiplierChanged(m_additionalScaleMultiplier);
-    return true;
+    return assignAndNotify(this, m_additionalScaleMultiplier, additionalScaleMultiplier,
+                           &PlotSeriesConfig::additionalScaleMultiplierChanged);
 }
 
 bool PlotSeriesConfig::set_additionalScaleName(const QString &additionalScaleName)
 {
-    if (m_additionalScaleName == additionalScaleName)
-        return false;
-    m_additionalScaleName = additionalScaleName;
-    emit additionalScaleNameChanged(m_additionalScaleName);
-    return true;
+    return assignAndNotify(this, m_additionalScaleName, additionalScaleName,
+                           &PlotSeriesConfig::additionalScaleNameChanged);
 }
 
 bool PlotSeriesConfig::set_additionalScaleUnits(const QString &additionalScaleUnits)
 {
-    if (m_additionalScaleUnits == additionalScaleUnits)
-        return false;
-    m_additionalScaleUnits = additionalScaleUnits;
-    emit additionalScaleUnitsChanged(m_additionalScaleUnits);
-    return true;
+    return assignAndNotify(this, m_additionalScaleUnits, additionalScaleUnits,
+                           &PlotSeriesConfig::additionalScaleUnitsChanged);
 }
 
 bool PlotConfig::set_title(const QString &title)
 {
-    if (m_title == title)
-        return false;
-    m_title = title;
-    emit titleChanged(m_title);
-    return true;
+    return assignAndNotify(this, m_title, title, &PlotConfig::titleChanged);
 }
 
 bool PlotConfig::set_xAxis(PlotAxisConfig *xAxis)
 {
-    if (m_xAxis == xAxis)
-        return false;
-    m_xAxis = xAxis;
-    emit xAxisChanged(m_xAxis);
-    return true;
+    return assignAndNotify(this, m_xAxis, xAxis, &PlotConfig::xAxisChanged);
 }
 
 bool PlotConfig::set_yAxis(PlotAxisConfig *yAxis)
 {
-    if (m_yAxis == yAxis)
-        return false;
-    m_yAxis = yAxis;
-    emit yAxisChanged(m_yAxis);
-    return true;
+    return assignAndNotify(this, m_yAxis, yAxis, &PlotConfig::yAxisChanged);
 }
 
 bool PlotConfig::set_zAxis(PlotAxisConfig *zAxis)
 {
-    if (m_zAxis == zAxis)
-        return false;
-    m_zAxis = zAxis;
-    emit zAxisChanged(m_zAxis);
-    return true;
+    return assignAndNotify(this, m_zAxis, zAxis, &PlotConfig::zAxisChanged);
 }
 
 bool PlotConfig::set_xSeries(PlotSeriesConfigs *xSeries)
 {
-    if (m_xSeries == xSeries)
-        return false;
-    m_xSeries = xSeries;
-    emit xSeriesChanged(m_xSeries);
-    return true;
+    return assignAndNotify(this, m_xSeries, xSeries, &PlotConfig::xSeriesChanged);
 }
 
 bool PlotConfig::set_ySeries(PlotSeriesConfigs *ySeries)
 {
-    if (m_ySeries == ySeries)
-        return false;
-    m_ySeries = ySeries;
-    emit ySeriesChanged(m_ySeries);
-    return true;
+    return assignAndNotify(this, m_ySeries, ySeries, &PlotConfig::ySeriesChanged);
 }
 
 bool PlotConfig::set_zSeries(PlotSeriesConfigs *zSeries)
 {
-    if (m_zSeries == zSeries)
-        return false;
-    m_zSeries = zSeries;
-    emit zSeriesChanged(m_zSeries);
-    return true;
+    return assignAndNotify(this, m_zSeries, zSeries, &PlotConfig::zSeriesChanged);
 }
 
 bool PlotConfig::set_scaleAllYSeriesOffFirstChannel(bool scaleAllYSeriesOffFirstChannel)
 {
-    if (m_scaleAllYSeriesOffFirstChannel == scaleAllYSeriesOffFirstChannel)
-        return false;
-    m_scaleAllYSeriesOffFirstChannel = scaleAllYSeriesOffFirstChannel;
-    emit scaleAllYSeriesOffFirstChannelChanged(m_scaleAllYSeriesOffFirstChannel);
-    return true;
+    return assignAndNotify(this, m_scaleAllYSeriesOffFirstChannel, scaleAllYSeriesOffFirstChannel,
+                           &PlotConfig::scaleAllYSeriesOffFirstChannelChanged);
 }

@@ -13,7 +13,8 @@ class PlotAxisConfig : public QObject
     Q_PROPERTY(unsigned int majorDivisions READ majorDivisions WRITE set_majorDivisions NOTIFY majorDivisionsChanged)
     Q_PROPERTY(unsigned int minorDivisions READ minorDivisions WRITE set_minorDivisions NOTIFY minorDivisionsChanged)
     Q_PROPERTY(bool isVisible READ isVisible WRITE set_isVisible NOTIFY isVisibleChanged)
-    Q_PROPERTY(bool additionalScaleVisible READ additionalScaleVisible WRITE set_additionalScaleVisible NOTIFY additionalScaleVisibleChanged)
+    Q_PROPERTY(bool additionalScaleVisible READ additionalScaleVisible WRITE set_additionalScaleVisible NOTIFY
+                   additionalScaleVisibleChanged)
 
 public:
     explicit PlotAxisConfig(QObject *parent = nullptr);
@@ -48,7 +49,8 @@ class PlotSeriesConfig : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(unsigned int seriesId READ seriesId WRITE set_seriesId NOTIFY seriesIdChanged)
-    Q_PROPERTY(bool overrideChannelManager READ overrideChannelManager WRITE set_overrideChannelManager NOTIFY overrideChannelManagerChanged)
+    Q_PROPERTY(bool overrideChannelManager READ overrideChannelManager WRITE set_overrideChannelManager NOTIFY
+                   overrideChannelManagerChanged)
     Q_PROPERTY(QString nameOverride READ nameOverride WRITE set_nameOverride NOTIFY nameOverrideChanged)
     Q_PROPERTY(QString unitsOverride READ unitsOverride WRITE set_unitsOverride NOTIFY unitsOverrideChanged)
     Q_PROPERTY(unsigned int decPlaces READ decPlaces WRITE set_decPlaces NOTIFY decPlacesChanged)
@@ -60,15 +62,25 @@ class PlotSeriesConfig : public QObject
     Q_PROPERTY(double warningMax READ warningMax WRITE set_warningMax NOTIFY warningMaxChanged)
     Q_PROPERTY(double referenceLineMin READ referenceLineMin WRITE set_referenceLineMin NOTIFY referenceLineMinChanged)
     Q_PROPERTY(double referenceLineMax READ referenceLineMax WRITE set_referenceLineMax NOTIFY referenceLineMaxChanged)
-    Q_PROPERTY(bool referenceLineMinVisible READ referenceLineMinVisible WRITE set_referenceLineMinVisible NOTIFY referenceLineMinVisibleChanged)
-    Q_PROPERTY(bool referenceLineMaxVisible READ referenceLineMaxVisible WRITE set_referenceLineMaxVisible NOTIFY referenceLineMaxVisibleChanged)
-    Q_PROPERTY(bool additionalScaleVisible READ additionalScaleVisible WRITE set_additionalScaleVisible NOTIFY additionalScaleVisibleChanged)
-    Q_PROPERTY(double additionalScaleMultiplier READ additionalScaleMultiplier WRITE set_additionalScaleMultiplier NOTIFY additionalScaleMultiplierChanged)
-    Q_PROPERTY(QString additionalScaleName READ additionalScaleName WRITE set_additionalScaleName NOTIFY additionalScaleNameChanged)
-    Q_PROPERTY(QString additionalScaleUnits READ additionalScaleUnits WRITE set_additionalScaleUnits NOTIFY additionalScaleUnitsChanged)
+    Q_PROPERTY(bool referenceLineMinVisible READ referenceLineMinVisible WRITE set_referenceLineMinVisible NOTIFY
+                   referenceLineMinVisibleChanged)
+    Q_PROPERTY(bool referenceLineMaxVisible READ referenceLineMaxVisible WRITE set_referenceLineMaxVisible NOTIFY
+                   referenceLineMaxVisibleChanged)
+    Q_PROPERTY(bool additionalScaleVisible READ additionalScaleVisible WRITE set_additionalScaleVisible NOTIFY
+                   additionalScaleVisibleChanged)
+    Q_PROPERTY(double additionalScaleMultiplier READ additionalScaleMultiplier WRITE set_additionalScaleMultiplier
+                   NOTIFY additionalScaleMultiplierChanged)
+    Q_PROPERTY(QString additionalScaleName READ additionalScaleName WRITE set_additionalScaleName NOTIFY
+                   additionalScaleNameChanged)
+    Q_PROPERTY(QString additionalScaleUnits READ additionalScaleUnits WRITE set_additionalScaleUnits NOTIFY
+                   additionalScaleUnitsChanged)
 
 public:
-    enum ScalingMode { Manual = 0, Dynamic = 1, PlotDefined = 2 };
+    enum ScalingMode {
+        Manual = 0,
+        Dynamic = 1,
+        PlotDefined = 2
+    };
     Q_ENUM(ScalingMode)
 
     explicit PlotSeriesConfig(QObject *parent = nullptr);
@@ -182,24 +194,25 @@ class PlotConfig : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE set_title NOTIFY titleChanged)
-    Q_PROPERTY(PlotAxisConfig * xAxis READ xAxis WRITE set_xAxis NOTIFY xAxisChanged)
-    Q_PROPERTY(PlotAxisConfig * yAxis READ yAxis WRITE set_yAxis NOTIFY yAxisChanged)
-    Q_PROPERTY(PlotAxisConfig * zAxis READ zAxis WRITE set_zAxis NOTIFY zAxisChanged)
-    Q_PROPERTY(PlotSeriesConfigs * xSeries READ xSeries WRITE set_xSeries NOTIFY xSeriesChanged)
-    Q_PROPERTY(PlotSeriesConfigs * ySeries READ ySeries WRITE set_ySeries NOTIFY ySeriesChanged)
-    Q_PROPERTY(PlotSeriesConfigs * zSeries READ zSeries WRITE set_zSeries NOTIFY zSeriesChanged)
-    Q_PROPERTY(bool scaleAllYSeriesOffFirstChannel READ scaleAllYSeriesOffFirstChannel WRITE set_scaleAllYSeriesOffFirstChannel NOTIFY scaleAllYSeriesOffFirstChannelChanged)
+    Q_PROPERTY(PlotAxisConfig *xAxis READ xAxis WRITE set_xAxis NOTIFY xAxisChanged)
+    Q_PROPERTY(PlotAxisConfig *yAxis READ yAxis WRITE set_yAxis NOTIFY yAxisChanged)
+    Q_PROPERTY(PlotAxisConfig *zAxis READ zAxis WRITE set_zAxis NOTIFY zAxisChanged)
+    Q_PROPERTY(PlotSeriesConfigs *xSeries READ xSeries WRITE set_xSeries NOTIFY xSeriesChanged)
+    Q_PROPERTY(PlotSeriesConfigs *ySeries READ ySeries WRITE set_ySeries NOTIFY ySeriesChanged)
+    Q_PROPERTY(PlotSeriesConfigs *zSeries READ zSeries WRITE set_zSeries NOTIFY zSeriesChanged)
+    Q_PROPERTY(bool scaleAllYSeriesOffFirstChannel READ scaleAllYSeriesOffFirstChannel WRITE
+                   set_scaleAllYSeriesOffFirstChannel NOTIFY scaleAllYSeriesOffFirstChannelChanged)
 
 public:
     explicit PlotConfig(QObject *parent = nullptr);
 
     QString title() const { return m_title; }
-    PlotAxisConfig * xAxis() const { return m_xAxis; }
-    PlotAxisConfig * yAxis() const { return m_yAxis; }
-    PlotAxisConfig * zAxis() const { return m_zAxis; }
-    PlotSeriesConfigs * xSeries() const { return m_xSeries; }
-    PlotSeriesConfigs * ySeries() const { return m_ySeries; }
-    PlotSeriesConfigs * zSeries() const { return m_zSeries; }
+    PlotAxisConfig *xAxis() const { return m_xAxis; }
+    PlotAxisConfig *yAxis() const { return m_yAxis; }
+    PlotAxisConfig *zAxis() const { return m_zAxis; }
+    PlotSeriesConfigs *xSeries() const { return m_xSeries; }
+    PlotSeriesConfigs *ySeries() const { return m_ySeries; }
+    PlotSeriesConfigs *zSeries() const { return m_zSeries; }
     bool scaleAllYSeriesOffFirstChannel() const { return m_scaleAllYSeriesOffFirstChannel; }
 
     Q_INVOKABLE QString save() const;
@@ -231,11 +244,11 @@ public slots:
 
 private:
     QString m_title;
-    PlotAxisConfig * m_xAxis = nullptr;
-    PlotAxisConfig * m_yAxis = nullptr;
-    PlotAxisConfig * m_zAxis = nullptr;
-    PlotSeriesConfigs * m_xSeries = nullptr;
-    PlotSeriesConfigs * m_ySeries = nullptr;
-    PlotSeriesConfigs * m_zSeries = nullptr;
+    PlotAxisConfig *m_xAxis = nullptr;
+    PlotAxisConfig *m_yAxis = nullptr;
+    PlotAxisConfig *m_zAxis = nullptr;
+    PlotSeriesConfigs *m_xSeries = nullptr;
+    PlotSeriesConfigs *m_ySeries = nullptr;
+    PlotSeriesConfigs *m_zSeries = nullptr;
     bool m_scaleAllYSeriesOffFirstChannel = false;
 };

@@ -38,7 +38,7 @@ double StaticPlotPresenter::getCursorValue(DataIndex, KavoriId::Raw)
 
 PlotDataSource::Availability StaticPlotPresenter::availability()
 {
-    Availability flags {};
+    Availability flags{};
     flags[INDEX_REALTIME_FIXED_WINDOW] = true;
     return flags;
 }

@@ -1,5 +1,7 @@
 #include "plotview.h"
 
+#include "propertysetter.h"
+
 #include "channelmanagercommon.h"
 
 #include <QQmlContext>
@@ -96,153 +98,87 @@ void PlotView::updateSeriesDecPlaces()
 
 bool PlotView::set_plotConfig(PlotConfig *plotConfig)
 {
-    if (m_plotConfig == plotConfig)
-        return false;
-    m_plotConfig = plotConfig;
-    emit plotConfigChanged(m_plotConfig);
-    return true;
+    return assignAndNotify(this, m_plotConfig, plotConfig, &PlotView::plotConfigChanged);
 }
 
 bool PlotView::set_plotData(PlotDataSource *plotData)
 {
-    if (m_plotData == plotData)
-        return false;
-    m_plotData = plotData;
-    emit plotDataChanged(m_plotData);
-    return true;
+    return assignAndNotify(this, m_plotData, plotData, &PlotView::plotDataChanged);
 }
 
 bool PlotView::set_plotDataSecondary(PlotDataSource *plotDataSecondary)
 {
-    if (m_plotDataSecondary == plotDataSecondary)
-        return false;
-    m_plotDataSecondary = plotDataSecondary;
-    emit plotDataSecondaryChanged(m_plotDataSecondary);
-    return true;
+    return assignAndNotify(this, m_plotDataSecondary, plotDataSecondary, &PlotView::plotDataSecondaryChanged);
 }
 
 bool PlotView::set_font(const QFont &font)
 {
-    if (m_font == font)
-        return false;
-    m_font = font;
-    emit fontChanged(m_font);
-    return true;
+    return assignAndNotify(this, m_font, font, &PlotView::fontChanged);
 }
 
 bool PlotView::set_backgroundColor(const QColor &backgroundColor)
 {
-    if (m_backgroundColor == backgroundColor)
-        return false;
-    m_backgroundColor = backgroundColor;
-    emit backgroundColorChanged(m_backgroundColor);
-    return true;
+    return assignAndNotify(this, m_backgroundColor, backgroundColor, &PlotView::backgroundColorChanged);
 }
 
 bool PlotView::set_foregroundColor(const QColor &foregroundColor)
 {
-    if (m_foregroundColor == foregroundColor)
-        return false;
-    m_foregroundColor = foregroundColor;
-    emit foregroundColorChanged(m_foregroundColor);
-    return true;
+    return assignAndNotify(this, m_foregroundColor, foregroundColor, &PlotView::foregroundColorChanged);
 }
 
 bool PlotView::set_cursorColor(const QColor &cursorColor)
 {
-    if (m_cursorColor == cursorColor)
-        return false;
-    m_cursorColor = cursorColor;
-    emit cursorColorChanged(m_cursorColor);
-    return true;
+    return assignAndNotify(this, m_cursorColor, cursorColor, &PlotView::cursorColorChanged);
 }
 
 bool PlotView::set_focusColor(const QColor &focusColor)
 {
-    if (m_focusColor == focusColor)
-        return false;
-    m_focusColor = focusColor;
-    emit focusColorChanged(m_focusColor);
-    return true;
+    return assignAndNotify(this, m_focusColor, focusColor, &PlotView::focusColorChanged);
 }
 
 bool PlotView::set_realTimeTracesVisible(bool realTimeTracesVisible)
 {
-    if (m_realTimeTracesVisible == realTimeTracesVisible)
-        return false;
-    m_realTimeTracesVisible = realTimeTracesVisible;
-    emit realTimeTracesVisibleChanged(m_realTimeTracesVisible);
-    return true;
+    return assignAndNotify(this, m_realTimeTracesVisible, realTimeTracesVisible,
+                           &PlotView::realTimeTracesVisibleChanged);
 }
 
 bool PlotView::set_referenceBestTracesVisible(bool referenceBestTracesVisible)
 {
-    if (m_referenceBestTracesVisible == referenceBestTracesVisible)
-        return false;
-    m_referenceBestTracesVisible = referenceBestTracesVisible;
-    emit referenceBestTracesVisibleChanged(m_referenceBestTracesVisible);
-    return true;
+    return assignAndNotify(this, m_referenceBestTracesVisible, referenceBestTracesVisible,
+                           &PlotView::referenceBestTracesVisibleChanged);
 }
 
 bool PlotView::set_showXAxisLabel(bool showXAxisLabel)
 {
-    if (m_showXAxisLabel == showXAxisLabel)
-        return false;
-    m_showXAxisLabel = showXAxisLabel;
-    emit showXAxisLabelChanged(m_showXAxisLabel);
-    return true;
+    return assignAndNotify(this, m_showXAxisLabel, showXAxisLabel, &PlotView::showXAxisLabelChanged);
 }
 
 bool PlotView::set_showYAxisLabel(bool showYAxisLabel)
 {
-    if (m_showYAxisLabel == showYAxisLabel)
-        return false;
-    m_showYAxisLabel = showYAxisLabel;
-    emit showYAxisLabelChanged(m_showYAxisLabel);
-    return true;
+    return assignAndNotify(this, m_showYAxisLabel, showYAxisLabel, &PlotView::showYAxisLabelChanged);
 }
 
 bool PlotView::set_showLegend(bool showLegend)
 {
-    if (m_showLegend == showLegend)
-        return false;
-    m_showLegend = showLegend;
-    emit showLegendChanged(m_showLegend);
-    return true;
+    return assignAndNotify(this, m_showLegend, showLegend, &PlotView::showLegendChanged);
 }
 
 bool PlotView::set_dataLineWidth(int dataLineWidth)
 {
-    if (m_dataLineWidth == dataLineWidth)
-        return false;
-    m_dataLineWidth = dataLineWidth;
-    emit dataLineWidthChanged(m_dataLineWidth);
-    return true;
+    return assignAndNotify(this, m_dataLineWidth, dataLineWidth, &PlotView::dataLineWidthChanged);
 }
 
 bool PlotView::set_legendDataIndex(int legendDataIndex)
 {
-    if (m_legendDataIndex == legendDataIndex)
-        return false;
-    m_legendDataIndex = legendDataIndex;
-    emit legendDataIndexChanged(m_legendDataIndex);
-    return true;
+    return assignAndNotify(this, m_legendDataIndex, legendDataIndex, &PlotView::legendDataIndexChanged);
 }
 
 bool PlotView::set_cursorDataIndex(int cursorDataIndex)
 {
-    if (m_cursorDataIndex == cursorDataIndex)
-        return false;
-    m_cursorDataIndex = cursorDataIndex;
-    emit cursorDataIndexChanged(m_cursorDataIndex);
-    return true;
+    return assignAndNotify(this, m_cursorDataIndex, cursorDataIndex, &PlotView::cursorDataIndexChanged);
 }
 
 bool PlotView::set_selectedDataIndex(int selectedDataIndex)
 {
-    if (m_selectedDataIndex == selectedDataIndex)
-        return false;
-    m_selectedDataIndex = selectedDataIndex;
-    emit selectedDataIndexChanged(m_selectedDataIndex);
-    return true;
+    return assignAndNotify(this, m_selectedDataIndex, selectedDataIndex, &PlotView::selectedDataIndexChanged);
 }

@@ -16,16 +16,19 @@ class ChannelManagerCommon;
 class PlotView : public QQuickFramebufferObject
 {
     Q_OBJECT
-    Q_PROPERTY(PlotConfig * plotConfig READ plotConfig WRITE set_plotConfig NOTIFY plotConfigChanged)
-    Q_PROPERTY(PlotDataSource * plotData READ plotData WRITE set_plotData NOTIFY plotDataChanged)
-    Q_PROPERTY(PlotDataSource * plotDataSecondary READ plotDataSecondary WRITE set_plotDataSecondary NOTIFY plotDataSecondaryChanged)
+    Q_PROPERTY(PlotConfig *plotConfig READ plotConfig WRITE set_plotConfig NOTIFY plotConfigChanged)
+    Q_PROPERTY(PlotDataSource *plotData READ plotData WRITE set_plotData NOTIFY plotDataChanged)
+    Q_PROPERTY(PlotDataSource *plotDataSecondary READ plotDataSecondary WRITE set_plotDataSecondary NOTIFY
+                   plotDataSecondaryChanged)
     Q_PROPERTY(QFont font READ font WRITE set_font NOTIFY fontChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE set_backgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(QColor foregroundColor READ foregroundColor WRITE set_foregroundColor NOTIFY foregroundColorChanged)
     Q_PROPERTY(QColor cursorColor READ cursorColor WRITE set_cursorColor NOTIFY cursorColorChanged)
     Q_PROPERTY(QColor focusColor READ focusColor WRITE set_focusColor NOTIFY focusColorChanged)
-    Q_PROPERTY(bool realTimeTracesVisible READ realTimeTracesVisible WRITE set_realTimeTracesVisible NOTIFY realTimeTracesVisibleChanged)
-    Q_PROPERTY(bool referenceBestTracesVisible READ referenceBestTracesVisible WRITE set_referenceBestTracesVisible NOTIFY referenceBestTracesVisibleChanged)
+    Q_PROPERTY(bool realTimeTracesVisible READ realTimeTracesVisible WRITE set_realTimeTracesVisible NOTIFY
+                   realTimeTracesVisibleChanged)
+    Q_PROPERTY(bool referenceBestTracesVisible READ referenceBestTracesVisible WRITE set_referenceBestTracesVisible
+                   NOTIFY referenceBestTracesVisibleChanged)
     Q_PROPERTY(bool showXAxisLabel READ showXAxisLabel WRITE set_showXAxisLabel NOTIFY showXAxisLabelChanged)
     Q_PROPERTY(bool showYAxisLabel READ showYAxisLabel WRITE set_showYAxisLabel NOTIFY showYAxisLabelChanged)
     Q_PROPERTY(bool showLegend READ showLegend WRITE set_showLegend NOTIFY showLegendChanged)
@@ -38,9 +41,9 @@ public:
     explicit PlotView(QQuickItem *parent = nullptr);
     ~PlotView() override;
 
-    PlotConfig * plotConfig() const { return m_plotConfig; }
-    PlotDataSource * plotData() const { return m_plotData; }
-    PlotDataSource * plotDataSecondary() const { return m_plotDataSecondary; }
+    PlotConfig *plotConfig() const { return m_plotConfig; }
+    PlotDataSource *plotData() const { return m_plotData; }
+    PlotDataSource *plotDataSecondary() const { return m_plotDataSecondary; }
     QFont font() const { return m_font; }
     QColor backgroundColor() const { return m_backgroundColor; }
     QColor foregroundColor() const { return m_foregroundColor; }
@@ -108,14 +111,14 @@ private:
     void updateSeriesDecPlaces();
     bool showsRealTimeWindow() const;
 
-    PlotConfig * m_plotConfig = nullptr;
-    PlotDataSource * m_plotData = nullptr;
-    PlotDataSource * m_plotDataSecondary = nullptr;
+    PlotConfig *m_plotConfig = nullptr;
+    PlotDataSource *m_plotData = nullptr;
+    PlotDataSource *m_plotDataSecondary = nullptr;
     QFont m_font;
-    QColor m_backgroundColor {Qt::black};
-    QColor m_foregroundColor {Qt::white};
-    QColor m_cursorColor {Qt::yellow};
-    QColor m_focusColor {Qt::blue};
+    QColor m_backgroundColor{Qt::black};
+    QColor m_foregroundColor{Qt::white};
+    QColor m_cursorColor{Qt::yellow};
+    QColor m_focusColor{Qt::blue};
     bool m_realTimeTracesVisible = true;
     bool m_referenceBestTracesVisible = false;
     bool m_showXAxisLabel = true;

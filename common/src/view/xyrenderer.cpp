@@ -76,7 +76,8 @@ void XYRenderer::fillSeriesState(SeriesRenderState &state, const PlotSeriesConfi
     state.displayMax = std::max(entry.displayMin(), entry.displayMax());
     QString label;
     if (source)
-        label = QStringLiteral("%1 (%2)").arg(source->channelName(state.seriesId), source->channelUnits(state.seriesId));
+        label = QStringLiteral("%1 (%2)").arg(source->channelName(state.seriesId),
+                                              source->channelUnits(state.seriesId));
     if (!entry.nameOverride().isEmpty()) {
         label = entry.nameOverride();
         if (!entry.unitsOverride().isEmpty())
@@ -105,8 +106,8 @@ void XYRenderer::copySeriesStates(const PlotXYView &view)
         const PlotSeriesConfig &entry = *xList->rowAt(0);
         fillSeriesState(xSeriesState, entry, source);
         xSeriesState.decPlaces = int(entry.decPlaces());
-        xSeriesState.additionalScaleVisible =
-            entry.additionalScaleVisible() && config->xAxis() && config->xAxis()->additionalScaleVisible();
+        xSeriesState.additionalScaleVisible = entry.additionalScaleVisible() && config->xAxis()
+            && config->xAxis()->additionalScaleVisible();
         xSeriesState.additionalScaleMultiplier = entry.additionalScaleMultiplier();
         QString scaleLabel = entry.additionalScaleName();
         if (!entry.additionalScaleUnits().isEmpty())
@@ -150,8 +151,7 @@ void XYRenderer::fetchTraces(PlotDataSource &source)
     const bool cursorIndexHeld = cursorDataIndex >= 0 && cursorDataIndex < kIndexCount
         && available[size_t(cursorDataIndex)];
     const bool hasCursor = cursorIndexHeld && xId != idNone;
-    const double cursorValue =
-        hasCursor ? source.getCursorValue(PlotDataSource::DataIndex(cursorDataIndex), xId) : 0.0;
+    const double cursorValue = hasCursor ? source.getCursorValue(PlotDataSource::DataIndex(cursorDataIndex), xId) : 0.0;
 
     for (int d = 0; d < kIndexCount; ++d) {
         if (!available[size_t(d)])

@@ -93,7 +93,7 @@ public:
     QRect xAxisRect;
     QRect yAxisRect;
     bool hasFocus = false;
-    QColor focusColor {Qt::blue};
+    QColor focusColor{Qt::blue};
     bool realTimeTracesVisible = true;
     bool referenceBestTracesVisible = true;
     bool showXAxisLabel = true;
@@ -102,11 +102,11 @@ public:
     int dataLineWidth = 1;
     int fontPixelSize = 16;
     bool darkBackground = true;
-    QColor backgroundColor {Qt::black};
-    QColor foregroundColor {Qt::white};
+    QColor backgroundColor{Qt::black};
+    QColor foregroundColor{Qt::white};
     QColor majorGridColor = QColor::fromRgbF(1, 1, 1, 0.5);
     QColor minorGridColor = QColor::fromRgbF(1, 1, 1, 0.25);
-    QColor cursorColor {Qt::yellow};
+    QColor cursorColor{Qt::yellow};
     int xMajorDivisions = 5;
     int xMinorDivisions = 10;
     bool xAxisVisible = true;
@@ -128,8 +128,8 @@ public:
     std::array<SeriesRenderState, kMaxYSeries> ySeriesStates;
     std::array<std::array<TraceBuffer, kMaxYSeries>, kIndexCount> traces;
     std::array<std::optional<PlotDataSource::ColorPair>, kIndexCount> colorOverrides;
-    std::atomic<bool> synchronized {false};
-    std::array<bool, kIndexCount> availableDataIndexes {};
+    std::atomic<bool> synchronized{false};
+    std::array<bool, kIndexCount> availableDataIndexes{};
 
 private:
     void copyViewState(const PlotXYView &view);

@@ -77,8 +77,8 @@ void XYRenderer::paint(QPainter &painter, const QSize &size)
     const SeriesRenderState &firstY = ySeriesStates[0];
     const XYAxisTicks xTicks = computeAxisTicks(plotRect.x(), plotRect.width(), xSeriesState.displayMin,
                                                 xSeriesState.displayMax, xMajorDivisions, xMinorDivisions, false);
-    const XYAxisTicks yTicks = computeAxisTicks(plotRect.y(), plotRect.height(), firstY.displayMin,
-                                                firstY.displayMax, yMajorDivisions, yMinorDivisions, true);
+    const XYAxisTicks yTicks = computeAxisTicks(plotRect.y(), plotRect.height(), firstY.displayMin, firstY.displayMax,
+                                                yMajorDivisions, yMinorDivisions, true);
     drawGrid(painter, xTicks, yTicks);
     drawReferenceLines(painter, 0);
 
@@ -290,8 +290,8 @@ void XYRenderer::drawReferenceLines(QPainter &painter, int i)
     painter.setPen(kept);
 }
 
-void XYRenderer::drawXAxisTicks(QPainter &painter, QPainterPath &path, int major, int minor,
-                                const XYAxisTicks &ticks, const QFontMetrics &metrics)
+void XYRenderer::drawXAxisTicks(QPainter &painter, QPainterPath &path, int major, int minor, const XYAxisTicks &ticks,
+                                const QFontMetrics &metrics)
 {
     const int top = xAxisRect.top();
     const int lineHeight = metrics.height();
@@ -303,9 +303,8 @@ void XYRenderer::drawXAxisTicks(QPainter &painter, QPainterPath &path, int major
         const QPointF textAt(int(px), top + major + metrics.overlinePos() - metrics.ascent() - 2);
         painter.drawStaticText(textAt, staticText(QString::number(value, 'g', 6)));
         if (xSeriesState.additionalScaleVisible)
-            painter.drawStaticText(
-                textAt + QPointF(0, lineHeight),
-                staticText(QString::number(value * xSeriesState.additionalScaleMultiplier, 'g', 6)));
+            painter.drawStaticText(textAt + QPointF(0, lineHeight),
+                                   staticText(QString::number(value * xSeriesState.additionalScaleMultiplier, 'g', 6)));
     }
     for (const double px : ticks.minorTickPixelPositions) {
         path.moveTo(px, top);
@@ -313,8 +312,8 @@ void XYRenderer::drawXAxisTicks(QPainter &painter, QPainterPath &path, int major
     }
 }
 
-void XYRenderer::drawYAxisTicks(QPainter &painter, QPainterPath &path, int major, int minor,
-                                const XYAxisTicks &ticks, const QFontMetrics &metrics)
+void XYRenderer::drawYAxisTicks(QPainter &painter, QPainterPath &path, int major, int minor, const XYAxisTicks &ticks,
+                                const QFontMetrics &metrics)
 {
     const int right = yAxisRect.right();
     for (size_t k = 0; k < ticks.majorTickPixelPositions.size(); ++k) {
@@ -398,9 +397,9 @@ void XYRenderer::drawCursor(QPainter &painter, const QFontMetrics &metrics,
     painter.drawPoint(dot);
     double baseline = plotRect.y() + plotRect.height() - 5;
     if (xSeriesState.additionalScaleVisible) {
-        painter.drawText(QPointF(dot.x(), baseline),
-                         QString::number(cursorX * xSeriesState.additionalScaleMultiplier, 'f',
-                                         xSeriesState.decPlaces));
+        painter.drawText(
+            QPointF(dot.x(), baseline),
+            QString::number(cursorX * xSeriesState.additionalScaleMultiplier, 'f', xSeriesState.decPlaces));
         baseline -= metrics.height();
     }
     painter.drawText(QPointF(dot.x(), baseline), QString::number(cursorX, 'f', xSeriesState.decPlaces));
@@ -438,8 +437,8 @@ void XYRenderer::drawLegend(QPainter &painter, const QFontMetrics &metrics)
             painter.setPen(pen);
             painter.drawStaticText(QPointF(left + 5, baseline - metrics.ascent()), series.label);
             int column = 0;
-            for (int c = PlotDataSource::INDEX_ADDITIONAL_REFERENCE_0; c <= PlotDataSource::INDEX_ADDITIONAL_REFERENCE_12;
-                 ++c) {
+            for (int c = PlotDataSource::INDEX_ADDITIONAL_REFERENCE_0;
+                 c <= PlotDataSource::INDEX_ADDITIONAL_REFERENCE_12; ++c) {
                 if (!availableDataIndexes[size_t(c)])
                     continue;
                 pen.setColor(traceColor(c, j));
@@ -449,8 +448,8 @@ void XYRenderer::drawLegend(QPainter &painter, const QFontMetrics &metrics)
                 if (c == legendDataIndex) {
                     pen.setWidth(3);
                     painter.setPen(pen);
-                    painter.drawRect(QRect(valueLeft + column - 5, baseline - lineHeight + 5, kLegendColumnWidth,
-                                           lineHeight));
+                    painter.drawRect(
+                        QRect(valueLeft + column - 5, baseline - lineHeight + 5, kLegendColumnWidth, lineHeight));
                 }
                 column = int(column + kLegendColumnWidth * devicePixelRatio);
             }

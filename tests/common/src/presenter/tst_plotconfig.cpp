@@ -21,8 +21,8 @@ QString ySeriesIdsOnly(int count)
 {
     QJsonArray array;
     for (int i = 0; i < count; ++i)
-        array.append(QJsonObject {{"seriesId", 100 + i}});
-    return QString::fromUtf8(QJsonDocument(QJsonObject {{"ySeries", array}}).toJson());
+        array.append(QJsonObject{{"seriesId", 100 + i}});
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"ySeries", array}}).toJson());
 }
 
 QList<uint> ySeriesIds(const PlotConfig &config)
@@ -60,8 +60,8 @@ void TestPlotConfig::freshConfigurationSavesDefaults()
     QVERIFY(!json.contains("title"));
     QCOMPARE(json.size(), 7);
     for (const char *axis : {"xAxis", "yAxis", "zAxis"}) {
-        const QJsonObject expected {{"majorDivisions", 10}, {"minorDivisions", 5}, {"isVisible", true},
-                                    {"additionalScaleVisible", true}};
+        const QJsonObject expected{
+            {"majorDivisions", 10}, {"minorDivisions", 5}, {"isVisible", true}, {"additionalScaleVisible", true}};
         QCOMPARE(json.value(axis).toObject(), expected);
     }
     QCOMPARE(json.value("xSeries").toArray().size(), 1);
@@ -72,11 +72,25 @@ void TestPlotConfig::freshConfigurationSavesDefaults()
 
     const QJsonObject x = json.value("xSeries").toArray().at(0).toObject();
     QCOMPARE(x.value("tag").toString(), QStringLiteral("xSeries"));
-    const QStringList keys {"seriesId", "overrideChannelManager", "nameOverride", "unitsOverride", "decPlaces",
-                            "tag", "displayColor", "displayMin", "displayMax", "warningMin", "warningMax",
-                            "referenceLineMin", "referenceLineMax", "referenceLineMinVisible",
-                            "referenceLineMaxVisible", "additionalScaleVisible", "additionalScaleMultiplier",
-                            "additionalScaleName", "additionalScaleUnits"};
+    const QStringList keys{"seriesId",
+                           "overrideChannelManager",
+                           "nameOverride",
+                           "unitsOverride",
+                           "decPlaces",
+                           "tag",
+                           "displayColor",
+                           "displayMin",
+                           "displayMax",
+                           "warningMin",
+                           "warningMax",
+                           "referenceLineMin",
+                           "referenceLineMax",
+                           "referenceLineMinVisible",
+                           "referenceLineMaxVisible",
+                           "additionalScaleVisible",
+                           "additionalScaleMultiplier",
+                           "additionalScaleName",
+                           "additionalScaleUnits"};
     QStringList sortedKeys = keys;
     sortedKeys.sort();
     QCOMPARE(x.keys(), sortedKeys);
@@ -128,25 +142,22 @@ void TestPlotConfig::loadAppliesWhatFits_data()
     QTest::addColumn<int>("updatedCount");
 
     // The configuration starts with x major 4, y ids 1..8, y 0 with 2 decimals and two z entries.
-    const QList<uint> kept {1, 2, 3, 4, 5, 6, 7, 8};
-    const QList<uint> loaded {100, 101, 102, 103, 104, 105, 106, 107};
+    const QList<uint> kept{1, 2, 3, 4, 5, 6, 7, 8};
+    const QList<uint> loaded{100, 101, 102, 103, 104, 105, 106, 107};
     QTest::newRow("empty object") << "{}" << false << 4u << true << kept << 2u << 0 << 1;
     QTest::newRow("empty object clears the flag") << "{}" << true << 4u << true << kept << 2u << 0 << 2;
     QTest::newRow("seven y series are ignored") << ySeriesIdsOnly(7) << false << 4u << true << kept << 2u << 0 << 1;
-    QTest::newRow("eight y series with ids only") << ySeriesIdsOnly(8) << false << 4u << true << loaded << 2u << 0
-                                                  << 1;
-    QTest::newRow("axis members applied")
-        << R"({"xAxis": {"majorDivisions": 7, "isVisible": false, "unknown": 1}})" << false << 7u << false << kept
-        << 2u << 0 << 3;
-    QTest::newRow("axis not an object") << R"({"xAxis": [7], "zSeries": 3})" << false << 4u << true << kept << 2u
-                                        << 0 << 1;
-    QTest::newRow("values of the wrong kind")
-        << R"({"xAxis": {"majorDivisions": {"n": 7}, "isVisible": null},
+    QTest::newRow("eight y series with ids only") << ySeriesIdsOnly(8) << false << 4u << true << loaded << 2u << 0 << 1;
+    QTest::newRow("axis members applied") << R"({"xAxis": {"majorDivisions": 7, "isVisible": false, "unknown": 1}})"
+                                          << false << 7u << false << kept << 2u << 0 << 3;
+    QTest::newRow("axis not an object") << R"({"xAxis": [7], "zSeries": 3})" << false << 4u << true << kept << 2u << 0
+                                        << 1;
+    QTest::newRow("values of the wrong kind") << R"({"xAxis": {"majorDivisions": {"n": 7}, "isVisible": null},
                "ySeries": [{"decPlaces": [1]}, 2, {}, {}, {}, {}, {}, {}]})"
-        << false << 4u << true << kept << 2u << 0 << 1;
+                                              << false << 4u << true << kept << 2u << 0 << 1;
     QTest::newRow("two x series are ignored, z series applied")
-        << R"({"xSeries": [{"seriesId": 9}, {"seriesId": 10}], "zSeries": [{"seriesId": 1}, {}, {}]})" << false
-        << 4u << true << kept << 2u << 3 << 1;
+        << R"({"xSeries": [{"seriesId": 9}, {"seriesId": 10}], "zSeries": [{"seriesId": 1}, {}, {}]})" << false << 4u
+        << true << kept << 2u << 3 << 1;
 }
 
 void TestPlotConfig::loadAppliesWhatFits()

@@ -23,11 +23,11 @@ void TestStaticPlotPresenter::freshPresenterOffersAnEmptyRealTimeWindow()
 {
     StaticPlotPresenter presenter;
     PlotDataSource &source = presenter;
-    PlotDataSource::Availability expected {};
+    PlotDataSource::Availability expected{};
     expected[PlotDataSource::INDEX_REALTIME_FIXED_WINDOW] = true;
     QCOMPARE(source.availability(), expected);
     QCOMPARE(source.firstAvailableIndex(), 0);
-    PlotSeriesData out {{1, 2, 3}, {4}};
+    PlotSeriesData out{{1, 2, 3}, {4}};
     source.fillWindow(PlotDataSource::INDEX_REALTIME_FIXED_WINDOW, 1, 2, out);
     QVERIFY(out.first.empty());
     QVERIFY(out.second.empty());
@@ -54,9 +54,9 @@ void TestStaticPlotPresenter::fillWindowCopiesThePointsWhateverIsAsked()
     // Stored unchecked: unordered, repeated and non-finite points stay as given.
     presenter.appendToSeries(-5, std::nan(""));
     presenter.appendToSeries(-5, 1e300);
-    PlotSeriesData out {std::vector<float>(9, 7.0f), {}};
+    PlotSeriesData out{std::vector<float>(9, 7.0f), {}};
     static_cast<PlotDataSource &>(presenter).fillWindow(DataIndex(index), xId, yId, out);
-    QCOMPARE(out.first, (std::vector<float> {1, 3, -5, -5}));
+    QCOMPARE(out.first, (std::vector<float>{1, 3, -5, -5}));
     QCOMPARE(out.second.size(), size_t(4));
     QCOMPARE(out.second[0], 2.0f);
     QCOMPARE(out.second[1], 4.0f);
@@ -99,9 +99,9 @@ void TestStaticPlotPresenter::otherQueriesAnswerNeutrally()
     QCOMPARE(source.channelName(1), QString());
     QCOMPARE(source.channelUnits(1), QString());
     QCOMPARE(source.decPlaces(1), 0);
-    PlotSeriesData out {{5}, {6}};
+    PlotSeriesData out{{5}, {6}};
     source.fillSeries(PlotDataSource::INDEX_REALTIME_FIXED_WINDOW, 1, out);
-    QCOMPARE(out.first, std::vector<float> {5});
+    QCOMPARE(out.first, std::vector<float>{5});
 }
 
 QTEST_GUILESS_MAIN(TestStaticPlotPresenter)

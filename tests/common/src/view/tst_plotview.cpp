@@ -1,7 +1,7 @@
 #include "plotxyview.h"
-#include "xyrenderer.h"
 #include "staticplotpresenter.h"
 #include "stubchannelmanager.h"
+#include "xyrenderer.h"
 
 #include <QDir>
 #include <QQmlComponent>

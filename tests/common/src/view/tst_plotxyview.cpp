@@ -15,7 +15,7 @@ namespace {
 class RecordingSource : public PlotDataSource
 {
 public:
-    Availability available {};
+    Availability available{};
     std::map<int, ColorPair> overrides;
     QString namePrefix;
     double cursor = 0;
@@ -62,7 +62,7 @@ public:
 
 PlotDataSource::Availability indexes(std::initializer_list<int> list)
 {
-    PlotDataSource::Availability flags {};
+    PlotDataSource::Availability flags{};
     for (int d : list)
         flags[size_t(d)] = true;
     return flags;
@@ -257,8 +257,8 @@ void TestPlotXYView::labels_data()
     QTest::newRow("name override") << QStringLiteral("Boost") << QString() << QStringLiteral("Boost");
     QTest::newRow("name and units") << QStringLiteral("Boost") << QStringLiteral("bar")
                                     << QStringLiteral("Boost (bar)");
-    QTest::newRow("placeholders stay text") << QStringLiteral("%1 %2") << QStringLiteral("%1")
-                                            << QStringLiteral("%1 %2 (%1)");
+    QTest::newRow("placeholders stay text")
+        << QStringLiteral("%1 %2") << QStringLiteral("%1") << QStringLiteral("%1 %2 (%1)");
 }
 
 void TestPlotXYView::labels()
@@ -296,9 +296,9 @@ void TestPlotXYView::tracesComeFromBothSourcesSecondaryLast()
     QCOMPARE(renderer.ySeriesCount, 8);
     QCOMPARE(renderer.colorOverrides[1], std::make_optional(PlotDataSource::ColorPair(Qt::cyan, Qt::darkCyan)));
     QVERIFY(!renderer.colorOverrides[0]);
-    QCOMPARE(renderer.traces[1][0].samples.second, (std::vector<float> {10, 2}));
-    QCOMPARE(renderer.traces[0][0].samples.second, (std::vector<float> {10, 1}));
-    QCOMPARE(renderer.traces[3][2].samples.first, (std::vector<float> {3, 3}));
+    QCOMPARE(renderer.traces[1][0].samples.second, (std::vector<float>{10, 2}));
+    QCOMPARE(renderer.traces[0][0].samples.second, (std::vector<float>{10, 1}));
+    QCOMPARE(renderer.traces[3][2].samples.first, (std::vector<float>{3, 3}));
     // Series 1 has no channel: counted, but no samples fetched.
     QVERIFY(renderer.traces[0][1].samples.first.empty());
     // Each source places the cursor of the traces it fills at its own cursor value.
@@ -318,7 +318,7 @@ void TestPlotXYView::tracesComeFromBothSourcesSecondaryLast()
     m_view->set_plotDataSecondary(nullptr);
     renderer.synchronize(m_view);
     QCOMPARE(renderer.availableDataIndexes, indexes({0, 1}));
-    QCOMPARE(renderer.traces[1][0].samples.second, (std::vector<float> {10, 1}));
+    QCOMPARE(renderer.traces[1][0].samples.second, (std::vector<float>{10, 1}));
     QCOMPARE(renderer.colorOverrides[1], std::make_optional(PlotDataSource::ColorPair(Qt::red, Qt::darkRed)));
 }
 

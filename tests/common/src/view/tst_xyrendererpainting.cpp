@@ -101,20 +101,17 @@ void TestXYRendererPainting::axisTicks_data()
     QTest::addColumn<int>("minorCount");
 
     QTest::newRow("x 0..100 over 500") << 50.0 << 500.0 << 0.0 << 100.0 << 5 << false
-                                       << QList<double> {50, 150, 250, 350, 450}
-                                       << QList<double> {0, 20, 40, 60, 80} << 50;
-    QTest::newRow("inverted y") << 0.0 << 500.0 << 0.0 << 100.0 << 5 << true
-                                << QList<double> {500, 400, 300, 200, 100} << QList<double> {0, 20, 40, 60, 80}
-                                << 50;
+                                       << QList<double>{50, 150, 250, 350, 450} << QList<double>{0, 20, 40, 60, 80}
+                                       << 50;
+    QTest::newRow("inverted y") << 0.0 << 500.0 << 0.0 << 100.0 << 5 << true << QList<double>{500, 400, 300, 200, 100}
+                                << QList<double>{0, 20, 40, 60, 80} << 50;
     QTest::newRow("first tick inside") << 0.0 << 100.0 << 5.0 << 105.0 << 5 << false
-                                       << QList<double> {15, 35, 55, 75, 95}
-                                       << QList<double> {20, 40, 60, 80, 100} << 57;
-    QTest::newRow("no divisions") << 0.0 << 500.0 << 0.0 << 100.0 << 0 << false << QList<double>()
-                                  << QList<double>() << 0;
+                                       << QList<double>{15, 35, 55, 75, 95} << QList<double>{20, 40, 60, 80, 100} << 57;
+    QTest::newRow("no divisions") << 0.0 << 500.0 << 0.0 << 100.0 << 0 << false << QList<double>() << QList<double>()
+                                  << 0;
     QTest::newRow("too many divisions") << 0.0 << 500.0 << 0.0 << 100.0 << 101 << false << QList<double>()
                                         << QList<double>() << 0;
-    QTest::newRow("empty range") << 0.0 << 500.0 << 7.0 << 7.0 << 5 << false << QList<double>() << QList<double>()
-                                 << 0;
+    QTest::newRow("empty range") << 0.0 << 500.0 << 7.0 << 7.0 << 5 << false << QList<double>() << QList<double>() << 0;
 }
 
 void TestXYRendererPainting::axisTicks()
@@ -134,7 +131,8 @@ void TestXYRendererPainting::axisTicks()
         const auto first = std::find(ticks.minorTickPixelPositions.begin(), ticks.minorTickPixelPositions.end(),
                                      ticks.majorTickPixelPositions[0]);
         QVERIFY(first != ticks.minorTickPixelPositions.end());
-        QCOMPARE(qAbs(*(first + 1) - *first), qAbs(ticks.majorTickPixelPositions[1] - ticks.majorTickPixelPositions[0]) / 10);
+        QCOMPARE(qAbs(*(first + 1) - *first),
+                 qAbs(ticks.majorTickPixelPositions[1] - ticks.majorTickPixelPositions[0]) / 10);
     }
     // A minimum far from zero with a range too small for the value's precision ends, too.
     const XYAxisTicks far = XYRenderer::computeAxisTicks(0, 500, 1e17, 1e17 + 64, 5, 10, false);
@@ -265,8 +263,7 @@ void TestXYRendererPainting::staticTextCacheIsFlushedPastItsLimit()
     QTest::ignoreMessage(QtInfoMsg, "Static Text Cache Flush");
     QCOMPARE(renderer.staticText(QStringLiteral("257")).text(), QStringLiteral("257"));
     QCOMPARE(renderer.staticTextCache.size(), 1);
-    QCOMPARE(renderer.staticTextCache.value(QStringLiteral("257")).performanceHint(),
-             QStaticText::AggressiveCaching);
+    QCOMPARE(renderer.staticTextCache.value(QStringLiteral("257")).performanceHint(), QStaticText::AggressiveCaching);
 
     // Widths are kept by text alone, whatever the metrics later.
     QFont small;
