@@ -46,8 +46,10 @@ function(pellaris_tests)
     # two builds, or two tests, never read each other's.
     set(_home ${CMAKE_BINARY_DIR}/test-home/${_name})
     file(MAKE_DIRECTORY ${_home})
+    # HOME goes in as a modification, so that a test which sets its own ENVIRONMENT keeps it.
     set_tests_properties(${_name} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;HOME=${_home}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+      ENVIRONMENT_MODIFICATION "HOME=set:${_home}")
   endforeach()
 endfunction()
 

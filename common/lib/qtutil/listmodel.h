@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -173,6 +174,19 @@ public:
     {
         static const QHash<int, QByteArray> table = buildRoleTable(Row::staticMetaObject);
         return table;
+    }
+
+protected:
+    // Grows or shrinks the list to count rows without telling the views (callers wrap it in a
+    // model reset): rows below count stay, removed rows are destroyed, new rows come from make().
+    template<typename Make>
+    void resizeRowsUnannounced(int count, Make make)
+    {
+        const size_t wanted = size_t(std::max(count, 0));
+        if (m_rows.size() > wanted)
+            m_rows.resize(wanted);
+        while (m_rows.size() < wanted)
+            m_rows.push_back(make());
     }
 
 private:
