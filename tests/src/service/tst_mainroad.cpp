@@ -1,0 +1,382 @@
+// The program as a tuner first meets it, on a generated sample log: the long-lived objects the
+// entry makes (with the real open logs model on the worker and the single-instance server), the
+// primary window with a line plot, and second starts of the real binary asking it for its logs.
+// Every step waits on the program's own signals; what the window shows is read from its pixels
+// and set against the log's series as the log file holds them. Pictures go to test-output/.
+#include "applicationfonts.h"
+#include "channelmanager.h"
+#include "channelvaluelistmodel.h"
+#include "kaquickview.h"
+#include "lineplot.h"
+#include "lineplotlines.h"
+#include "localcommandserver.h"
+#include "logfile.h"
+#include "logformatloaders.h"
+#include "logsdatamodel.h"
+#include "logsdatapresenter.h"
+#include "logsynth.h"
+#include "programobjects.h"
+#include "qmltypes.h"
+#include "windowset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Set up before the application object: the program's folders and the readers.
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A ceiling for each wait on a signal, never a pause: a step that hangs fails instead of blocking.
+constexpr int kCeilingMs = 30000;
+
+// Runs the event loop on `signal` of `sender` until `done` holds; false when the signal stops.
+template<class Sender, class Signal, class Done>
+bool waitFor(const Sender *sender, Signal signal, Done done)
+{
+    QSignalSpy spy(sender, signal);
+    while (!done()) {
+        if (!spy.wait(kCeilingMs))
+            return done();
+    }
+    return true;
+}
+
+template<class T>
+QList<T *> visibleItems(QQuickItem *root)
+{
+    QList<T *> found;
+    if (!root || !root->isVisible())
+        return found;
+    if (auto *item = qobject_cast<T *>(root))
+        found.append(item);
+    for (QQuickItem *child : root->childItems())
+        found += visibleItems<T>(child);
+    return found;
+}
+
+// The pixels within `area` that are within a few steps of `color`: a drawn line is anti-aliased.
+QList<QPoint> pixelsNear(const QImage &picture, const QColor &color, const QRect &area)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect clipped = area & image.rect();
+    QList<QPoint> points;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (qAbs(qRed(line[x]) - color.red()) + qAbs(qGreen(line[x]) - color.green())
+                    + qAbs(qBlue(line[x]) - color.blue())
+                < 40)
+                points.append({x, y});
+    }
+    return points;
+}
+
+QRect boundsOf(const QList<QPoint> &points)
+{
+    QRect bounds;
+    for (const QPoint &p : points)
+        bounds |= QRect(p, QSize(1, 1));
+    return bounds;
+}
+
+QJsonObject plotLeaf(int plotType, const QList<KavoriId> &ids)
+{
+    QJsonArray channels;
+    for (const KavoriId id : ids)
+        channels.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
+    return {{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", plotType}, {"channelSettings", channels}};
+}
+
+bool writeJson(const QString &path, const QJsonObject &json)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
+}
+
+// The last sample at or before `time` in the series store: what a cursor there reads.
+double valueAtOrBefore(const ChannelSeries &series, double time)
+{
+    const double *times = series.times->constData();
+    const qsizetype n = series.sampleCount();
+    const qsizetype after = std::upper_bound(times, times + n, time) - times;
+    return series.values.at(std::max<qsizetype>(after - 1, 0));
+}
+
+} // namespace
+
+class tst_MainRoad : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void openedLogIsListedAndPlotted();
+    void keyboardPanAndZoom();
+    void cursorReadsTheLog();
+    void lapViewsShowTheLaps();
+    void closingEmptiesTheViews();
+
+private:
+    QString listLogs();
+    QImage grab(const QString &name);
+    // The colours of the plotted channels that the picture shows inside the plot area, each one's
+    // bounds; empty bounds for a colour not drawn.
+    QList<QRect> drawnChannels(const QImage &picture);
+    // The line plot's data area in the picture's pixels, and what it shows there.
+    QRect plotArea(const QImage &picture) const;
+    QImage plotPixels(const QImage &picture) const { return picture.copy(plotArea(picture)); }
+    // Until the reference lines hold a frame built after `rebuilds` and the window has drawn it.
+    bool linesRebuiltAfter(int rebuilds);
+
+    LogSynth::Spec m_spec;
+    QString m_log;
+    std::unique_ptr<LogFile> m_logFile;
+    std::unique_ptr<LocalCommandServer> m_server;
+    std::unique_ptr<ProgramObjects> m_program;
+    KaQuickView *m_window = nullptr;
+    LogsDataPresenter *m_presenter = nullptr;
+    LinePlot *m_plot = nullptr;
+    LinePlotLines *m_lines = nullptr;
+};
+
+void tst_MainRoad::initMain()
+{
+    // Under a display the plots are drawn by the graphics pipeline as in the program; without one
+    // the test skips.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("HOME", home().path().toUtf8());
+    qputenv("XDG_DATA_HOME", home().filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home().filePath("config").toUtf8());
+    qputenv("XDG_CACHE_HOME", home().filePath("cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home().filePath("run").toUtf8());
+    QDir(home().path()).mkpath("run");
+    QFile::setPermissions(home().filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
+    installLogReaders();
+}
+
+void tst_MainRoad::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QVERIFY(QFile::exists(PELLARIS_BINARY));
+    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
+    installApplicationFonts();
+    registerQmlTypes();
+
+    m_spec.durationSeconds = 600;
+    m_spec.channelCount = 20;
+    const LogSynth::Generator generator(m_spec);
+    m_log = home().filePath("sample.klo");
+    {
+        QFile file(m_log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(LogSynth::framedLz4(generator)) > 0);
+    }
+    // The series store of the same file, opened as the program opens it: the values to read.
+    m_logFile = std::make_unique<LogFile>();
+    QCOMPARE(m_logFile->open(m_log), LogFileError(0));
+
+    // One page filling the window: a line plot of the sample's first three channels.
+    const QString folder = home().filePath("data/Kavori/Pellaris");
+    QVERIFY(QDir().mkpath(folder + "/pages"));
+    const QList<LogSynth::Channel> &channels = generator.channels();
+    const QJsonObject page{{"name", "Sample"},
+                           {"previewId", 0},
+                           {"rootPresenter", plotLeaf(0, {channels.at(0).id, channels.at(1).id, channels.at(2).id})}};
+    QJsonArray subwindows;
+    for (int i = 0; i < 5; ++i)
+        subwindows.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
+    QVERIFY(writeJson(folder + "/pages/Sample.klp", page));
+    QVERIFY(writeJson(folder + "/layout.json", QJsonObject{{"object", "LayoutPresenter"},
+                                                           {"version", 4},
+                                                           {"subwindows", subwindows},
+                                                           {"layoutMode", 1},
+                                                           {"selectedSubWindowIndex", 1}}));
+
+    m_server = std::make_unique<LocalCommandServer>();
+    QVERIFY(m_server->listen(LocalCommandServer::serverName()));
+    ProgramOptions options;
+    options.dataFolder = folder;
+    options.channelsDatabase = channelsDatabasePath();
+    options.startupFile = m_log;
+    // Nothing listens there: the release notes' request fails at once, off the network.
+    options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");
+    options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
+        return new LogsDataModel(nullptr, registry, evaluator);
+    };
+    m_program = std::make_unique<ProgramObjects>(std::move(options));
+    m_program->createWindows();
+    m_program->connectServer(m_server.get());
+    m_presenter = m_program->logsDataPresenter();
+    m_window = m_program->windows()->window(0);
+    QVERIFY(m_presenter && m_window);
+    m_window->resize(1400, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_MainRoad::cleanupTestCase()
+{
+    if (m_program)
+        m_program->shutdown();
+    m_program.reset();
+    m_server.reset();
+}
+
+QString tst_MainRoad::listLogs()
+{
+    // A second start of the real program asks this one; the event loop must run to answer it.
+    QProcess second;
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(PELLARIS_BINARY, {"--list-logs"});
+    if (!finished.wait(kCeilingMs) || second.exitCode() != 0)
+        return QStringLiteral("(no answer)");
+    return QString::fromUtf8(second.readAllStandardOutput());
+}
+
+QImage tst_MainRoad::grab(const QString &name)
+{
+    const QImage picture = m_window->grabWindow();
+    picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/mainroad-%1.png").arg(name));
+    return picture;
+}
+
+QRect tst_MainRoad::plotArea(const QImage &picture) const
+{
+    const QRectF area = m_plot->mapRectToScene(QRectF(m_plot->plotDrawArea()));
+    const qreal scale = picture.devicePixelRatio();
+    return QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect();
+}
+
+QList<QRect> tst_MainRoad::drawnChannels(const QImage &picture)
+{
+    const qreal scale = picture.devicePixelRatio();
+    const QRect item = QRectF(m_plot->mapRectToScene(QRectF(0, 0, m_plot->width(), m_plot->height())).topLeft() * scale,
+                              QSizeF(m_plot->width(), m_plot->height()) * scale)
+                           .toAlignedRect();
+    QList<QRect> bounds;
+    const QList<QColor> colors = m_plot->configuredChannelColors();
+    for (qsizetype i = 0; i < m_plot->channelSettings().size() && i < colors.size(); ++i)
+        bounds.append(boundsOf(pixelsNear(picture, colors.at(i), item)));
+    return bounds;
+}
+
+bool tst_MainRoad::linesRebuiltAfter(int rebuilds)
+{
+    return waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return m_lines->rebuildCounter() > rebuilds && !m_lines->frame().lineVertices.empty();
+    });
+}
+
+void tst_MainRoad::openedLogIsListedAndPlotted()
+{
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
+    QVERIFY(listLogs().contains(QStringLiteral("sample.klo")));
+
+    const auto plots = [&] { return visibleItems<LinePlot>(m_window->contentItem()); };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return plots().size() == 1; }));
+    m_plot = plots().first();
+    for (LinePlotLines *lines : visibleItems<LinePlotLines>(m_plot))
+        if (lines->overlayID() == 0)
+            m_lines = lines;
+    QVERIFY(m_lines);
+    QVERIFY(linesRebuiltAfter(-1));
+    QCOMPARE(m_plot->channelSettings().size(), 3);
+
+    const QImage picture = grab("opened");
+    const QRect area = plotArea(picture);
+    const QList<QRect> drawn = drawnChannels(picture);
+    QCOMPARE(drawn.size(), 3);
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        const QRect &bounds = drawn.at(i);
+        // Across most of the plot's width, and nowhere outside its data area: a line at least
+        // its width short of either edge, and no trace on the axes or in the margins.
+        QVERIFY2(bounds.width() > area.width() * 0.8,
+                 qPrintable(QStringLiteral("channel %1 spans %2 of %3 px").arg(i).arg(bounds.width()).arg(area.width())));
+        QVERIFY2(area.adjusted(-2, -2, 2, 2).contains(bounds),
+                 qPrintable(QStringLiteral("channel %1 drawn at (%2,%3 %4x%5), outside (%6,%7 %8x%9)")
+                                .arg(i)
+                                .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())
+                                .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    }
+}
+
+void tst_MainRoad::keyboardPanAndZoom()
+{
+    QVERIFY(m_lines);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const double left = m_presenter->navigationLeftX(), right = m_presenter->navigationRightX();
+    QImage before = grab("before-zoom");
+
+    // Up zooms in about the cursor: a narrower window. The whole log was in view, so this comes
+    // first: a pan has room only once the view is narrower than the log.
+    int rebuilds = m_lines->rebuildCounter();
+    QTest::keyClick(m_window, Qt::Key_Up);
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::navigationWidthXChanged, [&] {
+        return m_presenter->navigationRightX() - m_presenter->navigationLeftX() < (right - left) * 0.99;
+    }));
+    QVERIFY(linesRebuiltAfter(rebuilds));
+    const double zoomedLeft = m_presenter->navigationLeftX(), zoomedRight = m_presenter->navigationRightX();
+    QVERIFY(zoomedLeft >= left && zoomedRight <= right);
+    QImage after = grab("zoomed");
+    QVERIFY(plotPixels(after) != plotPixels(before));
+    for (const QRect &bounds : drawnChannels(after))
+        QVERIFY(bounds.isValid());
+
+    // Shift+Right pans: the window moves right and keeps its width.
+    before = after;
+    rebuilds = m_lines->rebuildCounter();
+    QTest::keyClick(m_window, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::navigationLeftXChanged,
+                    [&] { return m_presenter->navigationLeftX() > zoomedLeft; }));
+    QVERIFY(linesRebuiltAfter(rebuilds));
+    QCOMPARE(m_presenter->navigationRightX() - m_presenter->navigationLeftX(), zoomedRight - zoomedLeft);
+    after = grab("panned");
+    QVERIFY(plotPixels(after) != plotPixels(before));
+    for (const QRect &bounds : drawnChannels(after))
+        QVERIFY(bounds.isValid());
+}
+
+void tst_MainRoad::cursorReadsTheLog()
+{
+    QSKIP("not written yet");
+}
+
+void tst_MainRoad::lapViewsShowTheLaps()
+{
+    QSKIP("not written yet");
+}
+
+void tst_MainRoad::closingEmptiesTheViews()
+{
+    QSKIP("not written yet");
+}
+
+QTEST_MAIN(tst_MainRoad)
+#include "tst_mainroad.moc"
