@@ -24,6 +24,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractItemModelTester>
+#include <QSet>
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -109,13 +111,21 @@ bool writeJson(const QString &path, const QJsonObject &json)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
 }
 
-// The last sample at or before `time` in the series store: what a cursor there reads.
-double valueAtOrBefore(const ChannelSeries &series, double time)
+// What a cursor at `time` reads from the series store: the line between the samples either side
+// for a channel joined point to point, else the last sample at or before it (the first one before
+// the log's start).
+double valueAt(const ChannelSeries &series, double time, bool interpolate)
 {
     const double *times = series.times->constData();
     const qsizetype n = series.sampleCount();
     const qsizetype after = std::upper_bound(times, times + n, time) - times;
-    return series.values.at(std::max<qsizetype>(after - 1, 0));
+    if (after == 0)
+        return series.values.first();
+    const qsizetype at = after - 1;
+    if (!interpolate || after == n || times[after] == times[at])
+        return series.values.at(at);
+    const double share = (time - times[at]) / (times[after] - times[at]);
+    return series.values.at(at) + (series.values.at(after) - series.values.at(at)) * share;
 }
 
 } // namespace
@@ -365,7 +375,45 @@ void tst_MainRoad::keyboardPanAndZoom()
 
 void tst_MainRoad::cursorReadsTheLog()
 {
-    QSKIP("not written yet");
+    QVERIFY(m_lines);
+    auto *values = m_presenter->channelValueListModel();
+    QVERIFY(values);
+    QAbstractItemModelTester tester(values, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Placed in the view, then stepped one pixel right with the keyboard: the read-out follows
+    // the key, wherever between two samples the step lands.
+    const double placed = (m_presenter->navigationLeftX() * 2 + m_presenter->navigationRightX()) / 3;
+    m_presenter->moveCursor(placed);
+    // Measured: the worker's report is of the cursor where it now stands.
+    const auto measuredAt = [&](double position) {
+        return m_presenter->cursorPosition() == position && m_presenter->cursorPositionSessionTime() == position;
+    };
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged, [&] { return measuredAt(placed); }));
+    QTest::keyClick(m_window, Qt::Key_Right);
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                    [&] { return m_presenter->cursorPosition() > placed && measuredAt(m_presenter->cursorPosition()); }));
+    const double time = m_presenter->cursorPosition();
+    grab("cursor");
+
+    QSet<KavoriId> read;
+    for (int row = 0; row < values->rowCount(); ++row) {
+        const QModelIndex index = values->index(row, 0);
+        const KavoriId id(KavoriId::Raw(index.data(ChannelValueListModel::ChannelIdRole).toUInt()));
+        const ChannelSeries *series = m_logFile->series().series(id);
+        if (!series)
+            continue;
+        const ChannelProperties properties = m_presenter->channelProperties().value(id);
+        const double expected = valueAt(*series, time, properties.interpolate);
+        const QVariantList shown = index.data(ChannelValueListModel::ValuesRole).toList();
+        QVERIFY2(!shown.isEmpty(), qPrintable(index.data(ChannelValueListModel::NameRole).toString()));
+        QCOMPARE(shown.first().toDouble(), expected);
+        QCOMPARE(m_presenter->cursorChannelValueForRef(int(id.raw())), expected);
+        // The text the measurements pane shows, with the channel's decimals.
+        QCOMPARE(index.data(ChannelValueListModel::FormattedValuesRole).toStringList().value(0),
+                 ChannelValueListModel::formatNumber(expected, m_presenter->decPlacesForDisplay(id.raw(), 0)));
+        read.insert(id);
+    }
+    // Every channel of the log is read out.
+    QCOMPARE(read.size(), m_logFile->channelIds().size());
 }
 
 void tst_MainRoad::lapViewsShowTheLaps()
@@ -375,7 +423,35 @@ void tst_MainRoad::lapViewsShowTheLaps()
 
 void tst_MainRoad::closingEmptiesTheViews()
 {
-    QSKIP("not written yet");
+    QVERIFY(m_lines);
+    auto *values = m_presenter->channelValueListModel();
+    QAbstractItemModelTester tester(values, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(values->rowCount() > 0);
+    m_presenter->closeFile();
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    QCOMPARE(listLogs(), QStringLiteral("\n(no logs loaded)\n"));
+    // The plot keeps its channels but draws none of them. The measurements keep only the
+    // program's own channels, which are there with or without a log, and show no value.
+    const auto logChannelListed = [&] {
+        for (int row = 0; row < values->rowCount(); ++row) {
+            const QModelIndex index = values->index(row, 0);
+            const KavoriId id(KavoriId::Raw(index.data(ChannelValueListModel::ChannelIdRole).toUInt()));
+            if (m_logFile->series().series(id))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return m_lines->frame().lineVertices.empty() && !logChannelListed(); }));
+    for (int row = 0; row < values->rowCount(); ++row) {
+        const QModelIndex index = values->index(row, 0);
+        for (const QString &text : index.data(ChannelValueListModel::FormattedValuesRole).toStringList())
+            QVERIFY2(text.isEmpty(), qPrintable(index.data(ChannelValueListModel::NameRole).toString() + ": " + text));
+    }
+    for (const QRect &bounds : drawnChannels(grab("closed")))
+        QVERIFY2(!bounds.isValid(), qPrintable(QStringLiteral("a channel's colour at (%1,%2 %3x%4)")
+                                                   .arg(bounds.x()).arg(bounds.y())
+                                                   .arg(bounds.width()).arg(bounds.height())));
 }
 
 QTEST_MAIN(tst_MainRoad)
