@@ -17,13 +17,11 @@
 #include "logsynth.h"
 #include "programobjects.h"
 #include "qmltypes.h"
+#include "singleplotlayout.h"
 #include "windowset.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QAbstractItemModelTester>
 #include <QSet>
 #include <QProcess>
@@ -95,20 +93,6 @@ QRect boundsOf(const QList<QPoint> &points)
     for (const QPoint &p : points)
         bounds |= QRect(p, QSize(1, 1));
     return bounds;
-}
-
-QJsonObject plotLeaf(int plotType, const QList<KavoriId> &ids)
-{
-    QJsonArray channels;
-    for (const KavoriId id : ids)
-        channels.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
-    return {{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", plotType}, {"channelSettings", channels}};
-}
-
-bool writeJson(const QString &path, const QJsonObject &json)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
 }
 
 // What a cursor at `time` reads from the series store: the line between the samples either side
@@ -214,20 +198,8 @@ void tst_MainRoad::initTestCase()
 
     // One page filling the window: a line plot of the sample's first three channels.
     const QString folder = home().filePath("data/Kavori/Pellaris");
-    QVERIFY(QDir().mkpath(folder + "/pages"));
     const QList<LogSynth::Channel> &channels = generator.channels();
-    const QJsonObject page{{"name", "Sample"},
-                           {"previewId", 0},
-                           {"rootPresenter", plotLeaf(0, {channels.at(0).id, channels.at(1).id, channels.at(2).id})}};
-    QJsonArray subwindows;
-    for (int i = 0; i < 5; ++i)
-        subwindows.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
-    QVERIFY(writeJson(folder + "/pages/Sample.klp", page));
-    QVERIFY(writeJson(folder + "/layout.json", QJsonObject{{"object", "LayoutPresenter"},
-                                                           {"version", 4},
-                                                           {"subwindows", subwindows},
-                                                           {"layoutMode", 1},
-                                                           {"selectedSubWindowIndex", 1}}));
+    QVERIFY(SinglePlotLayout::write(folder, {channels.at(0).id, channels.at(1).id, channels.at(2).id}));
 
     m_server = std::make_unique<LocalCommandServer>();
     QVERIFY(m_server->listen(LocalCommandServer::serverName()));
