@@ -13,8 +13,11 @@
 //   one-minute and a one-hour log in alternating blocks; target under 16 ms, and the two within
 //   2x of each other.
 //
-// Run it under a display large enough for the window, e.g.
+// The window is drawn by OpenGL on offscreen surfaces of the display's GL (QT_QPA_PLATFORM set
+// overrides), so run it under a display:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench/bench_mainroad
+// PELLARIS_BENCH_FRAME_STEPS=1 prints each request's way to the screen (bars, sync, draw, swap);
+// PELLARIS_BENCH_PAN_BLOCKS sets the number of alternating pan blocks (default 3).
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "kaquickview.h"
@@ -147,8 +150,26 @@ public:
         QObject::connect(
             window, &QQuickWindow::afterSynchronizing, window,
             [this] {
-                if (armed.load())
+                if (armed.load() && !synced.load()) {
+                    syncedAt = Clock::now();
                     synced.store(true);
+                }
+            },
+            Qt::DirectConnection);
+        // The render thread's own time for a frame: the scene graph's draw calls and, on a software
+        // renderer, the rasterising.
+        QObject::connect(
+            window, &QQuickWindow::beforeRendering, window, [this] { renderStart = Clock::now(); },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::afterRendering, window,
+            [this] {
+                if (synced.load() && !swapped.load())
+                    renderedAt = Clock::now();
+                if (armed.load())
+                    renderNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - renderStart)
+                                           .count());
+                renderedFrames.fetch_add(armed.load() ? 1 : 0);
             },
             Qt::DirectConnection);
         QObject::connect(
@@ -163,7 +184,9 @@ public:
             },
             Qt::DirectConnection);
         QObject::connect(presenter, &LogsDataPresenter::normalFidelityBarsChanged, window, [this](int overlay) {
-            if (waiting && (overlay == 0 || overlay == -1) && lines && !lines->frame().lineVertices.empty()) {
+            if (waiting && !armed.load() && (overlay == 0 || overlay == -1) && lines
+                && !lines->frame().lineVertices.empty()) {
+                armedAt = Clock::now();
                 armed.store(true);
                 window->update();
             }
@@ -209,6 +232,11 @@ public:
         if (!swapped.load())
             loop.exec();
         waiting = false;
+        barsSeconds = armed.load() ? seconds(t0, armedAt) : -1;
+        if (qEnvironmentVariableIsSet("PELLARIS_BENCH_FRAME_STEPS") && swapped.load())
+            std::printf("  request to bars %.1f ms, to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
+                        seconds(t0, armedAt) * 1e3, seconds(t0, syncedAt) * 1e3, seconds(t0, renderedAt) * 1e3,
+                        seconds(t0, swappedAt) * 1e3);
         return swapped.load() ? seconds(t0, swappedAt) : -1;
     }
 
@@ -244,7 +272,12 @@ public:
     std::atomic<bool> armed{false}, synced{false}, swapped{false};
     // Frames the window has swapped: on a software renderer each one takes cores from the open.
     std::atomic<int> frames{0};
-    Clock::time_point swappedAt;
+    Clock::time_point renderStart;
+    std::atomic<long long> renderNs{0};
+    std::atomic<int> renderedFrames{0};
+    Clock::time_point swappedAt, armedAt, requestedAt, syncedAt, renderedAt;
+    // The last request's seconds until its bars were built into vertices.
+    double barsSeconds = 0;
 };
 
 // Made on first use and deleted before the application object: its windows need the latter.
@@ -364,6 +397,9 @@ BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->
 struct PanFigures
 {
     std::vector<double> frames;
+    double barsTotal = 0, buildTotal = 0, workerTotal = 0;
+    long long renderNs = 0;
+    int renderedFrames = 0;
     double mean() const
     {
         double sum = 0;
@@ -388,6 +424,8 @@ void panBlock(Program &p, const QString &path, int steps, PanFigures &figures)
 {
     if (p.open(path) < 0)
         return;
+    const long long renderBefore = p.renderNs.load();
+    const int renderedBefore = p.renderedFrames.load();
     p.setDataAreaWidth(kDataAreaWidth);
     const double start = p.presenter->leftXBoundary(), end = p.presenter->rightXBoundary();
     const double width = (end - start) / 2;
@@ -405,9 +443,33 @@ void panBlock(Program &p, const QString &path, int steps, PanFigures &figures)
             p.presenter->panVisibleWindowRelative(direction / 100);
             p.presenter->flushPendingNavigation();
         });
-        if (t >= 0)
+        if (t >= 0) {
             figures.frames.push_back(t);
+            figures.barsTotal += p.barsSeconds;
+        }
+        // The work of that frame on its own. The worker's bars for the window now shown, timed on
+        // the worker itself; their frame is waited for, so the next pan starts from a quiet window.
+        auto *model = qobject_cast<LogsDataModel *>(p.objects->logsDataModel());
+        double worker = 0;
+        p.timeToFreshFrame([&] {
+            QMetaObject::invokeMethod(
+                model,
+                [&] {
+                    // The model's throttled step itself, on the interval last asked for.
+                    const auto w0 = Clock::now();
+                    model->selectDataIntervalThrottled();
+                    worker = seconds(w0, Clock::now());
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        figures.workerTotal += worker;
+        // One vertex build of the bars now held: the line item rebuilds on every statistics update.
+        const auto b0 = Clock::now();
+        p.lines->setChannelStatistics(p.lines->channelStatistics());
+        figures.buildTotal += seconds(b0, Clock::now());
     }
+    figures.renderNs += p.renderNs.load() - renderBefore;
+    figures.renderedFrames += p.renderedFrames.load() - renderedBefore;
     p.close();
 }
 
@@ -415,7 +477,8 @@ void BM_PanFrame(benchmark::State &state)
 {
     Program &p = program();
     PanFigures hour, minute;
-    constexpr int kBlocks = 3, kSteps = 40;
+    const int kBlocks = qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_BLOCKS") > 0 ? qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_BLOCKS") : 3;
+    constexpr int kSteps = 40;
     for (auto _ : state) {
         for (int block = 0; block < kBlocks; ++block) {
             // Which log goes first alternates from block to block.
@@ -425,20 +488,39 @@ void BM_PanFrame(benchmark::State &state)
         }
         state.SetIterationTime(hour.mean());
     }
-    const double ratio = minute.mean() > 0 ? hour.mean() / minute.mean() : 0;
-    std::printf("pan frame (bars for %d channels at %d px, vertex build and draw), ms: hour log mean %.2f, "
-                "95th percentile %.2f, worst %.2f over %zu frames; minute log mean %.2f, 95th percentile %.2f, "
-                "worst %.2f over %zu frames; hour over minute %.2f (targets under 16 ms, within 2x)\n",
-                kPlottedChannels, p.plot->plotDrawArea().width(), hour.mean() * 1e3, hour.percentile(0.95) * 1e3,
-                hour.worst() * 1e3, hour.frames.size(), minute.mean() * 1e3, minute.percentile(0.95) * 1e3,
-                minute.worst() * 1e3, minute.frames.size(), ratio);
+    const auto perFrame = [](double total, const PanFigures &f) {
+        return f.frames.empty() ? 0 : total / double(f.frames.size()) * 1e3;
+    };
+    const auto perRender = [](const PanFigures &f) {
+        return f.renderedFrames ? double(f.renderNs) / 1e6 / f.renderedFrames : 0;
+    };
+    const auto work = [&](const PanFigures &f) {
+        return perFrame(f.workerTotal, f) + perFrame(f.buildTotal, f) + perRender(f);
+    };
+    const double workRatio = work(minute) > 0 ? work(hour) / work(minute) : 0;
+    const double feltRatio = minute.mean() > 0 ? hour.mean() / minute.mean() : 0;
+    const int width = p.plot->plotDrawArea().width();
+    std::printf("pan frame work at %d px, %d channels (the worker's bars + one vertex build + the render thread's "
+                "draw), ms: hour log %.2f = %.2f + %.2f + %.2f; minute log %.2f = %.2f + %.2f + %.2f; hour over "
+                "minute %.2f (targets under 16 ms, within 2x)\n",
+                width, kPlottedChannels, work(hour), perFrame(hour.workerTotal, hour), perFrame(hour.buildTotal, hour),
+                perRender(hour), work(minute), perFrame(minute.workerTotal, minute),
+                perFrame(minute.buildTotal, minute), perRender(minute), workRatio);
+    std::printf("pan as felt (the request until its frame is swapped, paced by the window's frame interval), ms: "
+                "hour log mean %.2f, 95th percentile %.2f, worst %.2f over %zu pans; minute log mean %.2f, 95th "
+                "percentile %.2f, worst %.2f over %zu pans; hour over minute %.2f; of which until the new bars "
+                "are built into vertices: hour %.2f, minute %.2f\n",
+                hour.mean() * 1e3, hour.percentile(0.95) * 1e3, hour.worst() * 1e3, hour.frames.size(),
+                minute.mean() * 1e3, minute.percentile(0.95) * 1e3, minute.worst() * 1e3, minute.frames.size(),
+                feltRatio, perFrame(hour.barsTotal, hour), perFrame(minute.barsTotal, minute));
     std::fflush(stdout);
-    state.counters["hour_ms"] = hour.mean() * 1e3;
-    state.counters["minute_ms"] = minute.mean() * 1e3;
-    state.counters["hour_worst_ms"] = hour.worst() * 1e3;
-    state.counters["minute_worst_ms"] = minute.worst() * 1e3;
-    state.counters["hour_over_minute"] = ratio;
-    state.counters["data_area_px"] = p.plot->plotDrawArea().width();
+    state.counters["hour_work_ms"] = work(hour);
+    state.counters["minute_work_ms"] = work(minute);
+    state.counters["work_hour_over_minute"] = workRatio;
+    state.counters["hour_felt_ms"] = hour.mean() * 1e3;
+    state.counters["minute_felt_ms"] = minute.mean() * 1e3;
+    state.counters["felt_hour_over_minute"] = feltRatio;
+    state.counters["data_area_px"] = width;
 }
 BENCHMARK(BM_PanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -446,6 +528,10 @@ BENCHMARK(BM_PanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
+    // Drawn by OpenGL into offscreen surfaces of the display's GL: a frame's swap is not a copy
+    // to the X server, which on a virtual display costs more than the frame.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
     qputenv("HOME", home().path().toUtf8());
