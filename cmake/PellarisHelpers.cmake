@@ -42,8 +42,12 @@ function(pellaris_tests)
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} Qt6::Test)
     set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
     add_test(NAME ${_name} COMMAND ${_name})
+    # A home folder per test and build: settings written under Qt's test mode land there, so runs of
+    # two builds, or two tests, never read each other's.
+    set(_home ${CMAKE_BINARY_DIR}/test-home/${_name})
+    file(MAKE_DIRECTORY ${_home})
     set_tests_properties(${_name} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;HOME=${_home}")
   endforeach()
 endfunction()
 

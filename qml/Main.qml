@@ -110,9 +110,12 @@ Rectangle {
     function showTablesConfig() { tablesPopup.open() }
     function showSessionConstants() { sessionConstantsPopup.open() }
     function showUserChannels() { userChannelsPopup.open() }
+    // The popup builds its view at each opening and the view asks for the list as it is built, so
+    // a second request here would only repeat the first; a popup already open asks again.
     function showLogDownload() {
+        const alreadyOpen = logDownloadPopup.visible
         logDownloadPopup.open()
-        if (logDownload)
+        if (logDownload && alreadyOpen)
             logDownload.refreshAvailableLogs()
     }
     function createWindow() {

@@ -2,7 +2,8 @@
 # Takes a picture of the main window: runs the start-up test's "screenshot" function under a
 # virtual display. It writes a sample log from our own writer, starts the program on it in a home
 # folder of its own, waits until the log is listed and grabs the screen into
-# build/screenshots/main-window.png (and NAME.png beside it when a NAME is given).
+# build/screenshots/main-window.png (and NAME.png beside it when a NAME is given). Then the log
+# download view's test draws the view against a unit on loopback: build/screenshots/log-download.png.
 # Usage: scripts/screenshot.sh [NAME]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,3 +20,14 @@ if [ $# -ge 1 ] && [ "$1" != "main-window" ]; then
   out="$build/screenshots/$1.png"
 fi
 echo "screenshot: $out"
+
+# The log download view, as its test draws it against a unit on loopback.
+views="$build/bin/tests/tst_mainwindow"
+if [ -x "$views" ]; then
+  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1920x1080x24" "$views" logDownloadView >/dev/null
+  mkdir -p "$build/screenshots"
+  cp "$build/test-output/mainwindow/log-download.png" "$build/screenshots/log-download.png"
+  echo "screenshot: $build/screenshots/log-download.png"
+else
+  echo "screenshot: build tst_mainwindow for the log download view (scripts/build.sh --target tst_mainwindow)" >&2
+fi

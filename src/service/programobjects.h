@@ -94,6 +94,7 @@ public:
     LogsDataPresenter *logsDataPresenter() const { return m_logsDataPresenter.get(); }
     QObject *logsSummaryPresenter() const;
     HelpPresenter *helpPresenter() const { return m_helpPresenter.get(); }
+    LogDownloadPresenter *logDownloadPresenter() const { return m_logDownloadPresenter.get(); }
     WindowSet *windows() const { return m_windows.get(); }
     // The GUI-thread objects in creation order; absent ones are left out.
     QList<QObject *> guiObjects() const;

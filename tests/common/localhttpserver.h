@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 class LocalHttpServer
 {
@@ -51,6 +53,10 @@ public:
         Framing framing = Framing::Length;
         qsizetype declaredLength = -1; // a Content-Length other than the body's: a body cut short
         bool stallAfterHead = false;   // send the head only and keep the line open
+        qsizetype stallAfterBody = -1; // send the head and this many body bytes, then keep the line open
+        qsizetype trickleBytes = 0;    // unchunked bodies: send this many bytes at a time,
+        int trickleMs = 0;             // this many milliseconds apart
+        bool held = false;             // answered whole when the test calls releaseHeld()
     };
 
     LocalHttpServer()
@@ -72,6 +78,16 @@ public:
     void setReply(const QByteArray &path, const Reply &reply) { m_replies.insert(path, reply); }
 
     const QList<Request> &requests() const { return m_requests; }
+
+    // Sends the held answers, in the order their requests came.
+    void releaseHeld()
+    {
+        for (const auto &[socket, answer] : std::exchange(m_held, {}))
+            if (socket) {
+                socket->write(answer);
+                socket->disconnectFromHost();
+            }
+    }
 
 private:
     struct Connection
@@ -127,14 +143,21 @@ private:
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
         answer += "Content-Type: " + reply.contentType + "\r\n";
+        const bool stalls = reply.stallAfterHead || reply.stallAfterBody >= 0;
         if (reply.framing == Reply::Framing::Length || reply.stallAfterHead)
             answer += "Content-Length: "
                 + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
         if (reply.framing == Reply::Framing::Chunked)
             answer += "Transfer-Encoding: chunked\r\n";
         answer += "Connection: close\r\n\r\n";
-        if (reply.stallAfterHead) {
+        const QByteArray sent = reply.body.left(reply.stallAfterHead ? 0 : stalls ? reply.stallAfterBody : reply.body.size());
+        if (reply.trickleBytes > 0 && reply.framing != Reply::Framing::Chunked) {
             socket->write(answer);
+            trickle(socket, sent, reply.trickleBytes, reply.trickleMs, !stalls);
+            return;
+        }
+        if (stalls) {
+            socket->write(answer + sent);
             return;
         }
         if (reply.framing == Reply::Framing::Chunked) {
@@ -146,12 +169,28 @@ private:
         } else {
             answer += reply.body;
         }
+        if (reply.held) {
+            m_held.append({socket, answer});
+            return;
+        }
         socket->write(answer);
         socket->disconnectFromHost();
+    }
+
+    // Writes one piece now and the next one a period later; at the end closes, unless it stalls.
+    static void trickle(QTcpSocket *socket, QByteArray rest, qsizetype piece, int ms, bool close)
+    {
+        socket->write(rest.left(piece));
+        rest.remove(0, piece);
+        if (!rest.isEmpty())
+            QTimer::singleShot(ms, socket, [=] { trickle(socket, rest, piece, ms, close); });
+        else if (close)
+            socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
     bool m_listening = false;
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;
 };

@@ -11,16 +11,6 @@
 
 using google::protobuf::Message;
 
-namespace {
-
-const QRegularExpression &elementPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[([\\-0-9]+)\\]\\.([a-zA-Z0-9.]+)"));
-    return pattern;
-}
-
-} // namespace
-
 ConfigFieldListModel::ConfigFieldListModel(QObject *parent) : QAbstractListModel(parent)
 {
     connect(this, &ConfigFieldListModel::pathChanged, this, &ConfigFieldListModel::resolvePath);
@@ -28,19 +18,16 @@ ConfigFieldListModel::ConfigFieldListModel(QObject *parent) : QAbstractListModel
 
 void ConfigFieldListModel::setRoot(ConfigRoot *root)
 {
-    if (m_root == root)
+    if (!followConfigRoot(this, m_root, root,
+                          ConfigRootHandlers<ConfigFieldListModel>{
+                              .messageChanged = &ConfigFieldListModel::resolvePath,
+                              .dataChanged = &ConfigFieldListModel::rootDataChanged,
+                              .beginInsertRows = &ConfigFieldListModel::rootBeginInsertRows,
+                              .endInsertRows = &ConfigFieldListModel::rootEndInsertRows,
+                              .beginRemoveRows = &ConfigFieldListModel::rootBeginRemoveRows,
+                              .endRemoveRows = &ConfigFieldListModel::rootEndRemoveRows,
+                          }))
         return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    if (root) {
-        connect(root, &ConfigRoot::messageChanged, this, &ConfigFieldListModel::resolvePath);
-        connect(root, &ConfigRoot::dataChanged, this, &ConfigFieldListModel::rootDataChanged);
-        connect(root, &ConfigRoot::beginInsertRows, this, &ConfigFieldListModel::rootBeginInsertRows);
-        connect(root, &ConfigRoot::endInsertRows, this, &ConfigFieldListModel::rootEndInsertRows);
-        connect(root, &ConfigRoot::beginRemoveRows, this, &ConfigFieldListModel::rootBeginRemoveRows);
-        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigFieldListModel::rootEndRemoveRows);
-    }
     emit rootChanged(root);
     resolvePath();
 }
@@ -180,7 +167,7 @@ void ConfigFieldListModel::rootDataChanged(const QString &path)
     qInfo() << "ConfigFieldListModel::rootDataChanged" << path;
     QString rest = path;
     rest.remove(m_path);
-    const QRegularExpressionMatch match = elementPattern().match(rest);
+    const QRegularExpressionMatch match = elementFieldPattern().match(rest);
     bool read = false;
     int row = match.captured(1).toInt(&read);
     if (read && row < 0) {

@@ -27,12 +27,6 @@ QVariant readField(const Message &message, const QString &name)
     return field->is_repeated() ? repeatedFieldValue(&message, field, 0) : fieldValue(&message, field);
 }
 
-const QRegularExpression &rowAndRolePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[([\\-0-9]+)\\]\\.([a-zA-Z0-9.]+)"));
-    return pattern;
-}
-
 } // namespace
 
 ConfigListModel::ConfigListModel(QObject *parent) : QAbstractListModel(parent)
@@ -42,19 +36,16 @@ ConfigListModel::ConfigListModel(QObject *parent) : QAbstractListModel(parent)
 
 void ConfigListModel::setRoot(ConfigRoot *root)
 {
-    if (m_root == root)
+    if (!followConfigRoot(this, m_root, root,
+                          ConfigRootHandlers<ConfigListModel>{
+                              .messageChanged = &ConfigListModel::resolvePath,
+                              .dataChanged = &ConfigListModel::rootDataChanged,
+                              .beginInsertRows = &ConfigListModel::rootBeginInsertRows,
+                              .endInsertRows = &ConfigListModel::rootEndInsertRows,
+                              .beginRemoveRows = &ConfigListModel::rootBeginRemoveRows,
+                              .endRemoveRows = &ConfigListModel::rootEndRemoveRows,
+                          }))
         return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    if (root) {
-        connect(root, &ConfigRoot::messageChanged, this, &ConfigListModel::resolvePath);
-        connect(root, &ConfigRoot::dataChanged, this, &ConfigListModel::rootDataChanged);
-        connect(root, &ConfigRoot::beginInsertRows, this, &ConfigListModel::rootBeginInsertRows);
-        connect(root, &ConfigRoot::endInsertRows, this, &ConfigListModel::rootEndInsertRows);
-        connect(root, &ConfigRoot::beginRemoveRows, this, &ConfigListModel::rootBeginRemoveRows);
-        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigListModel::rootEndRemoveRows);
-    }
     emit rootChanged(root);
     resolvePath();
 }
@@ -288,7 +279,7 @@ void ConfigListModel::rowLevelChange(const QString &changedPath)
     // either counts the same.
     QString rest = resolveAllNegativeIndices(m_root->message(), changedPath);
     rest.remove(m_resolvedPath);
-    const QRegularExpressionMatch match = rowAndRolePattern().match(rest);
+    const QRegularExpressionMatch match = elementFieldPattern().match(rest);
     int row = match.hasMatch() ? match.captured(1).toInt() : 0;
     const QByteArray roleName = match.hasMatch()
         ? match.captured(2).replace(QLatin1Char('.'), QLatin1Char('_')).toLatin1()

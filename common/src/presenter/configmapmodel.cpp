@@ -22,19 +22,16 @@ ConfigMapModel::ConfigMapModel(QObject *parent) : QObject(parent)
 
 void ConfigMapModel::setRoot(ConfigRoot *root)
 {
-    if (m_root == root)
+    if (!followConfigRoot(this, m_root, root,
+                          ConfigRootHandlers<ConfigMapModel>{
+                              .messageChanged = &ConfigMapModel::resolve,
+                              .dataChanged = &ConfigMapModel::rootDataChanged,
+                              .beginInsertRows = &ConfigMapModel::rootBeginInsertRows,
+                              .endInsertRows = &ConfigMapModel::rootEndInsertRows,
+                              .beginRemoveRows = &ConfigMapModel::rootBeginRemoveRows,
+                              .endRemoveRows = &ConfigMapModel::rootEndRemoveRows,
+                          }))
         return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    if (root) {
-        connect(root, &ConfigRoot::messageChanged, this, &ConfigMapModel::resolve);
-        connect(root, &ConfigRoot::dataChanged, this, &ConfigMapModel::rootDataChanged);
-        connect(root, &ConfigRoot::beginInsertRows, this, &ConfigMapModel::rootBeginInsertRows);
-        connect(root, &ConfigRoot::endInsertRows, this, &ConfigMapModel::rootEndInsertRows);
-        connect(root, &ConfigRoot::beginRemoveRows, this, &ConfigMapModel::rootBeginRemoveRows);
-        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigMapModel::rootEndRemoveRows);
-    }
     emit rootChanged(root);
     resolve();
 }

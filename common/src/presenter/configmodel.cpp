@@ -18,17 +18,14 @@ ConfigModel::ConfigModel(QObject *parent) : QObject(parent)
 
 void ConfigModel::setRoot(ConfigRoot *root)
 {
-    if (m_root == root)
+    if (!followConfigRoot(this, m_root, root,
+                          ConfigRootHandlers<ConfigModel>{
+                              .messageChanged = &ConfigModel::resolveAndRebuild,
+                              .dataChanged = &ConfigModel::rootDataChanged,
+                              .endInsertRows = &ConfigModel::rootEndInsertRows,
+                              .endRemoveRows = &ConfigModel::rootEndRemoveRows,
+                          }))
         return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    if (root) {
-        connect(root, &ConfigRoot::messageChanged, this, &ConfigModel::resolveAndRebuild);
-        connect(root, &ConfigRoot::dataChanged, this, &ConfigModel::rootDataChanged);
-        connect(root, &ConfigRoot::endInsertRows, this, &ConfigModel::rootEndInsertRows);
-        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigModel::rootEndRemoveRows);
-    }
     emit rootChanged(root);
     resolveAndRebuild();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <google/protobuf/message.h>
@@ -58,3 +59,41 @@ private:
     std::shared_ptr<google::protobuf::Message> m_message;
     int m_type = 0;
 };
+
+// The root's signals a model follows, by the model's handler; a null handler is not followed.
+template <typename Model>
+struct ConfigRootHandlers
+{
+    void (Model::*messageChanged)() = nullptr;
+    void (Model::*dataChanged)(const QString &path) = nullptr;
+    void (Model::*beginInsertRows)(const QString &path, int first, int last) = nullptr;
+    void (Model::*endInsertRows)(const QString &path) = nullptr;
+    void (Model::*beginRemoveRows)(const QString &path, int first, int last) = nullptr;
+    void (Model::*endRemoveRows)(const QString &path) = nullptr;
+};
+
+// Moves `model` from the root it follows to `root`: every connection to the old root goes, the new
+// root's signals reach the handlers. False when `root` is the one followed already.
+template <typename Model>
+bool followConfigRoot(Model *model, QPointer<ConfigRoot> &followed, ConfigRoot *root,
+                      const ConfigRootHandlers<Model> &handlers)
+{
+    if (followed == root)
+        return false;
+    if (followed)
+        QObject::disconnect(followed, nullptr, model, nullptr);
+    followed = root;
+    if (!root)
+        return true;
+    const auto follow = [&](auto signal, auto handler) {
+        if (handler)
+            QObject::connect(root, signal, model, handler);
+    };
+    follow(&ConfigRoot::messageChanged, handlers.messageChanged);
+    follow(&ConfigRoot::dataChanged, handlers.dataChanged);
+    follow(&ConfigRoot::beginInsertRows, handlers.beginInsertRows);
+    follow(&ConfigRoot::endInsertRows, handlers.endInsertRows);
+    follow(&ConfigRoot::beginRemoveRows, handlers.beginRemoveRows);
+    follow(&ConfigRoot::endRemoveRows, handlers.endRemoveRows);
+    return true;
+}

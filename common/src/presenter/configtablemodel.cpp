@@ -60,19 +60,16 @@ const QList<QColor> &ConfigTableModel::defaultTableColors()
 
 void ConfigTableModel::setRoot(ConfigRoot *root)
 {
-    if (m_root == root)
+    // Rows added or removed at or above the table can create, replace or remove the message that
+    // holds it, and nothing else announces that.
+    if (!followConfigRoot(this, m_root, root,
+                          ConfigRootHandlers<ConfigTableModel>{
+                              .messageChanged = &ConfigTableModel::reload,
+                              .dataChanged = &ConfigTableModel::rootDataChanged,
+                              .endInsertRows = &ConfigTableModel::rootEndRows,
+                              .endRemoveRows = &ConfigTableModel::rootEndRows,
+                          }))
         return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    if (root) {
-        connect(root, &ConfigRoot::messageChanged, this, &ConfigTableModel::reload);
-        connect(root, &ConfigRoot::dataChanged, this, &ConfigTableModel::rootDataChanged);
-        // Rows added or removed at or above the table can create, replace or remove the message
-        // that holds it, and nothing else announces that.
-        connect(root, &ConfigRoot::endInsertRows, this, &ConfigTableModel::rootEndRows);
-        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigTableModel::rootEndRows);
-    }
     emit rootChanged(root);
     reload();
 }

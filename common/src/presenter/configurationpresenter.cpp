@@ -345,23 +345,24 @@ void ConfigurationPresenter::setBinaryConfiguration(std::shared_ptr<Message> con
 
 void ConfigurationPresenter::setBinaryVolatileConfiguration(std::shared_ptr<Message> config)
 {
-    if (!config)
-        return;
-    clearUndoStack();
-    const std::shared_ptr<Message> copy = copyOf(*config);
-    m_volatileRoot->setMessage(config);
-    volatileConfigurationUpdated(config);
-    emit configChanged(copy);
+    mountBeside(m_volatileRoot, std::move(config), &ConfigurationPresenter::volatileConfigurationUpdated);
 }
 
 void ConfigurationPresenter::setBinaryDeviceConfiguration(std::shared_ptr<Message> config)
+{
+    mountBeside(m_deviceRoot, std::move(config), &ConfigurationPresenter::deviceConfigurationUpdated);
+}
+
+// The volatile and device messages are mounted as they come: no caches hang on them.
+void ConfigurationPresenter::mountBeside(ConfigRoot *root, std::shared_ptr<Message> config,
+                                         void (ConfigurationPresenter::*updated)(std::shared_ptr<Message>))
 {
     if (!config)
         return;
     clearUndoStack();
     const std::shared_ptr<Message> copy = copyOf(*config);
-    m_deviceRoot->setMessage(config);
-    deviceConfigurationUpdated(config);
+    root->setMessage(config);
+    (this->*updated)(config);
     emit configChanged(copy);
 }
 

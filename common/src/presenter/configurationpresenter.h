@@ -154,6 +154,8 @@ signals:
     void enumAssociationsChanged(std::shared_ptr<api::EnumAssociations> associations);
 
 private:
+    void mountBeside(ConfigRoot *root, std::shared_ptr<google::protobuf::Message> config,
+                     void (ConfigurationPresenter::*updated)(std::shared_ptr<google::protobuf::Message>));
     // The outcome of writing one value: Failed when the path, field, index or value is refused.
     enum class SetResult {
         Changed,

@@ -18,17 +18,14 @@ ConfigVariantListModel::ConfigVariantListModel(QObject *parent) : QObject(parent
 
 void ConfigVariantListModel::setRoot(ConfigRoot *root)
 {
-    if (m_root == root)
+    if (!followConfigRoot(this, m_root, root,
+                          ConfigRootHandlers<ConfigVariantListModel>{
+                              .messageChanged = &ConfigVariantListModel::reload,
+                              .dataChanged = &ConfigVariantListModel::rootDataChanged,
+                              .endInsertRows = &ConfigVariantListModel::rootEndInsertRows,
+                              .endRemoveRows = &ConfigVariantListModel::rootEndRemoveRows,
+                          }))
         return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    if (root) {
-        connect(root, &ConfigRoot::messageChanged, this, &ConfigVariantListModel::reload);
-        connect(root, &ConfigRoot::dataChanged, this, &ConfigVariantListModel::rootDataChanged);
-        connect(root, &ConfigRoot::endInsertRows, this, &ConfigVariantListModel::rootEndInsertRows);
-        connect(root, &ConfigRoot::endRemoveRows, this, &ConfigVariantListModel::rootEndRemoveRows);
-    }
     emit rootChanged(root);
     reload();
 }

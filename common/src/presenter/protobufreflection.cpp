@@ -262,6 +262,12 @@ QString resolveAllNegativeIndices(const Message *message, const QString &path)
     return parent.isEmpty() ? piece : parent + QLatin1Char('.') + piece;
 }
 
+const QRegularExpression &elementFieldPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[([\\-0-9]+)\\]\\.([a-zA-Z0-9.]+)"));
+    return pattern;
+}
+
 PathRelation changedPathRelation(const Message *message, const QString &changedPath,
                                  const QString &resolvedObserverPath)
 {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 #include <QVariantHash>
@@ -58,6 +59,10 @@ QString resolveAllNegativeIndices(const google::protobuf::Message *message, cons
 // "list[-1]" hears about "list[2].name" and keeps hearing about the element it shows.
 PathRelation changedPathRelation(const google::protobuf::Message *message, const QString &changedPath,
                                  const QString &resolvedObserverPath);
+
+// What a changed path holds beyond a list's own path: "[row].field" (the field may be dotted);
+// captures the row and the field.
+const QRegularExpression &elementFieldPattern();
 
 // The sub-message one path piece names, and the element index used; null and 0 when the piece
 // names no singular message field, or no existing element of a repeated message field. An unset

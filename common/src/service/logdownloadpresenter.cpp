@@ -172,6 +172,7 @@ void LogDownloadPresenter::onListReplyFinished(QNetworkReply *reply, quint64 ser
     };
     // A reply overtaken by a newer one that was already applied would bring back an old list.
     if (serial < m_appliedListSerial) {
+        qDebug().noquote() << "logdownload: dropped a list reply older than the list shown";
         finish();
         return;
     }

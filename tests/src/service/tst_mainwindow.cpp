@@ -1,6 +1,7 @@
 // The main document as a window shows it: the title, the tool buttons and their cycles, the
 // progress bar's rules, the window entries of the File menu, the Tools menu without distance
-// data, and the settings view's panels and fields. Pictures go to test-output/.
+// data, the settings view's panels and fields, and the log download view against a unit on
+// loopback. Pictures go to test-output/.
 #include "applicationfonts.h"
 #include "builtinkeyboardshortcuts.h"
 #include "clientsetuppackpresenter.h"
@@ -16,8 +17,11 @@
 
 #include "messages_pellaris.pb.h"
 
+#include <QColor>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -167,9 +171,16 @@ private slots:
     void settingsFieldWritesOnce_data();
     void settingsFieldWritesOnce();
     void logDownloadView();
+    void logDownloadToasts();
+    void logDownloadDeleteToasts_data();
+    void logDownloadDeleteToasts();
+    void logDownloadEntryOpensTheView();
 
 private:
     QObject *find(const char *name) const;
+    QQuickItem *logRow(int row) const;
+    QObject *inRow(int row, const char *name) const;
+    QVariant evaluate(const QString &expression) const;
     void trigger(const char *name);
     void show(const QString &source);
 
@@ -717,21 +728,32 @@ void tst_MainWindow::settingsFieldWritesOnce()
     QCOMPARE(input->property("text").toString(), shown);
 }
 
-// The view against a real presenter and a unit on loopback: storage, sizes, durations, sync icons
-// and a running download with its Cancel button.
+// The view against a real presenter and a unit on loopback: storage, sizes, durations, sync icons,
+// a download part way with its bar at the fraction, one not reported yet and one without a length
+// whose bars are indeterminate, with Cancel shown and their rows' buttons off.
 void tst_MainWindow::logDownloadView()
 {
     LocalHttpServer unit;
     QVERIFY(unit.isListening());
     const QByteArray synced = "synced bytes";
-    const QByteArray list = "{\"bytesUsed\":536870912,\"bytesTotal\":1073741824,\"fileInfo\":["
-        "{\"name\":\"car-1s-20240301-093000.klo\",\"size\":0,\"xxhash\":\""
+    const QByteArray files = "{\"name\":\"car-1s-20240301-093000.klo\",\"size\":0,\"xxhash\":\""
         + LogDownloadPresenter::readXxhashOfBytes(synced).toLatin1() + "\"},"
         "{\"name\":\"car-95s-20240302-101500.klo\",\"size\":204800,\"xxhash\":\"0\"},"
-        "{\"name\":\"car-30s-20240303-111500.klo\",\"size\":4096,\"xxhash\":\"1\"}]}";
+        "{\"name\":\"car-30s-20240303-111500.klo\",\"size\":4096,\"xxhash\":\"1\"},"
+        "{\"name\":\"car-0s-20240304-120000.klo\",\"size\":8192,\"xxhash\":\"2\"},"
+        "{\"name\":\"car-2s-20240305-130000.klo\",\"size\":8192,\"xxhash\":\"3\"}]}";
+    const QByteArray list = "{\"bytesUsed\":536870912,\"bytesTotal\":1073741824,\"fileInfo\":[" + files;
     unit.setReply("/logs.json", {200, list, "application/json", false});
     LocalHttpServer::Reply stalled{200, "", "application/octet-stream", true};
     unit.setReply("/logs/car-30s-20240303-111500.klo", stalled);
+    LocalHttpServer::Reply partWay{200, QByteArray(8192, 'p'), "application/octet-stream", false};
+    // Qt reports progress at most every 100 ms: the second piece comes later, and the line stays open.
+    partWay.stallAfterBody = 2048;
+    partWay.trickleBytes = 1024;
+    partWay.trickleMs = 150;
+    unit.setReply("/logs/car-0s-20240304-120000.klo", partWay);
+    partWay.framing = LocalHttpServer::Reply::Framing::NoLength;
+    unit.setReply("/logs/car-2s-20240305-130000.klo", partWay);
     QTemporaryDir folder;
     QFile a(folder.filePath("car-1s-20240301-093000.klo"));
     QVERIFY(a.open(QIODevice::WriteOnly));
@@ -747,13 +769,225 @@ void tst_MainWindow::logDownloadView()
     m_logDownload = &presenter;
     SHOW("qrc:/modules/Kavori/Views/LogsDownload.qml");
     m_logDownload = nullptr;
-    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 3);
+    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 5);
     QCOMPARE(unit.requests().size(), 1);
     QCOMPARE(find("storageText")->property("text").toString(), QStringLiteral("Used 512 of 1024 MB"));
-    QVERIFY(!presenter.startDownload("car-30s-20240303-111500.klo").isEmpty());
-    QTRY_COMPARE(unit.requests().size(), 2);
+    auto *frame = qobject_cast<QQuickItem *>(find("storageFrame"));
+    auto *used = qobject_cast<QQuickItem *>(find("storageUsed"));
+    QVERIFY(frame && used && frame->width() >= 200);
+    QCOMPARE(used->width(), frame->width() / 2);
+
+    QVERIFY(QMetaObject::invokeMethod(inRow(2, "downloadLog"), "clicked"));
+    QVERIFY(QMetaObject::invokeMethod(inRow(3, "downloadLog"), "clicked"));
+    QVERIFY(QMetaObject::invokeMethod(inRow(4, "downloadLog"), "clicked"));
+    QTRY_COMPARE(presenter.availableLogsModel()->logs().at(3).received, 2048);
+    QTRY_COMPARE(presenter.availableLogsModel()->logs().at(4).received, 2048);
+    QCOMPARE(presenter.availableLogsModel()->logs().at(4).total, -1);
+    QCOMPARE(unit.requests().size(), 4);
+
+    const QStringList durations{"1 second", "95 seconds", "30 seconds", "0 seconds", "2 seconds"};
+    const QStringList sizes{"Unknown size", "200 KB", "4 KB", "8 KB", "8 KB"};
+    const QStringList icons{"sync", "sync_problem", "sync_disabled", "sync_disabled", "sync_disabled"};
+    const QStringList colours{"colorGood", "colorError", "colorForegroundDisabled", "colorForegroundDisabled",
+                              "colorForegroundDisabled"};
+    QList<bool> indeterminate;
+    for (int row = 0; row < 5; ++row) {
+        const QByteArray tag = QByteArray::number(row);
+        QCOMPARE(inRow(row, "logDuration")->property("text").toString(), durations[row]);
+        QCOMPARE(inRow(row, "logSize")->property("text").toString(), sizes[row]);
+        QObject *icon = inRow(row, "syncIcon");
+        QCOMPARE(icon->property("codePoint").toString(), evaluate("FontIcons." + icons[row]).toString());
+        QCOMPARE(icon->property("color").value<QColor>(), evaluate("Style." + colours[row]).value<QColor>());
+        QObject *bar = inRow(row, "downloadBar");
+        const bool downloading = row >= 2;
+        QVERIFY2(bar->property("visible").toBool() == downloading, tag);
+        QVERIFY2(inRow(row, "cancelDownload")->property("visible").toBool() == downloading, tag);
+        QVERIFY2(inRow(row, "downloadedText")->property("visible").toBool() == downloading, tag);
+        QVERIFY2(inRow(row, "downloadLog")->property("enabled").toBool() == !downloading, tag);
+        QVERIFY2(inRow(row, "deleteLog")->property("enabled").toBool() == !downloading, tag);
+        indeterminate.append(bar->property("visible").toBool() && bar->property("indeterminate").toBool());
+    }
+    // Before the first report, and without a length: nothing to measure against.
+    QCOMPARE(indeterminate, (QList<bool>{false, false, true, false, true}));
+    QCOMPARE(inRow(2, "downloadedText")->property("text").toString(), QStringLiteral("0 / 0 KB"));
+    QCOMPARE(inRow(3, "downloadBar")->property("value").toDouble(), 0.25);
+    QCOMPARE(inRow(3, "downloadedText")->property("text").toString(), QStringLiteral("2 / 8 KB"));
+    QCOMPARE(inRow(4, "downloadedText")->property("text").toString(), QStringLiteral("2 KB"));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/log-download.png"));
+
+    // A unit that reports no storage: an empty bar, and the downloads carry on through the refresh.
+    unit.setReply("/logs.json", {200, "{\"fileInfo\":[" + files, "application/json", false});
+    QVERIFY(QMetaObject::invokeMethod(find("refreshLogs"), "clicked"));
+    QTRY_COMPARE(find("storageText")->property("text").toString(), QStringLiteral("Storage info unavailable"));
+    QCOMPARE(used->width(), 0.0);
+    QVERIFY(inRow(3, "cancelDownload")->property("visible").toBool());
+    QCOMPARE(inRow(3, "downloadedText")->property("text").toString(), QStringLiteral("2 / 8 KB"));
+    QCOMPARE(unit.requests().size(), 5);
     m_view.reset();
+}
+
+// Toasts follow what happened: without a folder "Download all logs" warns and calls nothing; a
+// folder chosen re-checks the rows and shows in the "Save to:" text; a cancel reports the cancelled
+// transfer as well as the cancel itself.
+void tst_MainWindow::logDownloadToasts()
+{
+    LocalHttpServer unit;
+    QVERIFY(unit.isListening());
+    unit.setReply("/logs.json", {200, "{\"fileInfo\":[{\"name\":\"car-5s-20240301-093000.klo\",\"size\":10}]}",
+                                 "application/json", false});
+    unit.setReply("/logs/car-5s-20240301-093000.klo", {200, "", "application/octet-stream", true});
+    LogDownloadPresenter presenter(unit.url("/"));
+    m_logDownload = &presenter;
+    SHOW("qrc:/modules/Kavori/Views/LogsDownload.qml");
+    m_logDownload = nullptr;
+    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 1);
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    QSignalSpy finished(&presenter, &LogDownloadPresenter::downloadFinished);
+    const auto shown = [&toasts] {
+        QStringList texts;
+        for (const QList<QVariant> &toast : toasts)
+            texts << QStringLiteral("%1 %2").arg(toast.at(1).toInt()).arg(toast.at(0).toString());
+        toasts.clear();
+        return texts;
+    };
+
+    QVERIFY(QMetaObject::invokeMethod(find("downloadAll"), "clicked"));
+    QVERIFY(QMetaObject::invokeMethod(inRow(0, "downloadLog"), "clicked"));
+    QCOMPARE(shown(), QStringList(2, QStringLiteral("%1 Please select a download folder").arg(ToastManager::Warning)));
+    QCOMPARE(finished.size(), 0);
+
+    // The folder dialog needs a platform dialog the test machine lacks, and takes no folder from
+    // outside one: it is answered directly without a folder, and the folder is set as it would set it.
+    QObject *dialog = find("folderDialog");
+    QVERIFY(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "rejected"));
+    QCOMPARE(shown(), (QStringList{QStringLiteral("%1 Invalid folder selected").arg(ToastManager::Warning),
+                                   QStringLiteral("%1 Folder selection canceled").arg(ToastManager::Info)}));
+    QVERIFY(presenter.localDownloadPath().isEmpty());
+    // The program keeps the setting in step with the presenter; so does this test.
+    connect(&presenter, &LogDownloadPresenter::localDownloadPathChanged, m_settings.get(), &SettingsPresenter::set_logPath);
+    QTemporaryDir folder;
+    QFile old(folder.filePath("car-5s-20240301-093000.klo"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old copy") == 8);
+    old.close();
+    const QUrl chosen = QUrl::fromLocalFile(folder.path());
+    presenter.set_localDownloadPath(chosen);
+    QCOMPARE(find("saveTo")->property("text").toString(), chosen.toString());
+    QCOMPARE(presenter.availableLogsModel()->logs().at(0).syncStatus, QStringLiteral("NotSynced"));
+    QVERIFY(QMetaObject::invokeMethod(find("downloadAll"), "clicked"));
+    QCOMPARE(shown(), QStringList{QStringLiteral("%1 Downloading 1 log(s)").arg(ToastManager::Info)});
+    QTRY_COMPARE(unit.requests().size(), 2);
+    QObject *cancel = inRow(0, "cancelDownload");
+    QVERIFY(cancel->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(cancel, "clicked"));
+    QCOMPARE(shown(), (QStringList{QStringLiteral("%1 Download failed: Cancelled").arg(ToastManager::Error),
+                                   QStringLiteral("%1 Download canceled").arg(ToastManager::Info)}));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"car-5s-20240301-093000.klo"});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old copy"));
+    m_view.reset();
+}
+
+void tst_MainWindow::logDownloadDeleteToasts_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<int>("type");
+    QTest::newRow("one deleted") << QByteArray("deleteLog") << 200 << "Log deleted" << int(ToastManager::Success);
+    QTest::newRow("one refused") << QByteArray("deleteLog") << 500 << "Failed to delete log" << int(ToastManager::Error);
+    QTest::newRow("all deleted") << QByteArray("deleteAll") << 200 << "All logs deleted" << int(ToastManager::Success);
+    QTest::newRow("all refused") << QByteArray("deleteAll") << 404 << "Failed to delete logs" << int(ToastManager::Error);
+}
+
+// A delete is toasted once the unit has answered, with what it answered.
+void tst_MainWindow::logDownloadDeleteToasts()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, status);
+    LocalHttpServer unit;
+    QVERIFY(unit.isListening());
+    unit.setReply("/logs.json", {200, "{\"fileInfo\":[{\"name\":\"a+b.klo\",\"size\":10}]}", "application/json", false});
+    unit.setReply("/logs-clear", {status, "", "text/plain", false});
+    LogDownloadPresenter presenter(unit.url("/"));
+    m_logDownload = &presenter;
+    SHOW("qrc:/modules/Kavori/Views/LogsDownload.qml");
+    m_logDownload = nullptr;
+    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 1);
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    if (button == "deleteAll")
+        QVERIFY(QMetaObject::invokeMethod(find("deleteAll"), "confirmed"));
+    else
+        QVERIFY(QMetaObject::invokeMethod(inRow(0, "deleteLog"), "clicked"));
+    QCOMPARE(toasts.size(), 0);
+    QTRY_COMPARE(toasts.size(), 1);
+    QTEST(toasts.at(0).at(0).toString(), "toast");
+    QTEST(toasts.at(0).at(1).toInt(), "type");
+    QCOMPARE(unit.requests().last().target,
+             button == "deleteAll" ? QByteArray("/logs-clear") : QByteArray("/logs-clear?file=a%2Bb.klo"));
+    m_view.reset();
+}
+
+// "Log Download" in the main window opens the view in its popup with its help, and the unit is
+// asked for its list once.
+void tst_MainWindow::logDownloadEntryOpensTheView()
+{
+    LocalHttpServer unit;
+    QVERIFY(unit.isListening());
+    unit.setReply("/logs.json", {200, "{\"fileInfo\":[{\"name\":\"a.klo\",\"size\":10}]}", "application/json", false});
+    LogDownloadPresenter presenter(unit.url("/"));
+    m_logDownload = &presenter;
+    SHOW("qrc:/qml/Main.qml");
+    m_logDownload = nullptr;
+    QVERIFY(unit.requests().isEmpty());
+    trigger("logDownloadItem");
+    QObject *popup = find("logDownloadPopup");
+    QTRY_VERIFY(popup->property("visible").toBool());
+    QCOMPARE(popup->property("helpContext").toString(), QStringLiteral("logDownload"));
+    QCOMPARE(m_help->contextTopic(), QStringLiteral("opening-logs"));
+    QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("logsDownload"));
+    QTRY_COMPARE(presenter.availableLogsModel()->rowCount(), 1);
+    // Held until the newest list request has ended, so none is still on its way.
+    QTRY_VERIFY(!presenter.refreshing());
+    QCOMPARE(unit.requests().size(), 1);
+    QCOMPARE(unit.requests().at(0).target, QByteArray("/logs.json"));
+    m_view.reset();
+}
+
+QQuickItem *tst_MainWindow::logRow(int row) const
+{
+    QObject *list = find("logList");
+    QQuickItem *item = nullptr;
+    if (list)
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+    if (!item)
+        qWarning() << "no row" << row;
+    return item;
+}
+
+QObject *tst_MainWindow::inRow(int row, const char *name) const
+{
+    QQuickItem *item = logRow(row);
+    QObject *object = item ? item->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
+    if (object)
+        return object;
+    // Something without the properties asked of it: the comparisons that follow fail, nothing crashes.
+    qWarning() << "no" << name << "in row" << row;
+    static QObject missing;
+    return &missing;
+}
+
+// A value of the component module's singletons, read as the view's own document reads it.
+QVariant tst_MainWindow::evaluate(const QString &expression) const
+{
+    QQuickItem *root = m_view->rootObject();
+    QQmlExpression evaluated(qmlContext(root), root, expression);
+    const QVariant value = evaluated.evaluate();
+    if (evaluated.hasError())
+        qWarning() << evaluated.error();
+    return value;
 }
 
 QTEST_MAIN(tst_MainWindow)

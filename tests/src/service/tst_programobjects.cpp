@@ -1,9 +1,11 @@
 // The program's long-lived objects as the entry makes them: the start-up state reaches the worker
 // before any presenter's request even while the worker is busy, the window appears all the same,
-// and shutdown deletes the worker's objects on the worker and the others in reverse order.
+// shutdown deletes the worker's objects on the worker and the others in reverse order, and the
+// download folder chosen is the one the next start uses.
 #include "channelmanager.h"
 #include "kaquickview.h"
 #include "layoutpresenter.h"
+#include "logdownloadpresenter.h"
 #include "logsdatapresenter.h"
 #include "programobjects.h"
 #include "qmltypes.h"
@@ -30,6 +32,7 @@ private slots:
     void lastWindowToChangeDecidesPlottedSets();
     void quitFromSecondWindow();
     void shutdownOrder();
+    void downloadFolderKeptAcrossRestart();
 
 private:
     ProgramOptions options();
@@ -203,6 +206,24 @@ void tst_ProgramObjects::shutdownOrder()
 
     program.reset();
     QCOMPARE(destroyed, created);
+}
+
+// The folder chosen for downloads is the settings' log folder, and the next start downloads there.
+void tst_ProgramObjects::downloadFolderKeptAcrossRestart()
+{
+    const QUrl folder = QUrl::fromLocalFile(m_home.filePath("downloads"));
+    {
+        ProgramObjects program(options());
+        LogDownloadPresenter *presenter = program.logDownloadPresenter();
+        QVERIFY(presenter);
+        QCOMPARE(presenter->localDownloadPath(), program.settings()->logPath());
+        QVERIFY(presenter->set_localDownloadPath(folder));
+        QCOMPARE(program.settings()->logPath(), folder);
+        program.shutdown();
+    }
+    ProgramObjects restarted(options());
+    QCOMPARE(restarted.settings()->logPath(), folder);
+    QCOMPARE(restarted.logDownloadPresenter()->localDownloadPath(), folder);
 }
 
 QTEST_MAIN(tst_ProgramObjects)

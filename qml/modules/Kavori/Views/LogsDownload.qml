@@ -57,6 +57,7 @@ Item {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         title: qsTr("Select download folder")
         currentFolder: root.presenter ? root.presenter.localDownloadPath : ""
         onAccepted: {
@@ -101,6 +102,7 @@ Item {
             Item { Layout.fillWidth: true }
             Rectangle {
                 id: storageFrame
+                objectName: "storageFrame"
                 Layout.minimumWidth: 200
                 Layout.minimumHeight: 10
                 color: "transparent"
@@ -222,11 +224,17 @@ Item {
                     Column {
                         KaText { text: row.logDate }
                         KaText { text: row.logTime }
-                        KaText { text: row.logDuration + (row.logDuration === 1 ? qsTr(" second") : qsTr(" seconds")) }
+                        KaText {
+                            objectName: "logDuration"
+                            text: row.logDuration + (row.logDuration === 1 ? qsTr(" second") : qsTr(" seconds"))
+                        }
                     }
                     KaText { text: row.name; elide: Text.ElideRight; Layout.maximumWidth: 300 }
                     Item { Layout.fillWidth: true }
-                    KaText { text: row.size > 0 ? root.kb(row.size) + qsTr(" KB") : qsTr("Unknown size") }
+                    KaText {
+                        objectName: "logSize"
+                        text: row.size > 0 ? root.kb(row.size) + qsTr(" KB") : qsTr("Unknown size")
+                    }
                     KaFontIcon {
                         objectName: "syncIcon"
                         Layout.preferredWidth: 24
@@ -237,16 +245,20 @@ Item {
                              : row.syncStatus === "NotSynced" ? Style.colorError : Style.colorForegroundDisabled
                     }
                     KaProgressBar {
+                        objectName: "downloadBar"
                         Layout.preferredWidth: 200
                         Layout.preferredHeight: 10
                         value: row.progress
-                        indeterminate: row.downloading && row.total === 0
+                        // Without a length from the unit (total -1) there is no fraction to show either.
+                        indeterminate: row.downloading && row.total <= 0
                         visible: row.downloading
                     }
                     KaText {
+                        objectName: "downloadedText"
                         visible: row.downloading
                         font.pixelSize: Style.fontSizeNotePx
-                        text: root.kb(row.received) + " / " + root.kb(row.total) + qsTr(" KB")
+                        text: row.total >= 0 ? root.kb(row.received) + " / " + root.kb(row.total) + qsTr(" KB")
+                                             : root.kb(row.received) + qsTr(" KB")
                     }
                     KaFontIconButton {
                         objectName: "downloadLog"

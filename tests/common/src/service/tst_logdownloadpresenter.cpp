@@ -2,6 +2,7 @@
 
 #include "filesizelimit.h"
 #include "localhttpserver.h"
+#include "messagecatcher.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -60,6 +61,7 @@ private slots:
     void webInterfaceLink();
     void listReplies_data();
     void listReplies();
+    void olderListReplyDropped();
     void syncStates();
     void hashCache();
     void downloadSucceeds_data();
@@ -196,6 +198,9 @@ void TestLogDownloadPresenter::listReplies_data()
     LocalHttpServer::Reply huge = ok(QByteArray(17 * 1024 * 1024, ' '));
     huge.framing = LocalHttpServer::Reply::Framing::NoLength;
     QTest::newRow("17 MiB") << huge << old << QStringList{"h"} << qint64(7) << qint64(9) << true;
+    LocalHttpServer::Reply stalled = ok("{\"fileInfo\":[{\"name\":\"cut\"}]}");
+    stalled.stallAfterBody = 14;
+    QTest::newRow("stalled part way") << stalled << old << QStringList{"h"} << qint64(7) << qint64(9) << true;
 }
 
 void TestLogDownloadPresenter::listReplies()
@@ -204,6 +209,7 @@ void TestLogDownloadPresenter::listReplies()
     QFETCH(QStringList, names);
     QFETCH(bool, fails);
     makePresenter();
+    m_presenter->setTransferTimeout(500); // for the stalled unit; the others answer at once
     m_server->setReply("/logs.json", ok("{\"bytesUsed\":7,\"bytesTotal\":9,\"fileInfo\":[{\"name\":\"old\",\"xxhash\":\"h\"}]}"));
     refresh();
     m_server->setReply("/logs.json", reply);
@@ -223,6 +229,32 @@ void TestLogDownloadPresenter::listReplies()
     QTEST(gotHashes, "hashes");
     QTEST(m_presenter->bytesUsed(), "used");
     QTEST(m_presenter->bytesTotal(), "total");
+}
+
+// The unit answers the first of two list requests last: the newer list stays, and the view stops
+// showing the refresh when the newer one is in.
+void TestLogDownloadPresenter::olderListReplyDropped()
+{
+    makePresenter();
+    LocalHttpServer::Reply first = ok("{\"bytesUsed\":1,\"bytesTotal\":2,\"fileInfo\":[{\"name\":\"first\"}]}");
+    first.held = true;
+    m_server->setReply("/logs.json", first);
+    m_presenter->refreshAvailableLogs();
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    m_server->setReply("/logs.json", ok("{\"bytesUsed\":3,\"bytesTotal\":4,\"fileInfo\":[{\"name\":\"second\"}]}"));
+    m_presenter->refreshAvailableLogs();
+    QTRY_VERIFY(!m_presenter->refreshing());
+    QCOMPARE(m_presenter->availableLogsModel()->logs().at(0).name, QStringLiteral("second"));
+
+    MessageCatcher messages;
+    QSignalSpy refreshing(m_presenter.get(), &LogDownloadPresenter::refreshingChanged);
+    m_server->releaseHeld();
+    QTRY_VERIFY(messages.messages().contains("debug: logdownload: dropped a list reply older than the list shown"));
+    QCOMPARE(m_presenter->availableLogsModel()->rowCount(), 1);
+    QCOMPARE(m_presenter->availableLogsModel()->logs().at(0).name, QStringLiteral("second"));
+    QCOMPARE(m_presenter->bytesUsed(), 3);
+    QCOMPARE(m_presenter->bytesTotal(), 4);
+    QCOMPARE(refreshing.size(), 0);
 }
 
 void TestLogDownloadPresenter::syncStates()
@@ -276,6 +308,8 @@ void TestLogDownloadPresenter::hashCache()
     QVERIFY(file.open(QIODevice::ReadWrite));
     const QDateTime stamp = file.fileTime(QFileDevice::FileModificationTime);
     file.write("FIRST");
+    // The write must reach the file before the time is set back, or closing stamps it anew.
+    QVERIFY(file.flush());
     QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
     file.close();
     QCOMPARE(m_presenter->computeLocalXxhash(path), first);
