@@ -30,7 +30,9 @@
 #include "logsynth.h"
 #include "programobjects.h"
 #include "qmltypes.h"
+#include "realprogramoptions.h"
 #include "singleplotlayout.h"
+#include "windowpixels.h"
 #include "windowset.h"
 
 #include <benchmark/benchmark.h>
@@ -114,18 +116,7 @@ const SampleLog &minuteLog()
     return log;
 }
 
-template<class T>
-QList<T *> visibleItems(QQuickItem *root)
-{
-    QList<T *> found;
-    if (!root || !root->isVisible())
-        return found;
-    if (auto *item = qobject_cast<T *>(root))
-        found.append(item);
-    for (QQuickItem *child : root->childItems())
-        found += visibleItems<T>(child);
-    return found;
-}
+using WindowPixels::visibleItems;
 
 // The running program with its window, and a watch for the first frame drawn from fresh bars.
 class Program
@@ -133,14 +124,7 @@ class Program
 public:
     Program()
     {
-        ProgramOptions options;
-        options.dataFolder = dataFolder();
-        options.channelsDatabase = channelsDatabasePath();
-        options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");
-        options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
-            return new LogsDataModel(nullptr, registry, evaluator);
-        };
-        objects = std::make_unique<ProgramObjects>(std::move(options));
+        objects = std::make_unique<ProgramObjects>(realProgramOptions(dataFolder()));
         objects->createWindows();
         presenter = objects->logsDataPresenter();
         window = objects->windows()->window(0);

@@ -17,7 +17,9 @@
 #include "logsynth.h"
 #include "programobjects.h"
 #include "qmltypes.h"
+#include "realprogramoptions.h"
 #include "singleplotlayout.h"
+#include "windowpixels.h"
 #include "windowset.h"
 
 #include <QDir>
@@ -57,43 +59,9 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
     return true;
 }
 
-template<class T>
-QList<T *> visibleItems(QQuickItem *root)
-{
-    QList<T *> found;
-    if (!root || !root->isVisible())
-        return found;
-    if (auto *item = qobject_cast<T *>(root))
-        found.append(item);
-    for (QQuickItem *child : root->childItems())
-        found += visibleItems<T>(child);
-    return found;
-}
-
-// The pixels within `area` that are within a few steps of `color`: a drawn line is anti-aliased.
-QList<QPoint> pixelsNear(const QImage &picture, const QColor &color, const QRect &area)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const QRect clipped = area & image.rect();
-    QList<QPoint> points;
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (qAbs(qRed(line[x]) - color.red()) + qAbs(qGreen(line[x]) - color.green())
-                    + qAbs(qBlue(line[x]) - color.blue())
-                < 40)
-                points.append({x, y});
-    }
-    return points;
-}
-
-QRect boundsOf(const QList<QPoint> &points)
-{
-    QRect bounds;
-    for (const QPoint &p : points)
-        bounds |= QRect(p, QSize(1, 1));
-    return bounds;
-}
+using WindowPixels::boundsOf;
+using WindowPixels::pixelsNear;
+using WindowPixels::visibleItems;
 
 // What a cursor at `time` reads from the series store: the line between the samples either side
 // for a channel joined point to point, else the last sample at or before it (the first one before
@@ -203,16 +171,7 @@ void tst_MainRoad::initTestCase()
 
     m_server = std::make_unique<LocalCommandServer>();
     QVERIFY(m_server->listen(LocalCommandServer::serverName()));
-    ProgramOptions options;
-    options.dataFolder = folder;
-    options.channelsDatabase = channelsDatabasePath();
-    options.startupFile = m_log;
-    // Nothing listens there: the release notes' request fails at once, off the network.
-    options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");
-    options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
-        return new LogsDataModel(nullptr, registry, evaluator);
-    };
-    m_program = std::make_unique<ProgramObjects>(std::move(options));
+    m_program = std::make_unique<ProgramObjects>(realProgramOptions(folder, m_log));
     m_program->createWindows();
     m_program->connectServer(m_server.get());
     m_presenter = m_program->logsDataPresenter();

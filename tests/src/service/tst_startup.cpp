@@ -2,6 +2,7 @@
 // opening a relative path from another folder, the reference log and closing. The "screenshot"
 // function writes the main window as it looks once the log is listed (scripts/screenshot.sh).
 #include "logsynth.h"
+#include "windowpixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,29 +105,8 @@ bool writeJson(const QString &path, const QJsonObject &json)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
 }
 
-// Where the colour is drawn, within a few steps of it: a drawn line is anti-aliased.
-QList<QPoint> pixelsNear(const QImage &picture, const QColor &color)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QList<QPoint> points;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAbs(qRed(line[x]) - color.red()) + qAbs(qGreen(line[x]) - color.green())
-                    + qAbs(qBlue(line[x]) - color.blue())
-                < 40)
-                points.append({x, y});
-    }
-    return points;
-}
-
-QRect boundsOf(const QList<QPoint> &points)
-{
-    QRect bounds;
-    for (const QPoint &p : points)
-        bounds |= QRect(p, QSize(1, 1));
-    return bounds;
-}
+using WindowPixels::boundsOf;
+using WindowPixels::pixelsNear;
 
 } // namespace
 
