@@ -337,6 +337,21 @@ Rectangle {
         }
     }
 
+    // Log files dropped onto the window open as if chosen in the open-log dialog, one after the
+    // other. Below the page stack, so the views' own drop targets come first.
+    DropArea {
+        objectName: "logDropArea"
+        anchors.fill: pages
+        keys: ["text/uri-list"]
+        onDropped: drop => {
+            if (!drop.hasUrls || !root.logs)
+                return
+            for (const url of drop.urls)
+                root.logs.openFile(url.toString())
+            drop.accept(Qt.CopyAction)
+        }
+    }
+
     StackView {
         id: pages
         objectName: "pageStack"

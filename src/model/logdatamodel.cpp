@@ -123,6 +123,7 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
     connect(opener, &LogFileOpenerCloser::logFileChanged, this, &LogDataModel::establishConnectionsWithNewLogFile);
     connect(opener, &LogFileOpenerCloser::logFileOpened, this, &LogDataModel::tasksOnNewlyOpenedLogFile);
     connect(opener, &LogFileOpenerCloser::fileOpenFailed, this, &LogDataModel::fileOpenFailed);
+    connect(opener, &LogFileOpenerCloser::fileOpenedIncomplete, this, &LogDataModel::fileOpenedIncomplete);
     m_progressBarAggregator->setWeight(0, 0.2f);
     connect(opener, &LogFileOpenerCloser::fractionLoadedChanged, m_progressBarAggregator,
             &ProgressBarAggregator::set_progress0);

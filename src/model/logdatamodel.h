@@ -309,6 +309,8 @@ signals:
     void fileOpenFractionChanged(float fraction);
     void aggsFractionChanged(float fraction);
     void fileOpenFailed(const QString &message);
+    // The log opened with only the part before damage or a cut; the message says where.
+    void fileOpenedIncomplete(const QString &message);
     void rawLogFileDataReady(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue offsetTime,
                              LogXValue offsetDistance);
     void coordinateSystemChanged(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,

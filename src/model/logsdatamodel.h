@@ -311,6 +311,8 @@ signals:
     void enumIntToTextChanged(const EnumIntToText &enumIntToText);
     void unitsChanged(const QStringList &units);
     void fileOpenFailed(const QString &message);
+    // The log opened with only the part before damage or a cut; the message says where.
+    void fileOpenedIncomplete(const QString &message);
     void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
     // Declared for the views' interface; no operation emits them.
     void nextPointAfterCursorChanged(LogXValue x);

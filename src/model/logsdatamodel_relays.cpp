@@ -27,6 +27,7 @@ void LogsDataModel::connectOpeningRelays(LogLapAggregator *aggregator)
             raiseLoadingProgress(0.9f + 0.1f * fraction);
     });
     connect(aggregator, &LogLapAggregator::fileOpenFailed, this, &LogsDataModel::fileOpenFailed);
+    connect(aggregator, &LogLapAggregator::fileOpenedIncomplete, this, &LogsDataModel::fileOpenedIncomplete);
 }
 
 void LogsDataModel::connectRelays(const FileIdentifier &id, LogLapAggregator *aggregator)

@@ -234,6 +234,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
 
     connectReport("fileSummariesChanged", "announceOpenFiles", Qt::QueuedConnection);
     connectReport("fileOpenFailed", "onFileOpenFailed", Qt::QueuedConnection);
+    connectReport("fileOpenedIncomplete", "onFileOpenedIncomplete", Qt::QueuedConnection);
     connectReport("coordinateSystemChanged", "warnAboutDistance", Qt::QueuedConnection);
 }
 
@@ -608,6 +609,11 @@ void LogsDataPresenter::onMathCompileMessagesChanged(const QVariantMap &v)
 void LogsDataPresenter::onFileOpenFailed(const QString &message)
 {
     ToastManager::instance().show(message, ToastManager::Error, kToastLongMs);
+}
+
+void LogsDataPresenter::onFileOpenedIncomplete(const QString &message)
+{
+    ToastManager::instance().show(message, ToastManager::Warning, kToastLongMs);
 }
 
 // The edit stays in force for this session; only keeping it for the next one failed.

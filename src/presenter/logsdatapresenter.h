@@ -486,6 +486,7 @@ private slots:
     void onNoDistanceDataChanged(bool noDistanceData);
     void onCircuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     void onFileOpenFailed(const QString &message);
+    void onFileOpenedIncomplete(const QString &message);
     void onOverlaySaveFailed(const QString &pathAndFileName, const QString &error);
     void onChannelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
     void onMathCompileMessagesChanged(const QVariantMap &compileMessages);

@@ -390,7 +390,7 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
             return LogFileReadWriteFailed;
         case ZipArchiveReader::Result::EntryOpenFailed:
             qWarning() << "klfloader: failed to open zip entry, error" << reader.errorCode();
-            return LogFileReadWriteFailed;
+            return reader.passwordRefused() ? LogFileArchivePasswordRefused : LogFileReadWriteFailed;
         case ZipArchiveReader::Result::UnsupportedMethod:
         case ZipArchiveReader::Result::TooLarge:
             qWarning().noquote() << "klfloader: refusing the zip entry:" << reader.errorText();

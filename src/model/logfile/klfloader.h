@@ -39,7 +39,8 @@ struct CsvRecords
     qint64 recordCount() const;
 };
 
-// The whole conversion: 0; 15 when the archive or its first entry cannot be read or the output
+// The whole conversion: 0; 30 when the first entry refuses the password (none or a wrong one is
+// configured); 15 when the archive or its first entry cannot be read otherwise or the output
 // write falls short; 16 when the header record cannot be serialised; 25 when the text holds no
 // samples. Nothing reaches the output before the records are ready.
 int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTranslation &columnMap);

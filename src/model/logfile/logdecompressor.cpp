@@ -285,9 +285,13 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
     // Every frame of the body is decoded: a writer may have flushed its log in several frames.
     // The first step runs even on an empty body, which therefore fails as a cut-off frame.
     do {
+        const qint64 frameStart = in.device()->pos();
         const FrameStepResult step = decodeFrameStep(in, out);
-        if (step.code != LogFileNoError)
+        if (step.code != LogFileNoError) {
+            // A frame the input ends inside was cut short; any other stopped at its start.
+            m_stoppedAt = step.lz4Error == 0 && in.atEnd() ? in.device()->size() : frameStart;
             return step.code;
+        }
     } while (!in.atEnd());
     return LogFileNoError;
 }
@@ -313,8 +317,10 @@ LogFileError LogDecompressor::rewriteHeader(QDataStream &in, QDataStream &out)
         return prefix.code;
     // The length comes from the file: it must fit in what is left before anything is allocated.
     QIODevice *device = in.device();
-    if (!device->isSequential() && device->size() - device->pos() < qint64(prefix.payloadLength))
+    if (!device->isSequential() && device->size() - device->pos() < qint64(prefix.payloadLength)) {
+        m_stoppedAt = device->size();
         return LogFileReadWriteFailed;
+    }
     QByteArray payload(qsizetype(prefix.payloadLength), Qt::Uninitialized);
     if (in.readRawData(payload.data(), int(payload.size())) != int(payload.size()))
         return LogFileReadWriteFailed;
@@ -636,8 +642,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     const FramePrefix prefix = parseAaFrameHeader(data, size);
     if (prefix.code != LogFileNoError)
         return prefix.code;
-    if (qint64(prefix.prefixLength) + prefix.payloadLength > size)
+    if (qint64(prefix.prefixLength) + prefix.payloadLength > size) {
+        m_stoppedAt = size;
         return LogFileReadWriteFailed;
+    }
     std::string rewritten;
     if (const LogFileError code = checkAndRewriteHeader(prefix.payloadBegin, prefix.payloadLength, rewritten);
         code != LogFileNoError)
@@ -709,6 +717,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             if (LZ4F_isError(hint)) {
                 warnLz4Error(hint);
                 code = LogFileLz4Error;
+                m_stoppedAt = src - data;
                 break;
             }
             ++calls;
@@ -723,8 +732,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 break;
             }
             want = std::max<size_t>(hint, 4);
-            if (srcLeft == 0)
-                break; // cut off: what came through stays
+            if (srcLeft == 0) {
+                m_stoppedAt = size; // cut off: what came through stays
+                break;
+            }
             if (srcSize == 0 && dstSize == 0) {
                 stalled = true; // cannot happen with input and room left; never spin on it
                 break;

@@ -92,6 +92,11 @@ public:
     LogFileError decompressToBuffer(QIODevice &input, DecodedBytes &output, const ChannelIdTranslation &translation,
                                     ChannelConstants &constants, DecodeObserver *observer = nullptr);
 
+    // Offset in the input where the framed stream stopped decoding before its end: the first
+    // byte of what does not decode, or the input's size when the file ends inside a frame. -1
+    // while nothing has stopped it. Set also when the bytes before it are enough to open.
+    qint64 stoppedAt() const { return m_stoppedAt; }
+
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
     // The serial decoder takes the compressed bytes a block at a time, the first step of a frame
@@ -116,4 +121,5 @@ private:
     std::unique_ptr<api::LogFileHeader> m_header;
     std::unique_ptr<uint8_t, FreeDeleter> m_inputBuffer;
     std::unique_ptr<uint8_t, FreeDeleter> m_outputBuffer;
+    qint64 m_stoppedAt = -1;
 };

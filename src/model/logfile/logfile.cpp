@@ -117,6 +117,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     OpenProfiler::instance().reset();
     m_openPath.clear();
     resetData();
+    m_damagedAt = -1;
     setFractionLoaded(0);
 
     QFile file(path);
@@ -226,9 +227,11 @@ void LogFile::warnAboutPartialConversion() const
 LogFileError LogFile::decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation)
 {
     ChannelConstants constants;
-    const LogFileError code = LogDecompressor().decompressToBuffer(file, m_decompressedData, channelIdTranslation,
-                                                                   constants, m_recordScan.get());
+    LogDecompressor decompressor;
+    const LogFileError code = decompressor.decompressToBuffer(file, m_decompressedData, channelIdTranslation, constants,
+                                                              m_recordScan.get());
     m_constants = std::move(constants);
+    m_damagedAt = decompressor.stoppedAt();
     if (code != LogFileNoError && qint64(m_decompressedData.size()) < kMinUsablePartialBytes)
         return code;
     if (m_decompressedData.empty())
@@ -245,8 +248,10 @@ LogFileError LogFile::decompressToTempFile(QFile &file, QTemporaryFile &tempFile
                                            const ChannelIdTranslation &channelIdTranslation)
 {
     ChannelConstants constants;
-    const LogFileError code = LogDecompressor().decompressStream(file, tempFile, channelIdTranslation, constants);
+    LogDecompressor decompressor;
+    const LogFileError code = decompressor.decompressStream(file, tempFile, channelIdTranslation, constants);
     m_constants = std::move(constants);
+    m_damagedAt = decompressor.stoppedAt();
     return code;
 }
 

@@ -127,6 +127,9 @@ public:
     // Non-zero when a conversion broke off but enough had been converted to open the log
     // with what came before the break.
     LogFileError partialConversionError() const { return m_partialConversionError; }
+    // Offset in the file where its framed stream stopped decoding (damage, or the file's end
+    // inside a frame); -1 when the stream decoded to its end or is not a framed stream.
+    qint64 damagedAt() const { return m_damagedAt; }
 
 signals:
     void fractionLoadedChanged(float fractionLoaded);
@@ -189,4 +192,5 @@ private:
     float m_sweepEndFraction = 1.0f;
     bool m_opened = false;
     LogFileError m_partialConversionError = LogFileNoError;
+    qint64 m_damagedAt = -1;
 };

@@ -25,4 +25,6 @@ enum LogFileError : int {
     LogFileNotKavoriLog = 23,
     LogFileCompactLogUnsupported = 24,
     LogFileUnknownFormat = 25,
+    // 26 to 29 are the log2 reader's own (Log2LoaderError).
+    LogFileArchivePasswordRefused = 30,
 };

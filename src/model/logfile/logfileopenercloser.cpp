@@ -11,19 +11,59 @@
 
 #include <cmath>
 
-QString openErrorText(LogFileError code, const QString &path)
+namespace {
+
+QString translated(const char *source)
 {
-    const QString name = QFileInfo(path).fileName();
-    auto text = [&name](const char *source) { return QCoreApplication::translate("QObject", source).arg(name); };
+    return QCoreApplication::translate("QObject", source);
+}
+
+// Where the stream stopped, in the user's words: inside the file it is damaged there; at its
+// end the file was cut short (a copy or a recording that did not finish).
+QString damageText(const QString &name, qint64 damagedAt, qint64 fileSize)
+{
+    if (damagedAt >= fileSize)
+        return translated("Cannot open \"%1\": the file ends early, at byte %2.").arg(name, QString::number(damagedAt));
+    return translated("Cannot open \"%1\": the file is damaged at byte %2.").arg(name, QString::number(damagedAt));
+}
+
+// A failed open (code 1) of something that is there: a folder, or a file this user may not read.
+QString unreadableText(const QString &name, const QFileInfo &info)
+{
+    if (info.isDir())
+        return translated("Cannot open \"%1\": it is a folder, not a log file.").arg(name);
+    if (info.exists())
+        return translated("Cannot open \"%1\": the file cannot be read (permission denied).").arg(name);
+    return translated("Cannot open \"%1\": file not found.").arg(name);
+}
+
+} // namespace
+
+QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    auto text = [&name](const char *source) { return translated(source).arg(name); };
+    // Every reader fails on an empty file in its own way; the user is told what the file is.
+    if (code != LogFileCannotOpen && info.isFile() && info.size() == 0)
+        return text("Cannot open \"%1\": the file is empty.");
+    // The codes with a text of their own keep it, followed by where the stream is damaged when
+    // that is known; for the others, the damage is the reason. Several arguments go in at once,
+    // so a file name holding "%2" stays as it is.
     switch (int(code)) {
     case LogFileCannotOpen:
-        return text("Cannot open \"%1\": file not found.");
+        return unreadableText(name, info);
     case LogFileChecksumMismatch:
         return text("Cannot open \"%1\": checksum mismatch — file may be corrupted.");
     case LogFileMapFailed:
         return text("Cannot open \"%1\": could not memory-map the file.");
     case LogFileDecompressionFailed:
     case LogFileLz4Error:
+        if (damagedAt >= 0 && damagedAt < info.size())
+            return text("Cannot open \"%1\": decompression failed.") + QLatin1Char(' ')
+                + translated("The file is damaged at byte %1.").arg(damagedAt);
+        if (damagedAt >= 0)
+            return damageText(name, damagedAt, info.size());
         return text("Cannot open \"%1\": decompression failed.");
     case LogFileHeaderNotDecoded:
         return text("Cannot open \"%1\": log data could not be decoded.");
@@ -34,11 +74,30 @@ QString openErrorText(LogFileError code, const QString &path)
                     "file or use a compatible log.");
     case LogFileUnknownFormat:
         return text("Cannot open \"%1\": not a supported or valid log file.");
+    case LogFileTooShort:
+        return text("Cannot open \"%1\": the file is too short to be a log.");
+    case LogFileArchivePasswordRefused:
+        return text("Cannot open \"%1\": the archive needs its password, and the configured one is missing or "
+                    "wrong.");
     default:
         if (QString log2Text = log2LoaderErrorText(int(code), path); !log2Text.isEmpty())
             return log2Text;
-        return QCoreApplication::translate("QObject", "Cannot open \"%1\": error %2.").arg(name).arg(int(code));
+        if (damagedAt >= 0)
+            return damageText(name, damagedAt, info.size());
+        return translated("Cannot open \"%1\": error %2.").arg(name, QString::number(int(code)));
     }
+}
+
+QString openIncompleteText(const QString &path, qint64 damagedAt)
+{
+    const QFileInfo info(path);
+    if (damagedAt < 0)
+        return translated("Opened \"%1\" only in part: the rest of the file could not be read.").arg(info.fileName());
+    if (damagedAt >= info.size())
+        return translated("Opened \"%1\" only in part: the file ends early, at byte %2.")
+            .arg(info.fileName(), QString::number(damagedAt));
+    return translated("Opened \"%1\" only up to byte %2: the rest of the file is damaged.")
+        .arg(info.fileName(), QString::number(damagedAt));
 }
 
 LogFileOpenerCloser::LogFileOpenerCloser(QObject *parent) : QObject(parent) { }
@@ -66,8 +125,9 @@ void LogFileOpenerCloser::open(const QString &path)
     timer.restart();
     const LogFileError result = log->open(path, m_channelIdTranslation);
     if (result != LogFileNoError) {
+        const qint64 damagedAt = log->damagedAt();
         close();
-        const QString message = openErrorText(result, path);
+        const QString message = openErrorText(result, path, damagedAt);
         if (!message.isEmpty())
             emit fileOpenFailed(message);
         return;
@@ -78,6 +138,8 @@ void LogFileOpenerCloser::open(const QString &path)
     timer.restart();
     emit logFileOpened();
     qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: logFileOpened handlers took" << timer.elapsed() << "ms";
+    if (log->damagedAt() >= 0 || log->partialConversionError() != LogFileNoError)
+        emit fileOpenedIncomplete(openIncompleteText(path, log->damagedAt()));
 }
 
 void LogFileOpenerCloser::reopen()

@@ -11,8 +11,12 @@
 class LogFile;
 
 // The user's message for a failed open, with the file name (not its folder). Every code has
-// one, so no failure goes unreported.
-QString openErrorText(LogFileError code, const QString &path);
+// one, so no failure goes unreported. damagedAt is where the log's stream stopped decoding
+// (LogFile::damagedAt), -1 when unknown; the path is looked at to tell a folder from a missing
+// file and an empty file from a short one.
+QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt = -1);
+// The user's message for a log that opened with only the records before damage or a cut.
+QString openIncompleteText(const QString &path, qint64 damagedAt);
 
 // Opens, reopens and closes the log of one analysis model. Every open creates a new LogFile,
 // announces it before it opens (so inspectors can register) and reports success or a message.
@@ -45,6 +49,8 @@ signals:
     void openPathAndFileNameChanged(const QString &openPathAndFileName);
     void logFileOpened();
     void fileOpenFailed(const QString &message);
+    // After logFileOpened, when the log holds only what came before damage or a cut.
+    void fileOpenedIncomplete(const QString &message);
 
 public slots:
     void open(const QString &path);

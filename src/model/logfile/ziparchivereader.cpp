@@ -78,6 +78,11 @@ ZipArchiveReader::~ZipArchiveReader()
     close();
 }
 
+bool ZipArchiveReader::passwordRefused() const
+{
+    return m_errorCode == ZIP_ER_NOPASSWD || m_errorCode == ZIP_ER_WRONGPASSWD;
+}
+
 ZipArchiveReader::Result ZipArchiveReader::fail(Result result, int code, const QString &text)
 {
     m_errorCode = code;

@@ -38,6 +38,8 @@ public:
 
     // The zip library's error code of the last failure (0 when it gave none).
     int errorCode() const { return m_errorCode; }
+    // Whether the last failure was the entry refusing the password: none given, or a wrong one.
+    bool passwordRefused() const;
     // What went wrong, for the log; never holds the password.
     QString errorText() const { return m_errorText; }
 

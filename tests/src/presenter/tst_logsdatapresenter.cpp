@@ -95,7 +95,8 @@ private slots:
     void sections();
     void openAnnouncement_data();
     void openAnnouncement();
-    void fileOpenFailed();
+    void openReports_data();
+    void openReports();
     void overlaySaveFailed();
     void distanceWarning_data();
     void distanceWarning();
@@ -697,12 +698,31 @@ void TestLogsDataPresenter::openAnnouncement()
     QCOMPARE(shown, toasts);
 }
 
-void TestLogsDataPresenter::fileOpenFailed()
+// The open logs model's finished texts about an open are shown as they come.
+void TestLogsDataPresenter::openReports_data()
 {
-    report([](LogsDataModelDouble *m) { emit m->fileOpenFailed(QStringLiteral("Not a log: x.bin")); });
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("type");
+    QTest::newRow("failed") << true << "Not a log: x.bin" << int(ToastManager::Error);
+    QTest::newRow("opened in part") << false << "Opened \"x.klo\" only in part: the file ends early, at byte 9000."
+                                    << int(ToastManager::Warning);
+}
+
+void TestLogsDataPresenter::openReports()
+{
+    QFETCH(bool, failed);
+    QFETCH(QString, message);
+    QFETCH(int, type);
+    report([failed, message](LogsDataModelDouble *m) {
+        if (failed)
+            emit m->fileOpenFailed(message);
+        else
+            emit m->fileOpenedIncomplete(message);
+    });
     QCOMPARE(m_toasts.size(), 1);
-    QCOMPARE(m_toasts.at(0).message, QStringLiteral("Not a log: x.bin"));
-    QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
+    QCOMPARE(m_toasts.at(0).message, message);
+    QCOMPARE(m_toasts.at(0).type, type);
     QCOMPARE(m_toasts.at(0).durationMs, 8000);
 }
 

@@ -199,7 +199,7 @@ private slots:
         QTest::newRow("stored, unencrypted") << QByteArray() << QList<ZipFixtureEntry>{{"x", csv, ZIP_CM_STORE, 0}}
                                              << QByteArray() << int(LogFileNoError) << converted;
         QTest::newRow("wrong password") << QByteArray() << QList<ZipFixtureEntry>{{"log.csv", csv}}
-                                        << QByteArray("another password") << int(LogFileReadWriteFailed)
+                                        << QByteArray("another password") << int(LogFileArchivePasswordRefused)
                                         << QStringList();
         QTest::newRow("no entries") << QByteArray() << QList<ZipFixtureEntry>{} << testPassword
                                     << int(LogFileReadWriteFailed) << QStringList();

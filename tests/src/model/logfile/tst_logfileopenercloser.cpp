@@ -2,8 +2,12 @@
 #include "logfile.h"
 #include "logfileopenercloser.h"
 #include "logfixtures.h"
+#include "testlogreaders.h"
+#include "zipfixtures.h"
 
+#include <QDir>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +44,7 @@ private slots:
     void successSignalsInOrder();
     void failureSignalsInOrder_data();
     void failureSignalsInOrder();
+    void openedInPart();
     void secondOpenReplacesTheLog();
     void closeAndReopen();
     void errorTexts_data();
@@ -52,6 +57,7 @@ private:
 
 void TestLogFileOpenerCloser::initTestCase()
 {
+    installTestLogReaders();
     m_log = writeFixture(m_dir, QStringLiteral("good.klo"), compressedStream(rampRecords(2, 100)));
 }
 
@@ -67,29 +73,125 @@ void TestLogFileOpenerCloser::successSignalsInOrder()
     QCOMPARE(opener.openPathAndFileName(), m_log);
 }
 
+namespace {
+
+enum class Fixture {
+    None,
+    Folder,
+    File
+};
+
+// Where the first LZ4 frame of a compressed stream starts.
+qsizetype lz4FrameStart(const QByteArray &stream)
+{
+    return stream.indexOf(QByteArrayLiteral("\x04\x22\x4d\x18"));
+}
+
+} // namespace
+
 void TestLogFileOpenerCloser::failureSignalsInOrder_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<Fixture>("fixture");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << "missing.klo" << QByteArray() << "Cannot open \"missing.klo\": file not found.";
-    QTest::newRow("not a log") << "notes.klo" << QByteArray("plain text, no log")
+
+    const QByteArray small = compressedStream(rampRecords(2, 100));
+    QByteArray damaged = compressedStream(rampRecords(2, 100), 1, api::LZ44KBlock, {.blockChecksums = true});
+    const qsizetype frame = lz4FrameStart(damaged);
+    QVERIFY(frame > 0);
+    damaged[frame + 40] = char(damaged.at(frame + 40) ^ 0x5a);
+    QByteArray random(4096, Qt::Uninitialized);
+    QRandomGenerator generator(46);
+    for (char &c : random)
+        c = char(generator.bounded(256));
+    random[0] = 0x13; // a first byte that no container starts with
+
+    QTest::newRow("missing") << "missing.klo" << Fixture::None << QByteArray()
+                             << "Cannot open \"missing.klo\": file not found.";
+    QTest::newRow("folder") << "folder.klo" << Fixture::Folder << QByteArray()
+                            << "Cannot open \"folder.klo\": it is a folder, not a log file.";
+    QTest::newRow("empty") << "empty.klo" << Fixture::File << QByteArray()
+                           << "Cannot open \"empty.klo\": the file is empty.";
+    QTest::newRow("not a log") << "notes.klo" << Fixture::File << QByteArray("plain text, no log")
                                << "Cannot open \"notes.klo\": not a supported or valid log file.";
+    QTest::newRow("random bytes") << "random.klo" << Fixture::File << random
+                                  << "Cannot open \"random.klo\": not a supported or valid log file.";
+    QTest::newRow("cut in the header") << "cut.klo" << Fixture::File << small.left(12)
+                                       << "Cannot open \"cut.klo\": the file ends early, at byte 12.";
+    // A name holding a place marker of the message stays as it is.
+    QTest::newRow("cut in the records") << "lap %2.klo" << Fixture::File << small.left(small.size() - 10)
+                                        << QStringLiteral("Cannot open \"lap %2.klo\": the file ends early, at byte ")
+            + QString::number(small.size() - 10) + QStringLiteral(".");
+    QTest::newRow("damaged block")
+        << "damaged.klo" << Fixture::File << damaged
+        << QStringLiteral("Cannot open \"damaged.klo\": decompression failed. The file is damaged at byte %1.")
+               .arg(frame);
+    QTest::newRow("archive password")
+        << "locked.klf" << Fixture::File
+        << zipFixtureBytes({{"log.csv", "Time,9\ns,rpm\n1.0,5\n2.0,6\n"}}, "not the configured password")
+        << "Cannot open \"locked.klf\": the archive needs its password, and the configured one is missing or wrong.";
+    QTest::newRow("integrity key") << "signed.cvl" << Fixture::File
+                                   << log2File({.plain = log2Frame(1000, {{9, 1.0}}) + log2Frame(2000, {{9, 2.0}})})
+                                   << log2LoaderErrorText(Log2NoIntegrityKey, QStringLiteral("signed.cvl"));
 }
 
 void TestLogFileOpenerCloser::failureSignalsInOrder()
 {
     QFETCH(QString, name);
+    QFETCH(Fixture, fixture);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    const QString path = bytes.isEmpty() ? m_dir.filePath(name) : writeFixture(m_dir, name, bytes);
+    QString path = m_dir.filePath(name);
+    if (fixture == Fixture::Folder)
+        QVERIFY(QDir().mkpath(path));
+    else if (fixture == Fixture::File)
+        path = writeFixture(m_dir, name, bytes);
+    // The key row opens where no log integrity key is configured.
+    const bool withoutKey = QByteArray(QTest::currentDataTag()) == "integrity key";
+    // Both roads of a converted log, in memory and through a temporary file, say the same.
+    for (const char *tempFile : {"0", "1"}) {
+        qputenv("PELLARIS_LOG_TEMP_FILE", tempFile);
+        LogFileOpenerCloser opener;
+        opener.open(m_log);
+        QObject context;
+        QStringList *seen = watch(opener, &context);
+        if (withoutKey)
+            removeLog2Auth();
+        opener.open(path);
+        if (withoutKey)
+            installTestLogReaders();
+        qunsetenv("PELLARIS_LOG_TEMP_FILE");
+        QCOMPARE(*seen, (QStringList{"name ''", "path ''", "fraction 0", "log", "no log", "failed: " + message}));
+        QVERIFY(!opener.logFile());
+    }
+}
+
+// A log cut inside its second block opens with the first block's records, and says so.
+void TestLogFileOpenerCloser::openedInPart()
+{
+    const QByteArray whole = compressedStream(rampRecords(2, 4000));
+    const qsizetype cut = whole.size() - 100;
+    const QString path = writeFixture(m_dir, QStringLiteral("part.klo"), whole.left(cut));
     LogFileOpenerCloser opener;
-    opener.open(m_log);
     QObject context;
     QStringList *seen = watch(opener, &context);
+    QStringList incomplete;
+    connect(&opener, &LogFileOpenerCloser::fileOpenedIncomplete, &context,
+            [&incomplete](const QString &m) { incomplete << m; });
     opener.open(path);
-    QCOMPARE(*seen, (QStringList{"name ''", "path ''", "fraction 0", "log", "no log", "failed: " + message}));
-    QVERIFY(!opener.logFile());
+    QCOMPARE(seen->constLast(), QStringLiteral("opened"));
+    QVERIFY(opener.logFile());
+    QVERIFY(opener.logFile()->samples() > 0);
+    QVERIFY(opener.logFile()->samples() < 8000);
+    QCOMPARE(
+        incomplete,
+        QStringList{QStringLiteral("Opened \"part.klo\" only in part: the file ends early, at byte %1.").arg(cut)});
+    // The whole file opens without a word.
+    incomplete.clear();
+    opener.open(writeFixture(m_dir, QStringLiteral("whole.klo"), whole));
+    QCOMPARE(opener.logFile()->samples(), 8000);
+    QCOMPARE(incomplete, QStringList());
 }
 
 void TestLogFileOpenerCloser::secondOpenReplacesTheLog()

@@ -106,6 +106,7 @@ signals:
     void busyChanged(bool busy);
     void noDistanceDataChanged(bool noDistanceData);
     void fileOpenFailed(const QString &message);
+    void fileOpenedIncomplete(const QString &message);
     void fileSummariesChanged(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,
                               const QSet<LapIdentifier> &invisibleLaps);
     void referenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID);
