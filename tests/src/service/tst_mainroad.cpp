@@ -349,7 +349,7 @@ void tst_MainRoad::cursorReadsTheLog()
 
 void tst_MainRoad::lapViewsShowTheLaps()
 {
-    QSKIP("not written yet");
+    QSKIP("the generated log has no laps: the race session with GPS and its track file is not in this build");
 }
 
 void tst_MainRoad::closingEmptiesTheViews()
