@@ -120,8 +120,10 @@ FocusScope {
     DrawerEdge { objectName: "fileDrawerEdge"; drawer: fileDrawer; setting: "viewFileDrawerWidth" }
     DrawerEdge { objectName: "measurementsDrawerEdge"; drawer: measurementsDrawer; setting: "viewMeasurementsDrawerWidth"; fromLeft: false }
 
-    // The plot area: the current page's panes.
-    Rectangle {
+    // The plot area: the aux page strip above when it is shown, the main sub-windows in two
+    // columns (1 above 2 on the left, 3 above 4 on the right; the first `layoutMode` of them
+    // shown), and the preview strip of the whole log under them.
+    Item {
         id: plotArea
         objectName: "plotArea"
         anchors.left: fileDrawer.right
@@ -129,20 +131,215 @@ FocusScope {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.margins: 2
-        color: Style.colorPlotBackground
-        border.color: Style.colorBorder
 
-        // The first page pane's open page, its plots as its pane tree places them.
         readonly property var layout: view.mainDocument ? view.mainDocument.layout : null
-        readonly property var pages: layout && layout.pagesPresenters.length > 1 ? layout.pagesPresenters[1] : null
-        readonly property var page: pages ? pages.currentPage : null
+        readonly property int mode: layout ? Math.max(1, Math.min(4, layout.layoutMode)) : 1
+        readonly property bool auxShown: layout ? layout.auxPageVisible === true : false
+        readonly property int gap: 4
+        // A ratio at an end would leave a sub-window no room while the layout still shows it.
+        function bounded(ratio) { return Math.max(0.1, Math.min(0.9, isNaN(ratio) ? 0.5 : ratio)) }
+        function pagesAt(index) {
+            return layout && layout.pagesPresenters.length > index ? layout.pagesPresenters[index] : null
+        }
 
+        SubWindow {
+            id: auxWindow
+            objectName: "subWindow0"
+            index: 0
+            visible: plotArea.auxShown
+            width: parent.width
+            height: visible ? Math.round((parent.height - preview.height - plotArea.gap)
+                                         * plotArea.bounded(plotArea.layout.auxPageSplitRatio)) : 0
+        }
+        Divider {
+            objectName: "auxDivider"
+            visible: plotArea.auxShown
+            vertical: false
+            y: auxWindow.height
+            width: parent.width
+            span: parent.height - preview.height - plotArea.gap
+            onMoved: ratio => plotArea.layout.auxPageSplitRatio = ratio
+        }
+
+        Item {
+            id: mainPanes
+            objectName: "mainPanes"
+            y: auxWindow.visible ? auxWindow.height + plotArea.gap : 0
+            width: parent.width
+            height: preview.y - plotArea.gap - y
+            readonly property real leftWidth: plotArea.mode >= 3
+                                              ? Math.round(width * plotArea.bounded(plotArea.layout.horisontalSplitRatio))
+                                              : width
+            readonly property real upperLeftHeight: plotArea.mode >= 2
+                                                    ? Math.round(height * plotArea.bounded(plotArea.layout.doubleDeckerPlotsSplitRatio))
+                                                    : height
+            readonly property real upperRightHeight: plotArea.mode >= 4
+                                                     ? Math.round(height * plotArea.bounded(plotArea.layout.rhsDoubleDeckerPlotsSplitRatio))
+                                                     : height
+
+            SubWindow {
+                objectName: "subWindow1"
+                index: 1
+                width: mainPanes.leftWidth - (plotArea.mode >= 3 ? plotArea.gap / 2 : 0)
+                height: mainPanes.upperLeftHeight - (plotArea.mode >= 2 ? plotArea.gap / 2 : 0)
+            }
+            SubWindow {
+                objectName: "subWindow2"
+                index: 2
+                visible: plotArea.mode >= 2
+                y: mainPanes.upperLeftHeight + plotArea.gap / 2
+                width: mainPanes.leftWidth - (plotArea.mode >= 3 ? plotArea.gap / 2 : 0)
+                height: mainPanes.height - y
+            }
+            SubWindow {
+                objectName: "subWindow3"
+                index: 3
+                visible: plotArea.mode >= 3
+                x: mainPanes.leftWidth + plotArea.gap / 2
+                width: mainPanes.width - x
+                height: mainPanes.upperRightHeight - (plotArea.mode >= 4 ? plotArea.gap / 2 : 0)
+            }
+            SubWindow {
+                objectName: "subWindow4"
+                index: 4
+                visible: plotArea.mode >= 4
+                x: mainPanes.leftWidth + plotArea.gap / 2
+                y: mainPanes.upperRightHeight + plotArea.gap / 2
+                width: mainPanes.width - x
+                height: mainPanes.height - y
+            }
+            Divider {
+                objectName: "columnDivider"
+                visible: plotArea.mode >= 3
+                x: mainPanes.leftWidth
+                height: mainPanes.height
+                span: mainPanes.width
+                onMoved: ratio => plotArea.layout.horisontalSplitRatio = ratio
+            }
+            Divider {
+                objectName: "leftDivider"
+                visible: plotArea.mode >= 2
+                vertical: false
+                y: mainPanes.upperLeftHeight
+                width: mainPanes.leftWidth
+                span: mainPanes.height
+                onMoved: ratio => plotArea.layout.doubleDeckerPlotsSplitRatio = ratio
+            }
+            Divider {
+                objectName: "rightDivider"
+                visible: plotArea.mode >= 4
+                vertical: false
+                x: mainPanes.leftWidth
+                y: mainPanes.upperRightHeight
+                width: mainPanes.width - mainPanes.leftWidth
+                span: mainPanes.height
+                onMoved: ratio => plotArea.layout.rhsDoubleDeckerPlotsSplitRatio = ratio
+            }
+        }
+
+        PreviewStrip {
+            id: preview
+            objectName: "previewStrip"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 70
+            logs: view.logs
+            settings: view.settings
+            showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
+        }
+    }
+
+    // One sub-window: its page tabs and the selected page's panes. A tap on it selects it for
+    // the page commands.
+    component SubWindow: Rectangle {
+        id: sub
+        property int index: 1
+        readonly property var pages: plotArea.pagesAt(index)
+        readonly property var page: pages ? pages.currentPage : null
+        readonly property bool selected: plotArea.layout !== null && plotArea.layout.selectedSubWindowIndex === index
+        readonly property var tabNames: pages ? pages.tabNames : []
+        color: Style.colorPlotBackground
+        border.color: selected && plotArea.layout.layoutEditing ? Style.colorPrimary : Style.colorBorder
+
+        function select() {
+            if (plotArea.layout)
+                plotArea.layout.selectedSubWindowIndex = sub.index
+        }
+
+        TapHandler {
+            gesturePolicy: TapHandler.WithinBounds
+            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+            onTapped: sub.select()
+        }
+        Row {
+            id: tabs
+            objectName: "pageTabs"
+            x: 1
+            y: 1
+            height: sub.tabNames.length > 1 || plotArea.layout && plotArea.layout.layoutEditing ? 20 : 0
+            visible: height > 0
+            spacing: 1
+            Repeater {
+                model: sub.tabNames
+                delegate: Rectangle {
+                    required property int index
+                    required property string modelData
+                    readonly property bool current: sub.pages && sub.pages.selectedPageIndex === index
+                    width: Math.min(160, tabText.implicitWidth + 16)
+                    height: tabs.height
+                    color: current ? Style.colorOnButtonSelected : "transparent"
+                    border.color: Style.colorBorder
+                    KaText {
+                        id: tabText
+                        anchors.fill: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        color: parent.current ? Style.colorForeground : Style.colorForegroundDisabled
+                        text: parent.modelData
+                    }
+                    TapHandler {
+                        onTapped: {
+                            sub.select()
+                            sub.pages.set_selectedPageIndex(parent.index)
+                            sub.pages.syncCurrentPage()
+                        }
+                    }
+                }
+            }
+        }
         PlotPane {
             objectName: "pagePanes"
             anchors.fill: parent
             anchors.margins: 1
-            plot: plotArea.page ? plotArea.page.rootPlot : null
+            anchors.topMargin: tabs.visible ? tabs.height + 2 : 1
+            plot: sub.page ? sub.page.rootPlot : null
             logs: view.logs
+        }
+    }
+
+    // The edge between two sub-windows: dragging it sets the layout's split ratio, the share of
+    // the span before it.
+    component Divider: MouseArea {
+        id: divider
+        property bool vertical: true
+        property real span: 1
+        signal moved(real ratio)
+        property real origin: 0
+        width: vertical ? 8 : parent.width
+        height: vertical ? parent.height : 8
+        // Centred on the edge it moves.
+        transform: Translate { x: divider.vertical ? -4 : 0; y: divider.vertical ? 0 : -4 }
+        z: 20
+        cursorShape: vertical ? Qt.SizeHorCursor : Qt.SizeVerCursor
+        onPressed: mouse => origin = vertical ? divider.x - mapToItem(divider.parent, mouse.x, 0).x
+                                              : divider.y - mapToItem(divider.parent, 0, mouse.y).y
+        onPositionChanged: mouse => {
+            if (!pressed || span <= 0)
+                return
+            const at = vertical ? mapToItem(divider.parent, mouse.x, 0).x : mapToItem(divider.parent, 0, mouse.y).y
+            moved(Math.max(0.1, Math.min(0.9, (at + origin) / span)))
         }
     }
 

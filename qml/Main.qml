@@ -41,7 +41,7 @@ Rectangle {
     // a view not there yet, and the menu entry that opens it is off.
     readonly property var views: ({
         "mathsConfig": "qrc:/modules/Kavori/Views/MathsConfigView.qml",
-        "tablesConfig": "",
+        "tablesConfig": "qrc:/modules/Kavori/Views/TablesConfigView.qml",
         "userChannels": "qrc:/modules/Kavori/Views/UserChannelsView.qml",
         "logDownload": "qrc:/modules/Kavori/Views/LogsDownload.qml",
         "unitPreferences": ""

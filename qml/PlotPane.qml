@@ -18,9 +18,13 @@ Item {
     readonly property int plotType: plot !== null && !split ? plot.plotType : -1
 
     readonly property int linePlotType: 0
+    readonly property int scatterPlotType: 1
     readonly property int trackMapType: 2
     readonly property int splitTimeType: 3
     readonly property int lapMatrixType: 5
+    readonly property int histogramType: 6
+    // The window's application settings; none in a bare engine.
+    readonly property var settings: typeof settingsPresenter !== "undefined" ? settingsPresenter : null
 
     component Child: Loader {
         id: child
@@ -52,8 +56,11 @@ Item {
         sourceComponent: {
             switch (pane.plotType) {
             case pane.linePlotType: return linePlot
+            case pane.scatterPlotType: return scatterPlot
+            case pane.trackMapType: return trackMap
             case pane.splitTimeType: return splitTimes
             case pane.lapMatrixType: return lapMatrix
+            case pane.histogramType: return histogram
             }
             return null
         }
@@ -80,10 +87,85 @@ Item {
     }
     Component {
         id: splitTimes
-        SplitTimeView { dataPresenter: pane.logs }
+        SplitTimeView { dataPresenter: pane.logs; backgroundColor: Style.colorPlotBackground }
     }
     Component {
         id: lapMatrix
         LapMatrixView { plotPresenter: pane.plot; dataSource: pane.logs }
+    }
+    Component {
+        id: scatterPlot
+        ScatterPlotCpp {
+            dataSource: pane.logs
+            channelSettings: pane.plot.channelSettings
+            drawConnectingLines: pane.plot.drawConnectingLines
+            markerType: pane.plot.markerType
+            firstCompareMarkerType: pane.plot.firstCompareMarkerType
+            secondCompareMarkerType: pane.plot.secondCompareMarkerType
+            showFirstCompare: pane.plot.showFirstCompare
+            showSecondCompare: pane.plot.showSecondCompare
+            softFalloff: pane.plot.softFalloff
+            softFalloffRadius: pane.plot.softFalloffRadius
+            showXAxis: pane.plot.showXAxis
+            showYAxis: pane.plot.showYAxis
+            gridlineDensity: pane.settings ? pane.settings.plotGridlineDensity : 1.0
+            backgroundColor: Style.colorPlotBackground
+            foregroundColor: Style.colorPlotForeground
+            borderColor: Style.colorBorder
+            cursorColor: Style.colorOnPlotPointer
+            defaultChannelColors: Style.colorsOnPlot
+            overlayColors: Style.colorsOverlay
+            legendFontSizePx: Style.fontSizeNotePx
+            axisLabelFontSizePx: Style.fontSizeNotePx
+            // The colour channel's colour points; reading the list makes it follow its changes.
+            colorPoints: pane.plot.channelSettings && pane.plot.channelSettingsCount() > 2
+                         ? pane.plot.getChannelSetting(2, "colorPoints") : []
+        }
+    }
+    Component {
+        id: trackMap
+        Loader {
+            id: mapLoader
+            source: "qrc:/qml/plots/TrackMap.qml"
+            Binding {
+                target: mapLoader.item
+                property: "trackMapInformation"
+                value: pane.logs ? pane.logs.trackMapInformation : undefined
+                when: mapLoader.item !== null && pane.logs !== null && pane.logs.trackMapInformation !== undefined
+            }
+            onLoaded: {
+                item.dataSource = Qt.binding(() => pane.logs)
+                item.trackMapSettingsPresenter = pane.plot
+                item.backgroundColor = Qt.binding(() => Style.colorPlotBackground)
+                item.vehicleDimensionWidth = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionWidth : 1.8)
+                item.vehicleDimensionLength = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionLength : 4.5)
+                item.vehicleDimensionHeight = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionHeight : 1.5)
+            }
+        }
+    }
+    Component {
+        id: histogram
+        HistogramPlotCpp {
+            id: histogramItem
+            visible: pane.logs !== null && pane.logs.logOpen === true
+            dataSource: pane.logs
+            plotPresenter: pane.plot
+            channelSettings: pane.plot.channelSettings
+            gridlineDensity: pane.settings ? pane.settings.plotGridlineDensity : 1.0
+            backgroundColor: Style.colorPlotBackground
+            foregroundColor: Style.colorPlotForeground
+            borderColor: Style.colorBorder
+            cursorColor: Style.colorOnPlotPointer
+            defaultChannelColors: Style.colorsOnPlot
+            overlayColors: Style.colorsOverlay
+            legendFontSizePx: Style.fontSizeNotePx
+            axisLabelFontSizePx: Style.fontSizeNotePx
+            // Its bins count every sample, so its channels load at full fidelity.
+            Component.onCompleted: pane.plot.setAllChannelsToFullFidelity()
+            Connections {
+                target: pane.plot
+                function onChannelSettingsChanged() { pane.plot.setAllChannelsToFullFidelity() }
+            }
+        }
     }
 }

@@ -83,7 +83,7 @@ LayoutPresenter::LayoutPresenter(SettingsPresenter *settings, std::unique_ptr<Si
     changeRootFolder(QUrl::fromLocalFile(m_settings ? m_settings->rootPageLayoutPath() : QString()));
     QDir().mkpath(applicationDataFolder());
     setUpPageFolder();
-    m_layoutFullPathAndFilename = applicationDataFolder() + QStringLiteral("/layout.json");
+    m_layoutFullPathAndFilename = startupLayoutPath();
     emit layoutFullPathAndFilenameChanged(m_layoutFullPathAndFilename);
 
     buildPageFileSystemModel();
@@ -394,14 +394,28 @@ bool LayoutPresenter::applyLayoutJson(const QJsonObject &json)
     return result;
 }
 
+QString LayoutPresenter::startupLayoutPath()
+{
+    return applicationDataFolder() + QStringLiteral("/layout.json");
+}
+
+bool LayoutPresenter::seedStartupLayout()
+{
+    const QString startupFile = startupLayoutPath();
+    if (QFileInfo::exists(startupFile))
+        return true;
+    const QString defaultFile = shippedDataFolder() + QStringLiteral("/default_layout.json");
+    if (!QFileInfo::exists(defaultFile))
+        return false;
+    QDir().mkpath(QFileInfo(startupFile).absolutePath());
+    copyFileWhole(defaultFile, startupFile);
+    return true;
+}
+
 bool LayoutPresenter::loadDefaultLayout()
 {
-    const QString defaultFile = shippedDataFolder() + QStringLiteral("/default_layout.json");
-    if (!QFileInfo::exists(m_layoutFullPathAndFilename)) {
-        if (!QFileInfo::exists(defaultFile))
-            return false;
-        copyFileWhole(defaultFile, m_layoutFullPathAndFilename);
-    }
+    if (!seedStartupLayout())
+        return false;
     return loadLayoutFile(m_layoutFullPathAndFilename);
 }
 

@@ -102,6 +102,11 @@ public:
     // Why a document is refused ("object", "version"), or empty when it is acceptable.
     static QString layoutRefusalReason(const QJsonObject &json);
     bool loadDefaultLayout();
+    // Copies the shipped default layout to the start-up layout file when that file is missing;
+    // false when neither is there. The program runs it before the workspace store starts, so
+    // that a first start's "default" workspace is the shipped layout rather than an empty one.
+    static bool seedStartupLayout();
+    static QString startupLayoutPath();
     // False when the file cannot be opened; otherwise the reader's answer.
     bool loadLayoutFile(const QString &path);
     bool saveLayoutFile(const QString &path) const;

@@ -66,7 +66,9 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_setupPackPresenter = std::make_unique<ClientSetupPackPresenter>(m_configuration.get(), nullptr);
 
     // The workspace store comes after the settings it remembers its choice in, and before any
-    // window, whose workspace presenter loads the current one.
+    // window, whose workspace presenter loads the current one. A first start's start-up layout is
+    // seeded before it, so the "default" workspace it creates is the shipped layout.
+    LayoutPresenter::seedStartupLayout();
     m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
     if (!m_workspaces->initialize())
         qWarning() << "Failed to initialize workspace manager";

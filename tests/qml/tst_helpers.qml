@@ -81,6 +81,50 @@ TestCase {
     }
     function test_nextErrorChannelIndex(data) { compare(UserIds.nextErrorChannelIndex(data.list), data.want) }
 
+    function test_variableNameRule_data() {
+        return [
+            { tag: "letters", name: "rpm", want: true },
+            { tag: "underscore first, digits after", name: "_tps2", want: true },
+            { tag: "white space around", name: "  map ", want: true },
+            { tag: "digit first", name: "2rpm", want: false },
+            { tag: "inner space", name: "boost target", want: false },
+            { tag: "dot", name: "math.rpm", want: false },
+            { tag: "empty", name: "", want: false },
+        ]
+    }
+    function test_variableNameRule(data) { compare(ExpressionEditing.validVariableName(data.name), data.want) }
+
+    function test_highlightedVariables() {
+        compare(ExpressionEditing.variableNames([{ name: "rpm", generateDerivative: true }, { name: "", generateDerivative: true },
+                                                 { name: " tps ", generateDerivative: false }]),
+                ["rpm", "drpm", "tps"])
+    }
+
+    function test_completion_data() {
+        const words = ["if", "math.PI", "math.Sin(x)", "math.Sign(x)", "math.Sqrt(x)", "filter.Lowpass(x, hz)"]
+        const variables = ["rpm", "drpm", "mass"]
+        return [
+            { tag: "one character offers nothing", text: "m", words: words, variables: variables, want: [] },
+            { tag: "words, then the variables", text: "ma", words: words, variables: variables,
+              want: ["math.PI", "math.Sin(x)", "math.Sign(x)", "math.Sqrt(x)", "mass"] },
+            { tag: "case does not matter, the word after the operator", text: "1 + MATH.SI", words: words, variables: variables,
+              want: ["math.Sin(x)", "math.Sign(x)"] },
+            { tag: "a complete entry is not offered", text: "rpm", words: words, variables: variables, want: [] },
+            { tag: "a variable", text: "x * rp", words: words, variables: variables, want: ["rpm"] },
+        ]
+    }
+    function test_completion(data) {
+        const at = ExpressionEditing.wordAt(data.text, data.text.length)
+        compare(ExpressionEditing.candidates(at.word, data.words, data.variables), data.want)
+    }
+
+    function test_completionInsertion() {
+        compare(ExpressionEditing.wordAt("1 + math.si", 11), { start: 4, word: "math.si" })
+        compare(ExpressionEditing.insertion("math.Sin(x)"), "math.Sin(")
+        compare(ExpressionEditing.insertion("math.PI"), "math.PI")
+        compare([ExpressionEditing.namePart("math.Sin(x)"), ExpressionEditing.argumentPart("math.Sin(x)")], ["math.Sin", "(x)"])
+    }
+
     function test_paths() {
         compare(PathHelper.stemPath("name"), "")
         compare(PathHelper.leafFieldName("name"), "name")

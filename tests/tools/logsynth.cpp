@@ -1,5 +1,7 @@
 #include "logsynth.h"
 
+#include "racesession.h"
+
 #include "framedrecordstream.h"
 #include "kalogwriter.h"
 #include "log.pb.h"
@@ -14,6 +16,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -47,6 +50,12 @@ uint64_t splitmix(uint64_t x)
 
 Generator::Generator(const Spec &spec) : m_spec(spec)
 {
+    if (spec.shape == Shape::Race) {
+        m_race = std::make_shared<const RaceSession>(spec.laps);
+        m_spec.durationSeconds = std::min(spec.durationSeconds, m_race->durationSeconds());
+        m_channels = RaceSession::channels() + spec.extraChannels;
+        return;
+    }
     std::mt19937 random(spec.seed);
     std::uniform_real_distribution<double> unit(0, 1);
     int made = 0;
@@ -75,7 +84,19 @@ double Generator::valueAt(int channel, uint64_t tick) const
     const Channel &c = m_channels.at(channel);
     const double t = double(tick) / 1000.0;
     const double noise = double(splitmix(tick * 1315423911ull + uint64_t(channel)) % 1000) / 1000.0 - 0.5;
-    const double v = c.offset + c.amplitude * std::sin(2 * M_PI * t / c.cycleSeconds) + c.amplitude * 0.01 * noise;
+    double v = 0;
+    // A race quantity outside a race session has no car to follow: it is a wave like the rest.
+    if (c.signal == Signal::Wave || !m_race) {
+        v = c.offset + c.amplitude * std::sin(2 * M_PI * t / c.cycleSeconds) + c.amplitude * 0.01 * noise;
+    } else {
+        v = m_race->value(c.signal, t) + 2 * c.amplitude * noise;
+        // Pedals and speeds stay within their range however the sensor jitters.
+        if (c.signal == Signal::Throttle)
+            v = std::clamp(v, 0.0, 100.0);
+        else if ((c.signal >= Signal::VehicleSpeed && c.signal <= Signal::WheelSpeedRearRight)
+                 || c.signal == Signal::BrakePressureFront || c.signal == Signal::BrakePressureRear)
+            v = std::max(0.0, v);
+    }
     const double scale = std::pow(10.0, c.decimals);
     return std::round(v * scale) / scale;
 }

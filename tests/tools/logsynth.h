@@ -9,12 +9,52 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-// Synthetic logs for benchmarks, fuzz seeds and the sample log: channels at mixed rates (10 to
-// 1,000 Hz, about 100 Hz on average for the default 200) carrying smooth signals with a little
-// noise, quantised to each channel's decimal places, written through our own writers.
+// Synthetic logs for benchmarks, fuzz seeds and the sample log, written through our own writers.
+// Two shapes of session: waves (channels at mixed rates, 10 to 1,000 Hz, about 100 Hz on average
+// for the default 200, carrying sine waves with a little noise), and a race car's session on a
+// closed circuit whose channels move as a car's would. Values are quantised to each channel's
+// decimal places.
 namespace LogSynth {
+
+class RaceSession;
+
+// What a channel carries: a sine wave of its own, or one quantity of the race car.
+enum class Signal {
+    Wave,
+    Latitude,
+    Longitude,
+    Heading,
+    Altitude,
+    VehicleSpeed,
+    GroundSpeed,
+    WheelSpeedFrontLeft,
+    WheelSpeedFrontRight,
+    WheelSpeedRearLeft,
+    WheelSpeedRearRight,
+    EngineSpeed,
+    Throttle,
+    BrakePressureFront,
+    BrakePressureRear,
+    Gear,
+    SteeringAngle,
+    LateralAcceleration,
+    LongitudinalAcceleration,
+    VerticalAcceleration,
+    Lambda,
+    CoolantTemperature,
+    OilTemperature,
+    OilPressure,
+    FuelPressure,
+    ManifoldPressure,
+    IntakeAirTemperature,
+    BatteryVoltage,
+    IgnitionTiming,
+    ExhaustGasTemperature,
+    FuelLevel,
+};
 
 struct Channel
 {
@@ -27,12 +67,21 @@ struct Channel
     double amplitude = 1;
     double offset = 0;
     double cycleSeconds = 10;
+    // Race quantities use amplitude as the size of their noise and ignore offset and cycle.
+    Signal signal = Signal::Wave;
 };
+
+enum class Shape { Waves, Race };
 
 struct Spec
 {
+    Shape shape = Shape::Waves;
+    // Waves: the log's length. Race: the session lasts its laps, cut short at this length.
     double durationSeconds = 3600;
+    // Waves only.
     int channelCount = 200;
+    // Race only: the timed laps between the out lap and the in lap, with a pit stop halfway.
+    int laps = 20;
     uint32_t seed = 1;
     // Channels added after the generated ones as they stand, such as a lap beacon (an event
     // channel with amplitude 0 logs its offset once a period).
@@ -46,6 +95,8 @@ public:
 
     const QList<Channel> &channels() const { return m_channels; }
     const Spec &spec() const { return m_spec; }
+    // The race shape's session (its circuit and the car's run), null for the waves shape.
+    const RaceSession *race() const { return m_race.get(); }
     // Every sample in time order (ties in channel order): time in microseconds, channel, value.
     void forEachSample(const std::function<void(uint64_t timeUs, int channel, double value)> &visit) const;
     uint64_t sampleCount() const;
@@ -61,6 +112,7 @@ private:
 
     Spec m_spec;
     QList<Channel> m_channels;
+    std::shared_ptr<const RaceSession> m_race;
 };
 
 // A framed record stream: the header record, then one 18-byte record a sample.

@@ -6,6 +6,7 @@
 #include "plotpresenter.h"
 #include "privatefolders.h"
 #include "settingspresenter.h"
+#include "workspacemanager.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -87,6 +88,7 @@ private slots:
     void refusedWorkspaceDocumentKeepsPages();
     void roundTripIntoFreshWindow();
     void firstStartCopiesShippedLayout();
+    void firstStartWorkspaceIsTheShippedLayout();
     void firstStartWithoutLayoutsHasNoPages();
     void channelSets();
     void layoutNamingUnloadedPageLoadsIt();
@@ -384,6 +386,24 @@ void TestLayoutPresenter::firstStartCopiesShippedLayout()
     QCOMPARE(w.tabs(1), QStringList{"A"});
     QCOMPARE(w.layout->layoutMode(), 2);
     QCOMPARE(PrivateFolders::readJson(w.layout->layoutFullPathAndFilename()), shipped);
+}
+
+// The program seeds the start-up layout before the workspace store starts: the store's first
+// "default" workspace is then the shipped layout, which the window's workspace loads in place of
+// an empty new-workspace document.
+void TestLayoutPresenter::firstStartWorkspaceIsTheShippedLayout()
+{
+    const QJsonObject shipped = layoutDoc({sub({}), sub({"A"})}, {{"layoutMode", 3}});
+    QVERIFY(PrivateFolders::writeJson(m_folders->shipped() + "/default_layout.json", shipped));
+    QVERIFY(LayoutPresenter::seedStartupLayout());
+    WorkspaceManager store(m_settings.get());
+    QVERIFY(store.initialize());
+    QCOMPARE(PrivateFolders::readJson(store.workspaceLayoutPath("default")), shipped);
+    // A second start keeps what the user's start-up layout has become.
+    const QJsonObject changed = layoutDoc({sub({})}, {{"layoutMode", 1}});
+    QVERIFY(PrivateFolders::writeJson(LayoutPresenter::startupLayoutPath(), changed));
+    QVERIFY(LayoutPresenter::seedStartupLayout());
+    QCOMPARE(PrivateFolders::readJson(LayoutPresenter::startupLayoutPath()), changed);
 }
 
 void TestLayoutPresenter::firstStartWithoutLayoutsHasNoPages()

@@ -9,6 +9,8 @@
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
+#include "pagepresenter.h"
+#include "plotchannelsettings.h"
 #include "localhttpserver.h"
 #include "logdownloadpresenter.h"
 #include "qmltypes.h"
@@ -19,6 +21,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -153,6 +157,10 @@ private slots:
     void circuitOrDragCycle_data();
     void circuitOrDragCycle();
     void panesCycle();
+    void subWindowsFollowTheLayout_data();
+    void subWindowsFollowTheLayout();
+    void panesShowTheirViews();
+    void layoutKeysAndDividers();
     void playAndLayoutButtons();
     void progressRules_data();
     void progressRules();
@@ -349,6 +357,118 @@ void tst_MainWindow::panesCycle()
     QCOMPARE(labels, (QStringList{"1 Pane", "2 Panes", "3 Panes", "4 Panes", "1 Pane"}));
 }
 
+void tst_MainWindow::subWindowsFollowTheLayout_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("aux");
+    for (int mode = 1; mode <= 4; ++mode) {
+        QTest::addRow("%d panes", mode) << mode << false;
+        QTest::addRow("%d panes and the aux page", mode) << mode << true;
+    }
+}
+
+// Sub-windows 1 and 2 are the left column's upper and lower panes, 3 and 4 the right column's;
+// the first `layoutMode` of them are shown at the layout's split ratios, and sub-window 0 is the
+// strip above them while the aux page is shown.
+void tst_MainWindow::subWindowsFollowTheLayout()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, aux);
+    m_layout->set_layoutMode(mode);
+    m_layout->set_auxPageVisible(aux);
+    m_layout->set_horisontalSplitRatio(0.6);
+    m_layout->set_doubleDeckerPlotsSplitRatio(0.3);
+    m_layout->set_rhsDoubleDeckerPlotsSplitRatio(0.7);
+    m_layout->set_auxPageSplitRatio(0.25);
+    SHOW("qrc:/qml/Main.qml");
+    auto *main = qobject_cast<QQuickItem *>(find("mainPanes"));
+    auto *area = qobject_cast<QQuickItem *>(find("plotArea"));
+    QVERIFY(main && area);
+    QList<QQuickItem *> sub;
+    for (int i = 0; i < 5; ++i) {
+        sub.append(qobject_cast<QQuickItem *>(find(qPrintable(QStringLiteral("subWindow%1").arg(i)))));
+        QVERIFY(sub.last());
+        QCOMPARE(sub.last()->isVisible(), i == 0 ? aux : i <= mode);
+    }
+    const auto rect = [area](QQuickItem *item) { return item->mapRectToItem(area, item->boundingRect()); };
+    const QRectF whole = rect(main);
+    const QRectF upperLeft = rect(sub[1]);
+    const double leftShare = mode >= 3 ? 0.6 : 1.0;
+    QVERIFY2(qAbs(upperLeft.width() - whole.width() * leftShare) <= 4,
+             qPrintable(QStringLiteral("%1 of %2").arg(upperLeft.width()).arg(whole.width())));
+    QVERIFY(qAbs(upperLeft.height() - whole.height() * (mode >= 2 ? 0.3 : 1.0)) <= 4);
+    if (mode >= 2) {
+        const QRectF lowerLeft = rect(sub[2]);
+        QVERIFY(lowerLeft.top() > upperLeft.bottom() && qAbs(lowerLeft.bottom() - whole.bottom()) <= 1);
+        QCOMPARE(lowerLeft.left(), upperLeft.left());
+    }
+    if (mode >= 3) {
+        const QRectF upperRight = rect(sub[3]);
+        QVERIFY(upperRight.left() > upperLeft.right() && qAbs(upperRight.right() - whole.right()) <= 1);
+        QVERIFY(qAbs(upperRight.height() - whole.height() * (mode >= 4 ? 0.7 : 1.0)) <= 4);
+    }
+    if (mode >= 4) {
+        const QRectF lowerRight = rect(sub[4]);
+        QVERIFY(lowerRight.top() > rect(sub[3]).bottom() && qAbs(lowerRight.bottom() - whole.bottom()) <= 1);
+    }
+    if (aux) {
+        const QRectF strip = rect(sub[0]);
+        QVERIFY(strip.bottom() < whole.top());
+        QCOMPARE(strip.width(), area->width());
+        auto *preview = qobject_cast<QQuickItem *>(find("previewStrip"));
+        QVERIFY(qAbs(strip.height() - (area->height() - preview->height() - 4) * 0.25) <= 2);
+    } else {
+        QCOMPARE(whole.top(), 0.0);
+    }
+    if (mode == 4 && aux)
+        QVERIFY(m_view->grabWindow().save(outputDir() + "/sub-windows.png"));
+}
+
+// Each leaf of a page shows the view its plot type names; a split places its two children. The
+// track map's 3-D scene needs a hardware-backed window, which this software-drawn one is not: it
+// is seen in the program's own picture (tst_startup) and its view's test.
+void tst_MainWindow::panesShowTheirViews()
+{
+    const auto leaf = [](int type) {
+        return QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", type}};
+    };
+    const auto split = [](int direction, const QJsonObject &first, const QJsonObject &second) {
+        return QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", true}, {"splitType", direction},
+                           {"child1", first}, {"child2", second}};
+    };
+    const int line = 0, scatter = 1, splitTimes = 3, lapMatrix = 5, histogram = 6;
+    // The scatter's third channel colours its points by the colour points it carries.
+    QJsonObject colouredScatter = leaf(scatter);
+    const QJsonArray points{QJsonObject{{"value", 0}, {"color", "#00ff00"}}, QJsonObject{{"value", 100}, {"color", "#ff0000"}}};
+    colouredScatter.insert("channelSettings", QJsonArray{QJsonObject{{"channelID", 1}}, QJsonObject{{"channelID", 2}},
+                                                         QJsonObject{{"channelID", 3}, {"colorPoints", points}}});
+    const QJsonObject root = split(1, split(0, leaf(line), colouredScatter),
+                                   split(0, leaf(histogram), split(1, leaf(splitTimes), leaf(lapMatrix))));
+    auto *page = new PagePresenter(m_layout.get(), QJsonObject{{"name", "All"}, {"rootPresenter", root}});
+    m_layout->set_layoutMode(1);
+    emit m_layout->pageAdded(page, 1);
+    SHOW("qrc:/qml/Main.qml");
+    auto *panes = qobject_cast<QQuickItem *>(find("subWindow1"));
+    QVERIFY(panes);
+    QStringList shown;
+    const QList<QQuickItem *> all = panes->findChildren<QQuickItem *>();
+    for (const char *kind : {"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}) {
+        const bool found = std::any_of(all.begin(), all.end(), [kind](QQuickItem *item) {
+            return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(kind));
+        });
+        if (found)
+            shown.append(QString::fromLatin1(kind));
+    }
+    QCOMPARE(shown, (QStringList{"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}));
+    const auto scatterItem = std::find_if(all.begin(), all.end(), [](QQuickItem *item) {
+        return QByteArray(item->metaObject()->className()).startsWith("ScatterPlot");
+    });
+    const PlotColorPointList colours = (*scatterItem)->property("colorPoints").value<PlotColorPointList>();
+    QCOMPARE(colours.size(), 2);
+    QCOMPARE(colours.at(1).color, QStringLiteral("#ff0000"));
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/pane-kinds.png"));
+}
+
 void tst_MainWindow::playAndLayoutButtons()
 {
     SHOW("qrc:/qml/Main.qml");
@@ -540,6 +660,48 @@ void tst_MainWindow::dataViewKeysAndDrawers()
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
     QCOMPARE(m_settings->viewFileDrawerWidth(), before + 60);
     QCOMPARE(find("fileDrawer")->property("width").toDouble(), before + 60);
+}
+
+// The keys that set the layout mode and toggle the aux page change what the data view shows, and
+// dragging the edge between the columns sets the layout's split ratio.
+void tst_MainWindow::layoutKeysAndDividers()
+{
+    KeyboardShortcuts shortcuts;
+    loadKeyboardShortcuts(&shortcuts);
+    m_keyboardShortcuts = &shortcuts;
+    m_layout->set_layoutMode(1);
+    SHOW("qrc:/qml/Main.qml");
+    m_keyboardShortcuts = nullptr;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QObject *fourth = find("subWindow4");
+    QObject *aux = find("subWindow0");
+    QVERIFY(fourth && aux);
+    QTest::keyClick(m_view.get(), Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(m_layout->layoutMode(), 4);
+    QVERIFY(fourth->property("visible").toBool());
+    QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QVERIFY(m_layout->auxPageVisible());
+    QVERIFY(aux->property("visible").toBool());
+    QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QVERIFY(!aux->property("visible").toBool());
+
+    auto *divider = qobject_cast<QQuickItem *>(find("columnDivider"));
+    auto *main = qobject_cast<QQuickItem *>(find("mainPanes"));
+    QVERIFY(divider && main);
+    // Above the right column's own edge, which crosses it halfway down.
+    const QPoint start = divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 4)).toPoint();
+    const QPoint end = start - QPoint(int(main->width() * 0.2), 0);
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(m_view.get(), (start + end) / 2);
+    QTest::mouseMove(m_view.get(), end);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, end);
+    QVERIFY2(qAbs(m_layout->horisontalSplitRatio() - 0.3) < 0.01, qPrintable(QString::number(m_layout->horisontalSplitRatio())));
+
+    QTest::keyClick(m_view.get(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_layout->layoutMode(), 1);
+    QVERIFY(!fourth->property("visible").toBool());
+    QVERIFY(!divider->isVisible());
 }
 
 void tst_MainWindow::workspaceEntriesFollowTheList()

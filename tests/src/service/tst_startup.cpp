@@ -1,14 +1,17 @@
 // The real program started on a generated log, driven by second starts as a user would: listing,
 // opening a relative path from another folder, the reference log and closing. The "screenshot"
-// function writes the main window as it looks once the log is listed (scripts/screenshot.sh).
+// function starts it as a first start would, on the shipped layout, and writes the main window as
+// it looks once the log is listed and plotted (scripts/screenshot.sh; PELLARIS_SCREENSHOT_LOG
+// names a log to show in place of the generated one, PELLARIS_SCREENSHOT_OUT the picture).
 #include "logsynth.h"
 #include "windowpixels.h"
+#ifdef PELLARIS_HAVE_RACE_SESSION
+#include "racesession.h"
+#endif
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +22,7 @@ class tst_Startup : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void commandsFromSecondStarts();
     void screenshot();
@@ -30,12 +34,15 @@ private:
     QString ask(const QStringList &args, const QString &workingFolder = QString());
     bool listed(const QString &logName);
     QString writeLog(const QString &path, double seconds) const;
-    // A layout whose first page pane shows a page of two stacked panes: a line plot of the
-    // sample's first two channels above, and beside each other below a line plot of its third
-    // channel and a lap matrix.
-    bool writePage(const QList<LogSynth::Channel> &channels) const;
+    // The session a first look shows: the race car's on its circuit, with the circuit's track
+    // file beside it, where the build has the race session; a log of waves before it had.
+    QString writeSample(const QString &path) const;
+    // The window's stored geometry: the whole screen, as a user who enlarged it left it.
+    bool writeWindowGeometry(const QSize &size) const;
 
-    QTemporaryDir m_home;
+    // Each function starts from a home of its own: what one start stores (its workspace among
+    // it) must not become the next function's first start.
+    std::unique_ptr<QTemporaryDir> m_home;
     QProcess m_first;
 };
 
@@ -44,8 +51,14 @@ void tst_Startup::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     QVERIFY(QFile::exists(PELLARIS_BINARY));
-    QDir(m_home.path()).mkpath("run");
-    QFile::setPermissions(m_home.filePath("run"),
+}
+
+void tst_Startup::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QDir(m_home->path()).mkpath("run");
+    QFile::setPermissions(m_home->filePath("run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -61,11 +74,11 @@ void tst_Startup::cleanup()
 QProcessEnvironment tst_Startup::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", m_home.path());
-    env.insert("XDG_RUNTIME_DIR", m_home.filePath("run"));
-    env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+    env.insert("HOME", m_home->path());
+    env.insert("XDG_RUNTIME_DIR", m_home->filePath("run"));
+    env.insert("XDG_DATA_HOME", m_home->filePath("data"));
+    env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
+    env.insert("XDG_CACHE_HOME", m_home->filePath("cache"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     // Nothing listens there: the release notes' request fails at once, off the network.
     env.insert("PELLARIS_RELEASE_SERVICE_URL", "http://127.0.0.1:9");
@@ -83,60 +96,48 @@ QString tst_Startup::writeLog(const QString &path, double seconds) const
     return path;
 }
 
-namespace {
-
-QJsonObject leaf(int plotType, const QList<KavoriId> &ids)
+QString tst_Startup::writeSample(const QString &path) const
 {
-    QJsonArray channels;
-    for (const KavoriId id : ids)
-        channels.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
-    return {{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", plotType}, {"channelSettings", channels}};
-}
-
-QJsonObject split(int direction, const QJsonObject &first, const QJsonObject &second)
-{
-    return {{"object", "PlotPresenter"}, {"hasChildren", true}, {"splitType", direction},
-            {"splitRatio", 0.5},         {"child1", first},     {"child2", second}};
-}
-
-bool writeJson(const QString &path, const QJsonObject &json)
-{
+#ifdef PELLARIS_HAVE_RACE_SESSION
+    LogSynth::Spec spec;
+    spec.shape = LogSynth::Shape::Race;
+    spec.laps = 20;
+    spec.durationSeconds = 1e9; // as long as its laps
+    const LogSynth::Generator generator(spec);
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
+    QFile track(QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".geojson");
+    if (!file.open(QIODevice::WriteOnly) || file.write(LogSynth::framedLz4(generator)) <= 0
+        || !track.open(QIODevice::WriteOnly) || track.write(generator.race()->trackGeoJson()) <= 0)
+        return QString();
+    return path;
+#else
+    return writeLog(path, 600);
+#endif
 }
 
 using WindowPixels::boundsOf;
 using WindowPixels::pixelsNear;
 
-} // namespace
-
-bool tst_Startup::writePage(const QList<LogSynth::Channel> &channels) const
+bool tst_Startup::writeWindowGeometry(const QSize &size) const
 {
-    const int linePlot = 0, lapMatrix = 5, stacked = 0, sideBySide = 1;
-    const QString folder = m_home.filePath("data/Kavori/Pellaris");
-    if (!QDir().mkpath(folder + "/pages"))
-        return false;
-    const QJsonObject root = split(stacked, leaf(linePlot, {channels.at(0).id, channels.at(1).id}),
-                                   split(sideBySide, leaf(linePlot, {channels.at(2).id}), leaf(lapMatrix, {})));
-    const QJsonObject page{{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", root}};
-    QJsonArray subwindows;
-    for (int i = 0; i < 5; ++i)
-        subwindows.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
-    const QJsonObject layout{{"object", "LayoutPresenter"}, {"version", 4}, {"subwindows", subwindows},
-                             {"layoutMode", 1},           {"selectedSubWindowIndex", 1}};
-    return writeJson(folder + "/pages/Sample.klp", page) && writeJson(folder + "/layout.json", layout);
+    const QString folder = m_home->filePath("config/Kavori");
+    QFile file(folder + "/Pellaris.conf");
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly)
+        && file.write(QStringLiteral("[window0]\nx=0\ny=0\nwidth=%1\nheight=%2\n")
+                          .arg(size.width()).arg(size.height()).toUtf8())
+        > 0;
 }
 
 void tst_Startup::startFirst(const QStringList &args)
 {
     // The log the first instance writes once it listens; an earlier run's must not count.
-    QFile::remove(m_home.filePath("data/Kavori/Pellaris/app.log"));
+    QFile::remove(m_home->filePath("data/Kavori/Pellaris/app.log"));
     m_first.setProcessEnvironment(environment());
     m_first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_first.start(PELLARIS_BINARY, args);
     QVERIFY(m_first.waitForStarted());
     // A second start made while the first is still starting may become a first instance itself.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_home.filePath("data/Kavori/Pellaris/app.log")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_home->filePath("data/Kavori/Pellaris/app.log")), 20000);
 }
 
 QString tst_Startup::ask(const QStringList &args, const QString &workingFolder)
@@ -164,16 +165,16 @@ bool tst_Startup::listed(const QString &logName)
 
 void tst_Startup::commandsFromSecondStarts()
 {
-    const QString sample = writeLog(m_home.filePath("sample.klo"), 30);
+    const QString sample = writeLog(m_home->filePath("sample.klo"), 30);
     QVERIFY(!sample.isEmpty());
-    QDir(m_home.path()).mkpath("elsewhere");
-    QVERIFY(!writeLog(m_home.filePath("elsewhere/second.klo"), 10).isEmpty());
+    QDir(m_home->path()).mkpath("elsewhere");
+    QVERIFY(!writeLog(m_home->filePath("elsewhere/second.klo"), 10).isEmpty());
     startFirst({sample});
     QTRY_VERIFY_WITH_TIMEOUT(ask({"--list-logs"}) != QStringLiteral("(no answer)"), 20000);
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
     QTRY_VERIFY_WITH_TIMEOUT(listed("sample.klo"), 20000);
     // Relative to the second start's own folder, not the first instance's.
-    QCOMPARE(ask({"--open", "second.klo"}, m_home.filePath("elsewhere")), QStringLiteral("\nOK\n"));
+    QCOMPARE(ask({"--open", "second.klo"}, m_home->filePath("elsewhere")), QStringLiteral("\nOK\n"));
     QTRY_VERIFY_WITH_TIMEOUT(listed("second.klo"), 20000);
     QVERIFY(listed("sample.klo"));
     QVERIFY(ask({"--list-log"}).contains(".klo"));
@@ -189,19 +190,26 @@ void tst_Startup::commandsFromSecondStarts()
 
 void tst_Startup::screenshot()
 {
-    LogSynth::Spec spec;
-    spec.durationSeconds = 600;
-    spec.channelCount = 20;
-    const QString sample = writeLog(m_home.filePath("sample.klo"), spec.durationSeconds);
-    QVERIFY(!sample.isEmpty());
-    QVERIFY(writePage(LogSynth::Generator(spec).channels()));
-    startFirst({sample});
+    QString log = qEnvironmentVariable("PELLARIS_SCREENSHOT_LOG");
+    if (log.isEmpty()) {
+        log = writeSample(m_home->filePath("sample.klo"));
+        QVERIFY(!log.isEmpty());
+    } else {
+        log = QFileInfo(log).absoluteFilePath();
+        QVERIFY2(QFileInfo(log).isFile(), qPrintable(log + " is not a file"));
+    }
+    // Larger than any screen: the program keeps a stored size within the screen.
+    QVERIFY(writeWindowGeometry(QSize(7680, 4320)));
+    startFirst({log});
     QTRY_VERIFY_WITH_TIMEOUT(ask({"--list-logs"}) != QStringLiteral("(no answer)"), 20000);
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
-    QTRY_VERIFY_WITH_TIMEOUT(listed("sample.klo"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(QFileInfo(log).fileName()), 20000);
 #endif
-    const QString out = QStringLiteral(PELLARIS_SCREENSHOT_DIR) + QStringLiteral("/main-window.png");
-    QDir().mkpath(QStringLiteral(PELLARIS_SCREENSHOT_DIR));
+    QString out = qEnvironmentVariable("PELLARIS_SCREENSHOT_OUT");
+    if (out.isEmpty())
+        out = QStringLiteral(PELLARIS_SCREENSHOT_DIR) + QStringLiteral("/main-window.png");
+    out = QFileInfo(out).absoluteFilePath();
+    QDir().mkpath(QFileInfo(out).absolutePath());
     const auto grabScreen = [&out] {
         QFile::remove(out);
         QProcess grab;
@@ -217,34 +225,30 @@ void tst_Startup::screenshot()
         varied = image.pixelColor(x, 12) != corner;
     QVERIFY(varied);
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
-    // Each plot draws its channels in the first colours of the on-plot palette: the upper pane's
-    // second channel marks that pane, the lower left plot's one channel is drawn below it and in
-    // the left part of the page only, the lap matrix taking the right.
-    // Under CTest's virtual display the plots do not come up in time; the script's display does.
-    if (qEnvironmentVariableIsEmpty("PELLARIS_CHECK_PLOTS"))
-        QSKIP("the plotted colours are checked by scripts/screenshot.sh");
+    if (!qEnvironmentVariableIsEmpty("PELLARIS_SCREENSHOT_LOG"))
+        return; // a log of the user's own carries channels the shipped pages may not plot
+#ifndef PELLARIS_HAVE_RACE_SESSION
+    QSKIP("the shipped pages plot the race session's channels, which this build's generator lacks");
+#endif
+    // The colours below need a true-colour screen that holds the whole window.
+    if (image.width() < 1250 || image.height() < 720 || image.depth() < 24)
+        QSKIP("the display is smaller than the window or has fewer than 24 bits a pixel");
+    // The shipped start-up layout's first page plots the sample's first two channels in the
+    // first two colours of the on-plot palette, in the left column of the window; the pages of
+    // the right column draw other colours. The plots come up a few frames after the log is
+    // listed: the picture is taken again until they are there.
     const QColor first(0x00, 0xff, 0xcc), second(0xff, 0x33, 0x66);
-    QList<QPoint> lower;
-    QRect upper;
+    QRect firstBounds, secondBounds;
     const auto plotsDrawn = [&] {
         image = grabScreen();
-        upper = boundsOf(pixelsNear(image, second));
-        lower.clear();
-        for (const QPoint &p : pixelsNear(image, first))
-            if (upper.isValid() && p.y() > upper.bottom() + 10)
-                lower.append(p);
-        return upper.width() > 300 && lower.size() > 50;
+        firstBounds = boundsOf(pixelsNear(image, first));
+        secondBounds = boundsOf(pixelsNear(image, second));
+        return firstBounds.width() > 300 && secondBounds.width() > 300;
     };
-    // A few looks while the first frames come; each look is a grab of its own.
-    bool drawn = plotsDrawn();
-    for (int look = 0; look < 30 && !drawn; ++look) {
-        QTest::qWait(200);
-        drawn = plotsDrawn();
-    }
-    QVERIFY(drawn);
-    QVERIFY2(boundsOf(lower).right() < upper.left() + upper.width() * 0.6,
-             qPrintable(QStringLiteral("lower plot reaches x %1 of %2..%3")
-                            .arg(boundsOf(lower).right()).arg(upper.left()).arg(upper.right())));
+    QTRY_VERIFY_WITH_TIMEOUT(plotsDrawn(), 20000);
+    QVERIFY2(secondBounds.right() < image.width() * 0.7,
+             qPrintable(QStringLiteral("the first page's plot reaches x %1 of %2")
+                            .arg(secondBounds.right()).arg(image.width())));
 #endif
 }
 

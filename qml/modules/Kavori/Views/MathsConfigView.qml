@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kavori 1.0
 import Kavori.Helpers 1.0
@@ -15,12 +16,23 @@ Item {
     property string undoTag: "mathsConfig"
     readonly property var configuration: typeof config !== "undefined" ? config : null
     readonly property var logs: typeof logsDataPresenter !== "undefined" ? logsDataPresenter : null
+    readonly property var channels: typeof channelManager !== "undefined" ? channelManager : null
+    readonly property var accessLevels: typeof access !== "undefined" ? access : null
+    readonly property bool developer: accessLevels !== null && accessLevels.developer === true
+    readonly property var channelList: logs && logs.channelListModel ? logs.channelListModel : null
+    readonly property var eventList: logs && logs.eventListModel ? logs.eventListModel : null
     readonly property var compileMessages: logs && logs.mathCompileMessages ? logs.mathCompileMessages : ({})
     property int groupIndex: groups.length > 0 ? 0 : -1
     property int expressionIndex: expressions.length > 0 ? 0 : -1
     readonly property string groupPath: groupIndex >= 0 ? "math.groups[" + groupIndex + "]" : ""
     readonly property string expressionPath: groupPath !== "" && expressionIndex >= 0
                                              ? groupPath + ".expressions[" + expressionIndex + "]" : ""
+    // The last variable name the view refused, shown until a valid one is written.
+    property string refusedName: ""
+
+    readonly property var inputCountNames: [qsTr("None"), qsTr("One"), qsTr("Two"), qsTr("Three"), qsTr("Four"),
+        qsTr("Five"), qsTr("Six"), qsTr("Seven"), qsTr("Eight"), qsTr("Nine"), qsTr("Ten"), qsTr("Eleven"),
+        qsTr("Twelve"), qsTr("Thirteen"), qsTr("Fourteen"), qsTr("Fifteen"), qsTr("Sixteen")]
 
     implicitWidth: 1200
     implicitHeight: 700
@@ -28,6 +40,10 @@ Item {
     function modify(cmd, path, value) {
         if (configuration)
             configuration.modify(root, cmd, path, value, ConfigurationPresenter.Client)
+    }
+    function field(name, fallback) {
+        const v = expression.valid && expression.data ? expression.data[name] : undefined
+        return v === undefined ? fallback : v
     }
     // The smallest error channel index from 1 that no expression of any group holds yet.
     function nextErrorChannelIndex() {
@@ -52,6 +68,75 @@ Item {
                { "name": qsTr("New Expression"), "errorChannelIndex": nextErrorChannelIndex() })
         expressionIndex = expressions.length - 1
     }
+    // Groups move by drag; the shown group moves with the one dragged or makes room for it.
+    function moveGroup(from, to) {
+        if (from === to || from < 0 || to < 0 || from >= groups.length || to >= groups.length)
+            return
+        const shown = groupIndex
+        modify(ConfigurationCommand.Move, "math.groups[" + from + "]", to)
+        if (shown === from)
+            groupIndex = to
+        else if (from < shown && to >= shown)
+            groupIndex = shown - 1
+        else if (from > shown && to <= shown)
+            groupIndex = shown + 1
+    }
+    function setInputCount(count) {
+        if (expressionPath !== "" && count !== inputs.length)
+            modify(ConfigurationCommand.Resize, expressionPath + ".inputs", count)
+    }
+    // A name outside the language's pattern is never written; the field keeps it, in the error
+    // colour, with the reason beside the inputs.
+    function setVariableName(row, text) {
+        const name = String(text).trim()
+        if (!ExpressionEditing.validVariableName(name)) {
+            refusedName = text
+            return false
+        }
+        refusedName = ""
+        if (name !== String(inputs.value("name", row)))
+            modify(ConfigurationCommand.Edit, expressionPath + ".inputs[" + row + "].name", name)
+        return true
+    }
+    // Picking an input channel names its variable after the channel, as one undo step.
+    function setInputChannel(row, channelId, listVariableName) {
+        if (!configuration)
+            return
+        const path = expressionPath + ".inputs[" + row + "]"
+        let name = channels ? String(channels.variableName(channelId)) : ""
+        if (name === "" && listVariableName !== undefined)
+            name = String(listVariableName)
+        configuration.startUndoGroup(root)
+        modify(ConfigurationCommand.Edit, path + ".channelId", channelId)
+        if (ExpressionEditing.validVariableName(name))
+            modify(ConfigurationCommand.Edit, path + ".name", name)
+        configuration.endUndoGroup(root)
+        refusedName = ""
+    }
+    function saveExpression(file) {
+        if (expressionPath !== "")
+            modify(ConfigurationCommand.FileSave, expressionPath, String(file))
+    }
+    function loadExpression(file) {
+        if (groupPath === "")
+            return
+        const before = expressions.length
+        modify(ConfigurationCommand.FileLoad, groupPath + ".expressions", String(file))
+        if (expressions.length > before)
+            expressionIndex = expressions.length - 1
+    }
+    function saveGroup(file) {
+        if (groupPath !== "")
+            modify(ConfigurationCommand.FileSave, groupPath, String(file))
+    }
+    function loadGroup(file) {
+        const before = groups.length
+        modify(ConfigurationCommand.FileLoad, "math.groups", String(file))
+        if (groups.length > before) {
+            groupIndex = groups.length - 1
+            expressionIndex = expressions.length > 0 ? 0 : -1
+        }
+    }
 
     ConfigListModel {
         id: groups
@@ -67,13 +152,25 @@ Item {
         id: inputs
         root: root.configuration ? root.configuration.clientRoot : null
         path: root.expressionPath !== "" ? root.expressionPath + ".inputs" : ""
+        property int revision: 0
+        onDataChanged: ++revision
+        onModelReset: ++revision
+        onRowsInserted: ++revision
+        onRowsRemoved: ++revision
+        onPathChanged: ++revision
     }
     // The inputs' names, which the expression's highlighter shows as variables.
     readonly property var variableNames: {
-        const names = []
-        for (let i = 0; i < inputs.length && root.configuration; ++i)
-            names.push(String(root.configuration.read(inputs.path + "[" + i + "].name", ConfigurationPresenter.Client)))
-        return names
+        inputs.revision
+        const rows = []
+        for (let i = 0; i < inputs.length; ++i)
+            rows.push({ name: inputs.value("name", i), generateDerivative: inputs.value("generateDerivative", i) === true })
+        return ExpressionEditing.variableNames(rows)
+    }
+    ConfigModel {
+        id: mathRoot
+        root: root.configuration ? root.configuration.clientRoot : null
+        path: "math"
     }
     ConfigModel {
         id: expression
@@ -85,6 +182,45 @@ Item {
         palette.text: Style.colorForeground
         palette.highlightedText: Style.colorControl
     }
+    // A channel of the open logs, chosen by name; `channelId` is what the configuration holds.
+    component ChannelPicker: KaFilterComboBox {
+        property var channelId: 0
+        textRole: "name"
+        valueRole: "channelID"
+        selectedValue: channelId
+        Layout.fillWidth: true
+    }
+
+    FileDialog {
+        id: expressionSaveDialog
+        title: qsTr("Save Math Expression")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "mathexpr"
+        nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
+        onAccepted: root.saveExpression(selectedFile)
+    }
+    FileDialog {
+        id: expressionLoadDialog
+        title: qsTr("Load Math Expression")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
+        onAccepted: root.loadExpression(selectedFile)
+    }
+    FileDialog {
+        id: groupSaveDialog
+        title: qsTr("Save Math Expression Group")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "mathexprg"
+        nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]
+        onAccepted: root.saveGroup(selectedFile)
+    }
+    FileDialog {
+        id: groupLoadDialog
+        title: qsTr("Load Math Expression Group")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]
+        onAccepted: root.loadGroup(selectedFile)
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -92,8 +228,8 @@ Item {
         spacing: 12
 
         ColumnLayout {
-            Layout.preferredWidth: 240
-            Layout.maximumWidth: 240
+            Layout.preferredWidth: 210
+            Layout.maximumWidth: 210
             Layout.fillHeight: true
             KaText { text: qsTr("Math Groups"); font.bold: true }
             ListView {
@@ -103,19 +239,78 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 model: groups
+                interactive: dragFrom < 0
+                // The row being dragged and the row it would land on; -1 while nothing is dragged.
+                property int dragFrom: -1
+                property int dragTo: -1
                 delegate: EntryDelegate {
+                    id: groupEntry
                     width: groupList.width
                     highlighted: index === root.groupIndex
                     text: model.name !== "" ? model.name : qsTr("Math Group")
-                    onClicked: { root.groupIndex = index; root.expressionIndex = 0 }
+                    Rectangle {
+                        visible: groupList.dragFrom >= 0 && groupList.dragTo === index
+                                 && groupList.dragFrom !== index
+                        width: parent.width
+                        height: 2
+                        y: groupList.dragTo < groupList.dragFrom ? 0 : parent.height - 2
+                        color: Style.colorPrimary
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        preventStealing: true
+                        // A press that moves past the threshold drags; one that stays is a click.
+                        property real pressY: 0
+                        onPressed: mouse => { pressY = mouse.y; }
+                        onPositionChanged: mouse => {
+                            if (groupList.dragFrom < 0 && Math.abs(mouse.y - pressY) >= 6)
+                                groupList.dragFrom = index
+                            if (groupList.dragFrom >= 0) {
+                                const p = mapToItem(groupList.contentItem, mouse.x, mouse.y)
+                                const row = groupList.indexAt(4, p.y)
+                                groupList.dragTo = row >= 0 ? row : (p.y < 0 ? 0 : groupList.count - 1)
+                            }
+                        }
+                        onReleased: {
+                            if (groupList.dragFrom >= 0) {
+                                root.moveGroup(groupList.dragFrom, groupList.dragTo)
+                            } else {
+                                root.groupIndex = index
+                                root.expressionIndex = expressions.length > 0 ? 0 : -1
+                            }
+                            groupList.dragFrom = -1
+                            groupList.dragTo = -1
+                        }
+                        onCanceled: { groupList.dragFrom = -1; groupList.dragTo = -1 }
+                    }
                 }
             }
             KaButton { objectName: "newGroupButton"; Layout.fillWidth: true; text: qsTr("New Group"); onClicked: root.addGroup() }
+            ColumnLayout {
+                Layout.fillWidth: true
+                KaButton {
+                    objectName: "saveGroupButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Save Group")
+                    enabled: root.groupPath !== ""
+                    onClicked: groupSaveDialog.open()
+                }
+                KaButton { objectName: "loadGroupButton"; Layout.fillWidth: true; text: qsTr("Load Group"); onClicked: groupLoadDialog.open() }
+            }
+            KaTextInput {
+                objectName: "mathsVersionInput"
+                Layout.fillWidth: true
+                visible: root.developer
+                label: qsTr("Version")
+                validator: IntValidator { bottom: 0 }
+                text: mathRoot.valid && mathRoot.data ? String(mathRoot.data.version) : "0"
+                onEditingFinished: if (acceptableInput) root.modify(ConfigurationCommand.Edit, "math.version", Number(text))
+            }
         }
 
         ColumnLayout {
-            Layout.preferredWidth: 260
-            Layout.maximumWidth: 260
+            Layout.preferredWidth: 220
+            Layout.maximumWidth: 220
             Layout.fillHeight: true
             KaText { text: qsTr("Expressions"); font.bold: true }
             ListView {
@@ -139,41 +334,180 @@ Item {
                 enabled: root.groupPath !== ""
                 onClicked: root.addExpression()
             }
+            ColumnLayout {
+                Layout.fillWidth: true
+                KaButton {
+                    objectName: "saveExpressionButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Save Expression")
+                    enabled: root.expressionPath !== ""
+                    onClicked: expressionSaveDialog.open()
+                }
+                KaButton {
+                    objectName: "loadExpressionButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Load Expression")
+                    enabled: root.groupPath !== ""
+                    onClicked: expressionLoadDialog.open()
+                }
+            }
         }
 
-        ColumnLayout {
+        // Holds the editor's place while no expression is chosen.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+        ColumnLayout {
+            id: editor
+            anchors.fill: parent
             visible: root.expressionPath !== "" && expression.valid
             spacing: 8
-            KaTextInput {
-                id: nameInput
-                objectName: "expressionNameInput"
+
+            GridLayout {
                 Layout.fillWidth: true
-                label: qsTr("Name")
-                text: expression.valid ? expression.data.name : ""
-                onEditingFinished: if (text !== expression.data.name)
-                                       root.modify(ConfigurationCommand.Edit, root.expressionPath + ".name", text)
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 8
+                KaTextInput {
+                    id: nameInput
+                    objectName: "expressionNameInput"
+                    Layout.fillWidth: true
+                    label: qsTr("Name")
+                    text: root.field("name", "")
+                    onEditingFinished: if (text !== expression.data.name)
+                                           root.modify(ConfigurationCommand.Edit, root.expressionPath + ".name", text)
+                }
+                ChannelPicker {
+                    objectName: "outputChannelPicker"
+                    label: qsTr("Output Channel")
+                    model: root.channelList
+                    channelId: root.field("outputChannelId", 0)
+                    onValueChanged: value => root.modify(ConfigurationCommand.Edit, root.expressionPath + ".outputChannelId", value)
+                }
+                KaComboBox {
+                    id: evaluationBox
+                    objectName: "evaluationModeBox"
+                    Layout.fillWidth: true
+                    label: qsTr("Evaluation")
+                    model: [qsTr("Continuous"), qsTr("On Event")]
+                    currentIndex: Number(root.field("evaluationMode", 0)) === 1 ? 1 : 0
+                    onActivated: index => root.modify(ConfigurationCommand.Edit, root.expressionPath + ".evaluationMode", index)
+                }
+                // The event that triggers an evaluation in the event mode, or that resets the
+                // total time in the continuous one: the editor shows the one the mode reads.
+                ChannelPicker {
+                    objectName: "evaluationEventPicker"
+                    visible: evaluationBox.currentIndex === 1
+                    label: qsTr("Evaluate On")
+                    model: root.eventList
+                    channelId: root.field("evaluationEventId", 0)
+                    onValueChanged: value => root.modify(ConfigurationCommand.Edit, root.expressionPath + ".evaluationEventId", value)
+                }
+                ChannelPicker {
+                    objectName: "resetEventPicker"
+                    visible: evaluationBox.currentIndex === 0
+                    label: qsTr("Reset On")
+                    model: root.eventList
+                    channelId: root.field("totalTimeResetEventId", 0)
+                    onValueChanged: value => root.modify(ConfigurationCommand.Edit, root.expressionPath + ".totalTimeResetEventId", value)
+                }
+                KaComboBox {
+                    objectName: "inputCountBox"
+                    Layout.fillWidth: true
+                    label: qsTr("Input Count")
+                    model: root.inputCountNames
+                    currentIndex: inputs.length
+                    onActivated: index => root.setInputCount(index)
+                }
             }
-            KaText { text: qsTr("Expression") }
-            Rectangle {
+
+            RowLayout {
+                Layout.fillWidth: true
+                visible: inputs.length > 0
+                KaText { Layout.preferredWidth: 200; text: qsTr("Variable Name"); font.bold: true }
+                KaText { Layout.fillWidth: true; text: qsTr("Input Channel"); font.bold: true }
+                KaText { text: qsTr("Derivative"); font.bold: true }
+            }
+            ListView {
+                id: inputList
+                objectName: "mathInputList"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 4 * 38)
+                visible: inputs.length > 0
+                clip: true
+                spacing: 4
+                model: inputs
+                ScrollBar.vertical: KaScrollBar {}
+                delegate: RowLayout {
+                    id: inputRow
+                    required property int index
+                    required property var model
+                    width: inputList.width - 12
+                    height: 34
+                    KaTextInput {
+                        id: variableNameInput
+                        objectName: "variableNameInput" + inputRow.index
+                        Layout.preferredWidth: 200
+                        text: inputRow.model.name
+                        font.bold: true
+                        property bool refused: false
+                        externalError: refused && root.refusedName !== ""
+                        foregroundColor: externalError ? Style.colorError : highlighter.variableColor
+                        onTextEdited: refused = false
+                        onEditingFinished: refused = !root.setVariableName(inputRow.index, text)
+                    }
+                    ChannelPicker {
+                        objectName: "inputChannelPicker" + inputRow.index
+                        model: root.channelList
+                        channelId: inputRow.model.channelId
+                        onActivated: row => root.setInputChannel(inputRow.index, dataAtRow(row, "channelID"),
+                                                                 dataAtRow(row, "variableName"))
+                    }
+                    KaCheckBox {
+                        objectName: "derivativeCheckBox" + inputRow.index
+                        checked: inputRow.model.generateDerivative === true
+                        onToggled: root.modify(ConfigurationCommand.Edit,
+                                               root.expressionPath + ".inputs[" + inputRow.index + "].generateDerivative", checked)
+                    }
+                }
+            }
+            KaText {
+                objectName: "variableNameMessage"
+                Layout.fillWidth: true
+                visible: root.refusedName !== ""
+                wrapMode: Text.Wrap
+                color: Style.colorError
+                text: qsTr("\"%1\" is not a variable name: it starts with a letter or \"_\", followed by letters, digits and \"_\".")
+                      .arg(root.refusedName)
+            }
+
+            KaMultiLineInput {
+                id: expressionInput
+                objectName: "expressionTextArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                color: Style.colorControl
-                radius: 4
-                TextArea {
-                    id: expressionText
-                    objectName: "expressionTextArea"
-                    anchors.fill: parent
-                    font.family: "JetBrains Mono"
-                    color: Style.colorForeground
-                    wrapMode: TextEdit.Wrap
-                    text: expression.valid ? expression.data.expression : ""
-                    onEditingFinished: if (text !== expression.data.expression)
-                                           root.modify(ConfigurationCommand.Edit, root.expressionPath + ".expression", text)
+                label: qsTr("Expression")
+                font.family: "JetBrains Mono"
+                text: root.field("expression", "")
+                tabOverride: event => completion.acceptKey()
+                returnOverride: event => completion.acceptKey()
+                upOverride: event => completion.move(-1)
+                downOverride: event => completion.move(1)
+                escapeOverride: event => completion.escapeKey()
+                function commit() {
+                    if (expression.valid && text !== expression.data.expression)
+                        root.modify(ConfigurationCommand.Edit, root.expressionPath + ".expression", text)
+                }
+                onEditingFinished: commit()
+                Connections {
+                    target: expressionInput.textArea
+                    function onEditingFinished() { expressionInput.commit(); completion.dismiss() }
+                    function onTextChanged() { Qt.callLater(completion.refresh) }
+                    function onCursorPositionChanged() { Qt.callLater(completion.refresh) }
                 }
                 ExprHighlighter {
-                    textDocument: expressionText.textDocument
+                    id: highlighter
+                    textDocument: expressionInput.textArea.textDocument
                     variableNames: root.variableNames
                 }
             }
@@ -184,7 +518,107 @@ Item {
                 readonly property var message: expression.valid
                                                ? root.compileMessages[String(expression.data.outputChannelId)] : undefined
                 text: message !== undefined ? String(message) : ""
-                color: "#FF6B6B"
+                color: text === "Compile OK" ? Style.colorGood : "#FF6B6B"
+            }
+        }
+        }
+    }
+
+    // The completion list under the word being typed in the expression.
+    Rectangle {
+        id: completion
+        objectName: "completionList"
+        z: 10
+        visible: entries.length > 0
+        width: 320
+        height: Math.min(completionView.contentHeight, 8 * 24) + 2
+        color: Style.colorBackground
+        border.color: Style.colorBorder
+
+        property var entries: []
+        property int current: 0
+        property int wordStart: 0
+        // What the text and cursor were at the last look: a cursor that moved while the text
+        // stayed the same was moved by the user, not by typing.
+        property string lastText: ""
+        property int lastCursor: -1
+
+        function refresh() {
+            const area = expressionInput.textArea
+            const text = area.text
+            const cursor = area.cursorPosition
+            const typed = text !== lastText
+            lastText = text
+            lastCursor = cursor
+            if (!area.activeFocus || !typed) {
+                dismiss()
+                return
+            }
+            const at = ExpressionEditing.wordAt(text, cursor)
+            entries = ExpressionEditing.candidates(at.word, highlighter.completionWords, root.variableNames)
+            wordStart = at.start
+            current = 0
+            const r = area.cursorRectangle
+            const p = area.mapToItem(root, r.x, r.y + r.height)
+            x = Math.min(p.x, root.width - width)
+            y = p.y + 2
+        }
+        function dismiss() { entries = [] }
+        // Escape hides a shown list and goes no further; without one it closes the popup.
+        function escapeKey() {
+            if (!visible)
+                return false
+            dismiss()
+            return true
+        }
+        function move(step) {
+            if (!visible)
+                return false
+            current = Math.max(0, Math.min(entries.length - 1, current + step))
+            completionView.positionViewAtIndex(current, ListView.Contain)
+            return true
+        }
+        function acceptKey() {
+            if (!visible)
+                return false
+            accept(current)
+            return true
+        }
+        function accept(row) {
+            const area = expressionInput.textArea
+            const replacement = ExpressionEditing.insertion(entries[row])
+            const end = area.cursorPosition
+            area.remove(wordStart, end)
+            area.insert(wordStart, replacement)
+            area.cursorPosition = wordStart + replacement.length
+            lastText = area.text
+            lastCursor = area.cursorPosition
+            dismiss()
+        }
+
+        ListView {
+            id: completionView
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            model: completion.entries
+            currentIndex: completion.current
+            delegate: Rectangle {
+                required property int index
+                required property string modelData
+                width: completionView.width
+                height: 24
+                color: index === completion.current ? Style.colorControlHover : "transparent"
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 6
+                    KaText { text: ExpressionEditing.namePart(modelData); font.family: "JetBrains Mono" }
+                    KaText { text: ExpressionEditing.argumentPart(modelData); font.family: "JetBrains Mono"; opacity: 0.55 }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: completion.accept(index)
+                }
             }
         }
     }
