@@ -14,11 +14,16 @@
 #include "logformatloaders.h"
 #include "logsdatamodel.h"
 #include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
+#include "logmodel.h"
 #include "logsynth.h"
 #include "programobjects.h"
 #include "qmltypes.h"
+#include "racesession.h"
 #include "realprogramoptions.h"
 #include "singleplotlayout.h"
+#include "splittimestablemodel.h"
+#include "trackmap.h"
 #include "windowpixels.h"
 #include "windowset.h"
 
@@ -112,6 +117,9 @@ private:
 
     LogSynth::Spec m_spec;
     QString m_log;
+    const int m_raceLaps = 20;
+    QString m_raceLog;
+    double m_raceSeconds = 0;
     std::unique_ptr<LogFile> m_logFile;
     std::unique_ptr<LocalCommandServer> m_server;
     std::unique_ptr<ProgramObjects> m_program;
@@ -160,14 +168,30 @@ void tst_MainRoad::initTestCase()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(LogSynth::framedLz4(generator)) > 0);
     }
+    // The race session with GPS for the lap views, its track file where the program finds its
+    // tracks (read once, before the first log opens).
+    {
+        LogSynth::Spec race;
+        race.shape = LogSynth::Shape::Race;
+        race.laps = m_raceLaps;
+        race.durationSeconds = 1e9; // as long as its laps
+        const LogSynth::Generator session(race);
+        m_raceSeconds = session.race()->durationSeconds();
+        m_raceLog = home().filePath("race.klo");
+        QVERIFY(QDir().mkpath(home().filePath("data/Kavori/Pellaris/tracks")));
+        QFile file(m_raceLog), track(home().filePath("data/Kavori/Pellaris/tracks/race.geojson"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
+        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
+    }
     // The series store of the same file, opened as the program opens it: the values to read.
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
 
-    // One page filling the window: a line plot of the sample's first three channels.
+    // One page filling the window: a line plot of the sample's first three channels above the
+    // track map and the split times.
     const QString folder = home().filePath("data/Kavori/Pellaris");
     const QList<LogSynth::Channel> &channels = generator.channels();
-    QVERIFY(SinglePlotLayout::write(folder, {channels.at(0).id, channels.at(1).id, channels.at(2).id}));
+    QVERIFY(SinglePlotLayout::write(folder, {channels.at(0).id, channels.at(1).id, channels.at(2).id}, true));
 
     m_server = std::make_unique<LocalCommandServer>();
     QVERIFY(m_server->listen(LocalCommandServer::serverName()));
@@ -349,7 +373,65 @@ void tst_MainRoad::cursorReadsTheLog()
 
 void tst_MainRoad::lapViewsShowTheLaps()
 {
-    QSKIP("the generated log has no laps: the race session with GPS and its track file is not in this build");
+    QVERIFY(m_lines);
+    // The race session in place of the first log.
+    m_presenter->closeFile();
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    const QString race = m_raceLog;
+    m_logFile = std::make_unique<LogFile>();
+    QCOMPARE(m_logFile->open(race), LogFileError(0));
+    m_presenter->openFile(race);
+
+    const int sections = m_raceLaps + 2;
+    // The split times: the timed laps, each with its three sectors' times, its total their sum,
+    // and about as long as a lap of the session.
+    auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
+    QVERIFY(splits);
+    QAbstractItemModelTester tester(splits, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(waitFor(splits, &SplitTimesTableModel::lapCountChanged,
+                    [&] { return splits->lapCount() == m_raceLaps; }));
+    QCOMPARE(splits->sectorCount(), 3);
+    // The lap list: the log's out lap, its timed laps and its in lap.
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    QVERIFY(summary);
+    const auto listedLaps = [&] {
+        for (const auto &log : summary->logList().rows())
+            if (log && log->pathAndFilename() == race)
+                return log->lapList().rowCount();
+        return 0;
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return listedLaps() == sections; }));
+
+    QCOMPARE(splits->sectorTimes().size(), qsizetype(m_raceLaps));
+    const double lapSeconds = m_raceSeconds / sections;
+    for (int lap = 0; lap < m_raceLaps; ++lap) {
+        QCOMPARE(splits->sectorTimes().at(lap).size(), qsizetype(3));
+        const QTime total = splits->lapTotals().value(lap);
+        QVERIFY2(total.isValid(), qPrintable(QStringLiteral("lap %1 has no time").arg(lap)));
+        const double seconds = total.msecsSinceStartOfDay() / 1000.0;
+        QVERIFY2(seconds > lapSeconds * 0.5 && seconds < lapSeconds * 2,
+                 qPrintable(QStringLiteral("lap %1 took %2 s, a lap about %3 s").arg(lap).arg(seconds).arg(lapSeconds)));
+        QCOMPARE(SplitTimesTableModel::sumTimes(splits->sectorTimes().at(lap)), total);
+    }
+
+    // The track map draws the circuit and the car's path on it.
+    const auto maps = [&] { return visibleItems<TrackMap>(m_window->contentItem()); };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return maps().size() == 1 && !maps().first()->cartesianCarPathReference().isEmpty(); }));
+    TrackMap *map = maps().first();
+    // A frame after the path came.
+    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+    map->update();
+    QVERIFY(swapped.wait(kCeilingMs));
+    const QImage picture = grab("race");
+    const QRect area = QRectF(map->mapRectToScene(QRectF(0, 0, map->width(), map->height())).topLeft()
+                                  * picture.devicePixelRatio(),
+                              QSizeF(map->width(), map->height()) * picture.devicePixelRatio())
+                           .toAlignedRect()
+                           .adjusted(4, 4, -4, -4);
+    const QColor background = picture.pixelColor(area.topLeft());
+    const int drawn = int(area.width() * area.height()) - int(pixelsNear(picture, background, area).size());
+    QVERIFY2(drawn > 2000, qPrintable(QStringLiteral("%1 pixels drawn on the track map").arg(drawn)));
 }
 
 void tst_MainRoad::closingEmptiesTheViews()
@@ -374,6 +456,15 @@ void tst_MainRoad::closingEmptiesTheViews()
     };
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
                     [&] { return m_lines->frame().lineVertices.empty() && !logChannelListed(); }));
+    // The lap list, the split times and the track map hold nothing.
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return summary->logList().rowCount() == 0 && splits->lapCount() == 0 && splits->sectorTimes().isEmpty()
+            && std::all_of(visibleItems<TrackMap>(m_window->contentItem()).cbegin(),
+                           visibleItems<TrackMap>(m_window->contentItem()).cend(),
+                           [](TrackMap *map) { return map->cartesianCarPathReference().isEmpty(); });
+    }));
     for (int row = 0; row < values->rowCount(); ++row) {
         const QModelIndex index = values->index(row, 0);
         for (const QString &text : index.data(ChannelValueListModel::FormattedValuesRole).toStringList())
