@@ -55,3 +55,13 @@ void LinePlotInputHandler::raceMilestoneSelect(int mouseX, int mouseY)
 {
     selectMilestonesAt(m_logsDataPresenter, m_plotDrawingInformation.milestoneElements, mouseX, mouseY);
 }
+
+bool LinePlotInputHandler::raceMilestoneAt(int mouseX, int mouseY) const
+{
+    const QPoint point(mouseX, mouseY);
+    for (const LinePlotDrawing::RaceMilestonUIElement &element : m_plotDrawingInformation.milestoneElements) {
+        if (element.rect.contains(point))
+            return true;
+    }
+    return false;
+}

@@ -31,6 +31,9 @@ public:
     // NaN without a presenter: there is no window to take the centre of.
     Q_INVOKABLE double currentCentreDataX() const;
     Q_INVOKABLE void raceMilestoneSelect(int mouseX, int mouseY);
+    // Whether a press there lands on a milestone box, so that it is a milestone click and not a
+    // cursor move or a drag.
+    Q_INVOKABLE bool raceMilestoneAt(int mouseX, int mouseY) const;
 
 public slots:
     bool set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &plotDrawingInformation);

@@ -1,8 +1,10 @@
-// Log2 files: the reader's checks and frame walk, and the loader's conversion to a record stream.
+// Log2 files: the reader's checks and frame walk, and the loader's conversion to a record stream and
+// straight into series.
 #include "fuzzsupport.h"
 
 #include "log22log.h"
 #include "log2loader.h"
+#include "logseriesstore.h"
 
 #include <QBuffer>
 
@@ -27,5 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer output(&converted);
     output.open(QIODevice::WriteOnly);
     convertLog2File(&input, &output);
+    input.seek(0);
+    LogSeriesStore store;
+    Log2SeriesFacts facts;
+    readLog2ToSeries(input, store, facts);
     return 0;
 }

@@ -23,6 +23,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -662,7 +664,8 @@ private:
             size_t inSize = size_t(m_input.size()) - m_used;
             const size_t hint = LZ4F_decompress(m_lz4.get(), out, &outSize, input() + m_used, &inSize, nullptr);
             if (LZ4F_isError(hint)) {
-                qWarning() << "compactlog: LZ4 decompression failed:" << LZ4F_getErrorName(hint);
+                m_failure = QStringLiteral("compactlog: LZ4 decompression failed: %1")
+                                .arg(QLatin1String(LZ4F_getErrorName(hint)));
                 return -LogFileLz4Error;
             }
             m_used += inSize;
@@ -683,7 +686,8 @@ private:
             ZSTD_outBuffer outBuffer{out, capacity, 0};
             const size_t r = ZSTD_decompressStream(m_zstd.get(), &outBuffer, &in);
             if (ZSTD_isError(r)) {
-                qWarning() << "compactlog: zstd decompression failed:" << ZSTD_getErrorName(r);
+                m_failure = QStringLiteral("compactlog: zstd decompression failed: %1")
+                                .arg(QLatin1String(ZSTD_getErrorName(r)));
                 return -LogFileBadCompression;
             }
             const bool progressed = in.pos > m_used;
@@ -697,6 +701,16 @@ private:
         }
     }
 
+public:
+    // Why fill failed, said when the reader reaches the failure: it may be decoding ahead.
+    void warnFailure() const
+    {
+        if (!m_failure.isEmpty())
+            qWarning().noquote() << m_failure;
+    }
+
+private:
+    QString m_failure;
     QIODevice *m_device;
     qint64 m_position;
     qint64 m_bodyEnd;
@@ -735,31 +749,172 @@ int damagedBlockCode(const CompactLogReadState &state)
     return state.stop == BlockStop::ChecksumMismatch ? LogFileChecksumMismatch : LogFileHeaderNotDecoded;
 }
 
-// One window after the other: decoded, then parsed where it was decoded; only a block cut by
-// the end of a window moves, to the window's front, ahead of the next piece. What is left at
-// the end goes to `tail`.
+// The body decoded (or read) ahead on a thread of its own, into a few pieces handed over in
+// order: the decompressor works on the next piece while the parser takes this one. The source
+// belongs to that thread until the object goes.
+class BodyAhead
+{
+public:
+    static constexpr int kPieces = 3;
+
+    explicit BodyAhead(BodySource &source) : m_source(source)
+    {
+        for (int i = 0; i < kPieces; ++i) {
+            m_pieces[i].bytes.resize(kWindowSize);
+            m_free.push_back(i);
+        }
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            m_inline = true; // no thread to be had: each piece is decoded when it is asked for
+        }
+    }
+    ~BodyAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // The next piece: its size, 0 at the end of the body, or minus a code; `data` holds it until
+    // the next call.
+    qint64 next(const uint8_t *&data)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_taken >= 0) {
+            m_free.push_back(m_taken);
+            m_taken = -1;
+            m_changed.notify_all();
+        }
+        if (m_inline && !m_free.empty()) {
+            const int slot = m_free.front();
+            m_free.pop_front();
+            fillPiece(slot);
+        }
+        m_changed.wait(lock, [this] { return !m_filled.empty(); });
+        m_taken = m_filled.front();
+        m_filled.pop_front();
+        data = m_pieces[m_taken].bytes.data();
+        return m_pieces[m_taken].produced;
+    }
+
+private:
+    struct Piece
+    {
+        std::vector<uint8_t> bytes;
+        qint64 produced = 0;
+    };
+
+    void fillPiece(int slot)
+    {
+        Piece &piece = m_pieces[slot];
+        piece.produced = m_done ? 0 : m_source.fill(piece.bytes.data(), piece.bytes.size());
+        m_done = m_done || piece.produced <= 0;
+        m_filled.push_back(slot);
+    }
+
+    void run()
+    {
+        while (true) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stopping || !m_free.empty(); });
+            if (m_stopping)
+                return;
+            const int slot = m_free.front();
+            m_free.pop_front();
+            lock.unlock();
+            Piece &piece = m_pieces[slot];
+            try {
+                piece.produced = m_source.fill(piece.bytes.data(), piece.bytes.size());
+            } catch (const std::bad_alloc &) {
+                // No memory for the next input: the read ends there, as a failed read does.
+                piece.produced = -qint64(LogFileReadWriteFailed);
+            }
+            lock.lock();
+            m_filled.push_back(slot);
+            m_changed.notify_all();
+            if (piece.produced <= 0)
+                return;
+        }
+    }
+
+    BodySource &m_source;
+    Piece m_pieces[kPieces];
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<int> m_free;
+    std::deque<int> m_filled;
+    int m_taken = -1;
+    bool m_stopping = false;
+    bool m_inline = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Parses `length` bytes at `bytes`: how many it took, or minus the code that ends the read.
+qint64 parsePiece(const uint8_t *bytes, size_t length, CompactLogReadState &state)
+{
+    int code = LogFileNoError;
+    const size_t taken = parseCompactLogWindow(bytes, length, state, code);
+    if (code != LogFileNoError)
+        return -qint64(code);
+    if (hardStop(state.stop))
+        return -qint64(damagedBlockCode(state));
+    return qint64(taken);
+}
+
+// One piece after the other, parsed where it lies. Only the block cut by a piece's end moves, to
+// a window of its own, where the front of the next piece completes it.
 int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
 {
+    // What the window takes of the next piece at first to complete a cut block: blocks are short.
+    constexpr size_t kJoinStep = 4096;
     std::vector<uint8_t> window(kWindowSize);
-    size_t held = 0;
+    size_t held = 0; // bytes in the window, none taken yet
+    BodyAhead ahead(source);
+    const auto keep = [&](const uint8_t *bytes, size_t count) {
+        if (held + count > window.size())
+            window.resize(std::max(2 * window.size(), held + count));
+        std::memcpy(window.data() + held, bytes, count);
+        held += count;
+    };
     while (true) {
-        if (held == window.size())
-            window.resize(2 * window.size());
-        const qint64 produced = source.fill(window.data() + held, window.size() - held);
-        if (produced < 0)
+        const uint8_t *piece = nullptr;
+        const qint64 produced = ahead.next(piece);
+        if (produced < 0) {
+            source.warnFailure();
             return int(-produced);
+        }
         if (produced == 0)
             break;
-        const size_t length = held + size_t(produced);
-        int code = LogFileNoError;
-        const size_t taken = parseCompactLogWindow(window.data(), length, state, code);
-        if (code != LogFileNoError)
-            return code;
-        if (hardStop(state.stop))
-            return damagedBlockCode(state);
-        held = length - taken;
-        if (held > 0 && taken > 0)
-            std::memmove(window.data(), window.data() + taken, held);
+        const size_t size = size_t(produced);
+        size_t joined = 0; // bytes of the piece copied to the window
+        size_t older = held; // bytes in the window from earlier pieces
+        for (size_t step = kJoinStep; older > 0 && joined < size; step *= 2) {
+            const size_t more = std::min(step, size - joined);
+            keep(piece + joined, more);
+            joined += more;
+            const qint64 taken = parsePiece(window.data(), held, state);
+            if (taken < 0)
+                return int(-taken);
+            held -= size_t(taken);
+            older -= std::min(older, size_t(taken));
+            if (taken > 0 && held > 0)
+                std::memmove(window.data(), window.data() + taken, held);
+        }
+        if (older > 0)
+            continue; // the whole piece went into the window behind a block still cut
+        // What the window holds now comes from this piece: the parser goes on where it lies.
+        const size_t at = joined - held;
+        held = 0;
+        const qint64 taken = parsePiece(piece + at, size - at, state);
+        if (taken < 0)
+            return int(-taken);
+        keep(piece + at + size_t(taken), size - at - size_t(taken));
     }
     tail.assign(window.begin(), window.begin() + qsizetype(held));
     return LogFileNoError;

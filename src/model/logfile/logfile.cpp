@@ -2,23 +2,22 @@
 
 #include "framedrecordstream.h"
 #include "kalog11reader.h"
+#include "log2loader.h"
 #include "logdecompressor.h"
 #include "logfilelogging.h"
 #include "logmessagesweepinspector.h"
 #include "openprofiler.h"
 #include "recordorder.h"
 #include "recordscan.h"
+#include "seriesfill.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -149,6 +148,17 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         m_openPath = path;
         if (m_partialConversionError != LogFileNoError)
             warnAboutPartialConversion();
+        createInitialBookmarksFromSeries();
+        m_opened = true;
+        return LogFileNoError;
+    }
+
+    if (hasLog2Magic(first) && !toTempFile && logFormatLoaders().readsLog2ToSeries()) {
+        const auto [code, ms] = timed("LogFile.openFromLog2", [&] { return openFromLog2(file); });
+        qCDebug(lcLogOpen) << "LogFile::open: openFromLog2 took" << ms << "ms, samples=" << m_samples;
+        if (code != LogFileNoError)
+            return code;
+        m_openPath = path;
         createInitialBookmarksFromSeries();
         m_opened = true;
         return LogFileNoError;
@@ -352,16 +362,7 @@ void LogFile::buildSeriesFromAaFrames()
     // the marker ends the series, as a sequential read would.
     RecordScan::Series built = m_recordScan->fillSeries(m_data);
     m_series.clear();
-    std::vector<SharedTimes> shared(built.times.size());
-    for (size_t i = 0; i < shared.size(); ++i)
-        shared[i] = std::make_shared<QList<double>>(std::move(built.times[i]));
-    shareEqualTimes(shared);
-#ifdef __GLIBC__
-    // The time lists found to be copies are freed, but the allocator would keep their pages.
-    malloc_trim(0);
-#endif
-    for (size_t i = 0; i < built.ids.size(); ++i)
-        m_series.addSeries(built.ids[i], shared[i], std::move(built.values[i]));
+    seriesfill::moveSeriesInto(built, m_series);
     if (m_series.totalSamples > 0)
         m_samples = m_series.totalSamples;
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
@@ -437,11 +438,7 @@ LogFileError LogFile::openFromKalog11(const QString &path)
         if (!r.units.isEmpty())
             info->set_units(r.units.toStdString());
     }
-    m_data = nullptr;
-    m_mutableData = nullptr;
-    m_dataSize = 0;
-    m_firstRecord = m_lastRecord = nullptr;
-    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), QStringLiteral("kalog11"));
+    holdSeriesAlone(QStringLiteral("kalog11"));
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), index.channelRecords.size());
     OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), index.totalSamples);
     return LogFileNoError;
@@ -464,10 +461,38 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
     m_startTime = m_series.firstTime;
     m_endTime = m_series.lastTime;
     m_samples = m_series.totalSamples;
+    holdSeriesAlone(QStringLiteral("series"));
+    return LogFileNoError;
+}
+
+LogFileError LogFile::openFromLog2(QFile &file)
+{
+    Log2SeriesFacts facts;
+    LogSeriesStore store;
+    const LogFileError code = LogFileError(logFormatLoaders().log2ToSeries(file, store, facts));
+    if (code != LogFileNoError)
+        return code;
+    // The record road's checks on what it read: a log must span more than its shortest length.
+    if (facts.lastTime <= facts.firstTime + kMinLogSpanMicroseconds)
+        return LogFileNoRecordTimes;
+    m_series = std::move(store);
+    m_constants.clear();
+    m_header = std::move(facts.header);
+    m_startTime = facts.firstTime;
+    m_endTime = facts.lastTime;
+    if (m_series.totalSamples > 0)
+        m_samples = m_series.totalSamples;
+    holdSeriesAlone(QStringLiteral("series"));
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
+    OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), m_series.totalSamples);
+    return LogFileNoError;
+}
+
+void LogFile::holdSeriesAlone(const QString &road)
+{
     m_data = nullptr;
     m_mutableData = nullptr;
     m_dataSize = 0;
     m_firstRecord = m_lastRecord = nullptr;
-    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), QStringLiteral("series"));
-    return LogFileNoError;
+    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), road);
 }

@@ -138,6 +138,9 @@ private:
     void resetData();
     LogFileError openFromKalog11(const QString &path);
     LogFileError openFromCompactLog(QFile &file);
+    LogFileError openFromLog2(QFile &file);
+    // The series-only roads: no record stream stands behind the series.
+    void holdSeriesAlone(const QString &road);
     LogFileError decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation);
     LogFileError decompressToTempFile(QFile &file, QTemporaryFile &tempFile,
                                       const ChannelIdTranslation &channelIdTranslation);

@@ -50,9 +50,16 @@ bool installLogIntegrityKey(const QByteArray &key)
 
 LogFormatLoaders::LogFormatLoaders()
     : convertZippedCsvFile(::convertZippedCsvFile), convertLog2File(::convertLog2File),
-      compactLogToDevice(compactlogloader::compactLogToDevice),
+      log2ToSeries(::readLog2ToSeries), compactLogToDevice(compactlogloader::compactLogToDevice),
       compactLogToBuffer(compactlogloader::compactLogToBuffer), compactLogToSeries(compactlogloader::compactLogToSeries)
 { }
+
+bool LogFormatLoaders::readsLog2ToSeries() const
+{
+    using Converter = int (*)(QIODevice *, QIODevice *);
+    const Converter *converter = convertLog2File.target<Converter>();
+    return log2ToSeries && converter && *converter == &::convertLog2File;
+}
 
 LogFormatLoaders &logFormatLoaders()
 {

@@ -14,6 +14,7 @@
 class QFileDevice;
 class QIODevice;
 class LogSeriesStore;
+struct Log2SeriesFacts;
 namespace api {
 class LogFileHeader;
 }
@@ -41,10 +42,16 @@ struct LogFormatLoaders
 
     std::function<int(QIODevice *input, QIODevice *output, const ChannelIdTranslation &map)> convertZippedCsvFile;
     std::function<int(QIODevice *input, QIODevice *output)> convertLog2File;
+    // The built-in log2 converter's records are built straight into the series instead; a
+    // converter put in its slot in its place is read through the records it writes.
+    std::function<int(QIODevice &input, LogSeriesStore &store, Log2SeriesFacts &facts)> log2ToSeries;
     std::function<int(QIODevice &input, QFileDevice &output, ChannelConstants &constants)> compactLogToDevice;
     std::function<int(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants)> compactLogToBuffer;
     std::function<int(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header)>
         compactLogToSeries;
+
+    // True when log2 files open through log2ToSeries.
+    bool readsLog2ToSeries() const;
 };
 
 // The process-wide set.

@@ -2,6 +2,7 @@
 
 #include "logdecompressor.h"
 #include "recordorder.h"
+#include "seriesfill.h"
 
 #include <QList>
 
@@ -36,12 +37,7 @@ public:
     // the marker counting as time 0).
     bool sorted() const { return m_sorted; }
 
-    struct Series
-    {
-        std::vector<uint32_t> ids; // in the order of first appearance
-        std::vector<QList<double>> times;
-        std::vector<QList<double>> values;
-    };
+    using Series = seriesfill::Series;
     // After finish: each channel's samples up to the first record without the marker, in lists
     // of their exact size.
     Series fillSeries(const uint8_t *data) const;

@@ -92,6 +92,11 @@ private slots:
         // Two overlapping boxes: both apply, in list order, so the second decides.
         info.milestoneElements = {box(QRect(100, 0, 60, 14), 10, 30), box(QRect(140, 0, 60, 14), 20, 40)};
         handler.set_plotDrawingInformation(info);
+        // The press test the gestures ask first: on a box, edges included, or beside them all.
+        QVERIFY(handler.raceMilestoneAt(100, 0));
+        QVERIFY(handler.raceMilestoneAt(199, 13));
+        QVERIFY(!handler.raceMilestoneAt(200, 5));
+        QVERIFY(!handler.raceMilestoneAt(150, 14));
         handler.raceMilestoneSelect(150, 5);
         handler.set_logsDataPresenter(f.presenter.get());
         handler.raceMilestoneSelect(300, 5);

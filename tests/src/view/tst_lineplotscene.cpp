@@ -4,14 +4,12 @@
 // of the highlighted channel and the axis labels beside the data area.
 #include "glrenderharness.h"
 #include "lineplot.h"
-#include "lineplotaxes.h"
 #include "lineplotcursorpane.h"
-#include "lineplotevents.h"
 #include "lineplotinputhandler.h"
-#include "lineplotlines.h"
-#include "previewplot.h"
+#include "lineplotqmltypes.h"
 #include "plotfonts.h"
 #include "presenterfixture.h"
+#include "previewplot.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -70,35 +68,6 @@ int brightPixels(const QImage &image, const QRect &rect)
     return count;
 }
 
-SectorGroup sectorGroup()
-{
-    SectorGroup g;
-    g.groupType = SectorGroupType::sectors;
-    g.groupID = 0;
-    for (const char *name : {"S1", "S2"}) {
-        TrackSector s;
-        s.name = QString::fromLatin1(name);
-        g.sectors.append(s);
-    }
-    return g;
-}
-
-RaceMilestoneInformation sectorMilestone(int index, double startX, double endX)
-{
-    RaceMilestoneInformation m;
-    m.type = MilestoneType::sectorStart;
-    m.groupType = SectorGroupType::sectors;
-    m.groupID = 0;
-    m.groupIndex = index;
-    m.lapIndex = 1;
-    m.startX = startX;
-    m.endX = endX;
-    m.startTime = m.startDistance = startX;
-    m.endTime = m.endDistance = endX;
-    m.duration = endX - startX;
-    return m;
-}
-
 PlotChannelSettings entry(KavoriId::Raw channel, bool highlighted = false)
 {
     PlotChannelSettings s;
@@ -121,12 +90,7 @@ private slots:
         loadApplicationFonts();
         QVERIFY2(plotFontIsB612(), qPrintable(QFontInfo(plotFont(12)).family()));
         registerPlotDrawingTypes();
-        qmlRegisterType<LinePlot>("Kavori", 1, 0, "LinePlotCpp");
-        qmlRegisterType<LinePlotLines>("Kavori", 1, 0, "LinePlotLinesCpp");
-        qmlRegisterType<LinePlotAxes>("Kavori", 1, 0, "LinePlotAxesCpp");
-        qmlRegisterType<LinePlotCursorPane>("Kavori", 1, 0, "LinePlotCursorPaneCpp");
-        qmlRegisterType<LinePlotEvents>("Kavori", 1, 0, "LinePlotEvents");
-        qmlRegisterType<LinePlotInputHandler>("Kavori", 1, 0, "LinePlotInputHandlerCpp");
+        registerLinePlotQmlTypes();
         qmlRegisterType<PreviewPlot>("Kavori", 1, 0, "PreviewPlotCpp");
 
         PresenterFixture &f = m_fixture;
@@ -233,15 +197,16 @@ LinePlot {
                                   Q_ARG(double, 1.0), Q_ARG(QString, QStringLiteral("Time (s)")),
                                   Q_ARG(XAxis::XAxisMode, XAxis::Time), Q_ARG(LogXValue, 0.0));
         f.settle();
-        f.milestones({sectorGroup()}, {sectorMilestone(0, 0, 40), sectorMilestone(1, 40, 100)});
+        f.milestones({sectorGroup({"S1", "S2"})}, {sectorMilestone(0, 0, 40), sectorMilestone(1, 40, 100)});
         const KavoriId::Raw pit = 0x20000001;
         EventPoint event;
         event.channelId = pit;
         event.x = 61;
-        QMetaObject::invokeMethod(f.presenter.get(), "updateEventPoints", Qt::DirectConnection,
-                                  Q_ARG(LapIdentifier, comparison), Q_ARG(QList<EventPoint>, {event}),
-                                  Q_ARG(ChannelIdToProperties,
-                                        (ChannelIdToProperties{{KavoriId(pit), channelRecord(QStringLiteral("Pit"), {})}})));
+        QMetaObject::invokeMethod(
+            f.presenter.get(), "updateEventPoints", Qt::DirectConnection, Q_ARG(LapIdentifier, comparison),
+            Q_ARG(QList<EventPoint>, {event}),
+            Q_ARG(ChannelIdToProperties,
+                  (ChannelIdToProperties{{KavoriId(pit), channelRecord(QStringLiteral("Pit"), {})}})));
         f.presenter->beginLiveOffsetPreview(1);
         f.presenter->updateLiveOffsetPreviewDataDelta(10);
 
@@ -308,8 +273,9 @@ Item {
         plot->set_channelSettings({entry(speed), entry(rpm, true)});
         // The milestone area is announced where bindings may run: on the GUI thread.
         QList<bool> onGuiThread;
-        connect(preview, &PreviewPlot::raceMilestoneDrawAreaChanged, this,
-                [&] { onGuiThread.append(QThread::currentThread() == qApp->thread()); }, Qt::DirectConnection);
+        connect(
+            preview, &PreviewPlot::raceMilestoneDrawAreaChanged, this,
+            [&] { onGuiThread.append(QThread::currentThread() == qApp->thread()); }, Qt::DirectConnection);
         component.completeCreate();
 
         view.show();

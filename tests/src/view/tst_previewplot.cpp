@@ -29,23 +29,6 @@ public:
     using PreviewPlot::updatePolish;
 };
 
-RaceMilestoneInformation milestone(int type, double startX, double endX)
-{
-    RaceMilestoneInformation m;
-    m.type = type;
-    m.lapType = MilestoneLapType::normal;
-    m.groupType = type == MilestoneType::lapStart ? SectorGroupType::trackExtremeties : SectorGroupType::sectors;
-    m.groupID = 0;
-    m.groupIndex = 0;
-    m.lapIndex = 1;
-    m.startX = startX;
-    m.endX = endX;
-    m.startTime = m.startDistance = startX;
-    m.endTime = m.endDistance = endX;
-    m.duration = endX - startX;
-    return m;
-}
-
 } // namespace
 
 class TestPreviewPlot : public QObject
@@ -205,7 +188,8 @@ private slots:
         const std::optional<int> x = preview->cursorLineX();
         QCOMPARE(x.has_value(), drawn);
         if (cursor == 25.0)
-            QCOMPARE(*x, preview->drawingInformation().dataArea.left() + preview->drawingInformation().dataArea.width() / 4);
+            QCOMPARE(
+                *x, preview->drawingInformation().dataArea.left() + preview->drawingInformation().dataArea.width() / 4);
         // A cursor outside the extent lies outside the data area: the line is not clamped.
         if (cursor > 1e299)
             QCOMPARE(*x, INT_MAX);
@@ -247,7 +231,8 @@ private slots:
     void selectsOnlyTheFirstLapBox()
     {
         fill();
-        m_fixture->milestones({}, {milestone(MilestoneType::lapStart, 10, 60), milestone(MilestoneType::lapStart, 30, 90)});
+        m_fixture->milestones(
+            {}, {raceMilestone(MilestoneType::lapStart, 10, 60), raceMilestone(MilestoneType::lapStart, 30, 90)});
         auto preview = makePreview();
         preview->set_showLaps(true);
         const QList<LinePlotDrawing::RaceMilestonUIElement> elements = preview->drawingInformation().milestoneElements;
@@ -266,7 +251,7 @@ private slots:
     void sectorBoxDoesNothing()
     {
         fill();
-        m_fixture->milestones({}, {milestone(MilestoneType::sectorStart, 10, 60)});
+        m_fixture->milestones({}, {raceMilestone(MilestoneType::sectorStart, 10, 60)});
         auto preview = makePreview();
         preview->set_showLaps(true);
         const QList<LinePlotDrawing::RaceMilestonUIElement> elements = preview->drawingInformation().milestoneElements;

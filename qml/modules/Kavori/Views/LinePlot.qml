@@ -87,6 +87,7 @@ LinePlotCpp {
     }
 
     LinePlotCursorPaneCpp {
+        id: cursorPane
         objectName: "cursorPane"
         anchors.fill: parent
         dataSource: linePlot.dataSource
@@ -110,16 +111,198 @@ LinePlotCpp {
         plotDrawingInformation: linePlot.plotDrawingInformation
     }
 
-    // The plot's gestures are built on this item; a click on a milestone box shows that milestone.
+    // The plot's mouse gestures. A click moves the cursor to the x under the mouse, and a press on
+    // the cursor line drags it; a drag elsewhere pans the window; Ctrl with a drag draws an x-zoom
+    // box and zooms to it on release; Shift with a drag slides a section's x offset; the wheel
+    // zooms about the x under the mouse; a click on a milestone box shows that milestone.
     LinePlotInputHandlerCpp {
+        id: inputHandler
         objectName: "inputHandler"
         anchors.fill: parent
         plotDrawingInformation: linePlot.plotDrawingInformation
         logsDataPresenter: linePlot.dataSource
 
+        // Half the width, in pixels, of the band about the cursor line that picks the line up.
+        readonly property int cursorGrabPx: 5
+        // A zoom box narrower than this is taken for a slip of the hand and zooms nothing.
+        readonly property int minimumZoomBoxPx: 5
+        // One notch of the wheel away from the user narrows the window to four fifths; towards
+        // the user widens it as much.
+        readonly property real wheelZoomPerNotch: 0.8
+
         MouseArea {
+            id: mouseArea
+            objectName: "gestures"
             anchors.fill: parent
-            onClicked: (mouse) => linePlot.raceMilestoneSelect(mouse.x, mouse.y)
+            acceptedButtons: Qt.LeftButton
+            enabled: inputHandler.logsDataPresenter !== null
+            preventStealing: true
+
+            // What the press started: "" none, "pending" (a click until it moves far enough, then
+            // a pan), "milestone", "cursor", "pan", "zoom" or "offset".
+            property string gesture: ""
+            property real pressX: 0
+            property real pressY: 0
+            property real lastX: 0
+            property real pressLeftX: 0
+            property real pressRightX: 0
+
+            readonly property var logs: inputHandler.logsDataPresenter
+            readonly property rect dataArea: linePlot.plotDrawArea
+
+            function clampToDataArea(x) {
+                return Math.max(dataArea.x, Math.min(dataArea.x + dataArea.width - 1, Math.round(x)))
+            }
+
+            function nearCursor(x) {
+                const dataX = inputHandler.mouseXToDataX(Math.round(x))
+                const reach = Math.abs(inputHandler.mouseDistanceToDataDistance(inputHandler.cursorGrabPx))
+                return Math.abs(dataX - logs.cursorPosition) <= reach
+            }
+
+            function sectionFileName(section) {
+                switch (section) {
+                case 1: return logs.firstOverlayFileName
+                case 2: return logs.secondOverlayFileName
+                }
+                return logs.referenceFileName
+            }
+
+            // The section an offset drag slides: with Alt the second comparison when there is
+            // one; else the selected comparison; else the first comparison there is; else the
+            // reference.
+            function offsetSection(altHeld) {
+                if (altHeld && logs.secondOverlayFileName !== "")
+                    return 2
+                const selected = logs.selectedSection
+                if ((selected === 1 || selected === 2) && sectionFileName(selected) !== "")
+                    return selected
+                for (let section = 1; section <= 2; ++section) {
+                    if (sectionFileName(section) !== "")
+                        return section
+                }
+                return 0
+            }
+
+            function moveCursorTo(x) {
+                const dataX = inputHandler.mouseXToDataX(Math.round(x))
+                if (!isNaN(dataX) && dataX !== logs.cursorPosition)
+                    logs.moveCursorByDataXDelta(dataX - logs.cursorPosition)
+            }
+
+            function panTo(x) {
+                const delta = inputHandler.mouseDistanceToDataDistance(Math.round(x - pressX))
+                if (!isNaN(delta))
+                    logs.setVisibleWindowLeftAndRight(pressLeftX - delta, pressRightX - delta)
+            }
+
+            function finish(committed) {
+                switch (gesture) {
+                case "pending":
+                    if (committed)
+                        logs.moveCursor(inputHandler.mouseXToDataX(Math.round(pressX)))
+                    break
+                case "milestone":
+                    if (committed)
+                        linePlot.raceMilestoneSelect(Math.round(pressX), Math.round(pressY))
+                    break
+                case "cursor":
+                    logs.flushPendingCursor()
+                    break
+                case "pan":
+                    logs.setNavigationGestureSustained(false)
+                    logs.flushPendingNavigation()
+                    break
+                case "zoom": {
+                    const first = cursorPane.xZoomFirstX
+                    const second = cursorPane.xZoomSecondX
+                    cursorPane.xZoomFirstX = -1
+                    cursorPane.xZoomSecondX = -1
+                    if (committed && Math.abs(second - first) >= inputHandler.minimumZoomBoxPx) {
+                        logs.setVisibleWindowLeftAndRight(inputHandler.mouseXToDataX(Math.min(first, second)),
+                                                          inputHandler.mouseXToDataX(Math.max(first, second)))
+                        logs.flushPendingNavigation()
+                    }
+                    break
+                }
+                case "offset":
+                    if (committed)
+                        logs.commitLiveOffsetPreview()
+                    else
+                        logs.cancelLiveOffsetPreview()
+                    break
+                }
+                gesture = ""
+            }
+
+            onPressed: mouse => {
+                pressX = mouse.x
+                pressY = mouse.y
+                lastX = mouse.x
+                const control = (mouse.modifiers & Qt.ControlModifier) !== 0
+                const shift = (mouse.modifiers & Qt.ShiftModifier) !== 0
+                if (inputHandler.raceMilestoneAt(Math.round(mouse.x), Math.round(mouse.y))) {
+                    gesture = "milestone"
+                } else if (shift && !control) {
+                    const section = offsetSection((mouse.modifiers & Qt.AltModifier) !== 0)
+                    if (section !== logs.selectedSection)
+                        logs.selectSection(section)
+                    logs.beginLiveOffsetPreview(section)
+                    gesture = "offset"
+                } else if (control) {
+                    cursorPane.xZoomFirstX = clampToDataArea(mouse.x)
+                    cursorPane.xZoomSecondX = cursorPane.xZoomFirstX
+                    gesture = "zoom"
+                } else if (nearCursor(mouse.x)) {
+                    gesture = "cursor"
+                    moveCursorTo(mouse.x)
+                } else {
+                    pressLeftX = logs.navigationLeftX
+                    pressRightX = logs.navigationRightX
+                    gesture = "pending"
+                }
+            }
+
+            onPositionChanged: mouse => {
+                switch (gesture) {
+                case "pending":
+                    if (Math.abs(mouse.x - pressX) < Qt.styleHints.startDragDistance)
+                        break
+                    gesture = "pan"
+                    logs.setNavigationGestureSustained(true)
+                    panTo(mouse.x)
+                    break
+                case "pan":
+                    panTo(mouse.x)
+                    break
+                case "cursor":
+                    moveCursorTo(mouse.x)
+                    break
+                case "zoom":
+                    cursorPane.xZoomSecondX = clampToDataArea(mouse.x)
+                    break
+                case "offset": {
+                    const delta = inputHandler.mouseDistanceToDataDistance(Math.round(mouse.x - lastX))
+                    if (delta !== 0 && !isNaN(delta))
+                        logs.updateLiveOffsetPreviewDataDelta(delta)
+                    break
+                }
+                }
+                lastX = mouse.x
+            }
+
+            onReleased: finish(true)
+            onCanceled: finish(false)
+
+            onWheel: wheel => {
+                const notches = wheel.angleDelta.y / 120
+                if (notches === 0) {
+                    wheel.accepted = false
+                    return
+                }
+                logs.zoomVisibleWindowAboutDataX(Math.pow(inputHandler.wheelZoomPerNotch, notches),
+                                                 inputHandler.mouseXToDataX(Math.round(wheel.x)))
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -139,6 +140,17 @@ QByteArray hex(const char *text)
 const QByteArray kWorkedExample = hex("000100000001009000000101035250 4D0372706D64000000")
     + hex("1001000000 00CA9A3B00000000 F2C001") + hex("08010000000000") + hex("08010000006 46E");
 
+// The stream fed in one piece, the reference that reads of a file are held against: true when it
+// was read whole, with nothing left waiting.
+bool feedWhole(const QByteArray &blocks, DigestSink &sink)
+{
+    CompactLogReadState state;
+    state.sink = &sink;
+    return feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state)
+        == LogFileNoError
+        && state.carry.empty();
+}
+
 } // namespace
 
 class TestCompactLogReader : public QObject
@@ -172,6 +184,8 @@ private slots:
     void windowEndsDoNotChangeWhatIsRead();
     void checksumMismatchFarInStopsTheRead_data();
     void checksumMismatchFarInStopsTheRead();
+    void decoderFailureFarInStopsTheRead_data();
+    void decoderFailureFarInStopsTheRead();
 };
 
 void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
@@ -539,11 +553,7 @@ void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
     QFETCH(CompactLogRoad, road);
     const QByteArray blocks = longStream();
     DigestSink whole;
-    CompactLogReadState state;
-    state.sink = &whole;
-    QCOMPARE(feedCompactLogChunk(reinterpret_cast<const uint8_t *>(blocks.constData()), size_t(blocks.size()), state),
-             LogFileNoError);
-    QVERIFY(state.carry.empty());
+    QVERIFY(feedWhole(blocks, whole));
     QVERIFY(whole.frames > 30000);
 
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
@@ -577,6 +587,46 @@ void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
         QRegularExpression(QStringLiteral("^compactlog: the log is damaged at stream position \\d+ \\(a checksum")));
     DigestSink sink;
     QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), LogFileChecksumMismatch);
+}
+
+void TestCompactLogReader::decoderFailureFarInStopsTheRead_data()
+{
+    QTest::addColumn<CompactLogRoad>("road");
+    QTest::newRow("one thread") << CompactLogRoad::SingleThread;
+    QTest::newRow("pipelined") << CompactLogRoad::Pipelined;
+}
+
+// The body is decoded ahead of the parser: a block of the LZ4 frame that cannot be decoded ends the
+// read where the parser reaches it, with everything before it delivered and the decoder's warning
+// given once.
+void TestCompactLogReader::decoderFailureFarInStopsTheRead()
+{
+    QFETCH(CompactLogRoad, road);
+    const QByteArray blocks = longStream();
+    DigestSink whole;
+    QVERIFY(feedWhole(blocks, whole));
+
+    QByteArray file = fx::container(blocks, fx::Lz4);
+    // The frame's blocks follow its 7-byte descriptor, each behind its 4-byte size.
+    qsizetype at = kHeaderSize + 7;
+    QList<qsizetype> sizeWords;
+    while (at + 4 <= file.size()) {
+        const quint32 word = qFromLittleEndian<quint32>(file.constData() + at);
+        if (word == 0)
+            break;
+        sizeWords.append(at);
+        at += 4 + qsizetype(word & 0x7FFFFFFFu);
+    }
+    QVERIFY(sizeWords.size() > 20);
+    // Larger than any block the frame allows.
+    qToLittleEndian<quint32>(0x00FFFFFFu, file.data() + sizeWords.at(sizeWords.size() * 3 / 4));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compactlog: LZ4 decompression failed: ")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    DigestSink cut;
+    QCOMPARE(read(file, cut, nullptr, road), LogFileLz4Error);
+    QVERIFY(cut.frames > whole.frames / 2);
+    QVERIFY(cut.frames < whole.frames);
+    QVERIFY(whole.digest.startsWith(cut.digest));
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)

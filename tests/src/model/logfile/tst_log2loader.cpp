@@ -5,12 +5,16 @@
 #include "log22writer.h"
 #include "log2fixtures.h"
 #include "logdecompressor.h"
+#include "logfile.h"
 #include "logfixtures.h"
 #include "logmessage.h"
+#include "logsynth.h"
 #include "messagecatcher.h"
+#include "openprofiler.h"
 #include "testlogreaders.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -54,6 +58,44 @@ int convert(const QByteArray &file, QByteArray &stream)
     in.open(QIODevice::ReadOnly);
     out.open(QIODevice::WriteOnly);
     return convertLog2File(&in, &out);
+}
+
+// What an open leaves for the rest of the program, as text: the code, the road it took, the
+// header, the time range and count, and each channel's samples with the value's bits, in the
+// store's order, with the first channel whose time list it shares.
+QStringList describeOpen(const QString &path)
+{
+    LogFile log;
+    const int code = int(log.open(path));
+    QStringList lines{QStringLiteral("code %1").arg(code)};
+    if (code != LogFileNoError)
+        return lines;
+    const auto detail = std::find_if(OpenProfiler::instance().details().cbegin(),
+                                     OpenProfiler::instance().details().cend(),
+                                     [](const ProfileDetail &d) { return d.name == QLatin1String("decompressPath"); });
+    lines << QStringLiteral("road %1").arg(detail != OpenProfiler::instance().details().cend() ? detail->value
+                                                                                               : QString());
+    lines << QStringLiteral("header %1")
+                 .arg(QString::fromLatin1(QByteArray::fromStdString(log.header().SerializeAsString()).toHex()));
+    lines << QStringLiteral("span %1 %2 samples %3 constants %4")
+                 .arg(log.startTime())
+                 .arg(log.endTime())
+                 .arg(log.samples())
+                 .arg(log.constants().size());
+    QList<const QList<double> *> timeLists;
+    for (KavoriId id : log.series().channelOrder) {
+        const ChannelSeries *s = log.series().series(id);
+        const qsizetype shared = timeLists.indexOf(s->times.get());
+        if (shared < 0)
+            timeLists.append(s->times.get());
+        QString line = QStringLiteral("channel %1 times of %2:")
+                           .arg(id.raw())
+                           .arg(shared < 0 ? id.raw() : log.series().channelOrder.at(shared).raw());
+        for (qsizetype i = 0; i < s->sampleCount(); ++i)
+            line += QStringLiteral(" %1=%2").arg(s->times->at(i)).arg(std::bit_cast<quint64>(s->values.at(i)), 0, 16);
+        lines << line;
+    }
+    return lines;
 }
 
 } // namespace
@@ -200,6 +242,71 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, log2);
         QCOMPARE(hasLog2Magic(bytes), log2);
+    }
+
+    // A log opens straight into series; what it opens must be what its record stream opens to.
+    void seriesRoadMatchesRecordRoad_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("code");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("shared and uneven times") << writerFile(
+            {{0, {{5, 1.0}, {7, 2.0}}}, {10, {{5, 3.0}, {7, 4.0}, {9, -0.0}}}, {25, {{5, nan}, {7, 6.0}}}})
+                                                 << 0;
+        // Frames come in time order from the sort, equal times in the order they came.
+        QTest::newRow("frames out of order")
+            << writerFile({{30, {{1, 1.0}}}, {10, {{1, 2.0}, {1, 3.0}}}, {10, {{2, 4.0}, {1, 5.0}}}, {20, {{2, 6.0}}}})
+            << 0;
+        QTest::newRow("channel 0 beside large ids")
+            << writerFile({{1, {{0, 1.0}}}, {4, {{70000, 2.0}, {3, 3.0}}}, {9, {{0, 4.0}, {3, 5.0}}}}) << 0;
+        QTest::newRow("channel 0 sets the span")
+            << writerFile({{0, {{0, 1.0}}}, {1, {{4, 2.0}}}, {2, {{0, 3.0}}}}) << 0;
+        QTest::newRow("span of one millisecond")
+            << writerFile({{3, {{4, 1.0}}}, {4, {{4, 2.0}}}}) << int(LogFileNoRecordTimes);
+        QTest::newRow("frames without samples") << writerFile({{0, {}}, {5, {}}}) << int(Log2NoSamples);
+        const QByteArray frames = log2Frame(10, {{1, 1.0}}) + log2Frame(20, {{1, 3.0}});
+        QTest::newRow("payload byte changed")
+            << log2File({.plain = log2Frame(10, {{1, 1.5}}) + log2Frame(20, {{1, 3.0}}), .signedPlain = frames})
+            << int(Log2IntegrityCheckFailed);
+        QTest::newRow("frame that overruns")
+            << log2File({.plain = frames + log2Frame(30, {{5, 1.0}}, 3)}) << int(LogFileReadWriteFailed);
+        // Enough samples for the frames to be counted in several stretches side by side.
+        LogSynth::Spec spec;
+        spec.durationSeconds = 50;
+        const LogSynth::Generator generator(spec);
+        QVERIFY(generator.sampleCount() > 3 * 256 * 1024);
+        QTest::newRow("generated log") << LogSynth::log2File(generator) << 0;
+    }
+
+    void seriesRoadMatchesRecordRoad()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, code);
+        installTestLogReaders();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.log2"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+
+        QVERIFY(logFormatLoaders().readsLog2ToSeries());
+        const QStringList series = describeOpen(path);
+        // A converter in the slot's place is read through its records.
+        logFormatLoaders().convertLog2File = [](QIODevice *input, QIODevice *output) {
+            return convertLog2File(input, output);
+        };
+        QVERIFY(!logFormatLoaders().readsLog2ToSeries());
+        const QStringList records = describeOpen(path);
+        installTestLogReaders();
+
+        QCOMPARE(series.first(), QStringLiteral("code %1").arg(code));
+        if (code == LogFileNoError) {
+            QCOMPARE(series.at(1), QStringLiteral("road series"));
+            QCOMPARE(records.at(1), QStringLiteral("road memory"));
+        }
+        QCOMPARE(series.mid(2), records.mid(2));
+        QCOMPARE(series.first(), records.first());
     }
 
     // The log opener reaches the loader through the installed reader set.

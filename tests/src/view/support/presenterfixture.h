@@ -120,3 +120,44 @@ inline ChannelProperties channelRecord(const QString &name, const QString &units
     record.interpolate = interpolate;
     return record;
 }
+
+// A sector group of the given sector names, the one group of a track's sectors.
+inline SectorGroup sectorGroup(std::initializer_list<const char *> names)
+{
+    SectorGroup g;
+    g.groupType = SectorGroupType::sectors;
+    g.groupID = 0;
+    for (const char *name : names) {
+        TrackSector s;
+        s.name = QString::fromLatin1(name);
+        g.sectors.append(s);
+    }
+    return g;
+}
+
+// A milestone of the type in lap 1 spanning startX..endX: a lap start on the track's ends, any
+// other the first of the sector group.
+inline RaceMilestoneInformation raceMilestone(int type, double startX, double endX)
+{
+    RaceMilestoneInformation m;
+    m.type = type;
+    m.lapType = MilestoneLapType::normal;
+    m.groupType = type == MilestoneType::lapStart ? SectorGroupType::trackExtremeties : SectorGroupType::sectors;
+    m.groupID = 0;
+    m.groupIndex = 0;
+    m.lapIndex = 1;
+    m.startX = startX;
+    m.endX = endX;
+    m.startTime = m.startDistance = startX;
+    m.endTime = m.endDistance = endX;
+    m.duration = endX - startX;
+    return m;
+}
+
+// The start of sector `index` of that group in lap 1, spanning startX..endX.
+inline RaceMilestoneInformation sectorMilestone(int index, double startX, double endX)
+{
+    RaceMilestoneInformation m = raceMilestone(MilestoneType::sectorStart, startX, endX);
+    m.groupIndex = index;
+    return m;
+}
