@@ -248,13 +248,48 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         }
     }
 
-    // Every logged channel in one pass over the log.
-    if (!readList.isEmpty()) {
+    // Channels the series store holds are read from it, each on its own and side by side: a
+    // pyramid takes only its own channel's samples, in time order either way. The progress moves
+    // on after each batch.
+    struct StoredChannel
+    {
+        const ChannelSeries *series;
+        BarPyramid *pyramid;
+    };
+    std::vector<StoredChannel> stored;
+    QList<KavoriId> queried;
+    for (KavoriId id : std::as_const(readList)) {
+        const ChannelSeries *series = m_logFile->series().series(id);
+        if (series && series->times)
+            stored.push_back({series, &m_aggregates[id]});
+        else
+            queried.append(id);
+    }
+    constexpr int64_t kBatches = 10;
+    const auto storedCount = int64_t(stored.size());
+    for (int64_t batch = 0; batch < kBatches && storedCount > 0; ++batch) {
+        const int64_t first = storedCount * batch / kBatches, last = storedCount * (batch + 1) / kBatches;
+        if (first == last)
+            continue;
+        forEachIndexInParallel(last - first, [&](int64_t index) {
+            const StoredChannel &channel = stored[size_t(first + index)];
+            const double *times = channel.series->times->constData();
+            const double *values = channel.series->values.constData();
+            const qsizetype n = channel.series->sampleCount();
+            for (qsizetype i = 0; i < n; ++i)
+                channel.pyramid->addSample(QPointF(times[i], values[i]));
+        });
+        done += int(last - first);
+        setFraction(float(done) / total);
+    }
+
+    // The other logged channels in one pass over the log.
+    if (!queried.isEmpty()) {
         QHash<quint32, BarPyramid *> pyramids;
-        for (KavoriId id : std::as_const(readList))
+        for (KavoriId id : std::as_const(queried))
             pyramids.insert(id.raw(), &m_aggregates[id]);
         float published = float(done) / total;
-        MultiChannelQuery query(readList, m_logFile, start, end);
+        MultiChannelQuery query(queried, m_logFile, start, end);
         while (const std::optional<ChannelSample> sample = query.next()) {
             pyramids.value(sample->channel)->addSample(QPointF(sample->time, sample->value));
             if (end > start) {

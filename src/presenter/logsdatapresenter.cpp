@@ -588,6 +588,10 @@ void LogsDataPresenter::onLoadingOrClosingRefresh(bool)
 void LogsDataPresenter::onLogOpenChanged(bool v)
 {
     set_logOpen(v);
+    // The model says nothing of the laps of logs it closed: with none open there are none, and the
+    // split times and lap views built from them empty.
+    if (!v)
+        set_raceMilestones({});
 }
 void LogsDataPresenter::onBusyChanged(bool v)
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <QSignalSpy>
@@ -107,6 +108,7 @@ private slots:
     void directPathBarsAsEverySampleAlone_data();
     void directPathBarsAsEverySampleAlone();
     void degenerateRequests();
+    void storedSeriesAsSampleBySample();
     void mathsChannels();
     void adopt();
 
@@ -320,6 +322,36 @@ void TestAggManager::degenerateRequests()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing"));
     QVERIFY(manager.barsForInterval(0, 1e6, quint64(1) << 40).isEmpty());
+}
+
+// The pyramids built from the series store, channel by channel, are those the log's samples make
+// one at a time in time order: at the coarsest, a middle and the finest resolution.
+void TestAggManager::storedSeriesAsSampleBySample()
+{
+    QVERIFY(m_log->series().series(kSlow) && m_log->series().series(kFast));
+    MathChannels maths;
+    AggManager manager(nullptr, &maths, nullptr);
+    manager.setLogFile(m_log.get());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("for 2 channels"));
+    manager.computeAggsForChannels({kSlow, kFast}, true);
+    const double start = double(m_log->startTime()), end = double(m_log->endTime());
+    for (const quint32 id : {kSlow, kFast}) {
+        BarPyramid expected(id, start, end, AggManager::kBaseBucketCount, AggManager::kLevelCount);
+        for (const LogSample &sample : logSamples())
+            if (sample.id == id)
+                expected.addSample(QPointF(double(sample.time), sample.value));
+        expected.buildCoarserLevels();
+        const BarPyramid *built = manager.pyramid(id);
+        QVERIFY(built);
+        for (const auto &[from, to, count] : {std::tuple{start, end, quint64(100)}, std::tuple{start, end, quint64(2000)},
+                                              std::tuple{100e6, 101e6, quint64(2048)}}) {
+            const SharedBars a = built->bars(from, to, count), b = expected.bars(from, to, count);
+            QVERIFY(a && b);
+            QVERIFY(!b->isEmpty());
+            const QString difference = barDifference(*a, *b);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+    }
 }
 
 void TestAggManager::mathsChannels()

@@ -4,6 +4,7 @@
 // it looks once the log is listed and plotted (scripts/screenshot.sh; PELLARIS_SCREENSHOT_LOG
 // names a log to show in place of the generated one, PELLARIS_SCREENSHOT_OUT the picture).
 #include "logsynth.h"
+#include "windowpixels.h"
 #ifdef PELLARIS_HAVE_RACE_SESSION
 #include "racesession.h"
 #endif
@@ -114,33 +115,8 @@ QString tst_Startup::writeSample(const QString &path) const
 #endif
 }
 
-namespace {
-
-// Where the colour is drawn, within a few steps of it: a drawn line is anti-aliased.
-QList<QPoint> pixelsNear(const QImage &picture, const QColor &color)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QList<QPoint> points;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAbs(qRed(line[x]) - color.red()) + qAbs(qGreen(line[x]) - color.green())
-                    + qAbs(qBlue(line[x]) - color.blue())
-                < 40)
-                points.append({x, y});
-    }
-    return points;
-}
-
-QRect boundsOf(const QList<QPoint> &points)
-{
-    QRect bounds;
-    for (const QPoint &p : points)
-        bounds |= QRect(p, QSize(1, 1));
-    return bounds;
-}
-
-} // namespace
+using WindowPixels::boundsOf;
+using WindowPixels::pixelsNear;
 
 bool tst_Startup::writeWindowGeometry(const QSize &size) const
 {
