@@ -297,9 +297,6 @@ void tst_MainRoad::openedLogIsListedAndPlotted()
 void tst_MainRoad::keyboardPanAndZoom()
 {
     QVERIFY(m_lines);
-    if (qEnvironmentVariableIsEmpty("PELLARIS_CHECK_KEYBOARD_PAN"))
-        QSKIP("since the line plot's mouse gestures came in, grabbing the window after it is activated for the "
-              "keys does not return; set PELLARIS_CHECK_KEYBOARD_PAN=1 to run it");
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     const double left = m_presenter->navigationLeftX(), right = m_presenter->navigationRightX();
