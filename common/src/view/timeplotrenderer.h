@@ -70,6 +70,9 @@ public:
     void synchronizePlot(const GpuTimePlot &plot);
     // The frame's vertex stream from the geometry of the last synchronisation.
     const std::vector<quint32> &buildVertices();
+    // Both grids for a window and a value range: the time lines whole divisions back from the right
+    // edge, the value lines at each tenth of the range.
+    void buildGrids(double windowTotalMs, double timePerDivisionMs, float low, float high);
 
     const TimePlotSettings &settings() const { return m_settings; }
     const TimePlotUniforms &uniforms() const { return m_uniforms; }
@@ -91,7 +94,6 @@ protected:
 private:
     void fillSeries(std::vector<ColoredSeries> &series, DataLoggerPresenter &presenter,
                     PlotDataSource::DataIndex index, const QColor *sharedColor);
-    void buildGrids(double windowTotalMs, double timePerDivisionMs, float low, float high);
     void appendVertex(float x, float y, quint32 color);
     void appendOpening();
     void appendClosing();
