@@ -127,6 +127,7 @@ private slots:
     void referenceTraces_data();
     void referenceTraces();
     void followingHasNoCursor();
+    void loggedTrace();
     void keepsGeometryWithoutPresenter();
     void drawnFrame();
 };
@@ -317,6 +318,31 @@ void tst_TimePlotRenderer::followingHasNoCursor()
     const QList<Vertex> vertices = verticesOf(rig.renderer.vertices());
     QVERIFY(!vertices.isEmpty());
     QVERIFY(vertices.last().color == 0); // the stream ends on the vertical grid's closing repeat
+}
+
+// The data logger's own presenter: samples a second apart, one of them NaN, over a paused window.
+void tst_TimePlotRenderer::loggedTrace()
+{
+    DataLogger logger(nullptr);
+    DataLoggerPresenter presenter(&logger, nullptr);
+    for (TimestampMs t = 0; t <= 20000; t += 1000)
+        logger.appendSamples(t, {{KavoriId(3), QVariant(t == 9000 ? qQNaN() : double(t) / 1000)}});
+    QCoreApplication::processEvents();
+    presenter.set_followNewData(false);
+    presenter.set_paused(true);
+    presenter.setWindow(5000, 15000);
+    GpuTimePlot plot;
+    plot.set_presenter(&presenter);
+    plot.set_plottedIds({3, 4});
+    plot.set_autoscaleIndex(-1);
+    PlotRenderer renderer;
+    renderer.synchronizePlot(plot);
+    const std::vector<float> &points = renderer.realtimeSeries()[0].data.second;
+    // From a second before the window to a second after it, relative to its end, without the NaN.
+    QCOMPARE(evenOf(points, 0), (QList<float>{-11000, -10000, -9000, -8000, -7000, -5000, -4000, -3000, -2000,
+                                              -1000, 0, 1000}));
+    QCOMPARE(evenOf(points, 1), (QList<float>{4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16}));
+    QCOMPARE(renderer.realtimeSeries()[1].color, QColor(Qt::white));
 }
 
 void tst_TimePlotRenderer::keepsGeometryWithoutPresenter()
