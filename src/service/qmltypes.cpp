@@ -101,6 +101,7 @@ void registerKavoriTypes()
     // The configuration presenter, its command gadget and its roots.
     registerConfigurationTypes();
     creatable<TableSurfacePlot>("TableSurfacePlot");
+    creatable<GpuXyPlot>("GpuXyPlot");
     creatable<RealtimeChannelValueModel>("RealtimeChannelValueModel");
     creatable<CursorChannelValueModel>("CursorChannelValueModel");
     creatable<HighlighterWrapper>("ExprHighlighter");
