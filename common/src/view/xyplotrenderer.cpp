@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+
+// The shaders live in this static library; its resources are registered by hand.
+static void registerXyPlotShaders()
+{
+    Q_INIT_RESOURCE(xyplotshaders);
+}
 
 namespace {
 
@@ -22,7 +29,11 @@ void appendVertex(QList<float> &out, float x, float y, float color)
 
 } // namespace
 
-XYPlotRenderer::XYPlotRenderer() = default;
+XYPlotRenderer::XYPlotRenderer()
+{
+    static std::once_flag registered;
+    std::call_once(registered, registerXyPlotShaders);
+}
 
 XYPlotRenderer::~XYPlotRenderer() = default;
 
@@ -165,6 +176,9 @@ QList<float> XYPlotRenderer::buildLineVertices() const
         appendSeries(out, true);
     if (m_cursorLine.size() == 4) {
         const float yellow = packedAsFloat(cursorColor);
+        // The join from the line before would fade in towards the cursor's top across the plot;
+        // starting at a transparent vertex on the cursor keeps it unseen.
+        appendVertex(out, m_cursorLine.at(0), m_cursorLine.at(1), 0);
         appendVertex(out, m_cursorLine.at(0), m_cursorLine.at(1), yellow);
         appendVertex(out, m_cursorLine.at(2), m_cursorLine.at(3), yellow);
         appendVertex(out, m_cursorLine.at(2), m_cursorLine.at(3), 0);

@@ -346,7 +346,7 @@ void tst_GpuXyPlot::gridAndSeries()
     const qsizetype perSlot0 = n0 + (connectPoints ? 2 : 0);
     const qsizetype perSlot2 = xCount + (connectPoints ? 2 : 0);
     // The recording is held still, so the cursor line ends the strip.
-    const qsizetype cursor = connectPoints ? 3 : 0;
+    const qsizetype cursor = connectPoints ? 4 : 0;
     QCOMPARE(renderer->cursorLine().size(), 4);
     QCOMPARE(series.size(), first + perSlot0 + perSlot2 + cursor);
     if (connectPoints) {
@@ -355,7 +355,7 @@ void tst_GpuXyPlot::gridAndSeries()
         QCOMPARE(series[first + perSlot0 - 1].color, 0u);
         QCOMPARE(series[first + perSlot0 - 1].x, renderer->xValues().last());
     } else {
-        QCOMPARE(lines.size(), gridVertices + 3);
+        QCOMPARE(lines.size(), gridVertices + 4);
     }
     const qsizetype s0 = first + (connectPoints ? 1 : 0);
     QCOMPARE(series[s0].color, 0xFF0000FFu);
@@ -409,10 +409,14 @@ void tst_GpuXyPlot::cursor()
     QCOMPARE(line[1], 8.0f);
     QCOMPARE(line[3], -2.0f);
     const QList<Vertex> lines = vertices(renderer->buildLineVertices());
-    QCOMPARE(lines.size(), gridVertices + 3);
-    QCOMPARE(lines[gridVertices].color, XYPlotRenderer::cursorColor);
-    QCOMPARE(lines[gridVertices + 1].y, -2.0f);
-    QCOMPARE(lines[gridVertices + 2].color, 0u);
+    // Transparent at both ends, so that the joins to it stay unseen.
+    QCOMPARE(lines.size(), gridVertices + 4);
+    QCOMPARE(lines[gridVertices].color, 0u);
+    QCOMPARE(lines[gridVertices].y, 8.0f);
+    QCOMPARE(lines[gridVertices + 1].color, XYPlotRenderer::cursorColor);
+    QCOMPARE(lines[gridVertices + 2].color, XYPlotRenderer::cursorColor);
+    QCOMPARE(lines[gridVertices + 2].y, -2.0f);
+    QCOMPARE(lines[gridVertices + 3].color, 0u);
 }
 
 void tst_GpuXyPlot::withoutPresenterKeepsTheLastFrame()
