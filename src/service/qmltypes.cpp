@@ -14,6 +14,7 @@
 #include "exprhighlighter.h"
 #include "filesystemmodel.h"
 #include "floatinggaugespresenter.h"
+#include "gpuxyplot.h"
 #include "highlighterwrapper.h"
 #include "histogramplot.h"
 #include "histogramsettings.h"

@@ -9,6 +9,8 @@
 #include "manualtime.h"
 
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -125,6 +127,7 @@ private slots:
     void cursor_data();
     void cursor();
     void withoutPresenterKeepsTheLastFrame();
+    void fromQml();
 };
 
 void tst_GpuXyPlot::properties()
@@ -439,6 +442,25 @@ void tst_GpuXyPlot::withoutPresenterKeepsTheLastFrame()
     renderer.synchronize(&plot);
     QCOMPARE(bytes(renderer.buildPointVertices()), before);
     QCOMPARE(renderer.xEnd(), 20.0f);
+}
+
+void tst_GpuXyPlot::fromQml()
+{
+    qmlRegisterType<GpuXyPlot>("GpuXyPlotTest", 1, 0, "GpuXyPlot");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport GpuXyPlotTest 1.0\n"
+                      "GpuXyPlot { plottedIds: [8192, 0]; plottedColors: ['red', '#8000ff00']; xChannelId: 4096;"
+                      " gridlineColor: 'grey'; autoscaleIndex: -1 }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    const auto *plot = qobject_cast<GpuXyPlot *>(object.get());
+    QVERIFY(plot);
+    QCOMPARE(plot->plottedIds(), GpuXyPlot::IdList({yId, 0}));
+    QCOMPARE(plot->plottedColors(), GpuXyPlot::ColorList({QColor(Qt::red), QColor(0, 255, 0, 128)}));
+    QCOMPARE(plot->xChannelId(), xId);
+    QCOMPARE(plot->autoscaleIndex(), -1);
 }
 
 QTEST_MAIN(tst_GpuXyPlot)
