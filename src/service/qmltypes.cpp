@@ -14,6 +14,7 @@
 #include "exprhighlighter.h"
 #include "filesystemmodel.h"
 #include "floatinggaugespresenter.h"
+#include "gpuxyplot.h"
 #include "highlighterwrapper.h"
 #include "histogramplot.h"
 #include "histogramsettings.h"
@@ -101,6 +102,7 @@ void registerKavoriTypes()
     // The configuration presenter, its command gadget and its roots.
     registerConfigurationTypes();
     creatable<TableSurfacePlot>("TableSurfacePlot");
+    creatable<GpuXyPlot>("GpuXyPlot");
     creatable<RealtimeChannelValueModel>("RealtimeChannelValueModel");
     creatable<CursorChannelValueModel>("CursorChannelValueModel");
     creatable<HighlighterWrapper>("ExprHighlighter");
