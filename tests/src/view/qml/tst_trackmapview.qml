@@ -7,6 +7,13 @@ Item {
     width: 800
     height: 500
 
+    // Every frame the test window draws, whatever item asked for it.
+    property int framesSwapped: 0
+    Connections {
+        target: top.Window.window
+        function onFrameSwapped() { ++top.framesSwapped }
+    }
+
     Component {
         id: paneComponent
         PlotPresenter {}
@@ -160,6 +167,20 @@ Item {
             compare(closed.count, 1)
             map.panelMaximised = true
             verify(!maximise.visible)
+        }
+
+        // With nothing changing, the map's window should fall quiet after the frames its loading
+        // asked for. The stretch is idle event loop; only the count of frames is checked.
+        function test_idleFrames() {
+            trackFixture.loadCircuit(40)
+            const map = createMap({ dataSource: trackFixture.presenter })
+            waitForRendering(map)
+            // Past the map's own delayed render and the meshes' queued rebuilds.
+            wait(300)
+            top.framesSwapped = 0
+            wait(500)
+            expectFail("", "Qt 6.4's Scene3D asks for the next frame after every frame, whatever the render policy")
+            verify(top.framesSwapped <= 3, "frames drawn while idle: " + top.framesSwapped)
         }
 
         Component {
