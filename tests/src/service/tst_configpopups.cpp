@@ -2,6 +2,7 @@
 // mouse and the keyboard: what the user enters lands in "client.bin" and reaches the worker, undo
 // stays inside the popup it was made in, expression and group files load back, groups reorder by
 // drag. The program has a home folder of its own; pictures go to test-output/.
+#include "threadsync.h"
 #include "accesspresenter.h"
 #include "applicationfonts.h"
 #include "channelproperties.h"
@@ -37,19 +38,6 @@ QString outputDir()
     const QString dir = QStringLiteral(PELLARIS_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     return dir;
-}
-
-// Returns when the worker has run everything posted to it before.
-void syncWith(QThread *thread)
-{
-    QSemaphore done;
-    auto *context = new QObject;
-    context->moveToThread(thread);
-    QMetaObject::invokeMethod(context, [context, &done] {
-        delete context;
-        done.release();
-    });
-    done.acquire();
 }
 
 // The visual tree below `from`, popups' overlay included when `from` is the window's content.

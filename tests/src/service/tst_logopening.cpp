@@ -3,6 +3,7 @@
 // by the command road the moment the user is told it opened; bad input gives its toast and leaves
 // the logs already open as they were. Pictures of a failed open's toast and of the progress bar
 // go to test-output/logopening/.
+#include "threadsync.h"
 #include "applicationfonts.h"
 #include "kaquickview.h"
 #include "layoutpresenter.h"
@@ -41,19 +42,6 @@ QString outputDir()
     const QString dir = QStringLiteral(PELLARIS_TEST_OUTPUT_DIR) + QStringLiteral("/logopening");
     QDir().mkpath(dir);
     return dir;
-}
-
-// Returns when the worker has run everything posted to it before.
-void syncWith(QThread *thread)
-{
-    QSemaphore done;
-    auto *context = new QObject;
-    context->moveToThread(thread);
-    QMetaObject::invokeMethod(context, [context, &done] {
-        delete context;
-        done.release();
-    });
-    done.acquire();
 }
 
 // Every point of every bar, so two looks at a plot's data compare whole.
