@@ -23,7 +23,8 @@ Item {
     implicitWidth: 1200
     implicitHeight: 800
 
-    // The units in which the catalogue's channels are shown now, in first-seen order.
+    // The units in which the catalogue's channels are shown now and that convert to another, in
+    // first-seen order: a unit without conversions has nowhere to move.
     function distinctUnits(rev) {
         const model = presenter ? presenter.channels : null
         const units = []
@@ -32,7 +33,7 @@ Item {
         const role = 265 // the units role of the channel list
         for (let row = 0; row < model.rowCount(); ++row) {
             const unit = String(model.data(model.index(row, 0), role))
-            if (unit !== "" && units.indexOf(unit) === -1)
+            if (unit !== "" && units.indexOf(unit) === -1 && presenter.conversionsForUnitName(unit).length > 0)
                 units.push(unit)
         }
         return units
@@ -158,6 +159,7 @@ Item {
             }
             KaButton {
                 objectName: "resetFiltersButton"
+                Layout.preferredWidth: 160
                 text: qsTr("Reset All Filters")
                 onClicked: root.resetFilters()
             }
@@ -243,6 +245,8 @@ Item {
                         objectName: "unitBox"
                         Layout.preferredWidth: root.unitsColumn
                         enabled: row.choices.length > 1
+                        // A channel without a unit has nothing to pick.
+                        opacity: row.choices.length > 0 ? 1 : 0
                         model: row.choices
                         currentIndex: row.choices.indexOf(row.model.units)
                         onActivated: idx => {
