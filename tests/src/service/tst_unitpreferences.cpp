@@ -77,6 +77,8 @@ private:
     QVariant call(const char *function, const QVariant &a = {}, const QVariant &b = {});
     // The shown control `objectName` of the row of `channelId`.
     QQuickItem *rowControl(quint32 channelId, const QString &objectName) const;
+    // A property of that control; invalid while the row is being made again after a change.
+    QVariant rowValue(quint32 channelId, const QString &objectName, const char *property) const;
     ChannelManager *manager() const { return m_program->channelManager(); }
 
     QTemporaryDir m_home;
@@ -173,6 +175,12 @@ QQuickItem *tst_UnitPreferences::rowControl(quint32 channelId, const QString &ob
     return row ? findItem(row, [&](QQuickItem *i) { return i->objectName() == objectName; }) : nullptr;
 }
 
+QVariant tst_UnitPreferences::rowValue(quint32 channelId, const QString &objectName, const char *property) const
+{
+    QQuickItem *control = rowControl(channelId, objectName);
+    return control ? control->property(property) : QVariant();
+}
+
 void tst_UnitPreferences::entryOpensTheViewWithItsHelp()
 {
     OPEN();
@@ -188,8 +196,8 @@ void tst_UnitPreferences::entryOpensTheViewWithItsHelp()
     QVERIFY(units);
     QCOMPARE(units->property("model").toStringList(), (QStringList{"°C", "°F"}));
     QCOMPARE(units->property("currentText").toString(), QStringLiteral("°C"));
-    QCOMPARE(rowControl(cylinderTemp1, QStringLiteral("decimalPlacesBox"))->property("value").toInt(), 1);
-    QCOMPARE(rowControl(cylinderTemp1, QStringLiteral("lowpassInput"))->property("text").toString(),
+    QCOMPARE(rowValue(cylinderTemp1, QStringLiteral("decimalPlacesBox"), "value").toInt(), 1);
+    QCOMPARE(rowValue(cylinderTemp1, QStringLiteral("lowpassInput"), "text").toString(),
              QStringLiteral("10"));
     // The pickers' arrows are painted a frame after their boxes.
     QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
@@ -212,7 +220,7 @@ void tst_UnitPreferences::rowChangesReachThePreferences()
     QCOMPARE(manager()->units(cylinderTemp1), QStringLiteral("°F"));
     QCOMPARE(manager()->units(cylinderTemp2), QStringLiteral("°F"));
     QCOMPARE(manager()->units(engineSpeed), QStringLiteral("rpm"));
-    QTRY_COMPARE(rowControl(cylinderTemp1, QStringLiteral("unitBox"))->property("currentText").toString(),
+    QTRY_COMPARE(rowValue(cylinderTemp1, QStringLiteral("unitBox"), "currentText").toString(),
                  QStringLiteral("°F"));
     QCOMPARE(manager()->displayValue(cylinderTemp1, 100.0), QStringLiteral("212.00"));
 
@@ -220,12 +228,12 @@ void tst_UnitPreferences::rowChangesReachThePreferences()
     call("setUnit", cylinderTemp1, QStringLiteral("°C"));
     call("setDecimalPlaces", cylinderTemp2, 3);
     QCOMPARE(manager()->decPlaces(cylinderTemp1), 3);
-    QTRY_COMPARE(rowControl(cylinderTemp1, QStringLiteral("decimalPlacesBox"))->property("value").toInt(), 3);
+    QTRY_COMPARE(rowValue(cylinderTemp1, QStringLiteral("decimalPlacesBox"), "value").toInt(), 3);
     QCOMPARE(manager()->displayValue(cylinderTemp1, 100.0), QStringLiteral("100.000"));
 
     call("setExportEnabled", exhaustTemp, true);
     QVERIFY(manager()->exportEnabled(exhaustTemp));
-    QTRY_VERIFY(rowControl(exhaustTemp, QStringLiteral("exportBox"))->property("checked").toBool());
+    QTRY_VERIFY(rowValue(exhaustTemp, QStringLiteral("exportBox"), "checked").toBool());
     call("setExportEnabled", exhaustTemp, false);
     QVERIFY(!manager()->exportEnabled(exhaustTemp));
 
@@ -252,7 +260,7 @@ void tst_UnitPreferences::bulkChangeMovesEveryChannelOfThatUnit()
         QCOMPARE(manager()->units(id), QStringLiteral("°F"));
     QCOMPARE(manager()->units(exhaustTemp), QStringLiteral("K"));
     QCOMPARE(manager()->units(engineSpeed), QStringLiteral("rpm"));
-    QTRY_COMPARE(rowControl(cylinderTemp2, QStringLiteral("unitBox"))->property("currentText").toString(),
+    QTRY_COMPARE(rowValue(cylinderTemp2, QStringLiteral("unitBox"), "currentText").toString(),
                  QStringLiteral("°F"));
 }
 
@@ -262,7 +270,7 @@ void tst_UnitPreferences::resetFiltersRestoresTheCatalogueFrequencies()
     call("setLowpassFilter", cylinderTemp1, QStringLiteral("2.5"));
     call("setLowpassFilter", engineSpeed, QStringLiteral("40"));
     QCOMPARE(manager()->channelLowpassFrequencyHz(KavoriId(cylinderTemp2)), 2.5);
-    QTRY_COMPARE(rowControl(cylinderTemp1, QStringLiteral("lowpassInput"))->property("text").toString(),
+    QTRY_COMPARE(rowValue(cylinderTemp1, QStringLiteral("lowpassInput"), "text").toString(),
                  QStringLiteral("2.5"));
 
     QQuickItem *reset = m_view->findChild<QQuickItem *>(QStringLiteral("resetFiltersButton"));
@@ -270,7 +278,7 @@ void tst_UnitPreferences::resetFiltersRestoresTheCatalogueFrequencies()
     QVERIFY(QMetaObject::invokeMethod(reset, "clicked"));
     QCOMPARE(manager()->channelLowpassFrequencyHz(KavoriId(cylinderTemp1)), 10.0);
     QCOMPARE(manager()->channelLowpassFrequencyHz(KavoriId(engineSpeed)), 0.0);
-    QTRY_COMPARE(rowControl(cylinderTemp1, QStringLiteral("lowpassInput"))->property("text").toString(),
+    QTRY_COMPARE(rowValue(cylinderTemp1, QStringLiteral("lowpassInput"), "text").toString(),
                  QStringLiteral("10"));
 }
 
@@ -291,9 +299,8 @@ void tst_UnitPreferences::savedFileLoadsBack()
     QCOMPARE(manager()->decPlaces(cylinderTemp1), 5);
     QCOMPARE(manager()->units(cylinderTemp1), QStringLiteral("°F"));
     // The catalogue is read again under the loaded preferences, and the rows show them.
-    QTRY_VERIFY(rowControl(cylinderTemp1, QStringLiteral("decimalPlacesBox")));
-    QTRY_COMPARE(rowControl(cylinderTemp1, QStringLiteral("decimalPlacesBox"))->property("value").toInt(), 5);
-    QTRY_COMPARE(rowControl(cylinderTemp1, QStringLiteral("unitBox"))->property("currentText").toString(),
+    QTRY_COMPARE(rowValue(cylinderTemp1, QStringLiteral("decimalPlacesBox"), "value").toInt(), 5);
+    QTRY_COMPARE(rowValue(cylinderTemp1, QStringLiteral("unitBox"), "currentText").toString(),
                  QStringLiteral("°F"));
 
     // A file that is not there changes nothing.
