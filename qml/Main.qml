@@ -45,7 +45,7 @@ Rectangle {
         "tablesConfig": "qrc:/modules/Kavori/Views/TablesConfigView.qml",
         "userChannels": "qrc:/modules/Kavori/Views/UserChannelsView.qml",
         "logDownload": "qrc:/modules/Kavori/Views/LogsDownload.qml",
-        "unitPreferences": ""
+        "unitPreferences": "qrc:/modules/Kavori/Views/UnitPreferencesView.qml"
     })
 
     readonly property bool logOpen: logs ? logs.logOpen === true : false
