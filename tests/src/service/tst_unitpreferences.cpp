@@ -192,8 +192,9 @@ void tst_UnitPreferences::entryOpensTheViewWithItsHelp()
     QQuickItem *list = m_view->findChild<QQuickItem *>(QStringLiteral("unitPreferencesList"));
     QCOMPARE(list->property("count").toInt(),
              ChannelManagerModels::of(manager())->fixedChannels()->rowCount());
-    QQuickItem *units = rowControl(cylinderTemp1, QStringLiteral("unitBox"));
-    QVERIFY(units);
+    // The list makes its rows as it lays them out, which a slow build may not have done yet.
+    QQuickItem *units = nullptr;
+    QTRY_VERIFY((units = rowControl(cylinderTemp1, QStringLiteral("unitBox"))) != nullptr);
     QCOMPARE(units->property("model").toStringList(), (QStringList{"°C", "°F"}));
     QCOMPARE(units->property("currentText").toString(), QStringLiteral("°C"));
     QCOMPARE(rowValue(cylinderTemp1, QStringLiteral("decimalPlacesBox"), "value").toInt(), 1);

@@ -145,7 +145,9 @@ void tst_GpuTimePlot::setters()
                 method = plot.metaObject()->method(i);
         }
         QVERIFY(method.isValid());
-        QGenericArgument argument(method.parameterTypeName(0), value.constData());
+        // The argument keeps only a pointer to the type's name, so the name must outlive it.
+        const QByteArray typeName = method.parameterTypeName(0);
+        QGenericArgument argument(typeName.constData(), value.constData());
         QVERIFY(method.invoke(&plot, Qt::DirectConnection, Q_RETURN_ARG(bool, changed), argument));
     };
     set();
