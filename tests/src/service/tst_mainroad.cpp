@@ -462,9 +462,9 @@ void tst_MainRoad::closingEmptiesTheViews()
     auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
     auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const auto maps = visibleItems<TrackMap>(m_window->contentItem());
         return summary->logList().rowCount() == 0 && splits->lapCount() == 0 && splits->sectorTimes().isEmpty()
-            && std::all_of(visibleItems<TrackMap>(m_window->contentItem()).cbegin(),
-                           visibleItems<TrackMap>(m_window->contentItem()).cend(),
+            && std::all_of(maps.cbegin(), maps.cend(),
                            [](TrackMap *map) { return map->cartesianCarPathReference().isEmpty(); });
     }));
     for (int row = 0; row < values->rowCount(); ++row) {

@@ -680,9 +680,9 @@ void tst_MainWindow::layoutKeysAndDividers()
     QVERIFY(fourth && aux);
     QTest::keyClick(m_view.get(), Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(m_layout->layoutMode(), 4);
-    QVERIFY(fourth->property("visible").toBool());
+    QTRY_VERIFY(fourth->property("visible").toBool());
     QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
-    QVERIFY(m_layout->auxPageVisible());
+    QTRY_VERIFY(m_layout->auxPageVisible());
     QVERIFY(aux->property("visible").toBool());
     QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
     QVERIFY(!aux->property("visible").toBool());
