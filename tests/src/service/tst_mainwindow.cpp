@@ -694,6 +694,8 @@ void tst_MainWindow::layoutKeysAndDividers()
     const QPoint start = divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 4)).toPoint();
     const QPoint end = start - QPoint(int(main->width() * 0.2), 0);
     QTest::mousePress(m_view.get(), Qt::LeftButton, {}, start);
+    // A first pixel of movement, which a slow run may spend on starting the drag.
+    QTest::mouseMove(m_view.get(), start - QPoint(1, 0));
     QTest::mouseMove(m_view.get(), (start + end) / 2);
     QTest::mouseMove(m_view.get(), end);
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, end);
