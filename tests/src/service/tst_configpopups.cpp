@@ -2,6 +2,7 @@
 // mouse and the keyboard: what the user enters lands in "client.bin" and reaches the worker, undo
 // stays inside the popup it was made in, expression and group files load back, groups reorder by
 // drag. The program has a home folder of its own; pictures go to test-output/.
+#include "quickitemsearch.h"
 #include "threadsync.h"
 #include "accesspresenter.h"
 #include "applicationfonts.h"
@@ -41,18 +42,6 @@ QString outputDir()
 }
 
 // The visual tree below `from`, popups' overlay included when `from` is the window's content.
-QQuickItem *findItem(QQuickItem *from, const std::function<bool(QQuickItem *)> &wanted)
-{
-    if (!from)
-        return nullptr;
-    if (wanted(from))
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, wanted))
-            return found;
-    return nullptr;
-}
-
 } // namespace
 
 #define START(...)                                                                                                     \

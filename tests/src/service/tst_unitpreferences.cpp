@@ -2,6 +2,7 @@
 // what the tuner changes in a row or in bulk reaches the channel manager's preferences, a saved
 // preference file loads back, and the filters narrow the list. The program has a home folder of
 // its own; pictures go to test-output/.
+#include "quickitemsearch.h"
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelmanagermodels.h"
@@ -32,18 +33,6 @@ QString outputDir()
     const QString dir = QStringLiteral(PELLARIS_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     return dir;
-}
-
-QQuickItem *findItem(QQuickItem *from, const std::function<bool(QQuickItem *)> &wanted)
-{
-    if (!from)
-        return nullptr;
-    if (wanted(from))
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, wanted))
-            return found;
-    return nullptr;
 }
 
 } // namespace
