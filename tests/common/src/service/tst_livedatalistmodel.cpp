@@ -69,11 +69,8 @@ private:
 void TestLiveDataListModel::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(ChannelsFixture::write(m_dir.filePath(QStringLiteral("channels.db"))));
-    m_manager = std::make_unique<ChannelManager>(QStringLiteral("display_"));
-    m_manager->setChannelsDatabaseFilePath(m_dir.filePath(QStringLiteral("channels.db")));
-    m_manager->setPreferencesDatabaseFilePath(m_dir.filePath(QStringLiteral("prefs.db")));
-    m_manager->loadFixedChannelsFromDatabaseFile();
+    m_manager = ChannelsFixture::loadedManager(m_dir.path());
+    QVERIFY(m_manager);
 }
 
 void TestLiveDataListModel::rowsAndBatches()

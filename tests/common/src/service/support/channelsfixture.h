@@ -3,12 +3,17 @@
 // A small channel database for tests, written by one SQL script. Other test folders include it
 // as "src/service/support/channelsfixture.h".
 
+#include "channelmanager.h"
+
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace ChannelsFixture {
 
@@ -117,6 +122,20 @@ inline bool write(const QString &path, bool withTranslations = false)
     }
     QSqlDatabase::removeDatabase(connection);
     return ok;
+}
+
+// A channel manager over the fixture written into `folder`, its catalogue loaded; null when the
+// fixture cannot be written.
+inline std::unique_ptr<ChannelManager> loadedManager(const QString &folder)
+{
+    const QDir dir(folder);
+    if (!write(dir.filePath(QStringLiteral("channels.db"))))
+        return nullptr;
+    auto manager = std::make_unique<ChannelManager>(QStringLiteral("display_"));
+    manager->setChannelsDatabaseFilePath(dir.filePath(QStringLiteral("channels.db")));
+    manager->setPreferencesDatabaseFilePath(dir.filePath(QStringLiteral("prefs.db")));
+    manager->loadFixedChannelsFromDatabaseFile();
+    return manager;
 }
 
 } // namespace ChannelsFixture
