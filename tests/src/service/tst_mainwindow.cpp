@@ -682,7 +682,13 @@ void tst_MainWindow::layoutKeysAndDividers()
     QCOMPARE(m_layout->layoutMode(), 4);
     QTRY_VERIFY(fourth->property("visible").toBool());
     QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
-    QTRY_VERIFY(m_layout->auxPageVisible());
+    // Should the key go astray on a busy machine, the message names the item that had the focus.
+    QTRY_VERIFY2(m_layout->auxPageVisible(),
+                 qPrintable(QStringLiteral("the key went to %1")
+                                .arg(m_view->activeFocusItem()
+                                         ? QString::fromLatin1(m_view->activeFocusItem()->metaObject()->className())
+                                               + u' ' + m_view->activeFocusItem()->objectName()
+                                         : QStringLiteral("no item"))));
     QVERIFY(aux->property("visible").toBool());
     QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
     QVERIFY(!aux->property("visible").toBool());

@@ -487,6 +487,8 @@ void tst_TablesConfig::wheelScrollsCellsWithTheirBreakpoints()
     QTRY_COMPARE(item(QStringLiteral("columnAxis"))->property("contentX").toReal(), 3 * 64.0);
     // The first rows and columns shown are those the strips show.
     QTRY_VERIFY(item(QStringLiteral("rowBreakpoint6")));
+    QTRY_VERIFY(item(QStringLiteral("columnBreakpoint3")));
+    QTRY_VERIFY(item(QStringLiteral("cell_6_3")));
     QCOMPARE(item(QStringLiteral("rowBreakpoint6"))->mapToScene(QPointF()).y(),
              item(QStringLiteral("cell_6_3"))->mapToScene(QPointF()).y());
     QCOMPARE(item(QStringLiteral("columnBreakpoint3"))->mapToScene(QPointF()).x(),
