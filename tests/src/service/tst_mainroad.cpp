@@ -30,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QAbstractItemModelTester>
 #include <QSet>
 #include <QProcess>
@@ -186,6 +187,11 @@ void tst_MainRoad::initTestCase()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
         QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
     }
+    // The channel database the build writes beside the program, where the program looks for it
+    // from a test's folder: the system data folders.
+    const QString database = QFileInfo(QStringLiteral(PELLARIS_BINARY)).absolutePath() + QStringLiteral("/channels.db");
+    QVERIFY(QDir().mkpath(home().filePath("data/Kavori/Pellaris")));
+    QVERIFY(QFile::copy(database, home().filePath("data/Kavori/Pellaris/channels.db")));
     // The series store of the same file, opened as the program opens it: the values to read.
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
@@ -355,6 +361,9 @@ void tst_MainRoad::cursorReadsTheLog()
     for (int row = 0; row < values->rowCount(); ++row) {
         const QModelIndex index = values->index(row, 0);
         const KavoriId id(KavoriId::Raw(index.data(ChannelValueListModel::ChannelIdRole).toUInt()));
+        // Every channel listed has a name, the program's own computed ones too.
+        const QString name = index.data(ChannelValueListModel::NameRole).toString();
+        QVERIFY2(!name.isEmpty() && !name.startsWith(QString::number(id.raw())), qPrintable(name));
         const ChannelSeries *series = m_logFile->series().series(id);
         if (!series)
             continue;
