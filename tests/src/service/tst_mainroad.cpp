@@ -424,6 +424,21 @@ void tst_MainRoad::lapViewsShowTheLaps()
                  qPrintable(QStringLiteral("lap %1 took %2 s, a lap about %3 s").arg(lap).arg(seconds).arg(lapSeconds)));
         QCOMPARE(SplitTimesTableModel::sumTimes(splits->sectorTimes().at(lap)), total);
     }
+    // The laps differ as a real session's do: away from the pit stop, the quickest and the slowest
+    // (a mistake, traffic) are more than a second apart, and hardly two laps take the same time.
+    QSet<int> hundredths;
+    double quickest = 1e9, slowest = 0;
+    const int pitLap = m_raceLaps / 2 + 1; // the stop, on the timed lap after the one into the pit lane
+    for (int lap = 0; lap < m_raceLaps; ++lap) {
+        if (lap + 1 == pitLap - 1 || lap + 1 == pitLap)
+            continue;
+        const double seconds = splits->lapTotals().value(lap).msecsSinceStartOfDay() / 1000.0;
+        quickest = std::min(quickest, seconds);
+        slowest = std::max(slowest, seconds);
+        hundredths.insert(int(std::lround(seconds * 100)));
+    }
+    QVERIFY2(slowest - quickest > 1, qPrintable(QStringLiteral("laps from %1 to %2 s").arg(quickest).arg(slowest)));
+    QVERIFY2(hundredths.size() >= m_raceLaps - 4, qPrintable(QString::number(hundredths.size())));
 
     // The track map draws the circuit and the car's path on it.
     const auto maps = [&] { return visibleItems<TrackMap>(m_window->contentItem()); };
