@@ -250,8 +250,8 @@ FocusScope {
         }
     }
 
-    // One sub-window: its page tabs and the selected page's panes. A tap on it selects it for
-    // the page commands.
+    // One sub-window: its page tabs and the selected page's panes. A press anywhere on it
+    // selects it for the page commands.
     component SubWindow: Rectangle {
         id: sub
         property int index: 1
@@ -267,10 +267,16 @@ FocusScope {
                 plotArea.layout.selectedSubWindowIndex = sub.index
         }
 
-        TapHandler {
-            gesturePolicy: TapHandler.WithinBounds
-            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-            onTapped: sub.select()
+        // Above the panes, so that it sees a press before the views do; its grab is passive,
+        // so the press still reaches the plot under it (cursor, pan, zoom box).
+        Item {
+            anchors.fill: parent
+            z: 1
+            PointHandler {
+                objectName: "subWindowPress"
+                acceptedButtons: Qt.AllButtons
+                onActiveChanged: if (active) sub.select()
+            }
         }
         Row {
             id: tabs

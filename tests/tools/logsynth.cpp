@@ -51,7 +51,7 @@ uint64_t splitmix(uint64_t x)
 Generator::Generator(const Spec &spec) : m_spec(spec)
 {
     if (spec.shape == Shape::Race) {
-        m_race = std::make_shared<const RaceSession>(spec.laps);
+        m_race = std::make_shared<const RaceSession>(spec.laps, spec.seed);
         m_spec.durationSeconds = std::min(spec.durationSeconds, m_race->durationSeconds());
         m_channels = RaceSession::channels() + spec.extraChannels;
         return;

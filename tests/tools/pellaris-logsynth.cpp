@@ -63,7 +63,11 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Where the race session's track file goes (default: beside the log, "
                                                   "named as it is, with the suffix .geojson)."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({race, laps, track});
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Where the noise and the race session's lap-to-lap pace come from "
+                                                 "(default 1); the same seed writes the same log."),
+                                  QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({race, laps, track, seed});
     QString formatNames;
     for (const auto &[name, writer] : formats())
         formatNames += QLatin1Char(' ') + name;
@@ -84,6 +88,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     LogSynth::Spec spec;
+    bool seedOk = false;
+    spec.seed = parser.value(seed).toUInt(&seedOk);
+    if (!seedOk) {
+        err << "pellaris-logsynth: the seed must be a whole number from 0 to 4294967295\n";
+        return 2;
+    }
     if (parser.isSet(race)) {
         spec.shape = LogSynth::Shape::Race;
         bool ok = false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace LogSynth {
 
@@ -68,6 +69,12 @@ QPointF catmullRom(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double u)
     return lerp(b1, b2, t1, t2, t);
 }
 
+// A uniform draw in [0, 1) from the generator's own words, the same on every standard library.
+double unitDraw(std::mt19937 &random)
+{
+    return random() / 4294967296.0;
+}
+
 float firstOrder(float value, float target, double tauSeconds)
 {
     return value + float((target - value) * (kStateSeconds / tauSeconds));
@@ -75,7 +82,7 @@ float firstOrder(float value, float target, double tauSeconds)
 
 } // namespace
 
-RaceSession::RaceSession(int laps) : m_laps(std::max(1, laps))
+RaceSession::RaceSession(int laps, uint32_t seed) : m_laps(std::max(1, laps))
 {
     // The centre line: the spline sampled finely, then resampled at every metre of its length,
     // scaled so that a lap is about kTargetLapLength long.
@@ -125,17 +132,61 @@ RaceSession::RaceSession(int laps) : m_laps(std::max(1, laps))
         m_curvature[size_t(i)] = sum / 31;
     }
 
+    // How each lap goes, from the seed: the grip the tyres give (cold on the out lap, warming on
+    // the first timed lap, wearing a little every lap after), the driver's own few tenths either
+    // way, one lap with a mistake (a corner run wide at a fraction of its speed) and one held up
+    // in traffic (dirty air and no tow past a slower car for a stretch of the lap).
+    const double L = m_lapLength;
+    const int lapCount = m_laps + 2, pitLap = m_laps / 2 + 1;
+    std::mt19937 random(seed);
+    std::vector<double> grip(static_cast<size_t>(lapCount));
+    for (int lap = 0; lap < lapCount; ++lap) {
+        const double warmth = lap == 0 ? 0.86 : lap == 1 ? 0.97 : 1.0;
+        const double wear = 1 - 0.003 * std::max(0, lap - 1);
+        grip[size_t(lap)] = warmth * wear * (0.988 + 0.014 * unitDraw(random));
+    }
+    // A timed lap other than `avoid` and the two of the pit stop (in the pit lane at its end, and
+    // leaving the box); none when there is no such lap.
+    const auto timedLapOtherThan = [&](int avoid) {
+        std::vector<int> laps;
+        for (int lap = 1; lap <= m_laps; ++lap)
+            if (lap != pitLap - 1 && lap != pitLap && lap != avoid)
+                laps.push_back(lap);
+        const double draw = unitDraw(random);
+        return laps.empty() ? -1 : laps[size_t(draw * double(laps.size()))];
+    };
+    const int mistakeLap = timedLapOtherThan(-1), trafficLap = timedLapOtherThan(mistakeLap);
+    const double mistakeFrom = L * (0.1 + 0.8 * unitDraw(random));
+    const double trafficFrom = L * (0.1 + 0.5 * unitDraw(random)), trafficLength = 400 + 400 * unitDraw(random);
+    bool mistakeMade = false;
+    double mistakeCorner = -1;
+
     // The speed the car can carry at every metre of the session, then what it can reach
     // accelerating forwards and what it must slow to braking backwards.
-    const double L = m_lapLength;
-    const double start = kPitBox, pitStop = (m_laps / 2 + 1) * L + kPitBox, end = (m_laps + 2) * L - 100;
+    const double start = kPitBox, pitStop = pitLap * L + kPitBox, end = (m_laps + 2) * L - 100;
     const size_t count = size_t(end - start) + 1;
-    std::vector<double> speed(count), time(count);
+    std::vector<double> speed(count), time(count), drive(count, 1.0);
     for (size_t i = 0; i < count; ++i) {
         const double s = start + double(i);
+        const int lap = std::clamp(int(s / L), 0, lapCount - 1);
+        const double into = s - lap * L;
         const double k = std::abs(m_curvature[size_t(std::fmod(s, L))]);
-        double limit = std::min(kTopSpeed, std::sqrt(kLateralGrip / std::max(k, 1e-6)));
-        const double pitLine = pitStop - kPitBox, lastLine = (m_laps + 2) * L;
+        const double cornerSpeed = std::sqrt(kLateralGrip * grip[size_t(lap)] / std::max(k, 1e-6));
+        double limit = std::min(kTopSpeed, cornerSpeed);
+        // The mistake: the first real corner past its point, run wide over 60 m.
+        if (lap == mistakeLap && !mistakeMade && into > mistakeFrom && cornerSpeed < 35) {
+            mistakeMade = true;
+            mistakeCorner = s;
+        }
+        if (mistakeCorner >= 0 && s >= mistakeCorner && s < mistakeCorner + 60)
+            limit = std::min(limit, 0.55 * cornerSpeed);
+        // Traffic: the corners taken a little slower in the dirty air, and the straights on part
+        // throttle behind the slower car.
+        if (lap == trafficLap && into > trafficFrom && into < trafficFrom + trafficLength) {
+            limit = std::min(limit, 0.94 * cornerSpeed);
+            drive[i] = 0.6;
+        }
+        const double pitLine = pitStop - kPitBox, lastLine = lapCount * L;
         const bool pitLane = s < kPitLaneOut || (s > pitLine - kPitLaneIn && s < pitLine + kPitLaneOut)
             || s > lastLine - kPitLaneIn;
         if (pitLane)
@@ -146,7 +197,8 @@ RaceSession::RaceSession(int laps) : m_laps(std::max(1, laps))
     }
     std::vector<double> limits = speed;
     for (size_t i = 1; i < count; ++i)
-        speed[i] = std::min(speed[i], std::sqrt(speed[i - 1] * speed[i - 1] + 2 * accelerationLimit(speed[i - 1])));
+        speed[i] = std::min(speed[i],
+                            std::sqrt(speed[i - 1] * speed[i - 1] + 2 * drive[i] * accelerationLimit(speed[i - 1])));
     for (size_t i = count - 1; i-- > 0;)
         speed[i] = std::min(speed[i], std::sqrt(speed[i + 1] * speed[i + 1] + 2 * brakingLimit(speed[i + 1])));
     time[0] = kStartWaitSeconds;

@@ -16,11 +16,13 @@ namespace LogSynth {
 // the limiter, 25 s stationary while it refuels), and an in lap that ends in the pit lane before
 // the line. The car's speed follows the circuit: as fast as the grip allows in the bends, braking
 // hard before them and accelerating out of them up to its top speed on the straights. Everything
-// else (gears, engine, pedals, temperatures, fuel) follows the speed.
+// else (gears, engine, pedals, temperatures, fuel) follows the speed. The laps differ as a real
+// session's do, the same way for the same seed: a slow out lap on cold tyres, quick laps a few
+// tenths apart that slow as the tyres wear, one lap with a mistake and one held up in traffic.
 class RaceSession
 {
 public:
-    explicit RaceSession(int laps);
+    explicit RaceSession(int laps, uint32_t seed = 1);
 
     int laps() const { return m_laps; }
     double lapLength() const { return m_lapLength; }

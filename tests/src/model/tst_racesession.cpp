@@ -34,6 +34,7 @@ private slots:
     void trackLibraryFindsTheCircuit();
     void channelsCarryTheirNamesUnitsAndRates();
     void movesAsACar();
+    void sessionsFollowTheirSeed();
 
 private:
     static constexpr int kLaps = 3;
@@ -265,6 +266,17 @@ void tst_RaceSession::movesAsACar()
         }
     }
     QVERIFY(braking > 0);
+}
+
+// One seed gives one session, every time; another seed drives the same circuit another way.
+void tst_RaceSession::sessionsFollowTheirSeed()
+{
+    const LogSynth::RaceSession first(6, 1), again(6, 1), other(6, 2);
+    QCOMPARE(again.durationSeconds(), first.durationSeconds());
+    QCOMPARE(other.lapLength(), first.lapLength());
+    QVERIFY(std::abs(other.durationSeconds() - first.durationSeconds()) > 0.1);
+    for (double t = 0; t < first.durationSeconds(); t += 37)
+        QCOMPARE(again.value(LogSynth::Signal::VehicleSpeed, t), first.value(LogSynth::Signal::VehicleSpeed, t));
 }
 
 QTEST_GUILESS_MAIN(tst_RaceSession)

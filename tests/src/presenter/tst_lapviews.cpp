@@ -168,6 +168,27 @@ void TestLapViews::splitTimeView()
     const QColor green = pixelAt(image, shade, QPointF(3, 3));
     QCOMPARE(green, QColor(0x0c, 0x8c, 0x00));
 
+    // More laps than fit: the lap times show whole columns and scroll, and the special laps
+    // stay inside the view.
+    m_harness->report([](LogsDataModelDouble *m) {
+        QList<QList<double>> laps{{30, 40, 50}};
+        for (int lap = 0; lap < 9; ++lap)
+            laps.append({10.0 + lap, 20, 30});
+        laps.append({50, 50, 50});
+        emit m->raceMilestonesChanged(lapsOfSectors(laps));
+    });
+    QTRY_COMPARE(view->property("lapCount").toInt(), 9);
+    QQuickItem *lapTimes = named(view, QStringLiteral("lapTimes"));
+    QQuickItem *specials = named(view, QStringLiteral("specialTimes"));
+    QTRY_VERIFY(named(view, QStringLiteral("lapScrollBar"))->isVisible());
+    const int column = view->property("coreColumnWidth").toInt();
+    QVERIFY(lapTimes->width() >= column);
+    QCOMPARE(std::fmod(lapTimes->width(), column), 0.0);
+    const QRectF shown = boundary->mapRectToItem(view, boundary->boundingRect());
+    QVERIFY(shown.contains(specials->mapRectToItem(view, specials->boundingRect())));
+    QVERIFY(shown.contains(named(view, QStringLiteral("sectorLabels"))->mapRectToItem(view, QRectF(0, 0, 1, 1))));
+    grab(QStringLiteral("split_times_view_scrolling.png"));
+
     view->setProperty("panelMaximised", true);
     QVERIFY(!named(view, QStringLiteral("maximiseButton"))->isVisible());
     // With no laps left the table hides again.

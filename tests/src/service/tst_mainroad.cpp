@@ -30,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QAbstractItemModelTester>
 #include <QSet>
 #include <QProcess>
@@ -186,6 +187,11 @@ void tst_MainRoad::initTestCase()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
         QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
     }
+    // The channel database the build writes beside the program, where the program looks for it
+    // from a test's folder: the system data folders.
+    const QString database = QFileInfo(QStringLiteral(PELLARIS_BINARY)).absolutePath() + QStringLiteral("/channels.db");
+    QVERIFY(QDir().mkpath(home().filePath("data/Kavori/Pellaris")));
+    QVERIFY(QFile::copy(database, home().filePath("data/Kavori/Pellaris/channels.db")));
     // The series store of the same file, opened as the program opens it: the values to read.
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
@@ -355,6 +361,9 @@ void tst_MainRoad::cursorReadsTheLog()
     for (int row = 0; row < values->rowCount(); ++row) {
         const QModelIndex index = values->index(row, 0);
         const KavoriId id(KavoriId::Raw(index.data(ChannelValueListModel::ChannelIdRole).toUInt()));
+        // Every channel listed has a name, the program's own computed ones too.
+        const QString name = index.data(ChannelValueListModel::NameRole).toString();
+        QVERIFY2(!name.isEmpty() && !name.startsWith(QString::number(id.raw())), qPrintable(name));
         const ChannelSeries *series = m_logFile->series().series(id);
         if (!series)
             continue;
@@ -415,6 +424,21 @@ void tst_MainRoad::lapViewsShowTheLaps()
                  qPrintable(QStringLiteral("lap %1 took %2 s, a lap about %3 s").arg(lap).arg(seconds).arg(lapSeconds)));
         QCOMPARE(SplitTimesTableModel::sumTimes(splits->sectorTimes().at(lap)), total);
     }
+    // The laps differ as a real session's do: away from the pit stop, the quickest and the slowest
+    // (a mistake, traffic) are more than a second apart, and hardly two laps take the same time.
+    QSet<int> hundredths;
+    double quickest = 1e9, slowest = 0;
+    const int pitLap = m_raceLaps / 2 + 1; // the stop, on the timed lap after the one into the pit lane
+    for (int lap = 0; lap < m_raceLaps; ++lap) {
+        if (lap + 1 == pitLap - 1 || lap + 1 == pitLap)
+            continue;
+        const double seconds = splits->lapTotals().value(lap).msecsSinceStartOfDay() / 1000.0;
+        quickest = std::min(quickest, seconds);
+        slowest = std::max(slowest, seconds);
+        hundredths.insert(int(std::lround(seconds * 100)));
+    }
+    QVERIFY2(slowest - quickest > 1, qPrintable(QStringLiteral("laps from %1 to %2 s").arg(quickest).arg(slowest)));
+    QVERIFY2(hundredths.size() >= m_raceLaps - 4, qPrintable(QString::number(hundredths.size())));
 
     // The track map draws the circuit and the car's path on it.
     const auto maps = [&] { return visibleItems<TrackMap>(m_window->contentItem()); };

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -161,6 +162,7 @@ private slots:
     void subWindowsFollowTheLayout();
     void panesShowTheirViews();
     void layoutKeysAndDividers();
+    void aPressAnywhereSelectsItsSubWindow();
     void playAndLayoutButtons();
     void progressRules_data();
     void progressRules();
@@ -711,6 +713,52 @@ void tst_MainWindow::layoutKeysAndDividers()
     QCOMPARE(m_layout->layoutMode(), 1);
     QVERIFY(!fourth->property("visible").toBool());
     QVERIFY(!divider->isVisible());
+}
+
+// A press inside a view selects its sub-window, and the press still reaches what lies under it:
+// a view that takes its presses (as the line plot's gestures do with a log open), and a page tab,
+// which switches the page on the same click.
+void tst_MainWindow::aPressAnywhereSelectsItsSubWindow()
+{
+    const auto linePage = [this](const char *name) {
+        const QJsonObject plot{{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", 0}};
+        return new PagePresenter(m_layout.get(), QJsonObject{{"name", name}, {"rootPresenter", plot}});
+    };
+    m_layout->set_layoutMode(2);
+    emit m_layout->pageAdded(linePage("First"), 2);
+    emit m_layout->pageAdded(linePage("Second"), 2);
+    SHOW("qrc:/qml/Main.qml");
+    auto *lower = qobject_cast<QQuickItem *>(find("subWindow2"));
+    QVERIFY(lower);
+    QCOMPARE(m_layout->selectedSubWindowIndex(), 1);
+    QQuickItem *plot = nullptr;
+    QTRY_VERIFY((plot = lower->findChild<QQuickItem *>(QStringLiteral("linePlot"))) && plot->isVisible());
+    QQmlComponent taker(m_view->engine());
+    taker.setData("import QtQuick\nMouseArea { anchors.fill: parent; preventStealing: true; property int presses: 0; "
+                  "onPressed: presses++ }",
+                  QUrl(QStringLiteral("qrc:/test/PressTaker.qml")));
+    std::unique_ptr<QQuickItem> gestures(qobject_cast<QQuickItem *>(taker.beginCreate(m_view->rootContext())));
+    QVERIFY2(gestures, qPrintable(taker.errorString()));
+    gestures->setParentItem(plot);
+    taker.completeCreate();
+    const QPoint inside = plot->mapToScene(QPointF(plot->width() / 2, plot->height() / 2)).toPoint();
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, inside);
+    QCOMPARE(gestures->property("presses").toInt(), 1);
+    QCOMPARE(m_layout->selectedSubWindowIndex(), 2);
+    gestures.reset();
+
+    m_layout->set_selectedSubWindowIndex(1);
+    auto *tabs = lower->findChild<QQuickItem *>(QStringLiteral("pageTabs"));
+    QVERIFY(tabs && tabs->isVisible());
+    const QList<QQuickItem *> tabItems = tabs->childItems();
+    const auto other = std::find_if(tabItems.cbegin(), tabItems.cend(), [](QQuickItem *tab) {
+        const QVariant current = tab->property("current");
+        return current.isValid() && !current.toBool();
+    });
+    QVERIFY(other != tabItems.cend());
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, (*other)->mapToScene((*other)->boundingRect().center()).toPoint());
+    QCOMPARE(m_layout->selectedSubWindowIndex(), 2);
+    QTRY_VERIFY((*other)->property("current").toBool());
 }
 
 void tst_MainWindow::workspaceEntriesFollowTheList()

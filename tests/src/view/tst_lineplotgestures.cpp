@@ -237,6 +237,9 @@ private slots:
         QTest::addColumn<double>("right");
         const Qt::KeyboardModifiers none = Qt::NoModifier;
         QTest::newRow("a click moves the cursor there") << none << QList<double>{25} << 25.0 << 20.0 << 60.0;
+        // On the axis labels beside the data area a click has no x to put the cursor at.
+        QTest::newRow("a click left of the data area") << none << QList<double>{5} << 40.0 << 20.0 << 60.0;
+        QTest::newRow("a click right of the data area") << none << QList<double>{65} << 40.0 << 20.0 << 60.0;
         QTest::newRow("a small slip is still a click") << none << QList<double>{25, 25.1} << 25.0 << 20.0 << 60.0;
         QTest::newRow("the cursor dragged along") << none << QList<double>{40, 45, 52} << 52.0 << 20.0 << 60.0;
         QTest::newRow("the cursor held at the window's end") << none << QList<double>{40, 75} << 60.0 << 20.0 << 60.0;

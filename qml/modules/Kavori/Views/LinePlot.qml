@@ -150,6 +150,12 @@ LinePlotCpp {
             readonly property var logs: inputHandler.logsDataPresenter
             readonly property rect dataArea: linePlot.plotDrawArea
 
+            // Presses on the axis strips beside the data area have no x of their own: the
+            // conversion would hold them to the window's ends.
+            function overDataArea(x) {
+                return x >= dataArea.x && x < dataArea.x + dataArea.width
+            }
+
             function clampToDataArea(x) {
                 return Math.max(dataArea.x, Math.min(dataArea.x + dataArea.width - 1, Math.round(x)))
             }
@@ -199,7 +205,7 @@ LinePlotCpp {
             function finish(committed) {
                 switch (gesture) {
                 case "pending":
-                    if (committed)
+                    if (committed && overDataArea(pressX))
                         logs.moveCursor(inputHandler.mouseXToDataX(Math.round(pressX)))
                     break
                 case "milestone":
@@ -253,7 +259,7 @@ LinePlotCpp {
                     cursorPane.xZoomFirstX = clampToDataArea(mouse.x)
                     cursorPane.xZoomSecondX = cursorPane.xZoomFirstX
                     gesture = "zoom"
-                } else if (nearCursor(mouse.x)) {
+                } else if (overDataArea(mouse.x) && nearCursor(mouse.x)) {
                     gesture = "cursor"
                     moveCursorTo(mouse.x)
                 } else {

@@ -170,8 +170,17 @@ Rectangle {
         visible: splitTimeView.sectorCount > 0 && splitTimeView.lapCount > 0
 
         // The 2 are the left margins of the label and lap-time tables.
-        readonly property real spareWidth: width - (sectorLabels.width + lapTimes.contentWidth
-                                                    + splitTimeView.specialsTableSeparation + specialTimes.width + 2)
+        readonly property real fixedWidth: sectorLabels.width + splitTimeView.specialsTableSeparation
+                                           + specialTimes.width + 2
+        // The lap times show whole columns only, so that no lap is cut at the table's edge: the
+        // room left over goes to the centring margins, and the rest of the laps scroll.
+        readonly property real lapTimesWidth: {
+            const room = width - fixedWidth
+            const columns = Math.floor(room / splitTimeView.coreColumnWidth)
+            return columns < 1 ? Math.max(0, room)
+                               : Math.min(lapTimes.contentWidth, columns * splitTimeView.coreColumnWidth)
+        }
+        readonly property real spareWidth: width - (fixedWidth + lapTimesWidth)
         readonly property real spareHeight: height - (lapHeaders.height + lapTimes.contentHeight + lapTotals.height
                                                       + scrollStrip.height)
         readonly property real marginX: Math.max(0, spareWidth / 2)
@@ -181,8 +190,8 @@ Rectangle {
             id: sectorLabels
             objectName: "sectorLabels"
             model: sectorLabelsModel
-            anchors.left: parent.left
-            anchors.leftMargin: 1 + boundary.marginX
+            anchors.right: lapTimes.left
+            anchors.rightMargin: 1
             anchors.top: lapTimes.top
             anchors.bottom: lapTimes.bottom
             width: splitTimeView.sectorLabelColumnWidth * Math.max(1, columns)
@@ -210,7 +219,7 @@ Rectangle {
             id: lapTimes
             objectName: "lapTimes"
             model: lapTimesModel
-            anchors.left: sectorLabels.right
+            width: boundary.lapTimesWidth
             anchors.right: specialTimes.left
             anchors.rightMargin: splitTimeView.specialsTableSeparation
             anchors.top: lapHeaders.bottom

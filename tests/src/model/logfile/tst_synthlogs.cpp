@@ -14,6 +14,7 @@
 #include "testlogreaders.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ private slots:
     void log2RefusesWhatDoesNotFit();
     void compactLogRoadsBuildTheSameSeries_data();
     void compactLogRoadsBuildTheSameSeries();
+    void wavesStayAsTheBenchmarksKnowThem();
 };
 
 namespace {
@@ -293,6 +295,17 @@ void tst_SynthLogs::compactLogRoadsBuildTheSameSeries()
         QCOMPARE(*b->times, *a->times);
         QCOMPARE(b->values, a->values);
     }
+}
+
+// The benchmarks' figures compare across changes of the generator only while their logs stay the
+// same: a few seconds of the default channels, byte for byte, whatever the race shape does.
+void tst_SynthLogs::wavesStayAsTheBenchmarksKnowThem()
+{
+    LogSynth::Spec spec;
+    spec.durationSeconds = 5;
+    const QByteArray bytes = LogSynth::framedPlain(LogSynth::Generator(spec));
+    QCOMPARE(bytes.size(), qsizetype(1710408));
+    QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), QByteArray("5faaee921d216b8791f7b3d7c1476d28811fefb262590b9a48282144c230996b"));
 }
 
 QTEST_GUILESS_MAIN(tst_SynthLogs)
