@@ -64,7 +64,8 @@ struct RecordScan::Stretch
         }
         countedEnd = size_t(p - data);
         endsAtBadRecord = p < stop;
-        if (slotList && !endsAtBadRecord && channels.table.ids.size() <= kMaxSlots)
+        // A stretch out of order is scanned again once the records are sorted.
+        if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
             packedSlots = compressRecordSlots(slotList.get(), int64_t(end - begin) / kRecordSize);
         // Past the first bad record only the order is left to check.
         for (; p < stop && sortedInside; p += kRecordSize) {
