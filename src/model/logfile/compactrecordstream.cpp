@@ -18,7 +18,8 @@ std::vector<char> compressRecordSlots(const uint16_t *slotList, int64_t count)
         return {};
     const int source = int(count * 2);
     std::vector<char> out(size_t(LZ4_compressBound(source)));
-    const int written = LZ4_compress_default(reinterpret_cast<const char *>(slotList), out.data(), source, int(out.size()));
+    const int written = LZ4_compress_default(reinterpret_cast<const char *>(slotList), out.data(), source,
+                                             int(out.size()));
     if (written <= 0)
         return {};
     out.resize(size_t(written));
@@ -93,8 +94,8 @@ bool CompactRecordStream::rebuildBlock(const Block &block, uint8_t *out) const
     if (!slotList)
         return false;
     const int expected = int(block.records * 2);
-    if (LZ4_decompress_safe(block.packedSlots.data(), reinterpret_cast<char *>(slotList.get()), int(block.packedSlots.size()),
-                            expected)
+    if (LZ4_decompress_safe(block.packedSlots.data(), reinterpret_cast<char *>(slotList.get()),
+                            int(block.packedSlots.size()), expected)
         != expected)
         return false;
     const size_t locals = block.locals.size();

@@ -387,8 +387,9 @@ void LogFile::dropRecordStream()
             dropped = m_tempFile.unmap(m_mutableData);
             m_tempFileUnmapped = dropped;
         } else if (m_recordScan) {
-            dropped = m_compactStream.build(m_recordScan->takeBlocks(), m_series, m_data, size_t(m_firstRecord - m_data),
-                                            recordsEnd, size_t(m_data + m_dataSize - recordsEnd))
+            dropped = m_compactStream.build(m_recordScan->takeBlocks(), m_series, m_data,
+                                            size_t(m_firstRecord - m_data), recordsEnd,
+                                            size_t(m_data + m_dataSize - recordsEnd))
                 && m_compactStream.records() == records;
             if (dropped)
                 m_decompressedData.clear();
