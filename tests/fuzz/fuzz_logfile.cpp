@@ -1,10 +1,14 @@
 // Any bytes opened as a log file: recognition by magic, both decompression roads (the first
 // byte's low bit picks the temporary-file road), and every container reader installed as at
-// start-up, the zipped CSV archive included.
+// start-up, the zipped CSV archive included. On the memory road the records that record access
+// walks, dropped after the open or kept, must be the converted and sorted stream.
 #include "fuzzsupport.h"
 
 #include "logfile.h"
+#include "logfixtures.h"
 #include "logformatloaders.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -31,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             log.series().series(id);
         (void)log.startTime();
         (void)log.endTime();
+        if (!(data[0] & 1) && log.dataSize() > 0) {
+            const QByteArray walked(reinterpret_cast<const char *>(log.data()), log.dataSize());
+            if (walked != sortedRecordStream(path))
+                std::abort();
+        }
     }
     return 0;
 }

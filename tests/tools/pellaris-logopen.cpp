@@ -13,13 +13,15 @@
 
 namespace {
 
-long peakResidentKiB()
+// A field of /proc/self/status in KiB ("VmHWM:", "RssAnon:", "RssFile:"), -1 when missing.
+long statusKiB(const char *field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const size_t length = std::char_traits<char>::length(field);
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(length));
     }
     return -1;
 }
@@ -50,7 +52,8 @@ int main(int argc, char *argv[])
         const qint64 ms = timer.elapsed();
         OpenProfiler::instance().print();
         err << "open: code " << int(code) << ", " << ms << " ms, " << ids.size() << " channels, " << log.samples()
-            << " samples, peak resident " << peakResidentKiB() / 1024 << " MiB\n";
+            << " samples, peak resident " << statusKiB("VmHWM:") / 1024 << " MiB; resident while the log is open "
+            << statusKiB("RssAnon:") / 1024 << " MiB anonymous, " << statusKiB("RssFile:") / 1024 << " MiB file\n";
         err.flush();
         if (code != LogFileNoError)
             return 1;

@@ -81,7 +81,7 @@ QList<KavoriId> LogFile::channelIds() const
 
 bool LogFile::hasData() const
 {
-    return !m_series.channelOrder.isEmpty() || (m_data && m_dataSize > 0);
+    return !m_series.channelOrder.isEmpty() || ((m_data || !recordStreamResident()) && m_dataSize > 0);
 }
 
 void LogFile::setFractionLoaded(float value)
@@ -98,6 +98,10 @@ void LogFile::resetData()
     m_recordScan.reset();
     if (m_data && m_dataIsMapped && m_tempFile.isOpen())
         m_tempFile.unmap(m_mutableData);
+    m_compactStream.clear();
+    m_tempFileUnmapped = false;
+    m_firstRecordOffset = 0;
+    m_streamResident.store(true, std::memory_order_release);
     m_dataSize = -1;
     m_data = nullptr;
     m_mutableData = nullptr;
@@ -167,6 +171,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     const bool tempRoad = logTempFileRequested();
     // The records are scanned while the rest is still decoding; it goes when the series stand.
     m_recordScan = std::make_unique<RecordScan>();
+    // The temporary file is unmapped instead; the stream in memory goes once the series stand.
+    m_recordScan->setKeepsRecordSlots(!tempRoad);
     OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"),
                                        tempRoad ? QStringLiteral("temp-file") : QStringLiteral("memory"));
     if (tempRoad) {
@@ -217,6 +223,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         buildSeriesFromAaFrames();
         return 0;
     });
+    dropRecordStream();
     m_recordScan.reset();
     m_openPath = path;
     createInitialBookmarksFromSeries();
@@ -367,6 +374,88 @@ void LogFile::buildSeriesFromAaFrames()
         m_samples = m_series.totalSamples;
     OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
     OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), m_series.totalSamples);
+}
+
+void LogFile::dropRecordStream()
+{
+    qint64 kept = m_dataSize;
+    if (m_data && m_firstRecord && m_lastRecord) {
+        const qint64 records = recordCount();
+        const uint8_t *recordsEnd = m_firstRecord + records * kRecordSize;
+        bool dropped = false;
+        if (m_dataIsMapped) {
+            dropped = m_tempFile.unmap(m_mutableData);
+            m_tempFileUnmapped = dropped;
+        } else if (m_recordScan) {
+            dropped = m_compactStream.build(m_recordScan->takeBlocks(), m_series, m_data,
+                                            size_t(m_firstRecord - m_data), recordsEnd,
+                                            size_t(m_data + m_dataSize - recordsEnd))
+                && m_compactStream.records() == records;
+            if (dropped)
+                m_decompressedData.clear();
+            else
+                m_compactStream.clear();
+        }
+        if (dropped) {
+            m_firstRecordOffset = m_firstRecord - m_data;
+            m_data = m_mutableData = nullptr;
+            m_firstRecord = m_lastRecord = nullptr;
+            m_streamResident.store(false, std::memory_order_release);
+            kept = qint64(m_compactStream.ownBytes());
+        }
+    }
+    OpenProfiler::instance().addCounter(QStringLiteral("recordStreamKeptBytes"), kept);
+}
+
+void LogFile::ensureRecordStream() const
+{
+    if (m_streamResident.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (!m_streamResident.load(std::memory_order_relaxed))
+        restoreRecordStream();
+}
+
+void LogFile::restoreRecordStream() const
+{
+    if (m_tempFileUnmapped) {
+        uchar *mapped = m_tempFile.map(0, m_dataSize);
+        if (!mapped) {
+            qCWarning(lcLogOpen) << "LogFile: the records of" << m_openPath << "could not be mapped again";
+            return;
+        }
+        m_mutableData = mapped;
+        m_tempFileUnmapped = false;
+    } else {
+        if (!m_compactStream.rebuild(m_decompressedData)) {
+            qCWarning(lcLogOpen) << "LogFile: the records of" << m_openPath << "could not be written again";
+            return;
+        }
+        m_compactStream.clear();
+        m_mutableData = m_decompressedData.data();
+    }
+    m_data = m_mutableData;
+    m_firstRecord = m_data + m_firstRecordOffset;
+    m_lastRecord = m_firstRecord + (recordCount() - 1) * kRecordSize;
+    m_streamResident.store(true, std::memory_order_release);
+}
+
+const uint8_t *LogFile::data() const
+{
+    ensureRecordStream();
+    return m_data;
+}
+
+const uint8_t *LogFile::firstRecord() const
+{
+    ensureRecordStream();
+    return m_firstRecord;
+}
+
+const uint8_t *LogFile::lastRecord() const
+{
+    ensureRecordStream();
+    return m_lastRecord;
 }
 
 LogFileError LogFile::createInitialBookmarksFromSeries()

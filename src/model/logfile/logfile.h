@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compactrecordstream.h"
 #include "logdecompressor.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
@@ -13,9 +14,11 @@
 #include <QObject>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QFile;
@@ -66,6 +69,11 @@ bool logTempFileRequested();
 // into one of two forms: the sorted plain record stream (in memory or a mapped temporary
 // file) with the series built from it, or, for the indexed and CompactLog containers, the
 // series alone. One object serves one open.
+//
+// The series are what the program reads, so the record stream does not stay resident beside
+// them: once the series stand, the stream in memory is dropped when the series hold every
+// record (it is written again from them, byte for byte, the first time record access needs
+// it), and the temporary file is unmapped (and mapped again then).
 class LogFile : public QObject
 {
     Q_OBJECT
@@ -97,11 +105,13 @@ public:
     QList<KavoriId> channelIds() const;
     bool hasData() const;
 
-    // The converted stream; null on the series-only roads.
-    const uint8_t *data() const { return m_data; }
+    // The converted stream; null on the series-only roads. Brings a dropped stream back.
+    const uint8_t *data() const;
     qint64 dataSize() const { return m_dataSize; }
-    const uint8_t *firstRecord() const { return m_firstRecord; }
-    const uint8_t *lastRecord() const { return m_lastRecord; }
+    const uint8_t *firstRecord() const;
+    const uint8_t *lastRecord() const;
+    // False while the stream of an open log is dropped, until record access brings it back.
+    bool recordStreamResident() const { return m_streamResident.load(std::memory_order_acquire); }
     // Record access on the stream. A record that does not decode reads as an invalid message.
     void decodeRecord(const uint8_t *record, LogMessage &message) const;
     LogMessage messageAtRecord(const uint8_t *record) const;
@@ -150,6 +160,9 @@ private:
     LogFileError getFirstAndLastRecordTimestamps(bool singleStep);
     void buildSeriesFromAaFrames();
     LogFileError createInitialBookmarksFromSeries();
+    void dropRecordStream();
+    void ensureRecordStream() const;
+    void restoreRecordStream() const;
     void feedInspectorsFromSeries();
     void setFractionLoaded(float value);
     void warnAboutPartialConversion() const;
@@ -167,21 +180,28 @@ private:
     qint64 recordCount() const;
 
     float m_fractionLoaded = 0;
-    QTemporaryFile m_tempFile;
-    bool m_dataIsMapped = false;
-    DecodedBytes m_decompressedData;
+    // The stream's bytes and the pointers into them are mutable: a dropped stream is brought
+    // back by const record access, under m_streamMutex.
+    mutable QTemporaryFile m_tempFile;
+    mutable bool m_dataIsMapped = false;
+    mutable DecodedBytes m_decompressedData;
+    mutable CompactRecordStream m_compactStream;
+    mutable bool m_tempFileUnmapped = false;
+    qint64 m_firstRecordOffset = 0;
+    mutable std::mutex m_streamMutex;
+    mutable std::atomic<bool> m_streamResident = true;
     // Lives through one open only.
     std::unique_ptr<RecordScan> m_recordScan;
     LogSeriesStore m_series;
     // Writable view of the same bytes as m_data: the records are sorted in place.
-    uint8_t *m_mutableData = nullptr;
-    const uint8_t *m_data = nullptr;
+    mutable uint8_t *m_mutableData = nullptr;
+    mutable const uint8_t *m_data = nullptr;
     qint64 m_dataSize = -1;
     api::LogFileHeader m_header;
     ChannelConstants m_constants;
     QString m_openPath;
-    const uint8_t *m_firstRecord = nullptr;
-    const uint8_t *m_lastRecord = nullptr;
+    mutable const uint8_t *m_firstRecord = nullptr;
+    mutable const uint8_t *m_lastRecord = nullptr;
     quint64 m_startTime = 0;
     quint64 m_endTime = 0;
     qint64 m_samples = 0;

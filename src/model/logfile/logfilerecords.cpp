@@ -120,6 +120,7 @@ LogMessage LogFile::messageAtRecord(const uint8_t *record) const
 
 bool LogFile::nextMessage(const uint8_t *&record, LogMessage &message) const
 {
+    ensureRecordStream();
     if (!record) {
         record = m_firstRecord;
     } else {
@@ -167,6 +168,7 @@ const uint8_t *LogFile::recordAtOrBeforeBySearch(quint64 time) const
 
 LogMessage LogFile::messageAtOrBefore(quint64 time, const uint8_t *&record) const
 {
+    ensureRecordStream();
     if (m_endTime < time)
         return {};
     const BookmarkSeek seek = seekBookmark(time);
@@ -347,6 +349,7 @@ float LogFile::sweepFractionAt(qint64 counted, qint64 n) const
 
 LogFileError LogFile::sweepMessages(bool strict)
 {
+    ensureRecordStream();
     setFractionLoaded(m_sweepStartFraction);
     for (LogMessageSweepInspector *inspector : std::as_const(m_inspectors))
         if (inspector)

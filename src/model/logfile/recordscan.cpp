@@ -16,6 +16,8 @@ using seriesfill::StretchChannels;
 // most this many stretches.
 constexpr int64_t kRecordsPerChunk = 256 * 1024;
 constexpr int64_t kMaxChunks = 64;
+// A record's slot is kept in 16 bits.
+constexpr size_t kMaxSlots = 65536;
 
 quint64 sortKey(const uint8_t *p)
 {
@@ -37,22 +39,34 @@ struct RecordScan::Stretch
     // written without the records.
     StretchChannels channels;
 
-    void scan(const uint8_t *data)
+    // Compressed slot of every record among `channels`, when kept and every record counted.
+    std::vector<char> packedSlots;
+
+    void scan(const uint8_t *data, bool keepSlots)
     {
         const uint8_t *p = data + begin;
         const uint8_t *const stop = data + end;
         firstKey = sortKey(p);
         quint64 previous = firstKey;
+        std::unique_ptr<uint16_t[]> slotList;
+        if (keepSlots)
+            slotList.reset(new (std::nothrow) uint16_t[(end - begin) / kRecordSize]);
+        uint16_t *slot = slotList.get();
         for (; p < stop; p += kRecordSize) {
             const quint64 key = sortKey(p);
             sortedInside = sortedInside && key >= previous;
             previous = key;
             if (p[0] != kFrameMarker)
                 break;
-            channels.count(qFromLittleEndian<quint32>(p + 6), key);
+            const int local = channels.count(qFromLittleEndian<quint32>(p + 6), key);
+            if (slot)
+                *slot++ = uint16_t(local);
         }
         countedEnd = size_t(p - data);
         endsAtBadRecord = p < stop;
+        // A stretch out of order is scanned again once the records are sorted.
+        if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
+            packedSlots = compressRecordSlots(slotList.get(), int64_t(end - begin) / kRecordSize);
         // Past the first bad record only the order is left to check.
         for (; p < stop && sortedInside; p += kRecordSize) {
             const quint64 key = sortKey(p);
@@ -77,7 +91,7 @@ void RecordScan::start(const uint8_t *data, size_t begin, size_t end)
     stretch->end = end;
     Stretch *s = stretch.get();
     m_stretches.push_back(std::move(stretch));
-    m_tasks.run([s, data] { s->scan(data); });
+    m_tasks.run([s, data, keep = m_keepSlots] { s->scan(data, keep); });
 }
 
 void RecordScan::startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count)
@@ -170,4 +184,27 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
                 *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
             }
         });
+}
+
+std::vector<CompactRecordBlock> RecordScan::takeBlocks()
+{
+    m_tasks.wait();
+    std::vector<CompactRecordBlock> blocks;
+    if (!m_keepSlots || m_counted != m_stretches.size())
+        return blocks;
+    for (const auto &s : m_stretches)
+        if (s->endsAtBadRecord || s->packedSlots.empty())
+            return blocks;
+    blocks.reserve(m_stretches.size());
+    for (const auto &s : m_stretches) {
+        CompactRecordBlock b;
+        b.records = int64_t(s->end - s->begin) / kRecordSize;
+        b.channels = s->channels.table.ids;
+        b.counts.reserve(s->channels.runs.size());
+        for (const seriesfill::EvenTimes &run : s->channels.runs)
+            b.counts.push_back(run.count);
+        b.packedSlots = std::move(s->packedSlots);
+        blocks.push_back(std::move(b));
+    }
+    return blocks;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compactrecordstream.h"
 #include "logdecompressor.h"
 #include "recordorder.h"
 #include "seriesfill.h"
@@ -23,6 +24,10 @@ public:
     explicit RecordScan(int64_t recordsPerPiece = kRecordsPerPiece);
     ~RecordScan() override;
 
+    // Also notes the channel slot of every record, so that the stream can be dropped and written
+    // again from the series (takeBlocks). Set before the first stretch is handed over.
+    void setKeepsRecordSlots(bool keep) { m_keepSlots = keep; }
+
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
     void bufferMoving() override;
@@ -41,6 +46,9 @@ public:
     // After finish: each channel's samples up to the first record without the marker, in lists
     // of their exact size.
     Series fillSeries(const uint8_t *data) const;
+    // After finish, when slots were kept and every record has the marker: the stretches in
+    // stream order, handed over once. Otherwise none.
+    std::vector<CompactRecordBlock> takeBlocks();
 
 private:
     struct Stretch;
@@ -48,6 +56,7 @@ private:
     void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
 
     int64_t m_recordsPerPiece;
+    bool m_keepSlots = false;
     bool m_started = false;
     size_t m_firstRecord = 0;
     size_t m_scannedEnd = 0;

@@ -148,8 +148,9 @@ struct StretchChannels
     ChannelSlots table;
     std::vector<EvenTimes> runs;
 
-    // Counts one sample; the first of a channel opens its run at that time.
-    Q_ALWAYS_INLINE void count(quint32 id, quint64 time)
+    // Counts one sample and gives its channel's slot; the first of a channel opens its run at
+    // that time.
+    Q_ALWAYS_INLINE int count(quint32 id, quint64 time)
     {
         int slot = table.find(id);
         if (slot < 0) [[unlikely]] {
@@ -157,6 +158,7 @@ struct StretchChannels
             runs.push_back({time, time});
         }
         runs[size_t(slot)].add(time);
+        return slot;
     }
 };
 

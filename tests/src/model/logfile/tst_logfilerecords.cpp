@@ -1,8 +1,10 @@
 #include "compactlogfixture.h"
 #include "compactlogsinks.h"
+#include "framedrecordstream.h"
 #include "kalog11writer.h"
 #include "logfile.h"
 #include "logfixtures.h"
+#include "logsynth.h"
 #include "openprofiler.h"
 #include "recordinginspector.h"
 #include "testlogreaders.h"
@@ -59,6 +61,26 @@ QString pointText(const SeriesPoint &p)
     return p.found ? QStringLiteral("%1=%2").arg(p.time).arg(p.value) : QStringLiteral("none");
 }
 
+LogSynth::Generator synth(double seconds, int channels)
+{
+    LogSynth::Spec spec;
+    spec.durationSeconds = seconds;
+    spec.channelCount = channels;
+    return LogSynth::Generator(spec);
+}
+
+QByteArray lz4Stream(const QByteArray &recordBytes)
+{
+    api::LogFileHeader header = plainLogFileHeader();
+    header.set_compressiontype(api::LZ44KBlock);
+    return headerRecord(header) + lz4Frame(recordBytes);
+}
+
+QByteArray streamOf(const LogFile &log)
+{
+    return QByteArray(reinterpret_cast<const char *>(log.data()), log.dataSize());
+}
+
 } // namespace
 
 class TestLogFileRecords : public QObject
@@ -79,6 +101,9 @@ private slots:
     void sweepFaults();
     void serialAndThreadedSweepsAgree_data();
     void serialAndThreadedSweepsAgree();
+    void recordStreamComesBackWhole_data();
+    void recordStreamComesBackWhole();
+    void recordStreamComesBackOnceForAllThreads();
 
 private:
     QTemporaryDir m_dir;
@@ -364,6 +389,94 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree()
         QCOMPARE(serial.quietCalls, (QStringList{"begin", "end@10000000"}));
         QVERIFY(serial.bookmarks.size() > 1000);
     }
+}
+
+void TestLogFileRecords::recordStreamComesBackWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("tempFile");
+    QTest::addColumn<bool>("dropped");
+    const LogSynth::Generator small = synth(2, 20);
+    QTest::newRow("linked blocks") << LogSynth::framedLz4(small) << false << true;
+    QTest::newRow("independent blocks") << LogSynth::framedLz4(small, true) << false << true;
+    QTest::newRow("temporary file") << LogSynth::framedLz4(small) << true << true;
+    // More records than one piece the scan takes while the stream decodes.
+    QTest::newRow("several pieces") << LogSynth::framedLz4(synth(120, 120)) << false << true;
+
+    QList<FixtureRecord> shuffled = rampRecords(3, 400);
+    std::reverse(shuffled.begin() + 300, shuffled.end());
+    shuffled.insert(10, {5000, 7, 1}); // ties with the ramp's channels at 5 ms
+    QTest::newRow("out of order, with ties") << compressedStream(shuffled) << false << true;
+    QTest::newRow("a cut-off record at the end")
+        << lz4Stream(recordBytes(rampRecords(2, 100)) + QByteArray(7, '\xaa')) << false << true;
+
+    // What the series do not hold keeps the stream.
+    QList<FixtureRecord> withZero = rampRecords(2, 100);
+    withZero.insert(50, {25000, 0, 1});
+    QTest::newRow("channel 0") << compressedStream(withZero) << false << false;
+    QByteArray unmarked = recordBytes(QList<FixtureRecord>{{0, 1, 1}, {0, 2, 2}} + rampRecords(2, 100, 1000, 1000));
+    unmarked[kRecordSize] = 0x55;
+    QTest::newRow("a record without its marker") << lz4Stream(unmarked) << false << false;
+    QTest::newRow("more channels than slots") << compressedStream(rampRecords(65537, 2, 2000)) << false << false;
+}
+
+// Whether dropped once the series stand or kept, the stream that record access walks is the one
+// the open converted and sorted, byte for byte.
+void TestLogFileRecords::recordStreamComesBackWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, tempFile);
+    QFETCH(bool, dropped);
+    const QString path = writeFixture(m_dir, QStringLiteral("whole.klo"), bytes);
+    if (tempFile)
+        qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+    OpenProfiler::instance().reset();
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(log.recordStreamResident(), !dropped);
+    QVERIFY(log.hasData());
+    const qint64 kept = profileValue("recordStreamKeptBytes").toLongLong();
+    if (!dropped || tempFile)
+        QCOMPARE(kept, dropped ? 0 : log.dataSize());
+    else if (log.dataSize() > 1000000)
+        QVERIFY2(kept < log.dataSize() / 100, qPrintable(QString::number(kept)));
+
+    const QByteArray expected = sortedRecordStream(path);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(log.dataSize(), expected.size());
+    QVERIFY(streamOf(log) == expected);
+    QVERIFY(log.recordStreamResident());
+    if (dropped) {
+        // The sweep walks every record the series hold.
+        QCOMPARE(log.sweepMessages(true), LogFileNoError);
+        QCOMPARE(log.samples(), log.series().totalSamples);
+        QCOMPARE(log.bookmarks().last().record, log.lastRecord());
+    }
+}
+
+void TestLogFileRecords::recordStreamComesBackOnceForAllThreads()
+{
+    const QString path = writeFixture(m_dir, QStringLiteral("threads.klo"), LogSynth::framedLz4(synth(5, 40)));
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QVERIFY(!log.recordStreamResident());
+    const quint64 middle = (log.startTime() + log.endTime()) / 2;
+    constexpr int kThreads = 4;
+    std::vector<const uint8_t *> found(kThreads, nullptr);
+    std::vector<LogMessage> messages(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { messages[size_t(i)] = log.messageAtOrBefore(middle, found[size_t(i)]); });
+    for (std::thread &t : threads)
+        t.join();
+    QVERIFY(found.front());
+    QVERIFY(messages.front().valid && messages.front().timestamp <= double(middle));
+    for (int i = 1; i < kThreads; ++i) {
+        QCOMPARE(found[size_t(i)], found.front());
+        QCOMPARE(messages[size_t(i)].timestamp, messages.front().timestamp);
+        QCOMPARE(messages[size_t(i)].id, messages.front().id);
+    }
+    QVERIFY(streamOf(log) == sortedRecordStream(path));
 }
 
 QTEST_GUILESS_MAIN(TestLogFileRecords)

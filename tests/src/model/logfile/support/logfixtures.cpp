@@ -1,7 +1,9 @@
 #include "logfixtures.h"
 
 #include "framedrecordstream.h"
+#include "logdecompressor.h"
 #include "openprofiler.h"
+#include "recordorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -111,4 +113,20 @@ QString profileValue(const char *name)
         if (d.name == QLatin1String(name))
             value = d.value;
     return value;
+}
+
+QByteArray sortedRecordStream(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    DecodedBytes bytes;
+    ChannelConstants constants;
+    LogDecompressor().decompressToBuffer(file, bytes, {}, constants);
+    const FramePrefix prefix = parseAaFrameHeader(bytes.data(), qsizetype(bytes.size()));
+    if (bytes.empty() || prefix.code != LogFileNoError || prefix.payloadEnd > bytes.data() + bytes.size())
+        return {};
+    const qsizetype first = prefix.payloadEnd - bytes.data();
+    stableSortRecords(bytes.data() + first, (qsizetype(bytes.size()) - first) / kRecordSize);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }

@@ -44,3 +44,6 @@ QList<FixtureRecord> rampRecords(int channels, int count, quint64 step = 1000, q
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 // The value of the last open-profile detail of that name, empty when there is none.
 QString profileValue(const char *name);
+// The converted stream of the file at `path` with its records stably sorted by time, as the
+// open of a log holds it; empty when nothing converts.
+QByteArray sortedRecordStream(const QString &path);
