@@ -365,15 +365,19 @@ FocusScope {
                 required property var model
                 width: ListView.view.width
                 height: 20
+                // A long name elides short of its value, which stays whole.
                 KaText {
+                    objectName: "measurementName"
                     anchors.left: parent.left
                     anchors.right: value.left
+                    anchors.rightMargin: Style.dimensionSpacing
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     text: model.name !== undefined ? model.name : ""
                 }
                 KaText {
                     id: value
+                    objectName: "measurementValue"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight

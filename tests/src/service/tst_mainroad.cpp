@@ -434,6 +434,31 @@ void tst_MainRoad::lapViewsShowTheLaps()
     const QColor background = picture.pixelColor(area.topLeft());
     const int drawn = int(area.width() * area.height()) - int(pixelsNear(picture, background, area).size());
     QVERIFY2(drawn > 2000, qPrintable(QStringLiteral("%1 pixels drawn on the track map").arg(drawn)));
+
+    // The measurements read each channel's name apart from its value: a long name ("Wheel Speed
+    // Front Left") elides short of the value, the value stays whole at the right.
+    int elided = 0;
+    const auto named = [](QQuickItem *root, const QString &name) {
+        QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
+        items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
+        return items;
+    };
+    const QList<QQuickItem *> names = named(m_window->contentItem(), QStringLiteral("measurementName"));
+    QVERIFY(!names.isEmpty());
+    for (QQuickItem *name : names) {
+        const QList<QQuickItem *> values = named(name->parentItem(), QStringLiteral("measurementValue"));
+        QCOMPARE(values.size(), 1);
+        QQuickItem *value = values.first();
+        const QString text = name->property("text").toString();
+        const double nameEnd = name->x() + std::min(name->property("contentWidth").toDouble(), name->width());
+        QVERIFY2(value->x() - nameEnd >= 3,
+                 qPrintable(QStringLiteral("%1 ends at %2, its value \"%3\" starts at %4")
+                                .arg(text).arg(nameEnd).arg(value->property("text").toString()).arg(value->x())));
+        QVERIFY2(value->width() >= value->implicitWidth() && value->x() + value->width() <= name->parentItem()->width(),
+                 qPrintable(text));
+        elided += name->property("truncated").toBool() ? 1 : 0;
+    }
+    QVERIFY2(elided > 0, "no name long enough to elide: the check reads nothing");
 }
 
 void tst_MainRoad::closingEmptiesTheViews()
