@@ -101,6 +101,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void openedLogIsListedAndPlotted();
+    void logsDrawerShowsTheOpenLogAndItsFolder();
     void keyboardPanAndZoom();
     void cursorReadsTheLog();
     void lapViewsShowTheLaps();
@@ -115,6 +116,10 @@ private:
     // The line plot's data area in the picture's pixels, and what it shows there.
     QRect plotArea(const QImage &picture) const;
     QImage plotPixels(const QImage &picture) const { return picture.copy(plotArea(picture)); }
+    // The visible items below `root` that carry `name`.
+    static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
+    // The visible texts below `root` that read `text`.
+    static QList<QQuickItem *> reading(QQuickItem *root, const QString &text);
     // Until the reference lines hold a frame built after `rebuilds` and the window has drawn it.
     bool linesRebuiltAfter(int rebuilds);
 
@@ -294,6 +299,51 @@ void tst_MainRoad::openedLogIsListedAndPlotted()
     }
 }
 
+QList<QQuickItem *> tst_MainRoad::named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
+    items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
+    return items;
+}
+
+QList<QQuickItem *> tst_MainRoad::reading(QQuickItem *root, const QString &text)
+{
+    QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
+    items.removeIf([&](const QQuickItem *item) { return item->property("text").toString() != text; });
+    return items;
+}
+
+void tst_MainRoad::logsDrawerShowsTheOpenLogAndItsFolder()
+{
+    QVERIFY(m_lines);
+    QQuickItem *content = m_window->contentItem();
+    // The open log by its name, with its laps under it.
+    const QList<QQuickItem *> explorers = named(content, QStringLiteral("logExplorer"));
+    QCOMPARE(explorers.size(), 1);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !reading(explorers.first(), QStringLiteral("sample.klo")).isEmpty(); }));
+
+    // A root folder that is not there lists nothing, not the whole disk from its top.
+    const QList<QQuickItem *> browsers = named(content, QStringLiteral("logBrowser"));
+    QCOMPARE(browsers.size(), 1);
+    QQuickItem *browser = browsers.first();
+    QVERIFY(!QFileInfo::exists(m_presenter->rootPath()));
+    auto *tree = browser->property("treeView").value<QQuickItem *>();
+    QVERIFY(tree);
+    QCOMPARE(tree->property("rows").toInt(), 0);
+
+    // The folder the user chooses: its path above the tree, its logs in it.
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(home().path()));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !reading(browser, QStringLiteral("sample.klo")).isEmpty()
+            && !reading(browser, QStringLiteral("race.klo")).isEmpty();
+    }));
+    const QList<QQuickItem *> shownRoot = named(content, QStringLiteral("logRootPath"));
+    QCOMPARE(shownRoot.size(), 1);
+    QCOMPARE(shownRoot.first()->property("text").toString(), home().path());
+    grab("logs-drawer");
+}
+
 void tst_MainRoad::keyboardPanAndZoom()
 {
     QVERIFY(m_lines);
@@ -438,11 +488,6 @@ void tst_MainRoad::lapViewsShowTheLaps()
     // The measurements read each channel's name apart from its value: a long name ("Wheel Speed
     // Front Left") elides short of the value, the value stays whole at the right.
     int elided = 0;
-    const auto named = [](QQuickItem *root, const QString &name) {
-        QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
-        items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
-        return items;
-    };
     const QList<QQuickItem *> names = named(m_window->contentItem(), QStringLiteral("measurementName"));
     QVERIFY(!names.isEmpty());
     for (QQuickItem *name : names) {
