@@ -105,6 +105,8 @@ private slots:
     void keyboardPanAndZoom();
     void cursorReadsTheLog();
     void lapViewsShowTheLaps();
+    void menuPopups_data();
+    void menuPopups();
     void closingEmptiesTheViews();
 
 private:
@@ -116,6 +118,8 @@ private:
     // The line plot's data area in the picture's pixels, and what it shows there.
     QRect plotArea(const QImage &picture) const;
     QImage plotPixels(const QImage &picture) const { return picture.copy(plotArea(picture)); }
+    // The window's popups that stand open.
+    QList<QObject *> openPopups() const;
     // The visible items below `root` that carry `name`.
     static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
     // The visible texts below `root` that read `text`.
@@ -504,6 +508,58 @@ void tst_MainRoad::lapViewsShowTheLaps()
         elided += name->property("truncated").toBool() ? 1 : 0;
     }
     QVERIFY2(elided > 0, "no name long enough to elide: the check reads nothing");
+}
+
+QList<QObject *> tst_MainRoad::openPopups() const
+{
+    QList<QObject *> open;
+    for (QObject *object : m_window->rootObject()->findChildren<QObject *>()) {
+        for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
+            if (qstrcmp(type->className(), "QQuickPopup") == 0) {
+                if (object->property("visible").toBool())
+                    open.append(object);
+                break;
+            }
+        }
+    }
+    return open;
+}
+
+void tst_MainRoad::menuPopups_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("popup");
+    QTest::newRow("settings") << "settingsItem" << "settingsPopup";
+    QTest::newRow("unit preferences") << "unitPreferencesItem" << "unitPreferencesPopup";
+    QTest::newRow("maths") << "mathsItem" << "mathsPopup";
+    QTest::newRow("tables") << "tablesItem" << "tablesPopup";
+    QTest::newRow("session constants") << "sessionConstantsItem" << "sessionConstantsPopup";
+    QTest::newRow("user channels") << "userChannelsItem" << "userChannelsPopup";
+    QTest::newRow("export log") << "exportLogItem" << "exportPopup";
+    QTest::newRow("log download") << "logDownloadItem" << "logDownloadPopup";
+    QTest::newRow("keyboard shortcuts") << "keyboardShortcutsItem" << "shortcutsPopup";
+    QTest::newRow("release notes") << "releaseNotesItem" << "releaseNotesPopup";
+}
+
+// Each menu entry that opens a popup, with the race session open: the popup stands open, and its
+// picture is there to look at (mainroad-popup-<name>.png).
+void tst_MainRoad::menuPopups()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, popup);
+    QVERIFY(m_lines);
+    QVERIFY(m_presenter->logOpen());
+    QObject *item = m_window->rootObject()->findChild<QObject *>(entry);
+    QVERIFY(item);
+    if (!item->property("enabled").toBool())
+        QSKIP("the entry is off in this build");
+    QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+    QObject *opened = m_window->rootObject()->findChild<QObject *>(popup);
+    QVERIFY(opened);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return opened->property("opened").toBool(); }));
+    grab(QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    QVERIFY(QMetaObject::invokeMethod(opened, "close"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return openPopups().isEmpty(); }));
 }
 
 void tst_MainRoad::closingEmptiesTheViews()
