@@ -556,10 +556,33 @@ void tst_MainRoad::menuPopups()
     QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
     QObject *opened = m_window->rootObject()->findChild<QObject *>(popup);
     QVERIFY(opened);
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return opened->property("opened").toBool(); }));
+    // Its view is built after it opens, by a loader that may hold another one.
+    const auto loaded = [](const QObject *loader) {
+        const QVariant status = loader ? loader->property("status") : QVariant();
+        return !status.isValid() || status.toInt() == 1;
+    };
+    const auto ready = [&] {
+        const QObject *content = opened->property("contentItem").value<QObject *>();
+        const QObject *view = content ? content->property("item").value<QObject *>() : nullptr;
+        return opened->property("opened").toBool() && loaded(content) && loaded(view);
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, ready));
+    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+    m_window->contentItem()->update();
+    QVERIFY(drawn.wait(kCeilingMs));
     grab(QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    auto *background = opened->property("background").value<QQuickItem *>();
+    const QRectF frame = background ? background->mapRectToScene(QRectF(0, 0, background->width(), background->height()))
+                                    : QRectF();
+    // Closed before the checks, so that a failing one leaves the next row a window without it.
     QVERIFY(QMetaObject::invokeMethod(opened, "close"));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return openPopups().isEmpty(); }));
+    // Its frame, and the close button on it, stand inside the window.
+    const QRectF window(QPointF(0, 0), m_window->size());
+    QVERIFY(background);
+    QVERIFY2(window.contains(frame), qPrintable(QStringLiteral("frame at (%1,%2 %3x%4) in a %5x%6 window")
+                                                    .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                    .arg(frame.height()).arg(window.width()).arg(window.height())));
 }
 
 void tst_MainRoad::closingEmptiesTheViews()
