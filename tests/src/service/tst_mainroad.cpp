@@ -21,6 +21,7 @@
 #include "qmltypes.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
+#include "settingspresenter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
 #include "trackmap.h"
@@ -100,6 +101,7 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void openedLogIsListedAndPlotted();
     void logsDrawerShowsTheOpenLogAndItsFolder();
     void keyboardPanAndZoom();
@@ -107,6 +109,7 @@ private slots:
     void lapViewsShowTheLaps();
     void menuPopups_data();
     void menuPopups();
+    void settingsNameTheChannels();
     void closingEmptiesTheViews();
 
 private:
@@ -223,6 +226,14 @@ void tst_MainRoad::cleanupTestCase()
         m_program->shutdown();
     m_program.reset();
     m_server.reset();
+}
+
+void tst_MainRoad::cleanup()
+{
+    // A check that failed with a popup open must not leave it over the next function's window.
+    if (m_window)
+        for (QObject *popup : openPopups())
+            QMetaObject::invokeMethod(popup, "close");
 }
 
 QString tst_MainRoad::listLogs()
@@ -583,6 +594,36 @@ void tst_MainRoad::menuPopups()
     QVERIFY2(window.contains(frame), qPrintable(QStringLiteral("frame at (%1,%2 %3x%4) in a %5x%6 window")
                                                     .arg(frame.x()).arg(frame.y()).arg(frame.width())
                                                     .arg(frame.height()).arg(window.width()).arg(window.height())));
+}
+
+// The settings' channel pickers show the stored channels by name, the names the log gives them.
+void tst_MainRoad::settingsNameTheChannels()
+{
+    QVERIFY(m_presenter->logOpen());
+    QObject *popup = m_window->rootObject()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+    QVERIFY(popup);
+    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    const QList<std::pair<const char *, KavoriId::Raw>> pickers = {
+        {"navigatorChannel", m_program->settings()->navigatorChannelId()},
+        {"circuitSpeedChannel", m_program->settings()->circuitSpeedChannelId()},
+    };
+    QStringList shown, expected;
+    const auto read = [&] {
+        shown.clear();
+        expected.clear();
+        for (const auto &[name, id] : pickers) {
+            const QList<QQuickItem *> found = named(m_window->contentItem(), QString::fromLatin1(name));
+            shown.append(found.isEmpty() ? QString() : found.first()->property("displayText").toString());
+            expected.append(m_presenter->channelProperties().value(KavoriId(id)).name);
+        }
+        return shown == expected;
+    };
+    const bool allNamed = waitFor(m_window, &QQuickWindow::frameSwapped, read);
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return openPopups().isEmpty(); }));
+    QVERIFY2(allNamed, qPrintable(shown.join(", ") + " shown for " + expected.join(", ")));
+    for (const QString &name : std::as_const(expected))
+        QVERIFY(!name.isEmpty());
 }
 
 void tst_MainRoad::closingEmptiesTheViews()
