@@ -84,12 +84,19 @@ FocusScope {
                 backgroundColorOverride: "transparent"
                 codePoint: FontIcons.folderOpen
                 toolTipText: qsTr("Choose the folder of logs")
-                onConfirmed: rootDialog.open()
+                onConfirmed: {
+                    rootDialog.active = true
+                    rootDialog.item.open()
+                }
             }
-            FolderDialog {
+            // Made when first asked for: a folder dialog ties itself to the platform's dialogs.
+            Loader {
                 id: rootDialog
-                currentFolder: view.logs ? view.logs.rootUrl : ""
-                onAccepted: if (view.logs) view.logs.rootUrl = selectedFolder
+                active: false
+                sourceComponent: FolderDialog {
+                    currentFolder: view.logs ? view.logs.rootUrl : ""
+                    onAccepted: if (view.logs) view.logs.rootUrl = selectedFolder
+                }
             }
         }
         KaFileExplorer {
