@@ -509,7 +509,8 @@ Rectangle {
         objectName: "shortcutsPopup"
         helpContext: "keyboardShortcuts"
         width: 820
-        height: 800
+        // Within a window lower than the list, the list scrolls rather than the popup running off.
+        height: parent ? Math.min(800, parent.height * heightFraction) : 800
         deferredContentItem: KeyboardShortcutsView {}
     }
     ViewPopup {
