@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Dialogs
 import Kavori 1.0
 import Kavori.UIComponents 1.0
+import Kavori.Views 1.0
 
 // The first page of the main window: the log browser on the left, the plot area in the middle,
 // the measurements at the cursor on the right, and the data view's keyboard handling.
@@ -54,13 +56,62 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: isClosed ? closedWidth : (view.settings ? view.settings.viewFileDrawerWidth : 200)
 
+        // The browser's root folder, which the user chooses; the tree shows that folder's logs.
+        Item {
+            id: rootBar
+            objectName: "logRootBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 28
+            KaText {
+                objectName: "logRootPath"
+                anchors.left: parent.left
+                anchors.leftMargin: Style.dimensionPadding
+                anchors.right: chooseRoot.left
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideLeft
+                text: view.logs && view.logs.rootPath ? view.logs.rootPath : ""
+            }
+            KaFontIconButton {
+                id: chooseRoot
+                objectName: "logRootChoose"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 26
+                height: 26
+                noIconPadding: true
+                backgroundColorOverride: "transparent"
+                codePoint: FontIcons.folderOpen
+                toolTipText: qsTr("Choose the folder of logs")
+                onConfirmed: {
+                    rootDialog.active = true
+                    rootDialog.item.open()
+                }
+            }
+            // Made when first asked for: a folder dialog ties itself to the platform's dialogs.
+            Loader {
+                id: rootDialog
+                active: false
+                sourceComponent: FolderDialog {
+                    currentFolder: view.logs ? view.logs.rootUrl : ""
+                    onAccepted: if (view.logs) view.logs.rootUrl = selectedFolder
+                }
+            }
+        }
         KaFileExplorer {
             id: browser
             objectName: "logBrowser"
-            anchors.fill: parent
-            anchors.bottomMargin: explorer.visible ? explorer.height : 0
-            model: view.logs ? view.logs.fileSystemModel : null
-            rootIndex: view.logs ? view.logs.fileSystemRootIndex : undefined
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: rootBar.bottom
+            anchors.bottom: explorer.top
+            clip: true
+            // A root folder that is not there has no index; the tree would list the whole disk.
+            readonly property bool rooted: view.logs !== null && view.logs.fileSystemRootIndex !== undefined
+                                           && view.logs.fileSystemRootIndex.valid === true
+            model: rooted ? view.logs.fileSystemModel : null
+            rootIndex: rooted ? view.logs.fileSystemRootIndex : undefined
             hideDetails: true
             onFileSelected: index => {
                 const path = view.logs.fileSystemModel.data(index, view.filePathRole)
@@ -68,24 +119,16 @@ FocusScope {
                     view.logs.openFile(path)
             }
         }
-        // The open logs, while the summary presenter that lists them is there.
-        ListView {
+        // The open logs with their laps, while the summary presenter that lists them is there.
+        LogExplorer {
             id: explorer
             objectName: "logExplorer"
-            visible: view.summary !== null && count > 0
+            visible: view.summary !== null
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: Math.min(contentHeight, parent.height / 3)
+            height: visible ? Math.round(parent.height / 2) : 0
             clip: true
-            model: view.summary ? view.summary.logsListModel : null
-            delegate: KaText {
-                required property var model
-                width: ListView.view.width
-                leftPadding: Style.dimensionPadding
-                elide: Text.ElideMiddle
-                text: model.display !== undefined ? model.display : ""
-            }
         }
     }
 
@@ -371,15 +414,19 @@ FocusScope {
                 required property var model
                 width: ListView.view.width
                 height: 20
+                // A long name elides short of its value, which stays whole.
                 KaText {
+                    objectName: "measurementName"
                     anchors.left: parent.left
                     anchors.right: value.left
+                    anchors.rightMargin: Style.dimensionSpacing
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     text: model.name !== undefined ? model.name : ""
                 }
                 KaText {
                     id: value
+                    objectName: "measurementValue"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight

@@ -43,6 +43,20 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: !root.loading
             text: "\u21bb"
+            // Drawn in the view's own light-on-dark colours, not the style's grey button.
+            contentItem: Text {
+                text: parent.text
+                color: "white"
+                font.pixelSize: 18
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 32
+                implicitHeight: 32
+                radius: 3
+                color: parent.hovered ? "#33ffffff" : "transparent"
+            }
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Refresh")
             onClicked: if (root.presenter) root.presenter.refresh()

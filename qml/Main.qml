@@ -329,11 +329,11 @@ Rectangle {
             KaMenu {
                 objectName: "helpMenu"
                 title: qsTr("Help")
-                KaMenuItem { text: qsTr("Help for this page") + " (F1)"; enabled: root.help !== null; onTriggered: root.help.toggle() }
+                KaMenuItem { objectName: "pageHelpItem"; text: qsTr("Help for this page") + " (F1)"; enabled: root.help !== null; onTriggered: root.help.toggle() }
                 KaMenuItem { text: qsTr("Online Help"); enabled: root.help !== null; onTriggered: root.help.open("") }
                 KaMenuSeparator {}
-                KaMenuItem { text: qsTr("Keyboard Shortcuts"); onTriggered: shortcutsPopup.open() }
-                KaMenuItem { text: qsTr("About / Release Notes"); enabled: root.releaseNotes !== null; onTriggered: releaseNotesPopup.open() }
+                KaMenuItem { objectName: "keyboardShortcutsItem"; text: qsTr("Keyboard Shortcuts"); onTriggered: shortcutsPopup.open() }
+                KaMenuItem { objectName: "releaseNotesItem"; text: qsTr("About / Release Notes"); enabled: root.releaseNotes !== null; onTriggered: releaseNotesPopup.open() }
             }
         }
     }
@@ -509,7 +509,8 @@ Rectangle {
         objectName: "shortcutsPopup"
         helpContext: "keyboardShortcuts"
         width: 820
-        height: 800
+        // Within a window lower than the list, the list scrolls rather than the popup running off.
+        height: parent ? Math.min(800, parent.height * heightFraction) : 800
         deferredContentItem: KeyboardShortcutsView {}
     }
     ViewPopup {

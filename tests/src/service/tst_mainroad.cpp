@@ -21,6 +21,7 @@
 #include "qmltypes.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
+#include "settingspresenter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
 #include "trackmap.h"
@@ -101,10 +102,15 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void openedLogIsListedAndPlotted();
+    void logsDrawerShowsTheOpenLogAndItsFolder();
     void keyboardPanAndZoom();
     void cursorReadsTheLog();
     void lapViewsShowTheLaps();
+    void menuPopups_data();
+    void menuPopups();
+    void settingsNameTheChannels();
     void closingEmptiesTheViews();
 
 private:
@@ -116,6 +122,12 @@ private:
     // The line plot's data area in the picture's pixels, and what it shows there.
     QRect plotArea(const QImage &picture) const;
     QImage plotPixels(const QImage &picture) const { return picture.copy(plotArea(picture)); }
+    // The window's popups that stand open.
+    QList<QObject *> openPopups() const;
+    // The visible items below `root` that carry `name`.
+    static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
+    // The visible texts below `root` that read `text`.
+    static QList<QQuickItem *> reading(QQuickItem *root, const QString &text);
     // Until the reference lines hold a frame built after `rebuilds` and the window has drawn it.
     bool linesRebuiltAfter(int rebuilds);
 
@@ -222,6 +234,14 @@ void tst_MainRoad::cleanupTestCase()
     m_server.reset();
 }
 
+void tst_MainRoad::cleanup()
+{
+    // A check that failed with a popup open must not leave it over the next function's window.
+    if (m_window)
+        for (QObject *popup : openPopups())
+            QMetaObject::invokeMethod(popup, "close");
+}
+
 QString tst_MainRoad::listLogs()
 {
     // A second start of the real program asks this one; the event loop must run to answer it.
@@ -298,6 +318,51 @@ void tst_MainRoad::openedLogIsListedAndPlotted()
                                 .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())
                                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
     }
+}
+
+QList<QQuickItem *> tst_MainRoad::named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
+    items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
+    return items;
+}
+
+QList<QQuickItem *> tst_MainRoad::reading(QQuickItem *root, const QString &text)
+{
+    QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
+    items.removeIf([&](const QQuickItem *item) { return item->property("text").toString() != text; });
+    return items;
+}
+
+void tst_MainRoad::logsDrawerShowsTheOpenLogAndItsFolder()
+{
+    QVERIFY(m_lines);
+    QQuickItem *content = m_window->contentItem();
+    // The open log by its name, with its laps under it.
+    const QList<QQuickItem *> explorers = named(content, QStringLiteral("logExplorer"));
+    QCOMPARE(explorers.size(), 1);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !reading(explorers.first(), QStringLiteral("sample.klo")).isEmpty(); }));
+
+    // A root folder that is not there lists nothing, not the whole disk from its top.
+    const QList<QQuickItem *> browsers = named(content, QStringLiteral("logBrowser"));
+    QCOMPARE(browsers.size(), 1);
+    QQuickItem *browser = browsers.first();
+    QVERIFY(!QFileInfo::exists(m_presenter->rootPath()));
+    auto *tree = browser->property("treeView").value<QQuickItem *>();
+    QVERIFY(tree);
+    QCOMPARE(tree->property("rows").toInt(), 0);
+
+    // The folder the user chooses: its path above the tree, its logs in it.
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(home().path()));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !reading(browser, QStringLiteral("sample.klo")).isEmpty()
+            && !reading(browser, QStringLiteral("race.klo")).isEmpty();
+    }));
+    const QList<QQuickItem *> shownRoot = named(content, QStringLiteral("logRootPath"));
+    QCOMPARE(shownRoot.size(), 1);
+    QCOMPARE(shownRoot.first()->property("text").toString(), home().path());
+    grab("logs-drawer");
 }
 
 void tst_MainRoad::keyboardPanAndZoom()
@@ -458,6 +523,131 @@ void tst_MainRoad::lapViewsShowTheLaps()
     const QColor background = picture.pixelColor(area.topLeft());
     const int drawn = int(area.width() * area.height()) - int(pixelsNear(picture, background, area).size());
     QVERIFY2(drawn > 2000, qPrintable(QStringLiteral("%1 pixels drawn on the track map").arg(drawn)));
+
+    // The measurements read each channel's name apart from its value: a long name ("Wheel Speed
+    // Front Left") elides short of the value, the value stays whole at the right.
+    int elided = 0;
+    const QList<QQuickItem *> names = named(m_window->contentItem(), QStringLiteral("measurementName"));
+    QVERIFY(!names.isEmpty());
+    for (QQuickItem *name : names) {
+        const QList<QQuickItem *> values = named(name->parentItem(), QStringLiteral("measurementValue"));
+        QCOMPARE(values.size(), 1);
+        QQuickItem *value = values.first();
+        const QString text = name->property("text").toString();
+        const double nameEnd = name->x() + std::min(name->property("contentWidth").toDouble(), name->width());
+        QVERIFY2(value->x() - nameEnd >= 3,
+                 qPrintable(QStringLiteral("%1 ends at %2, its value \"%3\" starts at %4")
+                                .arg(text).arg(nameEnd).arg(value->property("text").toString()).arg(value->x())));
+        QVERIFY2(value->width() >= value->implicitWidth() && value->x() + value->width() <= name->parentItem()->width(),
+                 qPrintable(text));
+        elided += name->property("truncated").toBool() ? 1 : 0;
+    }
+    QVERIFY2(elided > 0, "no name long enough to elide: the check reads nothing");
+}
+
+QList<QObject *> tst_MainRoad::openPopups() const
+{
+    QList<QObject *> open;
+    for (QObject *object : m_window->rootObject()->findChildren<QObject *>()) {
+        for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
+            if (qstrcmp(type->className(), "QQuickPopup") == 0) {
+                if (object->property("visible").toBool())
+                    open.append(object);
+                break;
+            }
+        }
+    }
+    return open;
+}
+
+void tst_MainRoad::menuPopups_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("popup");
+    QTest::newRow("settings") << "settingsItem" << "settingsPopup";
+    QTest::newRow("unit preferences") << "unitPreferencesItem" << "unitPreferencesPopup";
+    QTest::newRow("maths") << "mathsItem" << "mathsPopup";
+    QTest::newRow("tables") << "tablesItem" << "tablesPopup";
+    QTest::newRow("session constants") << "sessionConstantsItem" << "sessionConstantsPopup";
+    QTest::newRow("user channels") << "userChannelsItem" << "userChannelsPopup";
+    QTest::newRow("export log") << "exportLogItem" << "exportPopup";
+    QTest::newRow("log download") << "logDownloadItem" << "logDownloadPopup";
+    QTest::newRow("keyboard shortcuts") << "keyboardShortcutsItem" << "shortcutsPopup";
+    QTest::newRow("release notes") << "releaseNotesItem" << "releaseNotesPopup";
+}
+
+// Each menu entry that opens a popup, with the race session open: the popup stands open, and its
+// picture is there to look at (mainroad-popup-<name>.png).
+void tst_MainRoad::menuPopups()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, popup);
+    QVERIFY(m_lines);
+    QVERIFY(m_presenter->logOpen());
+    QObject *item = m_window->rootObject()->findChild<QObject *>(entry);
+    QVERIFY(item);
+    if (!item->property("enabled").toBool())
+        QSKIP("the entry is off in this build");
+    QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+    QObject *opened = m_window->rootObject()->findChild<QObject *>(popup);
+    QVERIFY(opened);
+    // Its view is built after it opens, by a loader that may hold another one.
+    const auto loaded = [](const QObject *loader) {
+        const QVariant status = loader ? loader->property("status") : QVariant();
+        return !status.isValid() || status.toInt() == 1;
+    };
+    const auto ready = [&] {
+        const QObject *content = opened->property("contentItem").value<QObject *>();
+        const QObject *view = content ? content->property("item").value<QObject *>() : nullptr;
+        return opened->property("opened").toBool() && loaded(content) && loaded(view);
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, ready));
+    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+    m_window->contentItem()->update();
+    QVERIFY(drawn.wait(kCeilingMs));
+    grab(QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    auto *background = opened->property("background").value<QQuickItem *>();
+    const QRectF frame = background ? background->mapRectToScene(QRectF(0, 0, background->width(), background->height()))
+                                    : QRectF();
+    // Closed before the checks, so that a failing one leaves the next row a window without it.
+    QVERIFY(QMetaObject::invokeMethod(opened, "close"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return openPopups().isEmpty(); }));
+    // Its frame, and the close button on it, stand inside the window.
+    const QRectF window(QPointF(0, 0), m_window->size());
+    QVERIFY(background);
+    QVERIFY2(window.contains(frame), qPrintable(QStringLiteral("frame at (%1,%2 %3x%4) in a %5x%6 window")
+                                                    .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                    .arg(frame.height()).arg(window.width()).arg(window.height())));
+}
+
+// The settings' channel pickers show the stored channels by name, the names the log gives them.
+void tst_MainRoad::settingsNameTheChannels()
+{
+    QVERIFY(m_presenter->logOpen());
+    QObject *popup = m_window->rootObject()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+    QVERIFY(popup);
+    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    const QList<std::pair<const char *, KavoriId::Raw>> pickers = {
+        {"navigatorChannel", m_program->settings()->navigatorChannelId()},
+        {"circuitSpeedChannel", m_program->settings()->circuitSpeedChannelId()},
+    };
+    QStringList shown, expected;
+    const auto read = [&] {
+        shown.clear();
+        expected.clear();
+        for (const auto &[name, id] : pickers) {
+            const QList<QQuickItem *> found = named(m_window->contentItem(), QString::fromLatin1(name));
+            shown.append(found.isEmpty() ? QString() : found.first()->property("displayText").toString());
+            expected.append(m_presenter->channelProperties().value(KavoriId(id)).name);
+        }
+        return shown == expected;
+    };
+    const bool allNamed = waitFor(m_window, &QQuickWindow::frameSwapped, read);
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return openPopups().isEmpty(); }));
+    QVERIFY2(allNamed, qPrintable(shown.join(", ") + " shown for " + expected.join(", ")));
+    for (const QString &name : std::as_const(expected))
+        QVERIFY(!name.isEmpty());
 }
 
 void tst_MainRoad::closingEmptiesTheViews()

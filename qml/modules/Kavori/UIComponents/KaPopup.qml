@@ -11,11 +11,14 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: parent
     width: parent ? parent.width * 0.75 : 400
     height: parent ? parent.height * 0.75 : 300
     padding: 2 * Style.dimensionPadding
     rightInset: -40
+    // Centred with the strip that the inset adds on the right (the close button's), so that a
+    // wide popup keeps its frame and close button inside the window.
+    x: parent ? Math.round((parent.width - width + rightInset) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
 
     background: Rectangle {
         color: Style.colorBackground

@@ -20,6 +20,32 @@ Rectangle {
 
     color: backgroundColor
 
+    // This TreeView cannot start below the model's top, so the tree is opened down to the root
+    // index and the root's own rows are shown, scrolled into view. A model that lists folders as
+    // it reads them (and sorts them after) may take the opening back, so it is done again until
+    // the root stands open once.
+    property bool rootOpened: false
+    function openRoot() {
+        if (rootOpened || !tree.model || !rootIndex || rootIndex.valid !== true)
+            return
+        tree.expandToIndex(rootIndex)
+        const row = tree.rowAtIndex(rootIndex)
+        if (row < 0)
+            return
+        tree.expand(row)
+        tree.positionViewAtRow(row, TableView.AlignTop)
+        rootOpened = tree.isExpanded(row) && tree.rows > row + 1
+    }
+    onRootIndexChanged: {
+        rootOpened = false
+        Qt.callLater(openRoot)
+    }
+    Connections {
+        target: tree.model && !root.rootOpened ? tree.model : null
+        function onRowsInserted() { Qt.callLater(root.openRoot) }
+        function onLayoutChanged() { Qt.callLater(root.openRoot) }
+    }
+
     function selectSingleItem(index) {
         selection.clearSelection()
         selection.select(index, ItemSelectionModel.Select | ItemSelectionModel.Rows)
@@ -35,6 +61,10 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: root.itemDelegate
+        onModelChanged: {
+            root.rootOpened = false
+            Qt.callLater(root.openRoot)
+        }
         ScrollBar.vertical: KaScrollBar { policy: root.verticalScrollbarPolicy }
         ScrollBar.horizontal: KaScrollBar { policy: root.horizontalScrollbarPolicy }
     }

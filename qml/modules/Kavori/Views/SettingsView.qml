@@ -49,7 +49,9 @@ Item {
         textRole: "name"
         valueRole: "channelID"
         readonly property var stored: root.settings && setting !== "" ? root.settings[setting] : undefined
-        currentIndex: stored !== undefined ? indexOfValue(stored) : -1
+        // Looked up again as the list fills: a list still empty when the picker is built has no
+        // row for the stored channel yet.
+        currentIndex: stored !== undefined && count > 0 ? indexOfValue(stored) : -1
         displayText: currentIndex >= 0 ? currentText : (stored !== undefined ? "0x" + Number(stored).toString(16).toUpperCase() : "")
         onActivated: index => { if (root.settings) root.settings[setting] = valueAt(index) }
     }
