@@ -613,8 +613,8 @@ inline Decode skipVarint(const uint8_t *end, const uint8_t *&p, int maxBytes)
     return Decode::Invalid;
 }
 
-// Threads that each run one lane's share of a piece of the body, lane 0 on the caller's thread;
-// they start once for the read and wait between pieces.
+// Threads that each run one lane's share of a piece of the body; they start once for the read
+// and wait between pieces. A lane no thread could be had for runs on the caller's thread.
 class LaneCrew
 {
 public:
@@ -622,11 +622,11 @@ public:
 
     explicit LaneCrew(int lanes) : m_lanes(lanes)
     {
-        for (int lane = 1; lane < lanes; ++lane) {
+        for (int lane = 0; lane < lanes; ++lane) {
             try {
                 m_threads.emplace_back([this, lane] { serve(lane); });
             } catch (const std::system_error &) {
-                break; // the caller runs the lanes no thread took
+                break;
             }
         }
     }
@@ -641,9 +641,8 @@ public:
             thread.join();
     }
 
-    // Runs work(lane) for every lane and returns once all are done; what a lane threw (memory
-    // running out while its series grow) is thrown here.
-    void run(const Work &work)
+    // Sets every lane to work(lane); `work` must last until wait() returns.
+    void start(const Work &work)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -653,24 +652,28 @@ public:
             ++m_generation;
         }
         m_start.notify_all();
-        std::exception_ptr own;
-        for (int lane = 0; lane < m_lanes; ++lane) {
-            if (lane != 0 && lane <= int(m_threads.size()))
-                continue;
+        for (int lane = int(m_threads.size()); lane < m_lanes; ++lane) {
             try {
                 work(lane);
             } catch (...) {
-                if (!own)
-                    own = std::current_exception();
+                if (!m_inlineFailure)
+                    m_inlineFailure = std::current_exception();
             }
         }
+    }
+
+    // Returns once every lane is done; what a lane threw (memory running out while its series
+    // grow) is thrown here, unless `quietly`.
+    void wait(bool quietly = false)
+    {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_pending == 0; });
         m_work = nullptr;
-        if (own)
-            std::rethrow_exception(own);
-        if (m_failure)
-            std::rethrow_exception(m_failure);
+        std::exception_ptr failure = m_inlineFailure ? m_inlineFailure : m_failure;
+        m_inlineFailure = nullptr;
+        m_failure = nullptr;
+        if (failure && !quietly)
+            std::rethrow_exception(failure);
     }
 
 private:
@@ -711,23 +714,41 @@ private:
     int m_pending = 0;
     bool m_stopping = false;
     std::exception_ptr m_failure;
+    std::exception_ptr m_inlineFailure;
 };
+
+// Past six lanes the series' page faults contend in the kernel, and the first pass bounds the read
+// anyway: more lanes only take more memory for their time lists.
+constexpr int kMostLanes = 6;
 
 } // namespace
 
 // The values blocks of a streaming read, parsed and stored by group on several threads. A first
 // pass on the reading thread finds where each block starts and takes, in stream order, all that
-// is shared or depends on order: the time base, events, constants and checksum runs. Each lane
-// then parses its own groups' blocks, in order, into its own series; the warnings of a piece are
-// said in stream order once every lane is done with it. Whatever one lane cannot take exactly (a
-// group defined while values flow, a block that does not parse, a checksum that does not match)
-// goes to the one-thread parser, from that block to the end of the read.
+// is shared or depends on order: the time base, events, constants and checksum runs. The lanes
+// then parse their own groups' blocks, in order, into their own series, while the first pass
+// goes on over the next piece; the warnings of a piece are said in stream order once every lane
+// is done with it. Whatever a lane cannot take exactly (a group defined while values flow, a
+// block that does not parse, a checksum that does not match) goes to the one-thread parser, from
+// that block to the end of the read.
 class CompactLogGroupLanes
 {
 public:
-    CompactLogGroupLanes(SeriesSink &series, int lanes) : m_series(series), m_laneCount(lanes) { }
+    CompactLogGroupLanes(SeriesSink &series, int lanes) : m_series(series), m_laneCount(std::min(lanes, kMostLanes))
+    { }
+    ~CompactLogGroupLanes()
+    {
+        if (m_crew && m_inFlight)
+            m_crew->wait(true);
+    }
 
+    // Bytes that stay where they are until the next parse (a piece of the body, not the window
+    // that joins two) may still be read by the lanes when parse returns.
+    void setBytesLast(bool last) { m_bytesLast = last; }
     BlockParseResult parse(const uint8_t *buffer, size_t length, CompactLogReadState &state);
+    // Waits for the lanes at work and says the warnings of what they parsed. `quietly` when the
+    // read is given up on already: a lane's failure is not thrown then.
+    void settle(bool quietly = false);
 
 private:
     struct Route
@@ -735,12 +756,20 @@ private:
         size_t channelCount = 0;
         int lane = 0;
     };
-    // One lane's share of a piece; each on lines of its own, as lanes write their scratch.
+    // A piece's blocks of one lane, by offset.
+    struct Offsets
+    {
+        std::unique_ptr<uint32_t[]> at;
+        size_t capacity = 0;
+        size_t count = 0;
+    };
+    // One lane's work, on lines of its own, as each lane writes its scratch. The first pass fills
+    // one side of `offsets` while the lanes read the other.
     struct alignas(64) LaneWork
     {
         SeriesSink::Lane *seriesLane = nullptr;
-        std::vector<uint32_t> offsets;
-        Notes notes;
+        Offsets offsets[2];
+        Notes notes[2];
         std::vector<quint64> raw;
         std::vector<double> frame;
         SmallIdCache<CompactLogGroup> groupCache;
@@ -748,22 +777,25 @@ private:
 
     void plan(const CompactLogReadState &state);
     Decode skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count);
-    void runLanes(const uint8_t *buffer, size_t length, CompactLogReadState &state);
 
     SeriesSink &m_series;
     const int m_laneCount;
     bool m_planned = false;
     bool m_oneThread = false;
+    bool m_bytesLast = false;
+    bool m_inFlight = false;
+    int m_side = 0; // the side the next first pass fills
     QHash<quint32, Route> m_routes;
     SmallIdCache<Route> m_routeCache;
     std::vector<LaneWork> m_lanes;
     std::unique_ptr<LaneCrew> m_crew;
-    Notes m_notes;
+    LaneCrew::Work m_work;
+    Notes m_notes[2]; // the first pass's
     std::vector<quint64> m_scratch;
 };
 
-// Groups go to lanes by the values they bring a second (channels over period), the largest
-// first, each to the lane that has the least so far.
+// Groups go to lanes by the values they bring a second (channels over period), in runs of one
+// period, so that groups of one rate and phase mostly share a lane and its time list.
 void CompactLogGroupLanes::plan(const CompactLogReadState &state)
 {
     m_planned = true;
@@ -774,22 +806,26 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
     }
     struct Weighed
     {
-        double weight;
+        quint32 period;
         quint32 id;
         size_t channelCount;
+        double weight;
     };
     std::vector<Weighed> groups;
-    for (auto it = state.groups.cbegin(); it != state.groups.cend(); ++it)
-        groups.push_back({double(it->channelCount) / double(std::max<quint32>(it->period, 1)), it.key(),
-                          it->channelCount});
+    double total = 0;
+    for (auto it = state.groups.cbegin(); it != state.groups.cend(); ++it) {
+        const double weight = double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1));
+        groups.push_back({it->period, it.key(), it->channelCount, weight});
+        total += weight;
+    }
     std::sort(groups.begin(), groups.end(), [](const Weighed &a, const Weighed &b) {
-        return a.weight != b.weight ? a.weight > b.weight : a.id < b.id;
+        return a.period != b.period ? a.period < b.period : a.id < b.id;
     });
-    std::vector<double> load(size_t(lanes), 0);
+    double before = 0;
     for (const Weighed &group : groups) {
-        const auto lane = size_t(std::min_element(load.begin(), load.end()) - load.begin());
-        load[lane] += std::max(group.weight, 1e-9);
-        m_routes.insert(group.id, Route{group.channelCount, int(lane)});
+        const int lane = std::min(lanes - 1, int((before + group.weight / 2) * lanes / total));
+        before += group.weight;
+        m_routes.insert(group.id, Route{group.channelCount, lane});
     }
     m_lanes.resize(size_t(lanes));
     for (int lane = 0; lane < lanes; ++lane)
@@ -810,36 +846,46 @@ Decode CompactLogGroupLanes::skipValues(const uint8_t *end, const uint8_t *&pos,
     return Decode::Ok;
 }
 
-void CompactLogGroupLanes::runLanes(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+void CompactLogGroupLanes::settle(bool quietly)
 {
-    if (std::all_of(m_lanes.begin(), m_lanes.end(), [](const LaneWork &w) { return w.offsets.empty(); }))
+    if (!m_inFlight)
         return;
-    m_crew->run([&](int lane) {
-        LaneWork &work = m_lanes[size_t(lane)];
-        LaneSink sink{m_series, *work.seriesLane};
-        Parser<LaneSink> parser{sink, buffer, length, state, work.raw, work.frame, work.groupCache, &work.notes};
-        BlockStop stop = BlockStop::None;
-        for (const uint32_t offset : work.offsets)
-            parser.values(offset, buffer[offset], stop);
-#ifdef __SSE2__
-        // The series take lines stored past the cache: the reading thread sees them once fenced.
-        _mm_sfence();
-#endif
-    });
+    m_inFlight = false;
+    const int side = m_side ^ 1;
+    m_crew->wait(quietly);
+    // Each lane's notes are in stream order already, and no two lanes share a block.
+    Notes &notes = m_notes[side];
+    for (LaneWork &work : m_lanes) {
+        notes.insert(notes.end(), work.notes[side].begin(), work.notes[side].end());
+        work.notes[side].clear();
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
+    for (const Note &note : notes)
+        warn(note);
+    notes.clear();
 }
 
 BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
     if (!m_planned)
         plan(state);
-    if (m_oneThread || length > std::numeric_limits<uint32_t>::max())
+    if (m_oneThread || length > std::numeric_limits<uint32_t>::max()) {
+        settle();
         return parseBlocks(m_series, buffer, length, state);
-    for (LaneWork &work : m_lanes) {
-        work.offsets.clear();
-        work.notes.clear();
     }
-    m_notes.clear();
-    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &m_notes};
+    const int side = m_side;
+    // No block is shorter than 6 bytes.
+    const size_t most = length / 6 + 1;
+    uint32_t *cursor[kMostLanes];
+    for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        Offsets &offsets = m_lanes[lane].offsets[side];
+        if (offsets.capacity < most) {
+            offsets.at.reset(new uint32_t[most]);
+            offsets.capacity = most;
+        }
+        cursor[lane] = offsets.at.get();
+    }
+    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &m_notes[side]};
     const uint8_t *end = buffer + length;
     size_t offset = 0;
     BlockStop stop = BlockStop::None;
@@ -877,7 +923,8 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
                 pos = p + 13;
             }
             if (d == Decode::Ok)
-                d = skipValues(end, pos, tag & 1, route->channelCount);
+                d = route->channelCount == 1 && !(tag & 1) ? skipVarint(end, pos, varint::kMaxBytes64)
+                                                           : skipValues(end, pos, tag & 1, route->channelCount);
             if (d == Decode::NeedMore) {
                 stop = BlockStop::Incomplete;
                 break;
@@ -886,7 +933,7 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
                 handOver = true;
                 break;
             }
-            m_lanes[size_t(route->lane)].offsets.push_back(uint32_t(offset));
+            *cursor[route->lane]++ = uint32_t(offset);
             blockLength = size_t(pos - p);
             break;
         }
@@ -917,13 +964,35 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         offset += blockLength;
     }
     parser.cover(offset);
-    runLanes(buffer, length, state);
-    // Each lane's notes are in stream order already, and no two lanes share a block.
-    for (const LaneWork &work : m_lanes)
-        m_notes.insert(m_notes.end(), work.notes.begin(), work.notes.end());
-    std::stable_sort(m_notes.begin(), m_notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
-    for (const Note &note : m_notes)
-        warn(note);
+    bool any = false;
+    for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        Offsets &offsets = m_lanes[lane].offsets[side];
+        offsets.count = size_t(cursor[lane] - offsets.at.get());
+        any = any || offsets.count > 0;
+    }
+    // The lanes of the piece before are done before these start: a group's blocks go in order.
+    settle();
+    if (any) {
+        m_work = [this, buffer, length, &state, side](int lane) {
+            LaneWork &work = m_lanes[size_t(lane)];
+            LaneSink sink{m_series, *work.seriesLane};
+            Parser<LaneSink> parser{sink, buffer, length, state, work.raw, work.frame, work.groupCache, &work.notes[side]};
+            BlockStop stop = BlockStop::None;
+            const Offsets &offsets = work.offsets[side];
+            for (size_t i = 0; i < offsets.count; ++i)
+                parser.values(offsets.at[i], buffer[offsets.at[i]], stop);
+#ifdef __SSE2__
+            // The series take lines stored past the cache: the reading thread sees them once fenced.
+            _mm_sfence();
+#endif
+        };
+        m_crew->start(m_work);
+    }
+    // With no lane at work, the first pass's warnings are said by the settle below.
+    m_inFlight = true;
+    m_side ^= 1;
+    if (!m_bytesLast || handOver || !any)
+        settle();
     if (!handOver)
         return {offset, stop};
     m_oneThread = true;
@@ -1149,7 +1218,10 @@ int damagedBlockCode(const CompactLogReadState &state)
 class BodyAhead
 {
 public:
-    static constexpr int kPieces = 3;
+    // The reader holds the last two pieces it took: the groups' lanes may still read the one
+    // before while it parses the next.
+    static constexpr int kHeld = 2;
+    static constexpr int kPieces = kHeld + 2;
 
     explicit BodyAhead(BodySource &source) : m_source(source)
     {
@@ -1179,9 +1251,9 @@ public:
     qint64 next(const uint8_t *&data)
     {
         std::unique_lock lock(m_mutex);
-        if (m_taken >= 0) {
-            m_free.push_back(m_taken);
-            m_taken = -1;
+        if (m_held.size() == size_t(kHeld)) {
+            m_free.push_back(m_held.front());
+            m_held.pop_front();
             m_changed.notify_all();
         }
         if (m_inline && !m_free.empty()) {
@@ -1190,10 +1262,11 @@ public:
             fillPiece(slot);
         }
         m_changed.wait(lock, [this] { return !m_filled.empty(); });
-        m_taken = m_filled.front();
+        const int taken = m_filled.front();
         m_filled.pop_front();
-        data = m_pieces[m_taken].bytes.data();
-        return m_pieces[m_taken].produced;
+        m_held.push_back(taken);
+        data = m_pieces[taken].bytes.data();
+        return m_pieces[taken].produced;
     }
 
 private:
@@ -1242,7 +1315,7 @@ private:
     std::condition_variable m_changed;
     std::deque<int> m_free;
     std::deque<int> m_filled;
-    int m_taken = -1;
+    std::deque<int> m_held;
     bool m_stopping = false;
     bool m_inline = false;
     bool m_done = false;
@@ -1261,15 +1334,21 @@ qint64 parsePiece(const uint8_t *bytes, size_t length, CompactLogReadState &stat
     return qint64(taken);
 }
 
+// Bytes handed to the parser that stay until its next call, or not.
+void setBytesLast(CompactLogReadState &state, bool last)
+{
+    if (state.lanes)
+        state.lanes->setBytesLast(last);
+}
+
 // One piece after the other, parsed where it lies. Only the block cut by a piece's end moves, to
 // a window of its own, where the front of the next piece completes it.
-int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+int readPieces(BodyAhead &ahead, BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
 {
     // What the window takes of the next piece at first to complete a cut block: blocks are short.
     constexpr size_t kJoinStep = 4096;
     std::vector<uint8_t> window(kWindowSize);
     size_t held = 0; // bytes in the window, none taken yet
-    BodyAhead ahead(source);
     const auto keep = [&](const uint8_t *bytes, size_t count) {
         if (held + count > window.size())
             window.resize(std::max(2 * window.size(), held + count));
@@ -1280,6 +1359,8 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
         const uint8_t *piece = nullptr;
         const qint64 produced = ahead.next(piece);
         if (produced < 0) {
+            if (state.lanes)
+                state.lanes->settle();
             source.warnFailure();
             return int(-produced);
         }
@@ -1292,6 +1373,7 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
             const size_t more = std::min(step, size - joined);
             keep(piece + joined, more);
             joined += more;
+            setBytesLast(state, false);
             const qint64 taken = parsePiece(window.data(), held, state);
             if (taken < 0)
                 return int(-taken);
@@ -1305,6 +1387,7 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
         // What the window holds now comes from this piece: the parser goes on where it lies.
         const size_t at = joined - held;
         held = 0;
+        setBytesLast(state, true);
         const qint64 taken = parsePiece(piece + at, size - at, state);
         if (taken < 0)
             return int(-taken);
@@ -1312,6 +1395,26 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
     }
     tail.assign(window.begin(), window.begin() + qsizetype(held));
     return LogFileNoError;
+}
+
+int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+{
+    // The pieces are as large on every road: a warning names a position within its piece.
+    BodyAhead ahead(source);
+    // Whatever way the read ends, the lanes are done with the pieces before the pieces go.
+    struct Settled
+    {
+        CompactLogReadState &state;
+        ~Settled()
+        {
+            if (state.lanes)
+                state.lanes->settle(true);
+        }
+    } settled{state};
+    const int code = readPieces(ahead, source, state, tail);
+    if (state.lanes)
+        state.lanes->settle();
+    return code;
 }
 
 // The parser's calls, written as records into a few fixed chunks on the parsing thread and
@@ -1488,7 +1591,6 @@ int readBodyPipelined(BodySource &source, CompactLogReadState &state, std::vecto
 // Threads the groups' lanes may take: one is left for decoding the body ahead.
 int groupLaneCount()
 {
-    constexpr int kMostLanes = 12;
     return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMostLanes);
 }
 
