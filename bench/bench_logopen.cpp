@@ -537,6 +537,41 @@ void BM_OpenCompactLogZstd(benchmark::State &state)
         [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); }, "0");
 }
 
+// The CompactLog opens above parse and store the groups' series on several threads; these read
+// the same logs on one thread (the body still decoded ahead on a second), against the same
+// library figures. The library decodes one LZ4 or zstd frame on one thread either way.
+void reportOneThreadOpen(benchmark::State &state, const char *name, const QString &path, const Library &library)
+{
+    qputenv("PELLARIS_COMPACTLOG_ROAD", "single");
+    reportOpen(state, name, path, library, "0");
+    qunsetenv("PELLARIS_COMPACTLOG_ROAD");
+}
+
+void BM_OpenCompactLogStoredOneThread(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    qputenv("PELLARIS_COMPACTLOG_ROAD", "single");
+    reportOpen(
+        state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
+        f.compactBodySize);
+    qunsetenv("PELLARIS_COMPACTLOG_ROAD");
+}
+
+void BM_OpenCompactLogLz4OneThread(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOneThreadOpen(state, __func__, f.compactLz4Path,
+                        [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); });
+}
+
+void BM_OpenCompactLogZstdOneThread(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reportOneThreadOpen(state, __func__, f.compactZstdPath, [&] {
+        return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -550,6 +585,9 @@ BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4Pipelined)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogStoredOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogLz4OneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogZstdOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -17,10 +17,17 @@
 #include <lz4frame.h>
 #include <zstd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -170,6 +177,48 @@ void recordConstant(const uint8_t *key, size_t keyLength, const uint8_t *value, 
         constants.insert(id, constant);
 }
 
+// A warning of a values or event block found on a thread that parses some of the groups, said
+// later, in stream order, by the thread that reads the log.
+struct Note
+{
+    enum Kind : uint8_t {
+        MissingReference,
+        ZeroTimestamp,
+        ZeroEventTimestamp,
+    };
+    size_t offset;
+    quint32 id;
+    Kind kind;
+};
+using Notes = std::vector<Note>;
+
+void warn(const Note &note)
+{
+    switch (note.kind) {
+    case Note::MissingReference:
+        qWarning() << "compactlog: delta update for group" << note.id
+                   << "but no reference timestamp available at pos" << note.offset;
+        break;
+    case Note::ZeroTimestamp:
+        qWarning() << "compactlog: group" << note.id << "emitted frames with zero timestamp at pos" << note.offset;
+        break;
+    case Note::ZeroEventTimestamp:
+        qWarning() << "compactlog: Event id" << note.id << "has zero timestamp at pos" << note.offset;
+        break;
+    }
+}
+
+// A series sink's lane: the frames of the lane's groups go to it without a virtual call.
+struct LaneSink
+{
+    SeriesSink &series;
+    SeriesSink::Lane &lane;
+    void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
+    {
+        series.appendFrame(lane, groupId, time, values, count);
+    }
+};
+
 // On the series sink's road the frames go to it without a virtual call.
 template<typename Sink>
 struct Parser
@@ -180,9 +229,20 @@ struct Parser
     CompactLogReadState &state;
     std::vector<quint64> &raw;
     std::vector<double> &frame;
+    SmallIdCache<CompactLogGroup> &groupCache;
+    // Where warnings wait to be said in order, or null to say them at once.
+    Notes *notes = nullptr;
     // Start of the blocks not yet added to the checksum: runs are checksummed whole, when a
     // checksum block or the end of the parse closes them.
     size_t coverFrom = 0;
+
+    void say(const Note &note)
+    {
+        if (notes)
+            notes->push_back(note);
+        else
+            warn(note);
+    }
 
     void cover(size_t upTo)
     {
@@ -240,7 +300,7 @@ struct Parser
             group.values()[i].factor = group.channels[i].factor;
         }
         sink.onGroupDefined(group.id, group.channelIds, group.period);
-        state.groupCache.clear();
+        groupCache.clear();
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
         return pos;
@@ -255,9 +315,10 @@ struct Parser
         const uint8_t *p = buffer + offset;
         const uint8_t *end = buffer + length;
         const quint32 groupId = readU32(p + 1);
-        CompactLogGroup *found = state.groupCache.find(groupId, [this](quint32 id) {
-            auto it = state.groups.find(id);
-            return it == state.groups.end() ? nullptr : &*it;
+        // Threads parsing groups apart look groups up at once: the table is only read.
+        CompactLogGroup *found = groupCache.find(groupId, [this](quint32 id) {
+            auto it = state.groups.constFind(id);
+            return it == state.groups.constEnd() ? nullptr : const_cast<CompactLogGroup *>(&*it);
         });
         if (!found) {
             qWarning() << "compactlog: unknown groupId" << groupId << "at pos" << offset;
@@ -307,8 +368,7 @@ struct Parser
             timestamp = absolute;
         } else if (group.referenceTimestamp == 0) {
             if (warnOnce().first(warnOnce().missingReference, groupId))
-                qWarning() << "compactlog: delta update for group" << groupId
-                           << "but no reference timestamp available at pos" << offset;
+                say({offset, groupId, Note::MissingReference});
         } else {
             const qint64 next = qint64(group.referenceTimestamp)
                 + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
@@ -319,7 +379,7 @@ struct Parser
         if (timestamp != 0) {
             time = state.timeBase.sinceBase(timestamp);
         } else if (warnOnce().first(warnOnce().zeroTimestamp, groupId)) {
-            qWarning() << "compactlog: group" << groupId << "emitted frames with zero timestamp at pos" << offset;
+            say({offset, groupId, Note::ZeroTimestamp});
         }
 
         if (frame.size() < count)
@@ -339,12 +399,14 @@ struct Parser
             // turns, so their state is seldom in the nearest cache.
             if (end - pos >= 5 && (*pos >> 3 == DeltaValuesBlock || *pos >> 3 == AbsoluteValuesBlock)) {
                 const quint32 nextId = readU32(pos + 1);
-                if (const CompactLogGroup *next = state.groupCache.peek(nextId))
+                if (const CompactLogGroup *next = groupCache.peek(nextId))
                     __builtin_prefetch(next);
                 sink.prefetchGroup(nextId);
             }
             sink.appendFrame(groupId, time, frame.data(), count);
-        } else
+        } else if constexpr (std::is_same_v<Sink, LaneSink>)
+            sink.appendFrame(groupId, time, frame.data(), count);
+        else
             sink.onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
@@ -362,7 +424,7 @@ struct Parser
         const quint32 value = readU32(p + 13);
         quint64 time = 0;
         if (timestamp == 0)
-            qWarning() << "compactlog: Event id" << id << "has zero timestamp at pos" << offset;
+            say({offset, id, Note::ZeroEventTimestamp});
         else
             time = state.timeBase.sinceBase(timestamp);
         sink.onEvent(time, id, double(value));
@@ -494,11 +556,14 @@ int enterStreaming(CompactLogReadState &state)
 
 namespace {
 
+// From `start` on: the blocks before it were taken already, and their checksum covered.
 template<typename Sink>
-BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, CompactLogReadState &state)
+BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, CompactLogReadState &state,
+                             size_t start = 0)
 {
-    Parser<Sink> parser{sink, buffer, length, state, state.raw, state.frame};
-    size_t offset = 0;
+    Parser<Sink> parser{sink, buffer, length, state, state.raw, state.frame, state.groupCache};
+    parser.coverFrom = start;
+    size_t offset = start;
     BlockStop stop = BlockStop::None;
     while (offset < length) {
         const uint8_t tag = buffer[offset];
@@ -536,7 +601,403 @@ BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, C
     return {offset, stop};
 }
 
+// Moves past one varint as varint::decode reads it, without its value.
+inline Decode skipVarint(const uint8_t *end, const uint8_t *&p, int maxBytes)
+{
+    for (int i = 0; i < maxBytes; ++i) {
+        if (p >= end)
+            return Decode::NeedMore;
+        if (*p++ < 0x80)
+            return Decode::Ok;
+    }
+    return Decode::Invalid;
+}
+
+// Threads that each run one lane's share of a piece of the body; they start once for the read
+// and wait between pieces. A lane no thread could be had for runs on the caller's thread.
+class LaneCrew
+{
+public:
+    using Work = std::function<void(int)>;
+
+    explicit LaneCrew(int lanes) : m_lanes(lanes)
+    {
+        for (int lane = 0; lane < lanes; ++lane) {
+            try {
+                m_threads.emplace_back([this, lane] { serve(lane); });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+    }
+    ~LaneCrew()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_start.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    // Sets every lane to work(lane); `work` must last until wait() returns.
+    void start(const Work &work)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_work = &work;
+            m_pending = int(m_threads.size());
+            m_failure = nullptr;
+            ++m_generation;
+        }
+        m_start.notify_all();
+        for (int lane = int(m_threads.size()); lane < m_lanes; ++lane) {
+            try {
+                work(lane);
+            } catch (...) {
+                if (!m_inlineFailure)
+                    m_inlineFailure = std::current_exception();
+            }
+        }
+    }
+
+    // Returns once every lane is done; what a lane threw (memory running out while its series
+    // grow) is thrown here, unless `quietly`.
+    void wait(bool quietly = false)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_work = nullptr;
+        std::exception_ptr failure = m_inlineFailure ? m_inlineFailure : m_failure;
+        m_inlineFailure = nullptr;
+        m_failure = nullptr;
+        if (failure && !quietly)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    void serve(int lane)
+    {
+        quint64 seen = 0;
+        while (true) {
+            const Work *work = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_generation;
+                work = m_work;
+            }
+            std::exception_ptr failure;
+            try {
+                (*work)(lane);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(m_mutex);
+            if (failure && !m_failure)
+                m_failure = failure;
+            if (--m_pending == 0)
+                m_done.notify_one();
+        }
+    }
+
+    const int m_lanes;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_done;
+    const Work *m_work = nullptr;
+    quint64 m_generation = 0;
+    int m_pending = 0;
+    bool m_stopping = false;
+    std::exception_ptr m_failure;
+    std::exception_ptr m_inlineFailure;
+};
+
+// Past six lanes the series' page faults contend in the kernel, and the first pass bounds the read
+// anyway: more lanes only take more memory for their time lists.
+constexpr int kMostLanes = 6;
+
 } // namespace
+
+// The values blocks of a streaming read, parsed and stored by group on several threads. A first
+// pass on the reading thread finds where each block starts and takes, in stream order, all that
+// is shared or depends on order: the time base, events, constants and checksum runs. The lanes
+// then parse their own groups' blocks, in order, into their own series, while the first pass
+// goes on over the next piece; the warnings of a piece are said in stream order once every lane
+// is done with it. Whatever a lane cannot take exactly (a group defined while values flow, a
+// block that does not parse, a checksum that does not match) goes to the one-thread parser, from
+// that block to the end of the read.
+class CompactLogGroupLanes
+{
+public:
+    CompactLogGroupLanes(SeriesSink &series, int lanes) : m_series(series), m_laneCount(std::min(lanes, kMostLanes))
+    { }
+    ~CompactLogGroupLanes()
+    {
+        if (m_crew && m_inFlight)
+            m_crew->wait(true);
+    }
+
+    // Bytes that stay where they are until the next parse (a piece of the body, not the window
+    // that joins two) may still be read by the lanes when parse returns.
+    void setBytesLast(bool last) { m_bytesLast = last; }
+    BlockParseResult parse(const uint8_t *buffer, size_t length, CompactLogReadState &state);
+    // Waits for the lanes at work and says the warnings of what they parsed. `quietly` when the
+    // read is given up on already: a lane's failure is not thrown then.
+    void settle(bool quietly = false);
+
+private:
+    struct Route
+    {
+        size_t channelCount = 0;
+        int lane = 0;
+    };
+    // A piece's blocks of one lane, by offset.
+    struct Offsets
+    {
+        std::unique_ptr<uint32_t[]> at;
+        size_t capacity = 0;
+        size_t count = 0;
+    };
+    // One lane's work, on lines of its own, as each lane writes its scratch. The first pass fills
+    // one side of `offsets` while the lanes read the other.
+    struct alignas(64) LaneWork
+    {
+        SeriesSink::Lane *seriesLane = nullptr;
+        Offsets offsets[2];
+        Notes notes[2];
+        std::vector<quint64> raw;
+        std::vector<double> frame;
+        SmallIdCache<CompactLogGroup> groupCache;
+    };
+
+    void plan(const CompactLogReadState &state);
+    Decode skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count);
+
+    SeriesSink &m_series;
+    const int m_laneCount;
+    bool m_planned = false;
+    bool m_oneThread = false;
+    bool m_bytesLast = false;
+    bool m_inFlight = false;
+    int m_side = 0; // the side the next first pass fills
+    QHash<quint32, Route> m_routes;
+    SmallIdCache<Route> m_routeCache;
+    std::vector<LaneWork> m_lanes;
+    std::unique_ptr<LaneCrew> m_crew;
+    LaneCrew::Work m_work;
+    Notes m_notes[2]; // the first pass's
+    std::vector<quint64> m_scratch;
+};
+
+// Groups go to lanes by the values they bring a second (channels over period), in runs of one
+// period, so that groups of one rate and phase mostly share a lane and its time list.
+void CompactLogGroupLanes::plan(const CompactLogReadState &state)
+{
+    m_planned = true;
+    const int lanes = int(std::min<qsizetype>(m_laneCount, state.groups.size()));
+    if (lanes < 2) {
+        m_oneThread = true;
+        return;
+    }
+    struct Weighed
+    {
+        quint32 period;
+        quint32 id;
+        size_t channelCount;
+        double weight;
+    };
+    std::vector<Weighed> groups;
+    double total = 0;
+    for (auto it = state.groups.cbegin(); it != state.groups.cend(); ++it) {
+        const double weight = double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1));
+        groups.push_back({it->period, it.key(), it->channelCount, weight});
+        total += weight;
+    }
+    std::sort(groups.begin(), groups.end(), [](const Weighed &a, const Weighed &b) {
+        return a.period != b.period ? a.period < b.period : a.id < b.id;
+    });
+    double before = 0;
+    for (const Weighed &group : groups) {
+        const int lane = std::min(lanes - 1, int((before + group.weight / 2) * lanes / total));
+        before += group.weight;
+        m_routes.insert(group.id, Route{group.channelCount, lane});
+    }
+    m_lanes.resize(size_t(lanes));
+    for (int lane = 0; lane < lanes; ++lane)
+        m_lanes[size_t(lane)].seriesLane = &m_series.lane(size_t(lane));
+    m_crew = std::make_unique<LaneCrew>(lanes);
+    OpenProfiler::instance().addCounter(QStringLiteral("compactlogLanes"), lanes);
+}
+
+// What decodeValues reads, without keeping the values of a plain list.
+Decode CompactLogGroupLanes::skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count)
+{
+    if (packed)
+        return decodePackedValues(end, pos, int(count), m_scratch);
+    for (size_t i = 0; i < count; ++i) {
+        if (const Decode d = skipVarint(end, pos, varint::kMaxBytes64); d != Decode::Ok)
+            return d;
+    }
+    return Decode::Ok;
+}
+
+void CompactLogGroupLanes::settle(bool quietly)
+{
+    if (!m_inFlight)
+        return;
+    m_inFlight = false;
+    const int side = m_side ^ 1;
+    m_crew->wait(quietly);
+    // Each lane's notes are in stream order already, and no two lanes share a block.
+    Notes &notes = m_notes[side];
+    for (LaneWork &work : m_lanes) {
+        notes.insert(notes.end(), work.notes[side].begin(), work.notes[side].end());
+        work.notes[side].clear();
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
+    for (const Note &note : notes)
+        warn(note);
+    notes.clear();
+}
+
+BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t length, CompactLogReadState &state)
+{
+    if (!m_planned)
+        plan(state);
+    if (m_oneThread || length > std::numeric_limits<uint32_t>::max()) {
+        settle();
+        return parseBlocks(m_series, buffer, length, state);
+    }
+    const int side = m_side;
+    // No block is shorter than 6 bytes.
+    const size_t most = length / 6 + 1;
+    uint32_t *cursor[kMostLanes];
+    for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        Offsets &offsets = m_lanes[lane].offsets[side];
+        if (offsets.capacity < most) {
+            offsets.at.reset(new uint32_t[most]);
+            offsets.capacity = most;
+        }
+        cursor[lane] = offsets.at.get();
+    }
+    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &m_notes[side]};
+    const uint8_t *end = buffer + length;
+    size_t offset = 0;
+    BlockStop stop = BlockStop::None;
+    bool handOver = false;
+    while (offset < length) {
+        const uint8_t tag = buffer[offset];
+        const uint8_t *p = buffer + offset;
+        size_t blockLength = 0;
+        switch (tag >> 3) {
+        case DeltaValuesBlock:
+        case AbsoluteValuesBlock: {
+            if (length - offset < 5) {
+                stop = BlockStop::Incomplete;
+                break;
+            }
+            const Route *route = m_routeCache.find(readU32(p + 1), [this](quint32 id) {
+                auto it = m_routes.constFind(id);
+                return it == m_routes.constEnd() ? nullptr : const_cast<Route *>(&*it);
+            });
+            if (!route) {
+                handOver = true;
+                break;
+            }
+            const uint8_t *pos = p + 5;
+            Decode d = Decode::Ok;
+            if ((tag >> 3) == DeltaValuesBlock) {
+                d = skipVarint(end, pos, varint::kMaxBytes32);
+            } else if (length - offset < 13) {
+                d = Decode::NeedMore;
+            } else {
+                // The first timestamp that is not zero is the base, and only an absolute block or
+                // an event can bring one: a delta block counts from its group's earlier time.
+                if (const quint64 timestamp = readU64(p + 5); timestamp != 0 && !state.timeBase.set)
+                    state.timeBase.sinceBase(timestamp);
+                pos = p + 13;
+            }
+            if (d == Decode::Ok)
+                d = route->channelCount == 1 && !(tag & 1) ? skipVarint(end, pos, varint::kMaxBytes64)
+                                                           : skipValues(end, pos, tag & 1, route->channelCount);
+            if (d == Decode::NeedMore) {
+                stop = BlockStop::Incomplete;
+                break;
+            }
+            if (d == Decode::Invalid) {
+                handOver = true;
+                break;
+            }
+            *cursor[route->lane]++ = uint32_t(offset);
+            blockLength = size_t(pos - p);
+            break;
+        }
+        case EventBlock:
+            blockLength = parser.event(offset, stop);
+            break;
+        case MetaBlock:
+            blockLength = parser.meta(offset, stop);
+            break;
+        case ChecksumBlock:
+            if (length - offset < 17) {
+                stop = BlockStop::Incomplete;
+                break;
+            }
+            parser.cover(offset);
+            if (readU32(p + 9) != readU32(p + 13) || readU32(p + 9) != state.checksum.crc) {
+                handOver = true;
+                break;
+            }
+            blockLength = parser.checksumBlock(offset, stop);
+            break;
+        default:
+            handOver = true;
+            break;
+        }
+        if (handOver || stop != BlockStop::None)
+            break;
+        offset += blockLength;
+    }
+    parser.cover(offset);
+    bool any = false;
+    for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        Offsets &offsets = m_lanes[lane].offsets[side];
+        offsets.count = size_t(cursor[lane] - offsets.at.get());
+        any = any || offsets.count > 0;
+    }
+    // The lanes of the piece before are done before these start: a group's blocks go in order.
+    settle();
+    if (any) {
+        m_work = [this, buffer, length, &state, side](int lane) {
+            LaneWork &work = m_lanes[size_t(lane)];
+            LaneSink sink{m_series, *work.seriesLane};
+            Parser<LaneSink> parser{sink, buffer, length, state, work.raw, work.frame, work.groupCache, &work.notes[side]};
+            BlockStop stop = BlockStop::None;
+            const Offsets &offsets = work.offsets[side];
+            for (size_t i = 0; i < offsets.count; ++i)
+                parser.values(offsets.at[i], buffer[offsets.at[i]], stop);
+#ifdef __SSE2__
+            // The series take lines stored past the cache: the reading thread sees them once fenced.
+            _mm_sfence();
+#endif
+        };
+        m_crew->start(m_work);
+    }
+    // With no lane at work, the first pass's warnings are said by the settle below.
+    m_inFlight = true;
+    m_side ^= 1;
+    if (!m_bytesLast || handOver || !any)
+        settle();
+    if (!handOver)
+        return {offset, stop};
+    m_oneThread = true;
+    return parseBlocks(m_series, buffer, length, state, offset);
+}
 
 BlockParseResult parseCompactLogBlocks(const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
@@ -550,7 +1011,9 @@ size_t parseCompactLogWindow(const uint8_t *bytes, size_t length, CompactLogRead
     code = LogFileNoError;
     size_t taken = 0;
     auto pass = [&] {
-        const BlockParseResult r = parseCompactLogBlocks(bytes + taken, length - taken, state);
+        const BlockParseResult r = state.lanes && state.streaming
+            ? state.lanes->parse(bytes + taken, length - taken, state)
+            : parseCompactLogBlocks(bytes + taken, length - taken, state);
         state.stop = r.stop;
         taken += r.consumed;
         state.consumedBytes += r.consumed;
@@ -755,7 +1218,10 @@ int damagedBlockCode(const CompactLogReadState &state)
 class BodyAhead
 {
 public:
-    static constexpr int kPieces = 3;
+    // The reader holds the last two pieces it took: the groups' lanes may still read the one
+    // before while it parses the next.
+    static constexpr int kHeld = 2;
+    static constexpr int kPieces = kHeld + 2;
 
     explicit BodyAhead(BodySource &source) : m_source(source)
     {
@@ -785,9 +1251,9 @@ public:
     qint64 next(const uint8_t *&data)
     {
         std::unique_lock lock(m_mutex);
-        if (m_taken >= 0) {
-            m_free.push_back(m_taken);
-            m_taken = -1;
+        if (m_held.size() == size_t(kHeld)) {
+            m_free.push_back(m_held.front());
+            m_held.pop_front();
             m_changed.notify_all();
         }
         if (m_inline && !m_free.empty()) {
@@ -796,10 +1262,11 @@ public:
             fillPiece(slot);
         }
         m_changed.wait(lock, [this] { return !m_filled.empty(); });
-        m_taken = m_filled.front();
+        const int taken = m_filled.front();
         m_filled.pop_front();
-        data = m_pieces[m_taken].bytes.data();
-        return m_pieces[m_taken].produced;
+        m_held.push_back(taken);
+        data = m_pieces[taken].bytes.data();
+        return m_pieces[taken].produced;
     }
 
 private:
@@ -848,7 +1315,7 @@ private:
     std::condition_variable m_changed;
     std::deque<int> m_free;
     std::deque<int> m_filled;
-    int m_taken = -1;
+    std::deque<int> m_held;
     bool m_stopping = false;
     bool m_inline = false;
     bool m_done = false;
@@ -867,15 +1334,21 @@ qint64 parsePiece(const uint8_t *bytes, size_t length, CompactLogReadState &stat
     return qint64(taken);
 }
 
+// Bytes handed to the parser that stay until its next call, or not.
+void setBytesLast(CompactLogReadState &state, bool last)
+{
+    if (state.lanes)
+        state.lanes->setBytesLast(last);
+}
+
 // One piece after the other, parsed where it lies. Only the block cut by a piece's end moves, to
 // a window of its own, where the front of the next piece completes it.
-int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+int readPieces(BodyAhead &ahead, BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
 {
     // What the window takes of the next piece at first to complete a cut block: blocks are short.
     constexpr size_t kJoinStep = 4096;
     std::vector<uint8_t> window(kWindowSize);
     size_t held = 0; // bytes in the window, none taken yet
-    BodyAhead ahead(source);
     const auto keep = [&](const uint8_t *bytes, size_t count) {
         if (held + count > window.size())
             window.resize(std::max(2 * window.size(), held + count));
@@ -886,6 +1359,8 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
         const uint8_t *piece = nullptr;
         const qint64 produced = ahead.next(piece);
         if (produced < 0) {
+            if (state.lanes)
+                state.lanes->settle();
             source.warnFailure();
             return int(-produced);
         }
@@ -898,6 +1373,7 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
             const size_t more = std::min(step, size - joined);
             keep(piece + joined, more);
             joined += more;
+            setBytesLast(state, false);
             const qint64 taken = parsePiece(window.data(), held, state);
             if (taken < 0)
                 return int(-taken);
@@ -911,6 +1387,7 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
         // What the window holds now comes from this piece: the parser goes on where it lies.
         const size_t at = joined - held;
         held = 0;
+        setBytesLast(state, true);
         const qint64 taken = parsePiece(piece + at, size - at, state);
         if (taken < 0)
             return int(-taken);
@@ -918,6 +1395,26 @@ int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::
     }
     tail.assign(window.begin(), window.begin() + qsizetype(held));
     return LogFileNoError;
+}
+
+int readBodySingleThreaded(BodySource &source, CompactLogReadState &state, std::vector<uint8_t> &tail)
+{
+    // The pieces are as large on every road: a warning names a position within its piece.
+    BodyAhead ahead(source);
+    // Whatever way the read ends, the lanes are done with the pieces before the pieces go.
+    struct Settled
+    {
+        CompactLogReadState &state;
+        ~Settled()
+        {
+            if (state.lanes)
+                state.lanes->settle(true);
+        }
+    } settled{state};
+    const int code = readPieces(ahead, source, state, tail);
+    if (state.lanes)
+        state.lanes->settle();
+    return code;
 }
 
 // The parser's calls, written as records into a few fixed chunks on the parsing thread and
@@ -1091,11 +1588,24 @@ int readBodyPipelined(BodySource &source, CompactLogReadState &state, std::vecto
     return code;
 }
 
-bool usePipeline(CompactLogRoad road)
+// Threads the groups' lanes may take: one is left for decoding the body ahead.
+int groupLaneCount()
 {
-    if (road == CompactLogRoad::Automatic)
-        return qgetenv("PELLARIS_COMPACTLOG_ROAD") == "pipelined";
-    return road == CompactLogRoad::Pipelined;
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMostLanes);
+}
+
+CompactLogRoad chosenRoad(CompactLogRoad road)
+{
+    if (road != CompactLogRoad::Automatic)
+        return road;
+    const QByteArray asked = qgetenv("PELLARIS_COMPACTLOG_ROAD");
+    if (asked == "pipelined")
+        return CompactLogRoad::Pipelined;
+    if (asked == "single")
+        return CompactLogRoad::SingleThread;
+    if (asked == "groups" || groupLaneCount() > 1)
+        return CompactLogRoad::GroupThreads;
+    return CompactLogRoad::SingleThread;
 }
 
 } // namespace
@@ -1142,8 +1652,16 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
         return code;
 
     std::vector<uint8_t> tail;
+    const CompactLogRoad chosen = chosenRoad(road);
+    std::unique_ptr<CompactLogGroupLanes> lanes;
+    if (auto *series = dynamic_cast<SeriesSink *>(&sink); series && chosen == CompactLogRoad::GroupThreads) {
+        // Asked for by name, the lanes are several even on a machine of one or two threads.
+        const int count = road == CompactLogRoad::GroupThreads ? std::max(4, groupLaneCount()) : groupLaneCount();
+        lanes = std::make_unique<CompactLogGroupLanes>(*series, count);
+        state.lanes = lanes.get();
+    }
     // The record stream's header goes out as the first data block comes: that sink stays on one thread.
-    const bool pipelined = usePipeline(road) && !sink.wantsHeader();
+    const bool pipelined = chosen == CompactLogRoad::Pipelined && !sink.wantsHeader();
     int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
 
     if (code == LogFileNoError) {

@@ -173,6 +173,8 @@ struct ChecksumState
     quint64 coveredLength = 0;
 };
 
+class CompactLogGroupLanes;
+
 struct CompactLogReadState
 {
     CompactLogSink *sink = nullptr;
@@ -191,17 +193,24 @@ struct CompactLogReadState
     std::vector<quint64> raw;
     std::vector<double> frame;
     BlockStop stop = BlockStop::None;
+    // When set, the values blocks of a streaming read are parsed by groups on several threads.
+    CompactLogGroupLanes *lanes = nullptr;
 };
 
 // How the body is read: decoded, parsed and handed to the sink on the calling thread, or
 // decoded and parsed on a thread of its own while the caller's sink takes what was parsed (the
-// same calls either way; a sink that wants the record stream's header stays on one thread).
-// Building the series is the larger half and the hand-over costs more than the overlap saves,
-// so Automatic reads on one thread unless PELLARIS_COMPACTLOG_ROAD is "pipelined".
+// same calls either way; a sink that wants the record stream's header stays on one thread), or,
+// into the series sink, with the groups' values blocks split over several threads, each parsing
+// and storing the series of its own groups (the same series, times and warnings as on one
+// thread). Building the series is the larger half and the hand-over costs more than the overlap
+// saves, so Automatic takes the groups' threads for the series sink where the machine has more
+// than one, one thread otherwise; PELLARIS_COMPACTLOG_ROAD "single", "pipelined" or "groups"
+// picks a road.
 enum class CompactLogRoad {
     Automatic,
     SingleThread,
-    Pipelined
+    Pipelined,
+    GroupThreads
 };
 
 // Returns LogFileNoError, else a log-opening code (logfileerror.h): LogFileTooShort no group

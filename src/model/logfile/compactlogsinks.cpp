@@ -156,7 +156,8 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
 {
     // Inserting may move the groups; the next frame finds its group again.
     m_current = nullptr;
-    m_groupCache.clear();
+    for (Lane &lane : m_lanes)
+        lane.groupCache.clear();
     auto it = m_groups.find(groupId);
     if (it != m_groups.end()) {
         if (std::equal(channelIds.cbegin(), channelIds.cend(), it->second.channelIds.cbegin(),
@@ -180,9 +181,9 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
 
 void SeriesSink::onFrameStart(quint32 groupId, quint64 time)
 {
-    m_current = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
+    m_current = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (m_current)
-        appendTime(*m_current, double(time));
+        appendTime(m_lanes.front(), *m_current, double(time));
 }
 
 void SeriesSink::onSample(int index, quint32, quint64, double value)
@@ -201,20 +202,21 @@ void SeriesSink::onFrameEnd(quint32)
             values.append(std::numeric_limits<double>::quiet_NaN());
 }
 
-SeriesSink::TimeList *SeriesSink::newTimeList()
+SeriesSink::TimeList *SeriesSink::newTimeList(Lane &lane)
 {
-    TimeList &list = m_timeLists.emplace_back();
+    TimeList &list = lane.timeLists.emplace_back();
     list.users = 1;
+    list.lane = &lane;
     return &list;
 }
 
-void SeriesSink::appendTimeElsewhere(GroupSeries &group, double time)
+void SeriesSink::appendTimeElsewhere(Lane &lane, GroupSeries &group, double time)
 {
     TimeList *list = group.times;
     if (!list) {
         // A group's first frame: a list of the same period that started at the same time is
         // taken to be the same times until one differs.
-        auto [it, added] = m_openTimeLists.try_emplace({group.period, time}, nullptr);
+        auto [it, added] = lane.openTimeLists.try_emplace({group.period, time}, nullptr);
         if (!added) {
             list = it->second;
             ++list->users;
@@ -222,7 +224,7 @@ void SeriesSink::appendTimeElsewhere(GroupSeries &group, double time)
             group.timeCount = 1;
             return;
         }
-        list = it->second = newTimeList();
+        list = it->second = newTimeList(lane);
         list->append(time);
         group.times = list;
         group.timeCount = 1;
@@ -234,7 +236,7 @@ void SeriesSink::appendTimeElsewhere(GroupSeries &group, double time)
         return;
     }
     // The group's times leave the list's here: it goes on with its own copy.
-    TimeList *own = newTimeList();
+    TimeList *own = newTimeList(lane);
     for (qsizetype i = 0; i < count; ++i)
         own->append(list->times.at(i));
     own->append(time);
@@ -245,9 +247,10 @@ void SeriesSink::appendTimeElsewhere(GroupSeries &group, double time)
 
 void SeriesSink::unlistTimeList(const TimeList *list)
 {
-    for (auto it = m_openTimeLists.begin(); it != m_openTimeLists.end(); ++it) {
+    auto &open = list->lane->openTimeLists;
+    for (auto it = open.begin(); it != open.end(); ++it) {
         if (it->second == list) {
-            m_openTimeLists.erase(it);
+            open.erase(it);
             return;
         }
     }
@@ -349,10 +352,9 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
     for (quint32 id : std::as_const(m_eventOrder))
         store.addSeries(id, std::make_shared<QList<double>>(std::move(m_eventTimes[id])), std::move(m_eventValues[id]));
     m_groups.clear();
-    m_groupCache.clear();
     m_replaced.clear();
-    m_openTimeLists.clear();
-    m_timeLists.clear();
+    m_lanes.clear();
+    m_lanes.emplace_back();
     m_groupOrder.clear();
     m_eventTimes.clear();
     m_eventValues.clear();
@@ -397,12 +399,12 @@ void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id,
 }
 
 int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogConstants *constants,
-                           api::LogFileHeader *header)
+                           api::LogFileHeader *header, CompactLogRoad road)
 {
     store.clear();
     SeriesSink sink;
     CompactLogGroupTable groups;
-    const int code = readCompactLog(device, sink, nullptr, constants, &groups);
+    const int code = readCompactLog(device, sink, nullptr, constants, &groups, road);
     // A read that broke off still hands over the series built before the break, when there are any.
     sink.moveSeriesInto(store);
     if (code != LogFileNoError && store.totalSamples == 0) {

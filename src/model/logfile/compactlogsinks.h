@@ -87,12 +87,14 @@ public:
     // list, the first to reach its end appending and the others only counting, so the shared
     // times reach memory once. A group whose time differs from the list's goes on with a copy
     // of its part.
+    struct Lane;
     struct TimeList
     {
         // What a group that only counts reads, in the first line: the size and last time.
         qsizetype size = 0;
         double last = 0;
         int users = 0; // groups counting on the list
+        Lane *lane = nullptr; // whose open lists it may be among
         SharedTimes taken;
         GrowingList times;
 
@@ -117,6 +119,26 @@ public:
         QList<QList<double>> takenValues;
     };
 
+    // What one thread that stores some of the groups' frames writes, apart from the others: a
+    // group's frames all go through one lane, and groups share a time list only within a lane
+    // (lists of equal times from several lanes become one when the series are handed over).
+    struct Lane
+    {
+        SmallIdCache<GroupSeries> groupCache;
+        std::deque<TimeList> timeLists;
+        // Lists groups may join on their first frame, by period and first time.
+        std::map<std::pair<quint32, double>, TimeList *> openTimeLists;
+    };
+
+    SeriesSink() { m_lanes.emplace_back(); }
+    // Lane 0 is the one of the calls below that name none; the lanes go with moveSeriesInto.
+    Lane &lane(size_t index)
+    {
+        while (m_lanes.size() <= index)
+            m_lanes.emplace_back();
+        return m_lanes[index];
+    }
+
     void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period) override;
     void onFrameStart(quint32 groupId, quint64 time) override;
     void onEvent(quint64 time, quint32 id, double value) override;
@@ -130,16 +152,22 @@ public:
     // state is on the way while this one is stored.
     void prefetchGroup(quint32 groupId) const
     {
-        if (const GroupSeries *group = m_groupCache.peek(groupId))
+        if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId))
             __builtin_prefetch(group);
     }
     // The reader calls this on its own fast road, bypassing the virtual call.
     void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
     {
-        GroupSeries *group = m_groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
+        appendFrame(m_lanes.front(), groupId, time, values, count);
+    }
+    // Threads may append at once, each through its own lane and to groups of no other lane,
+    // while no group is defined.
+    void appendFrame(Lane &lane, quint32 groupId, quint64 time, const double *values, size_t count)
+    {
+        GroupSeries *group = lane.groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
         if (!group)
             return;
-        appendTime(*group, double(time));
+        appendTime(lane, *group, double(time));
         GrowingList *lists = group->values.data();
         const size_t listCount = group->values.size();
         if (Q_LIKELY(count == listCount)) {
@@ -162,7 +190,7 @@ private:
     GroupSeries *findGroup(quint32 groupId);
     // `readDone`: no group writes any more, so a shared list is handed over whole.
     void takeLists(GroupSeries &group, bool readDone);
-    void appendTime(GroupSeries &group, double time)
+    void appendTime(Lane &lane, GroupSeries &group, double time)
     {
         if (TimeList *list = group.times) {
             const qsizetype n = list->size;
@@ -176,22 +204,20 @@ private:
                 return;
             }
         }
-        appendTimeElsewhere(group, time);
+        appendTimeElsewhere(lane, group, time);
     }
-    void appendTimeElsewhere(GroupSeries &group, double time);
-    TimeList *newTimeList();
+    void appendTimeElsewhere(Lane &lane, GroupSeries &group, double time);
+    TimeList *newTimeList(Lane &lane);
     void leaveTimeList(GroupSeries &group);
     void unlistTimeList(const TimeList *list);
     SharedTimes takeTimes(GroupSeries &group, bool readDone);
 
     // Entries stay where they are when others are added, so the cache may point at them.
     std::unordered_map<quint32, GroupSeries> m_groups;
-    SmallIdCache<GroupSeries> m_groupCache;
+    // Never empty; a deque, so that a lane stays where it is when others are added.
+    std::deque<Lane> m_lanes;
     // Series of groups that a later definition replaced, and the definition order of all.
     std::vector<GroupSeries> m_replaced;
-    std::deque<TimeList> m_timeLists;
-    // Lists groups may join on their first frame, by period and first time.
-    std::map<std::pair<quint32, double>, TimeList *> m_openTimeLists;
     QList<quint32> m_groupOrder;
     QHash<quint32, QList<double>> m_eventTimes;
     QHash<quint32, QList<double>> m_eventValues;
@@ -202,7 +228,7 @@ private:
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression
 // failure) the store, the buffer or the file still holds what was read before the break.
 int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogConstants *constants,
-                           api::LogFileHeader *header);
+                           api::LogFileHeader *header, CompactLogRoad road = CompactLogRoad::Automatic);
 int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants);
 // LogFileReadWriteFailed without reading the input when the output is not open, or when the write fails.
 int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants);

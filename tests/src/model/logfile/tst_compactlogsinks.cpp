@@ -4,15 +4,19 @@
 #include "logdecompressor.h"
 #include "logfile.h"
 #include "logfileerror.h"
+#include "kalogwriter.h"
 #include "logfixtures.h"
 
 #include "log.pb.h"
+#include "logsynth.h"
 #include "testlogreaders.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QtEndian>
 
 using namespace compactlogloader;
 namespace fx = compactlogfixture;
@@ -39,7 +43,171 @@ QList<double> valuesOf(LogSeriesStore &store, quint32 id)
     return s ? s->values.mid(0, s->sampleCount()) : QList<double>();
 }
 
+enum class Damage {
+    None,
+    ChecksumMismatch,
+    UnknownGroup,
+    InvalidValues,
+    UnknownTag,
+};
+
+// A stream of many groups several read windows long: groups of one to five channels at a few
+// periods, absolute and delta blocks, plain and packed, events (a few at time zero), constants
+// and a checksum every few blocks; some groups begin with a delta block and so have no time of
+// their own at first. Group ids start at `idBase`: a warning about a group is given once a
+// process, so each read takes groups of its own. `redefineAt` redefines a group and defines a
+// new one after that many rounds; `damage` spoils a block past the second window.
+QByteArray manyGroups(quint32 idBase, int redefineAt = -1, Damage damage = Damage::None)
+{
+    bool damaged = false;
+    constexpr int kGroups = 37;
+    QByteArray blocks;
+    QByteArray covered;
+    int sinceChecksum = 0;
+    auto add = [&](const QByteArray &block) {
+        blocks += block;
+        covered += block;
+        if (++sinceChecksum == 23) {
+            blocks += fx::checksum(covered);
+            covered.clear();
+            sinceChecksum = 0;
+        }
+    };
+    auto channelsOf = [](int group, int count) {
+        QList<FixtureChannel> channels;
+        for (int c = 0; c < count; ++c)
+            channels.append({quint32(0x100 + 4 * group + c), quint8(c)});
+        return channels;
+    };
+    QList<int> widths;
+    for (int g = 0; g < kGroups; ++g) {
+        widths.append(1 + g % 3 * (g % 4 == 0 ? 1 : 0) + (g % 5 == 0 ? 2 : 0));
+        add(fx::groupDefinition(idBase + quint32(g), channelsOf(g, widths.last()), quint32(10 * (1 + g % 4))));
+    }
+    add(fx::meta("const:7", "1.25"));
+    quint32 random = 12345;
+    auto next = [&] { return random = random * 1103515245u + 12345u; };
+    quint64 ns = 2'000'000'000;
+    for (int round = 0; blocks.size() < qsizetype(3 * kWindowSize); ++round) {
+        ns += 1'000'000;
+        if (round == redefineAt) {
+            widths[3] = 2;
+            add(fx::groupDefinition(idBase + 3, channelsOf(40, 2), 20));
+            widths.append(1);
+            add(fx::groupDefinition(idBase + kGroups, channelsOf(41, 1), 10));
+        }
+        if (damage != Damage::None && !damaged && blocks.size() > qsizetype(2 * kWindowSize) + 777) {
+            damaged = true;
+            switch (damage) {
+            case Damage::ChecksumMismatch:
+                blocks += fx::checksum(covered + "not these");
+                break;
+            case Damage::UnknownGroup:
+                blocks += fx::absoluteValues(idBase + 500, ns, {1});
+                break;
+            case Damage::InvalidValues: {
+                // A value that runs on past the longest varint.
+                char id[4];
+                qToLittleEndian(idBase, id);
+                blocks += char(DeltaValuesBlock << 3) + QByteArray(id, 4) + fx::zigZag(0) + QByteArray(11, char(0x80));
+                break;
+            }
+            default:
+                blocks += QByteArray(1, char(0xF8)) + QByteArray(16, 'x');
+                break;
+            }
+        }
+        for (int g = 0; g < widths.size(); ++g) {
+            if (round % (1 + g % 4) != 0)
+                continue;
+            const quint32 id = idBase + quint32(g);
+            QList<qint64> values;
+            for (int c = 0; c < widths[g]; ++c)
+                values.append(next() % 7 == 0 ? qint64(next() % 2001) - 1000 : 0);
+            const bool packed = next() % 3 == 0;
+            // Groups 5 and 11 begin with a delta block: no time of their own until their first absolute.
+            const bool absolute = (round % 200 == g % 200 && !(round < 50 && (g == 5 || g == 11)))
+                || (round == 0 && g != 5 && g != 11);
+            add(absolute ? fx::absoluteValues(id, ns + quint64(g) * 1000, values, packed)
+                         : fx::deltaValues(id, qint32(next() % 3) - 1, values, packed));
+        }
+        if (round % 41 == 0)
+            add(fx::event(round % 123 == 0 ? 0 : ns, 0x20000000u + quint32(round % 5), quint32(round)));
+    }
+    blocks += fx::checksum(covered);
+    return blocks;
+}
+
+// What a read into the series store gave: every series bit for bit, which lists are shared,
+// the code, the header, the constants, and the warnings in order.
+struct SeriesRead
+{
+    int code = 0;
+    QList<KavoriId> order;
+    QList<QByteArray> times;
+    QList<QByteArray> values;
+    QList<qsizetype> sharesTimesWith;
+    qint64 totalSamples = 0;
+    quint64 lastTime = 0;
+    std::string header;
+    CompactLogConstants constants;
+    QStringList warnings;
+};
+
+QStringList *g_warnings = nullptr;
+
+void collectWarning(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_warnings->append(message);
+}
+
+QByteArray bytesOf(const QList<double> &list)
+{
+    return QByteArray(reinterpret_cast<const char *>(list.constData()), list.size() * qsizetype(sizeof(double)));
+}
+
+SeriesRead readSeries(const QByteArray &file, CompactLogRoad road, quint32 idBase)
+{
+    SeriesRead read;
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    LogSeriesStore store;
+    api::LogFileHeader header;
+    g_warnings = &read.warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    read.code = readCompactLogToSeries(&buffer, store, &read.constants, &header, road);
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    // The groups' ids differ from read to read: warnings name them from the base.
+    static const QRegularExpression groupId(QStringLiteral("(group|groupId) (\\d+)"));
+    for (QString &warning : read.warnings) {
+        // A checksum's sums and sample hold the ids' bytes.
+        if (const qsizetype sums = warning.indexOf(QLatin1String(" expected=")); sums > 0)
+            warning.truncate(sums);
+        const QRegularExpressionMatch m = groupId.match(warning);
+        if (m.hasMatch())
+            warning.replace(m.capturedStart(2), m.capturedLength(2),
+                            QString::number(m.captured(2).toLongLong() - qint64(idBase)));
+    }
+    read.order = store.channelOrder;
+    QList<const QList<double> *> lists;
+    for (KavoriId id : std::as_const(store.channelOrder)) {
+        const ChannelSeries *s = store.series(id);
+        read.times.append(bytesOf(*s->times));
+        read.values.append(bytesOf(s->values));
+        read.sharesTimesWith.append(lists.indexOf(s->times.get()));
+        lists.append(s->times.get());
+    }
+    read.totalSamples = store.totalSamples;
+    read.lastTime = store.lastTime;
+    read.header = header.SerializeAsString();
+    return read;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TestCompactLogSinks : public QObject
 {
@@ -59,6 +227,8 @@ private slots:
     void logFileOpensBothRoadsAlike();
     void damagedLogOpensUpToTheDamage_data();
     void damagedLogOpensUpToTheDamage();
+    void groupThreadsReadAsOneThread_data();
+    void groupThreadsReadAsOneThread();
 };
 
 void TestCompactLogSinks::groupChannelsShareOneTimeList()
@@ -370,6 +540,71 @@ void TestCompactLogSinks::damagedLogOpensUpToTheDamage()
     QCOMPARE(log.samples(), kBefore);
     QCOMPARE(log.endTime(), quint64(990000));
     QCOMPARE(valuesOf(log.series(), 0x101).last(), 9.9);
+}
+
+void TestCompactLogSinks::groupThreadsReadAsOneThread_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<int>("redefineAt");
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<int>("minimumWarnings");
+    QTest::newRow("synthetic log, LZ4") << int(fx::Lz4) << -2 << Damage::None << 0;
+    for (const auto &[name, compression] : {std::pair("stored", fx::Stored), {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}}) {
+        QTest::addRow("%s, many groups", name) << int(compression) << -1 << Damage::None << 5;
+        QTest::addRow("%s, a group redefined far in", name) << int(compression) << 9000 << Damage::None << 5;
+        QTest::addRow("%s, redefined early", name) << int(compression) << 3 << Damage::None << 5;
+    }
+    QTest::newRow("checksum mismatch far in") << int(fx::Lz4) << -1 << Damage::ChecksumMismatch << 7;
+    QTest::newRow("unknown group far in") << int(fx::Stored) << -1 << Damage::UnknownGroup << 7;
+    QTest::newRow("values that do not parse far in") << int(fx::Zstd) << -1 << Damage::InvalidValues << 7;
+    QTest::newRow("unknown tag far in") << int(fx::Stored) << -1 << Damage::UnknownTag << 6;
+    QTest::newRow("unknown group after a redefinition") << int(fx::Stored) << 2000 << Damage::UnknownGroup << 7;
+}
+
+// The groups' threads give what one thread gives: the same series bit for bit, the same
+// sharing of time lists, code, header, constants and warnings in the same order.
+void TestCompactLogSinks::groupThreadsReadAsOneThread()
+{
+    QFETCH(int, compression);
+    QFETCH(int, redefineAt);
+    QFETCH(Damage, damage);
+    QFETCH(int, minimumWarnings);
+    static quint32 idBase = 1000;
+    const quint32 oneBase = idBase += 1000;
+    const quint32 threadsBase = idBase += 1000;
+    // The synthetic log (redefineAt -2): 200 channels of a minute, one group each, from the
+    // writer the benchmark reads.
+    const bool synthetic = redefineAt == -2;
+    LogSynth::Spec spec;
+    spec.durationSeconds = 60;
+    const QByteArray syntheticLog = synthetic
+        ? LogSynth::compactLog(LogSynth::Generator(spec), KalogWriter::Compression(compression))
+        : QByteArray();
+    auto file = [&](quint32 base) {
+        return synthetic ? syntheticLog : fx::container(manyGroups(base, redefineAt, damage), compression);
+    };
+    const SeriesRead one = readSeries(file(oneBase), CompactLogRoad::SingleThread, synthetic ? 0 : oneBase);
+    const SeriesRead lanes = readSeries(file(threadsBase), CompactLogRoad::GroupThreads, synthetic ? 0 : threadsBase);
+    QCOMPARE(lanes.code, one.code);
+    QCOMPARE(one.code, damage == Damage::None ? int(LogFileNoError)
+                 : damage == Damage::ChecksumMismatch ? int(LogFileChecksumMismatch)
+                                                     : int(LogFileHeaderNotDecoded));
+    QVERIFY(one.order.size() > 40);
+    QVERIFY(!synthetic || one.totalSamples > 1000000);
+    QVERIFY(one.totalSamples > 100000);
+    QCOMPARE(lanes.order, one.order);
+    QCOMPARE(lanes.totalSamples, one.totalSamples);
+    QCOMPARE(lanes.lastTime, one.lastTime);
+    for (qsizetype i = 0; i < one.order.size(); ++i) {
+        QVERIFY2(lanes.times.at(i) == one.times.at(i), qPrintable(QString::number(one.order.at(i).raw())));
+        QVERIFY2(lanes.values.at(i) == one.values.at(i), qPrintable(QString::number(one.order.at(i).raw())));
+    }
+    QCOMPARE(lanes.sharesTimesWith, one.sharesTimesWith);
+    QVERIFY(lanes.header == one.header);
+    QCOMPARE(lanes.constants, one.constants);
+    QVERIFY(synthetic || one.constants.value(7) == 1.25);
+    QCOMPARE(lanes.warnings, one.warnings);
+    QVERIFY2(one.warnings.size() >= minimumWarnings, qPrintable(one.warnings.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogSinks)
