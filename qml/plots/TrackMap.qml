@@ -116,7 +116,7 @@ TrackMapCpp {
         const position = camera.position
         camera.position = position.plus(Qt.vector3d(0, 0.0001, 0))
         camera.position = position
-        scene3d.update()
+        sceneFrames.requestFrame()
     }
 
     // Once now, and once after the item's 50 ms path timer and the meshes' queued rebuild.
@@ -184,9 +184,14 @@ TrackMapCpp {
         color: root.backgroundColor
     }
 
+    // The scene takes this item's size from its pacer, inside a frame.
+    SceneFrames {
+        id: sceneFrames
+        item: scene3d
+    }
+
     Scene3D {
         id: scene3d
-        anchors.fill: parent
         aspects: ["logic"]
         cameraAspectRatioMode: Scene3D.AutomaticAspectRatio
 

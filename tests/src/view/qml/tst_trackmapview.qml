@@ -217,6 +217,22 @@ Item {
             compare(map.cameraZoom, 0)
         }
 
+        // Grabs right after the scene changed, before the window drew a frame: a grab must never
+        // find the scene item changed between frames (one that did blocked for good).
+        function test_grabAfterChange() {
+            trackFixture.loadCircuit(40)
+            const map = createMap({ dataSource: trackFixture.presenter })
+            waitForRendering(map)
+            for (let i = 1; i <= 3; ++i) {
+                map.width = top.width - 40 * i
+                map.cameraRotation += 10
+                map.maintainCamera(false)
+                map.forceScene3DRender()
+                const image = grabImage(map)
+                compare(image.width, map.width)
+            }
+        }
+
         function countPixels(image, predicate) {
             let count = 0
             for (let y = 0; y < image.height; ++y) {
