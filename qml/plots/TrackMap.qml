@@ -43,6 +43,7 @@ TrackMapCpp {
 
     readonly property alias sceneCamera: camera
     readonly property alias scene: scene3d
+    readonly property alias sceneFrames: sceneFrames
 
     signal showFullScreen()
     signal closeFullScreen()
@@ -111,7 +112,7 @@ TrackMapCpp {
     }
 
     // The scene renders on demand: a frame is drawn only when something in it changes, so a
-    // tiny camera move and back asks for one.
+    // tiny camera move and back asks for one (and wakes the pacer).
     function forceScene3DRender() {
         const position = camera.position
         camera.position = position.plus(Qt.vector3d(0, 0.0001, 0))
@@ -184,7 +185,8 @@ TrackMapCpp {
         color: root.backgroundColor
     }
 
-    // The scene takes this item's size from its pacer, inside a frame.
+    // The scene takes this item's size from its pacer, inside a frame, and frames only while
+    // something in it changes.
     SceneFrames {
         id: sceneFrames
         item: scene3d
