@@ -43,6 +43,7 @@ TrackMapCpp {
 
     readonly property alias sceneCamera: camera
     readonly property alias scene: scene3d
+    readonly property alias sceneFrames: sceneFrames
 
     signal showFullScreen()
     signal closeFullScreen()
@@ -111,12 +112,12 @@ TrackMapCpp {
     }
 
     // The scene renders on demand: a frame is drawn only when something in it changes, so a
-    // tiny camera move and back asks for one.
+    // tiny camera move and back asks for one (and wakes the pacer).
     function forceScene3DRender() {
         const position = camera.position
         camera.position = position.plus(Qt.vector3d(0, 0.0001, 0))
         camera.position = position
-        scene3d.update()
+        sceneFrames.requestFrame()
     }
 
     // Once now, and once after the item's 50 ms path timer and the meshes' queued rebuild.
@@ -184,9 +185,15 @@ TrackMapCpp {
         color: root.backgroundColor
     }
 
+    // The scene takes this item's size from its pacer, inside a frame, and frames only while
+    // something in it changes.
+    SceneFrames {
+        id: sceneFrames
+        item: scene3d
+    }
+
     Scene3D {
         id: scene3d
-        anchors.fill: parent
         aspects: ["logic"]
         cameraAspectRatioMode: Scene3D.AutomaticAspectRatio
 

@@ -32,6 +32,7 @@
 #include "previewplot.h"
 #include "realtimechannelvaluemodel.h"
 #include "scatterplot.h"
+#include "sceneframes.h"
 #include "sessionconstantsmodel.h"
 #include "splittimestablemodel.h"
 #include "startupregistrations.h"
@@ -75,6 +76,7 @@ void registerKavoriTypes()
     creatable<Track3DSurface>("Track3DSurfaceCpp");
     creatable<Car3DPath>("Car3DPathCpp");
     creatable<TrackMap>("TrackMapCpp");
+    creatable<SceneFrames>("SceneFrames");
     creatable<LinePlotCursorPane>("LinePlotCursorPaneCpp");
     creatable<LinePlotLines>("LinePlotLinesCpp");
     creatable<LinePlotEvents>("LinePlotEvents");

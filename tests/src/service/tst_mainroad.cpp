@@ -368,9 +368,6 @@ void tst_MainRoad::logsDrawerShowsTheOpenLogAndItsFolder()
 void tst_MainRoad::keyboardPanAndZoom()
 {
     QVERIFY(m_lines);
-    if (qEnvironmentVariableIsEmpty("PELLARIS_CHECK_KEYBOARD_PAN"))
-        QSKIP("grabbing the window after it is activated for the keys sometimes never returns (about one run "
-              "in two under CTest, not seen when run alone); set PELLARIS_CHECK_KEYBOARD_PAN=1 to run it");
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     const double left = m_presenter->navigationLeftX(), right = m_presenter->navigationRightX();

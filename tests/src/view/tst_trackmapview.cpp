@@ -6,6 +6,7 @@
 #include "logsdatamodeldouble.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
+#include "sceneframes.h"
 #include "settingspresenter.h"
 #include "track3dsurface.h"
 #include "trackfixtures.h"
@@ -146,6 +147,7 @@ public slots:
         qmlRegisterType<Track3DSurface>("Kavori", 1, 0, "Track3DSurfaceCpp");
         qmlRegisterType<Car3DPath>("Kavori", 1, 0, "Car3DPathCpp");
         qmlRegisterType<TrackMap>("Kavori", 1, 0, "TrackMapCpp");
+        qmlRegisterType<SceneFrames>("Kavori", 1, 0, "SceneFrames");
         qmlRegisterType<PlotPresenter>("Kavori", 1, 0, "PlotPresenter");
     }
     void qmlEngineAvailable(QQmlEngine *engine)

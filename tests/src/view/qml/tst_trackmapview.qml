@@ -169,18 +169,31 @@ Item {
             verify(!maximise.visible)
         }
 
-        // With nothing changing, the map's window should fall quiet after the frames its loading
-        // asked for. The stretch is idle event loop; only the count of frames is checked.
+        // With nothing changing, the map's window falls quiet once the scene has drawn what its
+        // loading asked for; a change in the scene draws again, then quiet again. The stretch is
+        // idle event loop; only the count of frames is checked.
         function test_idleFrames() {
             trackFixture.loadCircuit(40)
             const map = createMap({ dataSource: trackFixture.presenter })
             waitForRendering(map)
-            // Past the map's own delayed render and the meshes' queued rebuilds.
-            wait(300)
+            tryVerify(() => !map.sceneFrames.drawing, 10000, "the scene stops taking frames")
             top.framesSwapped = 0
             wait(500)
-            expectFail("", "Qt 6.4's Scene3D asks for the next frame after every frame, whatever the render policy")
+            // At most the frame that shows the scene again after it falls quiet, and a grab's.
             verify(top.framesSwapped <= 3, "frames drawn while idle: " + top.framesSwapped)
+            const before = grabImage(map)
+
+            map.cameraRotation += 40
+            map.maintainCamera(false)
+            verify(map.sceneFrames.drawing, "a camera move wakes the scene")
+            tryVerify(() => !map.sceneFrames.drawing, 10000, "the scene stops taking frames after the move")
+            const after = grabImage(map)
+            before.save(trackFixture.outputDir + "/trackmapview-idle-before.png")
+            after.save(trackFixture.outputDir + "/trackmapview-idle-turned.png")
+            verify(!after.equals(before), "the turned camera is drawn")
+            top.framesSwapped = 0
+            wait(500)
+            verify(top.framesSwapped <= 3, "frames drawn while idle after the move: " + top.framesSwapped)
         }
 
         Component {
@@ -215,6 +228,22 @@ Item {
             map.trackMapSettingsPresenter = other
             compare(map.cameraRotation, 10)
             compare(map.cameraZoom, 0)
+        }
+
+        // Grabs right after the scene changed, before the window drew a frame: a grab must never
+        // find the scene item changed between frames (one that did blocked for good).
+        function test_grabAfterChange() {
+            trackFixture.loadCircuit(40)
+            const map = createMap({ dataSource: trackFixture.presenter })
+            waitForRendering(map)
+            for (let i = 1; i <= 3; ++i) {
+                map.width = top.width - 40 * i
+                map.cameraRotation += 10
+                map.maintainCamera(false)
+                map.forceScene3DRender()
+                const image = grabImage(map)
+                compare(image.width, map.width)
+            }
         }
 
         function countPixels(image, predicate) {
