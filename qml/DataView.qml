@@ -381,6 +381,8 @@ FocusScope {
         // Centred on the edge it moves.
         transform: Translate { x: divider.vertical ? -4 : 0; y: divider.vertical ? 0 : -4 }
         z: 20
+        // The panes' own drag handlers lie under the divider's edges and must not take its drag.
+        preventStealing: true
         cursorShape: vertical ? Qt.SizeHorCursor : Qt.SizeVerCursor
         onPressed: mouse => origin = vertical ? divider.x - mapToItem(divider.parent, mouse.x, 0).x
                                               : divider.y - mapToItem(divider.parent, 0, mouse.y).y

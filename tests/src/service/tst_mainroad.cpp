@@ -55,16 +55,17 @@ QTemporaryDir &home()
 // A ceiling for each wait on a signal, never a pause: a step that hangs fails instead of blocking.
 constexpr int kCeilingMs = 30000;
 
-// Runs the event loop on `signal` of `sender` until `done` holds; false when the signal stops.
+// Runs the event loop on `signal` of `sender` until `done` holds, or until the ceiling. A window
+// that has fallen quiet draws no further frame, so the condition is also looked at between them.
 template<class Sender, class Signal, class Done>
 bool waitFor(const Sender *sender, Signal signal, Done done)
 {
-    // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever.
     const QDeadlineTimer ceiling(kCeilingMs);
     QSignalSpy spy(sender, signal);
     while (!done()) {
-        if (ceiling.hasExpired() || !spy.wait(int(std::max<qint64>(ceiling.remainingTime(), 1))))
+        if (ceiling.hasExpired())
             return done();
+        spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, 100)));
     }
     return true;
 }
