@@ -1,9 +1,9 @@
 #pragma once
 
 // A stored window layout whose first page pane shows one page, "Sample": a line plot of the given
-// channels, alone or above a track map, the split times and a lap matrix of the same channels
-// side by side. Written into the
-// application data folder before the program starts, it is the window the program comes up with.
+// channels, alone or above a track map beside the split times over a lap matrix of the same
+// channels. Written into the application data folder before the program starts, it is the window
+// the program comes up with.
 
 #include "kavoriid.h"
 
@@ -44,7 +44,7 @@ inline bool write(const QString &dataFolder, const QList<KavoriId> &channels, bo
     const int linePlot = 0, trackMap = 2, splitTimes = 3, lapMatrix = 5, stacked = 0, sideBySide = 1;
     const QJsonObject plot = lapViews ? split(stacked, leaf(linePlot, settings),
                                               split(sideBySide, leaf(trackMap),
-                                                    split(sideBySide, leaf(splitTimes), leaf(lapMatrix, settings))))
+                                                    split(stacked, leaf(splitTimes), leaf(lapMatrix, settings))))
                                       : leaf(linePlot, settings);
     const QJsonObject page{{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", plot}};
     // The layout's five page panes; the second is the one a single-pane layout shows.
