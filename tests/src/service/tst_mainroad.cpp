@@ -57,8 +57,8 @@ QTemporaryDir &home()
 
 // A ceiling for each wait on a signal, never a pause: a step that hangs fails instead of blocking.
 constexpr int kCeilingMs = 30000;
-// The ceiling of one turn of the event loop while the idle window is watched: a window that
-// animates draws a frame within it, so a turn ends at once at each of its frames.
+// The ceiling of one turn of the event loop on a signal: a window that animates draws a frame
+// within it, so a turn ends at once at each of its frames.
 constexpr int kIdleTurnMs = 100;
 
 // The CPU time of every thread of this process so far.
@@ -69,18 +69,29 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Runs the event loop on `signal` of `sender` until `done` holds; false when the signal stops.
+// Runs the event loop until `spy` holds more than `count` signals or `ms` have passed; whether it
+// does. A signal sent from another thread (a window's frameSwapped) ends the spy's wait through a
+// queued call, so a wait can end early, without a new signal, on the call left by an earlier one.
+bool waitPast(QSignalSpy &spy, qsizetype count, int ms)
+{
+    const QDeadlineTimer turn(ms);
+    while (spy.count() <= count && !turn.hasExpired())
+        spy.wait(int(std::max<qint64>(turn.remainingTime(), 1)));
+    return spy.count() > count;
+}
+
+// Runs the event loop on `signal` of `sender` until `done` holds, or the ceiling passes.
 template<class Sender, class Signal, class Done>
 bool waitFor(const Sender *sender, Signal signal, Done done)
 {
-    // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever.
+    // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever,
+    // and one that has stopped must not either: a window falls quiet after the frame that made
+    // `done` hold, so `done` is asked again at least once a turn.
     const QDeadlineTimer ceiling(kCeilingMs);
     QSignalSpy spy(sender, signal);
-    while (!done()) {
-        if (ceiling.hasExpired() || !spy.wait(int(std::max<qint64>(ceiling.remainingTime(), 1))))
-            return done();
-    }
-    return true;
+    while (!done() && !ceiling.hasExpired())
+        waitPast(spy, spy.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
+    return done();
 }
 
 using WindowPixels::boundsOf;
@@ -607,7 +618,7 @@ void tst_MainRoad::idleWindowDrawsNothing()
         const QDeadlineTimer ceiling(kCeilingMs);
         QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
         for (int quiet = 0; quiet < 3 && !ceiling.hasExpired();)
-            quiet = swapped.wait(kIdleTurnMs) ? 0 : quiet + 1;
+            quiet = waitPast(swapped, swapped.count(), kIdleTurnMs) ? 0 : quiet + 1;
     }
     // Twenty turns at most one frame each; an animating window draws one in every turn.
     const int turns = 20;
@@ -616,7 +627,7 @@ void tst_MainRoad::idleWindowDrawsNothing()
     span.start();
     const double cpuBefore = processCpuSeconds();
     for (int turn = 0; turn < turns; ++turn)
-        swapped.wait(kIdleTurnMs);
+        waitPast(swapped, swapped.count(), kIdleTurnMs);
     const double cpu = processCpuSeconds() - cpuBefore;
     const double seconds = span.nsecsElapsed() / 1e9;
     QVERIFY2(swapped.count() <= 1,
