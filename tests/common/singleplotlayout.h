@@ -1,8 +1,9 @@
 #pragma once
 
 // A stored window layout whose first page pane shows one page, "Sample": a line plot of the given
-// channels, alone or above a track map and the split times side by side. Written into the
-// application data folder before the program starts, it is the window the program comes up with.
+// channels, alone or above a track map beside the split times over a lap matrix of the same
+// channels. Written into the application data folder before the program starts, it is the window
+// the program comes up with.
 
 #include "kavoriid.h"
 
@@ -40,9 +41,10 @@ inline bool write(const QString &dataFolder, const QList<KavoriId> &channels, bo
     QJsonArray settings;
     for (const KavoriId id : channels)
         settings.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
-    const int linePlot = 0, trackMap = 2, splitTimes = 3, stacked = 0, sideBySide = 1;
+    const int linePlot = 0, trackMap = 2, splitTimes = 3, lapMatrix = 5, stacked = 0, sideBySide = 1;
     const QJsonObject plot = lapViews ? split(stacked, leaf(linePlot, settings),
-                                              split(sideBySide, leaf(trackMap), leaf(splitTimes)))
+                                              split(sideBySide, leaf(trackMap),
+                                                    split(stacked, leaf(splitTimes), leaf(lapMatrix, settings))))
                                       : leaf(linePlot, settings);
     const QJsonObject page{{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", plot}};
     // The layout's five page panes; the second is the one a single-pane layout shows.

@@ -231,7 +231,15 @@ void TestLapViews::lapMatrixView()
     LapMatrixPresenter *presenter = m_pane->lapMatrixPresenter();
     QCOMPARE(presenter->dataSource(), m_harness->presenter.get());
     QVERIFY(presenter->isLoading());
-    QVERIFY(named(view, QStringLiteral("lapMatrixSpinner"))->isVisible());
+    QQuickItem *spinner = named(view, QStringLiteral("lapMatrixSpinner"));
+    QVERIFY(spinner->isVisible());
+    // It turns while it shows, and only then: a hidden one turning still draws frame after frame.
+    QObject *turning = nullptr;
+    for (QObject *child : spinner->children())
+        if (child->inherits("QQuickRotationAnimation"))
+            turning = child;
+    QVERIFY(turning);
+    QVERIFY(turning->property("running").toBool());
     QVERIFY(!named(view, QStringLiteral("lapMatrixEmptyHint"))->isVisible());
 
     const QList<QVariantList> calls = m_harness->sent("computeLapMatrixBars");
@@ -255,7 +263,8 @@ void TestLapViews::lapMatrixView()
     });
     QTRY_VERIFY(!presenter->isLoading());
     QCOMPARE(presenter->tableModel()->rowCount(), 6);
-    QTRY_VERIFY(!named(view, QStringLiteral("lapMatrixSpinner"))->isVisible());
+    QTRY_VERIFY(!spinner->isVisible());
+    QVERIFY(!turning->property("running").toBool());
 
     // Heat map: text white on the dark end, near-black on the yellow stop.
     QVariant color;

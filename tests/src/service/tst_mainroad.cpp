@@ -8,6 +8,7 @@
 #include "channelvaluelistmodel.h"
 #include "kaquickview.h"
 #include "lineplot.h"
+#include "lapmatrixpresenter.h"
 #include "lineplotlines.h"
 #include "localcommandserver.h"
 #include "logfile.h"
@@ -30,6 +31,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QAbstractItemModelTester>
@@ -41,6 +43,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -54,20 +57,41 @@ QTemporaryDir &home()
 
 // A ceiling for each wait on a signal, never a pause: a step that hangs fails instead of blocking.
 constexpr int kCeilingMs = 30000;
+// The ceiling of one turn of the event loop on a signal: a window that animates draws a frame
+// within it, so a turn ends at once at each of its frames.
+constexpr int kIdleTurnMs = 100;
 
-// Runs the event loop on `signal` of `sender` until `done` holds, or until the ceiling. A window
-// that has fallen quiet draws no further frame, so the condition is also looked at between them.
+// The CPU time of every thread of this process so far.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Runs the event loop until `spy` holds more than `count` signals or `ms` have passed; whether it
+// does. A signal sent from another thread (a window's frameSwapped) ends the spy's wait through a
+// queued call, so a wait can end early, without a new signal, on the call left by an earlier one.
+bool waitPast(QSignalSpy &spy, qsizetype count, int ms)
+{
+    const QDeadlineTimer turn(ms);
+    while (spy.count() <= count && !turn.hasExpired())
+        spy.wait(int(std::max<qint64>(turn.remainingTime(), 1)));
+    return spy.count() > count;
+}
+
+// Runs the event loop on `signal` of `sender` until `done` holds, or the ceiling passes.
 template<class Sender, class Signal, class Done>
 bool waitFor(const Sender *sender, Signal signal, Done done)
 {
+    // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever,
+    // and one that has stopped must not either: a window falls quiet after the frame that made
+    // `done` hold, so `done` is asked again at least once a turn.
     const QDeadlineTimer ceiling(kCeilingMs);
     QSignalSpy spy(sender, signal);
-    while (!done()) {
-        if (ceiling.hasExpired())
-            return done();
-        spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, 100)));
-    }
-    return true;
+    while (!done() && !ceiling.hasExpired())
+        waitPast(spy, spy.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
+    return done();
 }
 
 using WindowPixels::boundsOf;
@@ -109,6 +133,7 @@ private slots:
     void keyboardPanAndZoom();
     void cursorReadsTheLog();
     void lapViewsShowTheLaps();
+    void idleWindowDrawsNothing();
     void menuPopups_data();
     void menuPopups();
     void settingsNameTheChannels();
@@ -131,6 +156,9 @@ private:
     static QList<QQuickItem *> reading(QQuickItem *root, const QString &text);
     // Until the reference lines hold a frame built after `rebuilds` and the window has drawn it.
     bool linesRebuiltAfter(int rebuilds);
+    // What keeps the window drawing: its running animations and repeating timers, each named by
+    // its type and the nearest named item it sits in.
+    QStringList animating() const;
 
     LogSynth::Spec m_spec;
     QString m_log;
@@ -546,16 +574,71 @@ void tst_MainRoad::lapViewsShowTheLaps()
 QList<QObject *> tst_MainRoad::openPopups() const
 {
     QList<QObject *> open;
-    for (QObject *object : m_window->rootObject()->findChildren<QObject *>()) {
-        for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
-            if (qstrcmp(type->className(), "QQuickPopup") == 0) {
-                if (object->property("visible").toBool())
-                    open.append(object);
-                break;
-            }
-        }
-    }
+    for (QObject *object : m_window->rootObject()->findChildren<QObject *>())
+        if (object->inherits("QQuickPopup") && object->property("visible").toBool())
+            open.append(object);
     return open;
+}
+
+QStringList tst_MainRoad::animating() const
+{
+    QStringList found;
+    for (QObject *object : m_window->rootObject()->findChildren<QObject *>()) {
+        const bool running = object->property("running").toBool();
+        const bool animation = object->inherits("QQuickAbstractAnimation");
+        if (!running || !(animation || (object->inherits("QQmlTimer") && object->property("repeat").toBool())))
+            continue;
+        QObject *owner = object->parent();
+        while (owner && owner->objectName().isEmpty())
+            owner = owner->parent();
+        const QQuickItem *item = qobject_cast<QQuickItem *>(object->parent());
+        found.append(QStringLiteral("%1 in %2%3")
+                         .arg(QString::fromLatin1(object->metaObject()->className()),
+                              owner ? owner->objectName() : QStringLiteral("(no name)"),
+                              item && !item->isVisible() ? QStringLiteral(" (hidden)") : QString()));
+    }
+    return found;
+}
+
+// With the race session open and every view filled, a window nobody touches draws no frames and
+// its threads sleep: nothing animates that is not shown moving, and no view redraws unasked.
+void tst_MainRoad::idleWindowDrawsNothing()
+{
+    QVERIFY(m_presenter->logOpen());
+    // The lap matrix has its laps (its spinner turned while it waited for them).
+    const QList<QQuickItem *> matrices = named(m_window->contentItem(), QStringLiteral("lapMatrixView"));
+    QCOMPARE(matrices.size(), 1);
+    auto *matrix = matrices.first()->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+    QVERIFY(matrix);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !matrix->isLoading() && matrix->tableModel()->rowCount() == m_raceLaps + 2;
+    }));
+    // The open's last work drawn: three turns in a row without a frame (a toast runs out first).
+    {
+        const QDeadlineTimer ceiling(kCeilingMs);
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        for (int quiet = 0; quiet < 3 && !ceiling.hasExpired();)
+            quiet = waitPast(swapped, swapped.count(), kIdleTurnMs) ? 0 : quiet + 1;
+    }
+    // Twenty turns at most one frame each; an animating window draws one in every turn.
+    const int turns = 20;
+    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+    QElapsedTimer span;
+    span.start();
+    const double cpuBefore = processCpuSeconds();
+    for (int turn = 0; turn < turns; ++turn)
+        waitPast(swapped, swapped.count(), kIdleTurnMs);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double seconds = span.nsecsElapsed() / 1e9;
+    QVERIFY2(swapped.count() <= 1,
+             qPrintable(QStringLiteral("%1 frames in %2 idle turns; animating: %3")
+                            .arg(swapped.count())
+                            .arg(turns)
+                            .arg(animating().isEmpty() ? QStringLiteral("nothing (an item asks for its own frames)")
+                                                       : animating().join(QStringLiteral(", ")))));
+    // The threads sleep: well under one core busy (a thread that polls, a view redrawn unasked).
+    QVERIFY2(cpu < 0.25 * seconds,
+             qPrintable(QStringLiteral("%1 s of CPU in %2 s idle").arg(cpu, 0, 'f', 2).arg(seconds, 0, 'f', 2)));
 }
 
 void tst_MainRoad::menuPopups_data()

@@ -338,6 +338,7 @@ Rectangle {
     }
 
     KaFontIcon {
+        id: spinner
         objectName: "lapMatrixSpinner"
         anchors.centerIn: parent
         z: 5
@@ -345,8 +346,11 @@ Rectangle {
         height: 32
         visible: root.lapMatrixPresenter ? root.lapMatrixPresenter.isLoading : false
         codePoint: FontIcons.progress_activity
+        // Turns only while it shows: an animation on a hidden item still asks the window for a
+        // frame at every tick. (An animation has no parent of its own; "parent" here would be the
+        // view's.)
         RotationAnimation on rotation {
-            running: parent.visible
+            running: spinner.visible
             from: 0
             to: 360
             duration: 900
