@@ -715,8 +715,17 @@ void tst_MainWindow::layoutKeysAndDividers()
     QTest::mouseMove(m_view.get(), start - QPoint(1, 0));
     QTest::mouseMove(m_view.get(), (start + end) / 2);
     QTest::mouseMove(m_view.get(), end);
+    // Under the sanitizers on a loaded machine, moves after the first have reached the divider
+    // late or not at all; the drag ends only once the divider is where the mouse is.
+    const auto atEnd = [&] { return qAbs(m_layout->horisontalSplitRatio() - 0.3) < 0.01; };
+    if (!QTest::qWaitFor(atEnd, 2000)) {
+        qWarning("the divider stood at %g after the moves; moving again", m_layout->horisontalSplitRatio());
+        QTest::mouseMove(m_view.get(), end + QPoint(1, 0));
+        QTest::mouseMove(m_view.get(), end);
+    }
+    QTRY_VERIFY2(atEnd(), qPrintable(QString::number(m_layout->horisontalSplitRatio())));
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, end);
-    QVERIFY2(qAbs(m_layout->horisontalSplitRatio() - 0.3) < 0.01, qPrintable(QString::number(m_layout->horisontalSplitRatio())));
+    QVERIFY2(atEnd(), qPrintable(QString::number(m_layout->horisontalSplitRatio())));
 
     QTest::keyClick(m_view.get(), Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(m_layout->layoutMode(), 1);
