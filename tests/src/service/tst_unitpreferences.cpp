@@ -185,7 +185,7 @@ void tst_UnitPreferences::entryOpensTheViewWithItsHelp()
     QQuickItem *units = nullptr;
     QTRY_VERIFY((units = rowControl(cylinderTemp1, QStringLiteral("unitBox"))) != nullptr);
     QCOMPARE(units->property("model").toStringList(), (QStringList{"°C", "°F"}));
-    QCOMPARE(units->property("currentText").toString(), QStringLiteral("°C"));
+    QTRY_COMPARE(units->property("currentText").toString(), QStringLiteral("°C"));
     QCOMPARE(rowValue(cylinderTemp1, QStringLiteral("decimalPlacesBox"), "value").toInt(), 1);
     QCOMPARE(rowValue(cylinderTemp1, QStringLiteral("lowpassInput"), "text").toString(),
              QStringLiteral("10"));
