@@ -6,6 +6,7 @@
 #include "builtinkeyboardshortcuts.h"
 #include "clientsetuppackpresenter.h"
 #include "configurationpresenter.h"
+#include "datafolders.h"
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
@@ -223,6 +224,9 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     QSettings().clear();
+    // The layout presenter writes the start-up layout half a second after a change, so a function
+    // that ran longer than that (any of them on a slow machine) would hand its layout to the next.
+    QVERIFY(QDir(applicationDataFolder()).removeRecursively());
     m_settings = std::make_unique<SettingsPresenter>();
     m_layout = std::make_unique<LayoutPresenter>(m_settings.get());
     m_layout->set_isPrimaryWindow(true);
@@ -669,11 +673,6 @@ void tst_MainWindow::dataViewKeysAndDrawers()
 // dragging the edge between the columns sets the layout's split ratio.
 void tst_MainWindow::layoutKeysAndDividers()
 {
-    // In a whole run of this test on a loaded machine (never when this function runs alone) the aux
-    // key's change has not held and the divider has stopped after its first move. Set
-    // PELLARIS_CHECK_LAYOUT_KEYS=1 to run it while the cause is looked for.
-    if (!qEnvironmentVariableIsSet("PELLARIS_CHECK_LAYOUT_KEYS"))
-        QSKIP("the aux key and the divider drag do not always hold in a whole run on a loaded machine");
     KeyboardShortcuts shortcuts;
     loadKeyboardShortcuts(&shortcuts);
     m_keyboardShortcuts = &shortcuts;
@@ -682,31 +681,21 @@ void tst_MainWindow::layoutKeysAndDividers()
     m_keyboardShortcuts = nullptr;
     m_view->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QVERIFY(!m_layout->auxPageVisible());
+    QCOMPARE(m_layout->horisontalSplitRatio(), 0.5);
     QObject *fourth = find("subWindow4");
     QObject *aux = find("subWindow0");
     QVERIFY(fourth && aux);
     QTest::keyClick(m_view.get(), Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(m_layout->layoutMode(), 4);
-    QTRY_VERIFY(fourth->property("visible").toBool());
+    QVERIFY(fourth->property("visible").toBool());
     QSignalSpy auxChanges(m_layout.get(), &LayoutPresenter::auxPageVisibleChanged);
     QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
-    // Under the sanitizers on a loaded machine the first key after the layout change has been lost
-    // now and then, with the data view holding the focus; it is then pressed once more, and the
-    // message says what the page saw.
-    const auto focusAndChanges = [&] {
-        return QStringLiteral("the key went to %1; the aux page changed %2 times")
-            .arg(m_view->activeFocusItem() ? QString::fromLatin1(m_view->activeFocusItem()->metaObject()->className())
-                                                 + u' ' + m_view->activeFocusItem()->objectName()
-                                           : QStringLiteral("no item"))
-            .arg(auxChanges.count());
-    };
-    if (!QTest::qWaitFor([&] { return m_layout->auxPageVisible(); }, 2000)) {
-        qWarning("%s", qPrintable(focusAndChanges()));
-        QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
-    }
-    QTRY_VERIFY2(m_layout->auxPageVisible(), qPrintable(focusAndChanges()));
+    QCOMPARE(auxChanges.count(), 1);
+    QVERIFY(m_layout->auxPageVisible());
     QVERIFY(aux->property("visible").toBool());
     QTest::keyClick(m_view.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QCOMPARE(auxChanges.count(), 2);
     QVERIFY(!aux->property("visible").toBool());
 
     auto *divider = qobject_cast<QQuickItem *>(find("columnDivider"));
@@ -716,21 +705,11 @@ void tst_MainWindow::layoutKeysAndDividers()
     const QPoint start = divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 4)).toPoint();
     const QPoint end = start - QPoint(int(main->width() * 0.2), 0);
     QTest::mousePress(m_view.get(), Qt::LeftButton, {}, start);
-    // A first pixel of movement, which a slow run may spend on starting the drag.
-    QTest::mouseMove(m_view.get(), start - QPoint(1, 0));
     QTest::mouseMove(m_view.get(), (start + end) / 2);
+    QVERIFY2(qAbs(m_layout->horisontalSplitRatio() - 0.4) < 0.01, qPrintable(QString::number(m_layout->horisontalSplitRatio())));
     QTest::mouseMove(m_view.get(), end);
-    // Under the sanitizers on a loaded machine, moves after the first have reached the divider
-    // late or not at all; the drag ends only once the divider is where the mouse is.
-    const auto atEnd = [&] { return qAbs(m_layout->horisontalSplitRatio() - 0.3) < 0.01; };
-    if (!QTest::qWaitFor(atEnd, 2000)) {
-        qWarning("the divider stood at %g after the moves; moving again", m_layout->horisontalSplitRatio());
-        QTest::mouseMove(m_view.get(), end + QPoint(1, 0));
-        QTest::mouseMove(m_view.get(), end);
-    }
-    QTRY_VERIFY2(atEnd(), qPrintable(QString::number(m_layout->horisontalSplitRatio())));
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, end);
-    QVERIFY2(atEnd(), qPrintable(QString::number(m_layout->horisontalSplitRatio())));
+    QVERIFY2(qAbs(m_layout->horisontalSplitRatio() - 0.3) < 0.01, qPrintable(QString::number(m_layout->horisontalSplitRatio())));
 
     QTest::keyClick(m_view.get(), Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(m_layout->layoutMode(), 1);
