@@ -99,6 +99,11 @@ LayoutPresenter::LayoutPresenter(SettingsPresenter *settings, std::unique_ptr<Si
 
 LayoutPresenter::~LayoutPresenter()
 {
+    // A change made just before the window goes is not lost to the save delay.
+    if (m_saveTimer->isActive()) {
+        m_saveTimer->stop();
+        saveStartupLayout();
+    }
     // Its gaugesModified must not reach a half-destroyed presenter.
     delete m_floatingGaugesPresenter;
     // The file-system model's gatherer thread must not report into a half-destroyed presenter.

@@ -77,6 +77,7 @@ private slots:
     void subWindowNextPrevious_data();
     void subWindowNextPrevious();
     void severalChangesWriteOnce();
+    void aPendingChangeIsSavedWhenTheWindowGoes();
     void rhsRatioIsNotALayoutChange();
     void readingRaisesNoLayoutStateChanged();
     void refusedDocuments_data();
@@ -213,6 +214,25 @@ void TestLayoutPresenter::severalChangesWriteOnce()
     QCOMPARE(PrivateFolders::readJson(file).value("horisontalSplitRatio").toDouble(), 0.2);
     QCOMPARE(PrivateFolders::readJson(file).value("layoutMode").toInt(), 4);
     QVERIFY(!w.timer->isActive());
+}
+
+void TestLayoutPresenter::aPendingChangeIsSavedWhenTheWindowGoes()
+{
+    QString file;
+    {
+        Window w(m_settings.get());
+        file = w.layout->layoutFullPathAndFilename();
+        w.layout->set_layoutMode(2);
+        w.clock.advance(100ms);
+        QVERIFY(!QFile::exists(file));
+    }
+    QCOMPARE(PrivateFolders::readJson(file).value("layoutMode").toInt(), 2);
+    // Nothing pending, nothing written.
+    QVERIFY(QFile::remove(file));
+    {
+        Window w(m_settings.get());
+    }
+    QVERIFY(!QFile::exists(file));
 }
 
 void TestLayoutPresenter::rhsRatioIsNotALayoutChange()
