@@ -711,6 +711,8 @@ void tst_MainRoad::settingsNameTheChannels()
     const QList<std::pair<const char *, KavoriId::Raw>> pickers = {
         {"navigatorChannel", m_program->settings()->navigatorChannelId()},
         {"circuitSpeedChannel", m_program->settings()->circuitSpeedChannelId()},
+        {"dragSpeedChannel", m_program->settings()->dragSpeedChannelId()},
+        {"dragEventTriggerChannel", m_program->settings()->dragEventTriggerChannelId()},
     };
     QStringList shown, expected;
     const auto read = [&] {
