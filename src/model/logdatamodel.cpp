@@ -393,7 +393,11 @@ void LogDataModel::handleFullFidelityRequest(const QList<KavoriId> &ids)
     ensureLogChannelsResolved(QSet<KavoriId>(withInputs.cbegin(), withInputs.cend()));
     m_fullFidelityIds = ids;
     addSpeedAndTriggerToFullFidelityIds();
-    m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds);
+    // The loader took `ids` through its own connection first, and the bars it refreshed then
+    // followed the earlier request: without a refresh here a channel just asked for (a pane
+    // shown) would get no full-fidelity bars until the view moves.
+    if (!m_fullFidelityBarsLoader->set_fullFidelityIds(m_fullFidelityIds) && m_logFile)
+        refreshVisibleBars();
 }
 
 // ---- opening ----------------------------------------------------------------------------------

@@ -140,6 +140,13 @@ void ProgramObjects::createLogPresenters()
     // and the unit preferences list them.
     QObject::connect(m_logsDataPresenter.get(), &LogsDataPresenter::channelPropertiesChanged, m_channelManager.get(),
                      &ChannelManager::addChannelsFromLogProperties);
+    // A catalogue load (preferences read from a file, say) rebuilds the fixed channels from the
+    // database alone; the open logs' own channels come back at once, not at their next change.
+    QObject::connect(m_channelManager.get(), &ChannelManager::readyChanged, m_logsDataPresenter.get(),
+                     [manager = m_channelManager.get(), presenter = m_logsDataPresenter.get()](bool ready) {
+                         if (ready)
+                             manager->addChannelsFromLogProperties(presenter->channelProperties());
+                     });
 }
 
 void ProgramObjects::createShellObjects()

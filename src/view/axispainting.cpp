@@ -2,6 +2,7 @@
 
 #include "plotfunctions.h"
 
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QPaintEngine>
 #include <QPainter>
@@ -15,6 +16,23 @@
 #include <utility>
 
 namespace {
+
+// A title longer than its axis ends in an ellipsis where the axis ends: centred and cut at both
+// ends, a long channel name on a short plot loses the first letters of its name and its units.
+QString titleWithin(const QFont &font, const QString &title, double length)
+{
+    if (title.isEmpty() || measureText(font, title).second <= length)
+        return title;
+    const QFontMetricsF metrics(font);
+    // The elided text's advance can sit a pixel inside the box the painter fills: narrow it
+    // until the drawn box fits.
+    for (double width = length; width > 0; width -= 1) {
+        const QString elided = metrics.elidedText(title, Qt::ElideRight, width);
+        if (measureText(font, elided).second <= length)
+            return elided;
+    }
+    return QString();
+}
 
 constexpr double kMajorTickLength = 7;
 constexpr double kMinorTickLength = 7.0 / 3.0;
@@ -228,7 +246,8 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
     }
     drawAxisAlignedLine(painter, QLineF(origin, at(length)));
 
-    const auto [th, tw] = measureText(layout.font, title);
+    const QString shownTitle = titleWithin(layout.font, title, length);
+    const auto [th, tw] = measureText(layout.font, shownTitle);
     const QPointF alongStart = at(length / 2 - tw / 2);
     const double across = widestExtent + 2;
     painter->save();
@@ -243,6 +262,6 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
         painter->translate(alongStart.x(), top);
     }
     if (layout.shown)
-        painter->drawText(QRectF(0, 0, tw, th), Qt::AlignCenter, title);
+        painter->drawText(QRectF(0, 0, tw, th), Qt::AlignCenter, shownTitle);
     painter->restore();
 }

@@ -47,12 +47,13 @@ private slots:
     void ageText_data();
     void ageText();
     void showsTheEvents();
+    void ticksOnlyWhileShown();
 
 private:
-    std::unique_ptr<QQuickView> openPanel(LiveEventListModel *model, Channels *channels);
+    std::unique_ptr<QQuickView> openPanel(LiveEventListModel *model, Channels *channels, bool ticking = false);
 };
 
-std::unique_ptr<QQuickView> TestLiveEventPanel::openPanel(LiveEventListModel *model, Channels *channels)
+std::unique_ptr<QQuickView> TestLiveEventPanel::openPanel(LiveEventListModel *model, Channels *channels, bool ticking)
 {
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(QStringLiteral("qrc:/modules"));
@@ -60,7 +61,9 @@ std::unique_ptr<QQuickView> TestLiveEventPanel::openPanel(LiveEventListModel *mo
     view->rootContext()->setContextProperty(QStringLiteral("channelManager"), channels);
     // The test sets the panel's time itself, so its ages never tick on the wall clock.
     auto *component = new QQmlComponent(view->engine(), view.get());
-    component->setData("import QtQuick\nimport Kavori.Views 1.0\nLiveEventPanel { ticking: false }", QUrl());
+    component->setData(ticking ? "import QtQuick\nimport Kavori.Views 1.0\nLiveEventPanel {}"
+                               : "import QtQuick\nimport Kavori.Views 1.0\nLiveEventPanel { ticking: false }",
+                       QUrl());
     QObject *panel = component->create(view->rootContext());
     if (!panel)
         qWarning() << component->errorString();
@@ -138,6 +141,36 @@ void TestLiveEventPanel::showsTheEvents()
     QVERIFY(clear);
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
     QCOMPARE(model.rowCount(), 0);
+}
+
+// The ages' timer repeats only while the panel is on screen: a hidden panel, or one in a hidden
+// window, wakes nothing. Coming back it brings the ages up to date at once.
+void TestLiveEventPanel::ticksOnlyWhileShown()
+{
+    Channels channels;
+    LiveEventListModel model(&channels);
+    const auto view = openPanel(&model, &channels, true);
+    QQuickItem *panel = view->rootObject();
+    QVERIFY(panel);
+    QObject *timer = panel->findChild<QObject *>(QStringLiteral("ageTimer"));
+    QVERIFY(timer);
+    const auto running = [timer] { return timer->property("running").toBool(); };
+    QVERIFY2(!running(), "ticking before its window is shown");
+
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVERIFY(running());
+    QVERIFY(timer->property("repeat").toBool());
+
+    panel->setVisible(false);
+    QVERIFY2(!running(), "ticking while the panel is hidden");
+    panel->setProperty("currentTime", 0.0);
+    panel->setVisible(true);
+    QVERIFY(running());
+    QTRY_VERIFY(panel->property("currentTime").toDouble() > 0);
+
+    view->hide();
+    QVERIFY2(!running(), "ticking while its window is hidden");
 }
 
 QTEST_MAIN(TestLiveEventPanel)

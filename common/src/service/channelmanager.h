@@ -192,7 +192,7 @@ private:
     void applyPreferenceRows(const QString &sql, const QVariantMap &bindings,
                              const std::function<bool(ChannelRecord &, const QVariant &)> &apply,
                              void (ChannelManagerCommon::*changedSignal)(KavoriId));
-    void appendChannelsFromProperties(const ChannelIdToProperties &properties, bool skipUserChannels);
+    void appendChannelsFromProperties(const ChannelIdToProperties &properties, bool fromLogs);
     // Checks that data is a usable preference database before it replaces the current one;
     // false with the reason when it is not, or when it cannot take the old one's place.
     bool replacePreferencesDatabase(const QByteArray &data, QString *reason);
@@ -219,6 +219,8 @@ private:
 
     QList<ChannelRecord> m_fixedChannelRecords;
     QHash<KavoriId, int> m_fixedChannelIndex;
+    // The fixed records that only the open logs describe.
+    QSet<KavoriId> m_logChannelIds;
     QList<ChannelRecord> m_userChannelRecords;
     QHash<KavoriId, int> m_userChannelIndex;
     QString m_channelsDatabaseFilePath;

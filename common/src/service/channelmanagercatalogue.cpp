@@ -48,6 +48,7 @@ void ChannelManager::loadFixedChannelsFromDatabaseFile()
     loadFixedEnums();
     loadLegacyEnumFallbacks();
     m_fixedChannelIndex.clear();
+    m_logChannelIds.clear();
     m_fixedChannelRecords = readFixedChannels();
     for (int row = 0; row < m_fixedChannelRecords.size(); ++row)
         m_fixedChannelIndex.insert(KavoriId(m_fixedChannelRecords.at(row).channelId), row);
@@ -352,17 +353,42 @@ QList<std::pair<ChannelProperties, KavoriId::Raw>> ChannelManager::userChannelPr
     return list;
 }
 
-void ChannelManager::appendChannelsFromProperties(const ChannelIdToProperties &properties, bool skipUserChannels)
+void ChannelManager::appendChannelsFromProperties(const ChannelIdToProperties &properties, bool fromLogs)
 {
-    bool appended = false;
+    // The logs' map holds every channel of the logs open now: a channel only a closed log
+    // described is dropped, so the channel lists show no log that is gone.
+    bool changed = false;
+    if (fromLogs) {
+        QSet<KavoriId> gone;
+        for (KavoriId id : std::as_const(m_logChannelIds))
+            if (!properties.contains(id))
+                gone.insert(id);
+        if (!gone.isEmpty()) {
+            m_fixedChannelRecords.removeIf(
+                [&gone](const ChannelRecord &record) { return gone.contains(KavoriId(record.channelId)); });
+            m_fixedChannelIndex.clear();
+            for (int row = 0; row < m_fixedChannelRecords.size(); ++row)
+                m_fixedChannelIndex.insert(KavoriId(m_fixedChannelRecords.at(row).channelId), row);
+            m_logChannelIds -= gone;
+            changed = true;
+        }
+    }
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-        if (m_fixedChannelIndex.contains(it.key()) || (skipUserChannels && m_userChannelIndex.contains(it.key())))
+        if (m_fixedChannelIndex.contains(it.key())) {
+            // The database describes it too: it stays whatever the logs do.
+            if (!fromLogs)
+                m_logChannelIds.remove(it.key());
+            continue;
+        }
+        if (fromLogs && m_userChannelIndex.contains(it.key()))
             continue;
         m_fixedChannelRecords.append(channelRecordFromProperties(it.key().raw(), it.value()));
         m_fixedChannelIndex.insert(it.key(), int(m_fixedChannelRecords.size() - 1));
-        appended = true;
+        if (fromLogs)
+            m_logChannelIds.insert(it.key());
+        changed = true;
     }
-    if (!appended)
+    if (!changed)
         return;
     emit fixedChannelRecordsReset();
     emit channelPropertiesChanged();

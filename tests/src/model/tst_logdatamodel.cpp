@@ -697,21 +697,25 @@ void TestLogDataModel::intervalRules()
     QCOMPARE(f.model->normalFidelityBars().value(KavoriId(kFast)), kept);
     f.model->set_linePlotBarsQuantity(1000);
 
-    // Full fidelity: id 0 is skipped; an empty request keeps the bars on a new interval and
-    // clears them on a refresh.
+    // Full fidelity: id 0 is skipped; a request's bars come at once, without a new interval.
+    f.model->selectDataInterval(2e6, 4e6);
+    bars.clear();
     f.model->set_fullFidelityIds({KavoriId(0), KavoriId(kSlow)});
+    QCOMPARE(f.model->fullFidelityBars().keys(), QList<KavoriId>{KavoriId(kSlow)});
+    QCOMPARE(bars.last().at(7).toBool(), true);
     f.model->selectDataInterval(2e6, 4e6);
     QCOMPARE(f.model->fullFidelityBars().keys(), QList<KavoriId>{KavoriId(kSlow)});
     QCOMPARE(pointsOf(f.model->fullFidelityBars().value(KavoriId(kSlow))),
              (QList<QPointF>{{2e6, 100}, {3e6, 200}, {4e6, 300}}));
-    // The loader announces its data for the empty list while the model still holds the earlier
-    // request, so the bars it refreshed are still there.
+    // An empty request clears them at once; a new interval then leaves them as they are, and a
+    // refresh clears them again.
     f.model->set_fullFidelityIds({});
+    QVERIFY(f.model->fullFidelityBars().isEmpty());
     bars.clear();
     f.model->selectDataInterval(3e6, 5e6);
     QCOMPARE(bars.size(), 1);
     QCOMPARE(bars.at(0).at(7).toBool(), false);
-    QCOMPARE(f.model->fullFidelityBars().keys(), QList<KavoriId>{KavoriId(kSlow)});
+    QVERIFY(f.model->fullFidelityBars().isEmpty());
     f.model->refreshVisibleBars();
     QCOMPARE(bars.size(), 2);
     QCOMPARE(bars.at(1).at(7).toBool(), true);

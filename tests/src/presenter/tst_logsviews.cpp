@@ -47,6 +47,28 @@ QList<QObject *> allNamed(QObject *root, const QString &name)
     return found;
 }
 
+LapSummary lapOf(const QString &path, int number, bool reference, int overlay, double seconds, bool best)
+{
+    LapSummary lap;
+    lap.id = {path, number};
+    lap.name = QStringLiteral("Lap %1").arg(number);
+    lap.reference = reference;
+    lap.overlayIndex = overlay;
+    lap.time = seconds;
+    lap.best = best;
+    lap.offsetX = number == 2 ? 0.25 : 0.0;
+    return lap;
+}
+
+LogFileSummary logOf(const QString &path, const QList<LapSummary> &laps)
+{
+    LogFileSummary log;
+    log.pathAndFileName = path;
+    log.fileName = path.section(QLatin1Char('/'), -1);
+    log.laps = laps;
+    return log;
+}
+
 } // namespace
 
 // The session constants and log adjustments dialogs, loaded over a real presenter whose worker is
@@ -63,6 +85,8 @@ private slots:
     void logAdjustmentsDialog();
     void exportDialog();
     void logExplorer();
+    void logExplorerRowsFitItsWidth_data();
+    void logExplorerRowsFitItsWidth();
 
 private:
     QObject *load(const QString &type);
@@ -372,24 +396,6 @@ void TestLogsViews::logExplorer()
     ManualTimer *offsetTimer = timer.get();
     LogsSummaryPresenter summary(m_worker->model(), nullptr, std::move(timer));
     m_engine->rootContext()->setContextProperty(QStringLiteral("logsSummaryPresenter"), &summary);
-    auto lapOf = [](const QString &path, int number, bool reference, int overlay, double seconds, bool best) {
-        LapSummary lap;
-        lap.id = {path, number};
-        lap.name = QStringLiteral("Lap %1").arg(number);
-        lap.reference = reference;
-        lap.overlayIndex = overlay;
-        lap.time = seconds;
-        lap.best = best;
-        lap.offsetX = number == 2 ? 0.25 : 0.0;
-        return lap;
-    };
-    auto logOf = [](const QString &path, const QList<LapSummary> &laps) {
-        LogFileSummary log;
-        log.pathAndFileName = path;
-        log.fileName = path.section(QLatin1Char('/'), -1);
-        log.laps = laps;
-        return log;
-    };
     const QString a = QStringLiteral("/logs/2026-06-13 Race.klo");
     const QString b = QStringLiteral("/logs/2026-06-14 Practice.klo");
     const QList<LogFileSummary> files{
@@ -485,6 +491,63 @@ void TestLogsViews::logExplorer()
     syncCalls();
     QCOMPARE(describe(), QStringList{"closeFile " + b});
     grab(QStringLiteral("log_explorer_collapsed.png"));
+    m_root.reset();
+}
+
+void TestLogsViews::logExplorerRowsFitItsWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("the drawer's first width") << 200;
+    QTest::newRow("its own width") << 360;
+    QTest::newRow("wide") << 700;
+}
+
+// Every control of a lap row, its offset editor's too, is whole inside the list at the drawer's
+// widths, and no two of them lie over each other.
+void TestLogsViews::logExplorerRowsFitItsWidth()
+{
+    QFETCH(int, width);
+    LogsSummaryPresenter summary(m_worker->model(), nullptr, std::make_unique<ManualTimer>());
+    m_engine->rootContext()->setContextProperty(QStringLiteral("logsSummaryPresenter"), &summary);
+    const QString path = QStringLiteral("/logs/2026-06-13 Race.klo");
+    const QList<LogFileSummary> files{logOf(path, {lapOf(path, 1, true, 0, 92.41, false),
+                                                   lapOf(path, 2, false, 1, 91.873, true),
+                                                   lapOf(path, 13, false, 0, 3599.999, false)})};
+    report([=](LogsDataModelDouble *m) { emit m->fileSummariesChanged(files, {}, {}); });
+
+    auto *view = qobject_cast<QQuickItem *>(load(QStringLiteral("LogExplorer")));
+    QVERIFY(view);
+    view->setWidth(width);
+    view->setHeight(400);
+    QTRY_COMPARE(allNamed(view, QStringLiteral("lapReference")).size(), 3);
+    QMetaObject::invokeMethod(allNamed(view, QStringLiteral("lapOffsetToggle")).at(1), "confirmed");
+    QTRY_VERIFY(allNamed(view, QStringLiteral("lapOffsetEditor")).at(1)->property("visible").toBool());
+    // Drawn first: the rows take their places as the window is polished for a frame.
+    grab(QStringLiteral("log_explorer_%1.png").arg(width));
+
+    const QStringList controls{"lapVisible",      "lapTime",     "lapReference", "lapComparison1",
+                               "lapComparison2",  "lapOffsetToggle", "lapNudgeDown", "lapOffset",
+                               "lapNudgeUp",      "lapOffsetReset"};
+    QList<std::pair<QString, QRectF>> placed;
+    for (const QString &name : controls) {
+        const QList<QObject *> found = allNamed(view, name);
+        for (int lap = 0; lap < found.size(); ++lap) {
+            auto *item = qobject_cast<QQuickItem *>(found.at(lap));
+            QVERIFY(item);
+            if (!item->isVisible())
+                continue;
+            const QRectF bounds = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+            const QString what = QStringLiteral("%1 of lap row %2 at %3..%4, %5..%6").arg(name).arg(lap)
+                                     .arg(bounds.left()).arg(bounds.right()).arg(bounds.top()).arg(bounds.bottom());
+            QVERIFY2(bounds.left() >= 0 && bounds.right() <= width, qPrintable(what + " in " + QString::number(width)));
+            if (item->property("contentWidth").isValid())
+                QVERIFY2(item->property("contentWidth").toReal() <= item->width(), qPrintable(what + " is cut"));
+            for (const auto &[other, at] : placed)
+                QVERIFY2(!at.intersects(bounds), qPrintable(what + " lies over " + other));
+            placed.append({what, bounds});
+        }
+    }
+    QCOMPARE(placed.size(), 3 * 6 + 4);
     m_root.reset();
 }
 

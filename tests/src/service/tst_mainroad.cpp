@@ -7,6 +7,7 @@
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
 #include "kaquickview.h"
+#include "histogramsettings.h"
 #include "lineplot.h"
 #include "lapmatrixpresenter.h"
 #include "lineplotlines.h"
@@ -34,6 +35,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QAbstractItemModelTester>
 #include <QSet>
 #include <QProcess>
@@ -133,6 +137,7 @@ private slots:
     void keyboardPanAndZoom();
     void cursorReadsTheLog();
     void lapViewsShowTheLaps();
+    void histogramPageHoldsItsChannels();
     void idleWindowDrawsNothing();
     void menuPopups_data();
     void menuPopups();
@@ -600,6 +605,46 @@ QStringList tst_MainRoad::animating() const
     return found;
 }
 
+// The shipped histogram page bins each of its channels over a range that holds the race session's
+// samples: a channel piled up in the end bins of a range not its own shows the tuner nothing.
+void tst_MainRoad::histogramPageHoldsItsChannels()
+{
+    QVERIFY(m_logFile);
+    QFile file(QFileInfo(QStringLiteral(PELLARIS_BINARY)).absolutePath() + QStringLiteral("/pages/Histogram.klp"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QList<QJsonObject> panes{QJsonDocument::fromJson(file.readAll()).object().value("rootPresenter").toObject()};
+    int checked = 0;
+    while (!panes.isEmpty()) {
+        const QJsonObject pane = panes.takeFirst();
+        for (const char *child : {"child1", "child2"})
+            if (pane.contains(QLatin1String(child)))
+                panes.append(pane.value(QLatin1String(child)).toObject());
+        if (pane.value("plotType").toInt() != 6)
+            continue;
+        HistogramSettings settings;
+        settings.fromJson(pane.value("histogram").toObject());
+        for (const QJsonValue &entry : pane.value("channelSettings").toArray()) {
+            const KavoriId id(KavoriId::Raw(entry.toObject().value("channelID").toInteger()));
+            const ChannelSeries *series = m_logFile->series().series(id);
+            QVERIFY2(series, qPrintable(QStringLiteral("channel %1 is not in the race session").arg(id.raw())));
+            qsizetype inside = 0;
+            double low = 0, high = 0;
+            for (double value : series->values) {
+                inside += std::abs(value) < settings.binMax() ? 1 : 0;
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+            QVERIFY2(inside >= series->sampleCount() * 0.99,
+                     qPrintable(QStringLiteral("%1 of %2 samples of channel %3 inside ±%4")
+                                    .arg(inside).arg(series->sampleCount()).arg(id.raw()).arg(settings.binMax())));
+            // And spread over more than a few of its bins.
+            QVERIFY2(high - low > 4 * settings.binWidth(), qPrintable(QString::number(id.raw())));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 0);
+}
+
 // With the race session open and every view filled, a window nobody touches draws no frames and
 // its threads sleep: nothing animates that is not shown moving, and no view redraws unasked.
 void tst_MainRoad::idleWindowDrawsNothing()
@@ -711,6 +756,8 @@ void tst_MainRoad::settingsNameTheChannels()
     const QList<std::pair<const char *, KavoriId::Raw>> pickers = {
         {"navigatorChannel", m_program->settings()->navigatorChannelId()},
         {"circuitSpeedChannel", m_program->settings()->circuitSpeedChannelId()},
+        {"dragSpeedChannel", m_program->settings()->dragSpeedChannelId()},
+        {"dragEventTriggerChannel", m_program->settings()->dragEventTriggerChannelId()},
     };
     QStringList shown, expected;
     const auto read = [&] {

@@ -8,6 +8,7 @@
 #include "channelmanagermodels.h"
 #include "helppresenter.h"
 #include "kaquickview.h"
+#include "logsdatapresenter.h"
 #include "manualtime.h"
 #include "programobjects.h"
 #include "qmltypes.h"
@@ -16,6 +17,7 @@
 
 #include "src/service/support/channelsfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -59,6 +61,7 @@ private slots:
     void savedFileLoadsBack();
     void filtersNarrowTheList_data();
     void filtersNarrowTheList();
+    void listFollowsTheOpenLogs();
 
 private:
     // Starts the program, opens the popup from the menu and waits until the view stands still.
@@ -328,6 +331,52 @@ void tst_UnitPreferences::filtersNarrowTheList()
     m_view->findChild<QQuickItem *>(QStringLiteral("nameFilterInput"))->setProperty("text", QString());
     m_view->findChild<QQuickItem *>(QStringLiteral("unitsFilterInput"))->setProperty("text", QString());
     QTRY_COMPARE(list->property("count").toInt(), all);
+}
+
+// The list holds the catalogue's channels and those that only the open logs describe: another log
+// opened in place of one, a catalogue read again and every log closed each show the logs open now.
+void tst_UnitPreferences::listFollowsTheOpenLogs()
+{
+    OPEN();
+    QQuickItem *list = m_view->findChild<QQuickItem *>(QStringLiteral("unitPreferencesList"));
+    auto *channels = m_view->property("presenter").value<QObject *>()->property("channels").value<QAbstractItemModel *>();
+    QVERIFY(channels);
+    QAbstractItemModelTester tester(channels, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int catalogue = list->property("count").toInt();
+    // As the open logs model reports the logs' channels to the presenter.
+    const auto report = [this](const ChannelIdToProperties &logs) {
+        return QMetaObject::invokeMethod(m_program->logsDataPresenter(), "onChannelPropertiesChanged",
+                                         Q_ARG(ChannelIdToProperties, logs));
+    };
+    const auto logged = [](const QString &name) {
+        ChannelProperties properties;
+        properties.name = name;
+        properties.units = QStringLiteral("bar");
+        return properties;
+    };
+    const quint32 first = 0x01000777, second = 0x01000888;
+    const auto listed = [this](quint32 id) { return rowControl(id, QStringLiteral("unitBox")) != nullptr; };
+
+    QVERIFY(report({{KavoriId(first), logged("First Log Pressure")}, {KavoriId(engineSpeed), logged("Engine Speed")}}));
+    QTRY_COMPARE(list->property("count").toInt(), catalogue + 1);
+    QTRY_VERIFY(listed(first));
+
+    QVERIFY(report({{KavoriId(second), logged("Second Log Pressure")}}));
+    QTRY_VERIFY(listed(second));
+    QCOMPARE(list->property("count").toInt(), catalogue + 1);
+    QVERIFY(!listed(first));
+
+    // Preferences loaded from a file read the catalogue again; the open log's channel stays.
+    const QUrl file = QUrl::fromLocalFile(m_home.filePath("follow.kpref"));
+    QVERIFY(call("savePreferences", file).toBool());
+    QVERIFY(call("loadPreferences", file).toBool());
+    QTRY_VERIFY(listed(second));
+    const int reloaded = list->property("count").toInt();
+    QCOMPARE(reloaded, ChannelManagerModels::of(manager())->fixedChannels()->rowCount());
+
+    QVERIFY(report({}));
+    QTRY_COMPARE(list->property("count").toInt(), reloaded - 1);
+    QVERIFY(!listed(second));
 }
 
 QTEST_MAIN(tst_UnitPreferences)

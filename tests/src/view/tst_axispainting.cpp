@@ -218,6 +218,38 @@ private slots:
         QCOMPARE(none.labels.size(), 5);
     }
 
+    void longTitleEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("vertical") << true;
+        QTest::newRow("horizontal") << false;
+    }
+
+    // A title longer than its axis is cut to the axis with an ellipsis, still centred on it.
+    void longTitleEndsInAnEllipsis()
+    {
+        QFETCH(bool, vertical);
+        const QFont font = plotFont(12);
+        const QString title = QStringLiteral("Exhaust Gas Temperature Cylinder Bank Two Downstream (°C)");
+        const QRectF strip = vertical ? QRectF(10, 10, 40, 120) : QRectF(50, 210, 120, 30);
+        QVERIFY(measureText(font, title).second > 120);
+        const Drawn d = paint(axis(0, 10, 0, 50), title, vertical, vertical, strip);
+        const PaintOp drawn = d.texts.last();
+        QVERIFY2(drawn.text.endsWith(QChar(0x2026)), qPrintable(drawn.text));
+        QVERIFY(title.startsWith(drawn.text.chopped(1)));
+        const double tw = measureText(font, drawn.text).second;
+        QVERIFY(tw <= 120);
+        QVERIFY(tw > 60);
+        if (vertical)
+            QCOMPARE(drawn.transform.dy(), 130 - (60 - tw / 2));
+        else
+            QCOMPARE(drawn.transform.dx(), 50 + 60 - tw / 2);
+
+        // One that fits is drawn whole.
+        QCOMPARE(paint(axis(0, 10, 0, 50), QStringLiteral("Boost (kPa)"), vertical, vertical, strip).texts.last().text,
+                 QStringLiteral("Boost (kPa)"));
+    }
+
     void horizontalAxis()
     {
         // The x strip below the data area: ticks point down, labels centred 9 pixels below.

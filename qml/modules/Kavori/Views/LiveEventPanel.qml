@@ -15,7 +15,11 @@ Rectangle {
     property var channels: typeof channelManager !== "undefined" ? channelManager : null
     // Milliseconds since 1970 by the engine's clock; ticks once a second so the ages move on.
     property double currentTime: Date.now()
-    property alias ticking: ageTimer.running
+    // Whether the ages move on by themselves while the panel is shown; a hidden panel (or one in
+    // a hidden or minimised window) keeps no timer running, and catches up as it comes back.
+    property bool ticking: true
+    readonly property bool shown: visible && Window.visibility !== Window.Hidden
+                                  && Window.visibility !== Window.Minimized
 
     function ageText(ageMs) {
         if (ageMs < 1000)
@@ -29,9 +33,11 @@ Rectangle {
 
     Timer {
         id: ageTimer
+        objectName: "ageTimer"
         interval: 1000
         repeat: true
-        running: true
+        running: panel.ticking && panel.shown
+        triggeredOnStart: true
         onTriggered: panel.currentTime = Date.now()
     }
 

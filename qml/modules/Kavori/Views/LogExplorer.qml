@@ -116,9 +116,15 @@ Item {
 
                     width: logRow.width
 
+                    // The lap's name and time, then its choices: beside them when the list is
+                    // wide enough, else on a line of their own under the name, so a narrow
+                    // drawer still shows every control whole.
                     Item {
+                        id: lapLine
+                        readonly property real margin: 8
+                        readonly property bool wrapped: identity.width + 4 + choices.width > lapRow.width - 2 * margin
                         width: lapRow.width
-                        height: 28
+                        height: wrapped ? 56 : 28
                         // The lap that the plots' selected section shows.
                         Rectangle {
                             objectName: "lapSectionFrame"
@@ -130,7 +136,8 @@ Item {
                                 && root.dataPresenter.selectedSection === lapRow.section
                         }
                         Row {
-                            x: 8
+                            id: identity
+                            x: lapLine.margin
                             height: 28
                             spacing: 4
                             KaFontIconButton {
@@ -157,6 +164,17 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: lapRow.time
                             }
+                        }
+                        Row {
+                            id: choices
+                            objectName: "lapChoices"
+                            // Under the name when wrapped, past the eye toggle while there is room.
+                            x: lapLine.wrapped ? Math.max(lapLine.margin, Math.min(lapLine.margin + 28,
+                                                                                   lapRow.width - lapLine.margin - width))
+                                               : identity.x + identity.width + 4
+                            y: lapLine.wrapped ? 28 : 0
+                            height: 28
+                            spacing: 4
                             KaCheckBox {
                                 objectName: "lapReference"
                                 anchors.verticalCenter: parent.verticalCenter
@@ -198,27 +216,29 @@ Item {
                         }
                     }
 
-                    Row {
+                    // The offset editor wraps its reset button under the field in a narrow list.
+                    Flow {
                         objectName: "lapOffsetEditor"
                         visible: lapRow.expanded
-                        x: 36
-                        height: visible ? 30 : 0
+                        x: lapLine.wrapped ? lapLine.margin : 36
+                        width: lapRow.width - x - lapLine.margin
+                        height: visible ? implicitHeight + 2 : 0
                         spacing: 4
                         KaText {
-                            anchors.verticalCenter: parent.verticalCenter
+                            height: 28
+                            verticalAlignment: Text.AlignVCenter
                             text: qsTr("Offset")
                         }
                         KaButton {
                             objectName: "lapNudgeDown"
                             width: 28
-                            anchors.verticalCenter: parent.verticalCenter
                             text: "−"
                             onClicked: lapRow.nudge(-root.offsetStep)
                         }
                         KaTextInput {
                             objectName: "lapOffset"
-                            width: 90
-                            anchors.verticalCenter: parent.verticalCenter
+                            width: 72
+                            height: 28
                             text: Number(lapRow.offsetX).toLocaleString(Qt.locale(), "f", 3)
                             onEditingFinished: {
                                 const value = root.readNumber(text)
@@ -231,13 +251,12 @@ Item {
                         KaButton {
                             objectName: "lapNudgeUp"
                             width: 28
-                            anchors.verticalCenter: parent.verticalCenter
                             text: "+"
                             onClicked: lapRow.nudge(root.offsetStep)
                         }
                         KaButton {
                             objectName: "lapOffsetReset"
-                            anchors.verticalCenter: parent.verticalCenter
+                            width: 64
                             text: qsTr("Reset")
                             onClicked: lapRow.write("offsetX", 0)
                         }

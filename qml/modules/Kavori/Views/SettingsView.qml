@@ -43,9 +43,11 @@ Item {
 
     component ChannelPicker: KaComboBox {
         property string setting: ""
+        // A trigger is picked among the event channels, which the channel list never holds.
+        property bool events: false
         labelWidth: 190
         width: 460
-        model: root.logs ? root.logs.channelListModel : null
+        model: root.logs ? (events ? root.logs.eventListModel : root.logs.channelListModel) : null
         textRole: "name"
         valueRole: "channelID"
         readonly property var stored: root.settings && setting !== "" ? root.settings[setting] : undefined
@@ -120,7 +122,7 @@ Item {
             ChannelPicker { objectName: "navigatorChannel"; label: qsTr("Navigator Channel"); setting: "navigatorChannelId" }
             ChannelPicker { objectName: "circuitSpeedChannel"; label: qsTr("Circuit Speed Channel"); setting: "circuitSpeedChannelId" }
             ChannelPicker { objectName: "dragSpeedChannel"; label: qsTr("Drag Speed Channel"); setting: "dragSpeedChannelId" }
-            ChannelPicker { objectName: "dragEventTriggerChannel"; label: qsTr("Drag Event Trigger Channel"); setting: "dragEventTriggerChannelId" }
+            ChannelPicker { objectName: "dragEventTriggerChannel"; label: qsTr("Drag Event Trigger Channel"); setting: "dragEventTriggerChannelId"; events: true }
             KaComboBox {
                 objectName: "trackMap"
                 label: qsTr("Track Map")

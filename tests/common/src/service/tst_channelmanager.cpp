@@ -193,6 +193,7 @@ private slots:
     void snapshot();
     void userChannels();
     void channelsFromProperties();
+    void logChannelsFollowTheOpenLogs();
     void fixedEnums();
     void userEnumsAndAssociations();
     void catalogueFile();
@@ -942,6 +943,58 @@ void TestChannelManager_::channelsFromProperties()
     manager->loadFixedChannelsFromDatabaseFile();
     QVERIFY(!manager->findChannel(legacyBoost));
     QVERIFY(!manager->findChannel(0x01000777));
+}
+
+// The logs' map names the channels of every log open now: a channel that only a closed log
+// described leaves the fixed list, while the catalogue's and the database's stay.
+void TestChannelManager_::logChannelsFollowTheOpenLogs()
+{
+    Files files;
+    auto manager = files.load();
+    const qsizetype catalogue = manager->fixedChannelRecords().size();
+    const auto logged = [](const QString &name) {
+        ChannelProperties properties;
+        properties.name = name;
+        properties.units = QStringLiteral("bar");
+        return properties;
+    };
+    const KavoriId first(0x01000777), second(0x01000888), both(0x01000999);
+    QSignalSpy reset(manager.get(), &ChannelManager::fixedChannelRecordsReset);
+    QSignalSpy properties(manager.get(), &ChannelManagerCommon::channelPropertiesChanged);
+
+    manager->addChannelsFromLogProperties(
+        {{first, logged("First Log")}, {both, logged("Both Logs")}, {KavoriId(engineSpeed), logged("Renamed")}});
+    QCOMPARE(manager->fixedChannelRecords().size(), catalogue + 2);
+    QCOMPARE(reset.size(), 1);
+
+    // The first log closed and another opened: one reset, the first log's own channel gone.
+    manager->addChannelsFromLogProperties({{second, logged("Second Log")}, {both, logged("Both Logs")}});
+    QCOMPARE(reset.size(), 2);
+    QCOMPARE(properties.size(), 2);
+    QVERIFY(!manager->findChannel(first.raw()));
+    QCOMPARE(manager->findChannel(second.raw())->name, QStringLiteral("Second Log"));
+    QCOMPARE(manager->findChannel(both.raw())->name, QStringLiteral("Both Logs"));
+    QCOMPARE(manager->findChannel(engineSpeed)->name, QStringLiteral("Engine Speed"));
+    QCOMPARE(manager->fixedChannelRecords().size(), catalogue + 2);
+    // The index still answers for every row after the removal in the middle.
+    for (const ChannelRecord &record : manager->fixedChannelRecords())
+        QCOMPARE(manager->findChannel(record.channelId)->channelId, record.channelId);
+
+    // What the database describes stays when the logs that also had it close.
+    manager->addChannelsFromDatabaseProperties(manager->channelDatabaseSnapshot().channelProperties);
+    manager->addChannelsFromDatabaseProperties({{both, logged("Both Logs")}});
+    QVERIFY(manager->findChannel(legacyBoost));
+    const int beforeClose = int(reset.size());
+    manager->addChannelsFromLogProperties({});
+    QCOMPARE(reset.size(), beforeClose + 1);
+    QVERIFY(!manager->findChannel(second.raw()));
+    QVERIFY(manager->findChannel(both.raw()));
+    QVERIFY(manager->findChannel(legacyBoost));
+    QVERIFY(manager->findChannel(engineSpeed));
+
+    // Nothing open before and after: nothing changes, nothing is announced.
+    manager->addChannelsFromLogProperties({});
+    QCOMPARE(reset.size(), beforeClose + 1);
 }
 
 void TestChannelManager_::fixedEnums()
