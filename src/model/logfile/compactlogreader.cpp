@@ -604,13 +604,34 @@ BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, C
 // Moves past one varint as varint::decode reads it, without its value.
 inline Decode skipVarint(const uint8_t *end, const uint8_t *&p, int maxBytes)
 {
-    for (int i = 0; i < maxBytes; ++i) {
-        if (p >= end)
-            return Decode::NeedMore;
-        if (*p++ < 0x80)
-            return Decode::Ok;
+    return varint::skipBytewise(end, p, 1, maxBytes);
+}
+
+// A delta block's time step and `count` plain values, as skipVarint takes each. Most blocks of a
+// log hold one value, and their two varints end within 16 bytes: the first pass then finds the
+// block's end from the two lowest clear top bits, without a branch on the varints' lengths.
+inline Decode skipDeltaAndValues(const uint8_t *end, const uint8_t *&pos, size_t count)
+{
+#ifdef __SSE2__
+    if (end - pos >= 16) {
+        const quint32 ends =
+            ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pos)))) & 0xFFFF;
+        const int first = __builtin_ctz(ends | 0x10000);
+        if (first < varint::kMaxBytes32) {
+            if (const quint32 rest = ends & (ends - 1); count == 1 && rest) {
+                if (const int second = __builtin_ctz(rest); second - first <= varint::kMaxBytes64) {
+                    pos += second + 1;
+                    return Decode::Ok;
+                }
+            }
+            pos += first + 1;
+            return varint::skip(end, pos, count, varint::kMaxBytes64);
+        }
     }
-    return Decode::Invalid;
+#endif
+    if (const Decode d = skipVarint(end, pos, varint::kMaxBytes32); d != Decode::Ok)
+        return d;
+    return varint::skip(end, pos, count, varint::kMaxBytes64);
 }
 
 // Threads that each run one lane's share of a piece of the body; they start once for the read
@@ -839,11 +860,7 @@ Decode CompactLogGroupLanes::skipValues(const uint8_t *end, const uint8_t *&pos,
 {
     if (packed)
         return decodePackedValues(end, pos, int(count), m_scratch);
-    for (size_t i = 0; i < count; ++i) {
-        if (const Decode d = skipVarint(end, pos, varint::kMaxBytes64); d != Decode::Ok)
-            return d;
-    }
-    return Decode::Ok;
+    return varint::skip(end, pos, count, varint::kMaxBytes64);
 }
 
 void CompactLogGroupLanes::settle(bool quietly)
@@ -911,20 +928,23 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
             }
             const uint8_t *pos = p + 5;
             Decode d = Decode::Ok;
-            if ((tag >> 3) == DeltaValuesBlock) {
-                d = skipVarint(end, pos, varint::kMaxBytes32);
-            } else if (length - offset < 13) {
-                d = Decode::NeedMore;
+            if ((tag >> 3) == DeltaValuesBlock && !(tag & 1)) {
+                d = skipDeltaAndValues(end, pos, route->channelCount);
             } else {
-                // The first timestamp that is not zero is the base, and only an absolute block or
-                // an event can bring one: a delta block counts from its group's earlier time.
-                if (const quint64 timestamp = readU64(p + 5); timestamp != 0 && !state.timeBase.set)
-                    state.timeBase.sinceBase(timestamp);
-                pos = p + 13;
+                if ((tag >> 3) == DeltaValuesBlock) {
+                    d = skipVarint(end, pos, varint::kMaxBytes32);
+                } else if (length - offset < 13) {
+                    d = Decode::NeedMore;
+                } else {
+                    // The first timestamp that is not zero is the base, and only an absolute block
+                    // or an event can bring one: a delta block counts from its group's earlier time.
+                    if (const quint64 timestamp = readU64(p + 5); timestamp != 0 && !state.timeBase.set)
+                        state.timeBase.sinceBase(timestamp);
+                    pos = p + 13;
+                }
+                if (d == Decode::Ok)
+                    d = skipValues(end, pos, tag & 1, route->channelCount);
             }
-            if (d == Decode::Ok)
-                d = route->channelCount == 1 && !(tag & 1) ? skipVarint(end, pos, varint::kMaxBytes64)
-                                                           : skipValues(end, pos, tag & 1, route->channelCount);
             if (d == Decode::NeedMore) {
                 stop = BlockStop::Incomplete;
                 break;
