@@ -759,7 +759,7 @@ public:
     { }
     ~CompactLogGroupLanes()
     {
-        if (m_crew && m_inFlight)
+        if (m_crew && m_flightCount > 0)
             m_crew->wait(true);
     }
 
@@ -767,8 +767,9 @@ public:
     // that joins two) may still be read by the lanes when parse returns.
     void setBytesLast(bool last) { m_bytesLast = last; }
     BlockParseResult parse(const uint8_t *buffer, size_t length, CompactLogReadState &state);
-    // Waits for the lanes at work and says the warnings of what they parsed. `quietly` when the
-    // read is given up on already: a lane's failure is not thrown then.
+    // Sends what waits to the lanes, waits for them and says the warnings of what they parsed.
+    // `quietly` when the read is given up on already: what waits is dropped, and a lane's failure
+    // is not thrown.
     void settle(bool quietly = false);
 
 private:
@@ -784,13 +785,21 @@ private:
         size_t capacity = 0;
         size_t count = 0;
     };
-    // One lane's work, on lines of its own, as each lane writes its scratch. The first pass fills
-    // one side of `offsets` while the lanes read the other.
+    // What one parse took, by slot: the first pass fills a free slot while the lanes read others.
+    static constexpr int kSlots = 4;
+    struct Slot
+    {
+        const uint8_t *buffer = nullptr;
+        size_t length = 0;
+        Notes notes; // the first pass's
+        bool busy = false;
+    };
+    // One lane's work, on lines of its own, as each lane writes its scratch.
     struct alignas(64) LaneWork
     {
         SeriesSink::Lane *seriesLane = nullptr;
-        Offsets offsets[2];
-        Notes notes[2];
+        Offsets offsets[kSlots];
+        Notes notes[kSlots];
         std::vector<quint64> raw;
         std::vector<double> frame;
         SmallIdCache<CompactLogGroup> groupCache;
@@ -798,20 +807,32 @@ private:
 
     void plan(const CompactLogReadState &state);
     Decode skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count);
+    // Sets the lanes to the slots waiting, the kept one first; the lanes at work finish first.
+    void dispatch(int slot, CompactLogReadState &state);
+    void wait(bool quietly);
 
     SeriesSink &m_series;
     const int m_laneCount;
     bool m_planned = false;
     bool m_oneThread = false;
     bool m_bytesLast = false;
-    bool m_inFlight = false;
-    int m_side = 0; // the side the next first pass fills
     QHash<quint32, Route> m_routes;
     SmallIdCache<Route> m_routeCache;
     std::vector<LaneWork> m_lanes;
     std::unique_ptr<LaneCrew> m_crew;
     LaneCrew::Work m_work;
-    Notes m_notes[2]; // the first pass's
+    Slot m_slots[kSlots];
+    // The slots the lanes are at, in stream order.
+    int m_flight[2] = {-1, -1};
+    int m_flightCount = 0;
+    // A parse of bytes that do not stay (the window that joins two pieces) is kept, with a copy
+    // of its bytes, and goes to the lanes with the next parse: a round of its own would hold the
+    // first pass of the next piece back until the lanes are done with this one.
+    int m_kept = -1;
+    CompactLogReadState *m_keptState = nullptr;
+    // Two, as the lanes may still read the copy before while the next is made.
+    std::vector<uint8_t> m_keptBytes[2];
+    int m_keptCopy = 0;
     std::vector<quint64> m_scratch;
 };
 
@@ -863,23 +884,80 @@ Decode CompactLogGroupLanes::skipValues(const uint8_t *end, const uint8_t *&pos,
     return varint::skip(end, pos, count, varint::kMaxBytes64);
 }
 
+void CompactLogGroupLanes::wait(bool quietly)
+{
+    if (m_flightCount == 0)
+        return;
+    const int count = std::exchange(m_flightCount, 0);
+    for (int i = 0; i < count; ++i)
+        m_slots[m_flight[i]].busy = false;
+    m_crew->wait(quietly);
+    for (int i = 0; i < count; ++i) {
+        Slot &slot = m_slots[m_flight[i]];
+        // Each lane's notes are in stream order already, and no two lanes share a block.
+        Notes &notes = slot.notes;
+        for (LaneWork &work : m_lanes) {
+            notes.insert(notes.end(), work.notes[m_flight[i]].begin(), work.notes[m_flight[i]].end());
+            work.notes[m_flight[i]].clear();
+        }
+        std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
+        for (const Note &note : notes)
+            warn(note);
+        notes.clear();
+    }
+}
+
 void CompactLogGroupLanes::settle(bool quietly)
 {
-    if (!m_inFlight)
-        return;
-    m_inFlight = false;
-    const int side = m_side ^ 1;
-    m_crew->wait(quietly);
-    // Each lane's notes are in stream order already, and no two lanes share a block.
-    Notes &notes = m_notes[side];
-    for (LaneWork &work : m_lanes) {
-        notes.insert(notes.end(), work.notes[side].begin(), work.notes[side].end());
-        work.notes[side].clear();
+    if (m_kept >= 0 && quietly) {
+        // The read is given up on: what was kept goes with it.
+        m_slots[m_kept].busy = false;
+        m_slots[m_kept].notes.clear();
+        m_kept = -1;
     }
-    std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
-    for (const Note &note : notes)
-        warn(note);
-    notes.clear();
+    if (m_kept >= 0)
+        dispatch(-1, *m_keptState);
+    wait(quietly);
+}
+
+void CompactLogGroupLanes::dispatch(int slot, CompactLogReadState &state)
+{
+    // The lanes of the parse before are done before these start: a group's blocks go in order.
+    wait(false);
+    int taken[2];
+    int count = 0;
+    if (m_kept >= 0)
+        taken[count++] = std::exchange(m_kept, -1);
+    if (slot >= 0)
+        taken[count++] = slot;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        m_flight[i] = taken[i];
+        for (const LaneWork &work : m_lanes)
+            any = any || work.offsets[taken[i]].count > 0;
+    }
+    m_flightCount = count;
+    // With no lane at work, the first pass's warnings are said by the wait that comes next.
+    if (!any)
+        return;
+    m_work = [this, &state, taken, count](int lane) {
+        LaneWork &work = m_lanes[size_t(lane)];
+        LaneSink sink{m_series, *work.seriesLane};
+        for (int i = 0; i < count; ++i) {
+            const Slot &slot = m_slots[taken[i]];
+            Parser<LaneSink> parser{sink,      slot.buffer, slot.length,     state,
+                                    work.raw,  work.frame,  work.groupCache, &work.notes[taken[i]]};
+            BlockStop stop = BlockStop::None;
+            const Offsets &offsets = work.offsets[taken[i]];
+            for (size_t b = 0; b < offsets.count; ++b)
+                parser.values(offsets.at[b], slot.buffer[offsets.at[b]], stop);
+        }
+#ifdef __SSE2__
+        // The series take lines stored past the cache: the reading thread sees them once fenced.
+        _mm_sfence();
+#endif
+    };
+    m_crew->start(m_work);
 }
 
 BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t length, CompactLogReadState &state)
@@ -890,7 +968,13 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         settle();
         return parseBlocks(m_series, buffer, length, state);
     }
-    const int side = m_side;
+    int side = 0;
+    while (m_slots[side].busy)
+        ++side;
+    Slot &slot = m_slots[side];
+    slot.busy = true;
+    slot.buffer = buffer;
+    slot.length = length;
     // No block is shorter than 6 bytes.
     const size_t most = length / 6 + 1;
     uint32_t *cursor[kMostLanes];
@@ -902,7 +986,7 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         }
         cursor[lane] = offsets.at.get();
     }
-    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &m_notes[side]};
+    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &slot.notes};
     const uint8_t *end = buffer + length;
     size_t offset = 0;
     BlockStop stop = BlockStop::None;
@@ -984,35 +1068,24 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         offset += blockLength;
     }
     parser.cover(offset);
-    bool any = false;
     for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
         Offsets &offsets = m_lanes[lane].offsets[side];
         offsets.count = size_t(cursor[lane] - offsets.at.get());
-        any = any || offsets.count > 0;
     }
-    // The lanes of the piece before are done before these start: a group's blocks go in order.
-    settle();
-    if (any) {
-        m_work = [this, buffer, length, &state, side](int lane) {
-            LaneWork &work = m_lanes[size_t(lane)];
-            LaneSink sink{m_series, *work.seriesLane};
-            Parser<LaneSink> parser{sink, buffer, length, state, work.raw, work.frame, work.groupCache, &work.notes[side]};
-            BlockStop stop = BlockStop::None;
-            const Offsets &offsets = work.offsets[side];
-            for (size_t i = 0; i < offsets.count; ++i)
-                parser.values(offsets.at[i], buffer[offsets.at[i]], stop);
-#ifdef __SSE2__
-            // The series take lines stored past the cache: the reading thread sees them once fenced.
-            _mm_sfence();
-#endif
-        };
-        m_crew->start(m_work);
+    // Only the blocks taken are read again: a copy of them stays for the lanes.
+    constexpr size_t kMostKept = 1024 * 1024;
+    if (!m_bytesLast && !handOver && m_kept < 0 && offset <= kMostKept) {
+        std::vector<uint8_t> &copy = m_keptBytes[m_keptCopy ^= 1];
+        copy.assign(buffer, buffer + offset);
+        slot.buffer = copy.data();
+        slot.length = offset;
+        m_kept = side;
+        m_keptState = &state;
+        return {offset, stop};
     }
-    // With no lane at work, the first pass's warnings are said by the settle below.
-    m_inFlight = true;
-    m_side ^= 1;
-    if (!m_bytesLast || handOver || !any)
-        settle();
+    dispatch(side, state);
+    if (!m_bytesLast || handOver)
+        wait(false);
     if (!handOver)
         return {offset, stop};
     m_oneThread = true;
