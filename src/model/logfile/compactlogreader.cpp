@@ -806,6 +806,7 @@ private:
     };
 
     void plan(const CompactLogReadState &state);
+    size_t oneValueRun(const uint8_t *buffer, size_t length, size_t offset, uint32_t **cursor) const;
     Decode skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count);
     // Sets the lanes to the slots waiting, the kept one first; the lanes at work finish first.
     void dispatch(int slot, CompactLogReadState &state);
@@ -818,6 +819,8 @@ private:
     bool m_bytesLast = false;
     QHash<quint32, Route> m_routes;
     SmallIdCache<Route> m_routeCache;
+    // By group id: one more than the lane of a group of one channel, 0 for any other.
+    std::vector<uint8_t> m_oneValueLane;
     std::vector<LaneWork> m_lanes;
     std::unique_ptr<LaneCrew> m_crew;
     LaneCrew::Work m_work;
@@ -868,12 +871,70 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
         const int lane = std::min(lanes - 1, int((before + group.weight / 2) * lanes / total));
         before += group.weight;
         m_routes.insert(group.id, Route{group.channelCount, lane});
+        if (group.channelCount == 1 && group.id < SmallIdCache<Route>::kLimit) {
+            if (group.id >= m_oneValueLane.size())
+                m_oneValueLane.resize(size_t(group.id) + 1, 0);
+            m_oneValueLane[group.id] = uint8_t(lane + 1);
+        }
     }
     m_lanes.resize(size_t(lanes));
     for (int lane = 0; lane < lanes; ++lane)
         m_lanes[size_t(lane)].seriesLane = &m_series.lane(size_t(lane));
     m_crew = std::make_unique<LaneCrew>(lanes);
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogLanes"), lanes);
+}
+
+// The plain delta blocks of one value, the most of a log, from `offset` on, while they come:
+// their starts and lanes found from where the varints end in 64 bytes at a time, with no branch
+// on the varints' lengths. Stops at the first block it cannot take so (another kind, a group of
+// other channels, a varint too long, the last 64 bytes), which the loop of parse takes.
+size_t CompactLogGroupLanes::oneValueRun(const uint8_t *buffer, size_t length, size_t offset, uint32_t **cursor) const
+{
+#ifdef __SSE2__
+    const uint8_t *lanes = m_oneValueLane.data();
+    const size_t known = m_oneValueLane.size();
+    // One more than the lane of a block the run takes, 0 otherwise.
+    const auto laneOf = [&](const uint8_t *p) -> unsigned {
+        if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
+            return 0;
+        const quint32 id = readU32(p + 1);
+        return id < known ? lanes[id] : 0;
+    };
+    while (length - offset >= 64 && laneOf(buffer + offset)) {
+        const uint8_t *window = buffer + offset;
+        quint64 top = 0;
+        for (int i = 0; i < 4; ++i)
+            top |= quint64(quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16 * i)))))
+                << (16 * i);
+        const quint64 ends = ~top;
+        size_t at = 0;
+        // Each block whose varints end in the window; the block cut by its end starts the next.
+        while (at + 5 < 64) {
+            const unsigned lane = laneOf(window + at);
+            if (!lane)
+                return offset + at;
+            const quint64 after = ends >> (at + 5);
+            const quint64 rest = after & (after - 1);
+            if (rest == 0)
+                break;
+            const int first = __builtin_ctzll(after);
+            const int second = __builtin_ctzll(rest);
+            if (first >= varint::kMaxBytes32 || second - first > varint::kMaxBytes64)
+                return offset + at;
+            *cursor[lane - 1]++ = uint32_t(offset + at);
+            at += 5 + size_t(second) + 1;
+        }
+        // A block that does not end within 64 bytes is not one of these.
+        if (at == 0)
+            return offset;
+        offset += at;
+    }
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(length);
+    Q_UNUSED(cursor);
+#endif
+    return offset;
 }
 
 // What decodeValues reads, without keeping the values of a plain list.
@@ -992,6 +1053,8 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
     BlockStop stop = BlockStop::None;
     bool handOver = false;
     while (offset < length) {
+        if ((offset = oneValueRun(buffer, length, offset, cursor)) >= length)
+            break;
         const uint8_t tag = buffer[offset];
         const uint8_t *p = buffer + offset;
         size_t blockLength = 0;
