@@ -634,19 +634,25 @@ inline Decode skipDeltaAndValues(const uint8_t *end, const uint8_t *&pos, size_t
     return varint::skip(end, pos, count, varint::kMaxBytes64);
 }
 
-// Threads that each run one lane's share of a piece of the body; they start once for the read
-// and wait between pieces. A lane no thread could be had for runs on the caller's thread.
+// Threads that each run one lane's share of the jobs handed out, in order, each at its own pace:
+// a lane goes on to the next job while others are still at this one, so that one lane slow on a
+// piece holds no other back. They start once for the read and sleep while no job waits. A lane no
+// thread could be had for runs its share on the caller's thread, as the job is handed out.
 class LaneCrew
 {
 public:
-    using Work = std::function<void(int)>;
+    // Runs lane `lane`'s share of job `job`.
+    using Work = std::function<void(int lane, quint64 job)>;
 
-    explicit LaneCrew(int lanes) : m_lanes(lanes)
+    LaneCrew(int lanes, Work work) : m_lanes(lanes), m_work(std::move(work))
     {
+        m_done.reserve(size_t(lanes));
         for (int lane = 0; lane < lanes; ++lane) {
+            m_done.push_back(0);
             try {
                 m_threads.emplace_back([this, lane] { serve(lane); });
             } catch (const std::system_error &) {
+                m_done.pop_back();
                 break;
             }
         }
@@ -657,39 +663,39 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_start.notify_all();
+        m_more.notify_all();
         for (std::thread &thread : m_threads)
             thread.join();
     }
 
-    // Sets every lane to work(lane); `work` must last until wait() returns.
-    void start(const Work &work)
+    // Hands out the next job: its number, counted from 0.
+    quint64 start()
     {
+        quint64 job = 0;
         {
             std::lock_guard lock(m_mutex);
-            m_work = &work;
-            m_pending = int(m_threads.size());
-            m_failure = nullptr;
-            ++m_generation;
+            job = m_published++;
         }
-        m_start.notify_all();
+        m_more.notify_all();
         for (int lane = int(m_threads.size()); lane < m_lanes; ++lane) {
             try {
-                work(lane);
+                m_work(lane, job);
             } catch (...) {
                 if (!m_inlineFailure)
                     m_inlineFailure = std::current_exception();
             }
         }
+        return job;
     }
 
-    // Returns once every lane is done; what a lane threw (memory running out while its series
-    // grow) is thrown here, unless `quietly`.
-    void wait(bool quietly = false)
+    // Returns once every lane is done with job `job` (and so with those before it); what a lane
+    // threw (memory running out while its series grow) is thrown here, unless `quietly`.
+    void waitFor(quint64 job, bool quietly = false)
     {
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_pending == 0; });
-        m_work = nullptr;
+        m_changed.wait(lock, [&] {
+            return std::all_of(m_done.cbegin(), m_done.cend(), [job](quint64 done) { return done > job; });
+        });
         std::exception_ptr failure = m_inlineFailure ? m_inlineFailure : m_failure;
         m_inlineFailure = nullptr;
         m_failure = nullptr;
@@ -700,43 +706,46 @@ public:
 private:
     void serve(int lane)
     {
-        quint64 seen = 0;
+        quint64 next = 0;
         while (true) {
-            const Work *work = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_start.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                m_more.wait(lock, [&] { return m_stopping || m_published > next; });
                 if (m_stopping)
                     return;
-                seen = m_generation;
-                work = m_work;
             }
             std::exception_ptr failure;
             try {
-                (*work)(lane);
+                m_work(lane, next);
             } catch (...) {
                 failure = std::current_exception();
             }
-            std::lock_guard lock(m_mutex);
-            if (failure && !m_failure)
-                m_failure = failure;
-            if (--m_pending == 0)
-                m_done.notify_one();
+            {
+                std::lock_guard lock(m_mutex);
+                if (failure && !m_failure)
+                    m_failure = failure;
+                m_done[size_t(lane)] = ++next;
+            }
+            m_changed.notify_one();
         }
     }
 
     const int m_lanes;
+    const Work m_work;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
-    std::condition_variable m_start;
-    std::condition_variable m_done;
-    const Work *m_work = nullptr;
-    quint64 m_generation = 0;
-    int m_pending = 0;
+    std::condition_variable m_more;
+    std::condition_variable m_changed; // only the reading thread waits on it
+    quint64 m_published = 0;
+    std::vector<quint64> m_done; // by lane with a thread: the jobs it has done
     bool m_stopping = false;
     std::exception_ptr m_failure;
     std::exception_ptr m_inlineFailure;
 };
+
+// The pieces of the body the lanes may be at while the first pass reads the next: the reader
+// keeps that many before the one it parses.
+constexpr int kPiecesAtLanes = 4;
 
 // Past six lanes the series' page faults contend in the kernel, and the first pass bounds the read
 // anyway: more lanes only take more memory for their time lists.
@@ -759,12 +768,13 @@ public:
     { }
     ~CompactLogGroupLanes()
     {
-        if (m_crew && m_flightCount > 0)
-            m_crew->wait(true);
+        if (m_crew && m_retired < m_handedOut)
+            m_crew->waitFor(m_handedOut - 1, true);
     }
 
-    // Bytes that stay where they are until the next parse (a piece of the body, not the window
-    // that joins two) may still be read by the lanes when parse returns.
+    // Bytes that stay where they are until kPiecesAtLanes more parses of such bytes have begun (a
+    // piece of the body, not the window that joins two) may still be read by the lanes when
+    // parse returns.
     void setBytesLast(bool last) { m_bytesLast = last; }
     BlockParseResult parse(const uint8_t *buffer, size_t length, CompactLogReadState &state);
     // Sends what waits to the lanes, waits for them and says the warnings of what they parsed.
@@ -786,13 +796,20 @@ private:
         size_t count = 0;
     };
     // What one parse took, by slot: the first pass fills a free slot while the lanes read others.
-    static constexpr int kSlots = 4;
+    // A job is one parse, or a kept one and the next.
+    static constexpr int kSlots = 2 * kPiecesAtLanes + 2;
     struct Slot
     {
         const uint8_t *buffer = nullptr;
         size_t length = 0;
         Notes notes; // the first pass's
+        std::vector<uint8_t> copy; // of bytes that do not stay
         bool busy = false;
+    };
+    struct Job
+    {
+        int parts[2] = {-1, -1};
+        int count = 0;
     };
     // One lane's work, on lines of its own, as each lane writes its scratch.
     struct alignas(64) LaneWork
@@ -808,8 +825,11 @@ private:
     void plan(const CompactLogReadState &state);
     size_t oneValueRun(const uint8_t *buffer, size_t length, size_t offset, uint32_t **cursor) const;
     Decode skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count);
-    // Sets the lanes to the slots waiting, the kept one first; the lanes at work finish first.
-    void dispatch(int slot, CompactLogReadState &state);
+    // Hands the lanes the slots waiting, the kept one first.
+    void dispatch(int slot);
+    void runJob(int lane, quint64 job);
+    // Waits for the oldest job the lanes have, and says its warnings.
+    void retire(bool quietly);
     void wait(bool quietly);
 
     SeriesSink &m_series;
@@ -823,19 +843,16 @@ private:
     std::vector<uint8_t> m_oneValueLane;
     std::vector<LaneWork> m_lanes;
     std::unique_ptr<LaneCrew> m_crew;
-    LaneCrew::Work m_work;
+    CompactLogReadState *m_state = nullptr;
     Slot m_slots[kSlots];
-    // The slots the lanes are at, in stream order.
-    int m_flight[2] = {-1, -1};
-    int m_flightCount = 0;
+    // The jobs handed out, by number modulo kPiecesAtLanes + 1, and those retired.
+    Job m_jobs[kPiecesAtLanes + 1];
+    quint64 m_handedOut = 0;
+    quint64 m_retired = 0;
     // A parse of bytes that do not stay (the window that joins two pieces) is kept, with a copy
     // of its bytes, and goes to the lanes with the next parse: a round of its own would hold the
     // first pass of the next piece back until the lanes are done with this one.
     int m_kept = -1;
-    CompactLogReadState *m_keptState = nullptr;
-    // Two, as the lanes may still read the copy before while the next is made.
-    std::vector<uint8_t> m_keptBytes[2];
-    int m_keptCopy = 0;
     std::vector<quint64> m_scratch;
 };
 
@@ -880,7 +897,7 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
     m_lanes.resize(size_t(lanes));
     for (int lane = 0; lane < lanes; ++lane)
         m_lanes[size_t(lane)].seriesLane = &m_series.lane(size_t(lane));
-    m_crew = std::make_unique<LaneCrew>(lanes);
+    m_crew = std::make_unique<LaneCrew>(lanes, [this](int lane, quint64 job) { runJob(lane, job); });
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogLanes"), lanes);
 }
 
@@ -945,27 +962,31 @@ Decode CompactLogGroupLanes::skipValues(const uint8_t *end, const uint8_t *&pos,
     return varint::skip(end, pos, count, varint::kMaxBytes64);
 }
 
-void CompactLogGroupLanes::wait(bool quietly)
+void CompactLogGroupLanes::retire(bool quietly)
 {
-    if (m_flightCount == 0)
-        return;
-    const int count = std::exchange(m_flightCount, 0);
-    for (int i = 0; i < count; ++i)
-        m_slots[m_flight[i]].busy = false;
-    m_crew->wait(quietly);
-    for (int i = 0; i < count; ++i) {
-        Slot &slot = m_slots[m_flight[i]];
+    const Job &job = m_jobs[m_retired % (kPiecesAtLanes + 1)];
+    for (int i = 0; i < job.count; ++i)
+        m_slots[job.parts[i]].busy = false;
+    m_crew->waitFor(m_retired++, quietly);
+    for (int i = 0; i < job.count; ++i) {
+        const int index = job.parts[i];
         // Each lane's notes are in stream order already, and no two lanes share a block.
-        Notes &notes = slot.notes;
+        Notes &notes = m_slots[index].notes;
         for (LaneWork &work : m_lanes) {
-            notes.insert(notes.end(), work.notes[m_flight[i]].begin(), work.notes[m_flight[i]].end());
-            work.notes[m_flight[i]].clear();
+            notes.insert(notes.end(), work.notes[index].begin(), work.notes[index].end());
+            work.notes[index].clear();
         }
         std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
         for (const Note &note : notes)
             warn(note);
         notes.clear();
     }
+}
+
+void CompactLogGroupLanes::wait(bool quietly)
+{
+    while (m_retired < m_handedOut)
+        retire(quietly);
 }
 
 void CompactLogGroupLanes::settle(bool quietly)
@@ -977,61 +998,64 @@ void CompactLogGroupLanes::settle(bool quietly)
         m_kept = -1;
     }
     if (m_kept >= 0)
-        dispatch(-1, *m_keptState);
+        dispatch(-1);
     wait(quietly);
 }
 
-void CompactLogGroupLanes::dispatch(int slot, CompactLogReadState &state)
+void CompactLogGroupLanes::dispatch(int slot)
 {
-    // The lanes of the parse before are done before these start: a group's blocks go in order.
-    wait(false);
-    int taken[2];
-    int count = 0;
+    // The reader keeps the pieces the lanes may be at; a lane takes its jobs in order, so a
+    // group's blocks go in order.
+    if (m_handedOut - m_retired == quint64(kPiecesAtLanes))
+        retire(false);
+    Job &job = m_jobs[m_handedOut % (kPiecesAtLanes + 1)];
+    job.count = 0;
     if (m_kept >= 0)
-        taken[count++] = std::exchange(m_kept, -1);
+        job.parts[job.count++] = std::exchange(m_kept, -1);
     if (slot >= 0)
-        taken[count++] = slot;
-    bool any = false;
-    for (int i = 0; i < count; ++i) {
-        m_flight[i] = taken[i];
-        for (const LaneWork &work : m_lanes)
-            any = any || work.offsets[taken[i]].count > 0;
+        job.parts[job.count++] = slot;
+    m_crew->start();
+    ++m_handedOut;
+}
+
+void CompactLogGroupLanes::runJob(int lane, quint64 number)
+{
+    const Job &job = m_jobs[number % (kPiecesAtLanes + 1)];
+    LaneWork &work = m_lanes[size_t(lane)];
+    LaneSink sink{m_series, *work.seriesLane};
+    for (int i = 0; i < job.count; ++i) {
+        const Slot &slot = m_slots[job.parts[i]];
+        Parser<LaneSink> parser{sink,     slot.buffer, slot.length,     *m_state,
+                                work.raw, work.frame,  work.groupCache, &work.notes[job.parts[i]]};
+        BlockStop stop = BlockStop::None;
+        const Offsets &offsets = work.offsets[job.parts[i]];
+        for (size_t b = 0; b < offsets.count; ++b)
+            parser.values(offsets.at[b], slot.buffer[offsets.at[b]], stop);
     }
-    m_flightCount = count;
-    // With no lane at work, the first pass's warnings are said by the wait that comes next.
-    if (!any)
-        return;
-    m_work = [this, &state, taken, count](int lane) {
-        LaneWork &work = m_lanes[size_t(lane)];
-        LaneSink sink{m_series, *work.seriesLane};
-        for (int i = 0; i < count; ++i) {
-            const Slot &slot = m_slots[taken[i]];
-            Parser<LaneSink> parser{sink,      slot.buffer, slot.length,     state,
-                                    work.raw,  work.frame,  work.groupCache, &work.notes[taken[i]]};
-            BlockStop stop = BlockStop::None;
-            const Offsets &offsets = work.offsets[taken[i]];
-            for (size_t b = 0; b < offsets.count; ++b)
-                parser.values(offsets.at[b], slot.buffer[offsets.at[b]], stop);
-        }
 #ifdef __SSE2__
-        // The series take lines stored past the cache: the reading thread sees them once fenced.
-        _mm_sfence();
+    // The series take lines stored past the cache: the reading thread sees them once fenced.
+    _mm_sfence();
 #endif
-    };
-    m_crew->start(m_work);
 }
 
 BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
-    if (!m_planned)
+    if (!m_planned) {
+        // The state of the whole read: the lanes read its groups and time base.
+        m_state = &state;
         plan(state);
+    }
     if (m_oneThread || length > std::numeric_limits<uint32_t>::max()) {
         settle();
         return parseBlocks(m_series, buffer, length, state);
     }
     int side = 0;
-    while (m_slots[side].busy)
-        ++side;
+    while (m_slots[side].busy) {
+        if (++side == kSlots && m_retired < m_handedOut) {
+            retire(false);
+            side = 0;
+        }
+    }
     Slot &slot = m_slots[side];
     slot.busy = true;
     slot.buffer = buffer;
@@ -1138,15 +1162,13 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
     // Only the blocks taken are read again: a copy of them stays for the lanes.
     constexpr size_t kMostKept = 1024 * 1024;
     if (!m_bytesLast && !handOver && m_kept < 0 && offset <= kMostKept) {
-        std::vector<uint8_t> &copy = m_keptBytes[m_keptCopy ^= 1];
-        copy.assign(buffer, buffer + offset);
-        slot.buffer = copy.data();
+        slot.copy.assign(buffer, buffer + offset);
+        slot.buffer = slot.copy.data();
         slot.length = offset;
         m_kept = side;
-        m_keptState = &state;
         return {offset, stop};
     }
-    dispatch(side, state);
+    dispatch(side);
     if (!m_bytesLast || handOver)
         wait(false);
     if (!handOver)
@@ -1376,7 +1398,7 @@ class BodyAhead
 public:
     // The reader holds the last two pieces it took: the groups' lanes may still read the one
     // before while it parses the next.
-    static constexpr int kHeld = 2;
+    static constexpr int kHeld = kPiecesAtLanes + 1;
     static constexpr int kPieces = kHeld + 2;
 
     explicit BodyAhead(BodySource &source) : m_source(source)
