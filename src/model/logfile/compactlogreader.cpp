@@ -747,6 +747,9 @@ private:
 // keeps that many before the one it parses.
 constexpr int kPiecesAtLanes = 4;
 
+// What a group weighs in the lanes' shares for its own state, in values a tick: ten a second.
+constexpr double kGroupWeight = 0.001;
+
 // Past six lanes the series' page faults contend in the kernel, and the first pass bounds the read
 // anyway: more lanes only take more memory for their time lists.
 constexpr int kMostLanes = 6;
@@ -857,7 +860,10 @@ private:
 };
 
 // Groups go to lanes by the values they bring a second (channels over period), in runs of one
-// period, so that groups of one rate and phase mostly share a lane and its time list.
+// period, so that groups of one rate and phase mostly share a lane and its time list. Each group
+// weighs a little more besides: a lane of many slow groups holds more state, and each of its
+// blocks takes longer (on a log of two hundred one-channel groups, the lane of the slowest took
+// a third longer than the others with values alone).
 void CompactLogGroupLanes::plan(const CompactLogReadState &state)
 {
     m_planned = true;
@@ -876,7 +882,8 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
     std::vector<Weighed> groups;
     double total = 0;
     for (auto it = state.groups.cbegin(); it != state.groups.cend(); ++it) {
-        const double weight = double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1));
+        const double weight =
+            double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1)) + kGroupWeight;
         groups.push_back({it->period, it.key(), it->channelCount, weight});
         total += weight;
     }
