@@ -235,6 +235,8 @@ struct Parser
     // Start of the blocks not yet added to the checksum: runs are checksummed whole, when a
     // checksum block or the end of the parse closes them.
     size_t coverFrom = 0;
+    // The time base the values blocks count from, when not the state's own.
+    CompactLogTimeBase *timeBase = nullptr;
 
     void say(const Note &note)
     {
@@ -377,7 +379,7 @@ struct Parser
         group.referenceTimestamp = timestamp;
         quint64 time = 0;
         if (timestamp != 0) {
-            time = state.timeBase.sinceBase(timestamp);
+            time = (timeBase ? *timeBase : state.timeBase).sinceBase(timestamp);
         } else if (warnOnce().first(warnOnce().zeroTimestamp, groupId)) {
             say({offset, groupId, Note::ZeroTimestamp});
         }
@@ -813,6 +815,9 @@ private:
     {
         int parts[2] = {-1, -1};
         int count = 0;
+        // The state's, once the first pass is through the job's blocks: a block whose time
+        // counts from it comes after the block that set it.
+        CompactLogTimeBase timeBase;
     };
     // One lane's work, on lines of its own, as each lane writes its scratch.
     struct alignas(64) LaneWork
@@ -823,6 +828,9 @@ private:
         std::vector<quint64> raw;
         std::vector<double> frame;
         SmallIdCache<CompactLogGroup> groupCache;
+        // The job's time base, read on the lane's own line: the state's line is written by the
+        // first pass.
+        CompactLogTimeBase timeBase;
     };
 
     void plan(const CompactLogReadState &state);
@@ -1021,6 +1029,7 @@ void CompactLogGroupLanes::dispatch(int slot)
         job.parts[job.count++] = std::exchange(m_kept, -1);
     if (slot >= 0)
         job.parts[job.count++] = slot;
+    job.timeBase = m_state->timeBase;
     m_crew->start();
     ++m_handedOut;
 }
@@ -1030,10 +1039,12 @@ void CompactLogGroupLanes::runJob(int lane, quint64 number)
     const Job &job = m_jobs[number % (kPiecesAtLanes + 1)];
     LaneWork &work = m_lanes[size_t(lane)];
     LaneSink sink{m_series, *work.seriesLane};
+    work.timeBase = job.timeBase;
     for (int i = 0; i < job.count; ++i) {
         const Slot &slot = m_slots[job.parts[i]];
         Parser<LaneSink> parser{sink,     slot.buffer, slot.length,     *m_state,
-                                work.raw, work.frame,  work.groupCache, &work.notes[job.parts[i]]};
+                                work.raw, work.frame,  work.groupCache, &work.notes[job.parts[i]],
+                                0,        &work.timeBase};
         BlockStop stop = BlockStop::None;
         const Offsets &offsets = work.offsets[job.parts[i]];
         for (size_t b = 0; b < offsets.count; ++b)
