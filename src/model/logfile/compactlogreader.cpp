@@ -1047,8 +1047,14 @@ void CompactLogGroupLanes::runJob(int lane, quint64 number)
                                 0,        &work.timeBase};
         BlockStop stop = BlockStop::None;
         const Offsets &offsets = work.offsets[job.parts[i]];
-        for (size_t b = 0; b < offsets.count; ++b)
+        // The blocks were last read on the first pass's core: asked for ahead, they come while
+        // the lane stores the ones before.
+        constexpr size_t kAhead = 32;
+        for (size_t b = 0; b < offsets.count; ++b) {
+            if (b + kAhead < offsets.count)
+                __builtin_prefetch(slot.buffer + offsets.at[b + kAhead]);
             parser.values(offsets.at[b], slot.buffer[offsets.at[b]], stop);
+        }
     }
 #ifdef __SSE2__
     // The series take lines stored past the cache: the reading thread sees them once fenced.
