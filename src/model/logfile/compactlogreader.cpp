@@ -746,9 +746,8 @@ private:
 };
 
 // The pieces of the body the lanes may be at while the first pass reads the next: the reader
-// keeps that many before the one it parses. On a busy machine a lane loses its processor for a
-// few milliseconds now and then, a few pieces' time: the others and the first pass go on.
-constexpr int kPiecesAtLanes = 12;
+// keeps that many before the one it parses.
+constexpr int kPiecesAtLanes = 4;
 
 // What a group weighs in the lanes' shares for its own state, in values a tick: ten a second.
 constexpr double kGroupWeight = 0.001;
