@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initialise();
@@ -23,11 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     input.open(QIODevice::ReadOnly);
     compactlogloader::CompactLogConstants constants;
     {
-        LogSeriesStore store;
+        // The groups' threads read what one thread reads: the same code and series, bit for bit.
+        LogSeriesStore one;
+        LogSeriesStore lanes;
         api::LogFileHeader header;
-        if (compactlogloader::readCompactLogToSeries(&input, store, &constants, &header) == 0) {
-            for (KavoriId id : store.channelOrder)
-                store.series(id);
+        const int oneCode = compactlogloader::readCompactLogToSeries(&input, one, &constants, &header,
+                                                                     compactlogloader::CompactLogRoad::SingleThread);
+        const int lanesCode = compactlogloader::readCompactLogToSeries(&input, lanes, &constants, &header,
+                                                                       compactlogloader::CompactLogRoad::GroupThreads);
+        const auto bytes = [](const QList<double> *list) {
+            return list ? QByteArray(reinterpret_cast<const char *>(list->constData()),
+                                     list->size() * qsizetype(sizeof(double)))
+                        : QByteArray("none");
+        };
+        if (oneCode != lanesCode || one.channelOrder != lanes.channelOrder)
+            std::abort();
+        for (KavoriId id : one.channelOrder) {
+            const ChannelSeries *a = one.series(id);
+            const ChannelSeries *b = lanes.series(id);
+            if (!a || !b || bytes(a->times.get()) != bytes(b->times.get()) || bytes(&a->values) != bytes(&b->values))
+                std::abort();
         }
     }
     std::vector<uint8_t> frames;

@@ -235,6 +235,8 @@ struct Parser
     // Start of the blocks not yet added to the checksum: runs are checksummed whole, when a
     // checksum block or the end of the parse closes them.
     size_t coverFrom = 0;
+    // The time base the values blocks count from, when not the state's own.
+    CompactLogTimeBase *timeBase = nullptr;
 
     void say(const Note &note)
     {
@@ -377,7 +379,7 @@ struct Parser
         group.referenceTimestamp = timestamp;
         quint64 time = 0;
         if (timestamp != 0) {
-            time = state.timeBase.sinceBase(timestamp);
+            time = (timeBase ? *timeBase : state.timeBase).sinceBase(timestamp);
         } else if (warnOnce().first(warnOnce().zeroTimestamp, groupId)) {
             say({offset, groupId, Note::ZeroTimestamp});
         }
@@ -604,28 +606,55 @@ BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, C
 // Moves past one varint as varint::decode reads it, without its value.
 inline Decode skipVarint(const uint8_t *end, const uint8_t *&p, int maxBytes)
 {
-    for (int i = 0; i < maxBytes; ++i) {
-        if (p >= end)
-            return Decode::NeedMore;
-        if (*p++ < 0x80)
-            return Decode::Ok;
-    }
-    return Decode::Invalid;
+    return varint::skipBytewise(end, p, 1, maxBytes);
 }
 
-// Threads that each run one lane's share of a piece of the body; they start once for the read
-// and wait between pieces. A lane no thread could be had for runs on the caller's thread.
+// A delta block's time step and `count` plain values, as skipVarint takes each. Most blocks of a
+// log hold one value, and their two varints end within 16 bytes: the first pass then finds the
+// block's end from the two lowest clear top bits, without a branch on the varints' lengths.
+inline Decode skipDeltaAndValues(const uint8_t *end, const uint8_t *&pos, size_t count)
+{
+#ifdef __SSE2__
+    if (end - pos >= 16) {
+        const quint32 ends =
+            ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pos)))) & 0xFFFF;
+        const int first = __builtin_ctz(ends | 0x10000);
+        if (first < varint::kMaxBytes32) {
+            if (const quint32 rest = ends & (ends - 1); count == 1 && rest) {
+                if (const int second = __builtin_ctz(rest); second - first <= varint::kMaxBytes64) {
+                    pos += second + 1;
+                    return Decode::Ok;
+                }
+            }
+            pos += first + 1;
+            return varint::skip(end, pos, count, varint::kMaxBytes64);
+        }
+    }
+#endif
+    if (const Decode d = skipVarint(end, pos, varint::kMaxBytes32); d != Decode::Ok)
+        return d;
+    return varint::skip(end, pos, count, varint::kMaxBytes64);
+}
+
+// Threads that each run one lane's share of the jobs handed out, in order, each at its own pace:
+// a lane goes on to the next job while others are still at this one, so that one lane slow on a
+// piece holds no other back. They start once for the read and sleep while no job waits. A lane no
+// thread could be had for runs its share on the caller's thread, as the job is handed out.
 class LaneCrew
 {
 public:
-    using Work = std::function<void(int)>;
+    // Runs lane `lane`'s share of job `job`.
+    using Work = std::function<void(int lane, quint64 job)>;
 
-    explicit LaneCrew(int lanes) : m_lanes(lanes)
+    LaneCrew(int lanes, Work work) : m_lanes(lanes), m_work(std::move(work))
     {
+        m_done.reserve(size_t(lanes));
         for (int lane = 0; lane < lanes; ++lane) {
+            m_done.push_back(0);
             try {
                 m_threads.emplace_back([this, lane] { serve(lane); });
             } catch (const std::system_error &) {
+                m_done.pop_back();
                 break;
             }
         }
@@ -636,39 +665,39 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_start.notify_all();
+        m_more.notify_all();
         for (std::thread &thread : m_threads)
             thread.join();
     }
 
-    // Sets every lane to work(lane); `work` must last until wait() returns.
-    void start(const Work &work)
+    // Hands out the next job: its number, counted from 0.
+    quint64 start()
     {
+        quint64 job = 0;
         {
             std::lock_guard lock(m_mutex);
-            m_work = &work;
-            m_pending = int(m_threads.size());
-            m_failure = nullptr;
-            ++m_generation;
+            job = m_published++;
         }
-        m_start.notify_all();
+        m_more.notify_all();
         for (int lane = int(m_threads.size()); lane < m_lanes; ++lane) {
             try {
-                work(lane);
+                m_work(lane, job);
             } catch (...) {
                 if (!m_inlineFailure)
                     m_inlineFailure = std::current_exception();
             }
         }
+        return job;
     }
 
-    // Returns once every lane is done; what a lane threw (memory running out while its series
-    // grow) is thrown here, unless `quietly`.
-    void wait(bool quietly = false)
+    // Returns once every lane is done with job `job` (and so with those before it); what a lane
+    // threw (memory running out while its series grow) is thrown here, unless `quietly`.
+    void waitFor(quint64 job, bool quietly = false)
     {
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_pending == 0; });
-        m_work = nullptr;
+        m_changed.wait(lock, [&] {
+            return std::all_of(m_done.cbegin(), m_done.cend(), [job](quint64 done) { return done > job; });
+        });
         std::exception_ptr failure = m_inlineFailure ? m_inlineFailure : m_failure;
         m_inlineFailure = nullptr;
         m_failure = nullptr;
@@ -679,43 +708,49 @@ public:
 private:
     void serve(int lane)
     {
-        quint64 seen = 0;
+        quint64 next = 0;
         while (true) {
-            const Work *work = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_start.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                m_more.wait(lock, [&] { return m_stopping || m_published > next; });
                 if (m_stopping)
                     return;
-                seen = m_generation;
-                work = m_work;
             }
             std::exception_ptr failure;
             try {
-                (*work)(lane);
+                m_work(lane, next);
             } catch (...) {
                 failure = std::current_exception();
             }
-            std::lock_guard lock(m_mutex);
-            if (failure && !m_failure)
-                m_failure = failure;
-            if (--m_pending == 0)
-                m_done.notify_one();
+            {
+                std::lock_guard lock(m_mutex);
+                if (failure && !m_failure)
+                    m_failure = failure;
+                m_done[size_t(lane)] = ++next;
+            }
+            m_changed.notify_one();
         }
     }
 
     const int m_lanes;
+    const Work m_work;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
-    std::condition_variable m_start;
-    std::condition_variable m_done;
-    const Work *m_work = nullptr;
-    quint64 m_generation = 0;
-    int m_pending = 0;
+    std::condition_variable m_more;
+    std::condition_variable m_changed; // only the reading thread waits on it
+    quint64 m_published = 0;
+    std::vector<quint64> m_done; // by lane with a thread: the jobs it has done
     bool m_stopping = false;
     std::exception_ptr m_failure;
     std::exception_ptr m_inlineFailure;
 };
+
+// The pieces of the body the lanes may be at while the first pass reads the next: the reader
+// keeps that many before the one it parses.
+constexpr int kPiecesAtLanes = 4;
+
+// What a group weighs in the lanes' shares for its own state, in values a tick: ten a second.
+constexpr double kGroupWeight = 0.001;
 
 // Past six lanes the series' page faults contend in the kernel, and the first pass bounds the read
 // anyway: more lanes only take more memory for their time lists.
@@ -738,16 +773,18 @@ public:
     { }
     ~CompactLogGroupLanes()
     {
-        if (m_crew && m_inFlight)
-            m_crew->wait(true);
+        if (m_crew && m_retired < m_handedOut)
+            m_crew->waitFor(m_handedOut - 1, true);
     }
 
-    // Bytes that stay where they are until the next parse (a piece of the body, not the window
-    // that joins two) may still be read by the lanes when parse returns.
+    // Bytes that stay where they are until kPiecesAtLanes more parses of such bytes have begun (a
+    // piece of the body, not the window that joins two) may still be read by the lanes when
+    // parse returns.
     void setBytesLast(bool last) { m_bytesLast = last; }
     BlockParseResult parse(const uint8_t *buffer, size_t length, CompactLogReadState &state);
-    // Waits for the lanes at work and says the warnings of what they parsed. `quietly` when the
-    // read is given up on already: a lane's failure is not thrown then.
+    // Sends what waits to the lanes, waits for them and says the warnings of what they parsed.
+    // `quietly` when the read is given up on already: what waits is dropped, and a lane's failure
+    // is not thrown.
     void settle(bool quietly = false);
 
 private:
@@ -763,39 +800,78 @@ private:
         size_t capacity = 0;
         size_t count = 0;
     };
-    // One lane's work, on lines of its own, as each lane writes its scratch. The first pass fills
-    // one side of `offsets` while the lanes read the other.
+    // What one parse took, by slot: the first pass fills a free slot while the lanes read others.
+    // A job is one parse, or a kept one and the next.
+    static constexpr int kSlots = 2 * kPiecesAtLanes + 2;
+    struct Slot
+    {
+        const uint8_t *buffer = nullptr;
+        size_t length = 0;
+        Notes notes; // the first pass's
+        std::vector<uint8_t> copy; // of bytes that do not stay
+        bool busy = false;
+    };
+    struct Job
+    {
+        int parts[2] = {-1, -1};
+        int count = 0;
+        // The state's, once the first pass is through the job's blocks: a block whose time
+        // counts from it comes after the block that set it.
+        CompactLogTimeBase timeBase;
+    };
+    // One lane's work, on lines of its own, as each lane writes its scratch.
     struct alignas(64) LaneWork
     {
         SeriesSink::Lane *seriesLane = nullptr;
-        Offsets offsets[2];
-        Notes notes[2];
+        Offsets offsets[kSlots];
+        Notes notes[kSlots];
         std::vector<quint64> raw;
         std::vector<double> frame;
         SmallIdCache<CompactLogGroup> groupCache;
+        // The job's time base, read on the lane's own line: the state's line is written by the
+        // first pass.
+        CompactLogTimeBase timeBase;
     };
 
     void plan(const CompactLogReadState &state);
+    size_t oneValueRun(const uint8_t *buffer, size_t length, size_t offset, uint32_t **cursor) const;
     Decode skipValues(const uint8_t *end, const uint8_t *&pos, bool packed, size_t count);
+    // Hands the lanes the slots waiting, the kept one first.
+    void dispatch(int slot);
+    void runJob(int lane, quint64 job);
+    // Waits for the oldest job the lanes have, and says its warnings.
+    void retire(bool quietly);
+    void wait(bool quietly);
 
     SeriesSink &m_series;
     const int m_laneCount;
     bool m_planned = false;
     bool m_oneThread = false;
     bool m_bytesLast = false;
-    bool m_inFlight = false;
-    int m_side = 0; // the side the next first pass fills
     QHash<quint32, Route> m_routes;
     SmallIdCache<Route> m_routeCache;
+    // By group id: one more than the lane of a group of one channel, 0 for any other.
+    std::vector<uint8_t> m_oneValueLane;
     std::vector<LaneWork> m_lanes;
     std::unique_ptr<LaneCrew> m_crew;
-    LaneCrew::Work m_work;
-    Notes m_notes[2]; // the first pass's
+    CompactLogReadState *m_state = nullptr;
+    Slot m_slots[kSlots];
+    // The jobs handed out, by number modulo kPiecesAtLanes + 1, and those retired.
+    Job m_jobs[kPiecesAtLanes + 1];
+    quint64 m_handedOut = 0;
+    quint64 m_retired = 0;
+    // A parse of bytes that do not stay (the window that joins two pieces) is kept, with a copy
+    // of its bytes, and goes to the lanes with the next parse: a round of its own would hold the
+    // first pass of the next piece back until the lanes are done with this one.
+    int m_kept = -1;
     std::vector<quint64> m_scratch;
 };
 
 // Groups go to lanes by the values they bring a second (channels over period), in runs of one
-// period, so that groups of one rate and phase mostly share a lane and its time list.
+// period, so that groups of one rate and phase mostly share a lane and its time list. Each group
+// weighs a little more besides: a lane of many slow groups holds more state, and each of its
+// blocks takes longer (on a log of two hundred one-channel groups, the lane of the slowest took
+// a third longer than the others with values alone).
 void CompactLogGroupLanes::plan(const CompactLogReadState &state)
 {
     m_planned = true;
@@ -814,7 +890,8 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
     std::vector<Weighed> groups;
     double total = 0;
     for (auto it = state.groups.cbegin(); it != state.groups.cend(); ++it) {
-        const double weight = double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1));
+        const double weight =
+            double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1)) + kGroupWeight;
         groups.push_back({it->period, it.key(), it->channelCount, weight});
         total += weight;
     }
@@ -826,12 +903,70 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
         const int lane = std::min(lanes - 1, int((before + group.weight / 2) * lanes / total));
         before += group.weight;
         m_routes.insert(group.id, Route{group.channelCount, lane});
+        if (group.channelCount == 1 && group.id < SmallIdCache<Route>::kLimit) {
+            if (group.id >= m_oneValueLane.size())
+                m_oneValueLane.resize(size_t(group.id) + 1, 0);
+            m_oneValueLane[group.id] = uint8_t(lane + 1);
+        }
     }
     m_lanes.resize(size_t(lanes));
     for (int lane = 0; lane < lanes; ++lane)
         m_lanes[size_t(lane)].seriesLane = &m_series.lane(size_t(lane));
-    m_crew = std::make_unique<LaneCrew>(lanes);
+    m_crew = std::make_unique<LaneCrew>(lanes, [this](int lane, quint64 job) { runJob(lane, job); });
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogLanes"), lanes);
+}
+
+// The plain delta blocks of one value, the most of a log, from `offset` on, while they come:
+// their starts and lanes found from where the varints end in 64 bytes at a time, with no branch
+// on the varints' lengths. Stops at the first block it cannot take so (another kind, a group of
+// other channels, a varint too long, the last 64 bytes), which the loop of parse takes.
+size_t CompactLogGroupLanes::oneValueRun(const uint8_t *buffer, size_t length, size_t offset, uint32_t **cursor) const
+{
+#ifdef __SSE2__
+    const uint8_t *lanes = m_oneValueLane.data();
+    const size_t known = m_oneValueLane.size();
+    // One more than the lane of a block the run takes, 0 otherwise.
+    const auto laneOf = [&](const uint8_t *p) -> unsigned {
+        if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
+            return 0;
+        const quint32 id = readU32(p + 1);
+        return id < known ? lanes[id] : 0;
+    };
+    while (length - offset >= 64 && laneOf(buffer + offset)) {
+        const uint8_t *window = buffer + offset;
+        quint64 top = 0;
+        for (int i = 0; i < 4; ++i)
+            top |= quint64(quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16 * i)))))
+                << (16 * i);
+        const quint64 ends = ~top;
+        size_t at = 0;
+        // Each block whose varints end in the window; the block cut by its end starts the next.
+        while (at + 5 < 64) {
+            const unsigned lane = laneOf(window + at);
+            if (!lane)
+                return offset + at;
+            const quint64 after = ends >> (at + 5);
+            const quint64 rest = after & (after - 1);
+            if (rest == 0)
+                break;
+            const int first = __builtin_ctzll(after);
+            const int second = __builtin_ctzll(rest);
+            if (first >= varint::kMaxBytes32 || second - first > varint::kMaxBytes64)
+                return offset + at;
+            *cursor[lane - 1]++ = uint32_t(offset + at);
+            at += 5 + size_t(second) + 1;
+        }
+        // A block that does not end within 64 bytes is not one of these.
+        if (at == 0)
+            return offset;
+        offset += at;
+    }
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(length);
+    Q_UNUSED(cursor);
+#endif
+    return offset;
 }
 
 // What decodeValues reads, without keeping the values of a plain list.
@@ -839,41 +974,116 @@ Decode CompactLogGroupLanes::skipValues(const uint8_t *end, const uint8_t *&pos,
 {
     if (packed)
         return decodePackedValues(end, pos, int(count), m_scratch);
-    for (size_t i = 0; i < count; ++i) {
-        if (const Decode d = skipVarint(end, pos, varint::kMaxBytes64); d != Decode::Ok)
-            return d;
+    return varint::skip(end, pos, count, varint::kMaxBytes64);
+}
+
+void CompactLogGroupLanes::retire(bool quietly)
+{
+    const Job &job = m_jobs[m_retired % (kPiecesAtLanes + 1)];
+    for (int i = 0; i < job.count; ++i)
+        m_slots[job.parts[i]].busy = false;
+    m_crew->waitFor(m_retired++, quietly);
+    for (int i = 0; i < job.count; ++i) {
+        const int index = job.parts[i];
+        // Each lane's notes are in stream order already, and no two lanes share a block.
+        Notes &notes = m_slots[index].notes;
+        for (LaneWork &work : m_lanes) {
+            notes.insert(notes.end(), work.notes[index].begin(), work.notes[index].end());
+            work.notes[index].clear();
+        }
+        std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
+        for (const Note &note : notes)
+            warn(note);
+        notes.clear();
     }
-    return Decode::Ok;
+}
+
+void CompactLogGroupLanes::wait(bool quietly)
+{
+    while (m_retired < m_handedOut)
+        retire(quietly);
 }
 
 void CompactLogGroupLanes::settle(bool quietly)
 {
-    if (!m_inFlight)
-        return;
-    m_inFlight = false;
-    const int side = m_side ^ 1;
-    m_crew->wait(quietly);
-    // Each lane's notes are in stream order already, and no two lanes share a block.
-    Notes &notes = m_notes[side];
-    for (LaneWork &work : m_lanes) {
-        notes.insert(notes.end(), work.notes[side].begin(), work.notes[side].end());
-        work.notes[side].clear();
+    if (m_kept >= 0 && quietly) {
+        // The read is given up on: what was kept goes with it.
+        m_slots[m_kept].busy = false;
+        m_slots[m_kept].notes.clear();
+        m_kept = -1;
     }
-    std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.offset < b.offset; });
-    for (const Note &note : notes)
-        warn(note);
-    notes.clear();
+    if (m_kept >= 0)
+        dispatch(-1);
+    wait(quietly);
+}
+
+void CompactLogGroupLanes::dispatch(int slot)
+{
+    // The reader keeps the pieces the lanes may be at; a lane takes its jobs in order, so a
+    // group's blocks go in order.
+    if (m_handedOut - m_retired == quint64(kPiecesAtLanes))
+        retire(false);
+    Job &job = m_jobs[m_handedOut % (kPiecesAtLanes + 1)];
+    job.count = 0;
+    if (m_kept >= 0)
+        job.parts[job.count++] = std::exchange(m_kept, -1);
+    if (slot >= 0)
+        job.parts[job.count++] = slot;
+    job.timeBase = m_state->timeBase;
+    m_crew->start();
+    ++m_handedOut;
+}
+
+void CompactLogGroupLanes::runJob(int lane, quint64 number)
+{
+    const Job &job = m_jobs[number % (kPiecesAtLanes + 1)];
+    LaneWork &work = m_lanes[size_t(lane)];
+    LaneSink sink{m_series, *work.seriesLane};
+    work.timeBase = job.timeBase;
+    for (int i = 0; i < job.count; ++i) {
+        const Slot &slot = m_slots[job.parts[i]];
+        Parser<LaneSink> parser{sink,     slot.buffer, slot.length,     *m_state,
+                                work.raw, work.frame,  work.groupCache, &work.notes[job.parts[i]],
+                                0,        &work.timeBase};
+        BlockStop stop = BlockStop::None;
+        const Offsets &offsets = work.offsets[job.parts[i]];
+        // The blocks were last read on the first pass's core: asked for ahead, they come while
+        // the lane stores the ones before.
+        constexpr size_t kAhead = 32;
+        for (size_t b = 0; b < offsets.count; ++b) {
+            if (b + kAhead < offsets.count)
+                __builtin_prefetch(slot.buffer + offsets.at[b + kAhead]);
+            parser.values(offsets.at[b], slot.buffer[offsets.at[b]], stop);
+        }
+    }
+#ifdef __SSE2__
+    // The series take lines stored past the cache: the reading thread sees them once fenced.
+    _mm_sfence();
+#endif
 }
 
 BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t length, CompactLogReadState &state)
 {
-    if (!m_planned)
+    if (!m_planned) {
+        // The state of the whole read: the lanes read its groups and time base.
+        m_state = &state;
         plan(state);
+    }
     if (m_oneThread || length > std::numeric_limits<uint32_t>::max()) {
         settle();
         return parseBlocks(m_series, buffer, length, state);
     }
-    const int side = m_side;
+    int side = 0;
+    while (m_slots[side].busy) {
+        if (++side == kSlots && m_retired < m_handedOut) {
+            retire(false);
+            side = 0;
+        }
+    }
+    Slot &slot = m_slots[side];
+    slot.busy = true;
+    slot.buffer = buffer;
+    slot.length = length;
     // No block is shorter than 6 bytes.
     const size_t most = length / 6 + 1;
     uint32_t *cursor[kMostLanes];
@@ -885,12 +1095,14 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         }
         cursor[lane] = offsets.at.get();
     }
-    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &m_notes[side]};
+    Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &slot.notes};
     const uint8_t *end = buffer + length;
     size_t offset = 0;
     BlockStop stop = BlockStop::None;
     bool handOver = false;
     while (offset < length) {
+        if ((offset = oneValueRun(buffer, length, offset, cursor)) >= length)
+            break;
         const uint8_t tag = buffer[offset];
         const uint8_t *p = buffer + offset;
         size_t blockLength = 0;
@@ -911,20 +1123,23 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
             }
             const uint8_t *pos = p + 5;
             Decode d = Decode::Ok;
-            if ((tag >> 3) == DeltaValuesBlock) {
-                d = skipVarint(end, pos, varint::kMaxBytes32);
-            } else if (length - offset < 13) {
-                d = Decode::NeedMore;
+            if ((tag >> 3) == DeltaValuesBlock && !(tag & 1)) {
+                d = skipDeltaAndValues(end, pos, route->channelCount);
             } else {
-                // The first timestamp that is not zero is the base, and only an absolute block or
-                // an event can bring one: a delta block counts from its group's earlier time.
-                if (const quint64 timestamp = readU64(p + 5); timestamp != 0 && !state.timeBase.set)
-                    state.timeBase.sinceBase(timestamp);
-                pos = p + 13;
+                if ((tag >> 3) == DeltaValuesBlock) {
+                    d = skipVarint(end, pos, varint::kMaxBytes32);
+                } else if (length - offset < 13) {
+                    d = Decode::NeedMore;
+                } else {
+                    // The first timestamp that is not zero is the base, and only an absolute block
+                    // or an event can bring one: a delta block counts from its group's earlier time.
+                    if (const quint64 timestamp = readU64(p + 5); timestamp != 0 && !state.timeBase.set)
+                        state.timeBase.sinceBase(timestamp);
+                    pos = p + 13;
+                }
+                if (d == Decode::Ok)
+                    d = skipValues(end, pos, tag & 1, route->channelCount);
             }
-            if (d == Decode::Ok)
-                d = route->channelCount == 1 && !(tag & 1) ? skipVarint(end, pos, varint::kMaxBytes64)
-                                                           : skipValues(end, pos, tag & 1, route->channelCount);
             if (d == Decode::NeedMore) {
                 stop = BlockStop::Incomplete;
                 break;
@@ -964,35 +1179,22 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         offset += blockLength;
     }
     parser.cover(offset);
-    bool any = false;
     for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
         Offsets &offsets = m_lanes[lane].offsets[side];
         offsets.count = size_t(cursor[lane] - offsets.at.get());
-        any = any || offsets.count > 0;
     }
-    // The lanes of the piece before are done before these start: a group's blocks go in order.
-    settle();
-    if (any) {
-        m_work = [this, buffer, length, &state, side](int lane) {
-            LaneWork &work = m_lanes[size_t(lane)];
-            LaneSink sink{m_series, *work.seriesLane};
-            Parser<LaneSink> parser{sink, buffer, length, state, work.raw, work.frame, work.groupCache, &work.notes[side]};
-            BlockStop stop = BlockStop::None;
-            const Offsets &offsets = work.offsets[side];
-            for (size_t i = 0; i < offsets.count; ++i)
-                parser.values(offsets.at[i], buffer[offsets.at[i]], stop);
-#ifdef __SSE2__
-            // The series take lines stored past the cache: the reading thread sees them once fenced.
-            _mm_sfence();
-#endif
-        };
-        m_crew->start(m_work);
+    // Only the blocks taken are read again: a copy of them stays for the lanes.
+    constexpr size_t kMostKept = 1024 * 1024;
+    if (!m_bytesLast && !handOver && m_kept < 0 && offset <= kMostKept) {
+        slot.copy.assign(buffer, buffer + offset);
+        slot.buffer = slot.copy.data();
+        slot.length = offset;
+        m_kept = side;
+        return {offset, stop};
     }
-    // With no lane at work, the first pass's warnings are said by the settle below.
-    m_inFlight = true;
-    m_side ^= 1;
-    if (!m_bytesLast || handOver || !any)
-        settle();
+    dispatch(side);
+    if (!m_bytesLast || handOver)
+        wait(false);
     if (!handOver)
         return {offset, stop};
     m_oneThread = true;
@@ -1220,7 +1422,7 @@ class BodyAhead
 public:
     // The reader holds the last two pieces it took: the groups' lanes may still read the one
     // before while it parses the next.
-    static constexpr int kHeld = 2;
+    static constexpr int kHeld = kPiecesAtLanes + 1;
     static constexpr int kPieces = kHeld + 2;
 
     explicit BodyAhead(BodySource &source) : m_source(source)

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace varint {
 
 // The longest varint a 64-bit value needs.
@@ -43,6 +47,88 @@ inline Decode decode(const uint8_t *end, const uint8_t *&p, quint64 &value, int 
             return Decode::Ok;
     }
     return Decode::Invalid;
+}
+
+// Moves p past `count` varints of at most maxBytes bytes each, as `count` calls of decode would,
+// without their values: Ok with p past the last, NeedMore with p at `end`, or Invalid with p
+// maxBytes bytes into the varint that is too long. `run` is how many continuation bytes of the
+// first varint lie before p already.
+inline Decode skipBytewise(const uint8_t *end, const uint8_t *&p, size_t count, int maxBytes, int run = 0)
+{
+    const uint8_t *q = p;
+    while (count > 0) {
+        if (q >= end) {
+            p = q;
+            return Decode::NeedMore;
+        }
+        if (*q++ < 0x80) {
+            --count;
+            run = 0;
+        } else if (++run == maxBytes) {
+            p = q;
+            return Decode::Invalid;
+        }
+    }
+    p = q;
+    return Decode::Ok;
+}
+
+#ifdef __SSE2__
+namespace detail {
+
+// True when the continuation bytes `continues` (bit i for byte i of a 16-byte chunk, only those
+// up to where the skip stops), after `run` continuation bytes before the chunk, hold maxBytes in
+// a row: some varint there is too long.
+inline bool holdsLongRun(quint32 continues, int run, int maxBytes)
+{
+    // The carried run sits just below the chunk's bits.
+    const quint64 bits = (quint64(continues) << 16) | (((quint64(1) << run) - 1) << (16 - run));
+    quint64 all = bits;
+    for (int k = 1; k < maxBytes; ++k)
+        all &= bits >> k;
+    return all != 0;
+}
+
+} // namespace detail
+#endif
+
+// skipBytewise, 16 bytes at a time where the processor has SSE2: a byte below 0x80 ends a
+// varint, so a chunk's ends are its clear top bits, and the count-th of them is where the skip
+// stops. The bytes past the last whole chunk, and a chunk where some varint is too long, go byte
+// by byte, so that every input gives what skipBytewise gives. maxBytes is at most 16.
+inline Decode skip(const uint8_t *end, const uint8_t *&p, size_t count, int maxBytes)
+{
+#ifdef __SSE2__
+    const uint8_t *q = p;
+    int run = 0;
+    while (count > 0 && end - q >= 16) {
+        const auto top = quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q))));
+        const quint32 ends = ~top & 0xFFFF;
+        const auto found = size_t(__builtin_popcount(ends));
+        int used = 16;
+        if (found >= count) {
+            quint32 last = ends;
+            for (size_t i = 1; i < count; ++i)
+                last &= last - 1;
+            used = __builtin_ctz(last) + 1;
+        }
+        if (const quint32 continues = top & ((1u << used) - 1);
+            continues && detail::holdsLongRun(continues, run, maxBytes))
+            break;
+        if (found >= count) {
+            p = q + used;
+            return Decode::Ok;
+        }
+        count -= found;
+        // The continuation bytes after the chunk's last end.
+        run = found ? __builtin_clz(ends) - 16 : run + 16;
+        q += 16;
+    }
+    p = q;
+    return skipBytewise(end, p, count, maxBytes, run);
+#else
+    return skipBytewise(end, p, count, maxBytes);
+#endif
 }
 
 // Appends `value` to any byte container with push_back (QByteArray, std::vector<uint8_t>).

@@ -48,6 +48,8 @@ enum class Damage {
     ChecksumMismatch,
     UnknownGroup,
     InvalidValues,
+    InvalidOneValue, // in a group of one channel, as most are
+    InvalidTimeStep,
     UnknownTag,
 };
 
@@ -110,6 +112,17 @@ QByteArray manyGroups(quint32 idBase, int redefineAt = -1, Damage damage = Damag
                 char id[4];
                 qToLittleEndian(idBase, id);
                 blocks += char(DeltaValuesBlock << 3) + QByteArray(id, 4) + fx::zigZag(0) + QByteArray(11, char(0x80));
+                break;
+            }
+            case Damage::InvalidOneValue:
+            case Damage::InvalidTimeStep: {
+                char id[4];
+                qToLittleEndian(idBase + 1, id);
+                blocks += char(DeltaValuesBlock << 3) + QByteArray(id, 4);
+                // A time step one byte longer than a 32-bit varint may be, or a value that runs on.
+                blocks += damage == Damage::InvalidTimeStep ? QByteArray(5, char(0x81)) + char(1)
+                                                            : fx::zigZag(0) + QByteArray(10, char(0xC0)) + char(1);
+                blocks += QByteArray(40, char(1));
                 break;
             }
             default:
@@ -557,6 +570,8 @@ void TestCompactLogSinks::groupThreadsReadAsOneThread_data()
     QTest::newRow("checksum mismatch far in") << int(fx::Lz4) << -1 << Damage::ChecksumMismatch << 7;
     QTest::newRow("unknown group far in") << int(fx::Stored) << -1 << Damage::UnknownGroup << 7;
     QTest::newRow("values that do not parse far in") << int(fx::Zstd) << -1 << Damage::InvalidValues << 7;
+    QTest::newRow("one value that does not parse far in") << int(fx::Lz4) << -1 << Damage::InvalidOneValue << 7;
+    QTest::newRow("a time step that does not parse far in") << int(fx::Stored) << -1 << Damage::InvalidTimeStep << 7;
     QTest::newRow("unknown tag far in") << int(fx::Stored) << -1 << Damage::UnknownTag << 6;
     QTest::newRow("unknown group after a redefinition") << int(fx::Stored) << 2000 << Damage::UnknownGroup << 7;
 }
