@@ -30,11 +30,11 @@ void connectByName(QObject *sender, const char *signal, QObject *receiver, const
 // (its job threads with it) as it goes, while the scene the engine holds still exists. In the
 // other order, a window deleted whole, the engine is left to a deferred delete that deletes the
 // item's scene a second time, or, once the event loop has ended, to none, and its threads run on
-// through the static destructors at exit.
+// through the static destructors at exit. The graphics stay until the window goes: the engine
+// hands its own graphics resources back to them as it is deleted.
 void releaseSceneGraph(QQuickWindow *view)
 {
     view->setPersistentSceneGraph(false);
-    view->setPersistentGraphics(false);
     view->hide();
     view->releaseResources();
 }
