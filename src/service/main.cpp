@@ -140,11 +140,13 @@ int main(int argc, char *argv[])
     if (!server->listen(serverName))
         return runClient(commandLine);
 
+    // Before the log is opened: whoever sees the log can stop the program and find it stopping in
+    // order.
+    installQuitOnTerminationSignals();
     ApplicationLog::open(applicationDataFolder());
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
 
     registerQmlTypes();
-    installQuitOnTerminationSignals();
 
     int result = 0;
     {
@@ -161,7 +163,9 @@ int main(int argc, char *argv[])
         program.createWindows();
         program.connectServer(server.get());
 
-        result = app->exec();
+        // A stop asked for during the start-up ends the program here: the main loop is not entered.
+        if (!terminationRequested())
+            result = app->exec();
 
         // Windows first, then the worker with its objects, then the rest in reverse order.
         program.shutdown();

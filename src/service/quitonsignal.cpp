@@ -10,6 +10,7 @@
 namespace {
 
 int s_signalFds[2] = {-1, -1};
+bool s_terminationRequested = false;
 
 void onTerminationSignal(int)
 {
@@ -28,6 +29,7 @@ void installQuitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(s_signalFds[1], &byte, 1);
+        s_terminationRequested = true;
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -36,4 +38,9 @@ void installQuitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+bool terminationRequested()
+{
+    return s_terminationRequested;
 }

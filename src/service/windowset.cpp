@@ -25,6 +25,20 @@ void connectByName(QObject *sender, const char *signal, QObject *receiver, const
         QObject::connect(sender, sender->metaObject()->method(s), receiver, receiver->metaObject()->method(r));
 }
 
+// The scene graph goes before the items. A track map's 3-D engine is deleted only once both its
+// item and its scene graph node are gone: with the node gone first, the item deletes the engine
+// (its job threads with it) as it goes, while the scene the engine holds still exists. In the
+// other order, a window deleted whole, the engine is left to a deferred delete that deletes the
+// item's scene a second time, or, once the event loop has ended, to none, and its threads run on
+// through the static destructors at exit. The graphics stay until the window goes: the engine
+// hands its own graphics resources back to them as it is deleted.
+void releaseSceneGraph(QQuickWindow *view)
+{
+    view->setPersistentSceneGraph(false);
+    view->hide();
+    view->releaseResources();
+}
+
 } // namespace
 
 WindowSet::WindowSet(QObject *parent) : QObject(parent) { }
@@ -146,6 +160,7 @@ void WindowSet::closeWindowFor(QObject *layoutPresenter)
         return;
     // The window goes when control is back in the event loop; the presenters at once, the layout
     // presenter after the handler of its own signal has returned.
+    releaseSceneGraph(m_views[i].get());
     m_views[i].release()->deleteLater();
     m_views.erase(m_views.begin() + std::ptrdiff_t(i));
     if (m_workspaces[i])
@@ -166,6 +181,10 @@ void WindowSet::onCloseWindowRequest()
 
 void WindowSet::deleteWindows()
 {
+    for (const auto &view : m_views) {
+        if (view)
+            releaseSceneGraph(view.get());
+    }
     m_views.clear();
 }
 

@@ -1,5 +1,6 @@
 // The program itself: the first start serves, a second start prints the reply and leaves the
-// first instance's files alone, and the first exits cleanly when asked to stop.
+// first instance's files alone, and the first exits cleanly when asked to stop, also while it is
+// still starting.
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -58,6 +59,7 @@ private slots:
     void helpVersionAndUnknownOptions_data();
     void helpVersionAndUnknownOptions();
     void secondStartTalksToTheFirst();
+    void stopWhileStarting();
     void clientReportsTheOutcome_data();
     void clientReportsTheOutcome();
     void firstStartWithoutDisplay_data();
@@ -65,6 +67,8 @@ private slots:
 
 private:
     QProcessEnvironment environment(const QTemporaryDir &home) const;
+    // The environment of a first instance on the display, with a home of its own.
+    QProcessEnvironment firstInstanceEnvironment(const QTemporaryDir &home) const;
     QTemporaryDir m_home;
 };
 
@@ -120,16 +124,22 @@ void tst_Program::helpVersionAndUnknownOptions()
     QVERIFY(!QFile::exists(m_home.filePath("data/Kavori/Pellaris/app.log")));
 }
 
-void tst_Program::secondStartTalksToTheFirst()
+QProcessEnvironment tst_Program::firstInstanceEnvironment(const QTemporaryDir &home) const
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs a display (the test script runs the tests under Xvfb)");
-    QTemporaryDir home;
     QDir(home.path()).mkpath("run");
     QFile::setPermissions(home.filePath("run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = environment(home);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+void tst_Program::secondStartTalksToTheFirst()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QTemporaryDir home;
+    const QProcessEnvironment env = firstInstanceEnvironment(home);
 
     QProcess first;
     first.setProcessEnvironment(env);
@@ -161,6 +171,25 @@ void tst_Program::secondStartTalksToTheFirst()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readLine().contains("=== App Start === \"1.1.1\""));
+}
+
+void tst_Program::stopWhileStarting()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QTemporaryDir home;
+    QProcess first;
+    first.setProcessEnvironment(firstInstanceEnvironment(home));
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(PELLARIS_BINARY, {});
+    QVERIFY(first.waitForStarted());
+    // The log is open before the window is made: the stop comes while the window is being built.
+    const QString log = home.filePath("data/Kavori/Pellaris/app.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
+    first.terminate();
+    QVERIFY2(first.waitForFinished(20000), "a stop during the start was lost");
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
 }
 
 void tst_Program::clientReportsTheOutcome_data()

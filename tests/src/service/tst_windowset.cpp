@@ -1,9 +1,11 @@
-// The window set: how many windows, their group names, the primary window's close, and the
-// order in which a closed window and its presenters go.
+// The window set: how many windows, their group names, the primary window's close, the order in
+// which a closed window and its presenters go, and a 3-D scene's engine going with its window.
 #include "kaquickview.h"
 #include "windowset.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -31,6 +33,21 @@ private:
     int m_count = 1;
 };
 
+// Threads of thread pools still alive in this process; the global pool's are let go first, so
+// what is left belongs to other pools (a 3-D engine's job threads).
+int pooledThreads()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled"))
+            ++count;
+    }
+    return count;
+}
+
 class FakeLayoutPresenter : public QObject
 {
     Q_OBJECT
@@ -56,11 +73,14 @@ private slots:
     void windowCount();
     void closingKeepsNumbersAndOrder();
     void primaryCloseIgnored();
+    void sceneEngineGoesWithItsWindow_data();
+    void sceneEngineGoesWithItsWindow();
 
 private:
-    std::unique_ptr<WindowSet> makeSet(FakeSettings *settings);
+    std::unique_ptr<WindowSet> makeSet(FakeSettings *settings, const QString &source = {});
     QTemporaryDir m_dir;
     QString m_source;
+    QString m_sceneSource;
 };
 
 void tst_WindowSet::initTestCase()
@@ -69,12 +89,23 @@ void tst_WindowSet::initTestCase()
     QFile f(m_dir.filePath("Main.qml"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("import QtQuick\nItem {}\n");
+
+    m_sceneSource = QUrl::fromLocalFile(m_dir.filePath("Scene.qml")).toString();
+    QFile scene(m_dir.filePath("Scene.qml"));
+    QVERIFY(scene.open(QIODevice::WriteOnly));
+    scene.write("import QtQuick\nimport QtQuick.Scene3D\nimport Qt3D.Core\nimport Qt3D.Render\n"
+                "import Qt3D.Extras\nItem {\n  Scene3D {\n    anchors.fill: parent\n    aspects: [\"logic\"]\n"
+                "    Entity {\n      components: [RenderSettings { activeFrameGraph: ForwardRenderer {\n"
+                "        camera: Camera {} } }]\n    }\n  }\n}\n");
+    // The program's own render loop and graphics.
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("QSG_RENDER_LOOP", "threaded");
 }
 
-std::unique_ptr<WindowSet> tst_WindowSet::makeSet(FakeSettings *settings)
+std::unique_ptr<WindowSet> tst_WindowSet::makeSet(FakeSettings *settings, const QString &source)
 {
     auto set = std::make_unique<WindowSet>();
-    set->set_source(m_source);
+    set->set_source(source.isEmpty() ? m_source : source);
     set->set_showWindows(false);
     set->set_settings(settings);
     set->set_presenterFactory([](bool) {
@@ -147,6 +178,39 @@ void tst_WindowSet::primaryCloseIgnored()
     static_cast<FakeLayoutPresenter *>(set->layoutPresenter(0))->requestClose();
     set->closeWindowFor(nullptr);
     QCOMPARE(set->count(), 1);
+}
+
+void tst_WindowSet::sceneEngineGoesWithItsWindow_data()
+{
+    QTest::addColumn<bool>("closeSecond");
+    QTest::newRow("windows deleted at the end") << false;
+    QTest::newRow("second window closed, then the end") << true;
+}
+
+void tst_WindowSet::sceneEngineGoesWithItsWindow()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QFETCH(bool, closeSecond);
+    QCOMPARE(pooledThreads(), 0);
+    FakeSettings settings;
+    settings.set_windowCount(closeSecond ? 2 : 1);
+    auto set = makeSet(&settings, m_sceneSource);
+    set->set_showWindows(true);
+    set->createStartupWindows();
+    // Every window has drawn its scene, and the engines have run their jobs: their pools hold threads.
+    for (int i = 0; i < set->count(); ++i) {
+        QSignalSpy swapped(set->window(i), &QQuickWindow::frameSwapped);
+        QTRY_VERIFY_WITH_TIMEOUT(swapped.count() >= 2, 20000);
+    }
+    QVERIFY(pooledThreads() > 0);
+    if (closeSecond) {
+        QPointer<KaQuickView> second = set->window(1);
+        set->closeWindowFor(set->layoutPresenter(1));
+        QTRY_VERIFY(!second);
+    }
+    set->deleteWindows();
+    QCOMPARE(pooledThreads(), 0);
 }
 
 QTEST_MAIN(tst_WindowSet)
