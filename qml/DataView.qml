@@ -3,6 +3,7 @@ import QtQuick.Dialogs
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 import Kavori.Views 1.0
+import Kavori.Helpers 1.0
 
 // The first page of the main window: the log browser on the left, the plot area in the middle,
 // the measurements at the cursor on the right, and the data view's keyboard handling.
@@ -432,8 +433,7 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight
-                    text: (model.formattedValues !== undefined ? String(model.formattedValues) : "")
-                          + (model.units ? " " + model.units : "")
+                    text: MeasurementText.valueText(model.formattedValues, model.units)
                 }
             }
         }

@@ -42,6 +42,19 @@ TestCase {
     }
     function test_integerFormat(data) { compare(data.got, data.want) }
 
+    // A lap without a value at the cursor reads "-", and a row with no value carries no unit.
+    function test_measurementText_data() {
+        return [
+            { tag: "value and unit", values: ["1.23"], units: "s", want: "1.23 s" },
+            { tag: "no value", values: [""], units: "s", want: "-" },
+            { tag: "one lap missing", values: ["0.41", ""], units: "s", want: "0.41,- s" },
+            { tag: "no unit", values: ["3"], units: "", want: "3" },
+            { tag: "no laps", values: [], units: "s", want: "" },
+            { tag: "no list", values: undefined, units: "s", want: "" },
+        ]
+    }
+    function test_measurementText(data) { compare(MeasurementText.valueText(data.values, data.units), data.want) }
+
     function test_parseEmptyIsNaN() {
         verify(isNaN(IntegerFormat.parse("", true)))
         verify(isNaN(IntegerFormat.parse("zz", false)))

@@ -189,6 +189,22 @@ void TestLapViews::splitTimeView()
     QVERIFY(shown.contains(named(view, QStringLiteral("sectorLabels"))->mapRectToItem(view, QRectF(0, 0, 1, 1))));
     grab(QStringLiteral("split_times_view_scrolling.png"));
 
+    // A pane too short for every sector: the sectors scroll between the headers and the totals,
+    // with a bar that says so and reaches the last sector.
+    QQuickItem *sectorBar = named(view, QStringLiteral("sectorScrollBar"));
+    QVERIFY(sectorBar);
+    QVERIFY(!sectorBar->isVisible());
+    m_window->resize(720, 130);
+    QTRY_VERIFY(sectorBar->isVisible());
+    QVERIFY(lapTimes->property("contentHeight").toDouble() > lapTimes->height());
+    sectorBar->setProperty("position", 1.0 - sectorBar->property("size").toDouble());
+    QTRY_COMPARE(lapTimes->property("contentY").toDouble(),
+                 lapTimes->property("contentHeight").toDouble() - lapTimes->height());
+    QQuickItem *totals = named(view, QStringLiteral("lapTotals"));
+    QCOMPARE(lapTimes->mapToItem(view, QPointF(0, lapTimes->height())).y(),
+             totals->mapToItem(view, QPointF(0, 0)).y());
+    grab(QStringLiteral("split_times_view_short.png"));
+
     view->setProperty("panelMaximised", true);
     QVERIFY(!named(view, QStringLiteral("maximiseButton"))->isVisible());
     // With no laps left the table hides again.

@@ -924,6 +924,16 @@ void tst_MainWindow::settingsPanels()
             QCOMPARE(find(names[j])->property("visible").toBool(), i == j);
         QVERIFY(m_view->grabWindow().save(outputDir() + QStringLiteral("/settings-%1.png").arg(i)));
     }
+    // A value with a unit says it beside the field; a plain factor has none.
+    panels->setProperty("currentIndex", 1);
+    QVERIFY(m_view->grabWindow().save(outputDir() + QStringLiteral("/settings-units.png")));
+    const QList<std::pair<const char *, QString>> units{
+        {"vehicleWidth", "m"}, {"vehicleHeight", "m"}, {"navigationDebounce", "s"}, {"navigationScrollBoost", ""}};
+    for (const auto &[field, unit] : units) {
+        QObject *shown = find(field)->findChild<QObject *>(QStringLiteral("unit"));
+        QVERIFY2(shown, field);
+        QCOMPARE(shown->property("text").toString(), unit);
+    }
 }
 
 void tst_MainWindow::settingsFieldWritesOnce_data()

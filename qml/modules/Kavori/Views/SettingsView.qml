@@ -23,6 +23,8 @@ Item {
         id: field
         property string setting: ""
         property int decimals: 6
+        // Beside the field, so that the value typed in stays a bare number.
+        property string unit: ""
         property real from: 0
         property real to: 1e9
         readonly property real stored: root.settings && setting !== "" ? root.settings[setting] : NaN
@@ -39,6 +41,14 @@ Item {
         text: shown()
         onStoredChanged: if (!activeFocus) text = shown()
         onEditingFinished: commit()
+
+        KaText {
+            objectName: "unit"
+            visible: field.unit !== ""
+            x: field.width + Style.dimensionSpacing
+            anchors.verticalCenter: parent.verticalCenter
+            text: field.unit
+        }
     }
 
     component ChannelPicker: KaComboBox {
@@ -137,15 +147,15 @@ Item {
         Column {
             objectName: "vehiclePanel"
             spacing: 8
-            NumberField { objectName: "vehicleWidth"; label: qsTr("Width"); setting: "vehicleDimensionWidth"; from: 0.1; to: 20; width: 320 }
-            NumberField { objectName: "vehicleLength"; label: qsTr("Length"); setting: "vehicleDimensionLength"; from: 0.1; to: 50; width: 320 }
-            NumberField { objectName: "vehicleHeight"; label: qsTr("Height"); setting: "vehicleDimensionHeight"; from: 0.1; to: 20; width: 320 }
+            NumberField { objectName: "vehicleWidth"; unit: qsTr("m"); label: qsTr("Width"); setting: "vehicleDimensionWidth"; from: 0.1; to: 20; width: 320 }
+            NumberField { objectName: "vehicleLength"; unit: qsTr("m"); label: qsTr("Length"); setting: "vehicleDimensionLength"; from: 0.1; to: 50; width: 320 }
+            NumberField { objectName: "vehicleHeight"; unit: qsTr("m"); label: qsTr("Height"); setting: "vehicleDimensionHeight"; from: 0.1; to: 20; width: 320 }
         }
 
         Column {
             objectName: "navigationPanel"
             spacing: 8
-            NumberField { objectName: "navigationDebounce"; label: qsTr("Debounce"); setting: "plotNavigationDebounce"; from: 0; to: 5; width: 320 }
+            NumberField { objectName: "navigationDebounce"; unit: qsTr("s"); label: qsTr("Debounce"); setting: "plotNavigationDebounce"; from: 0; to: 5; width: 320 }
             NumberField { objectName: "navigationInitialSpeed"; label: qsTr("Initial Speed"); setting: "plotNavigationInitialSpeed"; from: 0; to: 100; width: 320 }
             NumberField { objectName: "navigationFinalSpeed"; label: qsTr("Final Speed"); setting: "plotNavigationFinalSpeed"; from: 0; to: 100; width: 320 }
             NumberField { objectName: "navigationAcceleration"; label: qsTr("Acceleration"); setting: "plotNavigationAcceleration"; from: 0; to: 100; width: 320 }

@@ -287,6 +287,13 @@ Rectangle {
             syncView: lapTimes
             syncDirection: Qt.Vertical
             delegate: TimeCell { }
+            // In a short pane the sectors scroll between the headers and the totals; without a bar
+            // the rows past the edge look like none.
+            ScrollBar.vertical: KaScrollBar {
+                objectName: "sectorScrollBar"
+                policy: ScrollBar.AlwaysOn
+                visible: specialTimes.contentHeight > specialTimes.height
+            }
         }
         Table {
             id: specialTotals
