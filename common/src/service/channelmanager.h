@@ -193,6 +193,8 @@ private:
                              const std::function<bool(ChannelRecord &, const QVariant &)> &apply,
                              void (ChannelManagerCommon::*changedSignal)(KavoriId));
     void appendChannelsFromProperties(const ChannelIdToProperties &properties, bool fromLogs);
+    // Rebuilds the id-to-row index of the fixed records after the list changed as a whole.
+    void indexFixedChannelRecords();
     // Checks that data is a usable preference database before it replaces the current one;
     // false with the reason when it is not, or when it cannot take the old one's place.
     bool replacePreferencesDatabase(const QByteArray &data, QString *reason);

@@ -47,11 +47,9 @@ void ChannelManager::loadFixedChannelsFromDatabaseFile()
     m_allUnits->setStringList(m_unitConversion.allSymbols());
     loadFixedEnums();
     loadLegacyEnumFallbacks();
-    m_fixedChannelIndex.clear();
     m_logChannelIds.clear();
     m_fixedChannelRecords = readFixedChannels();
-    for (int row = 0; row < m_fixedChannelRecords.size(); ++row)
-        m_fixedChannelIndex.insert(KavoriId(m_fixedChannelRecords.at(row).channelId), row);
+    indexFixedChannelRecords();
     resolveChannelUnits(m_fixedChannelRecords);
     emit fixedChannelRecordsReset();
     reloadExportEnabledChannels();
@@ -353,6 +351,13 @@ QList<std::pair<ChannelProperties, KavoriId::Raw>> ChannelManager::userChannelPr
     return list;
 }
 
+void ChannelManager::indexFixedChannelRecords()
+{
+    m_fixedChannelIndex.clear();
+    for (int row = 0; row < m_fixedChannelRecords.size(); ++row)
+        m_fixedChannelIndex.insert(KavoriId(m_fixedChannelRecords.at(row).channelId), row);
+}
+
 void ChannelManager::appendChannelsFromProperties(const ChannelIdToProperties &properties, bool fromLogs)
 {
     // The logs' map holds every channel of the logs open now: a channel only a closed log
@@ -366,9 +371,7 @@ void ChannelManager::appendChannelsFromProperties(const ChannelIdToProperties &p
         if (!gone.isEmpty()) {
             m_fixedChannelRecords.removeIf(
                 [&gone](const ChannelRecord &record) { return gone.contains(KavoriId(record.channelId)); });
-            m_fixedChannelIndex.clear();
-            for (int row = 0; row < m_fixedChannelRecords.size(); ++row)
-                m_fixedChannelIndex.insert(KavoriId(m_fixedChannelRecords.at(row).channelId), row);
+            indexFixedChannelRecords();
             m_logChannelIds -= gone;
             changed = true;
         }

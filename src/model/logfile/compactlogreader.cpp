@@ -1420,8 +1420,8 @@ int damagedBlockCode(const CompactLogReadState &state)
 class BodyAhead
 {
 public:
-    // The reader holds the last two pieces it took: the groups' lanes may still read the one
-    // before while it parses the next.
+    // The reader holds the last pieces it took: the groups' lanes may still read the
+    // kPiecesAtLanes before the one it parses.
     static constexpr int kHeld = kPiecesAtLanes + 1;
     static constexpr int kPieces = kHeld + 2;
 
