@@ -28,6 +28,7 @@
 #include "logformatloaders.h"
 #include "logsynth.h"
 #include "openprofiler.h"
+#include "recordorder.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -203,19 +204,24 @@ double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize)
     return seconds(t0, t1);
 }
 
-double zstdAlone(const std::vector<QByteArray> &blobs)
+// The same blobs side by side, on the parallel algorithms' threads the open's reader uses, each
+// into fresh memory.
+double zstdAloneParallel(const std::vector<QByteArray> &blobs)
 {
-    double total = 0;
-    for (const QByteArray &blob : blobs) {
+    std::vector<void *> outs(blobs.size(), nullptr);
+    const auto t0 = Clock::now();
+    forEachIndexInParallel(int64_t(blobs.size()), [&](int64_t i) {
+        const QByteArray &blob = blobs[size_t(i)];
         const auto size = size_t(ZSTD_getFrameContentSize(blob.constData(), size_t(blob.size())));
-        const auto t0 = Clock::now();
-        void *out = std::malloc(size);
-        ZSTD_decompress(out, size, blob.constData(), size_t(blob.size()));
-        total += seconds(t0, Clock::now());
+        outs[size_t(i)] = std::malloc(size);
+        ZSTD_decompress(outs[size_t(i)], size, blob.constData(), size_t(blob.size()));
+    });
+    const double t = seconds(t0, Clock::now());
+    for (void *out : outs) {
         benchmark::DoNotOptimize(out);
         std::free(out);
     }
-    return total;
+    return t;
 }
 
 // The CompactLog zstd body is one frame: decompressed whole into fresh memory.
@@ -272,8 +278,10 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
         const auto t0 = Clock::now();
         LogFile log;
         const auto code = log.open(path);
-        // Until every series is built: the indexed reader loads channels on first access.
+        // Until every series is built: the indexed reader loads channels when asked, all of them
+        // at once as the bar builder asks for them.
         const QList<KavoriId> ids = log.channelIds();
+        log.series().load(ids);
         for (KavoriId id : ids)
             benchmark::DoNotOptimize(log.series().series(id));
         const double t = seconds(t0, Clock::now());
@@ -373,7 +381,7 @@ void BM_OpenIndexedZstd(benchmark::State &state)
 {
     Fixture &f = fixture();
     reportOpen(
-        state, __func__, f.indexedPath, [&] { return zstdAlone(f.zstdBlobs); }, "0");
+        state, __func__, f.indexedPath, [&] { return zstdAloneParallel(f.zstdBlobs); }, "0");
 }
 
 LogSynth::Spec spanning(int seconds)

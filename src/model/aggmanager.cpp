@@ -258,6 +258,7 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
     };
     std::vector<StoredChannel> stored;
     QList<KavoriId> queried;
+    m_logFile->series().load(readList);
     for (KavoriId id : std::as_const(readList)) {
         const ChannelSeries *series = m_logFile->series().series(id);
         if (series && series->times)

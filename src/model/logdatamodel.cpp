@@ -1622,14 +1622,19 @@ void LogDataModel::ensureLogChannelsResolved(const QSet<KavoriId> &ids) const
 {
     if (!m_logFile || ids.isEmpty() || m_logFile->series().seriesById.isEmpty())
         return;
+    QList<KavoriId> logChannels;
     for (KavoriId id : ids) {
         if (id.raw() == 0)
             continue;
         if (m_channelRegistry
             && (m_channelRegistry->mathOutputIds().contains(id) || m_channelRegistry->userIds().contains(id)))
             continue;
-        m_logFile->series().series(id);
+        logChannels.append(id);
     }
+    // Side by side where the log's reader can; then each on its own where it cannot.
+    m_logFile->series().load(logChannels);
+    for (KavoriId id : std::as_const(logChannels))
+        m_logFile->series().series(id);
 }
 
 void LogDataModel::mathChannelsRequireRecomputation()

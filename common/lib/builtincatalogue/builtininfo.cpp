@@ -25,11 +25,7 @@ std::optional<uint16_t> findBuiltin(std::string_view ns, std::string_view name)
     return std::nullopt;
 }
 
-void checkBuiltinCall(uint16_t id, int count, BuiltinKind kind, const char *unknownMessage)
+void throwBuiltinCallError(const char *message)
 {
-    if (id >= builtinCount || builtinTable[id].kind != kind)
-        throw std::runtime_error(unknownMessage);
-    const BuiltinInfo &info = builtinTable[id];
-    if (count < info.minArgs || count > info.maxArgs)
-        throw std::runtime_error(builtinArgumentCountError);
+    throw std::runtime_error(message);
 }

@@ -30,12 +30,10 @@ inline constexpr uint16_t builtinCount = 75;
 // Exact, case-sensitive match of both texts; the first row in identifier order wins.
 std::optional<uint16_t> findBuiltin(std::string_view ns, std::string_view name);
 
-// Guards a call instruction of a dispatcher of `kind`: an identity of another kind (or none) raises
-// `unknownMessage`, a count outside the row's range raises builtinArgumentCountError. Only a
-// malformed program fails either check.
-void checkBuiltinCall(uint16_t id, int count, BuiltinKind kind, const char *unknownMessage);
-
 inline constexpr const char *builtinArgumentCountError = "builtin argument count out of range";
+
+// Raises std::runtime_error with `message`; kept out of line so that the checks below inline.
+[[noreturn]] void throwBuiltinCallError(const char *message);
 
 // The catalogue in identifier order: a row's position is its identity. It lives in the header so
 // that the machine's call checks read it without a call.
@@ -123,4 +121,16 @@ constexpr const BuiltinInfo &builtinInfo(uint16_t id)
 {
     assert(id < builtinCount);
     return builtinTable[id];
+}
+
+// Guards a call instruction of a dispatcher of `kind`: an identity of another kind (or none) raises
+// `unknownMessage`, a count outside the row's range raises builtinArgumentCountError. Only a
+// malformed program fails either check. The machine makes it once per call, so it inlines.
+inline void checkBuiltinCall(uint16_t id, int count, BuiltinKind kind, const char *unknownMessage)
+{
+    if (id >= builtinCount || builtinTable[id].kind != kind) [[unlikely]]
+        throwBuiltinCallError(unknownMessage);
+    const BuiltinInfo &info = builtinTable[id];
+    if (count < info.minArgs || count > info.maxArgs) [[unlikely]]
+        throwBuiltinCallError(builtinArgumentCountError);
 }

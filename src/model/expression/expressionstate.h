@@ -50,12 +50,19 @@ struct MedianWindowRecord : WindowRecord
 };
 
 // filter.WindowMin and filter.WindowMax: the cells that may still become the extreme, oldest
-// first, as a ring; and the first zero written in the current lap of the cells.
+// first, each with its value, as a ring whose size is a power of two (the counters run on and
+// are masked); and the first zero written in the current lap of the cells.
 struct ExtremeWindowRecord : WindowRecord
 {
-    std::vector<int32_t> queue;
-    int32_t queueStart = 0;
-    int32_t queueSize = 0;
+    struct Entry
+    {
+        double value = 0.0;
+        int32_t cell = 0;
+    };
+    std::vector<Entry> queue;
+    uint32_t queueMask = 0;
+    uint32_t queueStart = 0;
+    uint32_t queueEnd = 0;
     bool lapHasZero = false;
     double lapZero = 0.0;
 };

@@ -4,6 +4,7 @@
 #include "numericconversions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -53,7 +54,7 @@ struct WindowStep
 };
 
 // Writing restarts at cell 0 after every refill, so cells 0 to count - 1 always hold the window.
-WindowStep updateWindow(WindowRecord &r, double n, double value)
+inline WindowStep updateWindow(WindowRecord &r, double n, double value)
 {
     WindowStep step;
     const int32_t k = std::clamp(truncateToInt32(n), int32_t(1), maxWindowLength);
@@ -357,21 +358,18 @@ double movingMedian(MedianWindowRecord &r, const WindowStep &step)
 template<bool Max>
 double windowExtreme(ExtremeWindowRecord &r, const WindowStep &step)
 {
-    const auto k = static_cast<size_t>(r.capacity);
     if (step.emptied) {
-        r.queue.assign(k, 0);
-        r.queueStart = r.queueSize = 0;
+        const auto size = std::bit_ceil(static_cast<uint32_t>(r.capacity));
+        r.queue.assign(size, {});
+        r.queueMask = size - 1;
+        r.queueStart = r.queueEnd = 0;
     }
-    auto slot = [&](int32_t i) -> int32_t & {
-        const int32_t at = r.queueStart + i;
-        return r.queue[static_cast<size_t>(at < r.capacity ? at : at - r.capacity)];
-    };
+    ExtremeWindowRecord::Entry *const queue = r.queue.data();
+    const uint32_t mask = r.queueMask;
     const int32_t cell = step.cell;
-    if (step.replaced && r.queueSize > 0 && slot(0) == cell) {
-        if (++r.queueStart == r.capacity)
-            r.queueStart = 0;
-        --r.queueSize;
-    }
+    // The cell written was the oldest of a full window; if it was still a candidate it leads.
+    if (step.replaced && r.queueStart != r.queueEnd && queue[r.queueStart & mask].cell == cell)
+        ++r.queueStart;
     const double value = r.buffer[static_cast<size_t>(cell)];
     if (cell == 0)
         r.lapHasZero = false;
@@ -380,18 +378,21 @@ double windowExtreme(ExtremeWindowRecord &r, const WindowStep &step)
         r.lapZero = value;
     }
     if (value == value) {
-        while (r.queueSize > 0) {
-            const double back = r.buffer[static_cast<size_t>(slot(r.queueSize - 1))];
+        uint32_t end = r.queueEnd;
+        while (end != r.queueStart) {
+            const double back = queue[(end - 1) & mask].value;
             if (!(Max ? back < value : back > value))
                 break;
-            --r.queueSize;
+            --end;
         }
-        slot(r.queueSize++) = cell;
+        queue[end & mask] = {value, cell};
+        r.queueEnd = end + 1;
     }
     const double first = r.buffer[0];
-    if (first != first)
+    // Cell 0 is a number whenever the window holds one, so an empty queue returns here too.
+    if (first != first || r.queueStart == r.queueEnd)
         return first;
-    const double extreme = r.buffer[static_cast<size_t>(slot(0))];
+    const double extreme = queue[r.queueStart & mask].value;
     if (extreme == 0.0 && r.lapHasZero)
         return r.lapZero;
     return extreme;

@@ -1,10 +1,17 @@
 #include "kalog11reader.h"
 
+#include "recordorder.h"
+
 #include <QDebug>
 #include <QtEndian>
 
 #include <zstd.h>
 #include <zstd_errors.h>
+
+#include <QSet>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <cstring>
 #include <limits>
@@ -91,6 +98,31 @@ bool blobSizesUsable(qint64 compressedSize, qint64 rawSize)
 void warnDecompress(size_t result)
 {
     qWarning().noquote() << "kalog11 zstd decompress:" << ZSTD_getErrorName(result);
+}
+
+// The frame must declare the size the index claims (every frame the writer makes does), so a
+// lying index cannot make us allocate more than the frame really holds.
+bool decodeFrame(const QByteArray &frame, qint64 rawSize, QList<double> &out)
+{
+    const unsigned long long content = ZSTD_getFrameContentSize(frame.constData(), size_t(frame.size()));
+    if (content == ZSTD_CONTENTSIZE_ERROR) {
+        warnDecompress(size_t(-ZSTD_error_prefix_unknown));
+        return false;
+    }
+    if (content != quint64(rawSize)) {
+        warnDecompress(size_t(-ZSTD_error_srcSize_wrong));
+        return false;
+    }
+    // Reserved first, so the list holds exactly the samples: a plain resize would leave room to grow.
+    out.reserve(qsizetype(rawSize / 8));
+    out.resize(qsizetype(rawSize / 8));
+    const size_t result = ZSTD_decompress(out.data(), size_t(rawSize), frame.constData(), size_t(frame.size()));
+    if (ZSTD_isError(result) || result != size_t(rawSize)) {
+        warnDecompress(result);
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -232,12 +264,16 @@ bool Kalog11Reader::readTrailerAndIndex()
         return false;
     for (qsizetype i = 0; i < index.channelRecords.size(); ++i)
         channelMap.insert(index.channelRecords.at(i).channelId, i);
+    m_descriptor = file.handle();
+    m_size = size;
     return true;
 }
 
 void Kalog11Reader::close()
 {
     file.close();
+    m_descriptor = -1;
+    m_size = 0;
     index = Kalog11Index();
     channelMap.clear();
     timeCache.clear();
@@ -269,6 +305,77 @@ bool Kalog11Reader::readChannel(unsigned int channelId, std::shared_ptr<QList<do
     return readBlob(file, r.valueBlobOffset, r.valueBlobCompressedSize, r.valueBlobRawSize, values);
 }
 
+void Kalog11Reader::readChannels(const std::vector<unsigned int> &channelIds, std::vector<std::shared_ptr<QList<double>>> &times,
+                                std::vector<QList<double>> &values)
+{
+    const size_t count = channelIds.size();
+    times.assign(count, nullptr);
+    values.assign(count, {});
+    std::vector<const Kalog11ChannelRecord *> records(count, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+        const auto found = channelMap.constFind(qint32(channelIds[i]));
+        if (found != channelMap.constEnd() && *found >= 0 && *found < index.channelRecords.size())
+            records[i] = &index.channelRecords.at(*found);
+    }
+    // The time arrays not decoded yet, each once however many channels share it.
+    std::vector<const Kalog11ChannelRecord *> timeRecords;
+    QSet<qint64> pending;
+    for (const Kalog11ChannelRecord *r : records) {
+        if (r && !timeCache.contains(r->timeBlobOffset) && !pending.contains(r->timeBlobOffset)) {
+            pending.insert(r->timeBlobOffset);
+            timeRecords.push_back(r);
+        }
+    }
+    std::vector<QList<double>> decodedTimes(timeRecords.size());
+    std::vector<char> timesRead(timeRecords.size(), 0);
+    forEachIndexInParallel(int64_t(timeRecords.size()), [&](int64_t i) {
+        const Kalog11ChannelRecord &r = *timeRecords[size_t(i)];
+        timesRead[size_t(i)] =
+            readBlobAt(r.timeBlobOffset, r.timeBlobCompressedSize, r.timeBlobRawSize, decodedTimes[size_t(i)]);
+    });
+    for (size_t i = 0; i < timeRecords.size(); ++i) {
+        if (timesRead[i])
+            timeCache.insert(timeRecords[i]->timeBlobOffset, std::make_shared<QList<double>>(std::move(decodedTimes[i])));
+    }
+    forEachIndexInParallel(int64_t(count), [&](int64_t i) {
+        const Kalog11ChannelRecord *r = records[size_t(i)];
+        if (!r)
+            return;
+        // The cache is only read while the values decode.
+        const auto cached = timeCache.constFind(r->timeBlobOffset);
+        if (cached == timeCache.constEnd())
+            return;
+        times[size_t(i)] = *cached;
+        readBlobAt(r->valueBlobOffset, r->valueBlobCompressedSize, r->valueBlobRawSize, values[size_t(i)]);
+    });
+    // A time array that did not decode is tried again per channel, with its warning, as a channel
+    // read alone would.
+    for (size_t i = 0; i < count; ++i) {
+        if (records[i] && !times[i])
+            readChannel(channelIds[i], times[i], values[i]);
+    }
+}
+
+bool Kalog11Reader::readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out) const
+{
+    out.clear();
+    if (!blobSizesUsable(compressedSize, rawSize) || offset < 0)
+        return false;
+    if (m_descriptor < 0 || offset > m_size || compressedSize > m_size - offset)
+        return false;
+    QByteArray frame(qsizetype(compressedSize), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < frame.size()) {
+        const ssize_t n = ::pread(m_descriptor, frame.data() + done, size_t(frame.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += qsizetype(n);
+    }
+    return decodeFrame(frame, rawSize, out);
+}
+
 bool Kalog11Reader::readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize,
                              QList<double> &out)
 {
@@ -283,25 +390,5 @@ bool Kalog11Reader::readBlob(QIODevice &device, qint64 offset, qint64 compressed
     const QByteArray frame = device.read(compressedSize);
     if (frame.size() != compressedSize)
         return false;
-    // The frame must declare the size the index claims (every frame the writer makes does), so
-    // a lying index cannot make us allocate more than the frame really holds.
-    const unsigned long long content = ZSTD_getFrameContentSize(frame.constData(), size_t(frame.size()));
-    if (content == ZSTD_CONTENTSIZE_ERROR) {
-        warnDecompress(size_t(-ZSTD_error_prefix_unknown));
-        return false;
-    }
-    if (content != quint64(rawSize)) {
-        warnDecompress(size_t(-ZSTD_error_srcSize_wrong));
-        return false;
-    }
-    // Reserved first, so the list holds exactly the samples: a plain resize would leave room to grow.
-    out.reserve(qsizetype(rawSize / 8));
-    out.resize(qsizetype(rawSize / 8));
-    const size_t result = ZSTD_decompress(out.data(), size_t(rawSize), frame.constData(), size_t(frame.size()));
-    if (ZSTD_isError(result) || result != size_t(rawSize)) {
-        warnDecompress(result);
-        out.clear();
-        return false;
-    }
-    return true;
+    return decodeFrame(frame, rawSize, out);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -67,6 +68,11 @@ public:
     void close();
     bool hasValueData() const;
     bool readChannel(unsigned int channelId, std::shared_ptr<QList<double>> &times, QList<double> &values);
+    // Reads many channels at once, their arrays decompressed side by side: the shared time arrays
+    // first, then the values. `times` and `values` get one entry per id, as readChannel fills
+    // them; a channel that does not read has no values and warns as readChannel does.
+    void readChannels(const std::vector<unsigned int> &channelIds, std::vector<std::shared_ptr<QList<double>>> &times,
+                      std::vector<QList<double>> &values);
     static bool readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out);
 
     QFile file;
@@ -76,4 +82,10 @@ public:
 
 private:
     bool readTrailerAndIndex();
+    // readBlob through positioned reads of the open file, which several threads may make at once.
+    bool readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out) const;
+
+    // Taken once the file is open, so the threads of readChannels only read them.
+    int m_descriptor = -1;
+    qint64 m_size = 0;
 };

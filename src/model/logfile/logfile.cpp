@@ -514,6 +514,8 @@ LogFileError LogFile::openFromKalog11(const QString &path)
     m_series.loader = [reader](unsigned int id, std::shared_ptr<QList<double>> &times, QList<double> &values) {
         return reader->readChannel(id, times, values);
     };
+    m_series.bulkLoader = [reader](const std::vector<unsigned int> &ids, std::vector<SharedTimes> &times,
+                                   std::vector<QList<double>> &values) { reader->readChannels(ids, times, values); };
     m_startTime = m_series.firstTime;
     m_endTime = m_series.lastTime;
     m_samples = index.totalSamples;

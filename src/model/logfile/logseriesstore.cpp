@@ -2,6 +2,8 @@
 
 #include "logmessage.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -172,6 +174,34 @@ ChannelSeries *LogSeriesStore::series(int id)
     return it->values.isEmpty() ? nullptr : &*it;
 }
 
+void LogSeriesStore::load(const QList<KavoriId> &ids)
+{
+    if (!bulkLoader)
+        return;
+    std::vector<unsigned int> missing;
+    std::vector<ChannelSeries *> entries;
+    QSet<KavoriId> seen;
+    for (KavoriId id : ids) {
+        auto it = seriesById.find(id);
+        if (it == seriesById.end() || !it->values.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        missing.push_back(unsigned(id.raw()));
+        entries.push_back(&*it);
+    }
+    if (missing.empty())
+        return;
+    std::vector<SharedTimes> times;
+    std::vector<QList<double>> values;
+    bulkLoader(missing, times, values);
+    for (size_t i = 0; i < entries.size() && i < times.size() && i < values.size(); ++i) {
+        if (times[i] && !values[i].isEmpty()) {
+            entries[i]->times = std::move(times[i]);
+            entries[i]->values = std::move(values[i]);
+        }
+    }
+}
+
 void LogSeriesStore::clear()
 {
     seriesById.clear();
@@ -181,6 +211,7 @@ void LogSeriesStore::clear()
     lastTime = 0;
     hasTimeRange = false;
     loader = nullptr;
+    bulkLoader = nullptr;
 }
 
 QList<KavoriId> LogSeriesStore::eventChannels() const

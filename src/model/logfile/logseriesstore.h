@@ -36,6 +36,10 @@ struct SeriesPoint
 
 // Fills a registered channel on first access: receives two empty out-lists, true when filled.
 using SeriesLoader = std::function<bool(unsigned int, std::shared_ptr<QList<double>> &, QList<double> &)>;
+// Fills many registered channels at once: one times and one values entry per id, each as the
+// single loader would fill it (values left empty where a channel did not read).
+using SeriesBulkLoader =
+    std::function<void(const std::vector<unsigned int> &, std::vector<SharedTimes> &, std::vector<QList<double>> &)>;
 
 // The per-channel samples of one log, times in microseconds. Lives on the thread that owns the
 // log; `series` may load a channel, so it is not a pure read.
@@ -46,6 +50,10 @@ public:
     void registerChannel(KavoriId::Raw id, int sampleCount);
     ChannelSeries *series(int id);
     ChannelSeries *series(KavoriId id) { return series(int(id.raw())); }
+    // Loads the registered channels among `ids` that are not loaded yet in one go, through the
+    // bulk loader where there is one; series() then finds them. Without one it does nothing and
+    // series() loads each channel on its first access.
+    void load(const QList<KavoriId> &ids);
     void clear();
 
     QList<KavoriId> eventChannels() const;
@@ -62,6 +70,7 @@ public:
     quint64 lastTime = 0;
     bool hasTimeRange = false;
     SeriesLoader loader;
+    SeriesBulkLoader bulkLoader;
 
 private:
     void mergeInto(ChannelSeries &entry, const QList<double> &newTimes, const QList<double> &newValues,

@@ -69,6 +69,7 @@ private slots:
     void validation_data();
     void validation();
     void corruptValueBlobRetries();
+    void readManyAtOnce();
     void requests();
     void writerEdgeCases();
 
@@ -240,6 +241,70 @@ void tst_Kalog11::corruptValueBlobRetries()
     QVERIFY(!Kalog11Reader::readBlob(reader.file, r.timeBlobOffset, 1LL << 40, 32, out));
     QVERIFY(Kalog11Reader::readBlob(reader.file, r.timeBlobOffset, r.timeBlobCompressedSize, 32, out));
     QCOMPARE(out.size(), 4);
+}
+
+void tst_Kalog11::readManyAtOnce()
+{
+    const QString path = writeSample("many.kalog");
+    QVERIFY(!path.isEmpty());
+    Kalog11Reader alone;
+    QVERIFY(alone.open(path));
+    Kalog11Reader reader;
+    QVERIFY(reader.open(path));
+
+    // Unknown and repeated identities among them, in no particular order.
+    const std::vector<unsigned int> ids{3, 1, 8, 2, 1};
+    std::vector<SharedTimes> t;
+    std::vector<QList<double>> v;
+    reader.readChannels(ids, t, v);
+    QCOMPARE(t.size(), ids.size());
+    QCOMPARE(v.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SharedTimes oneTimes;
+        QList<double> oneValues;
+        const bool read = alone.readChannel(ids[i], oneTimes, oneValues);
+        QCOMPARE(bool(t[i]), read);
+        QCOMPARE(v[i], oneValues);
+        if (read)
+            QCOMPARE(*t[i], *oneTimes);
+    }
+    QCOMPARE(t[1].get(), t[3].get()); // channels 1 and 2 share their time array
+    QCOMPARE(t[1].get(), t[4].get());
+    QVERIFY(t[0].get() != t[1].get());
+    QCOMPARE(reader.timeCache.size(), 2);
+
+    // Through the store: the channels asked for load in one go, and series() then finds them.
+    LogSeriesStore store;
+    int singleLoads = 0;
+    for (unsigned int id : {1u, 2u, 3u})
+        store.registerChannel(id, 4);
+    store.loader = [&](unsigned int id, SharedTimes &times, QList<double> &values) {
+        ++singleLoads;
+        return reader.readChannel(id, times, values);
+    };
+    store.bulkLoader = [&](const std::vector<unsigned int> &many, std::vector<SharedTimes> &times,
+                           std::vector<QList<double>> &values) { reader.readChannels(many, times, values); };
+    store.load({KavoriId(3), KavoriId(1), KavoriId(9)});
+    QCOMPARE(store.seriesById.value(KavoriId(1)).values, QList<double>({1, 2, 3, 4}));
+    QCOMPARE(store.seriesById.value(KavoriId(3)).values, QList<double>({-1, -2, -3, -4}));
+    QVERIFY(store.seriesById.value(KavoriId(2)).values.isEmpty());
+    QVERIFY(store.series(1));
+    QCOMPARE(singleLoads, 0);
+    QVERIFY(store.series(2));
+    QCOMPARE(singleLoads, 1);
+
+    // A value array that does not decode leaves its channel without values, and only it.
+    reader.close();
+    QByteArray file = readAll(path);
+    const Kalog11ChannelRecord r = alone.index.channelRecords.at(0);
+    for (qint64 i = 4; i < r.valueBlobCompressedSize; ++i)
+        file[qsizetype(r.valueBlobOffset + i)] = '\xff';
+    writeFixture(m_dir, "many.kalog", file);
+    QVERIFY(reader.open(path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^kalog11 zstd decompress: "));
+    reader.readChannels({1, 2}, t, v);
+    QVERIFY(v[0].isEmpty());
+    QCOMPARE(v[1], QList<double>({10, 20, 30, 40}));
 }
 
 void tst_Kalog11::requests()
