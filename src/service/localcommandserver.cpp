@@ -1,6 +1,7 @@
 #include "localcommandserver.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,6 +10,12 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,15 +45,57 @@ LocalCommandServer::LocalCommandServer(QObject *parent) : QObject(parent) { }
 
 LocalCommandServer::~LocalCommandServer() = default;
 
-QString LocalCommandServer::serverName()
+QString LocalCommandServer::serverName(QString *problem)
 {
     // The runtime folder is the user's own (mode 0700), so only the user reaches the socket.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QStringLiteral("/pellaris-") + qEnvironmentVariable("USER", QStringLiteral("user"));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QDir(folder).absoluteFilePath(QStringLiteral("Pellaris"));
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!folder.isEmpty())
+            return QDir(folder).absoluteFilePath(QStringLiteral("Pellaris"));
+        if (problem)
+            *problem = QCoreApplication::translate("LocalCommandServer",
+                                                   "The runtime folder %1 is not the user's own; Pellaris neither "
+                                                   "serves nor sends commands there.\n")
+                           .arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        return QString();
+    }
+    // The shared temporary folder is open to everyone, so the fallback folder is used only when
+    // this user made it and no one else can enter it: a folder planted by another user would
+    // receive the commands and file names of every start.
+    const QString user = qEnvironmentVariable("USER", QString::number(::geteuid()));
+    const QString folder = QDir::tempPath() + QStringLiteral("/pellaris-") + user;
+    const QString reason = privateFolderProblem(folder);
+    if (reason.isEmpty())
+        return folder + QStringLiteral("/Pellaris");
+    if (problem)
+        *problem = QCoreApplication::translate("LocalCommandServer",
+                                               "The folder %1 for the instance socket cannot be used: %2. Pellaris "
+                                               "neither serves nor sends commands there; remove the folder or set "
+                                               "XDG_RUNTIME_DIR.\n")
+                       .arg(folder, reason);
+    return QString();
+}
+
+QString LocalCommandServer::privateFolderProblem(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return QCoreApplication::translate("LocalCommandServer", "it cannot be created (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // lstat: a symbolic link is refused as it stands, wherever it points.
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return QCoreApplication::translate("LocalCommandServer", "it is a symbolic link");
+    if (!S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("LocalCommandServer", "it is not a folder");
+    if (info.st_uid != ::geteuid())
+        return QCoreApplication::translate("LocalCommandServer", "it belongs to another user");
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QCoreApplication::translate("LocalCommandServer", "other users can reach it (mode %1)")
+            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
 }
 
 bool LocalCommandServer::listen(const QString &name)

@@ -23,8 +23,12 @@ public:
     ~LocalCommandServer() override;
 
     // The full path of the per-user socket named "Pellaris" (in the user's runtime folder, which
-    // only the user can enter, so no other user can send commands or take the name over).
-    static QString serverName();
+    // only the user can enter, so no other user can send commands or take the name over). Empty,
+    // with the reason in `problem`, when no folder of the user's own can hold it.
+    static QString serverName(QString *problem = nullptr);
+    // Creates folder with mode 0700 when it is missing; empty when it is a real folder of this
+    // user's that no one else can enter, else why it is not.
+    static QString privateFolderProblem(const QString &folder);
 
     // Listens on name. A name in use is taken over only when nothing answers on it (a crashed
     // instance); false when another instance is serving, so this start becomes its client.

@@ -50,11 +50,10 @@ int report(const ClientReport &report)
     return report.exitCode;
 }
 
-int runClient(const CommandLine &commandLine)
+int runClient(const QString &serverName, const CommandLine &commandLine)
 {
     QString reply;
-    const LocalCommandResult result = sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(),
-                                                       &reply, 500, 5000);
+    const LocalCommandResult result = sendLocalCommand(serverName, commandLine.clientCommand(), &reply, 500, 5000);
     return report(clientReport(result, reply));
 }
 
@@ -82,9 +81,15 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
         printOut(commandLine.parser().helpText());
         return 1;
     }
+    // A socket folder that is not the user's own is neither served nor sent to.
+    QString problem;
+    const QString serverName = LocalCommandServer::serverName(&problem);
+    if (serverName.isEmpty()) {
+        printErr(problem);
+        return 1;
+    }
     QString reply;
-    const LocalCommandResult result = sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(),
-                                                       &reply, 500, 5000);
+    const LocalCommandResult result = sendLocalCommand(serverName, commandLine.clientCommand(), &reply, 500, 5000);
     if (result != LocalCommandResult::NotConnected)
         return report(clientReport(result, reply));
     const QString noDisplay = displayUnavailableReason(QCoreApplication::arguments());
@@ -133,12 +138,17 @@ int main(int argc, char *argv[])
     CommandLine commandLine;
     commandLine.process(QCoreApplication::arguments());
 
-    const QString serverName = LocalCommandServer::serverName();
+    QString problem;
+    const QString serverName = LocalCommandServer::serverName(&problem);
+    if (serverName.isEmpty()) {
+        printErr(problem);
+        return 1;
+    }
     // Listening settles the mode: only one program can hold the name, and one that started since
     // the first try is the instance to talk to.
     auto server = std::make_unique<LocalCommandServer>();
     if (!server->listen(serverName))
-        return runClient(commandLine);
+        return runClient(serverName, commandLine);
 
     // Before the log is opened: whoever sees the log can stop the program and find it stopping in
     // order.

@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Stands in for a running instance: takes one command per connection and answers it with
@@ -64,6 +69,8 @@ private slots:
     void clientReportsTheOutcome();
     void firstStartWithoutDisplay_data();
     void firstStartWithoutDisplay();
+    void socketFolderOfOthersRefused_data();
+    void socketFolderOfOthersRefused();
 
 private:
     QProcessEnvironment environment(const QTemporaryDir &home) const;
@@ -268,6 +275,90 @@ void tst_Program::firstStartWithoutDisplay()
     const QString errors = QString::fromUtf8(first.readAllStandardError());
     QVERIFY2(errors.endsWith(message), qPrintable(errors));
     QVERIFY(!QFile::exists(home.filePath("data/Kavori/Pellaris/app.log")));
+}
+
+// How the fallback socket folder in the shared temporary folder was found.
+enum class SocketFolder {
+    Missing,
+    OtherOwner,
+    OpenToAll,
+    Symlink,
+    File
+};
+Q_DECLARE_METATYPE(SocketFolder)
+
+void tst_Program::socketFolderOfOthersRefused_data()
+{
+    QTest::addColumn<SocketFolder>("folder");
+    QTest::addColumn<QString>("reason"); // empty: the folder is made and used
+    QTest::newRow("missing, made private") << SocketFolder::Missing << QString();
+    QTest::newRow("another user's") << SocketFolder::OtherOwner << "it belongs to another user";
+    QTest::newRow("mode 0777") << SocketFolder::OpenToAll << "other users can reach it (mode 0777)";
+    QTest::newRow("symbolic link") << SocketFolder::Symlink << "it is a symbolic link";
+    QTest::newRow("a file") << SocketFolder::File << "it is not a folder";
+}
+
+void tst_Program::socketFolderOfOthersRefused()
+{
+    QFETCH(SocketFolder, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("pellaris-pellaristest");
+    // Each planted folder holds a listener, as a squatter's would: no command may reach it.
+    std::unique_ptr<FakeInstance> squatter;
+    const auto plant = [&](const QString &at) {
+        QVERIFY(QDir().mkdir(at));
+        QVERIFY(QFile::setPermissions(at, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        squatter = std::make_unique<FakeInstance>(at + "/Pellaris", QByteArray("OK\nEND\n"));
+        QVERIFY(squatter->listening());
+    };
+    switch (folder) {
+    case SocketFolder::Missing:
+        break;
+    case SocketFolder::OtherOwner:
+        plant(path);
+        // Only root can give a folder away; CI runs as root.
+        if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+            QSKIP("giving the folder to another user needs root");
+        break;
+    case SocketFolder::OpenToAll:
+        plant(path);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+        break;
+    case SocketFolder::Symlink:
+        plant(tmp.filePath("elsewhere"));
+        QVERIFY(QFile::link(tmp.filePath("elsewhere"), path));
+        break;
+    case SocketFolder::File: {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    }
+    QProcessEnvironment env = withoutDisplay(environment(home));
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", tmp.path());
+    env.insert("USER", "pellaristest");
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.start(PELLARIS_BINARY, {"--list-logs"});
+    QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(client.exitCode(), 1);
+    QCOMPARE(client.readAllStandardOutput(), QByteArray());
+    const QString errors = QString::fromUtf8(client.readAllStandardError());
+    if (reason.isEmpty()) {
+        QCOMPARE(QFileInfo(path).isDir(), true);
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QVERIFY2(errors.contains("cannot open a display"), qPrintable(errors));
+    } else {
+        QVERIFY2(errors.contains("The folder " + path + " for the instance socket cannot be used: " + reason + "."),
+                 qPrintable(errors));
+        if (squatter)
+            QCOMPARE(squatter->received(), QByteArray());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Program)
