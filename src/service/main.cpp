@@ -9,6 +9,7 @@
 #include "localcommandserver.h"
 #include "logformatloaders.h"
 #include "logsdatamodel.h"
+#include "privatesettings.h"
 #include "programobjects.h"
 #include "protoschemas.h"
 #include "qmltypes.h"
@@ -150,11 +151,16 @@ int main(int argc, char *argv[])
     if (!server->listen(serverName))
         return runClient(serverName, commandLine);
 
+    // The store holds secrets: it is the user's alone before anything writes to it.
+    const QString settingsProblem = makeSettingsPrivate();
+
     // Before the log is opened: whoever sees the log can stop the program and find it stopping in
     // order.
     installQuitOnTerminationSignals();
     ApplicationLog::open(applicationDataFolder());
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
+    if (!settingsProblem.isEmpty())
+        qWarning() << "The settings store could not be made private:" << settingsProblem;
 
     registerQmlTypes();
 
