@@ -109,9 +109,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
-    // The readers' secrets come from the settings store, so the names above come first; they go in
-    // before anything can open a log.
-    installLogReaders();
     if (const std::optional<int> exitCode = runWithoutDisplay(argc, argv))
         return *exitCode;
 
@@ -148,6 +145,8 @@ int main(int argc, char *argv[])
     // Listening settles the mode: only one program can hold the name, and one that started since
     // the first try is the instance to talk to.
     auto server = std::make_unique<LocalCommandServer>();
+    // Commands that come before the windows are wired wait for them (connectServer).
+    server->holdCommands();
     if (!server->listen(serverName))
         return runClient(serverName, commandLine);
 
@@ -161,6 +160,10 @@ int main(int argc, char *argv[])
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
     if (!settingsProblem.isEmpty())
         qWarning() << "The settings store could not be made private:" << settingsProblem;
+    // Only the instance reads logs, so a process that is only a client neither installs the
+    // readers nor prints their warnings. Their secrets come from the settings store; they go in
+    // before anything can open a log.
+    installLogReaders();
 
     registerQmlTypes();
 
