@@ -48,6 +48,15 @@ private:
     QByteArray m_received;
 };
 
+// A first instance, its messages on this test's standard error.
+bool startFirst(QProcess &first, const QProcessEnvironment &env)
+{
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(PELLARIS_BINARY, {});
+    return first.waitForStarted();
+}
+
 QProcessEnvironment withoutDisplay(QProcessEnvironment env)
 {
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -161,10 +170,7 @@ void tst_Program::secondStartTalksToTheFirst()
     const QProcessEnvironment env = firstInstanceEnvironment(home);
 
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(PELLARIS_BINARY, {});
-    QVERIFY(first.waitForStarted());
+    QVERIFY(startFirst(first, env));
     const QString log = home.filePath("data/Kavori/Pellaris/app.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
 
@@ -198,10 +204,7 @@ void tst_Program::stopWhileStarting()
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     QTemporaryDir home;
     QProcess first;
-    first.setProcessEnvironment(firstInstanceEnvironment(home));
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(PELLARIS_BINARY, {});
-    QVERIFY(first.waitForStarted());
+    QVERIFY(startFirst(first, firstInstanceEnvironment(home)));
     // The log is open before the window is made: the stop comes while the window is being built.
     const QString log = home.filePath("data/Kavori/Pellaris/app.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
@@ -545,10 +548,7 @@ void tst_Program::openWhileTheFirstIsWiring()
     QVERIFY(copyChannelDatabase(home));
     const QProcessEnvironment env = firstInstanceEnvironment(home);
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(PELLARIS_BINARY, {});
-    QVERIFY(first.waitForStarted());
+    QVERIFY(startFirst(first, env));
     // The name is taken before the windows are made: the open comes while they are.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("run/Pellaris")), 20000);
     const Outcome opened = runSecond(env, {"--open", log});
