@@ -82,6 +82,18 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
         printOut(commandLine.parser().helpText());
         return 1;
     }
+    // File names reach the program as text, and bytes that are not UTF-8 do not survive the
+    // decoding: such a file would be looked for, and missed, under another name.
+    const QString file = commandLine.startupFile();
+    for (int i = 1; i < argc && !file.isEmpty(); ++i) {
+        const QByteArrayView raw(argv[i]);
+        if (!raw.isValidUtf8() && QString::fromLocal8Bit(raw).endsWith(file)) {
+            printErr(QCoreApplication::translate("CommandLine",
+                                                 "Pellaris cannot open %1: the file name is not valid UTF-8.\n")
+                         .arg(file));
+            return 1;
+        }
+    }
     // A socket folder that is not the user's own is neither served nor sent to.
     QString problem;
     const QString serverName = LocalCommandServer::serverName(&problem);

@@ -397,15 +397,29 @@ struct Outcome
     QString err;
 };
 
-Outcome runSecond(const QProcessEnvironment &env, const QStringList &args)
+Outcome runSecondWith(const QProcessEnvironment &env, const QString &program, const QStringList &args)
 {
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(PELLARIS_BINARY, args);
+    second.start(program, args);
     if (!second.waitForFinished(20000))
         return {};
     return {second.exitCode(), QString::fromUtf8(second.readAllStandardOutput()),
             QString::fromUtf8(second.readAllStandardError())};
+}
+
+Outcome runSecond(const QProcessEnvironment &env, const QStringList &args)
+{
+    return runSecondWith(env, QStringLiteral(PELLARIS_BINARY), args);
+}
+
+// The same, with the arguments expanded by the shell: a way to pass bytes that are not text.
+Outcome runThroughShell(const QProcessEnvironment &env, const QStringList &args)
+{
+    QString line = QStringLiteral("exec \"$0\"");
+    for (const QString &arg : args)
+        line += QStringLiteral(" \"") + arg + QLatin1Char('"');
+    return runSecondWith(env, QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, QStringLiteral(PELLARIS_BINARY)});
 }
 
 bool writeSampleLog(const QString &path)
@@ -491,6 +505,10 @@ void tst_Program::secondStartOpens_data()
         << QStringList{"--open", "{logs}/two\nlines.klo"} << QByteArray() << "two\nlines.klo" << 0 << "";
     QTest::newRow("blank at the end of the name")
         << QStringList{"{logs}/blank.klo "} << QByteArray() << "blank.klo " << 0 << "";
+    // Spelt for the shell, which hands the byte 0xFF on as it stands.
+    QTest::newRow("name not UTF-8") << QStringList{"--sh", "--open", "{logs}/bad$(printf '\\377').klo"} << QByteArray()
+                                    << QString() << 1
+                                    << "Pellaris cannot open {logs}/bad\uFFFD.klo: the file name is not valid UTF-8.\n";
     QTest::newRow("plain command on the socket")
         << QStringList() << QByteArray("OPEN\t{logs}/raw.klo\n") << "raw.klo" << 0 << "";
 }
@@ -528,7 +546,7 @@ void tst_Program::secondStartOpens()
         QTRY_VERIFY_WITH_TIMEOUT((reply += socket.readAll()).endsWith("END\n"), 10000);
         QCOMPARE(reply, QByteArray("OK\nEND\n"));
     } else {
-        const Outcome outcome = runSecond(env, args);
+        const Outcome outcome = args.first() == "--sh" ? runThroughShell(env, args.mid(1)) : runSecond(env, args);
         QTEST(outcome.exitCode, "exitCode");
         // Nothing but the answer: no warnings of the log readers, which a client does not install.
         QCOMPARE(outcome.err, err);
