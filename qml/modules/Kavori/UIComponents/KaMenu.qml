@@ -8,8 +8,6 @@ Menu {
     property int lastIndex: 0
 
     padding: 2
-    // A press on its own title in the menu bar toggles it there, not by closing it here first.
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
     delegate: KaMenuItem {}
     onCurrentIndexChanged: {
         const item = currentIndex >= 0 ? itemAt(currentIndex) : null

@@ -24,8 +24,10 @@ Row {
         const menu = menus[index]
         if (!title || !menu)
             return
-        // Parented to its title: a press on the title is no press outside the menu.
+        // Parented to its title, and closed by a press outside both: a press on its own title
+        // toggles it there, not by closing it here first.
         menu.parent = title
+        menu.closePolicy = Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         menu.x = 0
         menu.y = title.height
         menu.open()
