@@ -44,7 +44,9 @@ void releaseSceneGraph(QQuickWindow *view)
 
 WindowSet::WindowSet(QObject *parent) : QObject(parent)
 {
-    // The application closes every window as it quits; those closes end nothing on their own.
+    // Sees the windows' close events, so that a close from outside the document (the window
+    // manager's key or task bar) follows the document's rules, and the application's quit, which
+    // closes every window: those closes change nothing of the set.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
@@ -156,9 +158,6 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     view->setMinimumSize(QSize(1250, 720));
     // No native frame: the document's own title bar moves the window and its edges resize it.
     view->setFlags(view->flags() | Qt::FramelessWindowHint);
-    // A close from outside the document (the window manager's key or task bar) follows the rules
-    // of the document's own.
-    view->installEventFilter(this);
     // A stored geometry overrides the size above.
     restoreWindowGeometry(view.get(), group);
     view->setSource(QUrl(m_source));
