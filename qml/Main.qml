@@ -564,4 +564,6 @@ Rectangle {
 
     // Toasts from every presenter, through the process-wide toast manager.
     KaToastOverlay { z: 999 }
+    // The window has no native frame: its edges resize it.
+    KaWindowEdges { objectName: "windowEdges"; z: 1000 }
 }

@@ -27,6 +27,8 @@ packages=(
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
   # a first instance asks X whether a display answers before it opens windows
   libxcb1-dev
+  # the shell window's test shows a window under a window manager, to see one title bar
+  openbox
   # the polyconic projection test compares with PROJ
   libproj-dev
   # the veth pair in the network namespace of the multicast DNS test

@@ -63,14 +63,13 @@ QString CommandLine::clientCommand() const
     if (m_parser.isSet(m_closeLogs))
         return QStringLiteral("CLOSE_LOGS");
     if (m_parser.isSet(m_open))
-        return (focus ? QStringLiteral("OPEN_FOCUS\t") : QStringLiteral("OPEN\t")) + absolute(m_parser.value(m_open));
+        return LocalCommandServer::openCommand(false, focus, absolute(m_parser.value(m_open)));
     if (m_parser.isSet(m_replace))
-        return (focus ? QStringLiteral("REPLACE_FOCUS\t") : QStringLiteral("REPLACE\t"))
-            + absolute(m_parser.value(m_replace));
+        return LocalCommandServer::openCommand(true, focus, absolute(m_parser.value(m_replace)));
     if (focus)
         return QStringLiteral("FOCUS");
     if (!m_parser.positionalArguments().isEmpty())
-        return QStringLiteral("OPEN_FOCUS\t") + absolute(m_parser.positionalArguments().constFirst());
+        return LocalCommandServer::openCommand(false, true, absolute(m_parser.positionalArguments().constFirst()));
     return QStringLiteral("FOCUS");
 }
 

@@ -1,7 +1,9 @@
 #include "localcommandserver.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -9,6 +11,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,14 +32,29 @@ struct PrefixCommand
     QString prefix;
     bool replace;
     bool focus;
+    bool encoded;
 };
 
+// A name that the plain form cannot carry (a line feed would end the command, blanks at either
+// end are trimmed with it) goes percent-encoded in a command of its own, so the plain form means
+// what it always meant to every instance.
+const QString kEncodedSuffix = QStringLiteral("_ENCODED\t");
+
 const PrefixCommand kPrefixCommands[] = {
-    {QStringLiteral("OPEN\t"), false, false},
-    {QStringLiteral("OPEN_FOCUS\t"), false, true},
-    {QStringLiteral("REPLACE\t"), true, false},
-    {QStringLiteral("REPLACE_FOCUS\t"), true, true},
+    {QStringLiteral("OPEN\t"), false, false, false},
+    {QStringLiteral("OPEN_FOCUS\t"), false, true, false},
+    {QStringLiteral("REPLACE\t"), true, false, false},
+    {QStringLiteral("REPLACE_FOCUS\t"), true, true, false},
+    {QStringLiteral("OPEN_ENCODED\t"), false, false, true},
+    {QStringLiteral("OPEN_FOCUS_ENCODED\t"), false, true, true},
+    {QStringLiteral("REPLACE_ENCODED\t"), true, false, true},
+    {QStringLiteral("REPLACE_FOCUS_ENCODED\t"), true, true, true},
 };
+
+bool plainFormCarries(const QString &path)
+{
+    return !path.contains(QLatin1Char('\n')) && path.trimmed() == path;
+}
 
 } // namespace
 
@@ -38,15 +62,57 @@ LocalCommandServer::LocalCommandServer(QObject *parent) : QObject(parent) { }
 
 LocalCommandServer::~LocalCommandServer() = default;
 
-QString LocalCommandServer::serverName()
+QString LocalCommandServer::serverName(QString *problem)
 {
     // The runtime folder is the user's own (mode 0700), so only the user reaches the socket.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QStringLiteral("/pellaris-") + qEnvironmentVariable("USER", QStringLiteral("user"));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QDir(folder).absoluteFilePath(QStringLiteral("Pellaris"));
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!folder.isEmpty())
+            return QDir(folder).absoluteFilePath(QStringLiteral("Pellaris"));
+        if (problem)
+            *problem = QCoreApplication::translate("LocalCommandServer",
+                                                   "The runtime folder %1 is not the user's own; Pellaris neither "
+                                                   "serves nor sends commands there.\n")
+                           .arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        return QString();
+    }
+    // The shared temporary folder is open to everyone, so the fallback folder is used only when
+    // this user made it and no one else can enter it: a folder planted by another user would
+    // receive the commands and file names of every start.
+    const QString user = qEnvironmentVariable("USER", QString::number(::geteuid()));
+    const QString folder = QDir::tempPath() + QStringLiteral("/pellaris-") + user;
+    const QString reason = privateFolderProblem(folder);
+    if (reason.isEmpty())
+        return folder + QStringLiteral("/Pellaris");
+    if (problem)
+        *problem = QCoreApplication::translate("LocalCommandServer",
+                                               "The folder %1 for the instance socket cannot be used: %2. Pellaris "
+                                               "neither serves nor sends commands there; remove the folder or set "
+                                               "XDG_RUNTIME_DIR.\n")
+                       .arg(folder, reason);
+    return QString();
+}
+
+QString LocalCommandServer::privateFolderProblem(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return QCoreApplication::translate("LocalCommandServer", "it cannot be created (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // lstat: a symbolic link is refused as it stands, wherever it points.
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return QCoreApplication::translate("LocalCommandServer", "it is a symbolic link");
+    if (!S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("LocalCommandServer", "it is not a folder");
+    if (info.st_uid != ::geteuid())
+        return QCoreApplication::translate("LocalCommandServer", "it belongs to another user");
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QCoreApplication::translate("LocalCommandServer", "other users can reach it (mode %1)")
+            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
 }
 
 bool LocalCommandServer::listen(const QString &name)
@@ -112,20 +178,33 @@ QString LocalCommandServer::handleCommand(const QString &command)
     } else if (command == QLatin1String("LIST_LOG")) {
         reply = listReferenceLog();
     } else if (command == QLatin1String("CLOSE_LOGS")) {
-        closeLogs();
+        whenWired([this] { closeLogs(); });
         reply = kOk;
     } else if (command == QLatin1String("FOCUS")) {
-        focusAll();
+        whenWired([this] { focusAll(); });
         reply = kOk;
     } else {
         for (const PrefixCommand &p : kPrefixCommands) {
             if (!command.startsWith(p.prefix))
                 continue;
-            if (p.replace)
-                closeLogs();
-            openLog(command.mid(p.prefix.size()));
-            if (p.focus)
-                focusAll();
+            // The plain form's path is the trimmed rest as it stands: a name ending in blanks
+            // loses them there, and that form is never read any other way.
+            const QString rest = command.mid(p.prefix.size());
+            const QString path = p.encoded ? QString::fromUtf8(QByteArray::fromPercentEncoding(rest.toLatin1())) : rest;
+            // What can be known before the open is answered; the open's own failures show in
+            // the windows.
+            const QString problem = openProblem(path);
+            if (!problem.isEmpty()) {
+                reply = QStringLiteral("ERROR: ") + problem + QLatin1Char('\n');
+                break;
+            }
+            whenWired([this, p, path] {
+                if (p.replace)
+                    closeLogs();
+                openLog(path);
+                if (p.focus)
+                    focusAll();
+            });
             reply = kOk;
             break;
         }
@@ -133,6 +212,50 @@ QString LocalCommandServer::handleCommand(const QString &command)
             reply = QStringLiteral("ERROR: unknown command\n");
     }
     return reply + kEnd;
+}
+
+QString LocalCommandServer::openCommand(bool replace, bool focus, const QString &path)
+{
+    QString prefix = replace ? QStringLiteral("REPLACE") : QStringLiteral("OPEN");
+    if (focus)
+        prefix += QStringLiteral("_FOCUS");
+    if (plainFormCarries(path))
+        return prefix + QLatin1Char('\t') + path;
+    return prefix + kEncodedSuffix + QString::fromLatin1(path.toUtf8().toPercentEncoding());
+}
+
+QString LocalCommandServer::openProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return tr("the file does not exist: %1").arg(path);
+    if (!info.isFile())
+        return tr("not a file: %1").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("the file cannot be read: %1 (%2)").arg(path, file.errorString());
+    return QString();
+}
+
+void LocalCommandServer::holdCommands()
+{
+    m_holding = true;
+}
+
+void LocalCommandServer::runHeldCommands()
+{
+    m_holding = false;
+    const std::vector<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &action : held)
+        action();
+}
+
+void LocalCommandServer::whenWired(std::function<void()> action)
+{
+    if (m_holding)
+        m_held.push_back(std::move(action));
+    else
+        action();
 }
 
 QString LocalCommandServer::listLogs() const

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -23,8 +24,12 @@ public:
     ~LocalCommandServer() override;
 
     // The full path of the per-user socket named "Pellaris" (in the user's runtime folder, which
-    // only the user can enter, so no other user can send commands or take the name over).
-    static QString serverName();
+    // only the user can enter, so no other user can send commands or take the name over). Empty,
+    // with the reason in `problem`, when no folder of the user's own can hold it.
+    static QString serverName(QString *problem = nullptr);
+    // Creates folder with mode 0700 when it is missing; empty when it is a real folder of this
+    // user's that no one else can enter, else why it is not.
+    static QString privateFolderProblem(const QString &folder);
 
     // Listens on name. A name in use is taken over only when nothing answers on it (a crashed
     // instance); false when another instance is serving, so this start becomes its client.
@@ -35,8 +40,21 @@ public:
     // Brings every window to the front, in window order.
     void set_focusWindows(std::function<void()> focus) { m_focusWindows = std::move(focus); }
 
-    // Carries out one trimmed command and returns the reply, "END\n" included.
+    // Until runHeldCommands, commands are answered but what they do waits: the presenters and
+    // windows they act on are still being made.
+    void holdCommands();
+    void runHeldCommands();
+
+    // Carries out one trimmed command and returns the reply, "END\n" included. A log to open is
+    // checked first (it exists, is a file, can be read); the reply is "ERROR: " and the reason
+    // when it is not.
     QString handleCommand(const QString &command);
+
+    // The command that opens path: the plain "OPEN\t" form where it carries the name unchanged,
+    // else the percent-encoded one.
+    static QString openCommand(bool replace, bool focus, const QString &path);
+    // Empty when path can be opened for reading, else why not.
+    static QString openProblem(const QString &path);
 
 private:
     void acceptConnection();
@@ -46,11 +64,14 @@ private:
     void closeLogs();
     void openLog(const QString &path);
     void focusAll();
+    void whenWired(std::function<void()> action);
 
     QLocalServer *m_server = nullptr;
     QPointer<QObject> m_logsData;
     QPointer<QObject> m_logsSummary;
     std::function<void()> m_focusWindows;
+    bool m_holding = false;
+    std::vector<std::function<void()>> m_held;
 };
 
 enum class LocalCommandResult {

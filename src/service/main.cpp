@@ -9,6 +9,7 @@
 #include "localcommandserver.h"
 #include "logformatloaders.h"
 #include "logsdatamodel.h"
+#include "privatesettings.h"
 #include "programobjects.h"
 #include "protoschemas.h"
 #include "qmltypes.h"
@@ -50,11 +51,10 @@ int report(const ClientReport &report)
     return report.exitCode;
 }
 
-int runClient(const CommandLine &commandLine)
+int runClient(const QString &serverName, const CommandLine &commandLine)
 {
     QString reply;
-    const LocalCommandResult result = sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(),
-                                                       &reply, 500, 5000);
+    const LocalCommandResult result = sendLocalCommand(serverName, commandLine.clientCommand(), &reply, 500, 5000);
     return report(clientReport(result, reply));
 }
 
@@ -82,9 +82,27 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
         printOut(commandLine.parser().helpText());
         return 1;
     }
+    // File names reach the program as text, and bytes that are not UTF-8 do not survive the
+    // decoding: such a file would be looked for, and missed, under another name.
+    const QString file = commandLine.startupFile();
+    for (int i = 1; i < argc && !file.isEmpty(); ++i) {
+        const QByteArrayView raw(argv[i]);
+        if (!raw.isValidUtf8() && QString::fromLocal8Bit(raw).endsWith(file)) {
+            printErr(QCoreApplication::translate("CommandLine",
+                                                 "Pellaris cannot open %1: the file name is not valid UTF-8.\n")
+                         .arg(file));
+            return 1;
+        }
+    }
+    // A socket folder that is not the user's own is neither served nor sent to.
+    QString problem;
+    const QString serverName = LocalCommandServer::serverName(&problem);
+    if (serverName.isEmpty()) {
+        printErr(problem);
+        return 1;
+    }
     QString reply;
-    const LocalCommandResult result = sendLocalCommand(LocalCommandServer::serverName(), commandLine.clientCommand(),
-                                                       &reply, 500, 5000);
+    const LocalCommandResult result = sendLocalCommand(serverName, commandLine.clientCommand(), &reply, 500, 5000);
     if (result != LocalCommandResult::NotConnected)
         return report(clientReport(result, reply));
     const QString noDisplay = displayUnavailableReason(QCoreApplication::arguments());
@@ -103,9 +121,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
-    // The readers' secrets come from the settings store, so the names above come first; they go in
-    // before anything can open a log.
-    installLogReaders();
     if (const std::optional<int> exitCode = runWithoutDisplay(argc, argv))
         return *exitCode;
 
@@ -133,18 +148,34 @@ int main(int argc, char *argv[])
     CommandLine commandLine;
     commandLine.process(QCoreApplication::arguments());
 
-    const QString serverName = LocalCommandServer::serverName();
+    QString problem;
+    const QString serverName = LocalCommandServer::serverName(&problem);
+    if (serverName.isEmpty()) {
+        printErr(problem);
+        return 1;
+    }
     // Listening settles the mode: only one program can hold the name, and one that started since
     // the first try is the instance to talk to.
     auto server = std::make_unique<LocalCommandServer>();
+    // Commands that come before the windows are wired wait for them (connectServer).
+    server->holdCommands();
     if (!server->listen(serverName))
-        return runClient(commandLine);
+        return runClient(serverName, commandLine);
+
+    // The store holds secrets: it is the user's alone before anything writes to it.
+    const QString settingsProblem = makeSettingsPrivate();
 
     // Before the log is opened: whoever sees the log can stop the program and find it stopping in
     // order.
     installQuitOnTerminationSignals();
     ApplicationLog::open(applicationDataFolder());
     qInfo() << "=== App Start ===" << QCoreApplication::applicationVersion();
+    if (!settingsProblem.isEmpty())
+        qWarning() << "The settings store could not be made private:" << settingsProblem;
+    // Only the instance reads logs, so a process that is only a client neither installs the
+    // readers nor prints their warnings. Their secrets come from the settings store; they go in
+    // before anything can open a log.
+    installLogReaders();
 
     registerQmlTypes();
 

@@ -218,6 +218,7 @@ void ProgramObjects::connectServer(LocalCommandServer *server)
     server->set_logsDataPresenter(m_logsDataPresenter.get());
     server->set_logsSummaryPresenter(m_logsSummaryPresenter.get());
     server->set_focusWindows([w = m_windows.get()] { w->focusAll(); });
+    server->runHeldCommands();
 }
 
 QObject *ProgramObjects::logsSummaryPresenter() const

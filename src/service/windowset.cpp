@@ -5,6 +5,7 @@
 #include "windowsaver.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaMethod>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -41,7 +42,38 @@ void releaseSceneGraph(QQuickWindow *view)
 
 } // namespace
 
-WindowSet::WindowSet(QObject *parent) : QObject(parent) { }
+WindowSet::WindowSet(QObject *parent) : QObject(parent)
+{
+    // Sees the windows' close events, so that a close from outside the document (the window
+    // manager's key or task bar) follows the document's rules, and the application's quit, which
+    // closes every window: those closes change nothing of the set.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool WindowSet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        m_quitting = true;
+        return false;
+    }
+    if (event->type() != QEvent::Close || m_quitting)
+        return false;
+    const auto it = std::find_if(m_views.begin(), m_views.end(),
+                                 [watched](const auto &v) { return v.get() == watched; });
+    if (it == m_views.end())
+        return false;
+    if (it == m_views.begin()) {
+        // The primary window lives until the program ends: its close quits, as the title bar's does.
+        m_quitting = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+    // Another window goes as "Close Window" takes it: the set and the window count follow.
+    event->ignore();
+    closeWindowAt(size_t(it - m_views.begin()));
+    return true;
+}
 
 WindowSet::~WindowSet()
 {
@@ -124,11 +156,8 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     view->setTitle(QStringLiteral("Pellaris"));
     view->resize(1250, 720);
     view->setMinimumSize(QSize(1250, 720));
-    // A customised frame shows only the hints set: title, menu, min/max, and close for the primary window.
-    view->setFlags(view->flags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    if (!primary)
-        view->setFlags(view->flags() & ~Qt::WindowCloseButtonHint);
+    // No native frame: the document's own title bar moves the window and its edges resize it.
+    view->setFlags(view->flags() | Qt::FramelessWindowHint);
     // A stored geometry overrides the size above.
     restoreWindowGeometry(view.get(), group);
     view->setSource(QUrl(m_source));
@@ -155,7 +184,11 @@ void WindowSet::closeWindowFor(QObject *layoutPresenter)
                                  [layoutPresenter](const auto &p) { return p.get() == layoutPresenter; });
     if (!layoutPresenter || it == m_layouts.end())
         return;
-    const size_t i = size_t(it - m_layouts.begin());
+    closeWindowAt(size_t(it - m_layouts.begin()));
+}
+
+void WindowSet::closeWindowAt(size_t i)
+{
     if (i == 0 || i >= m_views.size())
         return;
     // The window goes when control is back in the event loop; the presenters at once, the layout

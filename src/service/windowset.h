@@ -76,10 +76,14 @@ public:
     void focusAll();
     static void bringWindowToFront(KaQuickView *window);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onCloseWindowRequest();
 
 private:
+    void closeWindowAt(size_t i);
     void addWindow(bool primary);
     std::unique_ptr<KaQuickView> createWindow(QObject *layout, QObject *workspace, const QString &group, bool primary);
 
@@ -97,4 +101,5 @@ private:
     std::vector<std::unique_ptr<QObject>> m_workspaces;
     std::vector<QString> m_groupNames;
     int m_windowCounter = 0;
+    bool m_quitting = false;
 };

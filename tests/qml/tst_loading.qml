@@ -20,7 +20,8 @@ Item {
                 "KaMultiLineInput", "KaMultiTabbedDrawer", "KaPopup", "KaProgressBar", "KaRadioButton",
                 "KaScrollBar", "KaSegmentedToggle", "KaSlider", "KaSpinBox", "KaSplitView", "KaStyleEditor",
                 "KaTabBar", "KaTabButton", "KaTabView", "KaTableViewColumn", "KaText", "KaTextInput", "KaTitleBar",
-                "KaTitleBarButton", "KaToastOverlay", "KaToolButton", "KaToolTip", "KaTreeView", "KaVerticalSpacer"]
+                "KaTitleBarButton", "KaToastOverlay", "KaToolButton", "KaToolTip", "KaTreeView", "KaVerticalSpacer",
+                "KaWindowEdges"]
             const rows = ui.map(name => ({ tag: name, module: "Kavori.UIComponents", type: name }))
             for (const name of ["HelpOverlay", "HelpView", "KeyboardShortcutsView"])
                 rows.push({ tag: name, module: "Kavori.ConfigViews", type: name })

@@ -39,11 +39,13 @@ qMDNS::qMDNS(QObject *parent) : QObject(parent), m_ttl(MdnsWire::defaultTtl)
     for (const QNetworkInterface &interface : interfaces) {
         if (interface.type() != QNetworkInterface::Ethernet && interface.type() != QNetworkInterface::Wifi)
             continue;
+        bool linkLocal = false;
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
             const QHostAddress address = entry.ip();
             if (address.protocol() != QAbstractSocket::IPv6Protocol || !address.isLinkLocal())
                 continue;
+            linkLocal = true;
             auto *socket = new QUdpSocket(this);
             m_sockets.append(socket);
             connect(socket, &QUdpSocket::readyRead, this, &qMDNS::onReadyRead);
@@ -57,7 +59,28 @@ qMDNS::qMDNS(QObject *parent) : QObject(parent), m_ttl(MdnsWire::defaultTtl)
             if (!socket->joinMulticastGroup(StartupTables::mdnsIpv6Group, interface))
                 qInfo() << "Failed to connect to multicast group";
         }
+        if (linkLocal)
+            addGroupSocket(interface);
     }
+}
+
+void qMDNS::addGroupSocket(const QNetworkInterface &interface)
+{
+    // Standard queriers ask the group at port 5353 and take answers only from that port. Bound to
+    // the group address of the link, not to any address: beside a system responder on port 5353
+    // the unicast datagrams to that port still reach it alone, and the group's reach both.
+    QHostAddress group = StartupTables::mdnsIpv6Group;
+    group.setScopeId(interface.name());
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(group, MdnsWire::port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+        || !socket->joinMulticastGroup(StartupTables::mdnsIpv6Group, interface)) {
+        qInfo() << "No multicast DNS group socket on" << interface.name() << socket->errorString();
+        delete socket;
+        return;
+    }
+    socket->setMulticastInterface(interface);
+    m_groupSockets.append(socket);
+    connect(socket, &QUdpSocket::readyRead, this, &qMDNS::onReadyRead);
 }
 
 void qMDNS::setTTL(quint32 ttl)
@@ -108,7 +131,13 @@ void qMDNS::onReadyRead()
         const QByteArray data = datagram.data();
         switch (MdnsWire::classify(data)) {
         case MdnsWire::DatagramKind::Query:
-            readQuery(data);
+            // A question to the group at 5353 is answered from 5353, where its querier looks.
+            if (m_groupSockets.contains(socket)) {
+                if (const std::optional<quint16> id = MdnsWire::readQuery(data, hostName()))
+                    sendPacketOn(m_groupSockets, responsePacket(*id));
+            } else {
+                readQuery(data);
+            }
             break;
         case MdnsWire::DatagramKind::Response:
             readResponse(data);
@@ -127,9 +156,14 @@ void qMDNS::readQuery(const QByteArray &data)
 
 void qMDNS::sendPacket(const QByteArray &data)
 {
+    sendPacketOn(m_sockets, data);
+}
+
+void qMDNS::sendPacketOn(const QList<QUdpSocket *> &sockets, const QByteArray &data)
+{
     if (data.isEmpty())
         return;
-    for (QUdpSocket *socket : std::as_const(m_sockets))
+    for (QUdpSocket *socket : sockets)
         socket->writeDatagram(data, StartupTables::mdnsIpv6Group, MdnsWire::port);
 }
 
@@ -147,11 +181,11 @@ void qMDNS::readResponse(const QByteArray &data)
     emit hostFound(info);
 }
 
-void qMDNS::sendResponse(quint16 query_id)
+QByteArray qMDNS::responsePacket(quint16 query_id) const
 {
     const QString host = hostName();
     if (host.isEmpty() || !host.endsWith(QLatin1String(".local")))
-        return;
+        return QByteArray();
     QHostAddress ipv4(QHostAddress::AnyIPv4);
     bool haveIpv4 = false;
     QList<QHostAddress> ipv6;
@@ -169,9 +203,14 @@ void qMDNS::sendResponse(quint16 query_id)
         }
     }
     const MdnsWire::Labels labels = MdnsWire::splitName(host);
-    if (!labelsUsable(Q_FUNC_INFO, labels))
-        return;
-    sendPacket(MdnsWire::buildResponse(query_id, labels, ipv4, ipv6, m_ttl));
+    if (!labelsUsable("void qMDNS::sendResponse(quint16)", labels))
+        return QByteArray();
+    return MdnsWire::buildResponse(query_id, labels, ipv4, ipv6, m_ttl);
+}
+
+void qMDNS::sendResponse(quint16 query_id)
+{
+    sendPacket(responsePacket(query_id));
 }
 
 QString qMDNS::completeLocalName(const QString &name)

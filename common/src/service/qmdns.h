@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QNetworkInterface;
 class QUdpSocket;
 
 // Multicast DNS on the local link, over IPv6 only: looks up ".local" names (other names go to
@@ -33,10 +34,16 @@ private slots:
     void sendResponse(quint16 query_id);
 
 private:
+    void addGroupSocket(const QNetworkInterface &interface);
+    // The answer to the question of that id, empty when there is no host name to answer for.
+    QByteArray responsePacket(quint16 query_id) const;
+    static void sendPacketOn(const QList<QUdpSocket *> &sockets, const QByteArray &data);
     static QString completeLocalName(const QString &name);
     QString hostName() const;
 
     quint32 m_ttl;
     QString m_hostName;
     QList<QUdpSocket *> m_sockets;
+    // One per link, bound to the group address at port 5353.
+    QList<QUdpSocket *> m_groupSockets;
 };

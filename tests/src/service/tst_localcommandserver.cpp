@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
+
+#include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -43,6 +47,36 @@ public slots:
     void openFile(const QString &path) { calls << QStringLiteral("open:") + path; }
 };
 
+// Takes the file-access capabilities from this thread's effective set while it lives, so that root
+// meets file permissions as any other user does; gives them back after.
+class FileAccessDropped
+{
+public:
+    FileAccessDropped()
+    {
+        m_saved = capabilities();
+        __user_cap_data_struct dropped[2] = {m_saved[0], m_saved[1]};
+        dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        setCapabilities(dropped);
+    }
+    ~FileAccessDropped() { setCapabilities(m_saved.data()); }
+
+private:
+    static std::array<__user_cap_data_struct, 2> capabilities()
+    {
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        std::array<__user_cap_data_struct, 2> data = {};
+        ::syscall(SYS_capget, &header, data.data());
+        return data;
+    }
+    static void setCapabilities(__user_cap_data_struct *data)
+    {
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        ::syscall(SYS_capset, &header, data);
+    }
+    std::array<__user_cap_data_struct, 2> m_saved;
+};
+
 } // namespace
 
 class tst_LocalCommandServer : public QObject
@@ -52,6 +86,10 @@ class tst_LocalCommandServer : public QObject
 private slots:
     void commands_data();
     void commands();
+    void openCommandCarriesTheName_data();
+    void openCommandCarriesTheName();
+    void unreadableFileRefused();
+    void commandsWaitForTheWiring();
     void listings();
     void absentPresentersAnswerEmpty();
     void exchangeOverSocket();
@@ -61,6 +99,7 @@ private slots:
 
 void tst_LocalCommandServer::commands_data()
 {
+    // "{dir}" stands for a folder holding the logs "a.klo" and "b.klo".
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("calls");
@@ -71,18 +110,30 @@ void tst_LocalCommandServer::commands_data()
     QTest::newRow("focus") << "FOCUS"
                            << "OK\nEND\n"
                            << QStringList{} << 1;
-    QTest::newRow("open keeps logs") << "OPEN\t/logs/a.klo"
+    QTest::newRow("open keeps logs") << "OPEN\t{dir}/a.klo"
                                      << "OK\nEND\n"
-                                     << QStringList{"open:/logs/a.klo"} << 0;
-    QTest::newRow("open focus") << "OPEN_FOCUS\t/logs/a.klo"
+                                     << QStringList{"open:{dir}/a.klo"} << 0;
+    QTest::newRow("open focus") << "OPEN_FOCUS\t{dir}/a.klo"
                                 << "OK\nEND\n"
-                                << QStringList{"open:/logs/a.klo"} << 1;
-    QTest::newRow("replace closes first") << "REPLACE\t/b.klo"
+                                << QStringList{"open:{dir}/a.klo"} << 1;
+    QTest::newRow("replace closes first") << "REPLACE\t{dir}/b.klo"
                                           << "OK\nEND\n"
-                                          << QStringList{"close", "open:/b.klo"} << 0;
-    QTest::newRow("replace focus") << "REPLACE_FOCUS\t/b.klo"
+                                          << QStringList{"close", "open:{dir}/b.klo"} << 0;
+    QTest::newRow("replace focus") << "REPLACE_FOCUS\t{dir}/b.klo"
                                    << "OK\nEND\n"
-                                   << QStringList{"close", "open:/b.klo"} << 1;
+                                   << QStringList{"close", "open:{dir}/b.klo"} << 1;
+    QTest::newRow("encoded open") << "OPEN_FOCUS_ENCODED\t%7Bdir%7D%2Fa.klo"
+                                  << "OK\nEND\n"
+                                  << QStringList{"open:{dir}/a.klo"} << 1;
+    QTest::newRow("missing file") << "OPEN\t{dir}/c.klo"
+                                  << "ERROR: the file does not exist: {dir}/c.klo\nEND\n"
+                                  << QStringList{} << 0;
+    QTest::newRow("replace by a missing file keeps the logs") << "REPLACE_FOCUS\t{dir}/c.klo"
+                                                              << "ERROR: the file does not exist: {dir}/c.klo\nEND\n"
+                                                              << QStringList{} << 0;
+    QTest::newRow("a folder") << "OPEN\t{dir}"
+                              << "ERROR: not a file: {dir}\nEND\n"
+                              << QStringList{} << 0;
     QTest::newRow("lower case") << "focus"
                                 << "ERROR: unknown command\nEND\n"
                                 << QStringList{} << 0;
@@ -97,16 +148,99 @@ void tst_LocalCommandServer::commands_data()
 void tst_LocalCommandServer::commands()
 {
     QFETCH(QString, command);
+    QFETCH(QString, reply);
     QFETCH(QStringList, calls);
+    QTemporaryDir dir;
+    for (const char *name : {"a.klo", "b.klo"})
+        QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+    // The encoded row spells the placeholder encoded.
+    const QString encodedDir = QString::fromLatin1(dir.path().toUtf8().toPercentEncoding());
+    command.replace("%7Bdir%7D", encodedDir).replace("{dir}", dir.path());
+    reply.replace("{dir}", dir.path());
+    calls.replaceInStrings("{dir}", dir.path());
+
     FakeLogsPresenter presenter;
     LocalCommandServer server;
     int focused = 0;
     server.set_logsDataPresenter(&presenter);
     server.set_focusWindows([&] { ++focused; });
-    QTEST(server.handleCommand(command), "reply");
+    QCOMPARE(server.handleCommand(command), reply);
     QCoreApplication::processEvents(); // the open is queued
     QCOMPARE(presenter.calls, calls);
     QTEST(focused, "focus");
+}
+
+void tst_LocalCommandServer::openCommandCarriesTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("plain") << "a log.klo"
+                           << "OPEN\t";
+    QTest::newRow("line feed") << "two\nlines.klo"
+                               << "OPEN_ENCODED\t";
+    QTest::newRow("trailing blank") << "log.klo "
+                                    << "OPEN_ENCODED\t";
+    QTest::newRow("carriage return at the end") << "log.klo\r"
+                                                << "OPEN_ENCODED\t";
+    QTest::newRow("percent and accents") << "100% Zürich.klo"
+                                         << "OPEN\t";
+}
+
+void tst_LocalCommandServer::openCommandCarriesTheName()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.path() + '/' + name;
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    const QString command = LocalCommandServer::openCommand(false, false, path);
+    QVERIFY2(command.startsWith(QStringLiteral("OPEN")), qPrintable(command));
+    QFETCH(QString, prefix);
+    QCOMPARE(command.left(prefix.size()), prefix);
+    QVERIFY(!command.contains('\n'));
+
+    FakeLogsPresenter presenter;
+    LocalCommandServer server;
+    server.set_logsDataPresenter(&presenter);
+    // As the server reads it: the line up to its line feed, trimmed.
+    QCOMPARE(server.handleCommand(command.trimmed()), QStringLiteral("OK\nEND\n"));
+    QCoreApplication::processEvents();
+    QCOMPARE(presenter.calls, QStringList{"open:" + path});
+}
+
+void tst_LocalCommandServer::unreadableFileRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.klo");
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    // Root reads every file until it gives up the capability for this thread.
+    FileAccessDropped dropped;
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly))
+        QSKIP("this user reads files without read permission and cannot drop the capability");
+    LocalCommandServer server;
+    QVERIFY(server.handleCommand("OPEN\t" + path).startsWith("ERROR: the file cannot be read: " + path + " ("));
+}
+
+void tst_LocalCommandServer::commandsWaitForTheWiring()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.filePath("a.klo")).open(QIODevice::WriteOnly));
+    FakeLogsPresenter presenter;
+    LocalCommandServer server;
+    server.holdCommands();
+    int focused = 0;
+    QCOMPARE(server.handleCommand("REPLACE_FOCUS\t" + dir.filePath("a.klo")), QStringLiteral("OK\nEND\n"));
+    QCOMPARE(server.handleCommand("OPEN\t" + dir.filePath("b.klo")).left(6), QStringLiteral("ERROR:"));
+    server.set_logsDataPresenter(&presenter);
+    server.set_focusWindows([&] { ++focused; });
+    QCoreApplication::processEvents();
+    QCOMPARE(presenter.calls, QStringList());
+    QCOMPARE(focused, 0);
+    server.runHeldCommands();
+    QCoreApplication::processEvents();
+    QCOMPARE(presenter.calls, (QStringList{"close", "open:" + dir.filePath("a.klo")}));
+    QCOMPARE(focused, 1);
 }
 
 void tst_LocalCommandServer::listings()
@@ -133,7 +267,8 @@ void tst_LocalCommandServer::absentPresentersAnswerEmpty()
 {
     LocalCommandServer server;
     QCOMPARE(server.handleCommand("LIST_LOGS"), QStringLiteral("(no logs loaded)\nEND\n"));
-    QCOMPARE(server.handleCommand("REPLACE_FOCUS\t/a"), QStringLiteral("OK\nEND\n"));
+    QCOMPARE(server.handleCommand("REPLACE_FOCUS\t" + QCoreApplication::applicationFilePath()),
+             QStringLiteral("OK\nEND\n"));
 }
 
 void tst_LocalCommandServer::exchangeOverSocket()

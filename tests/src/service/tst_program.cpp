@@ -7,6 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "logsynth.h"
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Stands in for a running instance: takes one command per connection and answers it with
@@ -41,6 +48,15 @@ private:
     QByteArray m_received;
 };
 
+// A first instance, its messages on this test's standard error.
+bool startFirst(QProcess &first, const QProcessEnvironment &env)
+{
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(PELLARIS_BINARY, {});
+    return first.waitForStarted();
+}
+
 QProcessEnvironment withoutDisplay(QProcessEnvironment env)
 {
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -64,12 +80,24 @@ private slots:
     void clientReportsTheOutcome();
     void firstStartWithoutDisplay_data();
     void firstStartWithoutDisplay();
+    void socketFolderOfOthersRefused_data();
+    void socketFolderOfOthersRefused();
+    void secondStartOpens_data();
+    void secondStartOpens();
+    void openWhileTheFirstIsWiring();
+    void cleanupTestCase();
 
 private:
     QProcessEnvironment environment(const QTemporaryDir &home) const;
     // The environment of a first instance on the display, with a home of its own.
     QProcessEnvironment firstInstanceEnvironment(const QTemporaryDir &home) const;
+    // Starts the first instance of secondStartOpens once, with a log and the channel database.
+    bool startServingInstance();
     QTemporaryDir m_home;
+    QTemporaryDir m_servingHome;
+    QProcess m_serving;
+    QString m_logs; // the folder of that instance's test files
+    QString m_log; // a log it can open
 };
 
 QProcessEnvironment tst_Program::environment(const QTemporaryDir &home) const
@@ -142,10 +170,7 @@ void tst_Program::secondStartTalksToTheFirst()
     const QProcessEnvironment env = firstInstanceEnvironment(home);
 
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(PELLARIS_BINARY, {});
-    QVERIFY(first.waitForStarted());
+    QVERIFY(startFirst(first, env));
     const QString log = home.filePath("data/Kavori/Pellaris/app.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
 
@@ -179,10 +204,7 @@ void tst_Program::stopWhileStarting()
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     QTemporaryDir home;
     QProcess first;
-    first.setProcessEnvironment(firstInstanceEnvironment(home));
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(PELLARIS_BINARY, {});
-    QVERIFY(first.waitForStarted());
+    QVERIFY(startFirst(first, firstInstanceEnvironment(home)));
     // The log is open before the window is made: the stop comes while the window is being built.
     const QString log = home.filePath("data/Kavori/Pellaris/app.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
@@ -194,25 +216,36 @@ void tst_Program::stopWhileStarting()
 
 void tst_Program::clientReportsTheOutcome_data()
 {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("display");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("answer") << QByteArray("/logs/a.klo\nEND\n") << true << 0 << "\n/logs/a.klo\n"
+    const QStringList listLogs{"--list-logs"};
+    const QByteArray listed("LIST_LOGS\n");
+    QTest::newRow("answer") << listLogs << listed << QByteArray("/logs/a.klo\nEND\n") << true << 0 << "\n/logs/a.klo\n"
                             << "";
-    QTest::newRow("answer, no display") << QByteArray("/logs/a.klo\nEND\n") << false << 0 << "\n/logs/a.klo\n"
+    QTest::newRow("answer, no display") << listLogs << listed << QByteArray("/logs/a.klo\nEND\n") << false << 0
+                                        << "\n/logs/a.klo\n"
                                         << "";
-    QTest::newRow("error reply") << QByteArray("ERROR: unknown command\nEND\n") << true << 1 << ""
+    QTest::newRow("error reply") << listLogs << listed << QByteArray("ERROR: unknown command\nEND\n") << true << 1 << ""
                                  << "ERROR: unknown command\n";
-    QTest::newRow("no answer") << QByteArray() << true << 1 << ""
+    QTest::newRow("no answer") << listLogs << listed << QByteArray() << true << 1 << ""
                                << "The running Pellaris instance did not answer.\n";
-    QTest::newRow("no answer, no display") << QByteArray() << false << 1 << ""
+    QTest::newRow("no answer, no display") << listLogs << listed << QByteArray() << false << 1 << ""
                                            << "The running Pellaris instance did not answer.\n";
+    // An instance that knows only the plain commands refuses a name they cannot carry.
+    QTest::newRow("odd name, older instance")
+        << QStringList{"--open", "/logs/two\nlines.klo"} << QByteArray("OPEN_ENCODED\t%2Flogs%2Ftwo%0Alines.klo\n")
+        << QByteArray("ERROR: unknown command\nEND\n") << false << 1 << ""
+        << "ERROR: unknown command\n";
 }
 
 void tst_Program::clientReportsTheOutcome()
 {
+    QFETCH(QStringList, args);
     QFETCH(QByteArray, reply);
     QFETCH(bool, display);
     QTemporaryDir home;
@@ -223,10 +256,10 @@ void tst_Program::clientReportsTheOutcome()
     QVERIFY(instance.listening());
     QProcess client;
     client.setProcessEnvironment(display ? environment(home) : withoutDisplay(environment(home)));
-    client.start(PELLARIS_BINARY, {"--list-logs"});
+    client.start(PELLARIS_BINARY, args);
     // The fake instance answers from this thread's event loop while the client waits.
     QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 20000);
-    QCOMPARE(instance.received(), QByteArray("LIST_LOGS\n"));
+    QTEST(instance.received(), "sent");
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QTEST(client.exitCode(), "exitCode");
     QTEST(QString::fromUtf8(client.readAllStandardOutput()), "out");
@@ -268,6 +301,281 @@ void tst_Program::firstStartWithoutDisplay()
     const QString errors = QString::fromUtf8(first.readAllStandardError());
     QVERIFY2(errors.endsWith(message), qPrintable(errors));
     QVERIFY(!QFile::exists(home.filePath("data/Kavori/Pellaris/app.log")));
+}
+
+// How the fallback socket folder in the shared temporary folder was found.
+enum class SocketFolder {
+    Missing,
+    OtherOwner,
+    OpenToAll,
+    Symlink,
+    File
+};
+Q_DECLARE_METATYPE(SocketFolder)
+
+void tst_Program::socketFolderOfOthersRefused_data()
+{
+    QTest::addColumn<SocketFolder>("folder");
+    QTest::addColumn<QString>("reason"); // empty: the folder is made and used
+    QTest::newRow("missing, made private") << SocketFolder::Missing << QString();
+    QTest::newRow("another user's") << SocketFolder::OtherOwner << "it belongs to another user";
+    QTest::newRow("mode 0777") << SocketFolder::OpenToAll << "other users can reach it (mode 0777)";
+    QTest::newRow("symbolic link") << SocketFolder::Symlink << "it is a symbolic link";
+    QTest::newRow("a file") << SocketFolder::File << "it is not a folder";
+}
+
+void tst_Program::socketFolderOfOthersRefused()
+{
+    QFETCH(SocketFolder, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("pellaris-pellaristest");
+    // Each planted folder holds a listener, as a squatter's would: no command may reach it.
+    std::unique_ptr<FakeInstance> squatter;
+    const auto plant = [&](const QString &at) {
+        QVERIFY(QDir().mkdir(at));
+        QVERIFY(QFile::setPermissions(at, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        squatter = std::make_unique<FakeInstance>(at + "/Pellaris", QByteArray("OK\nEND\n"));
+        QVERIFY(squatter->listening());
+    };
+    switch (folder) {
+    case SocketFolder::Missing:
+        break;
+    case SocketFolder::OtherOwner:
+        plant(path);
+        // Only root can give a folder away; CI runs as root.
+        if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+            QSKIP("giving the folder to another user needs root");
+        break;
+    case SocketFolder::OpenToAll:
+        plant(path);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+        break;
+    case SocketFolder::Symlink:
+        plant(tmp.filePath("elsewhere"));
+        QVERIFY(QFile::link(tmp.filePath("elsewhere"), path));
+        break;
+    case SocketFolder::File: {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    }
+    QProcessEnvironment env = withoutDisplay(environment(home));
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", tmp.path());
+    env.insert("USER", "pellaristest");
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.start(PELLARIS_BINARY, {"--list-logs"});
+    QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(client.exitCode(), 1);
+    QCOMPARE(client.readAllStandardOutput(), QByteArray());
+    const QString errors = QString::fromUtf8(client.readAllStandardError());
+    if (reason.isEmpty()) {
+        QCOMPARE(QFileInfo(path).isDir(), true);
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QVERIFY2(errors.contains("cannot open a display"), qPrintable(errors));
+    } else {
+        QVERIFY2(errors.contains("The folder " + path + " for the instance socket cannot be used: " + reason + "."),
+                 qPrintable(errors));
+        if (squatter)
+            QCOMPARE(squatter->received(), QByteArray());
+    }
+}
+
+namespace {
+
+// A second start's outcome, as the user's shell sees it.
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome runSecondWith(const QProcessEnvironment &env, const QString &program, const QStringList &args)
+{
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, args);
+    if (!second.waitForFinished(20000))
+        return {};
+    return {second.exitCode(), QString::fromUtf8(second.readAllStandardOutput()),
+            QString::fromUtf8(second.readAllStandardError())};
+}
+
+Outcome runSecond(const QProcessEnvironment &env, const QStringList &args)
+{
+    return runSecondWith(env, QStringLiteral(PELLARIS_BINARY), args);
+}
+
+// The same, with the arguments expanded by the shell: a way to pass bytes that are not text.
+Outcome runThroughShell(const QProcessEnvironment &env, const QStringList &args)
+{
+    QString line = QStringLiteral("exec \"$0\"");
+    for (const QString &arg : args)
+        line += QStringLiteral(" \"") + arg + QLatin1Char('"');
+    return runSecondWith(env, QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, QStringLiteral(PELLARIS_BINARY)});
+}
+
+bool writeSampleLog(const QString &path)
+{
+    LogSynth::Spec spec;
+    spec.durationSeconds = 20;
+    spec.channelCount = 4;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) > 0;
+}
+
+// The program beside which the build writes the channel database, in the instance's data folder.
+bool copyChannelDatabase(const QTemporaryDir &home)
+{
+    const QString database = QFileInfo(QStringLiteral(PELLARIS_BINARY)).absolutePath() + "/channels.db";
+    return QDir().mkpath(home.filePath("data/Kavori/Pellaris"))
+        && QFile::copy(database, home.filePath("data/Kavori/Pellaris/channels.db"));
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+bool tst_Program::startServingInstance()
+{
+    if (m_serving.state() == QProcess::Running)
+        return true;
+    m_logs = m_servingHome.filePath("logs");
+    m_log = m_logs + "/sample.klo";
+    if (!QDir().mkpath(m_logs) || !writeSampleLog(m_log) || !copyChannelDatabase(m_servingHome))
+        return false;
+    m_serving.setProcessEnvironment(firstInstanceEnvironment(m_servingHome));
+    m_serving.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Root reads every file; this instance meets file permissions as any other user would.
+    if (isRoot() && !QStandardPaths::findExecutable("setpriv").isEmpty())
+        m_serving.start("setpriv",
+                        {"--inh-caps=-dac_override,-dac_read_search", "--bounding-set=-dac_override,-dac_read_search",
+                         "--", PELLARIS_BINARY});
+    else
+        m_serving.start(PELLARIS_BINARY, {});
+    if (!m_serving.waitForStarted())
+        return false;
+    const QProcessEnvironment env = firstInstanceEnvironment(m_servingHome);
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (QFile::exists(m_servingHome.filePath("run/Pellaris"))
+            && runSecond(env, {"--list-logs"}).out.contains("(no logs loaded)"))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void tst_Program::cleanupTestCase()
+{
+    if (m_serving.state() == QProcess::Running) {
+        m_serving.terminate();
+        QVERIFY(m_serving.waitForFinished(20000));
+        QCOMPARE(m_serving.exitCode(), 0);
+    }
+}
+
+void tst_Program::secondStartOpens_data()
+{
+    // "{logs}" stands for the instance's folder of test files, which holds "sample.klo".
+    QTest::addColumn<QStringList>("args"); // empty: `raw` goes to the socket as it stands
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("logFile"); // copied from the sample log, then opened
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("missing file") << QStringList{"--open", "{logs}/none.klo"} << QByteArray() << QString() << 1
+                                  << "ERROR: the file does not exist: {logs}/none.klo\n";
+    QTest::newRow("a folder") << QStringList{"--open", "{logs}"} << QByteArray() << QString() << 1
+                              << "ERROR: not a file: {logs}\n";
+    QTest::newRow("replace by a folder") << QStringList{"--replace", "{logs}"} << QByteArray() << QString() << 1
+                                         << "ERROR: not a file: {logs}\n";
+    QTest::newRow("unreadable file") << QStringList{"--open", "{logs}/locked.klo"} << QByteArray() << QString() << 1
+                                     << "ERROR: the file cannot be read: {logs}/locked.klo (Permission denied)\n";
+    QTest::newRow("line feed in the name")
+        << QStringList{"--open", "{logs}/two\nlines.klo"} << QByteArray() << "two\nlines.klo" << 0 << "";
+    QTest::newRow("blank at the end of the name")
+        << QStringList{"{logs}/blank.klo "} << QByteArray() << "blank.klo " << 0 << "";
+    // Spelt for the shell, which hands the byte 0xFF on as it stands.
+    QTest::newRow("name not UTF-8") << QStringList{"--sh", "--open", "{logs}/bad$(printf '\\377').klo"} << QByteArray()
+                                    << QString() << 1
+                                    << "Pellaris cannot open {logs}/bad\uFFFD.klo: the file name is not valid UTF-8.\n";
+    QTest::newRow("plain command on the socket")
+        << QStringList() << QByteArray("OPEN\t{logs}/raw.klo\n") << "raw.klo" << 0 << "";
+}
+
+void tst_Program::secondStartOpens()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QVERIFY(startServingInstance());
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, logFile);
+    QFETCH(QString, err);
+    args.replaceInStrings("{logs}", m_logs);
+    raw.replace("{logs}", QFile::encodeName(m_logs));
+    err.replace("{logs}", m_logs);
+    if (QTest::currentDataTag() == QByteArray("unreadable file")) {
+        const QString locked = m_logs + "/locked.klo";
+        QVERIFY(QFile::exists(locked) || QFile::copy(m_log, locked));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        if (isRoot() && QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("the instance runs as root and setpriv, which drops its file access, is not installed");
+    }
+    const QString path = m_logs + '/' + logFile;
+    if (!logFile.isEmpty())
+        QVERIFY(QFile::copy(m_log, path));
+
+    const QProcessEnvironment env = firstInstanceEnvironment(m_servingHome);
+    if (args.isEmpty()) {
+        QLocalSocket socket;
+        socket.connectToServer(m_servingHome.filePath("run/Pellaris"));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(raw);
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT((reply += socket.readAll()).endsWith("END\n"), 10000);
+        QCOMPARE(reply, QByteArray("OK\nEND\n"));
+    } else {
+        const Outcome outcome = args.first() == "--sh" ? runThroughShell(env, args.mid(1)) : runSecond(env, args);
+        QTEST(outcome.exitCode, "exitCode");
+        // Nothing but the answer: no warnings of the log readers, which a client does not install.
+        QCOMPARE(outcome.err, err);
+        QCOMPARE(outcome.out, outcome.exitCode == 0 ? QStringLiteral("\nOK\n") : QString());
+    }
+    if (!logFile.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(runSecond(env, {"--list-logs"}).out.contains(path + '\n'), 30000);
+}
+
+void tst_Program::openWhileTheFirstIsWiring()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QTemporaryDir home;
+    const QString log = home.filePath("early.klo");
+    QVERIFY(writeSampleLog(log));
+    QVERIFY(copyChannelDatabase(home));
+    const QProcessEnvironment env = firstInstanceEnvironment(home);
+    QProcess first;
+    QVERIFY(startFirst(first, env));
+    // The name is taken before the windows are made: the open comes while they are.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("run/Pellaris")), 20000);
+    const Outcome opened = runSecond(env, {"--open", log});
+    QCOMPARE(opened.err, QString());
+    QCOMPARE(opened.exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(runSecond(env, {"--list-logs"}).out.contains(log + '\n'), 30000);
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

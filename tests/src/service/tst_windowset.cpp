@@ -75,6 +75,8 @@ private slots:
     void primaryCloseIgnored();
     void sceneEngineGoesWithItsWindow_data();
     void sceneEngineGoesWithItsWindow();
+    void closedFromOutside_data();
+    void closedFromOutside();
 
 private:
     std::unique_ptr<WindowSet> makeSet(FakeSettings *settings, const QString &source = {});
@@ -141,9 +143,9 @@ void tst_WindowSet::windowCount()
     for (int i = 0; i < set->count(); ++i)
         QCOMPARE(set->groupName(i), QStringLiteral("window%1").arg(i));
     QVERIFY(set->layoutPresenter(0)->property("isPrimaryWindow").toBool());
-    QVERIFY(set->window(0)->flags() & Qt::WindowCloseButtonHint);
-    if (set->count() > 1)
-        QVERIFY(!(set->window(1)->flags() & Qt::WindowCloseButtonHint));
+    // No native title bar on any window: the document draws its own.
+    for (int i = 0; i < set->count(); ++i)
+        QVERIFY(set->window(i)->flags() & Qt::FramelessWindowHint);
 }
 
 void tst_WindowSet::closingKeepsNumbersAndOrder()
@@ -211,6 +213,47 @@ void tst_WindowSet::sceneEngineGoesWithItsWindow()
     }
     set->deleteWindows();
     QCOMPARE(pooledThreads(), 0);
+}
+
+void tst_WindowSet::closedFromOutside_data()
+{
+    // A close that does not come from the document (the window manager's key, a task bar, the
+    // application closing its windows as it quits).
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("quitting");
+    QTest::addColumn<int>("windows"); // afterwards
+    QTest::addColumn<bool>("quit"); // the application quits
+    QTest::newRow("another window goes as Close Window takes it") << 1 << false << 1 << false;
+    QTest::newRow("the primary window quits") << 0 << false << 2 << true;
+    // Last: the application has quit.
+    QTest::newRow("closes while quitting keep the count") << 1 << true << 2 << true;
+}
+
+void tst_WindowSet::closedFromOutside()
+{
+    QFETCH(int, window);
+    QFETCH(bool, quitting);
+    FakeSettings settings;
+    settings.set_windowCount(2);
+    auto set = makeSet(&settings);
+    set->createStartupWindows();
+    if (quitting) {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    }
+    QFETCH(bool, quit);
+    QCloseEvent close;
+    if (quit && !quitting) {
+        // The quit ends the application's event loop, which the close comes into.
+        QTimer::singleShot(0, set->window(window), [&] { QCoreApplication::sendEvent(set->window(window), &close); });
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    } else {
+        QCoreApplication::sendEvent(set->window(window), &close);
+        QCoreApplication::processEvents();
+    }
+    QTEST(set->count(), "windows");
+    QTEST(settings.windowCount(), "windows");
 }
 
 QTEST_MAIN(tst_WindowSet)

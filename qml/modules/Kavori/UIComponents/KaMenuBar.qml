@@ -1,19 +1,83 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-MenuBar {
+// The title bar's menus, one title each. A click on a title opens its menu, and closes it only when
+// that menu was already open as the pointer came onto the title; while a menu is open, moving onto
+// another title opens that one. (Qt's own menu bar toggled there: a menu that the pointer had just
+// opened on its way to the title closed again on the click.)
+Row {
     id: root
+    default property list<Menu> menus
+    readonly property bool menuOpen: openIndex >= 0
+    property int openIndex: -1
     padding: 2
-    delegate: MenuBarItem {
-        id: item
-        opacity: enabled ? 1 : 0.3
-        contentItem: KaText {
-            text: item.text
-            font: item.font
-            color: item.highlighted ? Style.colorPrimary : Style.colorForeground
-            verticalAlignment: Text.AlignVCenter
+
+    // The title item of the menu at index.
+    function itemAt(index) { return titles.itemAt(index) }
+
+    function openMenu(index) {
+        for (let i = 0; i < menus.length; ++i) {
+            if (i !== index && menus[i].visible)
+                menus[i].close()
         }
-        background: Rectangle { color: item.highlighted ? Style.menuHighlightColour : "transparent" }
+        const title = titles.itemAt(index)
+        const menu = menus[index]
+        if (!title || !menu)
+            return
+        // Parented to its title, and closed by a press outside both: a press on its own title
+        // toggles it there, not by closing it here first.
+        menu.parent = title
+        menu.closePolicy = Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        menu.x = 0
+        menu.y = title.height
+        menu.open()
+        openIndex = index
     }
-    background: Item {}
+
+    Repeater {
+        id: titles
+        model: root.menus.length
+        delegate: AbstractButton {
+            id: title
+            required property int index
+            readonly property Menu menu: root.menus[index]
+            property bool openOnEntry: false
+            text: menu ? menu.title : ""
+            enabled: menu ? menu.enabled : false
+            hoverEnabled: true
+            height: root.height - root.topPadding - root.bottomPadding
+            leftPadding: 12
+            rightPadding: 16
+            opacity: enabled ? 1 : 0.3
+            readonly property bool lit: hovered || (menu !== null && menu.visible)
+            contentItem: KaText {
+                text: title.text
+                color: title.lit ? Style.colorPrimary : Style.colorForeground
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle { color: title.lit ? Style.menuHighlightColour : "transparent" }
+
+            onHoveredChanged: {
+                if (!hovered)
+                    return
+                openOnEntry = menu.visible
+                if (root.menuOpen && !menu.visible)
+                    root.openMenu(index)
+            }
+            onClicked: {
+                if (menu.visible && openOnEntry)
+                    menu.close()
+                else
+                    root.openMenu(index)
+                openOnEntry = menu.visible
+            }
+            Connections {
+                target: title.menu
+                function onClosed() {
+                    if (root.openIndex === title.index)
+                        root.openIndex = -1
+                }
+            }
+        }
+    }
 }

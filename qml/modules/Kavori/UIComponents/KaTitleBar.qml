@@ -59,10 +59,21 @@ Item {
             id: dragArea
             anchors.fill: parent
             property point pressOffset
-            onPressed: mouse => pressOffset = mapToItem(null, mouse.x, mouse.y)
+            // Set once the window manager has taken the move over; it then follows the pointer itself.
+            property bool systemMove: false
+            onPressed: mouse => {
+                pressOffset = mapToItem(null, mouse.x, mouse.y)
+                systemMove = false
+            }
             onPositionChanged: {
-                if (!root.window || root.window.visibility !== Window.Windowed)
+                if (!root.window || root.window.visibility !== Window.Windowed || systemMove)
                     return
+                // Where a window manager moves windows, it does (it knows the screen edges and
+                // the other windows); with none, the window follows the pointer here.
+                if (root.window.startSystemMove && root.window.startSystemMove()) {
+                    systemMove = true
+                    return
+                }
                 if (typeof screenMousePosition === "undefined" || !screenMousePosition)
                     return
                 const p = screenMousePosition.cursorPos()

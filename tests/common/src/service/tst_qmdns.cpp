@@ -73,9 +73,13 @@ private slots:
     void twoPendingDatagramsBothHandled();
     void unreadableAnswerLogged();
     void otherNamesGoToResolver();
+    void groupQuestionAnsweredFromPort5353();
 
 private:
-    QList<QUdpSocket *> componentSockets() const { return m_mdns->findChildren<QUdpSocket *>(); }
+    // The sockets on the link-local addresses, which look up and answer what reaches them.
+    QList<QUdpSocket *> componentSockets() const;
+    // The sockets on the group address at port 5353, one per link.
+    QList<QUdpSocket *> groupSockets() const;
     QSet<Origin> componentOrigins() const;
     QSet<Origin> originsOf(const QByteArray &payload) const;
     bool fromEverySocket(const QByteArray &payload) const { return originsOf(payload) == componentOrigins(); }
@@ -124,6 +128,20 @@ void tst_qMDNS::cleanup()
     m_found.reset();
     m_mdns.reset();
     m_messages.reset();
+}
+
+QList<QUdpSocket *> tst_qMDNS::componentSockets() const
+{
+    QList<QUdpSocket *> sockets = m_mdns->findChildren<QUdpSocket *>();
+    sockets.removeIf([](QUdpSocket *socket) { return socket->localPort() == MdnsWire::port; });
+    return sockets;
+}
+
+QList<QUdpSocket *> tst_qMDNS::groupSockets() const
+{
+    QList<QUdpSocket *> sockets = m_mdns->findChildren<QUdpSocket *>();
+    sockets.removeIf([](QUdpSocket *socket) { return socket->localPort() != MdnsWire::port; });
+    return sockets;
 }
 
 QSet<Origin> tst_qMDNS::componentOrigins() const
@@ -371,6 +389,56 @@ void tst_qMDNS::otherNamesGoToResolver()
     QCOMPARE(info.addresses(), QList<QHostAddress>({QHostAddress(QStringLiteral("127.0.0.1"))}));
     QVERIFY(info.lookupId() >= 0);
     QCOMPARE(fromComponent().size(), 0);
+}
+
+void tst_qMDNS::groupQuestionAnsweredFromPort5353()
+{
+    // Beside the peer, which stands for a system responder bound to [::]:5353 before the component.
+    QCOMPARE(groupSockets().size(), 2);
+    QSet<QString> links;
+    for (QUdpSocket *socket : groupSockets()) {
+        QCOMPARE(socket->state(), QAbstractSocket::BoundState);
+        QCOMPARE(DnsFixture::ipv6Bytes(socket->localAddress()), DnsFixture::ipv6Bytes(StartupTables::mdnsIpv6Group));
+        links.insert(socket->localAddress().scopeId());
+    }
+    QCOMPARE(links, QSet<QString>({firstLink, secondLink}));
+    QCOMPARE(m_messages->messages(), QStringList());
+
+    // A standard querier's question, from 5353 to the group; it crosses the pair to the first link.
+    m_mdns->setHostName(QStringLiteral("device"));
+    QHostAddress group = StartupTables::mdnsIpv6Group;
+    group.setScopeId(secondLink);
+    const QByteArray asked = question("device", 0x5353);
+    QCOMPARE(m_peer.writeDatagram(asked, group, MdnsWire::port), qint64(asked.size()));
+    QList<QHostAddress> ipv6;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv6Protocol)
+            ipv6.append(address);
+    }
+    const QByteArray expected = expectedAnswer(0x5353, "device", "local", namespaceIpv4.toIPv4Address(), ipv6,
+                                               MdnsWire::defaultTtl);
+    const auto answeredFrom5353 = [&] {
+        for (const QNetworkDatagram &datagram : std::as_const(m_received)) {
+            if (datagram.data() == expected && datagram.senderPort() == MdnsWire::port && toGroup(datagram)
+                && DnsFixture::ipv6Bytes(datagram.senderAddress()) == DnsFixture::ipv6Bytes(firstLinkLocal))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(answeredFrom5353());
+
+    // A unicast to port 5353 still reaches the socket that was there first.
+    QUdpSocket sender;
+    QHostAddress from = firstLinkLocal;
+    from.setScopeId(firstLink);
+    QVERIFY(sender.bind(from, 0));
+    QHostAddress peer = secondLinkLocal;
+    peer.setScopeId(firstLink);
+    const QByteArray unicast = reply("unicast", printerAddress);
+    QCOMPARE(sender.writeDatagram(unicast, peer, MdnsWire::port), qint64(unicast.size()));
+    QTRY_VERIFY(std::any_of(m_received.cbegin(), m_received.cend(),
+                            [&](const QNetworkDatagram &datagram) { return datagram.data() == unicast; }));
+    QVERIFY(!hostNamesFound().contains("unicast.local"));
 }
 
 int main(int argc, char *argv[])
