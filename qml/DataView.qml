@@ -179,6 +179,7 @@ FocusScope {
         readonly property var layout: view.mainDocument ? view.mainDocument.layout : null
         readonly property int mode: layout ? Math.max(1, Math.min(4, layout.layoutMode)) : 1
         readonly property bool auxShown: layout ? layout.auxPageVisible === true : false
+        readonly property bool editing: layout ? layout.layoutEditing === true : false
         readonly property int gap: 4
         // A ratio at an end would leave a sub-window no room while the layout still shows it.
         function bounded(ratio) { return Math.max(0.1, Math.min(0.9, isNaN(ratio) ? 0.5 : ratio)) }
@@ -304,7 +305,7 @@ FocusScope {
         readonly property bool selected: plotArea.layout !== null && plotArea.layout.selectedSubWindowIndex === index
         readonly property var tabNames: pages ? pages.tabNames : []
         color: Style.colorPlotBackground
-        border.color: selected && plotArea.layout.layoutEditing ? Style.colorPrimary : Style.colorBorder
+        border.color: selected && plotArea.editing ? Style.colorPrimary : Style.colorBorder
 
         function select() {
             if (plotArea.layout)
@@ -327,7 +328,7 @@ FocusScope {
             objectName: "pageTabs"
             x: 1
             y: 1
-            height: sub.tabNames.length > 1 || plotArea.layout && plotArea.layout.layoutEditing ? 20 : 0
+            height: sub.tabNames.length > 1 || plotArea.editing ? 20 : 0
             visible: height > 0
             spacing: 1
             Repeater {
@@ -366,6 +367,7 @@ FocusScope {
             anchors.topMargin: tabs.visible ? tabs.height + 2 : 1
             plot: sub.page ? sub.page.rootPlot : null
             logs: view.logs
+            editing: plotArea.editing
         }
     }
 
@@ -413,10 +415,13 @@ FocusScope {
             anchors.margins: Style.dimensionPadding
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
-            delegate: Item {
+            delegate: ChannelDragSource {
                 required property var model
+                objectName: "measurementRow"
                 width: ListView.view.width
                 height: 20
+                channelID: model.channelID !== undefined ? model.channelID : 0
+                channelName: model.name !== undefined ? model.name : ""
                 // A long name elides short of its value, which stays whole.
                 KaText {
                     objectName: "measurementName"
