@@ -30,6 +30,8 @@ FocusScope {
         onFileManagementDrawToggleRequested: fileDrawer.toggleDrawer()
         onMeasurementsDrawToggleRequested: measurementsDrawer.toggleDrawer()
         onMathChannelSetupRequested: if (view.mainDocument) view.mainDocument.showMathsConfig()
+        onPageSearchRequested: if (view.mainDocument) view.mainDocument.showPageSearch()
+        onWorkspaceSearchRequested: if (view.mainDocument) view.mainDocument.showWorkspaceSearch()
     }
     KeyboardHandler {
         id: handler
@@ -334,29 +336,91 @@ FocusScope {
             Repeater {
                 model: sub.tabNames
                 delegate: Rectangle {
+                    id: tab
                     required property int index
                     required property string modelData
+                    objectName: "pageTab"
                     readonly property bool current: sub.pages && sub.pages.selectedPageIndex === index
-                    width: Math.min(160, tabText.implicitWidth + 16)
+                    width: Math.min(180, tabText.implicitWidth + 16 + closeTab.width)
                     height: tabs.height
                     color: current ? Style.colorOnButtonSelected : "transparent"
                     border.color: Style.colorBorder
                     KaText {
                         id: tabText
-                        anchors.fill: parent
+                        anchors.left: parent.left
+                        anchors.right: closeTab.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        anchors.leftMargin: 8
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
-                        color: parent.current ? Style.colorForeground : Style.colorForegroundDisabled
-                        text: parent.modelData
+                        color: tab.current ? Style.colorForeground : Style.colorForegroundDisabled
+                        text: tab.modelData
                     }
                     TapHandler {
                         onTapped: {
                             sub.select()
-                            sub.pages.set_selectedPageIndex(parent.index)
+                            sub.pages.set_selectedPageIndex(tab.index)
                             sub.pages.syncCurrentPage()
                         }
                     }
+                    KaFontIconButton {
+                        id: closeTab
+                        objectName: "closePageTab"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.height - 2
+                        height: width
+                        noIconPadding: true
+                        backgroundColorOverride: "transparent"
+                        focusPolicy: Qt.NoFocus
+                        codePoint: FontIcons.close
+                        toolTipText: qsTr("Close Page")
+                        onConfirmed: {
+                            sub.select()
+                            sub.pages.closePage(tab.index)
+                        }
+                    }
+                }
+            }
+            KaFontIconButton {
+                objectName: "addPageTab"
+                visible: plotArea.editing
+                width: tabs.height
+                height: tabs.height
+                noIconPadding: true
+                backgroundColorOverride: "transparent"
+                focusPolicy: Qt.NoFocus
+                codePoint: FontIcons.add
+                toolTipText: qsTr("Add a Page")
+                onConfirmed: {
+                    sub.select()
+                    view.mainDocument.showPageExplorer()
+                }
+            }
+        }
+        // A sub-window without a page says so and offers to add one.
+        Column {
+            objectName: "noPages"
+            visible: sub.pages !== null && sub.page === null
+            anchors.centerIn: parent
+            spacing: Style.dimensionSpacing
+            z: 2
+            KaText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: Style.colorForegroundDisabled
+                text: qsTr("No Pages")
+            }
+            KaButton {
+                objectName: "noPagesAddButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Add Page")
+                focusPolicy: Qt.NoFocus
+                enabled: view.mainDocument !== null
+                onClicked: {
+                    sub.select()
+                    view.mainDocument.showPageExplorer()
                 }
             }
         }

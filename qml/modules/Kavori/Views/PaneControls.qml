@@ -23,13 +23,10 @@ Rectangle {
     color: Style.colorLayer2
     border.color: Style.colorBorder
 
-    component Action: KaButton {
-        id: action
+    component Action: KaFitButton {
         height: row.height
-        width: Math.ceil(textWidth.width) + 16
         padding: 4
         focusPolicy: Qt.NoFocus
-        TextMetrics { id: textWidth; font: action.font; text: action.text }
     }
 
     Row {
