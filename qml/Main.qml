@@ -555,7 +555,13 @@ Rectangle {
         objectName: "pageSearch"
         title: qsTr("Add a page")
         names: visible && root.layout ? root.modelNames(root.layout.availablePages) : []
-        onChosen: name => root.layout.addPageByShortNameToCurrentPageView(name)
+        // Into the sub-window selected when the search was asked for.
+        property int subWindow: 1
+        onAboutToShow: subWindow = root.layout ? root.layout.selectedSubWindowIndex : 1
+        onChosen: name => {
+            root.layout.selectedSubWindowIndex = subWindow
+            root.layout.addPageByShortNameToCurrentPageView(name)
+        }
     }
     SearchPopup {
         id: workspaceSearch

@@ -11,6 +11,9 @@ Popup {
     property var layout: null
     property var names: []
     property string selectedName: ""
+    // The sub-window selected when the explorer was asked for; a press inside the explorer must
+    // not move the page to the sub-window under it.
+    property int subWindow: 1
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -33,12 +36,16 @@ Popup {
     }
     function addSelected() {
         if (layout && selectedName !== "") {
+            layout.selectedSubWindowIndex = subWindow
             layout.addPageByShortNameToCurrentPageView(selectedName)
             close()
         }
     }
     function createPage() {
-        if (layout && layout.createPage())
+        if (!layout)
+            return
+        layout.selectedSubWindowIndex = subWindow
+        if (layout.createPage())
             close()
     }
     function rename(newName) {
@@ -48,6 +55,7 @@ Popup {
     }
 
     onAboutToShow: {
+        subWindow = layout ? layout.selectedSubWindowIndex : 1
         renameField.text = ""
         refresh()
     }
