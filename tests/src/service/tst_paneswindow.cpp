@@ -825,22 +825,25 @@ void tst_PanesWindow::chooseThenRestart()
         }));
     }
     if (step == Step::DropOnHistogram || step == Step::DropTwoOnScatter) {
-        QQuickItem *plot = step == Step::DropOnHistogram
-                               ? static_cast<QQuickItem *>(WindowPixels::visibleItems<HistogramPlot>(m_window->contentItem()).value(0))
-                               : WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem()).value(0);
+        const bool bars = step == Step::DropOnHistogram;
+        QQuickItem *plot = bars ? static_cast<QQuickItem *>(WindowPixels::visibleItems<HistogramPlot>(m_window->contentItem()).value(0))
+                                : WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem()).value(0);
         QVERIFY(plot);
-        // Bars or points: pixels of colour, where the empty plot has only its grey axes and grid.
-        const QRect area = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height())).toAlignedRect();
-        QVERIFY(waitUntil([&] {
-            const QImage picture = grab(step == Step::DropOnHistogram ? "dropped-on-histogram" : "dropped-on-scatter");
-            int coloured = 0;
-            for (int y = area.top(); y <= area.bottom(); y += 2)
-                for (int x = area.left(); x <= area.right(); x += 2) {
+        // The middle of the plot, clear of its axes, legend and labels: the histogram's bars in
+        // colour, the scatter's points in the plot's foreground, over a black and grey grid.
+        const QRect whole = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height())).toAlignedRect();
+        const QRect middle = whole.adjusted(whole.width() / 4, whole.height() / 7, -whole.width() / 4, -whole.height() / 7);
+        const auto drawn = [&](const QImage &picture) {
+            int count = 0;
+            for (int y = middle.top(); y <= middle.bottom(); ++y)
+                for (int x = middle.left(); x <= middle.right(); ++x) {
                     const QColor c = picture.pixelColor(x, y);
-                    coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+                    const int high = std::max({c.red(), c.green(), c.blue()}), low = std::min({c.red(), c.green(), c.blue()});
+                    count += bars ? high - low > 80 : low > 200;
                 }
-            return coloured > 100;
-        }));
+            return count;
+        };
+        QVERIFY(waitUntil([&] { return drawn(grab(bars ? "dropped-on-histogram" : "dropped-on-scatter")) > (bars ? 300 : 100); }));
     }
     if (step == Step::DropOnLapMatrix) {
         QQuickItem *view = item("lapMatrixView");
