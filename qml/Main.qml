@@ -163,8 +163,11 @@ Rectangle {
         onActivated: if (root.help) root.help.toggle()
     }
 
+    // The title bar's buttons leave the keyboard with the data view, whose keys stay at hand after
+    // a click on them.
     component TitleIcon: KaFontIconButton {
         property string tip: ""
+        focusPolicy: Qt.NoFocus
         height: parent ? parent.height : 20
         width: height
         noIconPadding: true
@@ -174,6 +177,7 @@ Rectangle {
 
     component TitleTool: KaButton {
         property string tip: ""
+        focusPolicy: Qt.NoFocus
         height: parent ? parent.height : 20
         padding: 2
         ToolTip.visible: hovered && tip !== ""

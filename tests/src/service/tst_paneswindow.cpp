@@ -587,6 +587,8 @@ void tst_PanesWindow::act(Step step, int value)
         break;
     }
     case Step::PageSearch:
+        // A click on a button of the title bar leaves the keys with the data view.
+        editLayout();
         QTest::keyClick(m_window, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(waitUntil([&] { return item("pageSearch") != nullptr || item("searchField") != nullptr; }));
         type("spa");
