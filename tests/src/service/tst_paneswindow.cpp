@@ -492,7 +492,7 @@ void tst_PanesWindow::act(Step step, int value)
         QVERIFY(divider && panes);
         const QPoint from = centre(divider);
         const int top = int(panes->mapToScene(QPointF(0, 0)).y());
-        const int wanted = step == Step::DragDivider ? top + int(panes->height() * 0.7) : top + int(panes->height()) + 200;
+        const int wanted = step == Step::DragDivider ? top + int(panes->height() * 0.7) : m_window->height() - 2;
         drag(from, QPoint(from.x(), wanted));
         break;
     }
