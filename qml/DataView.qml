@@ -30,6 +30,8 @@ FocusScope {
         onFileManagementDrawToggleRequested: fileDrawer.toggleDrawer()
         onMeasurementsDrawToggleRequested: measurementsDrawer.toggleDrawer()
         onMathChannelSetupRequested: if (view.mainDocument) view.mainDocument.showMathsConfig()
+        onPageSearchRequested: if (view.mainDocument) view.mainDocument.showPageSearch()
+        onWorkspaceSearchRequested: if (view.mainDocument) view.mainDocument.showWorkspaceSearch()
     }
     KeyboardHandler {
         id: handler
@@ -179,6 +181,7 @@ FocusScope {
         readonly property var layout: view.mainDocument ? view.mainDocument.layout : null
         readonly property int mode: layout ? Math.max(1, Math.min(4, layout.layoutMode)) : 1
         readonly property bool auxShown: layout ? layout.auxPageVisible === true : false
+        readonly property bool editing: layout ? layout.layoutEditing === true : false
         readonly property int gap: 4
         // A ratio at an end would leave a sub-window no room while the layout still shows it.
         function bounded(ratio) { return Math.max(0.1, Math.min(0.9, isNaN(ratio) ? 0.5 : ratio)) }
@@ -304,7 +307,7 @@ FocusScope {
         readonly property bool selected: plotArea.layout !== null && plotArea.layout.selectedSubWindowIndex === index
         readonly property var tabNames: pages ? pages.tabNames : []
         color: Style.colorPlotBackground
-        border.color: selected && plotArea.layout.layoutEditing ? Style.colorPrimary : Style.colorBorder
+        border.color: selected && plotArea.editing ? Style.colorPrimary : Style.colorBorder
 
         function select() {
             if (plotArea.layout)
@@ -327,35 +330,97 @@ FocusScope {
             objectName: "pageTabs"
             x: 1
             y: 1
-            height: sub.tabNames.length > 1 || plotArea.layout && plotArea.layout.layoutEditing ? 20 : 0
+            height: sub.tabNames.length > 1 || plotArea.editing ? 20 : 0
             visible: height > 0
             spacing: 1
             Repeater {
                 model: sub.tabNames
                 delegate: Rectangle {
+                    id: tab
                     required property int index
                     required property string modelData
+                    objectName: "pageTab"
                     readonly property bool current: sub.pages && sub.pages.selectedPageIndex === index
-                    width: Math.min(160, tabText.implicitWidth + 16)
+                    width: Math.min(180, tabText.implicitWidth + 16 + closeTab.width)
                     height: tabs.height
                     color: current ? Style.colorOnButtonSelected : "transparent"
                     border.color: Style.colorBorder
                     KaText {
                         id: tabText
-                        anchors.fill: parent
+                        anchors.left: parent.left
+                        anchors.right: closeTab.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        anchors.leftMargin: 8
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
-                        color: parent.current ? Style.colorForeground : Style.colorForegroundDisabled
-                        text: parent.modelData
+                        color: tab.current ? Style.colorForeground : Style.colorForegroundDisabled
+                        text: tab.modelData
                     }
                     TapHandler {
                         onTapped: {
                             sub.select()
-                            sub.pages.set_selectedPageIndex(parent.index)
+                            sub.pages.set_selectedPageIndex(tab.index)
                             sub.pages.syncCurrentPage()
                         }
                     }
+                    KaFontIconButton {
+                        id: closeTab
+                        objectName: "closePageTab"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.height - 2
+                        height: width
+                        noIconPadding: true
+                        backgroundColorOverride: "transparent"
+                        focusPolicy: Qt.NoFocus
+                        codePoint: FontIcons.close
+                        toolTipText: qsTr("Close Page")
+                        onConfirmed: {
+                            sub.select()
+                            sub.pages.closePage(tab.index)
+                        }
+                    }
+                }
+            }
+            KaFontIconButton {
+                objectName: "addPageTab"
+                visible: plotArea.editing
+                width: tabs.height
+                height: tabs.height
+                noIconPadding: true
+                backgroundColorOverride: "transparent"
+                focusPolicy: Qt.NoFocus
+                codePoint: FontIcons.add
+                toolTipText: qsTr("Add a Page")
+                onConfirmed: {
+                    sub.select()
+                    view.mainDocument.showPageExplorer()
+                }
+            }
+        }
+        // A sub-window without a page says so and offers to add one.
+        Column {
+            objectName: "noPages"
+            visible: sub.pages !== null && sub.page === null
+            anchors.centerIn: parent
+            spacing: Style.dimensionSpacing
+            z: 2
+            KaText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: Style.colorForegroundDisabled
+                text: qsTr("No Pages")
+            }
+            KaButton {
+                objectName: "noPagesAddButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Add Page")
+                focusPolicy: Qt.NoFocus
+                enabled: view.mainDocument !== null
+                onClicked: {
+                    sub.select()
+                    view.mainDocument.showPageExplorer()
                 }
             }
         }
@@ -366,6 +431,7 @@ FocusScope {
             anchors.topMargin: tabs.visible ? tabs.height + 2 : 1
             plot: sub.page ? sub.page.rootPlot : null
             logs: view.logs
+            editing: plotArea.editing
         }
     }
 
@@ -413,10 +479,13 @@ FocusScope {
             anchors.margins: Style.dimensionPadding
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
-            delegate: Item {
+            delegate: ChannelDragSource {
                 required property var model
+                objectName: "measurementRow"
                 width: ListView.view.width
                 height: 20
+                channelID: model.channelID !== undefined ? model.channelID : 0
+                channelName: model.name !== undefined ? model.name : ""
                 // A long name elides short of its value, which stays whole.
                 KaText {
                     objectName: "measurementName"

@@ -111,6 +111,18 @@ Rectangle {
     function showTablesConfig() { tablesPopup.open() }
     function showSessionConstants() { sessionConstantsPopup.open() }
     function showUserChannels() { userChannelsPopup.open() }
+    function showPageExplorer() { pageExplorer.open() }
+    function showWorkspaces() { workspacesPopup.open() }
+    function showPageSearch() { pageSearch.open() }
+    function showWorkspaceSearch() { workspaceSearch.open() }
+    // The names of a string list model, for a search to filter.
+    function modelNames(model) {
+        const names = []
+        if (model)
+            for (let row = 0; row < model.rowCount(); ++row)
+                names.push(model.data(model.index(row, 0)))
+        return names
+    }
     // The popup builds its view at each opening and the view asks for the list as it is built, so
     // a second request here would only repeat the first; a popup already open asks again.
     function showLogDownload() {
@@ -151,8 +163,11 @@ Rectangle {
         onActivated: if (root.help) root.help.toggle()
     }
 
+    // The title bar's buttons leave the keyboard with the data view, whose keys stay at hand after
+    // a click on them.
     component TitleIcon: KaFontIconButton {
         property string tip: ""
+        focusPolicy: Qt.NoFocus
         height: parent ? parent.height : 20
         width: height
         noIconPadding: true
@@ -162,6 +177,7 @@ Rectangle {
 
     component TitleTool: KaButton {
         property string tip: ""
+        focusPolicy: Qt.NoFocus
         height: parent ? parent.height : 20
         padding: 2
         ToolTip.visible: hovered && tip !== ""
@@ -315,6 +331,10 @@ Rectangle {
                     onObjectAdded: (index, object) => workspaceMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => workspaceMenu.removeItem(object)
                 }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.openToCreate() }
+                KaMenuItem { objectName: "manageWorkspacesItem"; text: qsTr("Manage Workspaces…"); enabled: root.workspaces !== null; onTriggered: root.showWorkspaces() }
+                KaMenuItem { objectName: "pagesItem"; text: qsTr("Pages…"); enabled: root.layout !== null; onTriggered: root.showPageExplorer() }
                 KaMenuSeparator {}
                 KaMenuItem { objectName: "addFloatingGaugeItem"; text: qsTr("Add Floating Gauge"); enabled: root.floatingGauges !== null; onTriggered: root.floatingGauges.addGauge() }
             }
@@ -522,6 +542,37 @@ Rectangle {
             onLoaded: item.presenter = root.releaseNotes
         }
         onAboutToHide: if (root.releaseNotes) root.releaseNotes.dismissNewNotes()
+    }
+
+    PageExplorer {
+        id: pageExplorer
+        objectName: "pageExplorer"
+        layout: root.layout
+    }
+    WorkspacesPopup {
+        id: workspacesPopup
+        objectName: "workspacesPopup"
+        workspaces: root.workspaces
+    }
+    SearchPopup {
+        id: pageSearch
+        objectName: "pageSearch"
+        title: qsTr("Add a page")
+        names: visible && root.layout ? root.modelNames(root.layout.availablePages) : []
+        // Into the sub-window selected when the search was asked for.
+        property int subWindow: 1
+        onAboutToShow: subWindow = root.layout ? root.layout.selectedSubWindowIndex : 1
+        onChosen: name => {
+            root.layout.selectedSubWindowIndex = subWindow
+            root.layout.addPageByShortNameToCurrentPageView(name)
+        }
+    }
+    SearchPopup {
+        id: workspaceSearch
+        objectName: "workspaceSearch"
+        title: qsTr("Select a workspace")
+        names: root.workspaces ? root.workspaces.workspaceNames : []
+        onChosen: name => root.workspaces.selectWorkspace(name)
     }
 
     // The help panel, built the first time it is asked for.

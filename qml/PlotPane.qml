@@ -5,17 +5,22 @@ import Kavori.Views 1.0
 import Kavori.GaugePanel 1.0
 
 // One pane of a page: a split shows its two children side by side (horizontal) or stacked
-// (vertical) at the pane's split ratio, a leaf the view its plot type names. A type whose view is
-// not there yet leaves its pane empty.
+// (vertical) at the pane's split ratio, with a divider between them that drags the ratio; a leaf
+// the view its plot type names, under its layout controls while the layout is edited. A type whose
+// view is not there yet leaves its pane empty.
 Item {
     id: pane
     property var plot: null
     property var logs: null
+    // The window's layout is being edited: the leaves show their layout controls.
+    property bool editing: false
 
     readonly property bool split: plot !== null && plot.hasChildren === true
     readonly property bool sideBySide: split && plot.splitDirection === 1
-    // A ratio at an end would hide a child the layout still holds.
-    readonly property real ratio: split ? Math.max(0.05, Math.min(0.95, plot.splitRatio)) : 1
+    readonly property real span: sideBySide ? width : height
+    // Each child keeps at least this much of the span, whatever the stored ratio says.
+    readonly property real minimumChildSize: 80
+    readonly property real ratio: split ? boundedRatio(plot.splitRatio) : 1
     readonly property int plotType: plot !== null && !split ? plot.plotType : -1
 
     readonly property int linePlotType: 0
@@ -25,8 +30,19 @@ Item {
     readonly property int gaugeAreaType: 4
     readonly property int lapMatrixType: 5
     readonly property int histogramType: 6
+    // The views that take a channel dropped on them here; the lap matrix takes its own.
+    readonly property bool takesChannels: plotType === linePlotType || plotType === scatterPlotType
+                                          || plotType === histogramType
     // The window's application settings; none in a bare engine.
     readonly property var settings: typeof settingsPresenter !== "undefined" ? settingsPresenter : null
+
+    function boundedRatio(wanted) {
+        const share = isNaN(wanted) ? 0.5 : wanted
+        if (span < 2 * minimumChildSize)
+            return 0.5
+        const least = minimumChildSize / span
+        return Math.max(least, Math.min(1 - least, share))
+    }
 
     component Child: Loader {
         id: child
@@ -35,6 +51,7 @@ Item {
         source: "PlotPane.qml"
         Binding { target: child.item; property: "plot"; value: child.childPlot; when: child.item !== null }
         Binding { target: child.item; property: "logs"; value: pane.logs; when: child.item !== null }
+        Binding { target: child.item; property: "editing"; value: pane.editing; when: child.item !== null }
     }
     Child {
         objectName: "firstPane"
@@ -50,10 +67,43 @@ Item {
         width: pane.width - x
         height: pane.height - y
     }
+    // Between the two children: dragging it writes the split ratio, bounded so that each child
+    // keeps its minimum.
+    MouseArea {
+        objectName: "paneDivider"
+        visible: pane.split
+        readonly property real at: Math.round(pane.span * pane.ratio)
+        x: pane.sideBySide ? at - width / 2 : 0
+        y: pane.sideBySide ? 0 : at - height / 2
+        width: pane.sideBySide ? 8 : pane.width
+        height: pane.sideBySide ? pane.height : 8
+        z: 20
+        preventStealing: true
+        cursorShape: pane.sideBySide ? Qt.SizeHorCursor : Qt.SizeVerCursor
+        onPositionChanged: mouse => {
+            if (!pressed || pane.span <= 0)
+                return
+            const point = mapToItem(pane, mouse.x, mouse.y)
+            pane.plot.splitRatio = pane.boundedRatio((pane.sideBySide ? point.x : point.y) / pane.span)
+        }
+    }
+
+    PaneControls {
+        id: paneControls
+        objectName: "paneControls"
+        visible: pane.editing && !pane.split && pane.plot !== null
+        width: pane.width
+        height: visible ? implicitHeight : 0
+        z: 15
+        plot: visible ? pane.plot : null
+        dataSource: pane.logs
+    }
 
     Loader {
+        id: leaf
         objectName: "leaf"
         anchors.fill: parent
+        anchors.topMargin: paneControls.height
         active: !pane.split && pane.plot !== null
         sourceComponent: {
             switch (pane.plotType) {
@@ -67,6 +117,30 @@ Item {
             }
             return null
         }
+    }
+
+    // A channel dragged from the measurements drops onto the view, which plots it; the view is
+    // tinted while a drag is over it.
+    DropArea {
+        id: channelDrop
+        objectName: "channelDropArea"
+        anchors.fill: leaf
+        enabled: pane.takesChannels
+        keys: ["KavoriID"]
+        onDropped: drop => {
+            if (pane.plot && drop.source && drop.source.draggedChannelID !== undefined) {
+                pane.plot.addChannel(drop.source.draggedChannelID)
+                drop.accept(Qt.CopyAction)
+            }
+        }
+    }
+    Rectangle {
+        objectName: "channelDropHighlight"
+        anchors.fill: leaf
+        z: 10
+        visible: channelDrop.containsDrag
+        color: Style.colorPrimary
+        opacity: 0.3
     }
 
     Component {

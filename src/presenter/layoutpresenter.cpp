@@ -566,10 +566,15 @@ void LayoutPresenter::loadAllPageFiles()
 
 void LayoutPresenter::updateAvailablePages()
 {
+    m_availablePages->setStringList(loadedPageNames());
+}
+
+QStringList LayoutPresenter::loadedPageNames() const
+{
     QStringList names;
     for (const PagePresenter *page : std::as_const(m_openPages))
         names.append(page->name());
-    m_availablePages->setStringList(names);
+    return names;
 }
 
 PagePresenter *LayoutPresenter::findPageByName(const QString &name) const

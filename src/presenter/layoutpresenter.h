@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void closeAllPages();
     Q_INVOKABLE void changeRootFolder(const QUrl &fileURL);
     Q_INVOKABLE QString getPageFileFilter() const;
+    // The names of the pages the window has loaded from the page folder, as they are now: the page
+    // explorer's list, where `availablePages` follows only the pages created.
+    Q_INVOKABLE QStringList loadedPageNames() const;
 
 signals:
     void selectedSubWindowIndexChanged(int selectedSubWindowIndex);

@@ -198,7 +198,7 @@ void ProgramObjects::createShellObjects()
         {QStringLiteral("releaseNotesPresenter"), m_releaseNotes.get(), true},
     });
     m_windows->set_presenterFactory([this](bool primary) {
-        auto layout = std::make_unique<LayoutPresenter>(m_settings.get());
+        auto layout = std::make_unique<LayoutPresenter>(m_settings.get(), m_options.makeTimer());
         // The workspace presenter reads it when it picks the window's workspace.
         layout->set_isPrimaryWindow(primary);
         auto workspace = std::make_unique<LayoutWorkspacePresenter>(m_workspaces.get(), layout.get());

@@ -779,10 +779,11 @@ void tst_MainWindow::workspaceEntriesFollowTheList()
         }
         return list;
     };
-    QCOMPARE(texts(), (QStringList{"default", "Race \u2713", "", "Add Floating Gauge"}));
+    const QStringList fixed{"", "New Workspace\u2026", "Manage Workspaces\u2026", "Pages\u2026", "", "Add Floating Gauge"};
+    QCOMPARE(texts(), QStringList({"default", "Race \u2713"}) + fixed);
     m_workspaces->workspaceNames.append("Wet");
     m_workspaces->set("default");
-    QCOMPARE(texts(), (QStringList{"default \u2713", "Race", "Wet", "", "Add Floating Gauge"}));
+    QCOMPARE(texts(), QStringList({"default \u2713", "Race", "Wet"}) + fixed);
 }
 
 void tst_MainWindow::newReleaseNotesOpenThePopup()

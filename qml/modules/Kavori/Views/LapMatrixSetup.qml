@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Kavori 1.0
 import Kavori.UIComponents 1.0
+import Kavori.Helpers 1.0
 
 // The lap matrix pane's settings: the channel list (statistic, order, removal) and, for one
 // channel, the manual range and the colour bands. Every edit goes straight to the plot presenter.
@@ -30,13 +31,7 @@ Item {
             settingsPopup.open()
     }
 
-    function channelName(channelId) {
-        var props = dataSource ? dataSource.channelProps : null
-        var entry = props ? props[String(channelId)] : undefined
-        if (entry && entry.name)
-            return entry.name
-        return String(channelId)
-    }
+    function channelName(channelId) { return ChannelNames.nameOf(dataSource, channelId) }
 
     // Deferred until the combo's popup has closed; a pane gone by then is left alone.
     function chooseStatMode(row, mode) {

@@ -84,15 +84,11 @@ Rectangle {
                 width: eventList.width
                 height: Math.max(nameText.implicitHeight, ageText.implicitHeight) + 6
 
-                Item {
-                    id: dragItem
+                ChannelDragSource {
                     width: row.width / 2
                     height: row.height
-                    property var draggedChannelID: row.channelID
-                    Drag.active: dragArea.drag.active
-                    Drag.keys: ["KavoriID"]
-                    Drag.hotSpot.x: width / 2
-                    Drag.hotSpot.y: height / 2
+                    channelID: row.channelID
+                    channelName: row.name
 
                     KaText {
                         id: nameText
@@ -101,17 +97,6 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         wrapMode: Text.Wrap
                         text: row.name
-                    }
-
-                    MouseArea {
-                        id: dragArea
-                        anchors.fill: parent
-                        drag.target: dragItem
-                        onReleased: {
-                            dragItem.Drag.drop()
-                            dragItem.x = 0
-                            dragItem.y = 0
-                        }
                     }
                 }
 

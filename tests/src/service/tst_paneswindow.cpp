@@ -1,0 +1,907 @@
+// What each pane shows, chosen in the real window as a user chooses it: the panes' layout
+// controls and dividers, channels dragged from the measurements onto the plots, the pages of the
+// sub-windows and the workspaces. Every row checks what was saved once the save delay has run out,
+// then starts the program again on the same data folder and checks what the window shows.
+// Pictures go to test-output/.
+#include "applicationfonts.h"
+#include "histogramplot.h"
+#include "kaquickview.h"
+#include "lapmatrixmodel.h"
+#include "lapmatrixpresenter.h"
+#include "layoutpresenter.h"
+#include "layoutworkspacepresenter.h"
+#include "lineplot.h"
+#include "logsdatapresenter.h"
+#include "logsynth.h"
+#include "manualtime.h"
+#include "pagepresenter.h"
+#include "pagespresenter.h"
+#include "plotpresenter.h"
+#include "programenvironment.h"
+#include "programobjects.h"
+#include "qmltypes.h"
+#include "quickitemsearch.h"
+#include "racesession.h"
+#include "realprogramoptions.h"
+#include "scatterplot.h"
+#include "settingspresenter.h"
+#include "singleplotlayout.h"
+#include "windowpixels.h"
+#include "windowset.h"
+
+#include <QAbstractItemModel>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+constexpr int kCeilingMs = 30000;
+constexpr int linePlot = 0, scatterPlot = 1, lapMatrix = 5, histogram = 6;
+
+// What a row does, as a user does it.
+enum class Step {
+    SplitUp,
+    SplitDown,
+    SplitLeft,
+    SplitRight,
+    DeleteCancelled,
+    DeleteConfirmed,
+    PlotType,
+    DragDivider,
+    DragDividerPastEnd,
+    DropOnLinePlot,
+    DropOnHistogram,
+    DropTwoOnScatter,
+    DropOnLapMatrix,
+    HideChannel,
+    HighlightChannel,
+    RemoveChannel,
+    CreatePage,
+    RenamePage,
+    ClonePage,
+    DeletePage,
+    ExportThenImportPage,
+    AddToEmptySubWindow,
+    PageSearch,
+    CloseThenAddBack,
+    WorkspaceSearch,
+    CreateWorkspace,
+    RenameWorkspace,
+    DeleteWorkspace,
+};
+
+// The page the window starts with: one leaf of the row's plot type (a line plot with two
+// channels), a line plot without channels, or a split of two line plots one above the other.
+constexpr int kSplitFixture = -1, kEmptyLinePlot = -2;
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QStringList pagesOf(const QJsonObject &layout, int subWindow)
+{
+    QStringList names;
+    for (const QJsonValue &name : layout.value("subwindows").toArray().at(subWindow).toObject().value("pages").toArray())
+        names.append(name.toString());
+    return names;
+}
+
+QList<qint64> channelsOf(const QJsonObject &pane)
+{
+    QList<qint64> ids;
+    for (const QJsonValue &entry : pane.value("channelSettings").toArray())
+        ids.append(entry.toObject().value("channelID").toInteger());
+    return ids;
+}
+
+} // namespace
+
+class tst_PanesWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void panes_data() { rows(Group::Panes); }
+    void panes() { chooseThenRestart(); }
+    void channels_data() { rows(Group::Channels); }
+    void channels() { chooseThenRestart(); }
+    void pages_data() { rows(Group::Pages); }
+    void pages() { chooseThenRestart(); }
+    void workspaces_data() { rows(Group::Workspaces); }
+    void workspaces() { chooseThenRestart(); }
+
+private:
+    enum class Group { Panes, Channels, Pages, Workspaces };
+    // The rows of one group; each whole-window function stays within the test's time limit.
+    static void rows(Group group);
+    void chooseThenRestart();
+    void writeFixture(int plotType, int layoutMode);
+    void start(bool withLog);
+    void stop();
+    void restart();
+    void act(Step step, int value);
+    // Empty when the state holds what the row made; otherwise what differs.
+    QString checkPage(Step step, int value, const QJsonObject &root) const;
+    QString checkLayout(Step step, const QJsonObject &layout, const QStringList &pageFiles) const;
+    QString checkWorkspaces(Step step, const QStringList &names, const QString &current,
+                            const QJsonObject &shown) const;
+
+    QString dataFolder() const { return home().filePath("data/Kavori/Pellaris"); }
+    QString pagePath(const QString &name) const { return dataFolder() + "/pages/" + name + ".klp"; }
+    QStringList pageFiles() const;
+    QStringList workspaceFolders() const;
+    LayoutPresenter *layout() const;
+    LayoutWorkspacePresenter *workspacePresenter() const;
+    PlotPresenter *shownRoot() const;
+
+    QQuickItem *item(const QString &name, QQuickItem *within = nullptr) const;
+    QList<QQuickItem *> items(const QString &name, QQuickItem *within = nullptr) const;
+    QQuickItem *reading(const QString &text, QQuickItem *within = nullptr) const;
+    QQuickItem *measurement(const QString &channelName) const;
+    QPoint centre(QQuickItem *target) const;
+    void settle();
+    void click(QQuickItem *target);
+    void drag(const QPoint &from, const QPoint &to, const std::function<void()> &whileOver = {});
+    void dropChannel(const QString &channelName, QQuickItem *onto, const QString &picture = QString());
+    void menuEntry(const QString &menuTitle, const QString &entryName, const QString &picture = QString());
+    void type(const QString &text);
+    QImage grab(const QString &name);
+    bool waitUntil(const std::function<bool()> &done);
+
+    QString m_raceLog;
+    QByteArray m_track;
+    ManualClock m_clock;
+    std::unique_ptr<ProgramObjects> m_program;
+    KaQuickView *m_window = nullptr;
+    QHash<QString, qint64> m_ids;
+};
+
+void tst_PanesWindow::initMain()
+{
+    setUpProgramEnvironment(home().path());
+}
+
+void tst_PanesWindow::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
+    installApplicationFonts();
+    registerQmlTypes();
+    LogSynth::Spec race;
+    race.shape = LogSynth::Shape::Race;
+    race.laps = 3;
+    race.durationSeconds = 1e9; // as long as its laps
+    const LogSynth::Generator session(race);
+    m_raceLog = home().filePath("race.klo");
+    QFile file(m_raceLog);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
+    m_track = session.race()->trackGeoJson();
+}
+
+void tst_PanesWindow::init()
+{
+    QSettings().clear();
+    QDir(dataFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(dataFolder() + "/tracks"));
+    QFile track(dataFolder() + "/tracks/race.geojson");
+    QVERIFY(track.open(QIODevice::WriteOnly) && track.write(m_track) > 0);
+}
+
+void tst_PanesWindow::cleanup()
+{
+    if (QTest::currentTestFailed() && m_window)
+        grab(QStringLiteral("failed-%1").arg(QTest::currentDataTag()));
+    stop();
+}
+
+// "Sample" in the first sub-window, "Spare" in the page folder only, a second workspace "Wet".
+void tst_PanesWindow::writeFixture(int plotType, int layoutMode)
+{
+    using namespace SinglePlotLayout;
+    QVERIFY(QDir().mkpath(dataFolder() + "/pages"));
+    QVERIFY(QDir().mkpath(dataFolder() + "/workspaces/Wet"));
+    // Two channels of the race session, by their ids in its channel list.
+    const QJsonArray two{QJsonObject{{"channelID", m_ids.value("Engine Speed")}},
+                         QJsonObject{{"channelID", m_ids.value("Oil Pressure")}}};
+    const QJsonObject root = plotType == kSplitFixture   ? split(0, leaf(linePlot), leaf(linePlot))
+                             : plotType == kEmptyLinePlot ? leaf(linePlot)
+                                                          : leaf(plotType, plotType == linePlot ? two : QJsonArray{});
+    QVERIFY(writeJson(pagePath("Sample"), QJsonObject{{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", root}}));
+    QVERIFY(writeJson(pagePath("Spare"),
+                      QJsonObject{{"name", "Spare"}, {"previewId", 0}, {"rootPresenter", leaf(linePlot)}}));
+    QJsonArray panes;
+    for (int i = 0; i < 5; ++i)
+        panes.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
+    const QJsonObject layout{{"object", "LayoutPresenter"}, {"version", 4},      {"subwindows", panes},
+                             {"layoutMode", layoutMode},    {"showLaps", false}, {"selectedSubWindowIndex", 1}};
+    QVERIFY(writeJson(dataFolder() + "/layout.json", layout));
+    QVERIFY(writeJson(dataFolder() + "/workspaces/Wet/layout.json", layout));
+}
+
+void tst_PanesWindow::start(bool withLog)
+{
+    ProgramOptions options = realProgramOptions(dataFolder(), withLog ? m_raceLog : QString());
+    options.channelsDatabase = QFileInfo(QCoreApplication::applicationDirPath() + "/../channels.db").absoluteFilePath();
+    options.makeTimer = [this] { return std::make_unique<ManualTimer>(&m_clock); };
+    m_program = std::make_unique<ProgramObjects>(std::move(options));
+    m_program->createWindows();
+    m_window = m_program->windows()->window(0);
+    QVERIFY(m_window);
+    m_window->resize(1200, 760);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The keys go to the active window.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    if (withLog) {
+        LogsDataPresenter *logs = m_program->logsDataPresenter();
+        QVERIFY(waitUntil([&] { return logs->logOpen() && item("measurementRow") != nullptr; }));
+    }
+    // What the start-up itself left waiting is saved before the row begins.
+    m_clock.advance(1s);
+    settle();
+}
+
+void tst_PanesWindow::stop()
+{
+    if (m_program)
+        m_program->shutdown();
+    m_program.reset();
+    m_window = nullptr;
+}
+
+void tst_PanesWindow::restart()
+{
+    stop();
+    start(false);
+}
+
+LayoutPresenter *tst_PanesWindow::layout() const
+{
+    return qvariant_cast<LayoutPresenter *>(m_window->rootObject()->property("layout"));
+}
+
+LayoutWorkspacePresenter *tst_PanesWindow::workspacePresenter() const
+{
+    return qvariant_cast<LayoutWorkspacePresenter *>(m_window->rootObject()->property("workspaces"));
+}
+
+PlotPresenter *tst_PanesWindow::shownRoot() const
+{
+    const PagePresenter *page = layout()->pagesPresenters().at(1)->currentPage();
+    return page ? page->rootPlot() : nullptr;
+}
+
+QStringList tst_PanesWindow::pageFiles() const
+{
+    return QDir(dataFolder() + "/pages").entryList({"*.klp"}, QDir::Files, QDir::Name);
+}
+
+QStringList tst_PanesWindow::workspaceFolders() const
+{
+    return QDir(dataFolder() + "/workspaces").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<QQuickItem *> tst_PanesWindow::items(const QString &name, QQuickItem *within) const
+{
+    QList<QQuickItem *> found = WindowPixels::visibleItems<QQuickItem>(within ? within : m_window->contentItem());
+    found.removeIf([&](const QQuickItem *i) { return i->objectName() != name; });
+    return found;
+}
+
+QQuickItem *tst_PanesWindow::item(const QString &name, QQuickItem *within) const
+{
+    const QList<QQuickItem *> found = items(name, within);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QQuickItem *tst_PanesWindow::reading(const QString &text, QQuickItem *within) const
+{
+    for (QQuickItem *i : WindowPixels::visibleItems<QQuickItem>(within ? within : m_window->contentItem()))
+        if (i->property("text").toString() == text)
+            return i;
+    return nullptr;
+}
+
+QQuickItem *tst_PanesWindow::measurement(const QString &channelName) const
+{
+    for (QQuickItem *row : items("measurementRow"))
+        if (row->property("channelName").toString() == channelName)
+            return row;
+    return nullptr;
+}
+
+QPoint tst_PanesWindow::centre(QQuickItem *target) const
+{
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+}
+
+bool tst_PanesWindow::waitUntil(const std::function<bool()> &done)
+{
+    const QDeadlineTimer ceiling(kCeilingMs);
+    while (!done() && !ceiling.hasExpired()) {
+        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        drawn.wait(100);
+    }
+    return done();
+}
+
+// Until a frame has been drawn after the last change: the items stand where the user sees them.
+void tst_PanesWindow::settle()
+{
+    QCoreApplication::processEvents();
+    for (int frame = 0; frame < 1; ++frame) {
+        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        // A window with nothing new to show may skip the frame.
+        drawn.wait(1000);
+    }
+}
+
+void tst_PanesWindow::click(QQuickItem *target)
+{
+    QVERIFY(target);
+    settle();
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre(target));
+    settle();
+}
+
+void tst_PanesWindow::drag(const QPoint &from, const QPoint &to, const std::function<void()> &whileOver)
+{
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(m_window, from + (to - from) * i / steps);
+        QCoreApplication::processEvents();
+    }
+    settle();
+    if (whileOver)
+        whileOver();
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+}
+
+void tst_PanesWindow::dropChannel(const QString &channelName, QQuickItem *onto, const QString &picture)
+{
+    QQuickItem *row = measurement(channelName);
+    QVERIFY2(row, qPrintable(channelName));
+    drag(centre(row), centre(onto), [&] {
+        if (picture.isEmpty())
+            return;
+        QQuickItem *highlight = item("channelDropHighlight");
+        QVERIFY2(highlight, "no drop highlight over the plot");
+        grab(picture);
+    });
+}
+
+void tst_PanesWindow::menuEntry(const QString &menuTitle, const QString &entryName, const QString &picture)
+{
+    click(reading(menuTitle, item("titleBar")));
+    QQuickItem *entry = nullptr;
+    QVERIFY(waitUntil([&] { return (entry = item(entryName)) != nullptr && entry->width() > 0; }));
+    if (!picture.isEmpty())
+        grab(picture);
+    click(entry);
+}
+
+void tst_PanesWindow::type(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+    settle();
+}
+
+QImage tst_PanesWindow::grab(const QString &name)
+{
+    const QImage picture = m_window->grabWindow();
+    picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/paneswindow-%1.png").arg(name));
+    return picture;
+}
+
+void tst_PanesWindow::act(Step step, int value)
+{
+    const auto editLayout = [&] { click(item("layoutEditingButton")); };
+    const auto explorerRow = [&](const QString &name) {
+        for (QQuickItem *row : items("pageRow"))
+            if (row->property("pageName").toString() == name)
+                return row;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    const auto workspaceRow = [&](const QString &name) {
+        for (QQuickItem *row : items("workspaceRow"))
+            if (row->property("workspaceName").toString() == name)
+                return row;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    const auto confirm = [&](bool yes) {
+        QQuickItem *button = nullptr;
+        QVERIFY(waitUntil([&] { return (button = item(yes ? "yesButton" : "noButton")) != nullptr; }));
+        click(button);
+    };
+    switch (step) {
+    case Step::SplitUp:
+    case Step::SplitDown:
+    case Step::SplitLeft:
+    case Step::SplitRight: {
+        editLayout();
+        const char *names[] = {"addUpButton", "addDownButton", "addLeftButton", "addRightButton"};
+        click(item(names[int(step) - int(Step::SplitUp)]));
+        QVERIFY(waitUntil([&] { return items("paneControls").size() == 2; }));
+        grab(QStringLiteral("split-%1").arg(int(step)));
+        break;
+    }
+    case Step::DeleteCancelled:
+    case Step::DeleteConfirmed: {
+        editLayout();
+        const QList<QQuickItem *> buttons = items("deletePanelButton");
+        QCOMPARE(buttons.size(), 2);
+        click(buttons.last());
+        grab("delete-panel-asked");
+        confirm(step == Step::DeleteConfirmed);
+        QVERIFY(waitUntil([&] { return items("paneControls").size() == (step == Step::DeleteConfirmed ? 1 : 2); }));
+        break;
+    }
+    case Step::PlotType: {
+        editLayout();
+        click(item("plotTypeChooser"));
+        grab("plot-type-chooser");
+        const QStringList labels{"Line Plot", "Scatter Plot", "Track Map", "Lap Timing", "Gauge Area", "Lap Matrix", "Histogram"};
+        QQuickItem *choice = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QQuickItem *i : WindowPixels::visibleItems<QQuickItem>(m_window->contentItem()))
+                if (i->inherits("QQuickItemDelegate") && i->property("entryText").toString() == labels.at(value))
+                    choice = i;
+            return choice != nullptr;
+        }));
+        click(choice);
+        QVERIFY(waitUntil([&] { return shownRoot()->plotType() == PlotPresenter::PlotType(value); }));
+        break;
+    }
+    case Step::DragDivider:
+    case Step::DragDividerPastEnd: {
+        QQuickItem *divider = item("paneDivider");
+        QQuickItem *panes = item("pagePanes");
+        QVERIFY(divider && panes);
+        const QPoint from = centre(divider);
+        const int top = int(panes->mapToScene(QPointF(0, 0)).y());
+        const int wanted = step == Step::DragDivider ? top + int(panes->height() * 0.7) : m_window->height() - 2;
+        drag(from, QPoint(from.x(), wanted));
+        break;
+    }
+    case Step::DropOnLinePlot:
+    case Step::DropOnHistogram: {
+        QQuickItem *leaf = item("leaf");
+        QVERIFY(leaf);
+        dropChannel("Fuel Pressure", leaf, step == Step::DropOnLinePlot ? "drop-over-line-plot" : QString());
+        break;
+    }
+    case Step::DropTwoOnScatter:
+        dropChannel("G Force Lateral", item("leaf"));
+        dropChannel("G Force Longitudinal", item("leaf"), "drop-over-scatter");
+        break;
+    case Step::DropOnLapMatrix:
+        dropChannel("Fuel Pressure", item("lapMatrixView"));
+        break;
+    case Step::HideChannel:
+    case Step::HighlightChannel:
+    case Step::RemoveChannel: {
+        editLayout();
+        click(item("channelsButton"));
+        QQuickItem *row = nullptr;
+        QVERIFY(waitUntil([&] { return (row = item("paneChannel1")) != nullptr; }));
+        grab("pane-channels");
+        const char *button = step == Step::HideChannel ? "hideChannelButton"
+                             : step == Step::HighlightChannel ? "highlightChannelButton"
+                                                              : "removeChannelButton";
+        click(item(button, row));
+        break;
+    }
+    case Step::CreatePage:
+        menuEntry("Workspace", "pagesItem");
+        click(item("newPageButton"));
+        break;
+    case Step::RenamePage:
+        menuEntry("Workspace", "pagesItem");
+        click(explorerRow("Spare"));
+        click(item("renamePageField"));
+        type("Wet Setup");
+        click(item("renamePageButton"));
+        QVERIFY(explorerRow("Wet Setup"));
+        break;
+    case Step::ClonePage:
+        menuEntry("Workspace", "pagesItem");
+        click(explorerRow("Sample"));
+        click(item("clonePageButton"));
+        QVERIFY(explorerRow("Sample Copy"));
+        break;
+    case Step::DeletePage:
+        menuEntry("Workspace", "pagesItem");
+        click(explorerRow("Spare"));
+        click(item("deletePageButton"));
+        confirm(true);
+        QVERIFY(!explorerRow("Spare"));
+        break;
+    case Step::ExportThenImportPage: {
+        menuEntry("Workspace", "pagesItem");
+        grab("page-explorer");
+        click(explorerRow("Sample"));
+        const QString exported = home().filePath("exported.klp");
+        QFile::remove(exported);
+        // The dialogs are the platform's: the test answers them once they stand open.
+        for (const char *name : {"exportPageButton", "importPageButton"}) {
+            click(item(name));
+            const bool exporting = qstrcmp(name, "exportPageButton") == 0;
+            QObject *loader = m_window->rootObject()->findChild<QObject *>(exporting ? "exportPageDialog" : "importPageDialog");
+            QVERIFY(loader);
+            QObject *dialog = qvariant_cast<QObject *>(loader->property("item"));
+            QVERIFY(dialog);
+            QVERIFY(waitUntil([&] { return dialog->property("visible").toBool(); }));
+            QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(exported)));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+            settle();
+            if (exporting)
+                QCOMPARE(readJson(exported), readJson(pagePath("Sample")));
+        }
+        QVERIFY(explorerRow("exported"));
+        break;
+    }
+    case Step::AddToEmptySubWindow: {
+        QQuickItem *second = item("subWindow2");
+        QVERIFY(second);
+        QVERIFY(item("noPages", second));
+        QVERIFY(reading("No Pages", second));
+        click(item("noPagesAddButton", second));
+        QCOMPARE(layout()->selectedSubWindowIndex(), 2);
+        click(explorerRow("Spare"));
+        click(item("addPageButton"));
+        QVERIFY(waitUntil([&] { return !item("noPages", second); }));
+        break;
+    }
+    case Step::PageSearch:
+        // A click on a button of the title bar leaves the keys with the data view.
+        editLayout();
+        QTest::keyClick(m_window, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return item("pageSearch") != nullptr || item("searchField") != nullptr; }));
+        type("spa");
+        grab("page-search");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        settle();
+        break;
+    case Step::CloseThenAddBack:
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return item("noPages", item("subWindow1")) != nullptr; }));
+        m_clock.advance(500ms);
+        QCOMPARE(pagesOf(readJson(dataFolder() + "/layout.json"), 1), QStringList());
+        click(item("noPagesAddButton", item("subWindow1")));
+        click(explorerRow("Sample"));
+        click(item("addPageButton"));
+        break;
+    case Step::WorkspaceSearch:
+        QTest::keyClick(m_window, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return item("searchField") != nullptr; }));
+        type("we");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        settle();
+        QCOMPARE(workspacePresenter()->currentWorkspaceName(), QStringLiteral("Wet"));
+        break;
+    case Step::CreateWorkspace:
+        menuEntry("Workspace", "newWorkspaceItem", "workspace-menu");
+        type("Race 2");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        settle();
+        break;
+    case Step::RenameWorkspace:
+    case Step::DeleteWorkspace:
+        menuEntry("Workspace", "manageWorkspacesItem");
+        click(workspaceRow("Wet"));
+        if (step == Step::RenameWorkspace) {
+            click(item("workspaceNameField"));
+            type("Dry");
+            click(item("renameWorkspaceButton"));
+        } else {
+            click(item("deleteWorkspaceButton"));
+            confirm(true);
+        }
+        break;
+    }
+}
+
+QString tst_PanesWindow::checkPage(Step step, int value, const QJsonObject &root) const
+{
+    const bool split = root.value("hasChildren").toBool();
+    const QJsonObject first = root.value("child1").toObject(), second = root.value("child2").toObject();
+    const auto expect = [](bool holds, const QString &what) { return holds ? QString() : what; };
+    switch (step) {
+    case Step::SplitUp:
+    case Step::SplitDown:
+    case Step::SplitLeft:
+    case Step::SplitRight: {
+        // The pane's two channels go with its content; the new pane starts empty.
+        const bool contentFirst = step == Step::SplitDown || step == Step::SplitRight;
+        const int direction = step == Step::SplitUp || step == Step::SplitDown ? 0 : 1;
+        return expect(split && root.value("splitType").toInt() == direction
+                          && channelsOf(contentFirst ? first : second).size() == 2
+                          && channelsOf(contentFirst ? second : first).isEmpty(),
+                      "not split that way");
+    }
+    case Step::DeleteCancelled:
+        return expect(split, "the pane went");
+    case Step::DeleteConfirmed:
+        return expect(!split && root.value("plotType").toInt() == linePlot, "the pane stayed");
+    case Step::PlotType:
+        return expect(!split && root.value("plotType").toInt() == value, "another plot type");
+    case Step::DragDivider:
+        return expect(std::abs(root.value("splitRatio").toDouble() - 0.7) < 0.03,
+                      QStringLiteral("ratio %1").arg(root.value("splitRatio").toDouble()));
+    case Step::DragDividerPastEnd: {
+        // The second pane keeps its 80 pixels of the span.
+        const double ratio = root.value("splitRatio").toDouble();
+        return expect(ratio < 1 && ratio > 0.8 && std::abs((1 - ratio) * value - 80) < 2,
+                      QStringLiteral("ratio %1 of %2 px").arg(ratio).arg(value));
+    }
+    case Step::DropOnLinePlot:
+    case Step::DropOnHistogram:
+    case Step::DropOnLapMatrix:
+        return expect(channelsOf(root).contains(m_ids.value("Fuel Pressure")), "the channel is not on the pane");
+    case Step::DropTwoOnScatter:
+        return expect(channelsOf(root).mid(0, 2)
+                          == (QList<qint64>{m_ids.value("G Force Lateral"), m_ids.value("G Force Longitudinal")}),
+                      "not x, then y");
+    case Step::HideChannel:
+    case Step::HighlightChannel: {
+        const QJsonObject entry = root.value("channelSettings").toArray().at(1).toObject();
+        const bool hidden = entry.value("hidden").toBool(), highlighted = entry.value("highlighted").toBool();
+        return expect(step == Step::HideChannel ? hidden && !highlighted : highlighted && !hidden,
+                      QStringLiteral("hidden %1, highlighted %2").arg(hidden).arg(highlighted));
+    }
+    case Step::RemoveChannel:
+        return expect(channelsOf(root) == QList<qint64>{m_ids.value("Engine Speed")}, "the channel stayed");
+    default:
+        return {};
+    }
+}
+
+QString tst_PanesWindow::checkLayout(Step step, const QJsonObject &layout, const QStringList &pages) const
+{
+    const auto expect = [](bool holds, const QString &what) { return holds ? QString() : what; };
+    const QStringList first = pagesOf(layout, 1);
+    switch (step) {
+    case Step::CreatePage:
+        return expect(first == QStringList({"Sample", "New Page"}) && pages.contains("New Page.klp"),
+                      "sub-window 1 shows " + first.join(", "));
+    case Step::RenamePage:
+        return expect(pages.contains("Wet Setup.klp") && !pages.contains("Spare.klp"), pages.join(", "));
+    case Step::ClonePage:
+        return expect(pages.contains("Sample Copy.klp") && first == QStringList{"Sample"}, pages.join(", "));
+    case Step::DeletePage:
+        return expect(!pages.contains("Spare.klp") && pages.contains("Sample.klp"), pages.join(", "));
+    case Step::ExportThenImportPage:
+        return expect(pages.contains("exported.klp"), pages.join(", "));
+    case Step::AddToEmptySubWindow:
+        return expect(pagesOf(layout, 2) == QStringList{"Spare"} && first == QStringList{"Sample"},
+                      "sub-window 2 shows " + pagesOf(layout, 2).join(", "));
+    case Step::PageSearch:
+        return expect(first == QStringList({"Sample", "Spare"}), "sub-window 1 shows " + first.join(", "));
+    case Step::CloseThenAddBack:
+        return expect(first == QStringList{"Sample"}, "sub-window 1 shows " + first.join(", "));
+    default:
+        return {};
+    }
+}
+
+QString tst_PanesWindow::checkWorkspaces(Step step, const QStringList &names, const QString &current,
+                                         const QJsonObject &shown) const
+{
+    const auto expect = [&](bool holds) {
+        return holds ? QString() : QStringLiteral("workspaces %1, current %2").arg(names.join(", "), current);
+    };
+    switch (step) {
+    case Step::WorkspaceSearch:
+        return expect(current == "Wet");
+    case Step::CreateWorkspace: {
+        // A new workspace shows one pane, no pages and no laps.
+        bool empty = shown.value("layoutMode").toInt() == 1 && !shown.value("showLaps").toBool();
+        for (int i = 0; i < 5; ++i)
+            empty = empty && pagesOf(shown, i).isEmpty();
+        return empty ? expect(current == "Race 2" && names.contains("Race 2")) : QStringLiteral("not an empty layout");
+    }
+    case Step::RenameWorkspace:
+        return expect(names == QStringList({"Dry", "default"}) && current == "default");
+    case Step::DeleteWorkspace:
+        return expect(names == QStringList{"default"} && current == "default");
+    default:
+        return {};
+    }
+}
+
+void tst_PanesWindow::rows(Group group)
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("fixture");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("withLog");
+    QTest::addColumn<int>("layoutMode");
+
+    switch (group) {
+    case Group::Panes:
+        QTest::newRow("add up") << Step::SplitUp << linePlot << 0 << false << 1;
+        QTest::newRow("add down") << Step::SplitDown << linePlot << 0 << false << 1;
+        QTest::newRow("add left") << Step::SplitLeft << linePlot << 0 << false << 1;
+        QTest::newRow("add right") << Step::SplitRight << linePlot << 0 << false << 1;
+        QTest::newRow("delete panel, cancelled") << Step::DeleteCancelled << kSplitFixture << 0 << false << 1;
+        QTest::newRow("delete panel, confirmed") << Step::DeleteConfirmed << kSplitFixture << 0 << false << 1;
+        for (int type = 1; type <= histogram; ++type)
+            QTest::addRow("plot type %d", type) << Step::PlotType << linePlot << type << false << 1;
+        QTest::newRow("drag divider") << Step::DragDivider << kSplitFixture << 0 << false << 1;
+        QTest::newRow("drag divider past the end") << Step::DragDividerPastEnd << kSplitFixture << 0 << false << 1;
+        break;
+    case Group::Channels:
+        QTest::newRow("drop on line plot") << Step::DropOnLinePlot << kEmptyLinePlot << 0 << true << 1;
+        QTest::newRow("drop on histogram") << Step::DropOnHistogram << histogram << 0 << true << 1;
+        QTest::newRow("two drops on scatter") << Step::DropTwoOnScatter << scatterPlot << 0 << true << 1;
+        QTest::newRow("drop on lap matrix") << Step::DropOnLapMatrix << lapMatrix << 0 << true << 1;
+        QTest::newRow("hide channel") << Step::HideChannel << linePlot << 0 << false << 1;
+        QTest::newRow("highlight channel") << Step::HighlightChannel << linePlot << 0 << false << 1;
+        QTest::newRow("remove channel") << Step::RemoveChannel << linePlot << 0 << false << 1;
+        break;
+    case Group::Pages:
+        QTest::newRow("create page") << Step::CreatePage << linePlot << 0 << false << 1;
+        QTest::newRow("rename page") << Step::RenamePage << linePlot << 0 << false << 1;
+        QTest::newRow("clone page") << Step::ClonePage << linePlot << 0 << false << 1;
+        QTest::newRow("delete page") << Step::DeletePage << linePlot << 0 << false << 1;
+        QTest::newRow("export, then import page") << Step::ExportThenImportPage << linePlot << 0 << false << 1;
+        QTest::newRow("add to an empty sub-window") << Step::AddToEmptySubWindow << linePlot << 0 << false << 2;
+        QTest::newRow("page search") << Step::PageSearch << linePlot << 0 << false << 1;
+        QTest::newRow("close, then add back") << Step::CloseThenAddBack << linePlot << 0 << false << 1;
+        break;
+    case Group::Workspaces:
+        QTest::newRow("workspace search") << Step::WorkspaceSearch << linePlot << 0 << false << 1;
+        QTest::newRow("create workspace") << Step::CreateWorkspace << linePlot << 0 << false << 1;
+        QTest::newRow("rename workspace") << Step::RenameWorkspace << linePlot << 0 << false << 1;
+        QTest::newRow("delete workspace") << Step::DeleteWorkspace << linePlot << 0 << false << 1;
+        break;
+    }
+}
+
+void tst_PanesWindow::chooseThenRestart()
+{
+    QFETCH(Step, step);
+    QFETCH(int, fixture);
+    QFETCH(int, value);
+    QFETCH(bool, withLog);
+    QFETCH(int, layoutMode);
+
+    // The channels' ids as the race session's channel list gives them, for the fixture's page.
+    if (m_ids.isEmpty())
+        for (const auto &channel : LogSynth::RaceSession::channels())
+            m_ids.insert(channel.name, qint64(int32_t(channel.id.raw())));
+    writeFixture(fixture, layoutMode);
+    start(withLog);
+    if (QTest::currentTestFailed())
+        return;
+    if (step == Step::DragDividerPastEnd)
+        value = int(item("pagePanes")->height());
+
+    act(step, value);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Drawn: the dropped channels show in the plot's data area.
+    if (step == Step::DropOnLinePlot) {
+        auto *plot = WindowPixels::visibleItems<LinePlot>(m_window->contentItem()).value(0);
+        QVERIFY(plot);
+        QVERIFY(waitUntil([&] { return plot->configuredChannelColors().size() == 1; }));
+        const QColor color = plot->configuredChannelColors().first();
+        QVERIFY(waitUntil([&] {
+            const QRect area = plot->mapRectToScene(QRectF(plot->plotDrawArea())).toAlignedRect();
+            return WindowPixels::pixelsNear(grab("dropped-on-line-plot"), color, area).size() > 200;
+        }));
+    }
+    if (step == Step::DropOnHistogram || step == Step::DropTwoOnScatter) {
+        const bool bars = step == Step::DropOnHistogram;
+        QQuickItem *plot = bars ? static_cast<QQuickItem *>(WindowPixels::visibleItems<HistogramPlot>(m_window->contentItem()).value(0))
+                                : WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem()).value(0);
+        QVERIFY(plot);
+        // The middle of the plot, clear of its axes, legend and labels: the histogram's bars in
+        // colour, the scatter's points in the plot's foreground, over a black and grey grid.
+        const QRect whole = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height())).toAlignedRect();
+        const QRect middle = whole.adjusted(whole.width() / 4, whole.height() / 7, -whole.width() / 4, -whole.height() / 7);
+        const auto drawn = [&](const QImage &picture) {
+            int count = 0;
+            for (int y = middle.top(); y <= middle.bottom(); ++y)
+                for (int x = middle.left(); x <= middle.right(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    const int high = std::max({c.red(), c.green(), c.blue()}), low = std::min({c.red(), c.green(), c.blue()});
+                    count += bars ? high - low > 80 : low > 200;
+                }
+            return count;
+        };
+        QVERIFY(waitUntil([&] { return drawn(grab(bars ? "dropped-on-histogram" : "dropped-on-scatter")) > (bars ? 300 : 100); }));
+    }
+    if (step == Step::DropOnLapMatrix) {
+        QQuickItem *view = item("lapMatrixView");
+        QVERIFY(view);
+        auto *matrix = view->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+        QVERIFY(matrix);
+        QVERIFY(waitUntil([&] { return reading("Fuel Pressure", view) != nullptr; }));
+        QAbstractItemModel *table = matrix->tableModel();
+        QVERIFY(waitUntil([&] {
+            const int column = table->columnCount() - 1;
+            return !matrix->isLoading() && table->rowCount() > 2
+                && table->data(table->index(1, column), LapMatrixModel::ValueRole).isValid();
+        }));
+        grab("dropped-on-lap-matrix");
+    }
+
+    // Saved once the save delay has run out; the pages a sub-window shows not before it.
+    const QString layoutFile = dataFolder() + "/layout.json";
+    if (step == Step::CreatePage || step == Step::AddToEmptySubWindow || step == Step::PageSearch) {
+        m_clock.advance(499ms);
+        QVERIFY2(!checkLayout(step, readJson(layoutFile), pageFiles()).isEmpty(), "saved before the delay");
+        m_clock.advance(1ms);
+    } else {
+        m_clock.advance(500ms);
+    }
+    settle();
+    const auto page = [&] { return readJson(pagePath("Sample")).value("rootPresenter").toObject(); };
+    const auto workspaceState = [&](const QJsonObject &shown) {
+        return checkWorkspaces(step, workspaceFolders(), m_program->settings()->currentWorkspaceName(), shown);
+    };
+    QString failure = checkPage(step, value, page());
+    if (failure.isEmpty())
+        failure = checkLayout(step, readJson(layoutFile), pageFiles());
+    if (failure.isEmpty())
+        failure = workspaceState(readJson(dataFolder() + "/workspaces/" + workspacePresenter()->currentWorkspaceName() + "/layout.json"));
+    QVERIFY2(failure.isEmpty(), qPrintable("saved: " + failure));
+
+    // And shown again by the program started anew.
+    restart();
+    if (QTest::currentTestFailed())
+        return;
+    PlotPresenter *root = shownRoot();
+    failure = root ? checkPage(step, value, root->toJson()) : QString();
+    if (failure.isEmpty())
+        failure = checkLayout(step, layout()->writeLayoutJson(), pageFiles());
+    if (failure.isEmpty()) {
+        QStringList loaded;
+        for (const QString &name : layout()->loadedPageNames())
+            loaded.append(name + ".klp");
+        failure = checkLayout(step, layout()->writeLayoutJson(), loaded);
+    }
+    if (failure.isEmpty())
+        failure = checkWorkspaces(step, workspacePresenter()->workspaceNames(), workspacePresenter()->currentWorkspaceName(),
+                                  layout()->writeLayoutJson());
+    QVERIFY2(failure.isEmpty(), qPrintable("after a restart: " + failure));
+}
+
+QTEST_MAIN(tst_PanesWindow)
+#include "tst_paneswindow.moc"
