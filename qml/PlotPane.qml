@@ -17,6 +17,14 @@ Item {
     // A ratio at an end would hide a child the layout still holds.
     readonly property real ratio: split ? Math.max(0.05, Math.min(0.95, plot.splitRatio)) : 1
     readonly property int plotType: plot !== null && !split ? plot.plotType : -1
+    // The page's outermost pane, which holds a maximised view over the whole page and knows the
+    // pane whose setup is open.
+    property Item page: pane
+    property Item maximisedView: null
+    property Item editedPane: null
+    readonly property bool panelMaximised: page.maximisedView !== null
+    // Another pane's setup is open: this one steps back.
+    readonly property bool dimmed: page.editedPane !== null && page.editedPane !== pane
 
     readonly property int linePlotType: 0
     readonly property int scatterPlotType: 1
@@ -35,6 +43,7 @@ Item {
         source: "PlotPane.qml"
         Binding { target: child.item; property: "plot"; value: child.childPlot; when: child.item !== null }
         Binding { target: child.item; property: "logs"; value: pane.logs; when: child.item !== null }
+        Binding { target: child.item; property: "page"; value: pane.page; when: child.item !== null }
     }
     Child {
         objectName: "firstPane"
@@ -51,9 +60,34 @@ Item {
         height: pane.height - y
     }
 
+    // Moves the leaf's view over the whole page and back; the view's own button says which.
+    function maximise(on) {
+        if (on) {
+            leaf.parent = pane.page.fullPage
+            pane.page.maximisedView = leaf
+        } else {
+            leaf.parent = pane
+            if (pane.page.maximisedView === leaf)
+                pane.page.maximisedView = null
+        }
+    }
+    Component.onDestruction: if (pane.page && pane.page.maximisedView === leaf) pane.page.maximisedView = null
+
+    // The full-page parent of a maximised view, above the page's panes.
+    Item {
+        id: fullPage
+        objectName: "fullPage"
+        anchors.fill: parent
+        z: 10
+        visible: pane.page === pane && pane.maximisedView !== null
+    }
+    property alias fullPage: fullPage
+
     Loader {
+        id: leaf
         objectName: "leaf"
         anchors.fill: parent
+        opacity: pane.dimmed ? 0.4 : 1
         active: !pane.split && pane.plot !== null
         sourceComponent: {
             switch (pane.plotType) {
@@ -90,7 +124,14 @@ Item {
     }
     Component {
         id: splitTimes
-        SplitTimeView { dataPresenter: pane.logs; backgroundColor: Style.colorPlotBackground }
+        SplitTimeView {
+            dataPresenter: pane.logs
+            backgroundColor: Style.colorPlotBackground
+            // Its own maximised view fills the page: the others' buttons are covered.
+            panelMaximised: pane.panelMaximised && !maximised
+            onShowFullScreen: pane.maximise(true)
+            onCloseFullScreen: pane.maximise(false)
+        }
     }
     Component {
         id: gaugeArea
@@ -102,7 +143,13 @@ Item {
     }
     Component {
         id: lapMatrix
-        LapMatrixView { plotPresenter: pane.plot; dataSource: pane.logs }
+        LapMatrixView {
+            plotPresenter: pane.plot
+            dataSource: pane.logs
+            panelMaximised: pane.panelMaximised && !maximised
+            onShowFullScreen: pane.maximise(true)
+            onCloseFullScreen: pane.maximise(false)
+        }
     }
     Component {
         id: scatterPlot
@@ -151,6 +198,9 @@ Item {
                 item.vehicleDimensionWidth = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionWidth : 1.8)
                 item.vehicleDimensionLength = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionLength : 4.5)
                 item.vehicleDimensionHeight = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionHeight : 1.5)
+                item.panelMaximised = Qt.binding(() => pane.panelMaximised && !item.maximised)
+                item.showFullScreen.connect(() => pane.maximise(true))
+                item.closeFullScreen.connect(() => pane.maximise(false))
             }
         }
     }
