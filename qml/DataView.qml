@@ -366,6 +366,7 @@ FocusScope {
             anchors.topMargin: tabs.visible ? tabs.height + 2 : 1
             plot: sub.page ? sub.page.rootPlot : null
             logs: view.logs
+            showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
         }
     }
 

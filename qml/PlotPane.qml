@@ -22,6 +22,8 @@ Item {
     property Item page: pane
     property Item maximisedView: null
     property Item editedPane: null
+    // The window's lap display; line plots draw their milestones only while it is on.
+    property bool showLaps: false
     readonly property bool panelMaximised: page.maximisedView !== null
     // Another pane's setup is open: this one steps back.
     readonly property bool dimmed: page.editedPane !== null && page.editedPane !== pane
@@ -103,6 +105,37 @@ Item {
         }
     }
 
+    // The pane's own settings, from a small button while the pointer is over a plot that has them;
+    // made the first time it is asked for.
+    readonly property bool hasSetup: plotType === linePlotType || plotType === scatterPlotType || plotType === histogramType
+    HoverHandler { id: paneHover; enabled: pane.hasSetup }
+    KaFontIconButton {
+        objectName: "paneSetupButton"
+        x: 2
+        y: 2
+        z: 5
+        width: 22
+        height: 22
+        visible: pane.hasSetup && (paneHover.hovered || (setup.item !== null && setup.item.visible))
+        noIconPadding: true
+        codePoint: FontIcons.settings
+        toolTipText: qsTr("Pane setup")
+        onConfirmed: {
+            setup.active = true
+            setup.item.open()
+        }
+    }
+    Loader {
+        id: setup
+        active: false
+        sourceComponent: PaneSetup {
+            plot: pane.plot
+            logs: pane.logs
+            onOpened: pane.page.editedPane = pane
+            onClosed: if (pane.page.editedPane === pane) pane.page.editedPane = null
+        }
+    }
+
     Component {
         id: linePlot
         LinePlot {
@@ -110,7 +143,7 @@ Item {
             channelSettings: pane.plot.channelSettings
             drawnEventIds: pane.plot.events
             showAllEvents: pane.plot.showAllEvents
-            showRaceMilestones: pane.plot.showRaceMilestones
+            showRaceMilestones: pane.plot.showRaceMilestones && pane.page.showLaps
             showCornersAndStraights: pane.plot.showCornersAndStraights
             showXAxis: pane.plot.showXAxis
             showYAxis: pane.plot.showYAxis
@@ -120,6 +153,10 @@ Item {
             cursorColor: Style.colorForeground
             defaultChannelColors: Style.colorsOnPlot
             overlayColors: Style.colorsOverlay
+            raceMilestoneNormalRectangleColor: Style.colorOnPlotElementNormal
+            raceMilestoneHighlightRectangleColor: Style.colorOnPlotElementHighlight
+            raceMilestoneNormalTextColor: Style.colorOnPlotTextNormal
+            raceMilestoneHighlightTextColor: Style.colorOnPlotTextHighlight
         }
     }
     Component {
@@ -178,6 +215,20 @@ Item {
             // The colour channel's colour points; reading the list makes it follow its changes.
             colorPoints: pane.plot.channelSettings && pane.plot.channelSettingsCount() > 2
                          ? pane.plot.getChannelSetting(2, "colorPoints") : []
+            // A double click on a band of the colour guide hides or shows its points.
+            MouseArea {
+                objectName: "colorGuideArea"
+                readonly property rect guide: parent.colorGuideDrawArea
+                x: guide.x
+                y: guide.y
+                width: guide.width
+                height: guide.height
+                onDoubleClicked: mouse => {
+                    const band = parent.indexOfRangeBoxThatWasDoubleClicked(x + mouse.x, y + mouse.y)
+                    if (band >= 0)
+                        pane.plot.rangeBoxToggle(2, band)
+                }
+            }
         }
     }
     Component {

@@ -5,6 +5,7 @@
 // holds them. Pictures go to test-output/.
 #include "applicationfonts.h"
 #include "clientconfigurationfile.h"
+#include "histogramplot.h"
 #include "kaquickview.h"
 #include "lineplot.h"
 #include "logfile.h"
@@ -17,6 +18,7 @@
 #include "qmltypes.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
+#include "scatterplot.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
 #include "trackmap.h"
@@ -30,6 +32,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJSValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -49,6 +54,8 @@ QTemporaryDir &home()
 
 constexpr KavoriId::Raw kEngineSpeed = 0x01000064;
 constexpr KavoriId::Raw kVehicleSpeed = 0x0100078C;
+constexpr KavoriId::Raw kGear = 0x0100046A;
+constexpr KavoriId::Raw kMarkerEvent = 0x3100C000;
 // The tuner's maths channel: twice the engine speed.
 constexpr KavoriId::Raw kDoubleEngineSpeed = 0x1100C000;
 
@@ -95,6 +102,10 @@ private slots:
     void maximiseFillsThePage();
     void measurementsShowLapsAndDelta();
     void mathsPopupShowsTheCursorValue();
+    void milestonesFollowTheLapsButton();
+    void chosenEventIsMarked();
+    void scatterBandHidesItsPoints();
+    void histogramSettingChangesTheBars();
 
 private:
     QImage grab(const QString &name);
@@ -106,6 +117,11 @@ private:
     // Where in the log the reference lap's cursor stands, as the open logs model measured it.
     double cursorLogTime(int cursor) const;
     double seriesValue(KavoriId::Raw id, double time) const;
+    // Points at the view so that its pane's setup button shows, clicks it and waits for the setup.
+    bool openSetup(QQuickItem *view);
+    void closeSetup();
+    void showPage(const QString &name);
+    QImage plotPixels(QQuickItem *item);
 
     QString m_log;
     std::unique_ptr<LogFile> m_logFile;
@@ -135,6 +151,14 @@ void tst_OverlaysWindow::initTestCase()
         race.shape = LogSynth::Shape::Race;
         race.laps = 4;
         race.durationSeconds = 1e9; // as long as its laps
+        // The tuner's own event, pressed on the wheel every twenty seconds.
+        LogSynth::Channel marker;
+        marker.id = KavoriId(kMarkerEvent);
+        marker.name = QStringLiteral("Marker");
+        marker.periodMs = 20000;
+        marker.amplitude = 0;
+        marker.offset = 1;
+        race.extraChannels.append(marker);
         const LogSynth::Generator session(race);
         m_log = home().filePath("race.klo");
         QFile file(m_log), track(folder + "/tracks/race.geojson");
@@ -156,9 +180,41 @@ void tst_OverlaysWindow::initTestCase()
     api::MathVariable *input = doubled->add_inputs();
     input->set_name("rpm");
     input->set_channelid(kEngineSpeed);
+    api::ChannelProperties *marker = client->mutable_userchannels()->add_events();
+    marker->set_id(kMarkerEvent);
+    marker->set_name("Marker");
+    marker->set_category("User");
     QVERIFY(saveClientConfiguration(folder + "/client.bin", client));
     QVERIFY(SinglePlotLayout::write(
         folder, {KavoriId(kEngineSpeed), KavoriId(kVehicleSpeed), KavoriId(kDoubleEngineSpeed)}, true));
+    // A second page of the same sub-window: the speed against the engine speed coloured by the
+    // gear, beside a histogram of the speed.
+    {
+        using namespace SinglePlotLayout;
+        QJsonArray gears;
+        for (int gear = 1; gear <= 6; ++gear)
+            gears.append(QJsonObject{{"value", gear}, {"color", QColor::fromHsv(gear * 50, 255, 255).name()}});
+        const QJsonArray scatterChannels{QJsonObject{{"channelID", qint64(kVehicleSpeed)}},
+                                         QJsonObject{{"channelID", qint64(kEngineSpeed)}},
+                                         QJsonObject{{"channelID", qint64(kGear)}, {"colorPoints", gears}}};
+        QJsonObject histogram = leaf(6, QJsonArray{QJsonObject{{"channelID", qint64(kVehicleSpeed)}}});
+        histogram.insert("histogram", QJsonObject{{"binMax", 300}, {"binWidth", 20}});
+        const int sideBySide = 1;
+        QVERIFY(writeJson(folder + "/pages/Setup.klp",
+                          QJsonObject{{"name", "Setup"},
+                                      {"previewId", 0},
+                                      {"rootPresenter", split(sideBySide, leaf(1, scatterChannels), histogram)}}));
+        QJsonArray panes;
+        for (int i = 0; i < 5; ++i)
+            panes.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample", "Setup"} : QJsonArray{}},
+                                     {"selectedPageIndex", 0}});
+        QVERIFY(writeJson(folder + "/layout.json",
+                          QJsonObject{{"object", "LayoutPresenter"},
+                                      {"version", 4},
+                                      {"subwindows", panes},
+                                      {"layoutMode", 1},
+                                      {"selectedSubWindowIndex", 1}}));
+    }
 
     m_program = std::make_unique<ProgramObjects>(realProgramOptions(folder, m_log));
     m_program->createWindows();
@@ -218,6 +274,15 @@ void tst_OverlaysWindow::clickAt(QPointF scenePoint)
 void tst_OverlaysWindow::click(QQuickItem *item)
 {
     QVERIFY(item);
+    // A popup lays its content out over a few frames: the item is clicked where it comes to rest.
+    QRectF before;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QRectF now = sceneRect(item);
+        const bool still = now == before;
+        before = now;
+        m_window->update();
+        return still;
+    }));
     clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
@@ -440,6 +505,229 @@ void tst_OverlaysWindow::mathsPopupShowsTheCursorValue()
                             .arg(expected)
                             .arg(time)));
     grab("maths-cursor-value");
+}
+
+bool tst_OverlaysWindow::openSetup(QQuickItem *view)
+{
+    QQuickItem *pane = view;
+    while (pane && !pane->property("hasSetup").toBool())
+        pane = pane->parentItem();
+    if (!pane)
+        return false;
+    QTest::mouseMove(m_window, view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+    QQuickItem *button = nullptr;
+    if (!waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (button = one("paneSetupButton", pane)); }))
+        return false;
+    click(button);
+    return waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return one("setupClose") != nullptr; });
+}
+
+void tst_OverlaysWindow::closeSetup()
+{
+    click(one("setupClose"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !one("setupClose"); }));
+}
+
+void tst_OverlaysWindow::showPage(const QString &name)
+{
+    for (QQuickItem *tabs : named(m_window->contentItem(), "pageTabs"))
+        for (QQuickItem *text : WindowPixels::visibleItems<QQuickItem>(tabs))
+            if (text->property("text").toString() == name) {
+                click(text);
+                return;
+            }
+    QFAIL(qPrintable(name + " has no tab"));
+}
+
+QImage tst_OverlaysWindow::plotPixels(QQuickItem *item)
+{
+    return m_window->grabWindow().copy(sceneRect(item).toAlignedRect());
+}
+
+// With the pane's milestones on in its setup, the laps button adds the milestone boxes in the
+// style's colour to the line plot and takes them away again.
+void tst_OverlaysWindow::milestonesFollowTheLapsButton()
+{
+    QObject *style = m_window->rootObject()->property("styleObject").value<QObject *>();
+    QObject *layout = m_window->rootObject()->property("layout").value<QObject *>();
+    QVERIFY(style && layout);
+    // The boxes' outlines in the style's colours, the selected lap's in the highlight colour, in
+    // the lanes above the plot's data.
+    const QColor normal = style->property("colorOnPlotElementNormal").value<QColor>();
+    const QColor highlight = style->property("colorOnPlotElementHighlight").value<QColor>();
+    const auto boxPixels = [&] {
+        const QImage picture = plotPixels(m_plot);
+        const QRect lanes(0, 0, picture.width(), m_plot->plotDrawArea().top());
+        return std::pair{WindowPixels::pixelsNear(picture, normal, lanes).size(),
+                         WindowPixels::pixelsNear(picture, highlight, lanes).size()};
+    };
+    const auto lapsShown = [&] { return layout->property("showLaps").toBool(); };
+    QQuickItem *laps = one("lapsButton");
+    QVERIFY(laps);
+    if (lapsShown()) {
+        click(laps);
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !lapsShown(); }));
+    }
+    const auto [normalWithout, highlightWithout] = boxPixels();
+
+    QVERIFY(openSetup(m_plot));
+    QQuickItem *milestones = one("setupRaceMilestones");
+    QVERIFY(milestones);
+    click(milestones);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return milestones->property("checked").toBool(); }));
+    grab("pane-setup-line");
+    closeSetup();
+    // Nothing yet: the window's lap display is off.
+    QCOMPARE(m_plot->property("showRaceMilestones").toBool(), false);
+
+    click(laps);
+    std::pair<qsizetype, qsizetype> shown;
+    const bool drawn = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        shown = boxPixels();
+        return m_plot->raceMilestoneDrawArea().height() > 0 && shown.first > normalWithout + 20
+            && shown.second > highlightWithout + 20;
+    });
+    QVERIFY2(drawn,
+             qPrintable(QStringLiteral("%1 and %2 pixels of the box colours, %3 and %4 without")
+                            .arg(shown.first)
+                            .arg(shown.second)
+                            .arg(normalWithout)
+                            .arg(highlightWithout)));
+    grab("milestones-shown");
+    click(laps);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return boxPixels() == std::pair{normalWithout, highlightWithout};
+    }));
+}
+
+// An event picked in the pane's setup is marked on the plot.
+void tst_OverlaysWindow::chosenEventIsMarked()
+{
+    QVERIFY(openSetup(m_plot));
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                     [&] { return !named(m_window->contentItem(), "setupEvent").isEmpty(); }),
+             "no event to choose");
+    const auto marker = [&]() -> QQuickItem * {
+        for (QQuickItem *event : named(m_window->contentItem(), "setupEvent"))
+            if (event->property("text").toString() == QLatin1String("Marker"))
+                return event;
+        return nullptr;
+    };
+    QVERIFY(marker());
+    closeSetup();
+    const QImage before = plotPixels(m_plot);
+    QVERIFY(openSetup(m_plot));
+    click(marker());
+    closeSetup();
+    QCOMPARE(m_plot->property("drawnEventIds").value<QList<int>>(), QList<int>{int(kMarkerEvent)});
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return plotPixels(m_plot) != before; }));
+    grab("event-marked");
+    QVERIFY(openSetup(m_plot));
+    click(marker());
+    closeSetup();
+}
+
+// In range mode a double click on a band of the colour guide hides the points of that gear.
+void tst_OverlaysWindow::scatterBandHidesItsPoints()
+{
+    showPage(QStringLiteral("Setup"));
+    ScatterPlot *scatter = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QList<ScatterPlot *> plots = WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem());
+        scatter = plots.size() == 1 ? plots.first() : nullptr;
+        return scatter && scatter->referencePoints().size() > 100;
+    }));
+    QVERIFY(openSetup(scatter));
+    QQuickItem *rangeMode = one("setupRangeMode");
+    QVERIFY(rangeMode);
+    click(rangeMode);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rangeMode->property("checked").toBool(); }));
+    grab("pane-setup-scatter");
+    closeSetup();
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return scatter->rangeBoxes().size() == 6 && scatter->referencePoints().size() > 100; }));
+    // One band per gear, every one shown.
+    for (int gear = 1; gear <= 6; ++gear) {
+        QCOMPARE(scatter->rangeBoxes().at(gear - 1).centre, double(gear));
+        QVERIFY(scatter->rangeBoxes().at(gear - 1).visible);
+    }
+    const qsizetype all = scatter->referencePoints().size();
+
+    // The middle of the fifth gear's box on the guide.
+    const QRect guide = scatter->colorGuideDrawArea();
+    QVERIFY(!guide.isEmpty());
+    int top = -1, bottom = -1;
+    for (int row = guide.top(); row <= guide.bottom(); ++row)
+        if (scatter->indexOfRangeBoxThatWasDoubleClicked(guide.center().x(), row) == 4) {
+            top = top < 0 ? row : top;
+            bottom = row;
+        }
+    QVERIFY(top >= 0);
+    const QPoint at = scatter->mapToScene(QPointF(guide.center().x(), (top + bottom) / 2.0)).toPoint();
+    QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    const bool hidden = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !scatter->rangeBoxes().at(4).visible && scatter->referencePoints().size() < all;
+    });
+    QVERIFY2(hidden,
+             qPrintable(QStringLiteral("box shown %1, %2 of %3 points, clicked at %4,%5 on a guide at %6,%7 %8x%9")
+                            .arg(scatter->rangeBoxes().at(4).visible)
+                            .arg(scatter->referencePoints().size())
+                            .arg(all)
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(guide.x())
+                            .arg(guide.y())
+                            .arg(guide.width())
+                            .arg(guide.height())));
+    for (const ScatterPoint &point : scatter->referencePoints())
+        QVERIFY2(qAbs(point.z - 5) > 0.5, qPrintable(QString::number(point.z)));
+    grab("scatter-band-hidden");
+    QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return scatter->referencePoints().size() == all; }));
+}
+
+// A bin width typed into the histogram's setup rebins its bars and is in the saved page.
+void tst_OverlaysWindow::histogramSettingChangesTheBars()
+{
+    showPage(QStringLiteral("Setup"));
+    HistogramPlot *histogram = nullptr;
+    const auto bins = [&] {
+        return histogram && !histogram->results().isEmpty() && !histogram->results().first().sections.isEmpty()
+            ? histogram->results().first().sections.first().result.counts.size()
+            : 0;
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QList<HistogramPlot *> plots = WindowPixels::visibleItems<HistogramPlot>(m_window->contentItem());
+        histogram = plots.size() == 1 ? plots.first() : nullptr;
+        return bins() > 0;
+    }));
+    const qsizetype wide = bins();
+    const QImage before = plotPixels(histogram);
+    QVERIFY(openSetup(histogram));
+    QQuickItem *width = one("setupBinWidth");
+    QVERIFY(width);
+    typeInto(width, QStringLiteral("10"));
+    grab("pane-setup-histogram");
+    closeSetup();
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return bins() == 2 * wide && plotPixels(histogram) != before; }));
+    grab("histogram-rebinned");
+    QFile page(home().filePath("data/Kavori/Pellaris/pages/Setup.klp"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        if (!page.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonObject root = QJsonDocument::fromJson(page.readAll()).object();
+        page.close();
+        return root.value("rootPresenter")
+                   .toObject()
+                   .value("child2")
+                   .toObject()
+                   .value("histogram")
+                   .toObject()
+                   .value("binWidth")
+            == 10;
+    }));
+    showPage(QStringLiteral("Sample"));
 }
 
 QTEST_MAIN(tst_OverlaysWindow)
