@@ -594,6 +594,20 @@ void tst_OverlaysWindow::milestonesFollowTheLapsButton()
                             .arg(normalWithout)
                             .arg(highlightWithout)));
     grab("milestones-shown");
+
+    // A click on the middle sector's box zooms the plots to that sector.
+    const double left = m_presenter->navigationLeftX(), right = m_presenter->navigationRightX();
+    const QRect lanes = m_plot->raceMilestoneDrawArea();
+    clickAt(m_plot->mapToScene(QPointF(lanes.center().x(), lanes.bottom() - 3)));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::navigationWidthXChanged, [&] {
+        return m_presenter->navigationRightX() - m_presenter->navigationLeftX() < (right - left) * 0.6;
+    }));
+    const double middle = left
+        + (right - left) * (lanes.center().x() - m_plot->plotDrawArea().left())
+            / double(m_plot->plotDrawArea().width());
+    QVERIFY(m_presenter->navigationLeftX() < middle && middle < m_presenter->navigationRightX());
+    grab("milestone-zoomed");
+    m_presenter->setVisibleWindowLeftAndRight(left, right);
     click(laps);
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return boxPixels() == std::pair{normalWithout, highlightWithout};
