@@ -432,6 +432,7 @@ FocusScope {
             plot: sub.page ? sub.page.rootPlot : null
             logs: view.logs
             editing: plotArea.editing
+            showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
         }
     }
 
@@ -474,35 +475,89 @@ FocusScope {
         width: isClosed ? closedWidth : (view.settings ? view.settings.viewMeasurementsDrawerWidth : 220)
 
         ListView {
+            id: measurementsList
             objectName: "measurements"
             anchors.fill: parent
             anchors.margins: Style.dimensionPadding
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
+            readonly property bool dualCursor: view.logs !== null && view.logs.dualCursorMode === true
+            // Every row's value columns line up: as wide as the widest value shown so far.
+            property real columnWidth: 36
+            function fit(width) {
+                if (width > columnWidth)
+                    columnWidth = Math.ceil(width)
+            }
+            // A row drags its channel onto a plot.
             delegate: ChannelDragSource {
+                id: measurement
                 required property var model
                 objectName: "measurementRow"
-                width: ListView.view.width
-                height: 20
                 channelID: model.channelID !== undefined ? model.channelID : 0
                 channelName: model.name !== undefined ? model.name : ""
-                // A long name elides short of its value, which stays whole.
+                readonly property var texts: model.formattedValues !== undefined && model.formattedValues !== null
+                                             ? model.formattedValues : []
+                // Without a lap the row keeps one empty column, so its name still ends where values begin.
+                readonly property var columns: texts.length > 0 ? texts : [undefined]
+                readonly property real step: measurementsList.columnWidth + Style.dimensionSpacing
+                readonly property real valuesRight: (delta.visible ? delta.x : units.x) - Style.dimensionSpacing
+                readonly property real valuesLeft: valuesRight - columns.length * step
+                // Too narrow for the name beside its values: the values take a line under the name.
+                readonly property bool wrapped: valuesLeft < 60
+                readonly property real valuesY: wrapped ? 18 : 0
+                width: ListView.view.width
+                height: wrapped ? 38 : 20
+                // A long name elides short of its values, which stay whole.
                 KaText {
                     objectName: "measurementName"
                     anchors.left: parent.left
-                    anchors.right: value.left
-                    anchors.rightMargin: Style.dimensionSpacing
-                    anchors.verticalCenter: parent.verticalCenter
+                    height: 20
+                    verticalAlignment: Text.AlignVCenter
+                    width: measurement.wrapped ? measurement.width : measurement.valuesLeft
                     elide: Text.ElideRight
-                    text: model.name !== undefined ? model.name : ""
+                    opacity: text.indexOf("†") >= 0 ? 0.6 : 1
+                    text: measurement.model.name !== undefined ? measurement.model.name : ""
+                }
+                // One column per lap, in the lap's colour; the delegates sit beside the name.
+                Repeater {
+                    model: measurement.columns
+                    delegate: KaText {
+                        required property int index
+                        required property var modelData
+                        objectName: "measurementValue"
+                        x: measurement.valuesLeft + index * measurement.step + Style.dimensionSpacing
+                        y: measurement.valuesY
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        width: measurementsList.columnWidth
+                        horizontalAlignment: Text.AlignRight
+                        color: Style.colorsOverlayValues[index % Style.colorsOverlayValues.length]
+                        text: modelData === undefined ? "" : MeasurementText.columnText(modelData)
+                        onImplicitWidthChanged: measurementsList.fit(implicitWidth)
+                        Component.onCompleted: measurementsList.fit(implicitWidth)
+                    }
+                }
+                // The difference between the two cursors.
+                KaText {
+                    id: delta
+                    objectName: "measurementDelta"
+                    visible: measurementsList.dualCursor
+                    anchors.right: units.left
+                    anchors.rightMargin: units.text !== "" ? Style.dimensionSpacing : 0
+                    y: measurement.valuesY
+                    height: 20
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: Text.AlignRight
+                    text: "Δ" + (measurement.model.formattedDelta !== undefined ? measurement.model.formattedDelta : "")
                 }
                 KaText {
-                    id: value
-                    objectName: "measurementValue"
+                    id: units
+                    objectName: "measurementUnits"
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    horizontalAlignment: Text.AlignRight
-                    text: MeasurementText.valueText(model.formattedValues, model.units)
+                    y: measurement.valuesY
+                    height: 20
+                    verticalAlignment: Text.AlignVCenter
+                    text: MeasurementText.unitsText(measurement.texts, measurement.model.units)
                 }
             }
         }

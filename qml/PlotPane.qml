@@ -22,6 +22,16 @@ Item {
     readonly property real minimumChildSize: 80
     readonly property real ratio: split ? boundedRatio(plot.splitRatio) : 1
     readonly property int plotType: plot !== null && !split ? plot.plotType : -1
+    // The page's outermost pane, which holds a maximised view over the whole page and knows the
+    // pane whose setup is open.
+    property Item page: pane
+    property Item maximisedView: null
+    property Item editedPane: null
+    // The window's lap display; line plots draw their milestones only while it is on.
+    property bool showLaps: false
+    readonly property bool panelMaximised: page.maximisedView !== null
+    // Another pane's setup is open: this one steps back.
+    readonly property bool dimmed: page.editedPane !== null && page.editedPane !== pane
 
     readonly property int linePlotType: 0
     readonly property int scatterPlotType: 1
@@ -52,6 +62,7 @@ Item {
         Binding { target: child.item; property: "plot"; value: child.childPlot; when: child.item !== null }
         Binding { target: child.item; property: "logs"; value: pane.logs; when: child.item !== null }
         Binding { target: child.item; property: "editing"; value: pane.editing; when: child.item !== null }
+        Binding { target: child.item; property: "page"; value: pane.page; when: child.item !== null }
     }
     Child {
         objectName: "firstPane"
@@ -99,11 +110,35 @@ Item {
         dataSource: pane.logs
     }
 
+    // Moves the leaf's view over the whole page and back; the view's own button says which.
+    function maximise(on) {
+        if (on) {
+            leaf.parent = pane.page.fullPage
+            pane.page.maximisedView = leaf
+        } else {
+            leaf.parent = pane
+            if (pane.page.maximisedView === leaf)
+                pane.page.maximisedView = null
+        }
+    }
+    Component.onDestruction: if (pane.page && pane.page.maximisedView === leaf) pane.page.maximisedView = null
+
+    // The full-page parent of a maximised view, above the page's panes.
+    Item {
+        id: fullPage
+        objectName: "fullPage"
+        anchors.fill: parent
+        z: 10
+        visible: pane.page === pane && pane.maximisedView !== null
+    }
+    property alias fullPage: fullPage
+
     Loader {
         id: leaf
         objectName: "leaf"
         anchors.fill: parent
         anchors.topMargin: paneControls.height
+        opacity: pane.dimmed ? 0.4 : 1
         active: !pane.split && pane.plot !== null
         sourceComponent: {
             switch (pane.plotType) {
@@ -141,6 +176,35 @@ Item {
         visible: channelDrop.containsDrag
         color: Style.colorPrimary
         opacity: 0.3
+    // The pane's own settings, from a small button while the pointer is over a plot that has them;
+    // made the first time it is asked for.
+    readonly property bool hasSetup: plotType === linePlotType || plotType === scatterPlotType || plotType === histogramType
+    HoverHandler { id: paneHover; enabled: pane.hasSetup }
+    KaFontIconButton {
+        objectName: "paneSetupButton"
+        x: 2
+        y: 2
+        z: 5
+        width: 22
+        height: 22
+        visible: pane.hasSetup && (paneHover.hovered || (setup.item !== null && setup.item.visible))
+        noIconPadding: true
+        codePoint: FontIcons.settings
+        toolTipText: qsTr("Pane setup")
+        onConfirmed: {
+            setup.active = true
+            setup.item.open()
+        }
+    }
+    Loader {
+        id: setup
+        active: false
+        sourceComponent: PaneSetup {
+            plot: pane.plot
+            logs: pane.logs
+            onOpened: pane.page.editedPane = pane
+            onClosed: if (pane.page.editedPane === pane) pane.page.editedPane = null
+        }
     }
 
     Component {
@@ -150,7 +214,7 @@ Item {
             channelSettings: pane.plot.channelSettings
             drawnEventIds: pane.plot.events
             showAllEvents: pane.plot.showAllEvents
-            showRaceMilestones: pane.plot.showRaceMilestones
+            showRaceMilestones: pane.plot.showRaceMilestones && pane.page.showLaps
             showCornersAndStraights: pane.plot.showCornersAndStraights
             showXAxis: pane.plot.showXAxis
             showYAxis: pane.plot.showYAxis
@@ -160,11 +224,22 @@ Item {
             cursorColor: Style.colorForeground
             defaultChannelColors: Style.colorsOnPlot
             overlayColors: Style.colorsOverlay
+            raceMilestoneNormalRectangleColor: Style.colorOnPlotElementNormal
+            raceMilestoneHighlightRectangleColor: Style.colorOnPlotElementHighlight
+            raceMilestoneNormalTextColor: Style.colorOnPlotTextNormal
+            raceMilestoneHighlightTextColor: Style.colorOnPlotTextHighlight
         }
     }
     Component {
         id: splitTimes
-        SplitTimeView { dataPresenter: pane.logs; backgroundColor: Style.colorPlotBackground }
+        SplitTimeView {
+            dataPresenter: pane.logs
+            backgroundColor: Style.colorPlotBackground
+            // Its own maximised view fills the page: the others' buttons are covered.
+            panelMaximised: pane.panelMaximised && !maximised
+            onShowFullScreen: pane.maximise(true)
+            onCloseFullScreen: pane.maximise(false)
+        }
     }
     Component {
         id: gaugeArea
@@ -176,7 +251,13 @@ Item {
     }
     Component {
         id: lapMatrix
-        LapMatrixView { plotPresenter: pane.plot; dataSource: pane.logs }
+        LapMatrixView {
+            plotPresenter: pane.plot
+            dataSource: pane.logs
+            panelMaximised: pane.panelMaximised && !maximised
+            onShowFullScreen: pane.maximise(true)
+            onCloseFullScreen: pane.maximise(false)
+        }
     }
     Component {
         id: scatterPlot
@@ -205,6 +286,20 @@ Item {
             // The colour channel's colour points; reading the list makes it follow its changes.
             colorPoints: pane.plot.channelSettings && pane.plot.channelSettingsCount() > 2
                          ? pane.plot.getChannelSetting(2, "colorPoints") : []
+            // A double click on a band of the colour guide hides or shows its points.
+            MouseArea {
+                objectName: "colorGuideArea"
+                readonly property rect guide: parent.colorGuideDrawArea
+                x: guide.x
+                y: guide.y
+                width: guide.width
+                height: guide.height
+                onDoubleClicked: mouse => {
+                    const band = parent.indexOfRangeBoxThatWasDoubleClicked(x + mouse.x, y + mouse.y)
+                    if (band >= 0)
+                        pane.plot.rangeBoxToggle(2, band)
+                }
+            }
         }
     }
     Component {
@@ -225,6 +320,9 @@ Item {
                 item.vehicleDimensionWidth = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionWidth : 1.8)
                 item.vehicleDimensionLength = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionLength : 4.5)
                 item.vehicleDimensionHeight = Qt.binding(() => pane.settings ? pane.settings.vehicleDimensionHeight : 1.5)
+                item.panelMaximised = Qt.binding(() => pane.panelMaximised && !item.maximised)
+                item.showFullScreen.connect(() => pane.maximise(true))
+                item.closeFullScreen.connect(() => pane.maximise(false))
             }
         }
     }

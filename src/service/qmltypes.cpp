@@ -8,6 +8,7 @@
 #include "channelproperty.h"
 #include "channelsetupmodel.h"
 #include "colorpickertypes.h"
+#include "colorvalue.h"
 #include "configurationpresenter.h"
 #include "cursorchannelvaluemodel.h"
 #include "dataviewshortcuts.h"
@@ -73,6 +74,7 @@ void registerKavoriTypes()
     creatable<HistogramPlot>("HistogramPlotCpp");
     creatable<PreviewPlot>("PreviewPlotCpp");
     creatable<BossModelFilter>("BossModelFilter");
+    creatable<ColorValue>("ColorValue");
     creatable<Track3DSurface>("Track3DSurfaceCpp");
     creatable<Car3DPath>("Car3DPathCpp");
     creatable<TrackMap>("TrackMapCpp");
@@ -124,6 +126,7 @@ void registerValueTypes()
     qRegisterMetaType<QList<TrackFileSummaryInformation>>("QVector<TrackFileSummaryInformation>");
     qRegisterMetaType<TrackFileSummaryInformation>("TrackFileSummaryInformation");
     qRegisterMetaType<TrackMapInformation>("TrackMapInformation");
+    qRegisterMetaType<CartesianTrackPaths>("CartesianTrackPaths");
     qRegisterMetaType<CartesianCarPath>("CartesianCarPath");
     TrackTriangulation::registerTypes();
 }

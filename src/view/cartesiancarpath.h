@@ -7,6 +7,8 @@
 #include <QVector3D>
 
 using CartesianCarPath = QList<QVector3D>;
+// Several paths in that frame, such as a track's edges.
+using CartesianTrackPaths = QList<CartesianCarPath>;
 
 // Same size and every point equal component by component; a NaN component never equals.
 inline bool cartesianCarPathPointsEqual(const CartesianCarPath &a, const CartesianCarPath &b)

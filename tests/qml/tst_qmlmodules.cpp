@@ -1,6 +1,7 @@
 #include "bossmodelfilter.h"
 #include "channelproperty.h"
 #include "colorpickertypes.h"
+#include "colorvalue.h"
 #include "floatinggaugespresenter.h"
 #include "realtimechannelvaluemodel.h"
 #include "qmldoubles.h"
@@ -24,6 +25,7 @@ public slots:
         QCoreApplication::setApplicationName(QStringLiteral("tst_qmlmodules"));
         registerColorPickerTypes();
         qmlRegisterType<BossModelFilter>("Kavori", 1, 0, "BossModelFilter");
+        qmlRegisterType<ColorValue>("Kavori", 1, 0, "ColorValue");
         qmlRegisterType<KaWebViewDouble>("Kavori", 1, 0, "KaWebView");
         qmlRegisterSingletonInstance("Kavori", 1, 0, "ToastManager", &m_toasts);
         qmlRegisterType<ChannelProperty>("Kavori", 1, 0, "ChannelProperty");

@@ -18,6 +18,7 @@ class QWheelEvent;
 class GpuXyPlot : public GlPlotItem
 {
     Q_OBJECT
+    Q_CLASSINFO("QML.Element", "GpuXyPlot")
     Q_PROPERTY(DataLoggerPresenter *presenter READ presenter WRITE set_presenter NOTIFY presenterChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE set_backgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(QColor gridlineColor READ gridlineColor WRITE set_gridlineColor NOTIFY gridlineColorChanged)

@@ -2,8 +2,6 @@
 // mouse and the keyboard: what the user enters lands in "client.bin" and reaches the worker, undo
 // stays inside the popup it was made in, expression and group files load back, groups reorder by
 // drag. The program has a home folder of its own; pictures go to test-output/.
-#include "quickitemsearch.h"
-#include "threadsync.h"
 #include "accesspresenter.h"
 #include "applicationfonts.h"
 #include "channelproperties.h"
@@ -14,6 +12,8 @@
 #include "manualtime.h"
 #include "programobjects.h"
 #include "qmltypes.h"
+#include "quickitemsearch.h"
+#include "threadsync.h"
 #include "windowset.h"
 #include "workerdoubles.h"
 
@@ -79,11 +79,16 @@ private slots:
     void groupsReorderByDrag();
     void versionOnlyForDevelopers();
     void userChannelsGetTheirIds();
+    void expressionListActions_data();
+    void expressionListActions();
+    void deleteTableRemovesTheSelectedOne();
 
 private:
     void start(const api::PellarisClientConfig &stored = {});
     QQuickItem *item(const QString &objectName) const;
     QQuickItem *listEntry(const QString &text) const;
+    // The visible item named `objectName` inside the one named `within`.
+    QQuickItem *itemIn(const QString &within, const QString &objectName) const;
     void click(QQuickItem *target);
     void type(const QString &text);
     void settle(QQuickItem *target);
@@ -184,6 +189,11 @@ QQuickItem *tst_ConfigPopups::item(const QString &objectName) const
     QQuickItem *found = findItem(m_window->contentItem(),
                                  [&](QQuickItem *i) { return i->objectName() == objectName && i->isVisible(); });
     return found;
+}
+
+QQuickItem *tst_ConfigPopups::itemIn(const QString &within, const QString &objectName) const
+{
+    return findItem(item(within), [&](QQuickItem *i) { return i->objectName() == objectName && i->isVisible(); });
 }
 
 QQuickItem *tst_ConfigPopups::listEntry(const QString &text) const
@@ -610,6 +620,85 @@ void tst_ConfigPopups::userChannelsGetTheirIds()
     QCOMPARE(saved.channels(1).id(), 0xC001u | versionAndUser);
     QCOMPARE(saved.channels(1).category(), "User");
     QCOMPARE(saved.events(0).id(), 0xC000u | versionAndUser | (1u << 29));
+}
+
+void tst_ConfigPopups::expressionListActions_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<uint>>("errorChannels");
+    QTest::addColumn<int>("shown");
+    // Boost is picked first; its neighbour is shown after it goes.
+    QTest::newRow("remove") << QStringList{"removeButton"} << QStringList{"Lambda"} << QList<uint>{2} << 0;
+    // The copy lands at the end with every field of Boost but an error channel of its own.
+    QTest::newRow("duplicate") << QStringList{"duplicateButton"} << QStringList{"Boost", "Lambda", "Boost"}
+                               << QList<uint>{1, 2, 3} << 2;
+    // Pasted after the picked expression, as copied.
+    QTest::newRow("copy and paste") << QStringList{"copyButton", "pasteButton"}
+                                    << QStringList{"Boost", "Boost", "Lambda"} << QList<uint>{1, 1, 2} << 1;
+}
+
+void tst_ConfigPopups::expressionListActions()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, names);
+    QFETCH(QList<uint>, errorChannels);
+    QFETCH(int, shown);
+    api::PellarisClientConfig stored;
+    api::MathExpressionGroup *group = stored.mutable_math()->add_groups();
+    group->set_name("Engine");
+    for (const char *name : {"Boost", "Lambda"}) {
+        api::MathExpression *e = group->add_expressions();
+        e->set_name(name);
+        e->set_outputchannelid(std::string(name) == "Boost" ? manifoldPressure : ambientPressure);
+        e->set_expression(std::string(name) == "Boost" ? "map / baro" : "lambda - 1");
+        e->set_errorchannelindex(uint32_t(group->expressions_size()));
+    }
+    START(stored);
+    OPEN("mathsItem", "mathsPopup", "mathsConfigView", nullptr);
+    QQuickItem *boost = nullptr;
+    QTRY_VERIFY((boost = findItem(item("mathExpressionList"),
+                                  [](QQuickItem *i) { return i->property("text").toString() == "Boost"; })));
+    STEP(click(boost));
+    for (const QString &button : buttons)
+        STEP(click(itemIn("expressionActions", button)));
+
+    const QString list = QStringLiteral("math.groups[0].expressions");
+    QCOMPARE(m_config->size(list, ConfigurationPresenter::Client), int(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString at = QStringLiteral("%1[%2].").arg(list).arg(i);
+        QCOMPARE(read(at + "name").toString(), names.at(i));
+        QCOMPARE(read(at + "errorChannelIndex").toUInt(), errorChannels.at(i));
+        QCOMPARE(read(at + "expression").toString(),
+                 names.at(i) == "Boost" ? QStringLiteral("map / baro") : QStringLiteral("lambda - 1"));
+    }
+    QCOMPARE(item("mathsConfigView")->property("expressionIndex").toInt(), shown);
+    m_window->grabWindow().save(outputDir() + "/configpopups-expression-" + QTest::currentDataTag() + ".png");
+}
+
+void tst_ConfigPopups::deleteTableRemovesTheSelectedOne()
+{
+    api::PellarisClientConfig stored;
+    for (const char *name : {"Fuel", "Ignition", "Boost"})
+        stored.mutable_tablechannels()->add_tablechannels()->set_name(name);
+    START(stored);
+    OPEN("tablesItem", "tablesPopup", "tablesConfigView", nullptr);
+    QQuickItem *ignition = nullptr;
+    QTRY_VERIFY((ignition = findItem(item("tableList"),
+                                     [](QQuickItem *i) { return i->property("text").toString() == "Ignition"; })));
+    STEP(click(ignition));
+    QQuickItem *remove = itemIn("tableActions", "removeButton");
+    QVERIFY(remove);
+    QCOMPARE(remove->property("text").toString(), QStringLiteral("Delete Table"));
+    STEP(click(remove));
+    QCOMPARE(m_config->size("tableChannels.tableChannels", ConfigurationPresenter::Client), 2);
+    QCOMPARE(read("tableChannels.tableChannels[0].name").toString(), QStringLiteral("Fuel"));
+    QCOMPARE(read("tableChannels.tableChannels[1].name").toString(), QStringLiteral("Boost"));
+    QTRY_VERIFY(
+        !findItem(item("tableList"), [](QQuickItem *i) { return i->property("text").toString() == "Ignition"; }));
+    // Its neighbour is the one shown now.
+    QCOMPARE(item("tablesConfigView")->property("tableIndex").toInt(), 1);
+    m_window->grabWindow().save(outputDir() + "/configpopups-delete-table.png");
 }
 
 QTEST_MAIN(tst_ConfigPopups)

@@ -19,8 +19,8 @@
 #include "logssummarypresenter.h"
 #include "logmodel.h"
 #include "logsynth.h"
-#include "programenvironment.h"
 #include "programobjects.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
@@ -60,11 +60,11 @@ QTemporaryDir &home()
     return dir;
 }
 
-// A ceiling for each wait on a signal, never a pause: a step that hangs fails instead of blocking.
-constexpr int kCeilingMs = 30000;
-// The ceiling of one turn of the event loop on a signal: a window that animates draws a frame
-// within it, so a turn ends at once at each of its frames.
-constexpr int kIdleTurnMs = 100;
+using ProgramWindow::kCeilingMs;
+using ProgramWindow::kIdleTurnMs;
+using ProgramWindow::valueAt;
+using ProgramWindow::waitFor;
+using ProgramWindow::waitPast;
 
 // The CPU time of every thread of this process so far.
 double processCpuSeconds()
@@ -74,51 +74,9 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Runs the event loop until `spy` holds more than `count` signals or `ms` have passed; whether it
-// does. A signal sent from another thread (a window's frameSwapped) ends the spy's wait through a
-// queued call, so a wait can end early, without a new signal, on the call left by an earlier one.
-bool waitPast(QSignalSpy &spy, qsizetype count, int ms)
-{
-    const QDeadlineTimer turn(ms);
-    while (spy.count() <= count && !turn.hasExpired())
-        spy.wait(int(std::max<qint64>(turn.remainingTime(), 1)));
-    return spy.count() > count;
-}
-
-// Runs the event loop on `signal` of `sender` until `done` holds, or the ceiling passes.
-template<class Sender, class Signal, class Done>
-bool waitFor(const Sender *sender, Signal signal, Done done)
-{
-    // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever,
-    // and one that has stopped must not either: a window falls quiet after the frame that made
-    // `done` hold, so `done` is asked again at least once a turn.
-    const QDeadlineTimer ceiling(kCeilingMs);
-    QSignalSpy spy(sender, signal);
-    while (!done() && !ceiling.hasExpired())
-        waitPast(spy, spy.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
-    return done();
-}
-
 using WindowPixels::boundsOf;
 using WindowPixels::pixelsNear;
 using WindowPixels::visibleItems;
-
-// What a cursor at `time` reads from the series store: the line between the samples either side
-// for a channel joined point to point, else the last sample at or before it (the first one before
-// the log's start).
-double valueAt(const ChannelSeries &series, double time, bool interpolate)
-{
-    const double *times = series.times->constData();
-    const qsizetype n = series.sampleCount();
-    const qsizetype after = std::upper_bound(times, times + n, time) - times;
-    if (after == 0)
-        return series.values.first();
-    const qsizetype at = after - 1;
-    if (!interpolate || after == n || times[after] == times[at])
-        return series.values.at(at);
-    const double share = (time - times[at]) / (times[after] - times[at]);
-    return series.values.at(at) + (series.values.at(after) - series.values.at(at)) * share;
-}
 
 } // namespace
 
@@ -182,7 +140,9 @@ private:
 
 void tst_MainRoad::initMain()
 {
-    setUpProgramEnvironment(home().path());
+    // Under a display the plots are drawn by the graphics pipeline as in the program; without one
+    // the test skips.
+    ProgramWindow::prepare(home());
 }
 
 void tst_MainRoad::initTestCase()

@@ -17,8 +17,8 @@
 #include "pagepresenter.h"
 #include "pagespresenter.h"
 #include "plotpresenter.h"
-#include "programenvironment.h"
 #include "programobjects.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "quickitemsearch.h"
 #include "racesession.h"
@@ -185,7 +185,7 @@ private:
 
 void tst_PanesWindow::initMain()
 {
-    setUpProgramEnvironment(home().path());
+    ProgramWindow::prepare(home());
 }
 
 void tst_PanesWindow::initTestCase()

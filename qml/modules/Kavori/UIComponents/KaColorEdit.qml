@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Kavori 1.0
 
 // A colour field: hexadecimal text, a swatch that opens the picker, and drag and drop of colours.
 FocusScope {
@@ -7,7 +8,7 @@ FocusScope {
     property string label: ""
     property real labelWidth: label !== "" ? labelItem.implicitWidth : 0
     property font font
-    property color color: "white"
+    property alias color: held.value
     readonly property bool dragHovering: drop.containsDrag
     property color foregroundColor: (hover.hovered || dragHovering || field.cursorVisible) ? Style.colorForegroundHover
                                                                                           : Style.colorForeground
@@ -29,10 +30,12 @@ FocusScope {
     }
     // Offers a colour; true when it changed the committed colour.
     function _offer(c) {
-        if (Qt.colorEqual(c, root.color))
-            return false
-        root.color = c
-        return true
+        return held.set_value(c)
+    }
+
+    ColorValue {
+        id: held
+        value: "white"
     }
     function commitText() {
         const hex = normalizeHex(field.text)

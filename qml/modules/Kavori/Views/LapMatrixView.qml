@@ -127,6 +127,7 @@ Rectangle {
             onClicked: setup.toggle()
         }
         KaToolButton {
+            objectName: "maximiseButton"
             visible: !root.panelMaximised
             icon: root.maximised ? "qrc:/assets/window-restore.png" : "qrc:/assets/window-maximize.png"
             onActivated: {

@@ -69,6 +69,9 @@ KaDialog {
             KaButton {
                 objectName: "adjustmentsResetAll"
                 text: qsTr("Reset all")
+                // Before the log's adjustments have come there is nothing to reset, and the
+                // adjustments on their way would undo the reset.
+                enabled: root.mods ? root.mods.notesReady : false
                 onClicked: root.mods.resetAll()
             }
         }

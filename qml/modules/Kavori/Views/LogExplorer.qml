@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 
@@ -66,11 +67,24 @@ Item {
                 KaText {
                     objectName: "logName"
                     anchors.left: expandButton.right
-                    anchors.right: closeButton.left
+                    anchors.right: adjustmentsButton.left
                     anchors.verticalCenter: parent.verticalCenter
                     text: logRow.name
                     font.bold: true
                     elide: Text.ElideMiddle
+                }
+                KaFontIconButton {
+                    id: adjustmentsButton
+                    objectName: "logAdjustments"
+                    anchors.right: closeButton.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 26
+                    height: 26
+                    noIconPadding: true
+                    backgroundColorOverride: "transparent"
+                    codePoint: FontIcons.tune
+                    toolTipText: qsTr("Log adjustments")
+                    onConfirmed: adjustments.openFor(logRow.pathAndFilename)
                 }
                 KaFontIconButton {
                     id: closeButton
@@ -264,6 +278,13 @@ Item {
                 }
             }
         }
+    }
+
+    // Over the whole window: the list sits in a narrow drawer.
+    LogAdjustmentsDialog {
+        id: adjustments
+        parent: T.Overlay.overlay
+        presenter: root.dataPresenter
     }
 
     KaText {

@@ -68,19 +68,6 @@ Item {
                { "name": qsTr("New Expression"), "errorChannelIndex": nextErrorChannelIndex() })
         expressionIndex = expressions.length - 1
     }
-    // Groups move by drag; the shown group moves with the one dragged or makes room for it.
-    function moveGroup(from, to) {
-        if (from === to || from < 0 || to < 0 || from >= groups.length || to >= groups.length)
-            return
-        const shown = groupIndex
-        modify(ConfigurationCommand.Move, "math.groups[" + from + "]", to)
-        if (shown === from)
-            groupIndex = to
-        else if (from < shown && to >= shown)
-            groupIndex = shown - 1
-        else if (from > shown && to <= shown)
-            groupIndex = shown + 1
-    }
     function setInputCount(count) {
         if (expressionPath !== "" && count !== inputs.length)
             modify(ConfigurationCommand.Resize, expressionPath + ".inputs", count)
@@ -248,44 +235,32 @@ Item {
                     width: groupList.width
                     highlighted: index === root.groupIndex
                     text: model.name !== "" ? model.name : qsTr("Math Group")
-                    Rectangle {
-                        visible: groupList.dragFrom >= 0 && groupList.dragTo === index
-                                 && groupList.dragFrom !== index
-                        width: parent.width
-                        height: 2
-                        y: groupList.dragTo < groupList.dragFrom ? 0 : parent.height - 2
-                        color: Style.colorPrimary
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        preventStealing: true
-                        // A press that moves past the threshold drags; one that stays is a click.
-                        property real pressY: 0
-                        onPressed: mouse => { pressY = mouse.y; }
-                        onPositionChanged: mouse => {
-                            if (groupList.dragFrom < 0 && Math.abs(mouse.y - pressY) >= 6)
-                                groupList.dragFrom = index
-                            if (groupList.dragFrom >= 0) {
-                                const p = mapToItem(groupList.contentItem, mouse.x, mouse.y)
-                                const row = groupList.indexAt(4, p.y)
-                                groupList.dragTo = row >= 0 ? row : (p.y < 0 ? 0 : groupList.count - 1)
-                            }
+                    KaReorderArea {
+                        list: groupList
+                        row: index
+                        onMoved: (from, to) => groupActions.move(from, to)
+                        onPicked: {
+                            root.groupIndex = index
+                            root.expressionIndex = expressions.length > 0 ? 0 : -1
                         }
-                        onReleased: {
-                            if (groupList.dragFrom >= 0) {
-                                root.moveGroup(groupList.dragFrom, groupList.dragTo)
-                            } else {
-                                root.groupIndex = index
-                                root.expressionIndex = expressions.length > 0 ? 0 : -1
-                            }
-                            groupList.dragFrom = -1
-                            groupList.dragTo = -1
-                        }
-                        onCanceled: { groupList.dragFrom = -1; groupList.dragTo = -1 }
                     }
                 }
             }
             KaButton { objectName: "newGroupButton"; Layout.fillWidth: true; text: qsTr("New Group"); onClicked: root.addGroup() }
+            ConfigListActions {
+                id: groupActions
+                objectName: "groupActions"
+                Layout.fillWidth: true
+                context: root
+                configuration: root.configuration
+                listPath: "math.groups"
+                index: root.groupIndex
+                count: groups.length
+                onSelectionMoved: shown => {
+                    root.groupIndex = shown
+                    root.expressionIndex = expressions.length > 0 ? 0 : -1
+                }
+            }
             ColumnLayout {
                 Layout.fillWidth: true
                 KaButton {
@@ -320,11 +295,37 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 model: expressions
+                interactive: dragFrom < 0
+                property int dragFrom: -1
+                property int dragTo: -1
                 delegate: EntryDelegate {
+                    id: expressionEntry
                     width: expressionList.width
                     highlighted: index === root.expressionIndex
                     text: model.name
-                    onClicked: root.expressionIndex = index
+                    rightPadding: cursorValue.implicitWidth + 2 * Style.dimensionSpacing
+                    KaReorderArea {
+                        list: expressionList
+                        row: index
+                        onMoved: (from, to) => expressionActions.move(from, to)
+                        onPicked: root.expressionIndex = index
+                    }
+                    // The expression's channel at the cursor, in the reference lap.
+                    CursorChannelValueModel {
+                        id: cursorValueModel
+                        logsDataPresenter: root.logs
+                        channelId: model.outputChannelId !== undefined ? model.outputChannelId : 0
+                    }
+                    KaText {
+                        id: cursorValue
+                        objectName: "expressionCursorValue"
+                        anchors.right: parent.right
+                        anchors.rightMargin: Style.dimensionSpacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: expressionEntry.highlighted ? Style.colorControl : Style.colorForeground
+                        text: !cursorValueModel.valid ? "-"
+                              : cursorValueModel.displayValue + (cursorValueModel.units !== "" ? " " + cursorValueModel.units : "")
+                    }
                 }
             }
             KaButton {
@@ -333,6 +334,19 @@ Item {
                 text: qsTr("New Expression")
                 enabled: root.groupPath !== ""
                 onClicked: root.addExpression()
+            }
+            ConfigListActions {
+                id: expressionActions
+                objectName: "expressionActions"
+                Layout.fillWidth: true
+                context: root
+                configuration: root.configuration
+                listPath: root.groupPath !== "" ? root.groupPath + ".expressions" : ""
+                index: root.expressionIndex
+                count: expressions.length
+                // A copy reports its errors on a channel of its own.
+                duplicateOverrides: () => ({ "errorChannelIndex": root.nextErrorChannelIndex() })
+                onSelectionMoved: shown => root.expressionIndex = shown
             }
             ColumnLayout {
                 Layout.fillWidth: true

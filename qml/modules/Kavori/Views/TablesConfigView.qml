@@ -122,19 +122,39 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 model: tables
+                interactive: dragFrom < 0
+                property int dragFrom: -1
+                property int dragTo: -1
                 delegate: EntryDelegate {
                     width: tableList.width
                     highlighted: index === root.tableIndex
                     text: model.name
-                    onClicked: root.tableIndex = index
+                    KaReorderArea {
+                        list: tableList
+                        row: index
+                        onMoved: (from, to) => tableActions.move(from, to)
+                        onPicked: root.tableIndex = index
+                    }
                 }
             }
             KaButton {
                 objectName: "newTableButton"
                 Layout.fillWidth: true
-                text: qsTr("New Table")
+                text: qsTr("Add Table")
                 enabled: root.configuration !== null
                 onClicked: root.addTable()
+            }
+            ConfigListActions {
+                id: tableActions
+                objectName: "tableActions"
+                Layout.fillWidth: true
+                context: root
+                configuration: root.configuration
+                listPath: "tableChannels.tableChannels"
+                index: root.tableIndex
+                count: tables.length
+                removeText: qsTr("Delete Table")
+                onSelectionMoved: shown => root.tableIndex = shown
             }
             KaTextInput {
                 objectName: "tablesVersionInput"

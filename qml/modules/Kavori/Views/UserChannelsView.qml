@@ -37,18 +37,32 @@ Item {
             return
         const listKind = isEvent ? "events" : "channels"
         const path = "userChannels." + listKind
-        const ids = []
         const count = configuration.size(path, ConfigurationPresenter.Client)
-        for (let i = 0; i < count; ++i)
-            ids.push(Number(configuration.read(path + "[" + i + "].id", ConfigurationPresenter.Client)))
         modify(ConfigurationCommand.Append, path, {
-                   "id": UserIds.newUserEntryId(ids, isEvent),
+                   "id": newId(listKind),
                    "name": isEvent ? qsTr("New Event") : qsTr("New Channel"),
                    "category": "User",
                    "color": "#FFFFFF"
                })
         kind = listKind
         currentIndex = count
+    }
+    // An identity no entry of that list holds yet.
+    function newId(listKind) {
+        const path = "userChannels." + listKind
+        const ids = []
+        const count = configuration.size(path, ConfigurationPresenter.Client)
+        for (let i = 0; i < count; ++i)
+            ids.push(Number(configuration.read(path + "[" + i + "].id", ConfigurationPresenter.Client)))
+        return UserIds.newUserEntryId(ids, listKind === "events")
+    }
+    // A row dragged in either list; the list becomes the one the actions work on.
+    function moveEntry(listKind, from, to) {
+        if (kind !== listKind) {
+            kind = listKind
+            currentIndex = from
+        }
+        entryActions.move(from, to)
     }
     function rename(text) {
         if (entryPath === "" || text === entry.data.name)
@@ -110,11 +124,19 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 model: channels
+                interactive: dragFrom < 0
+                property int dragFrom: -1
+                property int dragTo: -1
                 delegate: EntryDelegate {
                     width: channelList.width
                     highlighted: root.kind === "channels" && index === root.currentIndex
                     text: model.name
-                    onClicked: { root.kind = "channels"; root.currentIndex = index }
+                    KaReorderArea {
+                        list: channelList
+                        row: index
+                        onMoved: (from, to) => root.moveEntry("channels", from, to)
+                        onPicked: { root.kind = "channels"; root.currentIndex = index }
+                    }
                 }
             }
             KaText { text: qsTr("Events"); font.bold: true }
@@ -125,16 +147,37 @@ Item {
                 Layout.preferredHeight: 160
                 clip: true
                 model: events
+                interactive: dragFrom < 0
+                property int dragFrom: -1
+                property int dragTo: -1
                 delegate: EntryDelegate {
                     width: eventList.width
                     highlighted: root.kind === "events" && index === root.currentIndex
                     text: model.name
-                    onClicked: { root.kind = "events"; root.currentIndex = index }
+                    KaReorderArea {
+                        list: eventList
+                        row: index
+                        onMoved: (from, to) => root.moveEntry("events", from, to)
+                        onPicked: { root.kind = "events"; root.currentIndex = index }
+                    }
                 }
             }
             RowLayout {
                 KaButton { objectName: "newChannelButton"; Layout.fillWidth: true; text: qsTr("New Channel"); onClicked: root.addEntry(false) }
                 KaButton { objectName: "newEventButton"; Layout.fillWidth: true; text: qsTr("New Event"); onClicked: root.addEntry(true) }
+            }
+            ConfigListActions {
+                id: entryActions
+                objectName: "entryActions"
+                Layout.fillWidth: true
+                context: root
+                configuration: root.configuration
+                listPath: "userChannels." + root.kind
+                index: root.currentIndex
+                count: root.currentList.length
+                // A copy is a channel of its own.
+                duplicateOverrides: () => ({ "id": root.newId(root.kind) })
+                onSelectionMoved: shown => root.currentIndex = shown
             }
         }
 

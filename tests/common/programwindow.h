@@ -1,0 +1,90 @@
+#pragma once
+
+// For tests that run the whole program in their own process and watch its window: the home
+// folder set up before the application object, waits on the program's own signals, and what a
+// cursor reads from a log's series.
+
+#include "logformatloaders.h"
+#include "logseriesstore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace ProgramWindow {
+
+// A ceiling for each wait on a signal, never a pause: a step that hangs fails instead of blocking.
+constexpr int kCeilingMs = 30000;
+// The ceiling of one turn of the event loop on a signal: a window that animates draws a frame
+// within it, so a turn ends at once at each of its frames.
+constexpr int kIdleTurnMs = 100;
+
+// The program's folders under `home`, its names, and the log readers; called before the
+// application object, with the window drawn by the graphics pipeline under a display.
+inline void prepare(const QTemporaryDir &home)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
+    QDir(home.path()).mkpath("run");
+    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
+    installLogReaders();
+}
+
+// Runs the event loop until `spy` holds more than `count` signals or `ms` have passed; whether it
+// does. A signal sent from another thread (a window's frameSwapped) ends the spy's wait through a
+// queued call, so a wait can end early, without a new signal, on the call left by an earlier one.
+inline bool waitPast(QSignalSpy &spy, qsizetype count, int ms)
+{
+    const QDeadlineTimer turn(ms);
+    while (spy.count() <= count && !turn.hasExpired())
+        spy.wait(int(std::max<qint64>(turn.remainingTime(), 1)));
+    return spy.count() > count;
+}
+
+// Runs the event loop on `signal` of `sender` until `done` holds, or the ceiling passes.
+template<class Sender, class Signal, class Done>
+bool waitFor(const Sender *sender, Signal signal, Done done)
+{
+    // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever,
+    // and one that has stopped must not either: a window falls quiet after the frame that made
+    // `done` hold, so `done` is asked again at least once a turn.
+    const QDeadlineTimer ceiling(kCeilingMs);
+    QSignalSpy spy(sender, signal);
+    while (!done() && !ceiling.hasExpired())
+        waitPast(spy, spy.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
+    return done();
+}
+
+// What a cursor at `time` reads from the series store: the line between the samples either side
+// for a channel joined point to point, else the last sample at or before it (the first one before
+// the log's start).
+inline double valueAt(const ChannelSeries &series, double time, bool interpolate)
+{
+    const double *times = series.times->constData();
+    const qsizetype n = series.sampleCount();
+    const qsizetype after = std::upper_bound(times, times + n, time) - times;
+    if (after == 0)
+        return series.values.first();
+    const qsizetype at = after - 1;
+    if (!interpolate || after == n || times[after] == times[at])
+        return series.values.at(at);
+    const double share = (time - times[at]) / (times[after] - times[at]);
+    return series.values.at(at) + (series.values.at(after) - series.values.at(at)) * share;
+}
+
+} // namespace ProgramWindow
