@@ -8,6 +8,7 @@
 #include "plotpresenter.h"
 #include "propertysetter.h"
 #include "savedfile.h"
+#include "savefailurenotices.h"
 #include "settingspresenter.h"
 #include "singleshottimer.h"
 
@@ -447,7 +448,11 @@ bool LayoutPresenter::loadLayoutFile(const QString &path)
 
 bool LayoutPresenter::saveLayoutFile(const QString &path) const
 {
-    return saveJsonFile(path, writeLayoutJson());
+    QString reason;
+    if (saveJsonFile(path, writeLayoutJson(), &reason))
+        return true;
+    SaveFailureNotices::instance().report(SaveFailureNotices::Layout, path, reason);
+    return false;
 }
 
 // ---- page files ----

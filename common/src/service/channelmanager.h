@@ -178,6 +178,7 @@ signals:
     void userEnumsReset();
 
 private:
+    bool writePreference(const QString &sql, const QVariantMap &bindings);
     QList<ChannelRecord> readFixedChannels();
     void loadLegacyEnumFallbacks();
     void loadLegacyIdUpgrades();
