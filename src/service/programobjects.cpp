@@ -50,6 +50,10 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
 {
     m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
     m_settings = std::make_unique<SettingsPresenter>();
+    if (const QString problem = m_settings->storeProblem(); !problem.isEmpty()) {
+        qWarning().noquote() << problem;
+        ToastManager::instance().show(problem, ToastManager::Warning, 12000);
+    }
     m_dataFolder = QDir(m_options.dataFolder);
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));

@@ -7,6 +7,7 @@
 #include "layoutpresenter.h"
 #include "logdownloadpresenter.h"
 #include "logsdatapresenter.h"
+#include "permissionsbindroot.h"
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "settingspresenter.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class tst_ProgramObjects : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ private slots:
     void downloadFolderKeptAcrossRestart();
     void refusedChannelDatabaseGivesWay_data();
     void refusedChannelDatabaseGivesWay();
+    void unreadableSettingsSaySoAtStart();
 
 private:
     ProgramOptions options();
@@ -279,6 +283,25 @@ void tst_ProgramObjects::refusedChannelDatabaseGivesWay()
              QStringLiteral("The channel database %1 was not used: %2. The channels come from %3.")
                  .arg(refused, reason, beside));
     QCOMPARE(toasts.at(0).at(1).toInt(), int(ToastManager::Warning));
+}
+
+void tst_ProgramObjects::unreadableSettingsSaySoAtStart()
+{
+    QSettings().setValue(QStringLiteral("earlier"), 1);
+    QSettings().sync();
+    const QString file = QSettings().fileName();
+    QCOMPARE(::chmod(file.toLocal8Bit().constData(), 0200), 0);
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    {
+        const PermissionsBindRoot bound;
+        ProgramOptions opts = options();
+        opts.showWindows = false;
+        ProgramObjects program(std::move(opts));
+    }
+    ::chmod(file.toLocal8Bit().constData(), 0644);
+    QCOMPARE(toasts.size(), 1);
+    const QString text = toasts.at(0).at(0).toString();
+    QVERIFY2(text.startsWith("The settings file " + file + " cannot be read"), qPrintable(text));
 }
 
 QTEST_MAIN(tst_ProgramObjects)
