@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDebug>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaEnum>
 #include <QString>
 
 #include <cmath>
@@ -32,6 +34,41 @@ inline int toInt(const QJsonValue &value, int fallback)
 inline int readInt(const QJsonObject &object, const char *key, int fallback)
 {
     return toInt(object.value(QLatin1String(key)), fallback);
+}
+
+// A number that names one of a fixed set of values. A whole number outside them comes from a
+// damaged or newer file: it reads as the fallback with a warning, so whatever shows it still shows.
+template<typename Valid>
+int checkedChoice(const char *key, const QJsonValue &value, int fallback, Valid valid)
+{
+    const std::optional<int> number = wholeNumber(value);
+    if (!number)
+        return fallback;
+    if (!valid(*number)) {
+        qWarning().nospace() << "Unknown value " << *number << " of \"" << key << "\" read as " << fallback;
+        return fallback;
+    }
+    return *number;
+}
+
+inline int readChoice(const QJsonObject &object, const char *key, int fallback, int lowest, int highest)
+{
+    return checkedChoice(key, object.value(QLatin1String(key)), fallback,
+                         [=](int number) { return number >= lowest && number <= highest; });
+}
+
+// The values of a Q_ENUM: the enum comes back holding a value it names.
+template<typename Enum>
+Enum enumChoice(const char *key, const QJsonValue &value, Enum fallback)
+{
+    return Enum(checkedChoice(key, value, int(fallback),
+                              [](int number) { return QMetaEnum::fromType<Enum>().valueToKey(number) != nullptr; }));
+}
+
+template<typename Enum>
+Enum readEnum(const QJsonObject &object, const char *key, Enum fallback)
+{
+    return enumChoice(key, object.value(QLatin1String(key)), fallback);
 }
 
 inline double readDouble(const QJsonObject &object, const char *key, double fallback)

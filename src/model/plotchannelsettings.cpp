@@ -325,7 +325,7 @@ void PlotChannelSettings::fromJson(const QJsonObject &object)
     using namespace JsonFields;
     // The id travels as its signed 32-bit form, so an id with the top bit set comes back whole.
     channelID = KavoriId::Raw(uint32_t(int32_t(readInt(object, "channelID", 0))));
-    scalingMode = ScalingMode(readInt(object, "scalingMode", ScaleToFit));
+    scalingMode = readEnum(object, "scalingMode", ScaleToFit);
     highlighted = readBool(object, "highlighted", false);
     hidden = readBool(object, "hidden", false);
     minMaxOverride = readBool(object, "minMaxOverride", false);
@@ -343,6 +343,7 @@ void PlotChannelSettings::fromJson(const QJsonObject &object)
     for (const QJsonValue &value : object.value(QStringLiteral("rangeCentres")).toArray())
         rangeCentres.append(PlotRangeCenter{value.isDouble() ? value.toDouble() : 0.0, true});
     fullFidelity = readBool(object, "fullFidelity", false);
-    lapStatMode = readInt(object, "lapStatMode", 0);
+    // The lap matrix's statistics, median to third quartile.
+    lapStatMode = readChoice(object, "lapStatMode", 0, 0, 5);
     unitsId = readInt(object, "unitsId", 0);
 }

@@ -50,8 +50,21 @@ TrackCoordinate positionFromArray(const QJsonArray &position)
     return {position.at(0).toDouble(), altitude, position.at(1).toDouble()};
 }
 
-QList<TrackCoordinate> featurePoints(const QJsonObject &feature)
+// A position the projection can place: a finite altitude, and a latitude and longitude on the globe.
+bool isOnTheGlobe(const TrackCoordinate &c)
 {
+    return std::isfinite(c.y()) && std::abs(c.x()) <= 180.0 && std::abs(c.z()) <= 90.0;
+}
+
+// The points of a feature; `offGlobe` receives the index of the first position that is not on the
+// globe, -1 when every one is.
+QList<TrackCoordinate> featurePoints(const QJsonObject &feature, qsizetype *offGlobe)
+{
+    *offGlobe = -1;
+    const auto check = [offGlobe](const TrackCoordinate &point, qsizetype index) {
+        if (*offGlobe < 0 && !isOnTheGlobe(point))
+            *offGlobe = index;
+    };
     QList<TrackCoordinate> points;
     const QJsonValue geometryValue = feature.value(QLatin1String("geometry"));
     if (!geometryValue.isObject())
@@ -63,13 +76,18 @@ QList<TrackCoordinate> featurePoints(const QJsonObject &feature)
     const QJsonArray coordinates = coordinatesValue.toArray();
     const QString type = geometry.value(QLatin1String("type")).toString();
     if (type == QLatin1String("Point")) {
-        if (coordinates.size() >= 2)
+        if (coordinates.size() >= 2) {
             points.append(positionFromArray(coordinates));
+            check(points.last(), 0);
+        }
     } else if (type == QLatin1String("LineString")) {
-        for (const QJsonValue &element : coordinates) {
+        for (qsizetype i = 0; i < coordinates.size(); ++i) {
+            const QJsonValue element = coordinates.at(i);
             const QJsonArray position = element.toArray();
-            if (element.isArray() && position.size() >= 2)
+            if (element.isArray() && position.size() >= 2) {
                 points.append(positionFromArray(position));
+                check(points.last(), i);
+            }
         }
     }
     return points;
@@ -173,7 +191,9 @@ TrackDefinition parseTrackFeatureCollection(const QJsonObject &root, QString *er
         setError(error, trText("no \"features\" array"));
         return {};
     }
-    for (const QJsonValue &element : features.toArray()) {
+    const QJsonArray featureList = features.toArray();
+    for (qsizetype index = 0; index < featureList.size(); ++index) {
+        const QJsonValue element = featureList.at(index);
         const QJsonObject feature = element.toObject();
         const QJsonValue properties = feature.value(QLatin1String("properties"));
         if (!element.isObject() || !properties.isObject() || !properties.toObject().contains(QLatin1String("name")))
@@ -181,7 +201,17 @@ TrackDefinition parseTrackFeatureCollection(const QJsonObject &root, QString *er
         const QJsonValue nameValue = properties.toObject().value(QLatin1String("name"));
         if (!nameValue.isString())
             continue; // its lower-cased name is empty and files nowhere
-        const TrackFeature trackFeature{nameValue.toString(), featurePoints(feature)};
+        qsizetype offGlobe = -1;
+        const TrackFeature trackFeature{nameValue.toString(), featurePoints(feature, &offGlobe)};
+        // One such position would make every projected point of the track not a number.
+        if (offGlobe >= 0) {
+            setError(error, trText("feature %1 (\"%2\"), position %3: not a latitude within ±90° and a longitude "
+                                   "within ±180°")
+                                .arg(index)
+                                .arg(trackFeature.name)
+                                .arg(offGlobe));
+            return {};
+        }
         const QString lower = trackFeature.name.toLower();
         if (lower == QLatin1String("start") || lower == QLatin1String("finish"))
             map.startFinishLines.append(trackSectorFromFeature(trackFeature));

@@ -1,40 +1,9 @@
 #include "histogramsettings.h"
 
+#include "jsonfields.h"
 #include "propertysetter.h"
 
 #include <QJsonValue>
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-double readDouble(const QJsonObject &object, const char *key, double current)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isDouble() ? value.toDouble() : current;
-}
-
-// Whole numbers only: 2.5 or "3" keep the current value.
-int readInt(const QJsonObject &object, const char *key, int current)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return current;
-    const double number = value.toDouble();
-    if (number != std::trunc(number) || number < double(std::numeric_limits<int>::min())
-        || number > double(std::numeric_limits<int>::max()))
-        return current;
-    return int(number);
-}
-
-bool readBool(const QJsonObject &object, const char *key, bool current)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isBool() ? value.toBool() : current;
-}
-
-} // namespace
 
 HistogramSettings::HistogramSettings(QObject *parent) : QObject(parent) { }
 
@@ -173,11 +142,13 @@ QJsonObject HistogramSettings::toJson() const
 
 void HistogramSettings::fromJson(const QJsonObject &object)
 {
+    using namespace JsonFields;
     if (object.isEmpty())
         return;
+    // A key missing or of another type keeps the current value.
     set_binMax(readDouble(object, "binMax", m_binMax));
     set_binWidth(readDouble(object, "binWidth", m_binWidth));
-    set_binLabelMode(readInt(object, "binLabelMode", m_binLabelMode));
+    set_binLabelMode(readEnum(object, "binLabelMode", BinLabelMode(m_binLabelMode)));
     set_labelEveryBins(readInt(object, "labelEveryBins", m_labelEveryBins));
     set_gatingEnabled(readBool(object, "gatingEnabled", m_gatingEnabled));
     set_gatingChannelId(readInt(object, "gatingChannelId", m_gatingChannelId));
@@ -186,8 +157,8 @@ void HistogramSettings::fromJson(const QJsonObject &object)
     set_yAutoScale(readBool(object, "yAutoScale", m_yAutoScale));
     set_yScale(readDouble(object, "yScale", m_yScale));
     set_overlaysAffectScale(readBool(object, "overlaysAffectScale", m_overlaysAffectScale));
-    set_drawStyle(readInt(object, "drawStyle", m_drawStyle));
-    set_tileMode(readInt(object, "tileMode", m_tileMode));
+    set_drawStyle(readEnum(object, "drawStyle", DrawStyle(m_drawStyle)));
+    set_tileMode(readEnum(object, "tileMode", TileMode(m_tileMode)));
     set_tileColumnsAuto(readBool(object, "tileColumnsAuto", m_tileColumnsAuto));
     set_tileColumns(readInt(object, "tileColumns", m_tileColumns));
     set_showOverlays(readBool(object, "showOverlays", m_showOverlays));

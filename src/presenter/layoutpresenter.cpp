@@ -8,6 +8,7 @@
 #include "plotpresenter.h"
 #include "propertysetter.h"
 #include "savedfile.h"
+#include "savefailurenotices.h"
 #include "settingspresenter.h"
 #include "singleshottimer.h"
 
@@ -382,12 +383,12 @@ bool LayoutPresenter::readLayoutJson(const QJsonObject &json)
     set_auxPageSplitRatio(readDouble(json, "auxPageSplitRatio", 0.5));
     set_doubleDeckerPlotsSplitRatio(readDouble(json, "doubleDeckerPlotsSplitRatio", 0.5));
     set_horisontalSplitRatio(readDouble(json, "horisontalSplitRatio", 0.5));
-    set_layoutMode(readInt(json, "layoutMode", 3));
+    set_layoutMode(readChoice(json, "layoutMode", 3, 1, kSubWindowCount - 1));
     set_showLaps(readBool(json, "showLaps", true));
     set_auxPageVisible(readBool(json, "auxPageVisible", false));
     m_floatingGaugesPresenter->fromJson(json.value(QStringLiteral("floatingGauges")).toArray());
     m_layoutLoading = false;
-    set_selectedSubWindowIndex(readInt(json, "selectedSubWindowIndex", 1));
+    set_selectedSubWindowIndex(readChoice(json, "selectedSubWindowIndex", 1, 0, kSubWindowCount - 1));
     updatePreviewSettings();
     return true;
 }
@@ -447,7 +448,11 @@ bool LayoutPresenter::loadLayoutFile(const QString &path)
 
 bool LayoutPresenter::saveLayoutFile(const QString &path) const
 {
-    return saveJsonFile(path, writeLayoutJson());
+    QString reason;
+    if (saveJsonFile(path, writeLayoutJson(), &reason))
+        return true;
+    SaveFailureNotices::instance().report(SaveFailureNotices::Layout, path, reason);
+    return false;
 }
 
 // ---- page files ----

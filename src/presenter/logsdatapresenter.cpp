@@ -8,6 +8,7 @@
 #include "settingspresenter.h"
 #include "splittimestablemodel.h"
 #include "toastmanager.h"
+#include "trackdefinition.h"
 
 #include <QDebug>
 #include <QDir>
@@ -969,13 +970,21 @@ void LogsDataPresenter::importTrackFile(const QUrl &filename)
     const QString folder = writableTracksFolder();
     const QString source = filename.isLocalFile() ? filename.toLocalFile() : QString();
     const QString destination = folder + QLatin1Char('/') + QFileInfo(source).fileName();
-    // A first import finds no folder yet; the copy alone would fail there.
-    QDir().mkpath(folder);
-    if (source.isEmpty() || !QFile::copy(source, destination)) {
-        qCWarning(lcPresenterLogData) << "Failed to copy track file to" << destination;
-        const QString shown = source.isEmpty() ? filename.toDisplayString() : QFileInfo(source).fileName();
-        ToastManager::instance().show(tr("Could not import track file %1").arg(shown), ToastManager::Error,
-                                      kToastLongMs);
+    const QString shown = source.isEmpty() ? filename.toDisplayString() : QFileInfo(source).fileName();
+    // Read first, as the track list will: a file it refuses would be copied and then never listed.
+    QString reason;
+    if (!source.isEmpty() && !loadTrackDefinition(source, &reason).valid) {
+        qCWarning(lcPresenterLogData).noquote() << "Track file refused:" << source << "-" << reason;
+        ToastManager::instance().show(tr("Could not import track file %1: %2").arg(shown, reason),
+                                      ToastManager::Error, kToastLongMs);
+    } else {
+        // A first import finds no folder yet; the copy alone would fail there.
+        QDir().mkpath(folder);
+        if (source.isEmpty() || !QFile::copy(source, destination)) {
+            qCWarning(lcPresenterLogData) << "Failed to copy track file to" << destination;
+            ToastManager::instance().show(tr("Could not import track file %1").arg(shown), ToastManager::Error,
+                                          kToastLongMs);
+        }
     }
     callModel("refreshAvailableTracks");
 }

@@ -525,7 +525,7 @@ bool PlotPresenter::fromJson(const QJsonObject &json)
     const QJsonValue splitType = json.value(QStringLiteral("splitType"));
     if (!splitType.isDouble())
         return false;
-    assignAndNotify(this, m_splitDirection, SplitDirection(JsonFields::toInt(splitType, 0)),
+    assignAndNotify(this, m_splitDirection, JsonFields::enumChoice("splitType", splitType, Vertical),
                     &PlotPresenter::splitDirectionChanged);
     set_splitRatio(JsonFields::readDouble(json, "splitRatio", 0.5));
     setFirstChild(createChildFromJson(json, "child1"));
@@ -552,11 +552,11 @@ void PlotPresenter::readLeafJson(const QJsonObject &json)
 {
     using namespace JsonFields;
     // Assigned without signals: the plot type rule must not rewrite the stored fidelity flags.
-    m_plotType = PlotType(readInt(json, "plotType", LinePlot));
+    m_plotType = readEnum(json, "plotType", LinePlot);
     m_drawConnectingLines = readBool(json, "drawConnectingLines", false);
-    m_markerType = MarkerType(readInt(json, "markerType", crossMarker));
-    m_firstCompareMarkerType = MarkerType(readInt(json, "firstCompareMarkerType", circleMarker));
-    m_secondCompareMarkerType = MarkerType(readInt(json, "secondCompareMarkerType", squareMarker));
+    m_markerType = readEnum(json, "markerType", crossMarker);
+    m_firstCompareMarkerType = readEnum(json, "firstCompareMarkerType", circleMarker);
+    m_secondCompareMarkerType = readEnum(json, "secondCompareMarkerType", squareMarker);
     m_showFirstCompare = readBool(json, "showFirstCompare", true);
     m_showSecondCompare = readBool(json, "showSecondCompare", true);
     m_softFalloff = readBool(json, "softFalloff", false);
@@ -571,7 +571,8 @@ void PlotPresenter::readLeafJson(const QJsonObject &json)
     m_trackMapCameraZoom = readDouble(json, "trackMapCameraZoom", 0.9);
 
     m_floatingGaugesPresenter->fromJson(json.value(QStringLiteral("floatingGauges")).toArray());
-    m_lapMatrixPresenter->set_displayMode(readInt(json, "lapMatrixDisplayMode", 0));
+    // Heat map, box and whisker, bar, coloured bar.
+    m_lapMatrixPresenter->set_displayMode(readChoice(json, "lapMatrixDisplayMode", 0, 0, 3));
     if (m_histogramSettings)
         m_histogramSettings->fromJson(json.value(QStringLiteral("histogram")).toObject());
 

@@ -7,15 +7,23 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 bool saveFileWhole(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
     const auto fail = [&](const char *what) {
-        qWarning() << what << path << file.errorString();
+        // A write cut short by a full disk or a size limit leaves Qt's text at "Unknown error";
+        // the system's own word says which.
+        const int code = errno;
+        const QString text = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+        qWarning() << what << path << text;
         if (reason)
-            *reason = file.errorString();
+            *reason = text;
         return false;
     };
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         return fail("Failed to open for writing:");
     if (file.write(bytes) != bytes.size() || !commitSaveFile(file))
@@ -23,9 +31,9 @@ bool saveFileWhole(const QString &path, const QByteArray &bytes, QString *reason
     return true;
 }
 
-bool saveJsonFile(const QString &path, const QJsonObject &object)
+bool saveJsonFile(const QString &path, const QJsonObject &object, QString *reason)
 {
-    return saveFileWhole(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return saveFileWhole(path, QJsonDocument(object).toJson(QJsonDocument::Indented), reason);
 }
 
 bool copyFileWhole(const QString &from, const QString &to)

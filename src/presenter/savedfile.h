@@ -10,6 +10,6 @@
 // into `reason` when given.
 bool saveFileWhole(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 // The object as indented JSON.
-bool saveJsonFile(const QString &path, const QJsonObject &object);
+bool saveJsonFile(const QString &path, const QJsonObject &object, QString *reason = nullptr);
 // Reads `from` whole and writes it to `to`, replacing what was there.
 bool copyFileWhole(const QString &from, const QString &to);

@@ -4,6 +4,8 @@
 #include "propertysetter.h"
 #include "startuptables.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMetaProperty>
 #include <QSettings>
 
@@ -78,6 +80,24 @@ void SettingsPresenter::loadAndConnect()
     }
     // Loading comes first, so what it sets is never written back.
     connect(this, &SettingsPresenter::propertyChanged, this, &SettingsPresenter::saveAll);
+}
+
+QString SettingsPresenter::storeProblem() const
+{
+    const QSettings store;
+    const QString name = QDir::toNativeSeparators(store.fileName());
+    // Tried, not asked: a file that cannot be opened reads as an empty store without an error, and
+    // the store's access error also comes of a lock another instance held for a moment.
+    QFile file(store.fileName());
+    if (file.exists() && !file.open(QIODevice::ReadOnly))
+        return tr("The settings file %1 cannot be read: the settings saved before are not used, and changes made "
+                  "now are not kept.")
+            .arg(name);
+    if (store.status() == QSettings::FormatError)
+        return tr("The settings file %1 is damaged: the settings saved before are not used.").arg(name);
+    if (!store.isWritable())
+        return tr("The settings file %1 cannot be written: changes made now are not kept.").arg(name);
+    return {};
 }
 
 void SettingsPresenter::saveAll()

@@ -71,6 +71,10 @@ public:
 
     SettingsPresenter();
 
+    // What is wrong with the settings store, in a sentence for the user; empty when it reads and
+    // takes writes. Asked once at start-up: a store that cannot be written loses the session's changes.
+    QString storeProblem() const;
+
     // Writes every property, objectName included, to the store.
     void saveAll();
 

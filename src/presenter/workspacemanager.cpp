@@ -4,6 +4,7 @@
 #include "jsonfields.h"
 #include "layoutpresenter.h"
 #include "savedfile.h"
+#include "savefailurenotices.h"
 #include "settingspresenter.h"
 
 #include <QDebug>
@@ -244,8 +245,10 @@ bool WorkspaceManager::writeWorkspace(const WorkspaceRecord &workspace)
         return false;
     }
     const QString path = workspaceLayoutPath(workspace.name);
-    if (!saveJsonFile(path, workspace.layout)) {
+    QString reason;
+    if (!saveJsonFile(path, workspace.layout, &reason)) {
         qWarning() << "Failed to open workspace file for writing:" << path;
+        SaveFailureNotices::instance().report(SaveFailureNotices::Workspace, path, reason);
         return false;
     }
     emit workspaceSaved(workspace.name);

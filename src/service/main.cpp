@@ -183,7 +183,9 @@ int main(int argc, char *argv[])
     {
         ProgramOptions options;
         options.dataFolder = applicationDataFolder();
-        options.channelsDatabase = channelsDatabasePath();
+        const QStringList channelDatabases = channelsDatabaseCandidates();
+        options.channelsDatabase = channelDatabases.constFirst();
+        options.channelsDatabaseFallbacks = channelDatabases.mid(1);
         options.startupFile = commandLine.startupFile();
         // Tests and private installations point the release notes at a service of their own.
         options.releaseServiceUrl = qEnvironmentVariable("PELLARIS_RELEASE_SERVICE_URL");

@@ -23,6 +23,7 @@
 #include "pellarismathsevaluator.h"
 #include "releasenotespresenter.h"
 #include "settingspresenter.h"
+#include "toastmanager.h"
 #include "windowset.h"
 #include "workersync.h"
 #include "workspacemanager.h"
@@ -30,8 +31,10 @@
 #include "constants.pb.h"
 #include "messages_pellaris.pb.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 
@@ -47,12 +50,15 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
 {
     m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
     m_settings = std::make_unique<SettingsPresenter>();
+    if (const QString problem = m_settings->storeProblem(); !problem.isEmpty()) {
+        qWarning().noquote() << problem;
+        ToastManager::instance().show(problem, ToastManager::Warning, 12000);
+    }
     m_dataFolder = QDir(m_options.dataFolder);
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
-    m_channelManager->setChannelsDatabaseFilePath(m_options.channelsDatabase);
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
-    m_channelManager->loadFixedChannelsFromDatabaseFile();
+    loadChannelDatabase();
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());
 
@@ -81,6 +87,41 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
 ProgramObjects::~ProgramObjects()
 {
     shutdown();
+}
+
+// A channel database that does not open or whose catalogue does not read would leave every channel
+// nameless: the next one there is is taken, and the user told which file was refused.
+void ProgramObjects::loadChannelDatabase()
+{
+    QStringList candidates;
+    for (const QString &path : QStringList{m_options.channelsDatabase} + m_options.channelsDatabaseFallbacks)
+        if (QFileInfo::exists(path))
+            candidates.append(path);
+    if (candidates.isEmpty())
+        candidates.append(m_options.channelsDatabase); // the logs name their channels
+    QString refused;
+    QString reason;
+    for (const QString &path : std::as_const(candidates)) {
+        m_channelManager->setChannelsDatabaseFilePath(path);
+        m_channelManager->loadFixedChannelsFromDatabaseFile();
+        const QString refusal = m_channelManager->catalogueRefusal();
+        if (refusal.isEmpty())
+            break;
+        qWarning().noquote() << "Channel database refused:" << path << "-" << refusal;
+        if (refused.isEmpty()) {
+            refused = path;
+            reason = refusal;
+        }
+    }
+    if (refused.isEmpty())
+        return;
+    const auto tr = [](const char *text) { return QCoreApplication::translate("ProgramObjects", text); };
+    const QString used = m_channelManager->catalogueRefusal().isEmpty()
+        ? tr("The channels come from %1.").arg(QDir::toNativeSeparators(m_channelManager->channelsDatabaseFilePath()))
+        : tr("Channel names come from the logs.");
+    ToastManager::instance().show(
+        tr("The channel database %1 was not used: %2. %3").arg(QDir::toNativeSeparators(refused), reason, used),
+        ToastManager::Warning, 12000);
 }
 
 void ProgramObjects::createWorker()

@@ -44,6 +44,8 @@ struct ProgramOptions
 {
     QString dataFolder;
     QString channelsDatabase;
+    // Tried in order when the channel database above is refused.
+    QStringList channelsDatabaseFallbacks;
     QString startupFile;
     QString source = QStringLiteral("qrc:/qml/Main.qml");
     bool showWindows = true;
@@ -100,6 +102,7 @@ public:
     QList<QObject *> guiObjects() const;
 
 private:
+    void loadChannelDatabase();
     void createWorker();
     void createLogPresenters();
     void createShellObjects();

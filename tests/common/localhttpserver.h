@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 #include <memory>
 #include <utility>
 
@@ -57,6 +59,7 @@ public:
         qsizetype trickleBytes = 0;    // unchunked bodies: send this many bytes at a time,
         int trickleMs = 0;             // this many milliseconds apart
         bool held = false;             // answered whole when the test calls releaseHeld()
+        qsizetype resetAfterBody = -1; // send the head and this many body bytes, then reset the line
     };
 
     LocalHttpServer()
@@ -143,14 +146,17 @@ private:
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
         answer += "Content-Type: " + reply.contentType + "\r\n";
-        const bool stalls = reply.stallAfterHead || reply.stallAfterBody >= 0;
+        const bool stalls = reply.stallAfterHead || reply.stallAfterBody >= 0 || reply.resetAfterBody >= 0;
         if (reply.framing == Reply::Framing::Length || reply.stallAfterHead)
             answer += "Content-Length: "
                 + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
         if (reply.framing == Reply::Framing::Chunked)
             answer += "Transfer-Encoding: chunked\r\n";
         answer += "Connection: close\r\n\r\n";
-        const QByteArray sent = reply.body.left(reply.stallAfterHead ? 0 : stalls ? reply.stallAfterBody : reply.body.size());
+        const QByteArray sent = reply.body.left(reply.stallAfterHead            ? 0
+                                                    : reply.resetAfterBody >= 0 ? reply.resetAfterBody
+                                                    : stalls                    ? reply.stallAfterBody
+                                                                                : reply.body.size());
         if (reply.trickleBytes > 0 && reply.framing != Reply::Framing::Chunked) {
             socket->write(answer);
             trickle(socket, sent, reply.trickleBytes, reply.trickleMs, !stalls);
@@ -158,6 +164,8 @@ private:
         }
         if (stalls) {
             socket->write(answer + sent);
+            if (reply.resetAfterBody >= 0)
+                QTimer::singleShot(50, socket, [socket] { reset(socket); });
             return;
         }
         if (reply.framing == Reply::Framing::Chunked) {
@@ -175,6 +183,14 @@ private:
         }
         socket->write(answer);
         socket->disconnectFromHost();
+    }
+
+    // A connection reset, as a unit that reboots mid-transfer gives: no orderly end of the stream.
+    static void reset(QTcpSocket *socket)
+    {
+        const linger abortive{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        socket->abort();
     }
 
     // Writes one piece now and the next one a period later; at the end closes, unless it stalls.

@@ -11,7 +11,9 @@ inline ProgramOptions realProgramOptions(const QString &dataFolder, const QStrin
 {
     ProgramOptions options;
     options.dataFolder = dataFolder;
-    options.channelsDatabase = channelsDatabasePath();
+    const QStringList channelDatabases = channelsDatabaseCandidates();
+    options.channelsDatabase = channelDatabases.constFirst();
+    options.channelsDatabaseFallbacks = channelDatabases.mid(1);
     options.startupFile = startupFile;
     // Nothing listens there: the release notes' request fails at once, off the network.
     options.releaseServiceUrl = QStringLiteral("http://127.0.0.1:9");

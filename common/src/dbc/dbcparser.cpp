@@ -376,6 +376,7 @@ private:
     void readValueTable(std::string_view t);
     void readValueDescriptions(std::string_view t);
     void readComment(std::string_view t);
+    const char *continueComment(std::string_view raw);
     void readSignalValueType(std::string_view t);
     void readSignalGroup(std::string_view t);
     void readSignalTypeRef(std::string_view t);
@@ -384,6 +385,8 @@ private:
     DbcDatabase m_database;
     std::size_t m_current = none; // the message that signals belong to
     bool m_inQuotedText = false;
+    // A comment whose quoted text runs over several lines, gathered up to the line that closes it.
+    std::optional<std::string> m_openComment;
     // Lines that name a message or signal find the one a scan in file order would, without the
     // scan, so a large file costs no more per line than a small one.
     std::unordered_map<std::uint32_t, std::size_t> m_firstMessageById;
@@ -472,6 +475,20 @@ void Parser::readValueDescriptions(std::string_view t)
         (void)parseValueDescriptionList(trimWhitespace(body->substr(second + 1)), signal->valueDescriptions);
 }
 
+const char *Parser::continueComment(std::string_view raw)
+{
+    // Lines of a CR LF file keep their CR here; the text of the comment is the same either way.
+    if (raw.ends_with('\r'))
+        raw.remove_suffix(1);
+    *m_openComment += '\n';
+    *m_openComment += raw;
+    if (hasOddQuotes(raw)) {
+        readComment(trimWhitespace(*m_openComment));
+        m_openComment.reset();
+    }
+    return nullptr;
+}
+
 void Parser::readComment(std::string_view t)
 {
     const std::size_t quote = t.find('"');
@@ -547,6 +564,9 @@ void Parser::readSignalTypeRef(std::string_view t)
 
 const char *Parser::readLine(std::string_view raw)
 {
+    // Inside a comment every line is its text, blank or not.
+    if (m_openComment)
+        return continueComment(raw);
     const std::string_view t = trimWhitespace(raw);
     if (t.empty() || t.starts_with("//"))
         return nullptr;
@@ -591,9 +611,12 @@ const char *Parser::readLine(std::string_view raw)
     } else if (t.starts_with("VAL_")) {
         readValueDescriptions(t);
     } else if (t.starts_with("CM_")) {
-        readComment(t);
+        // An open quote continues the text on the next lines: read as one, a first line that
+        // happens to end in a semicolon is not taken for the whole comment.
         if (hasOddQuotes(raw))
-            m_inQuotedText = true;
+            m_openComment = std::string(t);
+        else
+            readComment(t);
     } else if (t.starts_with("SIG_VALTYPE_")) {
         readSignalValueType(t);
     } else if (t.starts_with("SIG_GROUP_")) {

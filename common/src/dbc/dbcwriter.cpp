@@ -1,6 +1,7 @@
 #include "dbcwriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -37,6 +38,23 @@ void appendMessageId(std::string &out, const DbcMessage &message)
     appendInteger(out, message.isExtended ? (message.id | 0x80000000u) : message.id);
 }
 
+// The shortest digits that read back as `value`, written out in full while they are no fewer than
+// the number's decimal places before the point (281474976710655), else in exponent form
+// (1.8446744073709552e+19), as the general form does with that many significant digits.
+char *appendShortestWhole(char *first, char *last, double value)
+{
+    char *end = std::to_chars(first, last, value, std::chars_format::scientific).ptr;
+    const std::string_view text(first, std::size_t(end - first));
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
+    const std::size_t sign = text.front() == '-' ? 1 : 0;
+    const std::size_t digits = e - sign - (e - sign > 1 ? 1 : 0); // without the point
+    if (exponent >= 0 && std::size_t(exponent) < digits)
+        end = std::to_chars(first, last, value, std::chars_format::fixed).ptr;
+    return end;
+}
+
 void appendNumber(std::string &out, double value)
 {
     if (value == 0.0) {
@@ -44,7 +62,15 @@ void appendNumber(std::string &out, double value)
         return;
     }
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+    // Twelve digits keep a file readable, but a whole number beyond them (a raw range such as
+    // 2^48 - 1) would come back another number; it takes the shortest digits that read back exact.
+    if (value == std::trunc(value)) {
+        double back = 0.0;
+        std::from_chars(buffer, result.ptr, back);
+        if (back != value)
+            result.ptr = appendShortestWhole(buffer, buffer + sizeof buffer, value);
+    }
     out.append(buffer, result.ptr);
 }
 

@@ -122,7 +122,9 @@ UnpackedFile unpackOrLog(QByteArray &packed, const char *tampered, const char *f
         plain = QByteArray(plainLength, Qt::Uninitialized);
         result = unpackBuffer(bytesOf(packed), packedLength, bytesOf(plain), std::uint32_t(plainLength));
     }
-    if (result <= 0) {
+    // An empty payload is a payload (a message of default values serialises to no bytes); a block
+    // that decodes to nothing when the tagged length promised more is not.
+    if (result < 0 || (result == 0 && plainLength != 0)) {
         qInfo().noquote() << failure << result;
         return {};
     }

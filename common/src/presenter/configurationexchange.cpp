@@ -9,12 +9,14 @@
 #include "messagejson.h"
 #include "packcontainer.h"
 #include "protobufreflection.h"
+#include "toastmanager.h"
 
 #include "messages.pb.h"
 
 #include <QClipboard>
 #include <QDataStream>
 #include <QDebug>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QMimeData>
@@ -116,18 +118,35 @@ QList<QByteArray> clipboardBlobs(const QMimeData *mime, const Descriptor *type)
 
 // A message file's payload parsed into a fresh message of `type`, only when the header names that
 // type: a file of another type would parse into garbage or silently into nothing.
-std::unique_ptr<Message> parsedPayload(const HeaderedFile &file, const Message &prototype)
+QString translated(const char *text)
 {
+    return QCoreApplication::translate("ConfigurationPresenter", text);
+}
+
+// The payload as a message of the prototype's type; null, with the reason for the user in
+// `refusal`, when the file holds another type or does not parse.
+std::unique_ptr<Message> parsedPayload(const HeaderedFile &file, const Message &prototype, QString *refusal)
+{
+    const QString wanted = QString::fromStdString(prototype.GetDescriptor()->full_name());
     if (file.header != messageFileHeader(prototype.GetDescriptor())) {
         qInfo() << "Incorrect message type";
+        const QString held = file.header.section(QLatin1Char(' '), 0, 0);
+        *refusal = held.isEmpty() ? translated("it holds no %1").arg(wanted)
+                                  : translated("it holds %1, not %2").arg(held, wanted);
         return nullptr;
     }
     std::unique_ptr<Message> parsed(prototype.New());
     if (!parsed->ParseFromArray(file.payload.constData(), int(file.payload.size()))) {
         qInfo() << "Failed to parse load file contents";
+        *refusal = translated("its contents do not read as %1").arg(wanted);
         return nullptr;
     }
     return parsed;
+}
+
+void showFileProblem(const QString &text)
+{
+    ToastManager::instance().show(text, ToastManager::Error, 8000);
 }
 
 } // namespace
@@ -269,27 +288,40 @@ QString ConfigurationPresenter::paste(ConfigRoot *root, const QString &path)
     return position < n ? invalidated : QString();
 }
 
-void ConfigurationPresenter::fileSave(ConfigRoot *root, const QString &path, const QVariant &value)
+bool ConfigurationPresenter::fileSave(ConfigRoot *root, const QString &path, const QVariant &value)
 {
     const QString file = localPathFromUrlString(value.toString());
     const Message *message = readMessageByPath(root->message(), path);
     if (!message) {
         qInfo() << "Invalid path" << path;
-        return;
+        return false;
     }
     std::string serialized;
-    if (!message->SerializeToString(&serialized))
-        return;
-    packWithHeader(file, messageFileHeader(message->GetDescriptor()), QByteArray::fromStdString(serialized));
+    if (!message->SerializeToString(&serialized)
+        || !packWithHeader(file, messageFileHeader(message->GetDescriptor()), QByteArray::fromStdString(serialized))) {
+        qInfo() << "Failed to save file" << file;
+        showFileProblem(tr("Could not save %1.").arg(QFileInfo(file).fileName()));
+        return false;
+    }
+    return true;
 }
 
 void ConfigurationPresenter::fileLoad(ConfigRoot *root, const QString &path, const QVariant &value)
 {
+    const QString fileName = QFileInfo(localPathFromUrlString(value.toString())).fileName();
     const HeaderedFile file = readHeaderedFile(localPathFromUrlString(value.toString()));
     if (!file.ok) {
         qInfo() << "Failed to load file";
+        showFileProblem(tr("Could not load %1: it is not a file this program saved, or it is damaged.").arg(fileName));
         return;
     }
+    const auto parsed = [&](const Message &prototype) {
+        QString refusal;
+        std::unique_ptr<Message> loaded = parsedPayload(file, prototype, &refusal);
+        if (!loaded)
+            showFileProblem(tr("Could not load %1: %2.").arg(fileName, refusal));
+        return loaded;
+    };
     const auto [parentPath, last] = splitFieldPath(path);
     Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
     if (!parent) {
@@ -297,7 +329,7 @@ void ConfigurationPresenter::fileLoad(ConfigRoot *root, const QString &path, con
         return;
     }
     if (last.isEmpty()) {
-        if (const auto loaded = parsedPayload(file, *parent)) {
+        if (const auto loaded = parsed(*parent)) {
             parent->CopyFrom(*loaded);
             emit root->messageChanged();
         }
@@ -317,7 +349,7 @@ void ConfigurationPresenter::fileLoad(ConfigRoot *root, const QString &path, con
             return;
         }
         Message *target = reflection->MutableRepeatedMessage(parent, field, i);
-        if (const auto loaded = parsedPayload(file, *target)) {
+        if (const auto loaded = parsed(*target)) {
             target->CopyFrom(*loaded);
             emit root->dataChanged(path);
         }
@@ -328,14 +360,14 @@ void ConfigurationPresenter::fileLoad(ConfigRoot *root, const QString &path, con
         return;
     if (!field->is_repeated()) {
         const Message &prototype = reflection->GetMessage(*parent, field);
-        if (const auto loaded = parsedPayload(file, prototype)) {
+        if (const auto loaded = parsed(prototype)) {
             reflection->MutableMessage(parent, field)->CopyFrom(*loaded);
             emit root->dataChanged(path);
         }
         return;
     }
     std::unique_ptr<Message> prototype(newElement(parent, field));
-    if (auto loaded = parsedPayload(file, *prototype)) {
+    if (auto loaded = parsed(*prototype)) {
         const int n = reflection->FieldSize(*parent, field);
         emit root->beginInsertRows(path, n, n);
         reflection->AddAllocatedMessage(parent, field, loaded.release());

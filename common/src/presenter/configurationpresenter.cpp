@@ -581,7 +581,7 @@ bool ConfigurationPresenter::applyCommand(ConfigRoot *root, const QString &undoT
         fileLoad(root, path, value);
         break;
     case ConfigurationCommand::FileSave:
-        fileSave(root, path, value);
+        result = fileSave(root, path, value);
         break;
     case ConfigurationCommand::DBCExport:
         dbcExport(root, path, value);

@@ -200,7 +200,7 @@ private:
     // The clipboard, message-file and CAN database commands.
     void copy(ConfigRoot *root, const QString &path, const QVariant &value);
     QString paste(ConfigRoot *root, const QString &path);
-    void fileSave(ConfigRoot *root, const QString &path, const QVariant &value);
+    bool fileSave(ConfigRoot *root, const QString &path, const QVariant &value);
     void fileLoad(ConfigRoot *root, const QString &path, const QVariant &value);
     void dbcExport(ConfigRoot *root, const QString &path, const QVariant &value);
     void dbcImport(ConfigRoot *root, const QString &path, const QVariant &value);

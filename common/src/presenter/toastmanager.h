@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     static ToastManager &instance();
 
     Q_INVOKABLE void show(const QString &message, ToastManager::Type type = Info, int durationMs = 6000);
+    // Toasts raised while no window listened (at start-up, before the first window shows), for the
+    // window that listens now.
+    Q_INVOKABLE void showWaiting();
 
     // Registers the instance as the singleton "ToastManager" of module "Kavori" 1.0 for every QML engine.
     static void registerQmlSingleton();
@@ -31,6 +35,15 @@ signals:
     void toastRequested(const QString &message, int type, int durationMs);
 
 private:
-    ToastManager() = default;
+    struct Toast
+    {
+        QString message;
+        int type = Info;
+        int durationMs = 0;
+    };
+
+    ToastManager();
     static QObject *qmlProvider(QQmlEngine *engine, QJSEngine *scriptEngine);
+
+    QList<Toast> m_waiting; // the first few only: nothing may grow without a window to see it
 };

@@ -195,17 +195,23 @@ ChannelManagerCommon *channelManagerFromQmlContext(QObject *object)
         context->contextProperty(QStringLiteral("channelManager")).value<QObject *>());
 }
 
-QString channelsDatabasePath()
+QStringList channelsDatabaseCandidates()
 {
     const QString relative = QStringLiteral("Kavori/Pellaris/channels.db");
+    QStringList candidates;
     const QString programData = qEnvironmentVariable("PROGRAMDATA");
     if (!programData.isEmpty()) {
         const QString path = QDir::fromNativeSeparators(programData) + QLatin1Char('/') + relative;
         if (QFileInfo::exists(path))
-            return path;
+            candidates.append(path);
     }
-    const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
-    if (!system.isEmpty())
-        return system;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/channels.db");
+    candidates += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, relative);
+    candidates.append(QCoreApplication::applicationDirPath() + QStringLiteral("/channels.db"));
+    candidates.removeDuplicates();
+    return candidates;
+}
+
+QString channelsDatabasePath()
+{
+    return channelsDatabaseCandidates().constFirst();
 }

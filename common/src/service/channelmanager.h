@@ -57,6 +57,9 @@ public:
     static double lowpassTimeConstant(double frequencyHz);
 
     bool ready() const { return m_ready; }
+    // Why the last load refused the channel database file (it does not open, or its catalogue does
+    // not read); empty when it loaded or there was no file.
+    QString catalogueRefusal() const { return m_catalogueRefusal; }
     QStringListModel *allUnits() const { return m_allUnits; }
     QSqlQueryModel *queryResult() const { return m_queryResult; }
     QString sqlError() const { return m_sqlError; }
@@ -178,6 +181,7 @@ signals:
     void userEnumsReset();
 
 private:
+    bool writePreference(const QString &sql, const QVariantMap &bindings);
     QList<ChannelRecord> readFixedChannels();
     void loadLegacyEnumFallbacks();
     void loadLegacyIdUpgrades();
@@ -226,6 +230,7 @@ private:
     QList<ChannelRecord> m_userChannelRecords;
     QHash<KavoriId, int> m_userChannelIndex;
     QString m_channelsDatabaseFilePath;
+    QString m_catalogueRefusal;
     QString m_preferencesDatabaseFilePath;
     QSet<uint> m_exportEnabledChannels;
     QMap<KavoriId::Raw, KavoriId::Raw> m_legacyIdUpgrades;
@@ -239,3 +244,6 @@ ChannelManagerCommon *channelManagerFromQmlContext(QObject *object);
 // The shared channel database: "$PROGRAMDATA/Kavori/Pellaris/channels.db" when PROGRAMDATA is set
 // and the file exists, else the system data folders, else "channels.db" beside the executable.
 QString channelsDatabasePath();
+// Every channel database the program may use, best first: the system's data folders, then the one
+// beside the program. A refused one gives way to the next.
+QStringList channelsDatabaseCandidates();

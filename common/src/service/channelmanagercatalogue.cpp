@@ -34,11 +34,13 @@ void deriveLowpassFilter(ChannelRecord &record)
 void ChannelManager::loadFixedChannelsFromDatabaseFile()
 {
     setReady(false);
+    m_catalogueRefusal.clear();
     if (!setupDatabase()) {
         // A missing catalogue has been said in the log; the logs name their own channels then.
         if (!QFileInfo::exists(m_channelsDatabaseFilePath))
             return;
         qInfo() << "Failed to setup database";
+        m_catalogueRefusal = tr("it does not open");
         emit userErrorMessage(
             tr("Unable to load channels. Please try writing to a device, reading back and then saving."));
         return;
@@ -49,6 +51,10 @@ void ChannelManager::loadFixedChannelsFromDatabaseFile()
     loadLegacyEnumFallbacks();
     m_logChannelIds.clear();
     m_fixedChannelRecords = readFixedChannels();
+    // A catalogue read holds at least its unassigned record; none at all is a file that is no
+    // channel database, or a damaged one.
+    if (m_fixedChannelRecords.isEmpty())
+        m_catalogueRefusal = tr("its channel catalogue does not read");
     indexFixedChannelRecords();
     resolveChannelUnits(m_fixedChannelRecords);
     emit fixedChannelRecordsReset();

@@ -3,6 +3,7 @@
 #include "channelmanager.h"
 
 #include "channelmanagerstorage.h"
+#include "savefailurenotices.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -11,6 +12,18 @@
 #include <algorithm>
 
 using namespace channelmanagerstorage;
+
+bool ChannelManager::writePreference(const QString &sql, const QVariantMap &bindings)
+{
+    QString reason;
+    if (runPreferenceWrite(sql, bindings, &reason))
+        return true;
+    // Without a catalogue there is no preference database either, and the user heard of that.
+    if (ready())
+        SaveFailureNotices::instance().report(SaveFailureNotices::ChannelPreferences, m_preferencesDatabaseFilePath,
+                                              reason);
+    return false;
+}
 
 void ChannelManager::applyDisplayUnits(ChannelRecord &record) const
 {
@@ -53,10 +66,10 @@ QHash<KavoriId::Raw, QList<int>> ChannelManager::fixedRowsById() const
 void ChannelManager::overrideChannelUnits(uint baseId, const QString &unitSymbol)
 {
     // Stores nothing when no unit has the symbol; the read-back then re-applies what is stored.
-    runPreferenceWrite(QStringLiteral("INSERT INTO prefs.units_override (channel_base_id, units_id) "
-                                      "SELECT :channel_base_id, id FROM units WHERE symbol = :unit_name "
-                                      "ON CONFLICT(channel_base_id) DO UPDATE SET units_id = excluded.units_id"),
-                       {{QStringLiteral(":channel_base_id"), baseId}, {QStringLiteral(":unit_name"), unitSymbol}});
+    writePreference(QStringLiteral("INSERT INTO prefs.units_override (channel_base_id, units_id) "
+                                   "SELECT :channel_base_id, id FROM units WHERE symbol = :unit_name "
+                                   "ON CONFLICT(channel_base_id) DO UPDATE SET units_id = excluded.units_id"),
+                    {{QStringLiteral(":channel_base_id"), baseId}, {QStringLiteral(":unit_name"), unitSymbol}});
 
     const QString readBack =
         QStringLiteral("SELECT %1.qualified_id, prefs.units_override.units_id override_units_id from %1 LEFT JOIN "
@@ -115,18 +128,18 @@ void ChannelManager::setDecimalPlacesOverride(uint baseId, int places)
         }
     }
     // A negative count of places means none.
-    if (runPreferenceWrite(QStringLiteral("INSERT INTO prefs.decimal_places_override (channel_base_id, "
-                                          "dec_places_offset) VALUES (:channel_base_id, :dec_places_offset) "
-                                          "ON CONFLICT(channel_base_id) DO UPDATE SET dec_places_offset = "
-                                          "excluded.dec_places_offset"),
-                           {{QStringLiteral(":channel_base_id"), baseId},
-                            {QStringLiteral(":dec_places_offset"), std::max(0, places) - current}}))
+    if (writePreference(QStringLiteral("INSERT INTO prefs.decimal_places_override (channel_base_id, "
+                                       "dec_places_offset) VALUES (:channel_base_id, :dec_places_offset) "
+                                       "ON CONFLICT(channel_base_id) DO UPDATE SET dec_places_offset = "
+                                       "excluded.dec_places_offset"),
+                        {{QStringLiteral(":channel_base_id"), baseId},
+                         {QStringLiteral(":dec_places_offset"), std::max(0, places) - current}}))
         reloadDecimalPlacesOverrides();
 }
 
 void ChannelManager::clearDecimalPlacesOverride(uint baseId)
 {
-    if (runPreferenceWrite(
+    if (writePreference(
             QStringLiteral("DELETE FROM prefs.decimal_places_override WHERE channel_base_id = :channel_base_id"),
             {{QStringLiteral(":channel_base_id"), baseId}}))
         reloadDecimalPlacesOverrides();
@@ -150,7 +163,7 @@ void ChannelManager::reloadDecimalPlacesOverrides()
 
 void ChannelManager::setLowpassFilterOverride(uint baseId, double hz)
 {
-    if (runPreferenceWrite(
+    if (writePreference(
             QStringLiteral("INSERT INTO prefs.lowpass_filter_override (channel_base_id, lowpass_frequency_hz) "
                            "VALUES (:channel_base_id, :lowpass_frequency_hz) ON CONFLICT(channel_base_id) "
                            "DO UPDATE SET lowpass_frequency_hz = excluded.lowpass_frequency_hz"),
@@ -160,7 +173,7 @@ void ChannelManager::setLowpassFilterOverride(uint baseId, double hz)
 
 void ChannelManager::clearLowpassFilterOverride(uint baseId)
 {
-    if (runPreferenceWrite(
+    if (writePreference(
             QStringLiteral("DELETE FROM prefs.lowpass_filter_override WHERE channel_base_id = :channel_base_id"),
             {{QStringLiteral(":channel_base_id"), baseId}}))
         reloadLowpassFilterOverrides();
@@ -168,7 +181,7 @@ void ChannelManager::clearLowpassFilterOverride(uint baseId)
 
 void ChannelManager::clearAllLowpassFilterOverrides()
 {
-    if (runPreferenceWrite(QStringLiteral("DELETE FROM prefs.lowpass_filter_override"), {}))
+    if (writePreference(QStringLiteral("DELETE FROM prefs.lowpass_filter_override"), {}))
         reloadLowpassFilterOverrides();
 }
 

@@ -82,12 +82,15 @@ bool runStatement(QSqlQuery &query, const QString &sql, const QVariantMap &bindi
     return query.exec();
 }
 
-bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings)
+bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings, QString *reason)
 {
     QSqlQuery query(QSqlDatabase::database());
     if (runStatement(query, sql, bindings))
         return true;
     qInfo() << query.lastError();
+    *reason = query.lastError().databaseText();
+    if (reason->isEmpty())
+        *reason = query.lastError().text();
     return false;
 }
 

@@ -40,7 +40,8 @@ inline const QStringList preferenceTableProbes{
 // Prepares sql, binds the values by name and runs it.
 bool runStatement(QSqlQuery &query, const QString &sql, const QVariantMap &bindings = {});
 // Runs a preference write on the default connection; a failure is logged with its SQL error.
-bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings);
+// A failure gives the database's reason, for the user.
+bool runPreferenceWrite(const QString &sql, const QVariantMap &bindings, QString *reason);
 
 // Reads the columns of the current row by name, with the names looked up once per result: a
 // look-up by name through QSqlQuery builds the whole record every time.

@@ -49,6 +49,22 @@ QString digestText(quint64 digest)
     return QStringLiteral("%1").arg(digest, 16, 16, QLatin1Char('0'));
 }
 
+// Errors of the connection rather than of this transfer: what a request that never got an answer
+// reports when another transfer's break took its connection down.
+bool isConnectionError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString makeDownloadId()
 {
     return QString::number(QRandomGenerator::global()->generate(), 16) + QLatin1Char('-')
@@ -74,6 +90,7 @@ LogDownloadPresenter::~LogDownloadPresenter()
     // Take every entry out first, so that signals raised by the aborts find nothing to finish.
     QHash<QString, ActiveDownload> running;
     running.swap(m_activeDownloads);
+    m_waiting.clear();
     for (ActiveDownload &download : running)
         discard(download);
 }
@@ -319,10 +336,49 @@ QString LogDownloadPresenter::startDownload(const QString &logName)
         return fail(destinationUrl, tr("Unable to open destination file"));
     }
 
-    QNetworkReply *reply = get(QStringLiteral("/logs/") + QString::fromLatin1(encodeComponent(logName)));
+    ActiveDownload download{nullptr, file, destinationUrl, logName};
+    download.digest.reset(XXH64_createState(), &XXH64_freeState);
+    if (!download.digest || XXH64_reset(download.digest.get(), 0) == XXH_ERROR) {
+        delete file;
+        return fail(destinationUrl, tr("Unable to write destination file"));
+    }
+    const LogDownloadItem listed = listedLog(logName).value_or(LogDownloadItem());
+    download.listedSize = listed.size;
+    download.listedXxhash = listed.xxhash;
     m_availableLogsModel->markDownloadStarted(logName, id);
-    m_activeDownloads.insert(id, {reply, file, destinationUrl, logName});
+    m_activeDownloads.insert(id, download);
+    m_waiting.append(id);
+    sendWaiting();
+    return id;
+}
 
+std::optional<LogDownloadItem> LogDownloadPresenter::listedLog(const QString &name) const
+{
+    for (const LogDownloadItem &item : m_availableLogsModel->logs())
+        if (item.name == name)
+            return item;
+    return std::nullopt;
+}
+
+void LogDownloadPresenter::sendWaiting()
+{
+    qsizetype inFlight = 0;
+    for (const ActiveDownload &download : std::as_const(m_activeDownloads))
+        inFlight += download.reply ? 1 : 0;
+    while (inFlight < maxTransfersInFlight && !m_waiting.isEmpty()) {
+        send(m_waiting.takeFirst());
+        ++inFlight;
+    }
+}
+
+// The request goes out only now, so its timeout counts from here and not from the wait before.
+void LogDownloadPresenter::send(const QString &id)
+{
+    const auto it = m_activeDownloads.find(id);
+    if (it == m_activeDownloads.end())
+        return;
+    QNetworkReply *reply = get(QStringLiteral("/logs/") + QString::fromLatin1(encodeComponent(it->logName)));
+    it->reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64 total) {
         const auto it = m_activeDownloads.find(id);
         if (it == m_activeDownloads.end())
@@ -334,7 +390,6 @@ QString LogDownloadPresenter::startDownload(const QString &logName)
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, id] { writeAvailable(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { handleDownloadFinished(id); });
-    return id;
 }
 
 void LogDownloadPresenter::writeAvailable(const QString &id)
@@ -345,17 +400,70 @@ void LogDownloadPresenter::writeAvailable(const QString &id)
     const QByteArray bytes = it->reply->readAll();
     if (it->writeFailed || bytes.isEmpty())
         return;
-    if (it->file->write(bytes) != bytes.size()) {
+    if (!store(*it, bytes)) {
         // A full disk or a size limit: stop the transfer rather than keep a cut copy.
         it->writeFailed = true;
         it->reply->abort();
     }
 }
 
+bool LogDownloadPresenter::store(ActiveDownload &download, const QByteArray &bytes)
+{
+    if (download.file->write(bytes) != bytes.size())
+        return false;
+    download.written += bytes.size();
+    XXH64_update(download.digest.get(), bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+// A request that got no answer at all, while the connection failed under it, is sent once more:
+// another transfer breaking must not take the logs behind it down too.
+bool LogDownloadPresenter::sendAgainIfOthersBrokeIt(const QString &id, ActiveDownload &download)
+{
+    QNetworkReply *reply = download.reply;
+    if (download.sentAgain || download.writeFailed || download.written > 0 || download.received > 0
+        || !isConnectionError(reply->error()) || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    qInfo().noquote() << "logdownload: sending the request for" << download.logName << "again after"
+                      << reply->errorString();
+    reply->disconnect(this);
+    reply->deleteLater();
+    download.reply = nullptr;
+    download.sentAgain = true;
+    m_waiting.prepend(id);
+    sendWaiting();
+    return true;
+}
+
+// Why the bytes that arrived are not the log the unit listed; empty when they are.
+QString LogDownloadPresenter::mismatchWithList(const ActiveDownload &download) const
+{
+    // The newest list says best what the unit holds; a log gone from it is checked by the list
+    // the download started from.
+    const std::optional<LogDownloadItem> listed = listedLog(download.logName);
+    const qint64 size = listed ? listed->size : download.listedSize;
+    const QString xxhash = listed ? listed->xxhash : download.listedXxhash;
+    QString reason;
+    if (download.written < size)
+        reason = tr("The download of \"%1\" ended after %2 of %3 bytes.")
+                     .arg(download.logName, QString::number(download.written), QString::number(size));
+    else if (download.written > size)
+        reason = tr("\"%1\" changed on the unit since its list was read: %2 bytes arrived where %3 were listed. "
+                    "Refresh the list and download it again.")
+                     .arg(download.logName, QString::number(download.written), QString::number(size));
+    // A row without a digest is checked by its size alone.
+    else if (!xxhash.isEmpty()
+             && digestText(XXH64_digest(download.digest.get())).compare(xxhash, Qt::CaseInsensitive) != 0)
+        reason = tr("The download of \"%1\" does not match the unit's digest of the log.").arg(download.logName);
+    if (!reason.isEmpty() && QFileInfo::exists(download.destination.toLocalFile()))
+        reason += QLatin1Char(' ') + tr("The earlier copy is kept.");
+    return reason;
+}
+
 void LogDownloadPresenter::handleDownloadFinished(const QString &id)
 {
     const auto it = m_activeDownloads.find(id);
-    if (it == m_activeDownloads.end())
+    if (it == m_activeDownloads.end() || sendAgainIfOthersBrokeIt(id, *it))
         return;
     ActiveDownload download = *it;
     m_activeDownloads.erase(it);
@@ -364,12 +472,16 @@ void LogDownloadPresenter::handleDownloadFinished(const QString &id)
     QString errorText;
     if (download.writeFailed) {
         errorText = tr("Unable to write destination file");
+    } else if (download.reply->error() == QNetworkReply::OperationCanceledError) {
+        errorText = tr("The unit sent nothing for %1 s.").arg(m_transferTimeoutMs / 1000.0);
     } else if (download.reply->error() != QNetworkReply::NoError) {
         errorText = download.reply->errorString();
     } else {
         const QByteArray rest = download.reply->readAll();
-        if (!rest.isEmpty() && download.file->write(rest) != rest.size())
+        if (!rest.isEmpty() && !store(download, rest))
             errorText = tr("Unable to write destination file");
+        else if (errorText = mismatchWithList(download); !errorText.isEmpty())
+            qWarning().noquote() << "logdownload:" << errorText;
         else if (!commitSaveFile(*download.file))
             errorText = tr("Unable to write destination file");
         else
@@ -380,24 +492,22 @@ void LogDownloadPresenter::handleDownloadFinished(const QString &id)
 
     if (success) {
         const QString digest = m_digester(download.destination.toLocalFile());
-        QString expected;
-        for (const LogDownloadItem &item : m_availableLogsModel->logs())
-            if (item.name == download.logName) {
-                expected = item.xxhash;
-                break;
-            }
+        const QString expected = listedLog(download.logName).value_or(LogDownloadItem()).xxhash;
         m_availableLogsModel->setSyncStatus(download.logName, digest == expected && !digest.isEmpty() ? synced : notSynced);
     }
     emit downloadFinished(id, download.destination, success, errorText);
     checkLocalFiles();
     m_delay(clearDownloadDelayMs, [this, id] { m_availableLogsModel->clearDownload(id); });
+    sendWaiting();
 }
 
 void LogDownloadPresenter::discard(ActiveDownload &download)
 {
-    download.reply->disconnect(this);
-    download.reply->abort();
-    download.reply->deleteLater();
+    if (download.reply) {
+        download.reply->disconnect(this);
+        download.reply->abort();
+        download.reply->deleteLater();
+    }
     delete download.file;
     download.file = nullptr;
 }
@@ -423,9 +533,11 @@ void LogDownloadPresenter::cancelDownload(const QString &downloadId)
         return;
     ActiveDownload download = *it;
     m_activeDownloads.erase(it);
+    m_waiting.removeOne(downloadId);
     discard(download);
     m_availableLogsModel->clearDownload(downloadId);
     emit downloadFinished(downloadId, download.destination, false, tr("Cancelled"));
+    sendWaiting();
 }
 
 void LogDownloadPresenter::refreshLater()

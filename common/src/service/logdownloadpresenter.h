@@ -9,9 +9,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QNetworkReply;
 class QSaveFile;
+struct XXH64_state_s;
 
 // Talks to a display unit's HTTP interface: lists its logs, downloads them into a local folder,
 // checks local copies against the unit's XXH64 digests, deletes logs and finishes the current one.
@@ -32,6 +35,9 @@ public:
     using FileDigester = std::function<QString(const QString &path)>;
 
     static constexpr int defaultTransferTimeoutMs = 30000;
+    // Fewer than the network layer's connections to one host, so no request waits inside it (where
+    // its timeout would run out before it is sent) and lists and deletes still find a connection.
+    static constexpr int maxTransfersInFlight = 4;
     static constexpr qint64 maxListBytes = 16 * 1024 * 1024;
 
     explicit LogDownloadPresenter(const QUrl &baseUrl, QObject *parent = nullptr);
@@ -84,13 +90,19 @@ private slots:
 private:
     struct ActiveDownload
     {
-        QNetworkReply *reply = nullptr;
+        QNetworkReply *reply = nullptr; // null while the download waits for its turn
         QSaveFile *file = nullptr;
         QUrl destination;
         QString logName;
         bool writeFailed = false;
+        bool sentAgain = false;
         qint64 received = 0;
         qint64 total = 0;
+        // What reached the file, checked against the unit's list before it replaces the old copy.
+        qint64 written = 0;
+        std::shared_ptr<XXH64_state_s> digest;
+        qint64 listedSize = 0;
+        QString listedXxhash;
     };
     struct LocalHashCacheEntry
     {
@@ -106,7 +118,13 @@ private:
     QString downloadFolder() const;
     QNetworkReply *get(const QString &endpoint, const QList<QPair<QString, QString>> &query = {});
     void onListReplyFinished(QNetworkReply *reply, quint64 serial);
+    std::optional<LogDownloadItem> listedLog(const QString &name) const;
+    void sendWaiting();
+    void send(const QString &id);
     void writeAvailable(const QString &id);
+    bool store(ActiveDownload &download, const QByteArray &bytes);
+    bool sendAgainIfOthersBrokeIt(const QString &id, ActiveDownload &download);
+    QString mismatchWithList(const ActiveDownload &download) const;
     void handleDownloadFinished(const QString &id);
     void discard(ActiveDownload &download);
     void refreshLater();
@@ -120,6 +138,7 @@ private:
     QString m_webInterfaceLink;
     QNetworkAccessManager m_network;
     QHash<QString, ActiveDownload> m_activeDownloads;
+    QStringList m_waiting; // ids of downloads not yet sent, in the order they were asked for
     QHash<QString, LocalHashCacheEntry> m_localHashCache;
     QUrl m_baseUrl;
 

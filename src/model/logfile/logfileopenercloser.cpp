@@ -37,6 +37,38 @@ QString unreadableText(const QString &name, const QFileInfo &info)
     return translated("Cannot open \"%1\": file not found.").arg(name);
 }
 
+// Why a code without a text of its own failed the open, in the user's words; the code follows in
+// brackets for a report.
+const char *openFailureWords(int code)
+{
+    switch (code) {
+    case LogFileNoRecordTimes:
+        return QT_TRANSLATE_NOOP("QObject", "its records hold no readable time");
+    case LogFileTimestampBackwards:
+        return QT_TRANSLATE_NOOP("QObject", "its time stamps run backwards");
+    case LogFileNoBookmark:
+        return QT_TRANSLATE_NOOP("QObject", "its index of records is missing");
+    case LogFileTempFileUnavailable:
+        return QT_TRANSLATE_NOOP("QObject", "no temporary file could be made to read it");
+    case LogFileReadWriteFailed:
+        return QT_TRANSLATE_NOOP("QObject", "its data could not be read or converted");
+    case LogFileBadCompression:
+        return QT_TRANSLATE_NOOP("QObject", "its data uses a compression this program does not read");
+    case LogFileStreamFailed:
+        return QT_TRANSLATE_NOOP("QObject", "its data ends in the middle of a record");
+    case LogFileBadMarker:
+        return QT_TRANSLATE_NOOP("QObject", "its records do not start where they should");
+    case LogFileBadLength:
+        return QT_TRANSLATE_NOOP("QObject", "a record gives a length that cannot be");
+    case LogFileHeaderOverrun:
+        return QT_TRANSLATE_NOOP("QObject", "its header runs past the end of the data");
+    case LogFileNoRecords:
+        return QT_TRANSLATE_NOOP("QObject", "it holds a header but no records");
+    default:
+        return QT_TRANSLATE_NOOP("QObject", "it could not be read");
+    }
+}
+
 } // namespace
 
 QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
@@ -84,7 +116,8 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
             return log2Text;
         if (damagedAt >= 0)
             return damageText(name, damagedAt, info.size());
-        return translated("Cannot open \"%1\": error %2.").arg(name, QString::number(int(code)));
+        return translated("Cannot open \"%1\": %2 (error %3).")
+            .arg(name, translated(openFailureWords(int(code))), QString::number(int(code)));
     }
 }
 

@@ -128,6 +128,8 @@ private slots:
         QVERIFY(d.mapInformation.sectors.first().name.isEmpty());
         QVERIFY(allNaN(d.mapInformation.sectors.first().firstPoint));
 
+        QVERIFY(parse(trackCollection({{"trackouter", {{180, -90}, {-180, 90}}}})).valid); // the globe's edges
+
         const TrackDefinition first = parse(trackCollection({{"trackouter", {{174.1, -36.9}, {174.2, -36.8, 12}}}}));
         QCOMPARE(first.mapInformation.trackOuter, (QList<TrackCoordinate>{{174.1, 0, -36.9}, {174.2, 12, -36.8}}));
     }
@@ -145,6 +147,15 @@ private slots:
         QTest::newRow("polygon edge only")
             << QJsonDocument(trackCollection({{"trackinner", {kA, kB}, "Polygon"}})).toJson() << "no track edge";
         QTest::newRow("over 32 MiB") << QByteArray(kMaximumTrackFileSize + 1, ' ') << "32 MiB";
+        const auto json = [](const QList<FixtureFeature> &features) {
+            return QJsonDocument(trackCollection(features)).toJson();
+        };
+        QTest::newRow("longitude 1e308") << json({{"trackinner", {kA, {1e308, 47.0}}}})
+                                         << "feature 0 (\"trackinner\"), position 1: not a latitude";
+        QTest::newRow("latitude beyond the pole")
+            << json({{"start", {kA, kB}}, {"trackouter", {kA, kB, {8.0, -90.5}}}}) << "feature 1 (\"trackouter\"), position 2";
+        QTest::newRow("a point off the globe") << json(withEdge({{"Sector point", {{180.5, 0}}, "Point"}}))
+                                               << "feature 0 (\"Sector point\"), position 0";
     }
     void refusesWithAReason()
     {

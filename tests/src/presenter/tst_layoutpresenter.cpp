@@ -9,6 +9,7 @@
 #include "workspacemanager.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +87,8 @@ private slots:
     void selectedPageIndex();
     void versionThreeSelectsLastPages();
     void missingKeysTakeReaderDefaults();
+    void unknownModesReadAsDefaults_data();
+    void unknownModesReadAsDefaults();
     void refusedWorkspaceDocumentKeepsPages();
     void roundTripIntoFreshWindow();
     void firstStartCopiesShippedLayout();
@@ -341,6 +344,29 @@ void TestLayoutPresenter::missingKeysTakeReaderDefaults()
     QVERIFY(l.showLaps());
     QVERIFY(l.floatingGauges().isEmpty());
     QCOMPARE(l.selectedSubWindowIndex(), 1);
+}
+
+void TestLayoutPresenter::unknownModesReadAsDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no main pane") << "layoutMode" << 0 << 3;
+    QTest::newRow("five main panes") << "layoutMode" << 5 << 3;
+    QTest::newRow("sub-window past the last") << "selectedSubWindowIndex" << 5 << 1;
+    QTest::newRow("sub-window negative") << "selectedSubWindowIndex" << -1 << 1;
+}
+
+void TestLayoutPresenter::unknownModesReadAsDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+    Window w(m_settings.get());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unknown value .*" + key));
+    QVERIFY(w.layout->readLayoutJson(layoutDoc({sub({}), sub({"A"})}, {{key, stored}})));
+    QCOMPARE(w.layout->property(key.toLatin1()).toInt(), expected);
+    QVERIFY(w.layout->isSubWindowVisible(1));
 }
 
 void TestLayoutPresenter::refusedWorkspaceDocumentKeepsPages()

@@ -1043,15 +1043,33 @@ void TestLogsDataPresenter::playback()
 void TestLogsDataPresenter::importTrackFile_data()
 {
     QTest::addColumn<QString>("caseName");
-    QTest::newRow("first import") << "first";
-    QTest::newRow("second import of one name") << "second";
-    QTest::newRow("a non-local address") << "remote";
-    QTest::newRow("no track folder yet") << "missing folder";
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("toast"); // empty: imported
+    const auto track = [](const char *outer) {
+        return QByteArray("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+                          "{\"name\":\"trackouter\"},\"geometry\":{\"type\":\"LineString\",\"coordinates\":")
+            + outer + "}}]}";
+    };
+    const QByteArray good = track("[[172,-43],[172.001,-43.001]]");
+    QTest::newRow("first import") << "first" << good << "";
+    QTest::newRow("second import of one name") << "second" << good << "Could not import track file circuit.geojson";
+    QTest::newRow("a non-local address") << "remote" << good
+                                         << "Could not import track file https://example.invalid/circuit.geojson";
+    QTest::newRow("no track folder yet") << "missing folder" << good << "";
+    QTest::newRow("a file the track list refuses")
+        << "refused" << QByteArray("{\"type\":\"FeatureCollection\"}")
+        << "Could not import track file circuit.geojson: no \"features\" array";
+    QTest::newRow("a position off the globe")
+        << "refused" << track("[[172,-43],[1e308,-43.001]]")
+        << "Could not import track file circuit.geojson: feature 0 (\"trackouter\"), position 1: not a latitude "
+           "within ±90° and a longitude within ±180°";
 }
 
 void TestLogsDataPresenter::importTrackFile()
 {
     QFETCH(QString, caseName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, toast);
     const QString folder = writableTracksFolder();
     QDir(folder).removeRecursively();
     if (caseName != QLatin1String("missing folder"))
@@ -1061,7 +1079,7 @@ void TestLogsDataPresenter::importTrackFile()
     {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"type\":\"FeatureCollection\"}");
+        f.write(content);
     }
     if (caseName == QLatin1String("second")) {
         QFile old(folder + QStringLiteral("/circuit.geojson"));
@@ -1078,25 +1096,24 @@ void TestLogsDataPresenter::importTrackFile()
     QCOMPARE(m_worker->model()->callsNamed("refreshAvailableTracks").size(), 1);
 
     QFile copied(folder + QStringLiteral("/circuit.geojson"));
-    const bool fails = caseName == QLatin1String("second") || caseName == QLatin1String("remote");
-    if (fails) {
+    if (!toast.isEmpty()) {
         QCOMPARE(g_warnings.size(), 1);
-        QVERIFY(g_warnings.at(0).startsWith(QLatin1String("presenter.log.data Failed to copy track file to")));
+        QVERIFY(g_warnings.at(0).startsWith(caseName == QLatin1String("refused")
+                                                ? QLatin1String("presenter.log.data Track file refused:")
+                                                : QLatin1String("presenter.log.data Failed to copy track file to")));
         QCOMPARE(m_toasts.size(), 1);
-        QVERIFY(m_toasts.at(0).message.startsWith(QLatin1String("Could not import track file")));
+        QCOMPARE(m_toasts.at(0).message, toast);
         QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
         QCOMPARE(m_toasts.at(0).durationMs, 8000);
     } else {
         QVERIFY(g_warnings.isEmpty());
         QVERIFY(m_toasts.isEmpty());
     }
-    if (caseName == QLatin1String("remote")) {
+    if (caseName == QLatin1String("remote") || caseName == QLatin1String("refused")) {
         QVERIFY(!copied.exists());
     } else {
         QVERIFY(copied.open(QIODevice::ReadOnly));
-        QCOMPARE(copied.readAll(),
-                 caseName == QLatin1String("second") ? QByteArray("old")
-                                                     : QByteArray("{\"type\":\"FeatureCollection\"}"));
+        QCOMPARE(copied.readAll(), caseName == QLatin1String("second") ? QByteArray("old") : content);
     }
     QDir(folder).removeRecursively();
 }

@@ -5,7 +5,9 @@
 #include "privatefolders.h"
 
 #include <QJsonArray>
+#include <QMetaProperty>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +35,8 @@ private slots:
     void minimalLeafTakesDocumentDefaults();
     void refusedDocuments_data();
     void refusedDocuments();
+    void unknownChoicesReadAsDefaults_data();
+    void unknownChoicesReadAsDefaults();
     void displayedChannelsWinOverChannelSettings();
     void topBitChannelIdRoundTrips();
     void rangeCentresReadVisible();
@@ -351,6 +355,65 @@ void TestPlotPresenter::refusedDocuments()
     QVERIFY(!pane.hasChildren());
     QCOMPARE(children.size(), 0);
     QVERIFY(!pane.showXAxis()); // constructed values untouched
+}
+
+void TestPlotPresenter::unknownChoicesReadAsDefaults_data()
+{
+    QTest::addColumn<QJsonObject>("pane");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("warns");
+    const auto channel = [](const QJsonObject &entry) { return leaf({{"channelSettings", QJsonArray{entry}}}); };
+    const auto histogram = [](const QJsonObject &settings) { return leaf({{"histogram", settings}}); };
+    QTest::newRow("plotType above") << leaf({{"plotType", 99}}) << "plotType" << 0 << true;
+    QTest::newRow("plotType negative") << leaf({{"plotType", -1}}) << "plotType" << 0 << true;
+    QTest::newRow("plotType last kept") << leaf({{"plotType", 6}}) << "plotType" << 6 << false;
+    QTest::newRow("markerType") << leaf({{"markerType", 8}}) << "markerType" << 0 << true;
+    QTest::newRow("noMarker kept") << leaf({{"markerType", 7}}) << "markerType" << 7 << false;
+    QTest::newRow("first compare marker")
+        << leaf({{"firstCompareMarkerType", 42}}) << "firstCompareMarkerType" << 3 << true;
+    QTest::newRow("second compare marker")
+        << leaf({{"secondCompareMarkerType", -3}}) << "secondCompareMarkerType" << 4 << true;
+    QTest::newRow("splitType") << split(2, leaf(), leaf()) << "splitDirection" << 0 << true;
+    QTest::newRow("lap matrix mode") << leaf({{"lapMatrixDisplayMode", 4}}) << "lapMatrixDisplayMode" << 0 << true;
+    QTest::newRow("scalingMode") << channel({{"scalingMode", 3}}) << "channel.scalingMode" << 0 << true;
+    QTest::newRow("lapStatMode") << channel({{"lapStatMode", 6}}) << "channel.lapStatMode" << 0 << true;
+    QTest::newRow("lapStatMode Q3 kept") << channel({{"lapStatMode", 5}}) << "channel.lapStatMode" << 5 << false;
+    QTest::newRow("histogram drawStyle") << histogram({{"drawStyle", 2}}) << "histogram.drawStyle" << 0 << true;
+    QTest::newRow("histogram tileMode") << histogram({{"tileMode", -1}}) << "histogram.tileMode" << 1 << true;
+    QTest::newRow("histogram binLabelMode")
+        << histogram({{"binLabelMode", 9}}) << "histogram.binLabelMode" << 1 << true;
+}
+
+// A damaged or newer page names a value this program does not know; the page still shows, with
+// the default in its place.
+void TestPlotPresenter::unknownChoicesReadAsDefaults()
+{
+    QFETCH(QJsonObject, pane);
+    QFETCH(QString, what);
+    QFETCH(int, expected);
+    QFETCH(bool, warns);
+    if (warns)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unknown value .* read as "));
+    else
+        QTest::failOnWarning(QRegularExpression(".*"));
+    PagePresenter page(nullptr, QJsonObject{{"name", "P"}, {"rootPresenter", pane}});
+    QVERIFY(page.rootPlot());
+    const PlotPresenter &root = *page.rootPlot();
+    int value = 0;
+    if (what.startsWith("channel.")) {
+        QCOMPARE(root.channelSettings().size(), 1);
+        const QMetaObject &meta = PlotChannelSettings::staticMetaObject;
+        const QMetaProperty property = meta.property(meta.indexOfProperty(what.mid(8).toLatin1()));
+        value = property.readOnGadget(&root.channelSettings().first()).toInt();
+    } else if (what.startsWith("histogram.")) {
+        value = root.histogramSettings()->property(what.mid(10).toLatin1()).toInt();
+    } else if (what == "lapMatrixDisplayMode") {
+        value = root.lapMatrixPresenter()->displayMode();
+    } else {
+        value = root.property(what.toLatin1()).toInt();
+    }
+    QCOMPARE(value, expected);
 }
 
 void TestPlotPresenter::displayedChannelsWinOverChannelSettings()

@@ -1,4 +1,5 @@
 #include "datafolders.h"
+#include "permissionsbindroot.h"
 #include "settingspresenter.h"
 #include "startuptables.h"
 
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <limits>
 #include <memory>
@@ -29,6 +32,8 @@ private slots:
     void survivesARestart_data();
     void survivesARestart();
     void xAxisModeFromQml();
+    void storeProblems_data();
+    void storeProblems();
 
 private:
     static int storedKeyCount() { return int(QSettings().allKeys().size()); }
@@ -205,6 +210,43 @@ void TestSettingsPresenter::xAxisModeFromQml()
     QVERIFY(settings.setProperty("xAxisMode", 1));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().value<XAxis::XAxisMode>(), XAxis::Distance);
+}
+
+void TestSettingsPresenter::storeProblems_data()
+{
+    QTest::addColumn<int>("fileMode"); // 0: no file
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<QString>("problem"); // after the file's name
+    QTest::newRow("a store that works") << 0644 << 0755 << "";
+    QTest::newRow("unreadable file")
+        << 0200 << 0755
+        << " cannot be read: the settings saved before are not used, and changes made now are not kept.";
+    QTest::newRow("read-only file") << 0444 << 0755 << " cannot be written: changes made now are not kept.";
+    QTest::newRow("read-only folder, no file yet") << 0 << 0555 << " cannot be written: changes made now are not kept.";
+}
+
+void TestSettingsPresenter::storeProblems()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(QString, problem);
+    const QString file = QSettings().fileName();
+    const QByteArray folder = QFileInfo(file).absolutePath().toLocal8Bit();
+    QFile::remove(file);
+    if (fileMode != 0) {
+        QSettings().setValue(QStringLiteral("a"), 1);
+        QCOMPARE(::chmod(file.toLocal8Bit().constData(), mode_t(fileMode)), 0);
+    }
+    QVERIFY(QDir().mkpath(QString::fromLocal8Bit(folder)));
+    QCOMPARE(::chmod(folder.constData(), mode_t(folderMode)), 0);
+    QString found;
+    {
+        const PermissionsBindRoot bound;
+        found = SettingsPresenter().storeProblem();
+    }
+    ::chmod(folder.constData(), 0755);
+    ::chmod(file.toLocal8Bit().constData(), 0644);
+    QCOMPARE(found, problem.isEmpty() ? QString() : "The settings file " + file + problem);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsPresenter)

@@ -7,11 +7,15 @@
 #include "layoutpresenter.h"
 #include "logdownloadpresenter.h"
 #include "logsdatapresenter.h"
+#include "permissionsbindroot.h"
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "settingspresenter.h"
+#include "toastmanager.h"
 #include "windowset.h"
 #include "workerdoubles.h"
+
+#include "src/service/support/channelsfixture.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -19,6 +23,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class tst_ProgramObjects : public QObject
 {
@@ -33,6 +39,9 @@ private slots:
     void quitFromSecondWindow();
     void shutdownOrder();
     void downloadFolderKeptAcrossRestart();
+    void refusedChannelDatabaseGivesWay_data();
+    void refusedChannelDatabaseGivesWay();
+    void unreadableSettingsSaySoAtStart();
 
 private:
     ProgramOptions options();
@@ -224,6 +233,75 @@ void tst_ProgramObjects::downloadFolderKeptAcrossRestart()
     ProgramObjects restarted(options());
     QCOMPARE(restarted.settings()->logPath(), folder);
     QCOMPARE(restarted.logDownloadPresenter()->localDownloadPath(), folder);
+}
+
+void tst_ProgramObjects::refusedChannelDatabaseGivesWay_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the channel database in the data folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("damaged") << QByteArray(4096, '\x5a') << "it does not open";
+    QTest::newRow("a database without a catalogue") << QByteArray() << "its channel catalogue does not read";
+}
+
+// A channel database in the data folder that cannot be used gives way to the one beside the
+// program, and the user is told once which file was refused.
+void tst_ProgramObjects::refusedChannelDatabaseGivesWay()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString refused = m_home.filePath("data/Kavori/Pellaris/channels.db");
+    const QString beside = m_home.filePath("program/channels.db");
+    QVERIFY(QDir().mkpath(QFileInfo(refused).absolutePath()) && QDir().mkpath(QFileInfo(beside).absolutePath()));
+    QFile::remove(refused);
+    QFile::remove(beside);
+    if (content.isEmpty()) {
+        // A real database, holding something other than channels.
+        QVERIFY(ChannelsFixture::write(refused));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("strip"));
+        db.setDatabaseName(refused);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE display_base")));
+        db.close();
+    } else {
+        QFile file(refused);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("strip"));
+    QVERIFY(ChannelsFixture::write(beside));
+
+    ProgramOptions opts = options();
+    opts.channelsDatabase = refused;
+    opts.channelsDatabaseFallbacks = {beside};
+    opts.showWindows = false;
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    ProgramObjects program(std::move(opts));
+    QCOMPARE(program.channelManager()->channelsDatabaseFilePath(), beside);
+    QVERIFY(program.channelManager()->findChannel(ChannelsFixture::engineSpeed));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(),
+             QStringLiteral("The channel database %1 was not used: %2. The channels come from %3.")
+                 .arg(refused, reason, beside));
+    QCOMPARE(toasts.at(0).at(1).toInt(), int(ToastManager::Warning));
+}
+
+void tst_ProgramObjects::unreadableSettingsSaySoAtStart()
+{
+    QSettings().setValue(QStringLiteral("earlier"), 1);
+    QSettings().sync();
+    const QString file = QSettings().fileName();
+    QCOMPARE(::chmod(file.toLocal8Bit().constData(), 0200), 0);
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    {
+        const PermissionsBindRoot bound;
+        ProgramOptions opts = options();
+        opts.showWindows = false;
+        ProgramObjects program(std::move(opts));
+    }
+    ::chmod(file.toLocal8Bit().constData(), 0644);
+    QCOMPARE(toasts.size(), 1);
+    const QString text = toasts.at(0).at(0).toString();
+    QVERIFY2(text.startsWith("The settings file " + file + " cannot be read"), qPrintable(text));
 }
 
 QTEST_MAIN(tst_ProgramObjects)

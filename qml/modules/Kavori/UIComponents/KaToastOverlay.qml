@@ -67,6 +67,8 @@ Item {
         target: ToastManager
         function onToastRequested(message, type, durationMs) { root.addToast(message, type, durationMs) }
     }
+    // What came before any window could show it, such as a start-up notice.
+    Component.onCompleted: ToastManager.showWaiting()
 
     // While the log is open, a click anywhere else closes it.
     MouseArea {

@@ -125,8 +125,20 @@ void TestDbcParser::lines_data()
     QTest::newRow("nodes add up") << QByteArray("BU_: A B\nBU_ : C") << QByteArray("BU A B C") << same;
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFVERSION \"1\"\nBU_: A") << QByteArray("BU A")
                                      << QByteArray("error 1: unrecognized DBC line");
-    QTest::newRow("three-line comment") << base + "CM_ SG_ 100 Temp \"one\ntwo\nthree\";\nCM_ SG_ 100 Gear \"next\";"
-                                        << baseDescription + " CM \"next\"" << same;
+    QTest::newRow("three-line comment")
+        << base + "CM_ SG_ 100 Temp \"one\ntwo\nthree\";\nCM_ SG_ 100 Gear \"next\";"
+        << QByteArray(baseDescription).replace("\"\" ECU\n", "\"\" ECU CM \"one\ntwo\nthree\"\n") + " CM \"next\""
+        << same;
+    QTest::newRow("two-line comment, the first ends in a semicolon")
+        << base + "CM_ BO_ 100 \"Byte 1 Bit 7..0;\nWertebereich 0..4096 mm\";\nBU_: A"
+        << "BU A\n"
+            + QByteArray(baseDescription)
+                  .replace("BO 100 Msg 8 ECU", "BO 100 Msg 8 ECU CM \"Byte 1 Bit 7..0;\nWertebereich 0..4096 mm\"")
+        << same;
+    QTest::newRow("comment with a blank line")
+        << base + "CM_ BO_ 100 \"one\n\n  three \";"
+        << QByteArray(baseDescription).replace("BO 100 Msg 8 ECU", "BO 100 Msg 8 ECU CM \"one\n\n  three \"") << same;
+    QTest::newRow("comment never closed") << base + "CM_ BO_ 100 \"one;\nBO_ 200 Lost: 8" << baseDescription << same;
     QTest::newRow("quoted attribute over two lines")
         << base + "BA_DEF_ BO_ \"Type\" ENUM \"Cyc\nlic\",\"Event\";\nCM_ BO_ 100 \"after\";"
         << QByteArray(baseDescription).replace("BO 100 Msg 8 ECU", "BO 100 Msg 8 ECU CM \"after\"") << same;
@@ -205,7 +217,8 @@ void TestDbcParser::toolExport()
         QByteArray("BU Engine Dash Logger\n"
                    "VAL_TABLE GearTable 6 \"Sixth\" 5 \"Fifth\" 0 \"Neutral\" -1 \"Reverse\"\n"
                    "BO 1024x EngineStatus 8 Engine CM \"Status frame of the engine, 10 ms\"\n"
-                   "  SG EngineSpeed 0|16@1+ (0.25,0) [0|16383.75] \"rpm\" Dash,Logger\n"
+                   "  SG EngineSpeed 0|16@1+ (0.25,0) [0|16383.75] \"rpm\" Dash,Logger CM \"Crank speed\n"
+                   "taken from the crank sensor\nafter filtering\"\n"
                    "  SG CoolantTemp 16|8@1- (1,-40) [-40|215] \"\xB0"
                    "C\" Dash CM \"Coolant at the outlet, in \xB0"
                    "C\" VAL -40 \"Sensor fault\" 215 \"Open circuit\"\n"

@@ -72,7 +72,10 @@ private slots:
     void formatters();
     void numbers_data();
     void numbers();
+    void wholeNumbersReadBackExact_data();
+    void wholeNumbersReadBackExact();
     void roundTrip();
+    void toolExportRoundTrip();
 };
 
 void TestDbcWriter::emptyDatabase()
@@ -218,14 +221,18 @@ void TestDbcWriter::numbers_data()
         {100.0, "100"},
         {0.30000000000000004, "0.3"},
         {1.0 / 3.0, "0.333333333333"},
-        {1.23456789012345e14, "1.23456789012e+14"},
+        {1.23456789012345e14, "123456789012345"},
+        {281474976710655.0, "281474976710655"},
+        {18446744073709551616.0, "1.8446744073709552e+19"},
+        {1e15, "1e+15"},
         {0.00001, "1e-05"},
         {0.0001, "0.0001"},
         {2.5e-10, "2.5e-10"},
         {-0.0, "0"},
         {-6553.5, "-6553.5"},
         {123456789012.0, "123456789012"},
-        {1234567890123.0, "1.23456789012e+12"},
+        {1234567890123.0, "1234567890123"},
+        {1234567890123.5, "1.23456789012e+12"},
         {1e100, "1e+100"},
     };
     for (const char *locale : {"C", "de_DE.UTF-8"}) {
@@ -243,6 +250,43 @@ void TestDbcWriter::numbers()
     if (!scope.ok())
         QSKIP("locale not installed");
     QCOMPARE(QByteArray::fromStdString(formatDbcNumber(value)), text);
+}
+
+// Raw ranges of wide signals are whole numbers beyond twelve digits; written and read back as a
+// signal's range they stay the same number.
+void TestDbcWriter::wholeNumbersReadBackExact_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::newRow("2^48 - 1") << 281474976710655.0;
+    QTest::newRow("2^48 + 1") << 281474976710657.0;
+    QTest::newRow("2^53 - 1") << 9007199254740991.0;
+    QTest::newRow("2^53") << 9007199254740992.0;
+    QTest::newRow("2^53 + 2") << 9007199254740994.0;
+    QTest::newRow("2^56") << 72057594037927936.0;
+    QTest::newRow("2^56 - 8") << 72057594037927928.0;
+    QTest::newRow("2^64") << 18446744073709551616.0;
+    QTest::newRow("below 2^64") << 18446744073709549568.0;
+    QTest::newRow("-2^63") << -9223372036854775808.0;
+}
+
+void TestDbcWriter::wholeNumbersReadBackExact()
+{
+    QFETCH(double, value);
+    DbcMessage m = status(false);
+    DbcSignal s = speed();
+    s.length = 64;
+    s.factor = 1.0;
+    s.minimum = -value;
+    s.maximum = value;
+    m.signals = {s};
+    DbcDatabase db;
+    db.messages = {m};
+    const auto back = parseDbcText(writeDbcText(db), true, nullptr);
+    QVERIFY(back);
+    // Compared exactly: QCOMPARE on doubles would forgive the twelfth digit.
+    const DbcSignal &read = back->messages.at(0).signals.at(0);
+    QVERIFY2(read.maximum == value, qPrintable(QString::number(read.maximum, 'g', 17)));
+    QVERIFY2(read.minimum == -value, qPrintable(QString::number(read.minimum, 'g', 17)));
 }
 
 // parse(write(db)) is db for every database the writer can carry, and writing it again gives the
@@ -267,6 +311,23 @@ void TestDbcWriter::roundTrip()
         if (writeDbcText(*back) != text)
             QFAIL(qPrintable(QStringLiteral("seed %1: the text changed on writing again").arg(seed)));
     }
+}
+
+// A tool's file (CR LF, comments over several lines, bit-31 ids, value tables, multiplexing) comes
+// back as the same database, but for the type references the writer does not write.
+void TestDbcWriter::toolExportRoundTrip()
+{
+    DbcParseError error;
+    auto db = parseDbcFile(DbcDescribe::fixturePath("toolexport.dbc").toStdString(), false, &error);
+    QVERIFY2(db, error.message.c_str());
+    for (DbcMessage &message : db->messages) {
+        for (DbcSignal &signal : message.signals)
+            signal.typeName.clear();
+    }
+    const auto back = parseDbcText(writeDbcText(*db), true, &error);
+    QVERIFY2(back, error.message.c_str());
+    QCOMPARE(DbcDescribe::describe(*back), DbcDescribe::describe(*db));
+    QVERIFY(*back == *db);
 }
 
 QTEST_GUILESS_MAIN(TestDbcWriter)

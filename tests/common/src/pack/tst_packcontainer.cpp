@@ -191,9 +191,14 @@ void TestPackContainer::emptyPayload()
     std::uint8_t out[1];
     QCOMPARE(unpackBuffer(bytes(copy), 57, out, 0), 0);
 
-    // Only a positive length counts as success at the byte-array layer.
-    QTest::ignoreMessage(QtInfoMsg, "Failed to unpack string 0");
     QVERIFY(unpackBytes(packed).isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.pack");
+    QVERIFY(packFile(path, QByteArray()));
+    const UnpackedFile unpacked = unpackFile(path);
+    QVERIFY(unpacked.ok);
+    QVERIFY(unpacked.payload.isEmpty());
 }
 
 void TestPackContainer::alteredContainerIsTampered()

@@ -9,6 +9,7 @@
 #include "packcontainer.h"
 #include "packkeys.h"
 #include "packtestkeys.h"
+#include "toastmanager.h"
 
 #include <QClipboard>
 #include <QDataStream>
@@ -109,6 +110,8 @@ private slots:
     void messageFileHeader();
     void messageFiles_data();
     void messageFiles();
+    void mathsFileProblemsTellTheUser_data();
+    void mathsFileProblemsTellTheUser();
     void json();
     void jsonWithNothingMounted();
     void partialSerialization();
@@ -408,6 +411,46 @@ void TestConfigurationExchange::messageFiles()
         QCOMPARE(loaded.tree().name(), "s1");
     if (rows.isEmpty())
         QVERIFY(equal(loaded, *withNodes(QStringLiteral("t"), 3)) || loaded.iteration() > 0);
+}
+
+void TestConfigurationExchange::mathsFileProblemsTellTheUser_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("save into a folder that is not there")
+        << int(Cmd::FileSave) << "math.groups[0]" << "no folder/group.msg" << "Could not save group.msg.";
+    QTest::newRow("load an expression as a group")
+        << int(Cmd::FileLoad) << "math.groups" << "expression.msg"
+        << "Could not load expression.msg: it holds api.MathExpression, not api.MathExpressionGroup.";
+    QTest::newRow("load a file that is not there")
+        << int(Cmd::FileLoad) << "math.groups" << "missing.msg"
+        << "Could not load missing.msg: it is not a file this program saved, or it is damaged.";
+}
+
+void TestConfigurationExchange::mathsFileProblemsTellTheUser()
+{
+    QFETCH(int, command);
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    QFETCH(QString, toast);
+    Presenter entry;
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    client->mutable_math()->add_groups()->add_expressions()->set_name("boost");
+    entry.presenter.setBinaryClientConfiguration(client);
+    entry.presenter.modify(Cmd::FileSave, QStringLiteral("math.groups[0].expressions[0]"),
+                           QUrl::fromLocalFile(pathOf("expression.msg")).toString(), Type::Client);
+    QVERIFY(QFile::exists(pathOf("expression.msg")));
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    QSignalSpy changed(&entry.presenter, &ConfigurationPresenter::configChanged);
+    entry.presenter.modify(Cmd(command), path, QUrl::fromLocalFile(pathOf(file)).toString(), Type::Client);
+    if (command == Cmd::FileSave)
+        QCOMPARE(changed.size(), 0); // a save that failed is no change
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), toast);
+    QCOMPARE(toasts.at(0).at(1).toInt(), int(ToastManager::Error));
+    QCOMPARE(client->math().groups_size(), 1);
 }
 
 void TestConfigurationExchange::json()

@@ -54,6 +54,7 @@ private slots:
     void initTestCase();
     void showDefaultsAndOrder();
     void reachesEveryEngine();
+    void startUpNoticeWaitsForAWindow();
 };
 
 void TestToastManager::initTestCase()
@@ -94,6 +95,18 @@ void TestToastManager::reachesEveryEngine()
     // Engines going away leave the shared manager alive.
     first.root.reset();
     second.root.reset();
+}
+
+// A notice raised at start-up, before any window listens, reaches the first window that does.
+void TestToastManager::startUpNoticeWaitsForAWindow()
+{
+    ToastManager::instance().show(QStringLiteral("before any window"), ToastManager::Warning, 9000);
+    QSignalSpy spy(&ToastManager::instance(), &ToastManager::toastRequested);
+    ToastManager::instance().showWaiting();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("before any window"), 1, 9000}));
+    ToastManager::instance().showWaiting();
+    QCOMPARE(spy.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestToastManager)

@@ -1,6 +1,8 @@
 #include "channelmanager.h"
 #include "channelsfixture.h"
 #include "messages.pb.h"
+#include "permissionsbindroot.h"
+#include "savefailurenotices.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -12,48 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ChannelsFixture;
 
 namespace {
-
-// While it lives, a process running as root obeys file permissions as any user does: the
-// capabilities that override them leave its effective set (they stay permitted, and come back).
-class PermissionsBindRoot
-{
-public:
-    PermissionsBindRoot()
-    {
-        if (::geteuid() != 0 || !read())
-            return;
-        m_saved = m_data[0];
-        const quint32 overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-        m_data[0].effective &= ~overrides;
-        m_dropped = write();
-    }
-    ~PermissionsBindRoot()
-    {
-        if (!m_dropped)
-            return;
-        m_data[0] = m_saved;
-        write();
-    }
-    PermissionsBindRoot(const PermissionsBindRoot &) = delete;
-    PermissionsBindRoot &operator=(const PermissionsBindRoot &) = delete;
-
-private:
-    bool read() { return ::syscall(SYS_capget, &m_header, m_data) == 0; }
-    bool write() { return ::syscall(SYS_capset, &m_header, m_data) == 0; }
-
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_data[2]{};
-    __user_cap_data_struct m_saved{};
-    bool m_dropped = false;
-};
 
 // Every message of the process while it lives.
 class MessageLog
@@ -188,6 +154,7 @@ private slots:
     void failedReplaceKeepsTheOldDatabase();
     void preferenceFileFailures_data();
     void preferenceFileFailures();
+    void readOnlyPreferencesTellOnce();
     void missingCatalogueIsNotCreated();
     void channelPayload();
     void snapshot();
@@ -733,6 +700,41 @@ void TestChannelManager_::preferenceFileFailures()
     if (!import)
         QVERIFY(!QFile::exists(path));
     QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+// A data folder the user may not write: the preference saves fail, the user hears of it once, with
+// the reason, and the stored preferences stay.
+void TestChannelManager_::readOnlyPreferencesTellOnce()
+{
+    Files files;
+    files.load()->overrideChannelUnits(KavoriId(cylinderTemp1).baseId(), QStringLiteral("°F"));
+    const QByteArray before = [&] {
+        QFile file(files.prefs);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+    const QByteArray folder = QFileInfo(files.prefs).absolutePath().toLocal8Bit();
+    QCOMPARE(::chmod(files.prefs.toLocal8Bit().constData(), 0444), 0);
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    SaveFailureNotices::instance().reset();
+    QSignalSpy notices(&SaveFailureNotices::instance(), &SaveFailureNotices::noticeRaised);
+    {
+        const PermissionsBindRoot bound;
+        auto manager = files.load();
+        manager->overrideChannelUnits(KavoriId(cylinderTemp1).baseId(), QStringLiteral("K"));
+        manager->setLowpassFilterOverride(KavoriId(cylinderTemp1).baseId(), 5.0);
+        QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+    }
+    ::chmod(folder.constData(), 0755);
+    ::chmod(files.prefs.toLocal8Bit().constData(), 0644);
+    QCOMPARE(notices.size(), 1);
+    const QString text = notices.at(0).at(0).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Channel preferences cannot be saved to channels-prefs.db: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("readonly")), qPrintable(text));
+    QFile file(files.prefs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void TestChannelManager_::missingCatalogueIsNotCreated()

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,40 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// A log the size the unit in the field reported, with bytes that differ along its length.
+QByteArray logBytes(char seed, qsizetype size = 307200)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + i * 13 + (i >> 9));
+    return bytes;
+}
+
+QByteArray listEntry(const QByteArray &name, qint64 size, const QString &xxhash)
+{
+    return "{\"bytesUsed\":0,\"bytesTotal\":0,\"fileInfo\":[{\"name\":\"" + name
+        + "\",\"size\":" + QByteArray::number(size) + ",\"xxhash\":\"" + xxhash.toLatin1() + "\"}]}";
+}
+
+// Sent slowly, a few kilobytes at a time, so that transfers overlap.
+LocalHttpServer::Reply trickled(const QByteArray &body)
+{
+    LocalHttpServer::Reply reply = ok(body);
+    reply.trickleBytes = body.size() / 6 + 1;
+    reply.trickleMs = 40;
+    return reply;
+}
+
+// The file names of the downloads that the spy saw fail.
+QStringList failedLogs(const QSignalSpy &finished)
+{
+    QStringList failed;
+    for (const QList<QVariant> &args : finished)
+        if (!args.at(2).toBool())
+            failed.append(args.at(1).toUrl().fileName());
+    return failed;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -68,6 +103,11 @@ private slots:
     void downloadSucceeds();
     void failedDownloadKeepsOldCopy_data();
     void failedDownloadKeepsOldCopy();
+    void downloadNotAsListedKeepsOldCopy_data();
+    void downloadNotAsListedKeepsOldCopy();
+    void downloadAllOfEightSlowLogs_data();
+    void downloadAllOfEightSlowLogs();
+    void requestFailedByAnothersBreakIsSentAgain();
     void unsafeNamesWriteNothing_data();
     void unsafeNamesWriteNothing();
     void notALocalFolder();
@@ -420,6 +460,128 @@ void TestLogDownloadPresenter::failedDownloadKeepsOldCopy()
     QCOMPARE(readFile(m_dir->filePath("a.klo")), QByteArray("old copy"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.klo"});
     QCOMPARE(m_presenter->availableLogsModel()->logs().at(0).syncStatus, QStringLiteral("NotSynced"));
+}
+
+void TestLogDownloadPresenter::downloadNotAsListedKeepsOldCopy_data()
+{
+    using Framing = LocalHttpServer::Reply::Framing;
+    QTest::addColumn<LocalHttpServer::Reply>("reply");
+    QTest::addColumn<bool>("digestListed");
+    QTest::addColumn<QString>("error"); // empty: the download replaces the copy
+    const QByteArray good = logBytes(1);
+    const QByteArray half = good.left(good.size() / 2);
+    const QString ended = "The download of \"a.klo\" ended after 153600 of 307200 bytes. The earlier copy is kept.";
+
+    LocalHttpServer::Reply shortLength = ok(good);
+    shortLength.declaredLength = half.size();
+    QTest::newRow("short Content-Length") << shortLength << true << ended;
+    LocalHttpServer::Reply earlyClose = ok(half);
+    earlyClose.framing = Framing::NoLength;
+    QTest::newRow("early close without a length") << earlyClose << true << ended;
+    QTest::newRow("early close, no digest listed") << earlyClose << false << ended;
+    QTest::newRow("listed size, another digest")
+        << ok(logBytes(2)) << true
+        << "The download of \"a.klo\" does not match the unit's digest of the log. The earlier copy is kept.";
+    QTest::newRow("grown on the unit") << ok(good + "more") << true
+                                       << "\"a.klo\" changed on the unit since its list was read: 307204 bytes "
+                                          "arrived where 307200 were listed. Refresh the list and download it "
+                                          "again. The earlier copy is kept.";
+    QTest::newRow("listed size, no digest listed") << ok(logBytes(2)) << false << "";
+}
+
+// Two synced copies were replaced by halves of themselves: nothing that is not the listed log
+// replaces the copy on this computer.
+void TestLogDownloadPresenter::downloadNotAsListedKeepsOldCopy()
+{
+    QFETCH(LocalHttpServer::Reply, reply);
+    QFETCH(bool, digestListed);
+    QFETCH(QString, error);
+    const QByteArray good = logBytes(1);
+    makePresenter();
+    m_server->setReply(
+        "/logs.json",
+        ok(listEntry("a.klo", good.size(), digestListed ? LogDownloadPresenter::readXxhashOfBytes(good) : QString())));
+    m_server->setReply("/logs/a.klo", reply);
+    writeFile(m_dir->filePath("a.klo"), good);
+    m_presenter->set_localDownloadPath(QUrl::fromLocalFile(m_dir->path()));
+    refresh();
+
+    QSignalSpy finished(m_presenter.get(), &LogDownloadPresenter::downloadFinished);
+    if (!error.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("logdownload: " + error));
+    QVERIFY(!m_presenter->startDownload("a.klo").isEmpty());
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(3).toString(), error);
+    QCOMPARE(finished.at(0).at(2).toBool(), error.isEmpty());
+    QCOMPARE(readFile(m_dir->filePath("a.klo")), error.isEmpty() ? reply.body : good);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.klo"});
+}
+
+void TestLogDownloadPresenter::downloadAllOfEightSlowLogs_data()
+{
+    QTest::addColumn<QStringList>("cut");
+    QTest::newRow("every log slower than the timeout") << QStringList();
+    QTest::newRow("one cut mid-body") << QStringList{"log1"};
+}
+
+// Eight logs that each take longer than the timeout: every one is asked for once, none times out
+// waiting for its turn, and a transfer that breaks fails only itself.
+void TestLogDownloadPresenter::downloadAllOfEightSlowLogs()
+{
+    QFETCH(QStringList, cut);
+    makePresenter();
+    m_presenter->setTransferTimeout(250);
+    QList<QPair<QByteArray, QByteArray>> logs;
+    for (char n = '1'; n <= '8'; ++n) {
+        const QByteArray name = QByteArray("log") + n;
+        logs.append({name, logBytes(n, 6000)});
+        LocalHttpServer::Reply reply = trickled(logs.last().second);
+        if (cut.contains(name))
+            reply.resetAfterBody = 3000;
+        m_server->setReply("/logs/" + name, reply);
+    }
+    m_server->setReply("/logs.json", ok(listBody(logs)));
+    m_presenter->set_localDownloadPath(QUrl::fromLocalFile(m_dir->path()));
+    refresh();
+
+    QSignalSpy finished(m_presenter.get(), &LogDownloadPresenter::downloadFinished);
+    QCOMPARE(m_presenter->downloadAllLogs(), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 8, 10000);
+    QCOMPARE(failedLogs(finished), cut);
+    QCOMPARE(m_server->requests().size(), 9);
+    for (const auto &[name, bytes] : logs)
+        QCOMPARE(readFile(m_dir->filePath(name)), cut.contains(name) ? QByteArray("<missing>") : bytes);
+}
+
+// Lists that never answer hold connections, so a download waits inside the network layer, which
+// fails it when another transfer on the host breaks. It goes out again, once.
+void TestLogDownloadPresenter::requestFailedByAnothersBreakIsSentAgain()
+{
+    makePresenter();
+    m_presenter->setTransferTimeout(5000);
+    const QList<QPair<QByteArray, QByteArray>> logs{
+        {"cut", logBytes(1, 6000)}, {"b", logBytes(2, 6000)}, {"c", logBytes(3, 6000)}, {"waits", logBytes(4, 6000)}};
+    m_server->setReply("/logs.json", ok(listBody(logs)));
+    m_presenter->set_localDownloadPath(QUrl::fromLocalFile(m_dir->path()));
+    refresh();
+    LocalHttpServer::Reply silent;
+    silent.silent = true;
+    m_server->setReply("/logs.json", silent);
+    for (int i = 0; i < 3; ++i)
+        m_presenter->refreshAvailableLogs();
+    QTRY_COMPARE(m_server->requests().size(), 4);
+
+    LocalHttpServer::Reply cut = ok(logs.at(0).second);
+    cut.resetAfterBody = 3000;
+    m_server->setReply("/logs/cut", cut);
+    for (int i = 1; i < logs.size(); ++i)
+        m_server->setReply("/logs/" + logs.at(i).first, trickled(logs.at(i).second));
+    QSignalSpy finished(m_presenter.get(), &LogDownloadPresenter::downloadFinished);
+    for (const auto &log : logs)
+        QVERIFY(!m_presenter->startDownload(log.first).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 4, 10000);
+    QCOMPARE(failedLogs(finished), QStringList{"cut"});
+    QCOMPARE(readFile(m_dir->filePath("waits")), logs.at(3).second);
 }
 
 void TestLogDownloadPresenter::unsafeNamesWriteNothing_data()

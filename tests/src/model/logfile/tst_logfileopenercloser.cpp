@@ -241,7 +241,28 @@ void TestLogFileOpenerCloser::errorTexts_data()
     QTest::newRow("13") << int(LogFileDecompressionFailed) << "Cannot open \"a.klo\": decompression failed.";
     QTest::newRow("14") << int(LogFileLz4Error) << "Cannot open \"a.klo\": decompression failed.";
     QTest::newRow("16") << int(LogFileHeaderNotDecoded) << "Cannot open \"a.klo\": log data could not be decoded.";
-    QTest::newRow("17") << int(LogFileBadCompression) << "Cannot open \"a.klo\": error 17.";
+    QTest::newRow("3") << int(LogFileNoRecordTimes)
+                       << "Cannot open \"a.klo\": its records hold no readable time (error 3).";
+    QTest::newRow("5") << int(LogFileTimestampBackwards)
+                       << "Cannot open \"a.klo\": its time stamps run backwards (error 5).";
+    QTest::newRow("9") << int(LogFileNoBookmark) << "Cannot open \"a.klo\": its index of records is missing (error 9).";
+    QTest::newRow("11") << int(LogFileTempFileUnavailable)
+                        << "Cannot open \"a.klo\": no temporary file could be made to read it (error 11).";
+    QTest::newRow("15") << int(LogFileReadWriteFailed)
+                        << "Cannot open \"a.klo\": its data could not be read or converted (error 15).";
+    QTest::newRow("17") << int(LogFileBadCompression)
+                        << "Cannot open \"a.klo\": its data uses a compression this program does not read (error 17).";
+    QTest::newRow("18") << int(LogFileStreamFailed)
+                        << "Cannot open \"a.klo\": its data ends in the middle of a record (error 18).";
+    QTest::newRow("19") << int(LogFileBadMarker)
+                        << "Cannot open \"a.klo\": its records do not start where they should (error 19).";
+    QTest::newRow("20") << int(LogFileBadLength)
+                        << "Cannot open \"a.klo\": a record gives a length that cannot be (error 20).";
+    QTest::newRow("21") << int(LogFileHeaderOverrun)
+                        << "Cannot open \"a.klo\": its header runs past the end of the data (error 21).";
+    QTest::newRow("22") << int(LogFileNoRecords)
+                        << "Cannot open \"a.klo\": it holds a header but no records (error 22).";
+    QTest::newRow("a code of no reader") << 99 << "Cannot open \"a.klo\": it could not be read (error 99).";
     QTest::newRow("23") << int(LogFileNotKavoriLog) << "Cannot open \"a.klo\": not a valid Kavori log file.";
     QTest::newRow("24") << int(LogFileCompactLogUnsupported)
                         << "Cannot open \"a.klo\": CompactLog format (KALOG1.0) is not yet supported by Pellaris. "

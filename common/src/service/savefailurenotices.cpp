@@ -1,0 +1,32 @@
+#include "savefailurenotices.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+SaveFailureNotices &SaveFailureNotices::instance()
+{
+    static SaveFailureNotices notices;
+    return notices;
+}
+
+void SaveFailureNotices::report(Kind kind, const QString &path, const QString &reason)
+{
+    qWarning().noquote() << "Save failed:" << path << "-" << reason;
+    if (m_told.contains(kind))
+        return;
+    m_told.insert(kind);
+    const QString name = QFileInfo(path).fileName();
+    QString text;
+    switch (kind) {
+    case Layout:
+        text = tr("The window layout cannot be saved to %1: %2. The layout saved before stays as it was.");
+        break;
+    case Workspace:
+        text = tr("The workspace cannot be saved to %1: %2. The workspace saved before stays as it was.");
+        break;
+    case ChannelPreferences:
+        text = tr("Channel preferences cannot be saved to %1: %2. The preferences saved before stay as they were.");
+        break;
+    }
+    emit noticeRaised(text.arg(name.isEmpty() ? path : name, reason));
+}
