@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -233,13 +234,17 @@ std::uint32_t dbcStartBit(const api::SignalConfig &config)
 void sanitiseDbcDatabase(DbcDatabase &database)
 {
     database.comment = quotedTextSafe(database.comment);
-    // In place, so the placeholder stays last; names that became one are listed once.
+    // Names that became one are listed once.
     std::vector<std::string> nodes;
     for (const std::string &node : database.nodes) {
         std::string name = identifier(node);
         if (!name.empty() && std::find(nodes.begin(), nodes.end(), name) == nodes.end())
             nodes.push_back(std::move(name));
     }
+    // Names made identifiers may sort otherwise ("Oil mix" before "OilZ", "Oil_mix" after it): the
+    // list is ascending again, so that the file of an imported export is the file it came from.
+    const bool placeholderLast = !nodes.empty() && nodes.back() == utf8(placeholderNode);
+    std::sort(nodes.begin(), placeholderLast ? std::prev(nodes.end()) : nodes.end());
     database.nodes = std::move(nodes);
 
     for (DbcMessage &message : database.messages) {
