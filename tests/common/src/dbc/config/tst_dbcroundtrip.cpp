@@ -172,6 +172,9 @@ void TestDbcRoundTrip::importedExportExportsTheSameFile_data()
     // Sorted before they become identifiers, "Oil mix" comes before "OilZ", "Oil_mix" after it.
     QTest::newRow("a blank that sorts otherwise as an underscore")
         << txGroup("Order", {message(1, "Oil mix", {}), message(2, "OilZ", {})});
+    // Readers skip that pseudo-message, which holds the signals of no message.
+    QTest::newRow("a message named as the independent signals' one")
+        << txGroup("Independent", {message(0, "VECTOR__INDEPENDENT_SIG_MSG", {signal({.name = "Orphan"})}, 0, true)});
     QTest::newRow("letters beyond ASCII") << txGroup("Letters", {message(1, "Öl", {}), message(2, "Oz", {})});
 }
 
