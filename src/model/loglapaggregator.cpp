@@ -292,12 +292,13 @@ void LogLapAggregator::addOrUpdateLapAndOffset(int i, double offsetX, bool refer
     const bool newReference = referenceChanged && m_referenceLapIndex >= 0 && i == m_referenceLapIndex;
     const auto selectLapLength = [this, i](LogDataModel *model, const char *label) {
         const auto [end, start] = lapInterval(i);
+        const auto length = end - start;
         m_dataIntervalStart = 0;
-        m_dataIntervalEnd = end - start;
+        m_dataIntervalEnd = length;
         if (label)
-            timed(label, [&] { model->selectDataInterval(0, end - start, kIntervalBars); });
+            timed(label, [&] { model->selectDataInterval(0, length, kIntervalBars); });
         else
-            model->selectDataInterval(0, end - start, kIntervalBars);
+            model->selectDataInterval(0, length, kIntervalBars);
     };
     const auto cloneOrOpen = [this](LogDataModel *model) {
         if (!model->cloneSessionFrom(m_referenceModel))

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -234,8 +235,12 @@ TrackDefinition parseTrackFeatureCollection(const QJsonObject &root, QString *er
 
 TrackDefinition readTrackDefinition(QIODevice &device, QString *error)
 {
-    // One byte past the limit tells an oversized file from one exactly at it.
-    const QByteArray bytes = device.read(kMaximumTrackFileSize + 1);
+    // One byte past the limit tells an oversized file from one exactly at it. A device that knows
+    // its size is read for that size only: read() sets aside all it is asked for, once per file of
+    // the library's scan.
+    const qint64 wanted = device.isSequential() ? kMaximumTrackFileSize + 1
+                                                : std::min(device.bytesAvailable() + 1, kMaximumTrackFileSize + 1);
+    const QByteArray bytes = device.read(wanted);
     if (bytes.size() > kMaximumTrackFileSize) {
         setError(error, trText("larger than 32 MiB"));
         return {};

@@ -1,5 +1,7 @@
 // Writes the seed corpus of every fuzz target from our own writers: pellaris-fuzz-seeds OUTDIR.
 #include "compactlogfixture.h"
+#include "configmodelfixture.h"
+#include "dbcexport.h"
 #include "dbcsynth.h"
 #include "dbcwriter.h"
 #include "dlfbuilder.h"
@@ -10,14 +12,26 @@
 #include "logfile.h"
 #include "logsynth.h"
 #include "mdnswire.h"
+#include "packcontainer.h"
+#include "racesession.h"
+#include "setuppack.h"
+#include "src/service/support/channelsfixture.h"
+#include "trackfixtures.h"
 #include "zipfixtures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
+
+#include <google/protobuf/message.h>
 
 namespace {
 
@@ -63,6 +77,130 @@ QByteArray zippedCsv(const QString &folder, const QByteArray &csv, int encryptio
 {
     const QString path = folder + QStringLiteral("/seed.klf");
     return writeZipFixture(path, {{"log.csv", csv, 8, encryption}}, "fuzz") ? readAll(path) : QByteArray();
+}
+
+// The choice byte of a target that takes one, then the bytes.
+QByteArray chosen(int choice, const QByteArray &bytes)
+{
+    return QByteArray(1, char(choice)) + bytes;
+}
+
+QByteArray serialized(const google::protobuf::Message &message)
+{
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
+// The generated circuit's track file with every third point of its edges, within a fuzz input's size.
+QByteArray thinnedTrack(const QByteArray &text)
+{
+    QJsonObject root = QJsonDocument::fromJson(text).object();
+    QJsonArray features = root.value("features").toArray();
+    for (qsizetype i = 0; i < features.size(); ++i) {
+        QJsonObject feature = features.at(i).toObject();
+        QJsonObject geometry = feature.value("geometry").toObject();
+        const QJsonArray points = geometry.value("coordinates").toArray();
+        QJsonArray kept;
+        for (qsizetype k = 0; k<points.size(); k += points.size()> 100 ? 3 : 1)
+            kept.append(points.at(k));
+        geometry.insert("coordinates", kept);
+        feature.insert("geometry", geometry);
+        features.replace(i, feature);
+    }
+    root.insert("features", features);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Message files and clipboard data of the configuration fixture's elements: the choice byte is
+// (place << 3) | paste 2 | list 4 | sealed 1, as fuzz_configmessage reads it.
+bool configurationSeeds(const QString &folder, const QString &scratch)
+{
+    const auto config = configfixture::clientConfig();
+    const QByteArray channel = serialized(config->userchannels().channels(0));
+    const QByteArray table = serialized(config->tablechannels().tablechannels(1));
+    QByteArray list;
+    {
+        QDataStream stream(&list, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream << qint32(2) << channel << serialized(config->userchannels().channels(2));
+    }
+    const QString file = scratch + QStringLiteral("/channel.kmsg");
+    const QString header = QString::fromStdString(config->userchannels().channels(0).GetDescriptor()->full_name());
+    const QByteArray container = packWithHeader(file, header + QStringLiteral(" 1"), channel) ? readAll(file)
+                                                                                              : QByteArray();
+    bool ok = !container.isEmpty();
+    ok &= writeSeed(folder, "whole-configuration", chosen(0 << 3 | 1, serialized(*config)));
+    ok &= writeSeed(folder, "channel-appended", chosen(2 << 3 | 1, channel));
+    ok &= writeSeed(folder, "channel-replaced", chosen(3 << 3 | 1, channel));
+    ok &= writeSeed(folder, "table-appended", chosen(5 << 3 | 1, table));
+    ok &= writeSeed(folder, "channel-container", chosen(2 << 3, container));
+    ok &= writeSeed(folder, "paste-list", chosen(2 << 3 | 2 | 4 | 1, list));
+    ok &= writeSeed(folder, "paste-single", chosen(3 << 3 | 2 | 1, channel));
+    return ok;
+}
+
+// Setup packs at each layer: 0 the written file, 1 the container's plain content, 2 the payload.
+bool setupPackSeeds(const QString &folder, const QString &scratch)
+{
+    const auto config = configfixture::clientConfig();
+    const QString file = scratch + QStringLiteral("/seed.kamtc");
+    if (!writeSetupPack(file, config.get()))
+        return false;
+    QByteArray plain(packHeaderBlockSize, '\0');
+    plain.replace(0, int(sizeof setupPackHeader) - 1, setupPackHeader);
+    bool ok = writeSeed(folder, "file", chosen(0, readAll(file)));
+    ok &= writeSeed(folder, "content", chosen(1, plain + serialized(*config)));
+    ok &= writeSeed(folder, "payload", chosen(2, serialized(*config)));
+    return ok;
+}
+
+// A preference file as the program saves one, over the fixture's catalogue.
+QByteArray preferenceFile(const QString &scratch)
+{
+    const QString channels = scratch + QStringLiteral("/channels.db");
+    if (!ChannelsFixture::write(channels))
+        return {};
+    QByteArray saved;
+    {
+        ChannelManager manager(QStringLiteral("display_"), QStringLiteral("en"));
+        manager.setChannelsDatabaseFilePath(channels);
+        manager.setPreferencesDatabaseFilePath(scratch + QStringLiteral("/channels-prefs.db"));
+        manager.loadFixedChannelsFromDatabaseFile();
+        manager.overrideChannelUnits(100, QStringLiteral("°F"));
+        manager.setDecimalPlacesOverride(101, 3);
+        manager.setLowpassFilterOverride(100, 5);
+        manager.setChannelExportEnabled(ChannelsFixture::engineSpeed, true);
+        const QString file = scratch + QStringLiteral("/seed.kpref");
+        if (manager.writePreferencesToFile(QUrl::fromLocalFile(file)))
+            saved = readAll(file);
+    }
+    return saved;
+}
+
+// A group with a multiplexed and an enumerated signal, as the export writes it.
+QByteArray exportedGroup(const QString &scratch)
+{
+    api::CanRxMessageGroup group;
+    group.set_name("engine");
+    auto *message = group.add_configs();
+    message->set_canid(0x100);
+    message->set_name("engine_status");
+    message->set_hasmultiplexor(true);
+    auto *selector = message->add_signalconfigs();
+    selector->set_dbcsignalname("Page");
+    selector->set_length(4);
+    selector->set_multiplexor(true);
+    auto *value = message->add_signalconfigs();
+    value->set_dbcsignalname("Boost");
+    value->set_dbcunits("kPa");
+    value->set_bitstart(8);
+    value->set_length(12);
+    value->set_factor(0.5);
+    value->set_offset(-20);
+    value->set_multiplexed(true);
+    value->set_multiplexing(2);
+    value->set_channelid(0x0100078C);
+    const QString file = scratch + QStringLiteral("/group.dbc");
+    return exportToDbc(group, QUrl::fromLocalFile(file).toString(), nullptr) ? readAll(file) : QByteArray();
 }
 
 } // namespace
@@ -178,6 +316,37 @@ int main(int argc, char *argv[])
     echoed.replace(2, 8, QByteArray("\x84\x00\x00\x01\x00\x01\x00\x00", 8));
     echoed += QByteArray("\xC0\x0C\x00\x1C\x80\x01\x00\x00\x00\x78\x00\x10", 12) + QByteArray(16, '\x11');
     ok &= writeSeed(out + "/fuzz_mdns", "echoed-question", echoed);
+    // Track files: the square circuit of the track tests and the generated session's circuit.
+    ok &= writeSeed(out + "/fuzz_trackfile", "square.geojson",
+                    QJsonDocument(trackCollection(SquareCircuit::features(), QStringLiteral("Square"),
+                                                  QJsonObject{{"loop", true}, {"clockwise", false}}))
+                        .toJson(QJsonDocument::Compact));
+    ok &= writeSeed(out + "/fuzz_trackfile", "session-circuit.geojson",
+                    thinnedTrack(LogSynth::RaceSession(1).trackGeoJson()));
+    ok &= configurationSeeds(out + "/fuzz_configmessage", dir.path());
+    ok &= setupPackSeeds(out + "/fuzz_setuppack", dir.path());
+    const auto client = configfixture::clientConfig();
+    ok &= writeSeed(out + "/fuzz_clientbin", "fixture.bin", serialized(*client));
+    ok &= writeSeed(out + "/fuzz_clientbin", "empty.bin", QByteArray());
+    const QByteArray preferences = preferenceFile(dir.path());
+    ok &= !preferences.isEmpty() && writeSeed(out + "/fuzz_kpref", "saved.kpref", preferences);
+    for (const QString &name : QDir(QStringLiteral(SHIPPED_DIR "/pages")).entryList({"*.klp"}, QDir::Files)) {
+        const QByteArray page = readAll(QStringLiteral(SHIPPED_DIR "/pages/") + name);
+        ok &= !page.isEmpty() && writeSeed(out + "/fuzz_pagefile", name, page);
+    }
+    const QByteArray layout = readAll(QStringLiteral(SHIPPED_DIR "/default_layout.json"));
+    ok &= !layout.isEmpty() && writeSeed(out + "/fuzz_layout", "layout", chosen(0, layout));
+    ok &= writeSeed(out + "/fuzz_layout", "workspace", chosen(1, layout));
+    ok &= writeSeed(out + "/fuzz_loglisting", "listing",
+                    "{\"bytesUsed\":536870912,\"bytesTotal\":1073741824,\"fileInfo\":["
+                    "{\"name\":\"Race-1832s-20240301-134502.klo\",\"size\":52428800,\"xxhash\":\"9f3c\"},"
+                    "{\"name\":\"notes.txt\",\"size\":\"12\"},7,"
+                    "{\"name\":\"Test-0s-20241301-250000.klo\",\"size\":-1}]}");
+    ok &= writeSeed(out + "/fuzz_loglisting", "array", "[{\"name\":\"a\"}]");
+    const QByteArray group = exportedGroup(dir.path());
+    ok &= !group.isEmpty() && writeSeed(out + "/fuzz_dbcimport", "exported.dbc", group);
+    for (const QString &name : QDir(out + "/fuzz_dbc").entryList(QDir::Files))
+        ok &= writeSeed(out + "/fuzz_dbcimport", name, readAll(out + "/fuzz_dbc/" + name));
     if (!ok || indexed.isEmpty() || csvPlain.isEmpty() || csvAes.isEmpty()) {
         QTextStream(stderr) << "pellaris-fuzz-seeds: cannot write the seeds into " << out << "\n";
         return 1;

@@ -677,7 +677,7 @@ std::optional<DbcDatabase> parseDbcFile(const std::string &path, bool strict, Db
     std::string text;
     if (!ec)
         text.reserve(std::size_t(size));
-    std::vector<char> buffer(std::size_t(1) << 20);
+    std::vector<char> buffer(std::size_t(1) << 16);
     for (;;) {
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
         if (n == 0)

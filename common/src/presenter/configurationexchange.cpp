@@ -464,7 +464,8 @@ void ConfigurationPresenter::dbcImport(ConfigRoot *root, const QString &path, co
     const auto holds = [&](const Descriptor *built) {
         const bool same = field->message_type() && field->message_type()->full_name() == built->full_name();
         if (!same)
-            qWarning() << "Field" << name << "does not hold" << QString::fromStdString(built->full_name());
+            qWarning() << "Field" << QString::fromStdString(field->name()) << "does not hold"
+                       << QString::fromStdString(built->full_name());
         return same;
     };
     const auto *reflection = parent->GetReflection();

@@ -1,6 +1,9 @@
 #include "logdownloadlistmodel.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -36,6 +39,35 @@ QDateTime localStart(const QString &stamp)
 }
 
 } // namespace
+
+std::optional<LogDownloadListing> readLogDownloadListing(const QByteArray &body, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parseError.errorString();
+        return std::nullopt;
+    }
+    LogDownloadListing listing;
+    if (!document.isObject())
+        return listing;
+    const QJsonObject root = document.object();
+    listing.bytesUsed = root.value(QLatin1String("bytesUsed")).toVariant().toLongLong();
+    listing.bytesTotal = root.value(QLatin1String("bytesTotal")).toVariant().toLongLong();
+    const QJsonArray fileInfo = root.value(QLatin1String("fileInfo")).toArray();
+    for (const QJsonValue &element : fileInfo) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject info = element.toObject();
+        LogDownloadItem item;
+        item.name = info.value(QLatin1String("name")).toString();
+        item.size = info.value(QLatin1String("size")).toVariant().toLongLong();
+        item.xxhash = info.value(QLatin1String("xxhash")).toString();
+        listing.logs.append(item);
+    }
+    return listing;
+}
 
 int LogDownloadListModel::rowCount(const QModelIndex &parent) const
 {

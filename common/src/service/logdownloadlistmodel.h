@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // One log stored on the display unit, as last listed, with the state of its local copy and download.
 struct LogDownloadItem
@@ -16,6 +19,19 @@ struct LogDownloadItem
     qint64 total = 0;
     double progress = 0.0;
 };
+
+// What the unit's "logs.json" lists: its storage in use and in all (absent when the document is
+// no object), and its logs.
+struct LogDownloadListing
+{
+    std::optional<qint64> bytesUsed;
+    std::optional<qint64> bytesTotal;
+    QList<LogDownloadItem> logs;
+};
+
+// The listing in `body`; nothing, with the JSON parser's reason in `error`, when it is no JSON. A
+// document that is no object lists nothing, and entries that are no objects are skipped.
+std::optional<LogDownloadListing> readLogDownloadListing(const QByteArray &body, QString *error = nullptr);
 
 class LogDownloadListModel : public QAbstractListModel
 {

@@ -5,9 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -207,34 +204,20 @@ void LogDownloadPresenter::onListReplyFinished(QNetworkReply *reply, quint64 ser
         emit refreshFailed(tr("Log list too large"));
         return;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qWarning().noquote() << "logdownload: failed to parse logs.json" << parseError.errorString();
+    QString parseError;
+    const std::optional<LogDownloadListing> listing = readLogDownloadListing(body, &parseError);
+    if (!listing) {
+        qWarning().noquote() << "logdownload: failed to parse logs.json" << parseError;
         finish();
-        emit refreshFailed(parseError.errorString());
+        emit refreshFailed(parseError);
         return;
     }
     m_appliedListSerial = serial;
-
-    QList<LogDownloadItem> items;
-    if (document.isObject()) {
-        const QJsonObject root = document.object();
-        set_bytesUsed(root.value(QLatin1String("bytesUsed")).toVariant().toLongLong());
-        set_bytesTotal(root.value(QLatin1String("bytesTotal")).toVariant().toLongLong());
-        const QJsonArray fileInfo = root.value(QLatin1String("fileInfo")).toArray();
-        for (const QJsonValue &element : fileInfo) {
-            if (!element.isObject())
-                continue;
-            const QJsonObject info = element.toObject();
-            LogDownloadItem item;
-            item.name = info.value(QLatin1String("name")).toString();
-            item.size = info.value(QLatin1String("size")).toVariant().toLongLong();
-            item.xxhash = info.value(QLatin1String("xxhash")).toString();
-            items.append(item);
-        }
-    }
-    m_availableLogsModel->setLogs(items);
+    if (listing->bytesUsed)
+        set_bytesUsed(*listing->bytesUsed);
+    if (listing->bytesTotal)
+        set_bytesTotal(*listing->bytesTotal);
+    m_availableLogsModel->setLogs(listing->logs);
     // Running downloads keep going through a refresh: give their rows back their id and progress.
     for (auto it = m_activeDownloads.cbegin(); it != m_activeDownloads.cend(); ++it) {
         m_availableLogsModel->markDownloadStarted(it->logName, it.key());

@@ -2,6 +2,7 @@
 
 #include "channelmanager.h"
 #include "dbccodec.h"
+#include "dbcimport.h"
 #include "dbcwriter.h"
 #include "messages.pb.h"
 #include "savefilecommit.h"
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -25,30 +27,6 @@ const QString placeholderNode = QStringLiteral("Vector__XXX");
 std::string utf8(const QString &text)
 {
     return text.toUtf8().toStdString();
-}
-
-template<typename Group>
-DbcDatabase databaseFromGroup(const Group &group, ChannelManagerCommon *channelManager)
-{
-    QSet<QString> nodeNames;
-    for (const auto &config : group.configs()) {
-        const QString name = QString::fromStdString(config.name()).trimmed();
-        if (!name.isEmpty())
-            nodeNames.insert(name);
-    }
-    DbcDatabase database = makeDbcDatabase(nodeNames);
-    database.comment = group.note();
-    for (const auto &config : group.configs())
-        database.messages.push_back(toDbcMessage(config, channelManager));
-    return database;
-}
-
-template<typename Group>
-bool exportGroup(const Group &group, const QString &url, ChannelManagerCommon *channelManager)
-{
-    DbcDatabase database = databaseFromGroup(group, channelManager);
-    sanitiseDbcDatabase(database);
-    return saveDbcFile(database, url);
 }
 
 template<typename Config>
@@ -133,6 +111,40 @@ void makeSignalNamesUnique(DbcMessage &message)
         }
         seen.insert(signal.name);
     }
+}
+
+template<typename Group>
+DbcDatabase databaseFromGroup(const Group &group, ChannelManagerCommon *channelManager)
+{
+    QSet<QString> nodeNames;
+    std::vector<DbcMessage> messages;
+    for (const auto &config : group.configs()) {
+        DbcMessage message = toDbcMessage(config, channelManager);
+        QString node = QString::fromStdString(config.name()).trimmed();
+        // Readers skip the pseudo-message of the independent signals: a message that would read as
+        // it goes out, and is sent, under its id.
+        DbcMessage asRead = message;
+        asRead.name = identifier(message.name);
+        if (isIndependentSignalsMessage(asRead)) {
+            message.name = message.transmitter = "MSG_" + std::to_string(message.id);
+            node = QString::fromStdString(message.name);
+        }
+        if (!node.isEmpty())
+            nodeNames.insert(node);
+        messages.push_back(std::move(message));
+    }
+    DbcDatabase database = makeDbcDatabase(nodeNames);
+    database.comment = group.note();
+    database.messages = std::move(messages);
+    return database;
+}
+
+template<typename Group>
+bool exportGroup(const Group &group, const QString &url, ChannelManagerCommon *channelManager)
+{
+    DbcDatabase database = databaseFromGroup(group, channelManager);
+    sanitiseDbcDatabase(database);
+    return saveDbcFile(database, url);
 }
 
 } // namespace
@@ -233,13 +245,17 @@ std::uint32_t dbcStartBit(const api::SignalConfig &config)
 void sanitiseDbcDatabase(DbcDatabase &database)
 {
     database.comment = quotedTextSafe(database.comment);
-    // In place, so the placeholder stays last; names that became one are listed once.
+    // Names that became one are listed once.
     std::vector<std::string> nodes;
     for (const std::string &node : database.nodes) {
         std::string name = identifier(node);
         if (!name.empty() && std::find(nodes.begin(), nodes.end(), name) == nodes.end())
             nodes.push_back(std::move(name));
     }
+    // Names made identifiers may sort otherwise ("Oil mix" before "OilZ", "Oil_mix" after it): the
+    // list is ascending again, so that the file of an imported export is the file it came from.
+    const bool placeholderLast = !nodes.empty() && nodes.back() == utf8(placeholderNode);
+    std::sort(nodes.begin(), placeholderLast ? std::prev(nodes.end()) : nodes.end());
     database.nodes = std::move(nodes);
 
     for (DbcMessage &message : database.messages) {

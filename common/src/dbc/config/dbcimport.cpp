@@ -15,15 +15,6 @@
 
 namespace {
 
-// Tools put signals that belong to no message under this pseudo-message, id 0xC0000000 (read as
-// extended id 0) and no payload; its value descriptions are real, its "message" is not.
-constexpr std::string_view independentSignalsMessage = "VECTOR__INDEPENDENT_SIG_MSG";
-
-bool isIndependentSignalsMessage(const DbcMessage &message)
-{
-    return message.id == 0 && message.isExtended && message.size == 0 && message.name == independentSignalsMessage;
-}
-
 QString text(const std::string &fileText)
 {
     return QString::fromStdString(utf8FromOutsideText(fileText));
@@ -91,6 +82,11 @@ std::shared_ptr<Group> groupFromDbc(const QString &path, ChannelManagerCommon *c
 }
 
 } // namespace
+
+bool isIndependentSignalsMessage(const DbcMessage &message)
+{
+    return message.id == 0 && message.isExtended && message.size == 0 && message.name == "VECTOR__INDEPENDENT_SIG_MSG";
+}
 
 api::UserEnums userEnumsFromDbc(const QString &path, std::uint32_t firstId)
 {

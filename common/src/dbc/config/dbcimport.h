@@ -37,6 +37,10 @@ std::int32_t configBitStart(const DbcSignal &signal);
 KavoriId::Raw resolveSignalChannel(const DbcSignal &signal, ChannelManagerCommon *channelManager);
 // 0 when the comment holds no tag, or one too long for 32 bits.
 std::uint32_t parseChannelTag(const DbcSignal &signal);
+// Tools put signals that belong to no message under the pseudo-message
+// "VECTOR__INDEPENDENT_SIG_MSG", id 0xC0000000 (read as extended id 0) and no payload; its value
+// descriptions are real, its "message" is not.
+bool isIndependentSignalsMessage(const DbcMessage &message);
 // path: a local path or a file URL.
 std::optional<DbcDatabase> loadDbcForImport(const QString &path, DbcParseError &error);
 QString groupNameFromPath(const QString &path);

@@ -70,6 +70,8 @@ private slots:
     void receiveGroup();
     void sanitisedExportReadsBack_data();
     void sanitisedExportReadsBack();
+    void importedExportExportsTheSameFile_data();
+    void importedExportExportsTheSameFile();
 
 private:
     QString target(const std::string &name) const { return m_dir.filePath(QString::fromStdString(name) + ".dbc"); }
@@ -161,6 +163,33 @@ void TestDbcRoundTrip::sanitisedExportReadsBack()
     const auto database = parseDbcFile(path.toStdString(), true, &error);
     QVERIFY2(database, error.message.c_str());
     QCOMPARE(QByteArray::fromStdString(database->comment), comment);
+}
+
+void TestDbcRoundTrip::importedExportExportsTheSameFile_data()
+{
+    QTest::addColumn<api::CanTxMessageGroup>("group");
+    QTest::newRow("every kind of signal") << importForm();
+    // Sorted before they become identifiers, "Oil mix" comes before "OilZ", "Oil_mix" after it.
+    QTest::newRow("a blank that sorts otherwise as an underscore")
+        << txGroup("Order", {message(1, "Oil mix", {}), message(2, "OilZ", {})});
+    // Readers skip that pseudo-message, which holds the signals of no message.
+    QTest::newRow("a message named as the independent signals' one")
+        << txGroup("Independent", {message(0, "VECTOR__INDEPENDENT_SIG_MSG", {signal({.name = "Orphan"})}, 0, true)});
+    QTest::newRow("letters beyond ASCII") << txGroup("Letters", {message(1, "Öl", {}), message(2, "Oz", {})});
+}
+
+void TestDbcRoundTrip::importedExportExportsTheSameFile()
+{
+    QFETCH(api::CanTxMessageGroup, group);
+    const QString first = target(group.name());
+    QVERIFY(exportToDbc(group, DbcConfigSupport::fileUrl(first), m_channels->manager()));
+    auto back = txMessageGroupFromDbc(first, m_channels->manager(), QString());
+    QVERIFY(back);
+    // The note is the one thing the import does not read.
+    back->set_note(group.note());
+    const QString second = target(group.name() + "-again");
+    QVERIFY(exportToDbc(*back, DbcConfigSupport::fileUrl(second), m_channels->manager()));
+    QCOMPARE(DbcConfigSupport::readFile(second), DbcConfigSupport::readFile(first));
 }
 
 QTEST_GUILESS_MAIN(TestDbcRoundTrip)
