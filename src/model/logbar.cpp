@@ -89,17 +89,14 @@ LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const Q
             candidates[j] = candidates[j - 1];
         candidates[j] = moving;
     }
-    QPointF kept[4];
-    int keptCount = 0;
+    // Bars are built in bulk: the four points stay inside the bar.
     for (int i = 0; i < count; ++i) {
         const QPointF &sample = candidates[i];
-        if (keptCount > 0 && kept[keptCount - 1].x() == sample.x() && kept[keptCount - 1].y() == sample.y())
+        if (!bar.m_points.isEmpty() && bar.m_points.last().x() == sample.x() && bar.m_points.last().y() == sample.y())
             continue;
-        kept[keptCount++] = sample;
+        bar.m_points.append(sample);
         bar.absorb(sample);
     }
-    // Bars are built in bulk: the four points stay inside the bar.
-    bar.m_points = LogBarPoints(kept, kept + keptCount);
     return bar;
 }
 
