@@ -225,7 +225,8 @@ public:
         // The window's first frame, so the empty program is all there before anything is measured.
         waitUntil([this] { return !visibleItems<LinePlot>(window->contentItem()).isEmpty(); });
         plot = visibleItems<LinePlot>(window->contentItem()).first();
-        for (LinePlotLines *item : visibleItems<LinePlotLines>(plot))
+        // Found hidden as well: a section's layer shows only while it draws something.
+        for (LinePlotLines *item : plot->findChildren<LinePlotLines *>())
             if (item->overlayID() == 0)
                 lines = item;
         reference = new ReferenceStrips(window->contentItem());
