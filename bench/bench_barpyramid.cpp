@@ -7,13 +7,18 @@
 #include "aggmanager.h"
 #include "analysisfixtures.h"
 #include "barpyramid.h"
+#include "interleaved.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +108,83 @@ void BM_DirectPath90s(benchmark::State &state)
 }
 BENCHMARK(BM_DirectPath90s)->ArgName("one_thread")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The samples of 20 channels at 100 Hz over a log of the given seconds, and their pyramids.
+struct SampledLog
+{
+    std::vector<std::vector<QPointF>> samples;
+    std::vector<BarPyramid> pyramids;
+};
+
+const SampledLog &sampledLog(int seconds)
+{
+    static std::map<int, SampledLog> logs;
+    auto found = logs.find(seconds);
+    if (found != logs.end())
+        return found->second;
+    SampledLog &log = logs[seconds];
+    const double end = seconds * 1e6;
+    for (int c = 0; c < kChannels; ++c) {
+        std::vector<QPointF> &channel = log.samples.emplace_back();
+        BarPyramid &pyramid = log.pyramids.emplace_back(KavoriId(c + 1), 0, end, AggManager::kBaseBucketCount,
+                                                        AggManager::kLevelCount);
+        for (int i = 0; i < seconds * 100; ++i) {
+            channel.emplace_back(i * 10'000.0, std::sin(i * 1e-2 + c));
+            pyramid.addSample(channel.back());
+        }
+        pyramid.buildCoarserLevels();
+    }
+    return log;
+}
+
+// The plain scan the pyramid stands against: every sample of [from, to] into one of barCount
+// buckets of equal width, then the same bars from the buckets.
+SharedBars scannedBars(const std::vector<QPointF> &samples, double from, double to, int barCount)
+{
+    std::vector<BarBucket> buckets(static_cast<size_t>(barCount));
+    const double width = (to - from) / barCount;
+    const auto first = std::lower_bound(samples.begin(), samples.end(), from,
+                                        [](const QPointF &p, double x) { return p.x() < x; });
+    for (auto p = first; p != samples.end() && p->x() <= to; ++p)
+        buckets[size_t(clampedBucketIndex(p->x(), from, width, barCount))].addSample(BarPoint{p->x(), p->y()});
+    auto bars = std::make_shared<QList<LogBar>>();
+    bars->reserve(barCount);
+    for (int i = 0; i < barCount; ++i)
+        if (buckets[size_t(i)].count > 0)
+            bars->append(LogBar(buckets[size_t(i)], from + i * width, from + (i + 1) * width));
+    return bars;
+}
+
+// One frame's request of 2,048 bars of 20 channels over the whole of a log of the argument's
+// seconds: the pyramid's query beside the scan of the same samples into as many bars as the query
+// gives (it aligns them to whole buckets, so a few more), interleaved.
+void BM_QueryBesideScan(benchmark::State &state)
+{
+    const int seconds = int(state.range(0));
+    const SampledLog &log = sampledLog(seconds);
+    const double to = seconds * 1e6;
+    const int scanBars = int(log.pyramids.front().bars(0, to, 2048)->size());
+    state.counters["bars"] = scanBars;
+    qint64 points = 0;
+    interleaved::run(
+        state, "pyramid query over a " + std::to_string(seconds) + " s log", 1,
+        [&] {
+            for (const BarPyramid &pyramid : log.pyramids)
+                points += totalLogBarPointCount(*pyramid.bars(0, to, 2048));
+        },
+        [&] {
+            for (const std::vector<QPointF> &samples : log.samples)
+                points += totalLogBarPointCount(*scannedBars(samples, 0, to, scanBars));
+        });
+    benchmark::DoNotOptimize(points);
+}
+BENCHMARK(BM_QueryBesideScan)
+    ->ArgName("log_s")
+    ->Arg(60)
+    ->Arg(600)
+    ->Arg(3600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,5 +194,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    interleaved::printRatios("scan");
     return 0;
 }

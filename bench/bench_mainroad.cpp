@@ -8,16 +8,18 @@
 //   the same number of times, interleaved, which goes first alternating; target within 1.5x.
 // - Resident memory after that open, against the log's series bytes (8 bytes a value plus 8 a
 //   sample of every distinct time list) plus the empty program's resident memory; target within 2x.
-// - A pan frame: from the pan request until the window has swapped the frame drawn from the new
-//   window's bars (the worker's bars for 20 channels, the vertex build and the draw), on a
-//   one-minute and a one-hour log in alternating blocks; target under 16 ms, and the two within
-//   2x of each other.
+// - A pan, a zoom and a cursor move as felt: from the request until the window has swapped the
+//   frame that shows its result (the plot drawn from the new bars; the values at the cursor's new
+//   place), on a one-minute and a one-hour log in alternating blocks, each step followed by a
+//   reference frame in the same window (ReferenceStrips: 20 line strips of 3,840 vertices with new
+//   data). Each figure is printed as its ratio to that reference; targets within 2x, and the hour
+//   log within 2x of the minute log.
 //
-// The window is drawn by OpenGL on offscreen surfaces of the display's GL (QT_QPA_PLATFORM set
-// overrides), so run it under a display:
+// The window is shown on the display with OpenGL, the road users take, so run it under one:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench/bench_mainroad
-// PELLARIS_BENCH_FRAME_STEPS=1 prints each request's way to the screen (bars, sync, draw, swap);
-// PELLARIS_BENCH_PAN_BLOCKS sets the number of alternating pan blocks (default 3).
+// PELLARIS_BENCH_FRAME_STEPS=1 prints each request's way to the screen (result, sync, draw, swap);
+// PELLARIS_BENCH_PAN_BLOCKS and PELLARIS_BENCH_PAN_STEPS set the alternating blocks (default 2)
+// and the steps in each (default 30).
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "kaquickview.h"
@@ -31,6 +33,7 @@
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "realprogramoptions.h"
+#include "referencestrips.h"
 #include "singleplotlayout.h"
 #include "windowpixels.h"
 #include "windowset.h"
@@ -118,7 +121,58 @@ const SampleLog &minuteLog()
 
 using WindowPixels::visibleItems;
 
-// The running program with its window, and a watch for the first frame drawn from fresh bars.
+// What marks a request's result as in the window's hands: the plot's vertices built from new bars,
+// the cursor's values measured at its new place, or the request itself (the reference frame).
+enum class Arm {
+    Bars,
+    CursorValues,
+    Now
+};
+
+// One frame watched for: armed on the GUI thread once the result is there; the first
+// synchronisation after that takes it into a frame, whose swap is the moment the user sees it.
+struct Watch
+{
+    std::atomic<bool> armed{false}, synced{false}, swapped{false};
+    Clock::time_point armedAt, syncedAt, renderedAt, swappedAt;
+    void reset()
+    {
+        armed.store(false);
+        synced.store(false);
+        swapped.store(false);
+    }
+    void arm()
+    {
+        if (armed.load())
+            return;
+        armedAt = Clock::now();
+        armed.store(true);
+    }
+    void afterSynchronizing()
+    {
+        if (armed.load() && !synced.load()) {
+            syncedAt = Clock::now();
+            synced.store(true);
+        }
+    }
+    void afterRendering()
+    {
+        if (synced.load() && !swapped.load())
+            renderedAt = Clock::now();
+    }
+    // True when this swap is the one the watch waited for.
+    bool frameSwapped()
+    {
+        if (!synced.load() || swapped.load())
+            return false;
+        swappedAt = Clock::now();
+        swapped.store(true);
+        return true;
+    }
+};
+
+// The running program with its window, a reference item over the plot's data area, and a watch
+// for the first frame that shows a request's result.
 class Program
 {
 public:
@@ -129,58 +183,55 @@ public:
         presenter = objects->logsDataPresenter();
         window = objects->windows()->window(0);
         window->resize(2400, 900);
-        // A frame whose state was taken from the GUI thread after the bars came is one that
-        // shows them; the swap of that frame is the moment the user sees it.
         QObject::connect(
             window, &QQuickWindow::afterSynchronizing, window,
             [this] {
-                if (armed.load() && !synced.load()) {
-                    syncedAt = Clock::now();
-                    synced.store(true);
-                }
+                watch.afterSynchronizing();
+                lineWatch.afterSynchronizing();
             },
-            Qt::DirectConnection);
-        // The render thread's own time for a frame: the scene graph's draw calls and, on a software
-        // renderer, the rasterising.
-        QObject::connect(
-            window, &QQuickWindow::beforeRendering, window, [this] { renderStart = Clock::now(); },
             Qt::DirectConnection);
         QObject::connect(
             window, &QQuickWindow::afterRendering, window,
             [this] {
-                if (synced.load() && !swapped.load())
-                    renderedAt = Clock::now();
-                if (armed.load())
-                    renderNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - renderStart)
-                                           .count());
-                renderedFrames.fetch_add(armed.load() ? 1 : 0);
+                watch.afterRendering();
+                lineWatch.afterRendering();
             },
             Qt::DirectConnection);
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [this] {
                 frames.fetch_add(1);
-                if (synced.load() && !swapped.load()) {
-                    swappedAt = Clock::now();
-                    swapped.store(true);
-                    QMetaObject::invokeMethod(window, [this] { loop.quit(); }, Qt::QueuedConnection);
-                }
+                lineWatch.frameSwapped();
+                if (watch.frameSwapped())
+                    QMetaObject::invokeMethod(
+                        window, [this] { loop.quit(); }, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
         QObject::connect(presenter, &LogsDataPresenter::normalFidelityBarsChanged, window, [this](int overlay) {
-            if (waiting && !armed.load() && (overlay == 0 || overlay == -1) && lines
+            if (waiting && arming == Arm::Bars && (overlay == 0 || overlay == -1) && lines
                 && !lines->frame().lineVertices.empty()) {
-                armedAt = Clock::now();
-                armed.store(true);
+                watch.arm();
                 window->update();
             }
+        });
+        QObject::connect(presenter, &LogsDataPresenter::cursorMeasurementsChanged, window, [this] {
+            if (waiting && arming == Arm::CursorValues)
+                watch.arm();
+        });
+        QObject::connect(presenter, &LogsDataPresenter::cursorPositionChanged, window, [this] {
+            if (waiting && arming == Arm::CursorValues)
+                lineWatch.arm();
         });
         // The window's first frame, so the empty program is all there before anything is measured.
         waitUntil([this] { return !visibleItems<LinePlot>(window->contentItem()).isEmpty(); });
         plot = visibleItems<LinePlot>(window->contentItem()).first();
-        for (LinePlotLines *item : visibleItems<LinePlotLines>(plot))
+        // Found hidden as well: a section's layer shows only while it draws something.
+        for (LinePlotLines *item : plot->findChildren<LinePlotLines *>())
             if (item->overlayID() == 0)
                 lines = item;
+        reference = new ReferenceStrips(window->contentItem());
+        reference->setZ(1e6);
+        placeReference();
     }
 
     ~Program() { objects->shutdown(); }
@@ -198,14 +249,30 @@ public:
         }
     }
 
-    // Starts `request` and returns when the frame drawn from the bars it brings has been swapped:
-    // the seconds from the request to that swap.
-    template<class Request>
-    double timeToFreshFrame(Request request)
+    // Waits until the window has swapped no frame for 100 ms (at most 3 s), so that a request
+    // starts with no frame of an earlier one in flight.
+    void settle()
     {
-        armed.store(false);
-        synced.store(false);
-        swapped.store(false);
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < deadline) {
+            const int before = frames.load();
+            QEventLoop pass;
+            QTimer::singleShot(100, &pass, &QEventLoop::quit);
+            pass.exec();
+            if (frames.load() == before)
+                return;
+        }
+    }
+
+    // Starts `request` on a quiet window and returns when the frame that shows its result has
+    // been swapped: the seconds from the request to that swap, or -1 when none came.
+    template<class Request>
+    double timeToFreshFrame(Request request, Arm arm = Arm::Bars)
+    {
+        settle();
+        watch.reset();
+        lineWatch.reset();
+        arming = arm;
         waiting = true;
         QTimer ceiling;
         ceiling.setSingleShot(true);
@@ -213,15 +280,21 @@ public:
         ceiling.start(120000);
         const auto t0 = Clock::now();
         request();
-        if (!swapped.load())
+        if (arm == Arm::Now)
+            watch.arm();
+        if (!watch.swapped.load())
             loop.exec();
         waiting = false;
-        barsSeconds = armed.load() ? seconds(t0, armedAt) : -1;
-        if (qEnvironmentVariableIsSet("PELLARIS_BENCH_FRAME_STEPS") && swapped.load())
-            std::printf("  request to bars %.1f ms, to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
-                        seconds(t0, armedAt) * 1e3, seconds(t0, syncedAt) * 1e3, seconds(t0, renderedAt) * 1e3,
-                        seconds(t0, swappedAt) * 1e3);
-        return swapped.load() ? seconds(t0, swappedAt) : -1;
+        barsSeconds = watch.armed.load() ? seconds(t0, watch.armedAt) : -1;
+        cursorLineSeconds = lineWatch.swapped.load() ? seconds(t0, lineWatch.swappedAt) : -1;
+        if (qEnvironmentVariableIsSet("PELLARIS_BENCH_FRAME_STEPS") && watch.swapped.load())
+            std::printf("  %s: request to result %.1f ms, to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
+                        arm == Arm::Bars               ? "bars"
+                            : arm == Arm::CursorValues ? "cursor"
+                                                       : "reference",
+                        seconds(t0, watch.armedAt) * 1e3, seconds(t0, watch.syncedAt) * 1e3,
+                        seconds(t0, watch.renderedAt) * 1e3, seconds(t0, watch.swappedAt) * 1e3);
+        return watch.swapped.load() ? seconds(t0, watch.swappedAt) : -1;
     }
 
     double open(const QString &path)
@@ -244,6 +317,15 @@ public:
             const int before = plot->plotDrawArea().width();
             waitUntil([&] { return plot->plotDrawArea().width() != before || plot->plotDrawArea().width() == width; });
         }
+        placeReference();
+    }
+
+    // The reference covers the plot's data area.
+    void placeReference()
+    {
+        const QRectF area = plot->mapRectToScene(QRectF(plot->plotDrawArea()));
+        reference->setPosition(area.topLeft());
+        reference->setSize(area.size());
     }
 
     std::unique_ptr<ProgramObjects> objects;
@@ -251,17 +333,16 @@ public:
     KaQuickView *window = nullptr;
     LinePlot *plot = nullptr;
     LinePlotLines *lines = nullptr;
+    ReferenceStrips *reference = nullptr;
     QEventLoop loop;
     bool waiting = false;
-    std::atomic<bool> armed{false}, synced{false}, swapped{false};
+    Arm arming = Arm::Bars;
+    Watch watch, lineWatch;
     // Frames the window has swapped: on a software renderer each one takes cores from the open.
     std::atomic<int> frames{0};
-    Clock::time_point renderStart;
-    std::atomic<long long> renderNs{0};
-    std::atomic<int> renderedFrames{0};
-    Clock::time_point swappedAt, armedAt, requestedAt, syncedAt, renderedAt;
-    // The last request's seconds until its bars were built into vertices.
-    double barsSeconds = 0;
+    // The last request's seconds until its result was in the window's hands, and for a cursor move
+    // until the frame with the cursor line at its new place was swapped.
+    double barsSeconds = 0, cursorLineSeconds = -1;
 };
 
 // Made on first use and deleted before the application object: its windows need the latter.
@@ -378,12 +459,9 @@ void BM_OpenToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
-struct PanFigures
+struct Felt
 {
     std::vector<double> frames;
-    double barsTotal = 0, buildTotal = 0, workerTotal = 0;
-    long long renderNs = 0;
-    int renderedFrames = 0;
     double mean() const
     {
         double sum = 0;
@@ -391,7 +469,6 @@ struct PanFigures
             sum += t;
         return frames.empty() ? 0 : sum / double(frames.size());
     }
-    double worst() const { return frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()); }
     double percentile(double share) const
     {
         if (frames.empty())
@@ -400,16 +477,27 @@ struct PanFigures
         std::sort(sorted.begin(), sorted.end());
         return sorted[std::min(sorted.size() - 1, size_t(share * double(sorted.size())))];
     }
+    void add(double t)
+    {
+        if (t >= 0)
+            frames.push_back(t);
+    }
 };
 
-// One block of pans on one log: opened, shown over half its length, then panned by a hundredth of
-// the view per step, turning at the ends.
-void panBlock(Program &p, const QString &path, int steps, PanFigures &figures)
+// The felt figures of one log: each kind of request, and the reference frames drawn between them.
+struct LogFelt
+{
+    Felt pan, zoom, cursor, cursorLine, reference;
+    double ratio(const Felt &f) const { return reference.mean() > 0 ? f.mean() / reference.mean() : 0; }
+};
+
+// One block on one log: opened, shown over half its length, then in turn a pan by a hundredth of
+// the view (turning at the ends), a zoom in or out by a fifth about the centre and a cursor move
+// inside the view, each followed by a reference frame of the same window.
+void feltBlock(Program &p, const QString &path, int steps, LogFelt &felt)
 {
     if (p.open(path) < 0)
         return;
-    const long long renderBefore = p.renderNs.load();
-    const int renderedBefore = p.renderedFrames.load();
     p.setDataAreaWidth(kDataAreaWidth);
     const double start = p.presenter->leftXBoundary(), end = p.presenter->rightXBoundary();
     const double width = (end - start) / 2;
@@ -417,105 +505,93 @@ void panBlock(Program &p, const QString &path, int steps, PanFigures &figures)
         p.presenter->setVisibleWindowLeftAndRight(start, start + width);
         p.presenter->flushPendingNavigation();
     });
+    const auto reference = [&] { felt.reference.add(p.timeToFreshFrame([&] { p.reference->advance(); }, Arm::Now)); };
     double direction = 1;
     for (int i = 0; i < steps; ++i) {
-        if (p.presenter->navigationRightX() + width / 100 > end)
+        const double visible = p.presenter->navigationRightX() - p.presenter->navigationLeftX();
+        if (p.presenter->navigationRightX() + visible / 100 > end)
             direction = -1;
-        else if (p.presenter->navigationLeftX() - width / 100 < start)
+        else if (p.presenter->navigationLeftX() - visible / 100 < start)
             direction = 1;
-        const double t = p.timeToFreshFrame([&] {
+        felt.pan.add(p.timeToFreshFrame([&] {
             p.presenter->panVisibleWindowRelative(direction / 100);
             p.presenter->flushPendingNavigation();
-        });
-        if (t >= 0) {
-            figures.frames.push_back(t);
-            figures.barsTotal += p.barsSeconds;
-        }
-        // The work of that frame on its own. The worker's bars for the window now shown, timed on
-        // the worker itself; their frame is waited for, so the next pan starts from a quiet window.
-        auto *model = qobject_cast<LogsDataModel *>(p.objects->logsDataModel());
-        double worker = 0;
-        p.timeToFreshFrame([&] {
-            QMetaObject::invokeMethod(
-                model,
-                [&] {
-                    // The model's throttled step itself, on the interval last asked for.
-                    const auto w0 = Clock::now();
-                    model->selectDataIntervalThrottled();
-                    worker = seconds(w0, Clock::now());
-                },
-                Qt::BlockingQueuedConnection);
-        });
-        figures.workerTotal += worker;
-        // One vertex build of the bars now held: the line item rebuilds on every statistics update.
-        const auto b0 = Clock::now();
-        p.lines->setChannelStatistics(p.lines->channelStatistics());
-        figures.buildTotal += seconds(b0, Clock::now());
+        }));
+        reference();
+        const double factor = i % 2 == 0 ? 0.8 : 1.25;
+        felt.zoom.add(p.timeToFreshFrame([&] {
+            p.presenter->zoomVisibleWindow(factor);
+            p.presenter->flushPendingNavigation();
+        }));
+        reference();
+        const double x = p.presenter->navigationLeftX()
+            + (p.presenter->navigationRightX() - p.presenter->navigationLeftX()) * (i % 2 == 0 ? 0.45 : 0.55);
+        felt.cursor.add(p.timeToFreshFrame([&] { p.presenter->moveCursor(x); }, Arm::CursorValues));
+        felt.cursorLine.add(p.cursorLineSeconds);
+        reference();
     }
-    figures.renderNs += p.renderNs.load() - renderBefore;
-    figures.renderedFrames += p.renderedFrames.load() - renderedBefore;
     p.close();
 }
 
-void BM_PanFrame(benchmark::State &state)
+void printFelt(const char *name, const LogFelt &hour, const LogFelt &minute, const Felt LogFelt::*kind)
+{
+    const double hourRatio = hour.ratio(hour.*kind), minuteRatio = minute.ratio(minute.*kind);
+    std::printf("  %-11s hour log %7.1f ms (95th %6.1f) = %.2fx the reference; minute log %7.1f ms (95th %6.1f) = "
+                "%.2fx; hour over minute %.2f\n",
+                name, (hour.*kind).mean() * 1e3, (hour.*kind).percentile(0.95) * 1e3, hourRatio,
+                (minute.*kind).mean() * 1e3, (minute.*kind).percentile(0.95) * 1e3, minuteRatio,
+                minuteRatio > 0 ? hourRatio / minuteRatio : 0);
+}
+
+// A pan, a zoom and a cursor move as felt: from the request until the window has swapped the frame
+// that shows its result, beside the reference frame drawn in the same window between them. Targets:
+// each within 2x the reference, the hour log within 2x the minute log.
+void BM_FeltLatency(benchmark::State &state)
 {
     Program &p = program();
-    PanFigures hour, minute;
-    const int kBlocks = qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_BLOCKS") > 0 ? qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_BLOCKS") : 3;
-    constexpr int kSteps = 40;
+    LogFelt hour, minute;
+    const int blocks = qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_BLOCKS") > 0
+        ? qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_BLOCKS")
+        : 2;
+    const int steps = qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_STEPS") > 0
+        ? qEnvironmentVariableIntValue("PELLARIS_BENCH_PAN_STEPS")
+        : 30;
     for (auto _ : state) {
-        for (int block = 0; block < kBlocks; ++block) {
+        for (int block = 0; block < blocks; ++block) {
             // Which log goes first alternates from block to block.
             const bool hourFirst = block % 2 == 0;
-            panBlock(p, (hourFirst ? hourLog() : minuteLog()).path, kSteps, hourFirst ? hour : minute);
-            panBlock(p, (hourFirst ? minuteLog() : hourLog()).path, kSteps, hourFirst ? minute : hour);
+            feltBlock(p, (hourFirst ? hourLog() : minuteLog()).path, steps, hourFirst ? hour : minute);
+            feltBlock(p, (hourFirst ? minuteLog() : hourLog()).path, steps, hourFirst ? minute : hour);
         }
-        state.SetIterationTime(hour.mean());
+        state.SetIterationTime(hour.pan.mean());
     }
-    const auto perFrame = [](double total, const PanFigures &f) {
-        return f.frames.empty() ? 0 : total / double(f.frames.size()) * 1e3;
-    };
-    const auto perRender = [](const PanFigures &f) {
-        return f.renderedFrames ? double(f.renderNs) / 1e6 / f.renderedFrames : 0;
-    };
-    const auto work = [&](const PanFigures &f) {
-        return perFrame(f.workerTotal, f) + perFrame(f.buildTotal, f) + perRender(f);
-    };
-    const double workRatio = work(minute) > 0 ? work(hour) / work(minute) : 0;
-    const double feltRatio = minute.mean() > 0 ? hour.mean() / minute.mean() : 0;
-    const int width = p.plot->plotDrawArea().width();
-    std::printf("pan frame work at %d px, %d channels (the worker's bars + one vertex build + the render thread's "
-                "draw), ms: hour log %.2f = %.2f + %.2f + %.2f; minute log %.2f = %.2f + %.2f + %.2f; hour over "
-                "minute %.2f (targets under 16 ms, within 2x)\n",
-                width, kPlottedChannels, work(hour), perFrame(hour.workerTotal, hour), perFrame(hour.buildTotal, hour),
-                perRender(hour), work(minute), perFrame(minute.workerTotal, minute),
-                perFrame(minute.buildTotal, minute), perRender(minute), workRatio);
-    std::printf("pan as felt (the request until its frame is swapped, paced by the window's frame interval), ms: "
-                "hour log mean %.2f, 95th percentile %.2f, worst %.2f over %zu pans; minute log mean %.2f, 95th "
-                "percentile %.2f, worst %.2f over %zu pans; hour over minute %.2f; of which until the new bars "
-                "are built into vertices: hour %.2f, minute %.2f\n",
-                hour.mean() * 1e3, hour.percentile(0.95) * 1e3, hour.worst() * 1e3, hour.frames.size(),
-                minute.mean() * 1e3, minute.percentile(0.95) * 1e3, minute.worst() * 1e3, minute.frames.size(),
-                feltRatio, perFrame(hour.barsTotal, hour), perFrame(minute.barsTotal, minute));
+    std::printf("felt latency at %d px, %d channels, from the request until its frame is swapped (%zu and %zu steps); "
+                "reference frame (%d line strips of %d vertices, new data each frame): hour log %.1f ms, minute log "
+                "%.1f ms; targets within 2x the reference, hour over minute within 2x\n",
+                p.plot->plotDrawArea().width(), kPlottedChannels, hour.pan.frames.size(), minute.pan.frames.size(),
+                ReferenceStrips::kStrips, ReferenceStrips::kVertices, hour.reference.mean() * 1e3,
+                minute.reference.mean() * 1e3);
+    printFelt("pan", hour, minute, &LogFelt::pan);
+    printFelt("zoom", hour, minute, &LogFelt::zoom);
+    printFelt("cursor", hour, minute, &LogFelt::cursor);
+    printFelt("cursor line", hour, minute, &LogFelt::cursorLine);
     std::fflush(stdout);
-    state.counters["hour_work_ms"] = work(hour);
-    state.counters["minute_work_ms"] = work(minute);
-    state.counters["work_hour_over_minute"] = workRatio;
-    state.counters["hour_felt_ms"] = hour.mean() * 1e3;
-    state.counters["minute_felt_ms"] = minute.mean() * 1e3;
-    state.counters["felt_hour_over_minute"] = feltRatio;
-    state.counters["data_area_px"] = width;
+    state.counters["reference_ms"] = hour.reference.mean() * 1e3;
+    state.counters["hour_pan_ratio"] = hour.ratio(hour.pan);
+    state.counters["minute_pan_ratio"] = minute.ratio(minute.pan);
+    state.counters["hour_zoom_ratio"] = hour.ratio(hour.zoom);
+    state.counters["minute_zoom_ratio"] = minute.ratio(minute.zoom);
+    state.counters["hour_cursor_ratio"] = hour.ratio(hour.cursor);
+    state.counters["minute_cursor_ratio"] = minute.ratio(minute.cursor);
 }
-BENCHMARK(BM_PanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FeltLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Drawn by OpenGL into offscreen surfaces of the display's GL: a frame's swap is not a copy
-    // to the X server, which on a virtual display costs more than the frame.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The road users take: the display's own platform (xcb under xvfb-run), its OpenGL, the
+    // threaded render loop, as the program's start-up sets them.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
     qputenv("HOME", home().path().toUtf8());

@@ -12,9 +12,11 @@
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -52,26 +54,46 @@ std::uint8_t *bytes(QByteArray &array)
 }
 
 // The same container built from OpenSSL's pieces: its random bytes, AES-128-CTR and HMAC-SHA-256
-// around the same LZ4 block, in the same layout.
+// around the same LZ4 block, in the same layout. Like our pack, it keeps its keyed contexts from
+// call to call: each call only sets the counter or starts a new tag.
 struct OpenSslPack
 {
     PackKeys keys = packTestKeys();
+    EVP_CIPHER_CTX *cipherContext = EVP_CIPHER_CTX_new();
+    EVP_MAC *hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX *tagContext = EVP_MAC_CTX_new(hmac);
 
-    const std::uint8_t *cipherKey() const { return bytes(keys.cipherKey); }
+    OpenSslPack()
+    {
+        EVP_EncryptInit_ex(cipherContext, EVP_aes_128_ctr(), nullptr, bytes(keys.cipherKey), nullptr);
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        EVP_MAC_init(tagContext, bytes(keys.tagKey), size_t(keys.tagKey.size()), params);
+    }
+    ~OpenSslPack()
+    {
+        EVP_MAC_CTX_free(tagContext);
+        EVP_MAC_free(hmac);
+        EVP_CIPHER_CTX_free(cipherContext);
+    }
+    OpenSslPack(const OpenSslPack &) = delete;
+    OpenSslPack &operator=(const OpenSslPack &) = delete;
 
     void cipher(const std::uint8_t *counter, std::uint8_t *data, int length) const
     {
-        EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, cipherKey(), counter);
+        EVP_EncryptInit_ex(cipherContext, nullptr, nullptr, nullptr, counter);
         int written = 0;
-        EVP_EncryptUpdate(ctx, data, &written, data, length);
-        EVP_CIPHER_CTX_free(ctx);
+        EVP_EncryptUpdate(cipherContext, data, &written, data, length);
     }
 
     void tag(const std::uint8_t *data, std::size_t length, std::uint8_t *out) const
     {
-        unsigned int n = 0;
-        HMAC(EVP_sha256(), keys.tagKey.constData(), int(keys.tagKey.size()), data, length, out, &n);
+        // A null key starts a new tag under the key already set.
+        size_t n = 0;
+        EVP_MAC_init(tagContext, nullptr, 0, nullptr);
+        EVP_MAC_update(tagContext, data, length);
+        EVP_MAC_final(tagContext, out, &n, 32);
     }
 
     std::int32_t pack(const std::uint8_t *data, std::uint32_t plainLength, std::uint8_t *out,

@@ -46,6 +46,9 @@ public:
     double xStart = 0;
     double xEnd = 0;
     std::vector<std::vector<BarBucket>> levels;
+    // One bit a bucket of each level, set when the bucket holds a sample: on a short log most
+    // fine buckets are empty, and a query passes over them without reading them.
+    std::vector<std::vector<quint64>> occupied;
     quint64 baseBucketCount = 0;
     quint16 levelCount = 0;
     double finestBucketWidth = std::numeric_limits<double>::quiet_NaN();
@@ -53,4 +56,8 @@ public:
 
 private:
     void createLevels();
+    void markOccupied(size_t level, qsizetype bucket)
+    {
+        occupied[level][size_t(bucket) >> 6] |= quint64(1) << (bucket & 63);
+    }
 };

@@ -90,7 +90,7 @@ public:
         if (!m_bars)
             return std::numeric_limits<double>::quiet_NaN();
         while (m_bar < m_bars->size()) {
-            const QList<QPointF> &points = (*m_bars)[m_bar].points();
+            const LogBarPoints &points = (*m_bars)[m_bar].points();
             if (m_point >= points.size()) {
                 ++m_bar;
                 m_point = 0;

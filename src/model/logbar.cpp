@@ -26,6 +26,43 @@ void mapY(QPointF &point, const Map &map)
 
 } // namespace
 
+LogBarPoints::LogBarPoints(const QPointF *first, const QPointF *last)
+{
+    reserve(last - first);
+    for (; first != last; ++first)
+        append(*first);
+}
+
+void LogBarPoints::spill(qsizetype capacity)
+{
+    QList<QPointF> heap;
+    heap.reserve(std::max(capacity, m_size + 1));
+    for (qsizetype i = 0; i < m_size; ++i)
+        heap.append(m_inline[i]);
+    m_heap = std::move(heap);
+    m_spilled = true;
+}
+
+void LogBarPoints::reserve(qsizetype count)
+{
+    if (spilled())
+        m_heap.reserve(count);
+    else if (count > kInline)
+        spill(count);
+}
+
+void LogBarPoints::append(const QPointF &point)
+{
+    if (!spilled() && m_size < kInline) {
+        m_inline[m_size++] = point;
+        return;
+    }
+    if (!spilled())
+        spill(2 * kInline);
+    m_heap.append(point);
+    ++m_size;
+}
+
 LogBar::LogBar(const BarBucket &bucket, double xStart, double xEnd)
     : LogBar(fromSamples(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
                          QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart,
@@ -52,18 +89,14 @@ LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const Q
             candidates[j] = candidates[j - 1];
         candidates[j] = moving;
     }
-    QPointF kept[4];
-    int keptCount = 0;
+    // Bars are built in bulk: the four points stay inside the bar.
     for (int i = 0; i < count; ++i) {
         const QPointF &sample = candidates[i];
-        if (keptCount > 0 && kept[keptCount - 1].x() == sample.x() && kept[keptCount - 1].y() == sample.y())
+        if (!bar.m_points.isEmpty() && bar.m_points.last().x() == sample.x() && bar.m_points.last().y() == sample.y())
             continue;
-        kept[keptCount++] = sample;
+        bar.m_points.append(sample);
         bar.absorb(sample);
     }
-    // Bars are built in bulk: one allocation for the point list.
-    if (keptCount > 0)
-        bar.m_points = QList<QPointF>(kept, kept + keptCount);
     return bar;
 }
 

@@ -7,13 +7,69 @@
 #include <QMetaType>
 #include <QPointF>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
 struct BarBucket;
 
+// The points of one bar. A decimated bar holds up to four (first, minimum, maximum, last), kept
+// inside the bar so that building thousands of bars allocates nothing; a bar of every sample in
+// its interval moves its points to a list on the heap, which copies share until one writes.
+class LogBarPoints
+{
+public:
+    static constexpr qsizetype kInline = 4;
+
+    LogBarPoints() = default;
+    LogBarPoints(const QPointF *first, const QPointF *last);
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    bool empty() const { return m_size == 0; }
+
+    const QPointF *begin() const { return data(); }
+    const QPointF *end() const { return data() + m_size; }
+    QPointF *begin() { return data(); }
+    QPointF *end() { return data() + m_size; }
+    const QPointF &operator[](qsizetype i) const { return data()[i]; }
+    QPointF &operator[](qsizetype i) { return data()[i]; }
+    const QPointF &first() const { return data()[0]; }
+    const QPointF &last() const { return data()[m_size - 1]; }
+    const QPointF &constFirst() const { return first(); }
+    const QPointF &constLast() const { return last(); }
+    const QPointF &front() const { return first(); }
+    const QPointF &back() const { return last(); }
+
+    void append(const QPointF &point);
+    void reserve(qsizetype count);
+
+    QList<QPointF> toList() const { return QList<QPointF>(begin(), end()); }
+    operator QList<QPointF>() const { return toList(); }
+
+    friend bool operator==(const LogBarPoints &a, const LogBarPoints &b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const LogBarPoints &a, const QList<QPointF> &b)
+    {
+        return std::equal(a.begin(), a.end(), b.cbegin(), b.cend());
+    }
+
+private:
+    bool spilled() const { return m_spilled; }
+    const QPointF *data() const { return spilled() ? m_heap.constData() : m_inline; }
+    QPointF *data() { return spilled() ? m_heap.data() : m_inline; }
+    void spill(qsizetype capacity);
+
+    QPointF m_inline[kInline];
+    qsizetype m_size = 0;
+    bool m_spilled = false;
+    QList<QPointF> m_heap;
+};
+
 // One decimation bar of a channel over an x interval. Every x the bar holds (range, extremes,
-// points) includes `xOffset`. Copies share the point list until one of them writes to it.
+// points) includes `xOffset`.
 class LogBar
 {
 public:
@@ -27,7 +83,7 @@ public:
     void addPoint(QPointF point);
     void addPoints(QList<QPointF> points);
 
-    const QList<QPointF> &points() const { return m_points; }
+    const LogBarPoints &points() const { return m_points; }
     int pointCount() const { return int(m_points.size()); }
     const QPointF *pointAt(int index) const;
     // Replaces point `index` (which must exist) by (xOffset + x, y); range and extremes stay.
@@ -52,7 +108,7 @@ private:
     template<typename Map>
     void mapValues(const Map &map, bool reversesOrder);
 
-    QList<QPointF> m_points;
+    LogBarPoints m_points;
 };
 
 Q_DECLARE_TYPEINFO(LogBar, Q_RELOCATABLE_TYPE);

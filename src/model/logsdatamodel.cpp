@@ -27,8 +27,12 @@ LogsDataModel::LogsDataModel(QObject *parent, LogChannelRegistry *logChannelRegi
 
     connectRegistry();
     connectOwnProperties();
-    connect(m_intervalThrottleTimer, &SingleShotTimer::timeout, this, &LogsDataModel::selectDataIntervalThrottled);
-    connect(m_cursorThrottleTimer, &SingleShotTimer::timeout, this, &LogsDataModel::setNewCursorPositionThrottled);
+    connect(m_intervalThrottleTimer, &SingleShotTimer::timeout, this, [this] {
+        throttleWindowClosed(m_intervalThrottleTimer, m_intervalPending, &LogsDataModel::selectDataIntervalThrottled);
+    });
+    connect(m_cursorThrottleTimer, &SingleShotTimer::timeout, this, [this] {
+        throttleWindowClosed(m_cursorThrottleTimer, m_cursorPending, &LogsDataModel::setNewCursorPositionThrottled);
+    });
 }
 
 // Nothing is saved or announced. The logs still open go first, each disconnected, so that what

@@ -389,6 +389,9 @@ private:
     bool clearOverlayMarker(int marker);
     // Every open log recomputes its bars for the values of leftX and rightX.
     void selectVisibleIntervalInEveryLog(bool inTransaction);
+    // The two halves of a throttle: a request, and its timer's window closing.
+    void throttledRequest(SingleShotTimer *timer, bool &pending, void (LogsDataModel::*apply)());
+    void throttleWindowClosed(SingleShotTimer *timer, bool &pending, void (LogsDataModel::*apply)());
 
     // ---- the visible interval (logsdatamodel_interval.cpp) ----
     bool clampVisibleIntervalToLogs();
@@ -442,6 +445,8 @@ private:
     LapIDToCarPathTemporalCoordinates m_carPathTemporalCoordinates;
     LapIDToCarPathSpatialCoordinates m_carPathSpatialCoordinates;
     SingleShotTimer *m_intervalThrottleTimer = nullptr;
+    // A request merged inside the open throttle window waits for the window to close.
+    bool m_intervalPending = false;
     LogXValue m_pendingStartX = AnalysisTypes::kNaN;
     LogXValue m_pendingEndX = AnalysisTypes::kNaN;
     uint m_barQty = 1000;
@@ -452,6 +457,7 @@ private:
     QList<CursorInformation> m_referenceCursorsInformation;
     double m_xAxisScaleFactor = 1.0;
     SingleShotTimer *m_cursorThrottleTimer = nullptr;
+    bool m_cursorPending = false;
     int m_pendingCursorIndex = -1;
     LogXValue m_pendingCursorPosition = AnalysisTypes::kNaN;
     LogChannelRegistry *m_logChannelRegistry = nullptr;

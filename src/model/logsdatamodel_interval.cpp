@@ -1,6 +1,7 @@
 // One visible interval and one set of cursors for every open log: requests are coalesced by the
 // two throttles, applied to every log in one transaction, and the interval is kept inside the
-// logs' x extent.
+// logs' x extent. A throttle passes the first request of a burst at once and merges the ones that
+// follow inside its window into the newest, applied when the window closes.
 
 #include "logsdatamodel.h"
 
@@ -9,25 +10,44 @@
 #include <cmath>
 #include <limits>
 
+void LogsDataModel::throttledRequest(SingleShotTimer *timer, bool &pending, void (LogsDataModel::*apply)())
+{
+    if (timer->isActive()) {
+        pending = true;
+        return;
+    }
+    // Started first, so that a request the application itself makes is merged, not applied inside it.
+    pending = false;
+    timer->start();
+    (this->*apply)();
+}
+
+void LogsDataModel::throttleWindowClosed(SingleShotTimer *timer, bool &pending, void (LogsDataModel::*apply)())
+{
+    if (!pending)
+        return;
+    pending = false;
+    timer->start();
+    (this->*apply)();
+}
+
 void LogsDataModel::selectDataInterval(LogXValue startX, LogXValue endX, uint barQty)
 {
     m_pendingStartX = startX;
     m_pendingEndX = endX;
     m_barQty = barQty;
-    if (!m_intervalThrottleTimer->isActive())
-        m_intervalThrottleTimer->start();
+    throttledRequest(m_intervalThrottleTimer, m_intervalPending, &LogsDataModel::selectDataIntervalThrottled);
 }
 
 void LogsDataModel::selectDataIntervalByDelta(LogXValue deltaX, uint barQty)
 {
-    // Shifts inside one throttle window add up: each moves what will be applied, not the
-    // interval the logs showed before the window opened.
-    const bool pending = m_intervalThrottleTimer->isActive();
+    // Shifts merged in one throttle window add up: each moves what will be applied; a shift with
+    // nothing waiting moves the interval the logs show.
+    const bool pending = m_intervalPending;
     m_pendingStartX = (pending ? m_pendingStartX : m_leftX.value()) + deltaX;
     m_pendingEndX = (pending ? m_pendingEndX : m_rightX.value()) + deltaX;
     m_barQty = barQty;
-    if (!pending)
-        m_intervalThrottleTimer->start();
+    throttledRequest(m_intervalThrottleTimer, m_intervalPending, &LogsDataModel::selectDataIntervalThrottled);
 }
 
 void LogsDataModel::selectDataIntervalThrottled()
@@ -42,8 +62,7 @@ void LogsDataModel::setNewCursorPosition(int cursorIndex, LogXValue cursorPositi
         m_pendingCursorPosition = cursorPosition;
         m_pendingCursorIndex = cursorIndex;
     }
-    if (!m_cursorThrottleTimer->isActive())
-        m_cursorThrottleTimer->start();
+    throttledRequest(m_cursorThrottleTimer, m_cursorPending, &LogsDataModel::setNewCursorPositionThrottled);
 }
 
 void LogsDataModel::setNewCursorPositionThrottled()

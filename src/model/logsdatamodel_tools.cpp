@@ -93,11 +93,13 @@ void LogsDataModel::generateDragRaceEventsAtCursor(const LapIdentifier &lapId)
     // interval still waiting would otherwise put back the one from before the move.
     m_pendingStartX = left;
     m_pendingEndX = right;
+    m_intervalPending = false;
     forEachOpenLog([=, this](LogLapAggregator *each) { each->selectDataInterval(left, right, m_barQty); }, true);
 
     // Nor may a throttled cursor request still waiting move the cursor off the launch.
     m_pendingCursorIndex = -1;
     m_pendingCursorPosition = 0;
+    m_cursorPending = false;
     forEachOpenLog([](LogLapAggregator *each) { each->setNewCursorPosition(0, 0); }, true);
 }
 

@@ -28,6 +28,8 @@ namespace {
 constexpr int kToastShortMs = 4000;
 constexpr int kToastLongMs = 8000;
 constexpr std::chrono::milliseconds kPlaybackInterval{25};
+// How long an announcement of the window waits for the bars asked for it, when they are late.
+constexpr std::chrono::milliseconds kViewportHold{100};
 // Playback moves the cursor this many x units (log microseconds) per millisecond.
 constexpr qint64 kPlaybackXPerMs = 1000;
 
@@ -223,9 +225,9 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     m_viewportSignalTimer = this->makeTimer(std::chrono::milliseconds(0));
     m_cursorFlushTimer = this->makeTimer(std::chrono::milliseconds(80));
     m_cursorSignalTimer = this->makeTimer(std::chrono::milliseconds(0));
-    connect(m_viewportSignalTimer.get(), &SingleShotTimer::timeout, this, [this] {
-        emit navigationViewportChanged(m_viewportLeftX, m_viewportRightX, m_viewportRightX - m_viewportLeftX);
-    });
+    m_viewportHoldTimer = this->makeTimer(kViewportHold);
+    connect(m_viewportSignalTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::announceViewport);
+    connect(m_viewportHoldTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::announceViewport);
     connect(m_navigationFlushTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::navigationFlushTimeout);
     connect(m_navigationGestureTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::navigationGestureTick);
     connect(m_cursorSignalTimer.get(), &SingleShotTimer::timeout, this,
@@ -1441,6 +1443,25 @@ void LogsDataPresenter::sendDataRequest()
     m_requestedIntervalRightX = m_pendingNavigationRightX;
     callModel("selectDataInterval", Q_ARG(LogXValue, m_pendingNavigationLeftX),
               Q_ARG(LogXValue, m_pendingNavigationRightX), Q_ARG(unsigned, 1000u));
+    // The window not yet announced waits for the bars just asked for: announced now, it would
+    // start a frame of the old bars that the new ones make stale, and theirs would wait behind it.
+    if (m_viewportSignalTimer->isActive()) {
+        m_viewportSignalTimer->stop();
+        m_viewportHoldTimer->start();
+    }
+}
+
+void LogsDataPresenter::announceViewport()
+{
+    m_viewportSignalTimer->stop();
+    m_viewportHoldTimer->stop();
+    emit navigationViewportChanged(m_viewportLeftX, m_viewportRightX, m_viewportRightX - m_viewportLeftX);
+}
+
+void LogsDataPresenter::announceHeldViewport()
+{
+    if (m_viewportHoldTimer->isActive())
+        announceViewport();
 }
 
 void LogsDataPresenter::applyVisibleWindow(LogXValue leftX, LogXValue rightX)
@@ -1886,6 +1907,7 @@ void LogsDataPresenter::applyPendingLapBars()
     if (windowChosen)
         emit visibleAreaChanged(leftX, rightX, rightX - leftX);
     if (normalChanged) {
+        announceHeldViewport();
         emit normalFidelityBarsChanged(-1);
         if (fullChanged)
             emit fullFidelityBarsChanged(-1);
@@ -1934,6 +1956,7 @@ void LogsDataPresenter::barsUpdated(const ChannelIDToLapIDBars &normalFidelityBa
         }
     }
     m_xValuePerPixel = AnalysisTypes::kNaN;
+    announceHeldViewport();
     emit normalFidelityBarsChanged(-1);
     emit visibleAreaChanged(leftX.value(), rightX.value(), rightX.value() - leftX.value());
 }

@@ -587,6 +587,8 @@ private:
     // Stores the window with fresh stamps and schedules one viewport announcement.
     void publishVisibleWindow(LogXValue leftX, LogXValue rightX);
     void sendDataRequest();
+    void announceViewport();
+    void announceHeldViewport();
     void navigationGesturePush();
     void navigationGestureTick();
     void navigationFlushTimeout();
@@ -717,6 +719,8 @@ private:
     std::unique_ptr<SingleShotTimer> m_navigationFlushTimer;
     std::unique_ptr<SingleShotTimer> m_navigationGestureTimer;
     std::unique_ptr<SingleShotTimer> m_viewportSignalTimer;
+    // Runs while an announcement of the window waits for the bars asked for it.
+    std::unique_ptr<SingleShotTimer> m_viewportHoldTimer;
     LogXValue m_pendingNavigationLeftX = AnalysisTypes::kNaN;
     LogXValue m_pendingNavigationRightX = AnalysisTypes::kNaN;
     LogXValue m_viewportLeftX = AnalysisTypes::kNaN;

@@ -238,7 +238,12 @@ void LinePlotLines::rebuildVertices()
 
 void LinePlotLines::publish(LinePlotLinesFrame frame)
 {
+    const bool content = !frame.lineVertices.empty() || !frame.glowVertices.empty();
     publishFrame(std::move(frame));
+    if (content != m_hasContent) {
+        m_hasContent = content;
+        emit hasContentChanged(content);
+    }
 }
 
 void LinePlotLines::appendChannel(const PlotChannelSettings &entry, int index,

@@ -47,6 +47,9 @@ class LinePlotLines : public GlPlotItem
                    set_plotDrawingInformation NOTIFY plotDrawingInformationChanged)
     Q_PROPERTY(ChannelIDToStatistics channelStatistics READ channelStatistics WRITE setChannelStatistics NOTIFY
                    channelStatisticsChanged)
+    // Whether the published frame draws anything: the plot shows the layer only then, so an empty
+    // section costs no framebuffer.
+    Q_PROPERTY(bool hasContent READ hasContent NOTIFY hasContentChanged)
 
 public:
     explicit LinePlotLines(QQuickItem *parent = nullptr);
@@ -75,6 +78,7 @@ public:
     LinePlotDrawing::PlotDrawingInformation plotDrawingInformation() const { return m_plotDrawingInformation; }
     ChannelIDToStatistics channelStatistics() const { return m_channelStatistics; }
 
+    bool hasContent() const { return m_hasContent; }
     bool dirty() const { return m_dirty; }
     int rebuildCounter() const { return m_rebuildCounter; }
     // The frame the renderer takes next; an empty one before the first rebuild.
@@ -120,6 +124,7 @@ signals:
     void configuredChannelColorsChanged(const QList<QColor> &configuredChannelColors);
     void plotDrawingInformationChanged(const LinePlotDrawing::PlotDrawingInformation &plotDrawingInformation);
     void channelStatisticsChanged(const ChannelIDToStatistics &channelStatistics);
+    void hasContentChanged(bool hasContent);
 
 private:
     template<class T, class Signal>
@@ -138,6 +143,7 @@ private:
     void publish(LinePlotLinesFrame frame);
 
     QObject *m_dataSource = nullptr;
+    bool m_hasContent = false;
     PlotChannelSettingsList m_channelSettings;
     QRect m_plotDataArea;
     QRect m_plotDrawArea;

@@ -25,5 +25,17 @@ QSGNode *GlPlotItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
         delete node;
         return nullptr;
     }
+    // A hidden plot's node is out of the scene: neither a framebuffer nor a draw for it, until it
+    // is shown again.
+    if (!isVisible())
+        return node;
     return QQuickFramebufferObject::updatePaintNode(node, data);
+}
+
+void GlPlotItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickFramebufferObject::itemChange(change, value);
+    // Frames published while hidden were not drawn: the newest is drawn before the plot shows.
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
 }

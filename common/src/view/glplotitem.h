@@ -53,6 +53,7 @@ protected:
     }
 
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     std::any m_publishedFrame;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <limits>
 
 struct BarPoint
@@ -48,7 +49,29 @@ struct BarBucket
         if (last.x != last.x || last.x < sample.x)
             last = sample;
     }
-    void merge(const BarBucket &child);
+    // Inline as well: a pyramid query merges several fine buckets into each of its bars.
+    void merge(const BarBucket &child)
+    {
+        if (count == kInvalid)
+            return;
+        if (child.count == kInvalid) {
+            count = kInvalid;
+            return;
+        }
+        if (child.maximum.y > maximum.y)
+            maximum = child.maximum;
+        if (child.minimum.y < minimum.y)
+            minimum = child.minimum;
+        // x != x: NaN, without a call into the maths library.
+        if (child.first.x == child.first.x && (first.x != first.x || child.first.x < first.x))
+            first = child.first;
+        if (child.last.x == child.last.x && (last.x != last.x || child.last.x > last.x))
+            last = child.last;
+        if (count == kEmpty)
+            count = 0;
+        if (child.count > 0)
+            count = qint32(std::min<qint64>(qint64(count) + child.count, std::numeric_limits<qint32>::max()));
+    }
 
     bool isEmpty() const { return count == kEmpty; }
     bool isInvalid() const { return count == kInvalid; }

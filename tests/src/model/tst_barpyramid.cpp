@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,8 @@ private slots:
     void barsMatchTheSamples();
     void emptyAndNaNBuckets();
     void outOfRangeSamples();
+    void sparseBucketsGiveTheSameBars_data();
+    void sparseBucketsGiveTheSameBars();
 };
 
 void TestBarPyramid::levels()
@@ -180,6 +183,45 @@ void TestBarPyramid::outOfRangeSamples()
     pyramid.addSample({-qInf(), 4});
     QCOMPARE(pyramid.levels[2][0].count, 2);
     QCOMPARE(pyramid.levels[2][15999].count, 2);
+}
+
+void TestBarPyramid::sparseBucketsGiveTheSameBars_data()
+{
+    QTest::addColumn<int>("step"); // finest buckets from one sample to the next
+    QTest::addColumn<quint64>("barCount");
+    QTest::newRow("every bucket, 2048 bars") << 1 << quint64(2048);
+    QTest::newRow("every third bucket, 2048 bars") << 3 << quint64(2048);
+    QTest::newRow("every third bucket, finest level") << 3 << quint64(16000);
+    QTest::newRow("one a word, on its first bit") << 64 << quint64(2048);
+    QTest::newRow("one a word, on its last bit") << 63 << quint64(1000);
+    QTest::newRow("bars of several words") << 65 << quint64(100);
+    QTest::newRow("a few samples, coarsest level") << 1000 << quint64(10);
+}
+
+void TestBarPyramid::sparseBucketsGiveTheSameBars()
+{
+    QFETCH(int, step);
+    QFETCH(quint64, barCount);
+    // The finest buckets are 0.0625 wide; a sample at each step's bucket centre, one y NaN.
+    BarPyramid pyramid(KavoriId(3), 0, 1000, 4000, 3);
+    for (int i = step == 63 ? 63 : 0; i < 16000; i += step)
+        pyramid.addSample({(i + 0.5) * 0.0625, i == 3 * step ? kNaN : std::sin(i * 0.01) * 100});
+    pyramid.buildCoarserLevels();
+    // The same pyramid read bucket by bucket, the empty ones merged in too.
+    BarPyramid everyBucket = pyramid;
+    for (std::vector<quint64> &bits : everyBucket.occupied)
+        std::fill(bits.begin(), bits.end(), ~quint64(0));
+
+    const SharedBars bars = pyramid.bars(0, 1000, barCount);
+    const SharedBars expected = everyBucket.bars(0, 1000, barCount);
+    QVERIFY(bars && expected && !expected->isEmpty());
+    QCOMPARE(bars->size(), expected->size());
+    for (qsizetype i = 0; i < bars->size(); ++i) {
+        const LogBar &a = bars->at(i), &b = expected->at(i);
+        QVERIFY2(a.xStart == b.xStart && a.xEnd == b.xEnd && a.points() == b.points() && a.minPoint == b.minPoint
+                     && a.maxPoint == b.maxPoint,
+                 qPrintable(QString::number(i)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBarPyramid)

@@ -849,20 +849,32 @@ void TestLogsDataModel::intervalRequestsAreCoalesced()
     f.model->openFile(path);
     const double x = f.model->leftXBoundary();
     const int starts = f.intervalTimer->starts();
+    // The first request of a burst goes out at once and opens the throttle window.
     f.model->selectDataInterval(x + 100, x + 200, 1000);
-    f.model->selectDataInterval(x + 300, x + 400, 900);
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 100);
     QCOMPARE(f.intervalTimer->starts(), starts + 1);
-    QCOMPARE(f.model->pendingStartX(), x + 300);
+    // The ones inside the window merge into the newest, applied when it closes, which opens the next.
+    f.model->selectDataInterval(x + 300, x + 400, 900);
+    f.model->selectDataInterval(x + 350, x + 450, 900);
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 100);
+    QCOMPARE(f.intervalTimer->starts(), starts + 1);
+    QCOMPARE(f.model->pendingStartX(), x + 350);
     QCOMPARE(f.model->barQty(), 900u);
     QVERIFY(f.intervalTimer->fire());
-    QCOMPARE(f.log(path)->dataIntervalStart(), x + 300);
-    QCOMPARE(f.log(path)->dataIntervalEnd(), x + 400);
-    // The request stays: a direct invocation applies it again; a new request opens a new window.
-    f.log(path)->selectDataInterval(x, x + 1, 1000);
-    f.model->selectDataIntervalThrottled();
-    QCOMPARE(f.log(path)->dataIntervalStart(), x + 300);
-    f.model->selectDataInterval(x + 500, x + 600, 1000);
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 350);
+    QCOMPARE(f.log(path)->dataIntervalEnd(), x + 450);
     QCOMPARE(f.intervalTimer->starts(), starts + 2);
+    // A window that merged nothing closes quietly, and the burst is over.
+    f.log(path)->selectDataInterval(x, x + 1, 1000);
+    QVERIFY(f.intervalTimer->fire());
+    QCOMPARE(f.log(path)->dataIntervalStart(), x);
+    QVERIFY(!f.intervalTimer->isActive());
+    // The request stays: a direct invocation applies it again; a new request goes out at once.
+    f.model->selectDataIntervalThrottled();
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 350);
+    f.model->selectDataInterval(x + 500, x + 600, 1000);
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 500);
+    QCOMPARE(f.intervalTimer->starts(), starts + 3);
 }
 
 void TestLogsDataModel::shiftsAddUp()
@@ -873,20 +885,29 @@ void TestLogsDataModel::shiftsAddUp()
     f.model->openFile(path);
     const double x = f.model->leftXBoundary();
     f.model->selectDataInterval(x + 10, x + 20, 1000);
-    QVERIFY(f.intervalTimer->fire());
     QCOMPARE(f.model->leftX().value(), x + 10);
     QCOMPARE(f.model->rightX().value(), x + 20);
 
+    // Shifts merged inside the window that request opened add up.
     f.model->selectDataIntervalByDelta(1, 1000);
     f.model->selectDataIntervalByDelta(1, 1000);
-    QCOMPARE(f.model->pendingStartX(), x + 12);
-    QCOMPARE(f.model->pendingEndX(), x + 22);
+    f.model->selectDataIntervalByDelta(1, 1000);
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 10);
+    QCOMPARE(f.model->pendingStartX(), x + 13);
+    QCOMPARE(f.model->pendingEndX(), x + 23);
     QVERIFY(f.intervalTimer->fire());
-    QCOMPARE(f.log(path)->dataIntervalStart(), x + 12);
-    QCOMPARE(f.model->leftX().value(), x + 12);
-    // A window that opens with a shift starts from the visible interval.
+    QCOMPARE(f.log(path)->dataIntervalStart(), x + 13);
+    QCOMPARE(f.model->leftX().value(), x + 13);
+    // Nothing waits after that application: the next shift starts from the visible interval, and
+    // once a window has closed with nothing merged, a shift goes out at once.
     f.model->selectDataIntervalByDelta(-2, 1000);
-    QCOMPARE(f.model->pendingStartX(), f.model->leftX().value() - 2);
+    QCOMPARE(f.model->pendingStartX(), x + 11);
+    QVERIFY(f.intervalTimer->fire());
+    QCOMPARE(f.model->leftX().value(), x + 11);
+    QVERIFY(f.intervalTimer->fire());
+    QVERIFY(!f.intervalTimer->isActive());
+    f.model->selectDataIntervalByDelta(-2, 1000);
+    QCOMPARE(f.model->leftX().value(), x + 9);
 }
 
 void TestLogsDataModel::clampToTheLogs_data()
@@ -918,7 +939,6 @@ void TestLogsDataModel::clampToTheLogs()
 
     QSignalSpy bars(f.model.get(), &LogsDataModel::lapsBarsChanged);
     f.model->selectDataInterval(start + left, start + right, 1000);
-    f.model->selectDataIntervalThrottled();
     QCOMPARE(f.model->leftX().value(), start + clampedLeft);
     QCOMPARE(f.model->rightX().value(), start + clampedRight);
     // One report of the one lap, of the clamped interval only.
@@ -946,21 +966,31 @@ void TestLogsDataModel::cursorRequests()
     fresh.model->setNewCursorPositionThrottled();
     QCOMPARE(again.size(), 1);
 
+    // The first move is measured at once; a NaN one merged after it keeps the stored position and
+    // measures again when the window closes.
+    // The open's own cursor requests close their window first.
+    while (f.cursorTimer->fire())
+        ;
+    measurements.clear();
     const double middle = (f.model->leftX().value() + f.model->rightX().value()) * 0.5;
-    f.model->setNewCursorPosition(0, middle);
-    f.model->setNewCursorPosition(1, kNaN);
-    QCOMPARE(f.model->pendingCursorIndex(), 0);
-    QCOMPARE(f.model->pendingCursorPosition(), middle);
     const int starts = f.cursorTimer->starts();
-    QVERIFY(f.cursorTimer->fire());
-    QCOMPARE(f.cursorTimer->starts(), starts);
+    f.model->setNewCursorPosition(0, middle);
     QCOMPARE(measurements.size(), 1);
     QCOMPARE(f.model->referenceCursorsInformation().value(0).position, middle);
     QCOMPARE(f.model->referenceCoordinateSystem().cursorPositions.value(0), middle);
+    f.model->setNewCursorPosition(1, kNaN);
+    QCOMPARE(f.model->pendingCursorIndex(), 0);
+    QCOMPARE(f.model->pendingCursorPosition(), middle);
+    QCOMPARE(measurements.size(), 1);
+    QVERIFY(f.cursorTimer->fire());
+    QCOMPARE(f.cursorTimer->starts(), starts + 2);
+    QCOMPARE(measurements.size(), 2);
+    QVERIFY(f.cursorTimer->fire());
+    QCOMPARE(measurements.size(), 2);
 
     // Swapping is not throttled and leaves the stored request alone.
     f.model->swapCursorWithPrimary(1);
-    QCOMPARE(measurements.size(), 2);
+    QCOMPARE(measurements.size(), 3);
     QCOMPARE(f.model->referenceCursorsInformation().value(1).position, middle);
     QCOMPARE(f.model->pendingCursorPosition(), middle);
     QVERIFY(!f.cursorTimer->isActive());

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <utility>
@@ -300,7 +301,13 @@ void TestLogsDataModelWiring::offsetCommitShiftsTheLapOnce()
         QCOMPARE(heldBars(section), ofLap.last().bars.get());
         QVERIFY(sharedPointCount(*heldBars(section), moved(original, 2 * dataDelta)) * 2
                 < pointCount(*heldBars(section)));
-        QCOMPARE(heldBars(1 - section)->first().xStart, otherBefore);
+        // The other lap keeps its offset. The reference lap's commit scrolls the window with it at
+        // once, so the other lap's bars then start where the scroll puts them, to a bar's width.
+        const LogBar &otherFirst = heldBars(1 - section)->first();
+        if (section == 0)
+            QVERIFY(std::abs(otherFirst.xStart - (otherBefore + dataDelta)) <= otherFirst.xEnd - otherFirst.xStart);
+        else
+            QCOMPARE(otherFirst.xStart, otherBefore);
         // The marker is spent: the model's next report of the lap is applied as it comes.
         reports.clear();
         QMetaObject::invokeMethod(worker.model, "changeLapOffsetByDelta", Qt::QueuedConnection,

@@ -122,6 +122,7 @@ private slots:
     void navigationThrottle();
     void navigationGesture();
     void navigationStamps();
+    void viewportWaitsForTheBarsAskedFor();
     void navigationViewportAndPixels();
     void sectionNavigation_data();
     void sectionNavigation();
@@ -1321,6 +1322,53 @@ void TestLogsDataPresenter::navigationGesture()
     const QList<QVariantList> after = sentWindows();
     QCOMPARE(after.size(), 4);
     QCOMPARE(after.last(), (QVariantList{43.0, 53.0, 1000u}));
+}
+
+void TestLogsDataPresenter::viewportWaitsForTheBarsAskedFor()
+{
+    openWindow(10, 20);
+    m_clock->advance(1s);
+    QList<QByteArray> order;
+    QList<QVariantList> windows;
+    connect(m_presenter.get(), &LogsDataPresenter::navigationViewportChanged, this, [&](double l, double r, double w) {
+        order.append("viewport");
+        windows.append({l, r, w});
+    });
+    connect(m_presenter.get(), &LogsDataPresenter::normalFidelityBarsChanged, this, [&] { order.append("bars"); });
+    const auto barsReport = [this](double l, double r) {
+        const MonotonicDouble::Stamp stamp = m_presenter->navigationLeftXStamped().stamp() + 1;
+        report([=](LogsDataModelDouble *m) {
+            emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(l, stamp), MonotonicDouble(r, stamp), {});
+        });
+    };
+
+    // Asked for at once: the new window is announced with its bars, not a frame before them.
+    m_presenter->panVisibleWindow(5);
+    m_presenter->flushPendingNavigation();
+    m_clock->advance(50ms);
+    QVERIFY(order.isEmpty());
+    barsReport(15, 25);
+    QCOMPARE(order, (QList<QByteArray>{"viewport", "bars"}));
+    QCOMPARE(windows.last(), (QVariantList{15.0, 25.0, 10.0}));
+    m_clock->advance(1s);
+    QCOMPARE(order.size(), 2);
+
+    // Bars that are late: the window is announced when the wait runs out, once.
+    m_presenter->panVisibleWindow(5);
+    m_presenter->flushPendingNavigation();
+    m_clock->advance(99ms);
+    QCOMPARE(order.size(), 2);
+    m_clock->advance(1ms);
+    QCOMPARE(order.size(), 3);
+    QCOMPARE(windows.last(), (QVariantList{20.0, 30.0, 10.0}));
+    barsReport(20, 30);
+    QCOMPARE(order.mid(3), (QList<QByteArray>{"bars"}));
+
+    // A window not asked for yet is announced at once, as the flush waits.
+    m_presenter->panVisibleWindow(5);
+    m_clock->advance(0ms);
+    QCOMPARE(order.last(), QByteArray("viewport"));
+    QCOMPARE(windows.last(), (QVariantList{25.0, 35.0, 10.0}));
 }
 
 void TestLogsDataPresenter::navigationStamps()

@@ -322,6 +322,35 @@ private slots:
         QCOMPARE(opaquePoints(lineVertices(*item)), (QList<QPointF>{{50, 210}, {200, 10}}));
     }
 
+    // The plot shows a section's layer only while it holds something: an empty one must draw
+    // nothing, and say so.
+    void hasContentFollowsTheFrame_data()
+    {
+        QTest::addColumn<int>("overlayID");
+        QTest::addColumn<PlotChannelSettingsList>("settings");
+        QTest::addColumn<bool>("content");
+        QTest::newRow("a section with bars") << 1 << PlotChannelSettingsList{entry(speed)} << true;
+        QTest::newRow("a glow band alone") << 0 << PlotChannelSettingsList{entry(rpm, true)} << true;
+        QTest::newRow("an empty overlay draws nothing") << 3 << PlotChannelSettingsList{entry(speed)} << false;
+        QTest::newRow("only hidden channels") << 0 << PlotChannelSettingsList{entry(speed, false, true)} << false;
+        QTest::newRow("no channels") << 0 << PlotChannelSettingsList{} << false;
+    }
+    void hasContentFollowsTheFrame()
+    {
+        QFETCH(int, overlayID);
+        QFETCH(PlotChannelSettingsList, settings);
+        QFETCH(bool, content);
+        auto item = makeItem(overlayID, settings);
+        QCOMPARE(item->hasContent(), content);
+        QCOMPARE(item->frame().lineVertices.empty() && item->frame().glowVertices.empty(), !content);
+        // Back and forth with the channels, announced each time.
+        QSignalSpy changes(item.get(), &LinePlotLines::hasContentChanged);
+        item->set_channelSettings(content ? PlotChannelSettingsList{} : PlotChannelSettingsList{entry(speed)});
+        item->set_channelSettings(settings);
+        QCOMPARE(item->hasContent(), content);
+        QCOMPARE(changes.size(), overlayID == 3 ? 0 : 2);
+    }
+
     void liveOffsetMovesOnlyItsSection()
     {
         auto reference = makeItem(0, {entry(speed)});

@@ -148,6 +148,10 @@ LinePlot {
         QVERIFY2(area.width() > 400 && area.height() > 200, qPrintable(QString::number(area.width())));
         QCOMPARE(plot->findChild<LinePlotLines *>(QStringLiteral("firstOverlaySeries"))->plotDrawArea(), area);
         QTRY_VERIFY(plot->findChild<LinePlotLines *>(QStringLiteral("referenceSeries"))->publishedGeneration() > 0);
+        // Two laps: the second comparison's layer holds nothing and is not drawn at all.
+        const auto *second = plot->findChild<LinePlotLines *>(QStringLiteral("secondOverlaySeries"));
+        QVERIFY(!second->hasContent() && !second->isVisible());
+        QVERIFY(plot->findChild<LinePlotLines *>(QStringLiteral("firstOverlaySeries"))->isVisible());
 
         const QImage grab = view.grabWindow();
         QVERIFY(grab.save(testOutputPath(QStringLiteral("lineplot scene"))));

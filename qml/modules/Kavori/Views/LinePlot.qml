@@ -16,8 +16,11 @@ LinePlotCpp {
     gridlineDensity: typeof settingsPresenter !== "undefined" && settingsPresenter
                      ? settingsPresenter.plotGridlineDensity : 1.0
 
+    // A section's layer is shown only while it draws something: an empty comparison costs no
+    // framebuffer of its own.
     component Series: LinePlotLinesCpp {
         anchors.fill: parent
+        visible: hasContent
         dataSource: linePlot.dataSource
         channelSettings: linePlot.channelSettings
         plotDataArea: linePlot.plotDrawArea
