@@ -176,6 +176,8 @@ Item {
         visible: channelDrop.containsDrag
         color: Style.colorPrimary
         opacity: 0.3
+    }
+
     // The pane's own settings, from a small button while the pointer is over a plot that has them;
     // made the first time it is asked for.
     readonly property bool hasSetup: plotType === linePlotType || plotType === scatterPlotType || plotType === histogramType
