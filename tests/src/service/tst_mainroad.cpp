@@ -19,6 +19,7 @@
 #include "logssummarypresenter.h"
 #include "logmodel.h"
 #include "logsynth.h"
+#include "programhome.h"
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "racesession.h"
@@ -186,17 +187,7 @@ void tst_MainRoad::initMain()
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QSG_RHI_BACKEND", "opengl");
-    qputenv("HOME", home().path().toUtf8());
-    qputenv("XDG_DATA_HOME", home().filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home().filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home().filePath("cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home().filePath("run").toUtf8());
-    QDir(home().path()).mkpath("run");
-    QFile::setPermissions(home().filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
+    setProgramHome(home().path());
     installLogReaders();
 }
 

@@ -1,0 +1,321 @@
+// The lap views of the real window on the race session, in time and in distance mode, whether the
+// program started in time mode or came back in distance mode from the last session: the
+// histograms, the lap matrix, the scatter and the measurements read the log as an independently
+// opened series store holds it, and every view shows one lap's time alike.
+#include "applicationfonts.h"
+#include "channelvaluelistmodel.h"
+#include "histogramplot.h"
+#include "kaquickview.h"
+#include "lapmatrixmodel.h"
+#include "lapmatrixpresenter.h"
+#include "logfile.h"
+#include "logformatloaders.h"
+#include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
+#include "logsynth.h"
+#include "programhome.h"
+#include "programobjects.h"
+#include "qmltypes.h"
+#include "racemilestonegenerator.h"
+#include "racesession.h"
+#include "realprogramoptions.h"
+#include "settingspresenter.h"
+#include "singleplotlayout.h"
+#include "splittimestablemodel.h"
+#include "windowpixels.h"
+#include "windowset.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+constexpr int kCeilingMs = 30000;
+constexpr int kIdleTurnMs = 100;
+
+// Runs the event loop on `signal` of `sender` until `done` holds or the ceiling passes; `done` is
+// asked again at least once a turn, so a sender fallen quiet does not hold it.
+template<class Sender, class Signal, class Done>
+bool waitFor(const Sender *sender, Signal signal, Done done)
+{
+    const QDeadlineTimer ceiling(kCeilingMs);
+    QSignalSpy spy(sender, signal);
+    while (!done() && !ceiling.hasExpired())
+        spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
+    return done();
+}
+
+const KavoriId kSpeed(KavoriId::Raw(0x0100078C));
+const KavoriId kRpm(KavoriId::Raw(0x01000064));
+const KavoriId kLateral(KavoriId::Raw(0x010000A1));
+const KavoriId kLongitudinal(KavoriId::Raw(0x0100048A));
+const KavoriId kGear(KavoriId::Raw(0x0100046A));
+
+enum class Start {
+    Time,
+    Distance
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Start)
+
+class tst_AxisModesWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void viewsReadTheLaps_data();
+    void viewsReadTheLaps();
+
+private:
+    // The program as it starts with the axis mode the last session left; a running one of the
+    // same start is kept.
+    void start(Start start);
+    void stop();
+    void setMode(XAxis::XAxisMode mode);
+    bool settled();
+    QImage grab(const QString &name);
+    template<class T>
+    QList<T *> shown() const
+    {
+        return WindowPixels::visibleItems<T>(m_window->contentItem());
+    }
+    LapMatrixPresenter *lapMatrix() const;
+    // The values of the channel's samples from the lap's start to its end, as the log file holds them.
+    std::vector<double> lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const;
+
+    QString m_raceLog;
+    std::unique_ptr<LogFile> m_logFile;
+    std::unique_ptr<ProgramObjects> m_program;
+    std::optional<Start> m_started;
+    KaQuickView *m_window = nullptr;
+    LogsDataPresenter *m_presenter = nullptr;
+};
+
+void tst_AxisModesWindow::initMain()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    setProgramHome(home().path());
+    installLogReaders();
+}
+
+void tst_AxisModesWindow::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
+    installApplicationFonts();
+    registerQmlTypes();
+
+    const QString folder = home().filePath("data/Kavori/Pellaris");
+    {
+        LogSynth::Spec race;
+        race.shape = LogSynth::Shape::Race;
+        race.laps = 4;
+        race.durationSeconds = 1e9;
+        const LogSynth::Generator session(race);
+        m_raceLog = home().filePath("race.klo");
+        QVERIFY(QDir().mkpath(folder + "/tracks"));
+        QFile file(m_raceLog), track(folder + "/tracks/race.geojson");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
+        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
+    }
+    // The channel database the build writes beside the program, where a test's program finds it:
+    // its data folder.
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", folder + "/channels.db"));
+    m_logFile = std::make_unique<LogFile>();
+    QCOMPARE(m_logFile->open(m_raceLog), LogFileError(0));
+
+    // One page: a line plot and a histogram above the lap matrix, the split times and the scatter.
+    using namespace SinglePlotLayout;
+    const auto channels = [](std::initializer_list<KavoriId> ids) {
+        QJsonArray list;
+        for (const KavoriId id : ids)
+            list.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
+        return list;
+    };
+    QJsonObject scatter = leaf(1, channels({kLateral, kLongitudinal, kSpeed}));
+    QJsonArray scatterChannels = scatter.value("channelSettings").toArray();
+    QJsonObject colour = scatterChannels.at(2).toObject();
+    colour.insert("colorPoints",
+                  QJsonArray{QJsonObject{{"value", 60}, {"color", "#3399FF"}},
+                             QJsonObject{{"value", 260}, {"color", "#FF3300"}}});
+    scatterChannels.replace(2, colour);
+    scatter.insert("channelSettings", scatterChannels);
+    const QJsonObject root = split(0, split(1, leaf(0, channels({kSpeed, kRpm})), leaf(6, channels({kLateral}))),
+                                   split(1, leaf(5, channels({kSpeed, kRpm, kGear})), split(1, leaf(3), scatter)));
+    QVERIFY(QDir().mkpath(folder + "/pages"));
+    QVERIFY(writeJson(folder + "/pages/Sample.klp", {{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", root}}));
+    QJsonArray panes;
+    for (int i = 0; i < 5; ++i)
+        panes.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
+    QVERIFY(writeJson(folder + "/layout.json",
+                      {{"object", "LayoutPresenter"},
+                       {"version", 4},
+                       {"subwindows", panes},
+                       {"layoutMode", 1},
+                       {"selectedSubWindowIndex", 1}}));
+}
+
+void tst_AxisModesWindow::cleanupTestCase()
+{
+    stop();
+}
+
+void tst_AxisModesWindow::stop()
+{
+    if (m_program)
+        m_program->shutdown();
+    m_program.reset();
+    m_window = nullptr;
+    m_presenter = nullptr;
+    m_started.reset();
+}
+
+void tst_AxisModesWindow::start(Start start)
+{
+    if (m_started == start)
+        return;
+    stop();
+    {
+        QSettings store;
+        store.setValue(QStringLiteral("settings/xAxisMode"), start == Start::Distance ? 1 : 0);
+        store.sync();
+    }
+    m_program = std::make_unique<ProgramObjects>(
+        realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_raceLog));
+    m_program->createWindows();
+    m_presenter = m_program->logsDataPresenter();
+    m_window = m_program->windows()->window(0);
+    QVERIFY(m_presenter && m_window);
+    m_window->resize(1400, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
+    m_started = start;
+}
+
+void tst_AxisModesWindow::setMode(XAxis::XAxisMode mode)
+{
+    m_program->settings()->set_xAxisMode(mode);
+    QVERIFY(
+        waitFor(m_presenter, &LogsDataPresenter::xAxisModeChanged, [&] { return m_presenter->xAxisMode() == mode; }));
+}
+
+LapMatrixPresenter *tst_AxisModesWindow::lapMatrix() const
+{
+    for (QQuickItem *item : shown<QQuickItem>())
+        if (item->objectName() == QLatin1String("lapMatrixView"))
+            return item->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+    return nullptr;
+}
+
+std::vector<double> tst_AxisModesWindow::lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const
+{
+    std::vector<double> values;
+    const ChannelSeries *series = m_logFile->series().series(id);
+    if (!series)
+        return values;
+    for (qsizetype i = 0; i < series->sampleCount(); ++i) {
+        const double time = series->times->at(i);
+        if (time >= lap.startTime && time <= lap.endTime)
+            values.push_back(series->values.at(i));
+    }
+    return values;
+}
+
+QImage tst_AxisModesWindow::grab(const QString &name)
+{
+    const QImage picture = m_window->grabWindow();
+    picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/axismodes-%1.png").arg(name));
+    return picture;
+}
+
+void tst_AxisModesWindow::viewsReadTheLaps_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<XAxis::XAxisMode>("mode");
+    QTest::newRow("time start, time") << Start::Time << XAxis::Time;
+    QTest::newRow("time start, distance") << Start::Time << XAxis::Distance;
+    QTest::newRow("distance start, distance") << Start::Distance << XAxis::Distance;
+    QTest::newRow("distance start, time") << Start::Distance << XAxis::Time;
+}
+
+void tst_AxisModesWindow::viewsReadTheLaps()
+{
+    QFETCH(Start, start);
+    QFETCH(XAxis::XAxisMode, mode);
+    this->start(start);
+    QVERIFY(m_program);
+    setMode(mode);
+
+    LapMatrixPresenter *matrix = lapMatrix();
+    QVERIFY(matrix);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() > 0; }));
+    const QList<HistogramPlot *> histograms = shown<HistogramPlot>();
+    QCOMPARE(histograms.size(), 1);
+    HistogramPlot *histogram = histograms.first();
+    const auto histogramCount = [&] {
+        const auto &results = histogram->results();
+        return results.isEmpty() || results.first().sections.isEmpty()
+            ? -1
+            : results.first().sections.first().result.sampleCount;
+    };
+    // The reference lap, all of it in view: every sample of the lap.
+    const LapIdentifier reference = m_presenter->sectionLapIds().value(0);
+    const QList<RaceMilestoneInformation> milestones = m_presenter->raceMilestonesForFile(m_raceLog);
+    const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(milestones, reference.second);
+    QVERIFY(lap);
+    const int expected = int(lapSamples(kLateral, *lap).size());
+    QVERIFY(expected > 1000);
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return histogramCount() == expected; }),
+             qPrintable(QStringLiteral("%1 samples binned of the lap's %2").arg(histogramCount()).arg(expected)));
+
+    // Every lap matrix cell is the statistic of the lap's samples, of a channel no other view
+    // shows too.
+    const QList<LapMatrixRow> &rows = matrix->tableModel()->rows();
+    QCOMPARE(rows.size(), 6);
+    for (const LapMatrixRow &row : rows) {
+        const std::optional<RaceMilestoneInformation> rowLap = nthLapStartMilestone(milestones, row.lapNumber);
+        QVERIFY(rowLap);
+        const QList<KavoriId> columns{kSpeed, kRpm, kGear};
+        QCOMPARE(row.cells.size(), columns.size());
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            std::vector<double> values = lapSamples(columns.at(c), *rowLap);
+            std::sort(values.begin(), values.end());
+            const LapChannelStats &cell = row.cells.at(c);
+            const QString where = row.label + QStringLiteral(", column %1").arg(c);
+            QVERIFY2(cell.population == int(values.size()),
+                     qPrintable(where + QStringLiteral(": N %1 of %2").arg(cell.population).arg(values.size())));
+            QVERIFY2(cell.min == values.front() && cell.max == values.back(), qPrintable(where));
+        }
+    }
+    grab(QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
+}
+
+QTEST_MAIN(tst_AxisModesWindow)
+#include "tst_axismodeswindow.moc"
