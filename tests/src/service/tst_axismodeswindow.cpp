@@ -10,6 +10,7 @@
 #include "lapmatrixpresenter.h"
 #include "logfile.h"
 #include "logformatloaders.h"
+#include "logmodel.h"
 #include "logsdatapresenter.h"
 #include "logssummarypresenter.h"
 #include "logsynth.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -113,6 +115,23 @@ private:
     KaQuickView *m_window = nullptr;
     LogsDataPresenter *m_presenter = nullptr;
 };
+
+namespace {
+
+// The milliseconds of a shown time, "[h:]m:ss.zzz"; -1 for another text.
+qint64 milliseconds(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d+):)?(\\d+):(\\d\\d)\\.(\\d\\d\\d)$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return -1;
+    return ((match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 60
+            + match.captured(3).toLongLong())
+        * 1000
+        + match.captured(4).toLongLong();
+}
+
+} // namespace
 
 void tst_AxisModesWindow::initMain()
 {
@@ -314,6 +333,46 @@ void tst_AxisModesWindow::viewsReadTheLaps()
             QVERIFY2(cell.min == values.front() && cell.max == values.back(), qPrintable(where));
         }
     }
+    // One time for a lap everywhere, on a lap whose truncated time or truncated sectors read
+    // otherwise: its exact time rounded to the millisecond.
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
+    QVERIFY(summary && splits);
+    QVERIFY(waitFor(splits, &SplitTimesTableModel::lapCountChanged, [&] { return splits->lapCount() == 4; }));
+    QCOMPARE(summary->logList().rowCount(), 1);
+    LogModel *log = summary->logList().rows().front().get();
+    int checked = 0;
+    for (const LapMatrixRow &row : rows) {
+        const std::optional<RaceMilestoneInformation> rowLap = nthLapStartMilestone(milestones, row.lapNumber);
+        const double exact = (rowLap->endTime - rowLap->startTime) / 1000;
+        qint64 truncatedSectors = 0;
+        for (const RaceMilestoneInformation &m : milestones)
+            if (m.type == MilestoneType::sectorStart && m.groupType == SectorGroupType::sectors
+                && m.startTime >= rowLap->startTime && m.startTime < rowLap->endTime)
+                truncatedSectors += qint64(m.duration / 1000);
+        const qint64 rounded = std::llround(exact);
+        if (row.label != QStringLiteral("Lap %1").arg(row.lapNumber) || exact - std::floor(exact) < 0.5
+            || truncatedSectors == rounded)
+            continue;
+        const int column = row.lapNumber; // the split times leave the out lap out
+        const QString split =
+            splits->data(splits->index(splits->totalsY(), column), SplitTimesTableModel::ValueRole).toString();
+        const int matrixRow = int(&row - rows.constData());
+        const QString matrixText = matrix->tableModel()->data(matrix->tableModel()->index(matrixRow, 1)).toString();
+        QString listed;
+        for (const auto &lapRow : log->lapList().rows())
+            if (lapRow && lapRow->id().second == row.lapNumber)
+                listed = lapRow->time();
+        const QString texts = QStringLiteral("lap list %1, split times %2, lap matrix %3 for %4 ms")
+                                  .arg(listed, split, matrixText)
+                                  .arg(exact, 0, 'f', 3);
+        QVERIFY2(milliseconds(listed) == rounded && milliseconds(split) == rounded
+                     && milliseconds(matrixText) == rounded,
+                 qPrintable(texts));
+        ++checked;
+    }
+    QVERIFY2(checked > 0, "no lap of the session tells the roundings apart");
+
     grab(QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
 }
 
