@@ -1023,6 +1023,13 @@ double LogsDataPresenter::convertFromPreferred(KavoriId::Raw channelId, double p
     return channelManager->convertFromPreferred(channelId, preferredValue, forceUnitsId);
 }
 
+double LogsDataPresenter::convertToDisplayUnit(KavoriId::Raw channelId, double value) const
+{
+    const std::optional<ConversionFactors> factors = channelManager ? channelManager->displayUnitConversion(channelId)
+                                                                    : std::nullopt;
+    return factors ? factors->convert(value) : value;
+}
+
 QString LogsDataPresenter::unitsForDisplay(KavoriId::Raw channelId, int forceUnitsId) const
 {
     return channelManager ? channelManager->unitsForDisplay(channelId, forceUnitsId) : QString();

@@ -3,6 +3,7 @@
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
 #include "applicationfonts.h"
+#include "channelmanager.h"
 #include "channelvaluelistmodel.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
@@ -20,16 +21,20 @@
 #include "racemilestonegenerator.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
+#include "scatterplot.h"
 #include "settingspresenter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
 #include "windowpixels.h"
 #include "windowset.h"
+#include "workersync.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSettings>
@@ -90,6 +95,7 @@ private slots:
     void cleanupTestCase();
     void viewsReadTheLaps_data();
     void viewsReadTheLaps();
+    void unitChangeReachesTheLapViews();
 
 private:
     // The program as it starts with the axis mode the last session left; a running one of the
@@ -374,6 +380,56 @@ void tst_AxisModesWindow::viewsReadTheLaps()
     QVERIFY2(checked > 0, "no lap of the session tells the roundings apart");
 
     grab(QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
+}
+
+// Vehicle Speed switched to mph: the lap matrix's cells and the scatter's colour scale follow, as
+// the plots and the measurements do.
+void tst_AxisModesWindow::unitChangeReachesTheLapViews()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    LapMatrixPresenter *matrix = lapMatrix();
+    const QList<ScatterPlot *> scatters = shown<ScatterPlot>();
+    QVERIFY(matrix && scatters.size() == 1);
+    ScatterPlot *scatter = scatters.first();
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() == 6; }));
+    const QList<RaceMilestoneInformation> milestones = m_presenter->raceMilestonesForFile(m_raceLog);
+    auto *preferences =
+        m_window->engine()->rootContext()->contextProperty("channelPreferencesPresenter").value<QObject *>();
+    QVERIFY(preferences);
+    const auto setSpeedUnit = [&](const QString &unit) {
+        QVERIFY(QMetaObject::invokeMethod(preferences, "overrideChannelUnit", Q_ARG(uint, kSpeed.raw()),
+                                          Q_ARG(QString, unit)));
+        // Handed to the worker now, not after the debounce.
+        m_program->workerSync()->pushUnitPreferenceSnapshot();
+    };
+    setSpeedUnit(QStringLiteral("mph"));
+    const std::optional<ConversionFactors> mph = m_program->channelManager()->displayUnitConversion(kSpeed.raw());
+    QVERIFY(mph && mph->multiplier < 0.7 && mph->multiplier > 0.6);
+
+    const auto lapMax = [&](const LapMatrixRow &row) {
+        const std::vector<double> values = lapSamples(kSpeed, *nthLapStartMilestone(milestones, row.lapNumber));
+        return mph->convert(*std::max_element(values.cbegin(), values.cend()));
+    };
+    const auto inMph = [&] {
+        const QList<LapMatrixRow> &rows = matrix->tableModel()->rows();
+        return !matrix->isLoading() && rows.size() == 6
+            && std::all_of(rows.cbegin(), rows.cend(),
+                           [&](const LapMatrixRow &row) { return qFuzzyCompare(row.cells.at(0).max, lapMax(row)); });
+    };
+    const bool converted = waitFor(m_window, &QQuickWindow::frameSwapped, inMph);
+    const PlotColorPointList scale = scatter->displayColorPoints();
+    setSpeedUnit(QStringLiteral("km/h"));
+    QVERIFY2(converted,
+             qPrintable(QStringLiteral("lap 1 reads %1 mph for %2")
+                            .arg(matrix->tableModel()->rows().value(1).cells.value(0).max)
+                            .arg(lapMax(matrix->tableModel()->rows().value(1)))));
+    QCOMPARE(scale.size(), 2);
+    QVERIFY(qFuzzyCompare(scale.at(0).value, mph->convert(60)) && qFuzzyCompare(scale.at(1).value, mph->convert(260)));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !scatter->displayColorPoints().isEmpty() && scatter->displayColorPoints().at(1).value == 260;
+    }));
 }
 
 QTEST_MAIN(tst_AxisModesWindow)
