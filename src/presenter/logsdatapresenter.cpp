@@ -587,11 +587,26 @@ void LogsDataPresenter::onLoadingOrClosingRefresh(bool)
 }
 void LogsDataPresenter::onLogOpenChanged(bool v)
 {
-    set_logOpen(v);
     // The model says nothing of the laps of logs it closed: with none open there are none, and the
-    // split times and lap views built from them empty.
-    if (!v)
-        set_raceMilestones({});
+    // views built from them (split times, lap matrix, histograms, scatter, gauges) empty. They
+    // are dropped before the views hear of the close, so none of them reads the closed log again.
+    bool barsHeld = false;
+    if (!v) {
+        m_fileRaceMilestones.clear();
+        m_sectionLapIds.clear();
+        m_pendingLapBars.clear();
+        barsHeld = !m_lapNormalFidelityBars.isEmpty() || !m_lapFullFidelityBars.isEmpty();
+        m_lapNormalFidelityBars.clear();
+        m_lapFullFidelityBars.clear();
+    }
+    set_logOpen(v);
+    if (v)
+        return;
+    set_raceMilestones({});
+    if (barsHeld) {
+        emit normalFidelityBarsChanged(-1);
+        emit fullFidelityBarsChanged(-1);
+    }
 }
 void LogsDataPresenter::onBusyChanged(bool v)
 {

@@ -528,7 +528,9 @@ void ScatterPlot::rebuildFrame()
     m_referenceMarkerOffset = 0;
     m_hasColorChannel = false;
 
-    if (!m_logsDataPresenter || !m_logsDataPresenter->logOpen() || m_channelSettings.size() < 2) {
+    // Without a log the axes are drawn empty, as the line plot's are: an early return would leave
+    // the chrome with the closed log's markers and colour guide.
+    if (!m_logsDataPresenter || m_channelSettings.size() < 2) {
         publish(std::move(frame));
         return;
     }

@@ -96,6 +96,7 @@ private slots:
     void viewsReadTheLaps_data();
     void viewsReadTheLaps();
     void unitChangeReachesTheLapViews();
+    void closingEmptiesEveryView();
 
 private:
     // The program as it starts with the axis mode the last session left; a running one of the
@@ -430,6 +431,52 @@ void tst_AxisModesWindow::unitChangeReachesTheLapViews()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return !scatter->displayColorPoints().isEmpty() && scatter->displayColorPoints().at(1).value == 260;
     }));
+}
+
+// File › Close Log: no view keeps showing the closed log.
+void tst_AxisModesWindow::closingEmptiesEveryView()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    const QList<ScatterPlot *> scatters = shown<ScatterPlot>();
+    const QList<HistogramPlot *> histograms = shown<HistogramPlot>();
+    QVERIFY(scatters.size() == 1 && histograms.size() == 1);
+    const auto scatterPoints = [&] {
+        const ScatterFrameData &frame = scatters.first()->frameData();
+        return scatters.first()->markers().size()
+            + qsizetype(frame.lineVertices.size() + frame.softPointVertices.size());
+    };
+    const auto binned = [&] {
+        int samples = 0;
+        for (const HistogramPlot::ChannelHistogram &channel : histograms.first()->results())
+            for (const HistogramPlot::SectionHistogram &section : channel.sections)
+                samples += section.result.sampleCount;
+        return samples;
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return scatterPoints() > 0 && binned() > 0; }));
+    QObject *close = m_window->rootObject()->findChild<QObject *>(QStringLiteral("closeLogItem"));
+    QVERIFY(close);
+    QVERIFY(QMetaObject::invokeMethod(close, "triggered"));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    LapMatrixPresenter *matrix = lapMatrix();
+    QVERIFY(matrix);
+    const bool emptied = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return scatterPoints() == 0 && binned() == 0 && matrix->tableModel()->rowCount() == 0;
+    });
+    // Two frames drawn after the views emptied, for the picture.
+    for (int frame = 0; frame < 2; ++frame) {
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        swapped.wait(kCeilingMs);
+    }
+    grab(QStringLiteral("closed"));
+    QVERIFY2(emptied,
+             qPrintable(QStringLiteral("%1 scatter vertices, %2 samples binned, %3 laps in the lap matrix")
+                            .arg(scatterPoints())
+                            .arg(binned())
+                            .arg(matrix->tableModel()->rowCount())));
+    // The next function starts the program again, on the log.
+    stop();
 }
 
 QTEST_MAIN(tst_AxisModesWindow)
