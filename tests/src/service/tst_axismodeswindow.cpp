@@ -112,6 +112,12 @@ private:
         return WindowPixels::visibleItems<T>(m_window->contentItem());
     }
     LapMatrixPresenter *lapMatrix() const;
+    // Ticks the first comparison box of the lap in the log explorer, with the mouse.
+    bool tickComparison(int lap, bool ticked = true);
+    // What the cursor should read for the lap of `section`: in time mode the log's value there;
+    // in distance mode, where the speed integrated here may place the cursor a little apart from
+    // the program's own distance, the range of the values within half a second of that place.
+    std::pair<double, double> lapValueAtCursor(KavoriId id, int section, XAxis::XAxisMode mode) const;
     // The values of the channel's samples from the lap's start to its end, as the log file holds them.
     std::vector<double> lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const;
 
@@ -259,6 +265,67 @@ LapMatrixPresenter *tst_AxisModesWindow::lapMatrix() const
     return nullptr;
 }
 
+bool tst_AxisModesWindow::tickComparison(int lap, bool ticked)
+{
+    QList<QQuickItem *> boxes;
+    for (QQuickItem *item : shown<QQuickItem>())
+        if (item->objectName() == QLatin1String("lapComparison1"))
+            boxes.append(item);
+    // One a lap, out lap first.
+    if (boxes.size() != 6)
+        return false;
+    QQuickItem *box = boxes.at(lap);
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    return waitFor(m_presenter, &LogsDataPresenter::sectionCountChanged, [&] {
+        return ticked ? m_presenter->sectionCount() == 2 && m_presenter->sectionLapIds().value(1).second == lap
+                      : m_presenter->sectionCount() == 1;
+    });
+}
+
+std::pair<double, double> tst_AxisModesWindow::lapValueAtCursor(KavoriId id, int section, XAxis::XAxisMode mode) const
+{
+    const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(
+        m_presenter->raceMilestonesForFile(m_raceLog), m_presenter->sectionLapIds().value(section).second);
+    const ChannelSeries *series = m_logFile->series().series(id);
+    if (!lap || !series)
+        return {qQNaN(), qQNaN()};
+    const double x = m_presenter->cursorPosition();
+    const bool interpolate = m_presenter->channelProperties().value(id).interpolate;
+    const double *times = series->times->constData();
+    const qsizetype n = series->sampleCount();
+    const auto at = [&](double time) {
+        const qsizetype after = std::upper_bound(times, times + n, time) - times;
+        if (after == 0)
+            return series->values.first();
+        const qsizetype i = after - 1;
+        if (!interpolate || after == n || times[after] == times[i])
+            return series->values.at(i);
+        return series->values.at(i)
+            + (series->values.at(after) - series->values.at(i)) * (time - times[i]) / (times[after] - times[i]);
+    };
+    if (mode == XAxis::Time) {
+        const double value = at(lap->startTime + x);
+        return {value, value};
+    }
+    // The distance from the lap's start, the vehicle speed (km/h) integrated sample to sample.
+    const ChannelSeries *speed = m_logFile->series().series(kSpeed);
+    double distance = 0, time = lap->startTime;
+    for (qsizetype i =
+             std::upper_bound(speed->times->cbegin(), speed->times->cend(), lap->startTime) - speed->times->cbegin();
+         i < speed->sampleCount() && distance < x; ++i) {
+        distance += speed->values.at(i - 1) / 3.6 * (speed->times->at(i) - speed->times->at(i - 1)) / 1e6;
+        time = speed->times->at(i);
+    }
+    double low = qInf(), high = -qInf();
+    for (qsizetype i = 0; i < n; ++i)
+        if (std::abs(times[i] - time) <= 0.5e6) {
+            low = std::min(low, series->values.at(i));
+            high = std::max(high, series->values.at(i));
+        }
+    return {low, high};
+}
+
 std::vector<double> tst_AxisModesWindow::lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const
 {
     std::vector<double> values;
@@ -316,7 +383,14 @@ void tst_AxisModesWindow::viewsReadTheLaps()
     const QList<RaceMilestoneInformation> milestones = m_presenter->raceMilestonesForFile(m_raceLog);
     const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(milestones, reference.second);
     QVERIFY(lap);
-    const int expected = int(lapSamples(kLateral, *lap).size());
+    // In time mode only those in the window, which a change of mode may leave a sample short of the
+    // lap's end.
+    RaceMilestoneInformation inView = *lap;
+    if (mode == XAxis::Time) {
+        inView.startTime = std::max(lap->startTime, lap->startTime + m_presenter->navigationLeftX());
+        inView.endTime = std::min(lap->endTime, lap->startTime + m_presenter->navigationRightX());
+    }
+    const int expected = int(lapSamples(kLateral, inView).size());
     QVERIFY(expected > 1000);
     QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return histogramCount() == expected; }),
              qPrintable(QStringLiteral("%1 samples binned of the lap's %2").arg(histogramCount()).arg(expected)));
@@ -380,7 +454,30 @@ void tst_AxisModesWindow::viewsReadTheLaps()
     }
     QVERIFY2(checked > 0, "no lap of the session tells the roundings apart");
 
-    grab(QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
+    // Lap 2 ticked as the first comparison: the measurements read both laps where the cursor
+    // stands at once, before it moves.
+    QVERIFY(tickComparison(2));
+    const auto [refLow, refHigh] = lapValueAtCursor(kSpeed, 0, mode);
+    const auto [low, high] = lapValueAtCursor(kSpeed, 1, mode);
+    const auto within = [](const QVariant &value, double from, double to) {
+        return value.toDouble() >= from - 1e-9 && value.toDouble() <= to + 1e-9;
+    };
+    QVERIFY2(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                     [&] {
+                         const QVariantList shown = m_presenter->cursorChannelValuesBySection(kSpeed);
+                         return shown.size() == 2 && within(shown.at(0), refLow, refHigh)
+                             && within(shown.at(1), low, high);
+                     }),
+             qPrintable(QStringLiteral("read %1 for %2..%3 and %4..%5")
+                            .arg(QVariant(m_presenter->cursorChannelValuesBySection(kSpeed)).toStringList().join(", "))
+                            .arg(refLow)
+                            .arg(refHigh)
+                            .arg(low)
+                            .arg(high)));
+    const QString picture = QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-');
+    grab(picture);
+    // Unticked again, for the next row.
+    QVERIFY(tickComparison(2, false));
 }
 
 // Vehicle Speed switched to mph: the lap matrix's cells and the scatter's colour scale follow, as
