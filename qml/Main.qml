@@ -151,8 +151,10 @@ Rectangle {
         onActivated: if (root.help) root.help.toggle()
     }
 
+    // The title bar's buttons never take the keyboard focus: the plot keys stay with the data view.
     component TitleIcon: KaFontIconButton {
         property string tip: ""
+        focusPolicy: Qt.NoFocus
         height: parent ? parent.height : 20
         width: height
         noIconPadding: true
@@ -162,6 +164,7 @@ Rectangle {
 
     component TitleTool: KaButton {
         property string tip: ""
+        focusPolicy: Qt.NoFocus
         height: parent ? parent.height : 20
         padding: 2
         ToolTip.visible: hovered && tip !== ""
@@ -274,6 +277,8 @@ Rectangle {
         KaMenuBar {
             objectName: "menuBar"
             height: titleBar.height
+            // After the menu bar has done with the closing menu, which leaves its item focused.
+            onMenusClosed: Qt.callLater(() => pages.forceActiveFocus())
             KaMenu {
                 objectName: "fileMenu"
                 title: qsTr("File")

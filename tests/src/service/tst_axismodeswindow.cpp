@@ -9,6 +9,7 @@
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
 #include "lapmatrixpresenter.h"
+#include "lineplot.h"
 #include "logfile.h"
 #include "logformatloaders.h"
 #include "logmodel.h"
@@ -96,6 +97,8 @@ private slots:
     void viewsReadTheLaps_data();
     void viewsReadTheLaps();
     void unitChangeReachesTheLapViews();
+    void plotKeysAfterEveryClick_data();
+    void plotKeysAfterEveryClick();
     void closingEmptiesEveryView();
 
 private:
@@ -528,6 +531,50 @@ void tst_AxisModesWindow::unitChangeReachesTheLapViews()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return !scatter->displayColorPoints().isEmpty() && scatter->displayColorPoints().at(1).value == 260;
     }));
+}
+
+void tst_AxisModesWindow::plotKeysAfterEveryClick_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("edit layout, on and off") << "layoutEditingButton" << 2;
+    QTest::newRow("laps, off and on") << "lapsButton" << 2;
+    QTest::newRow("file menu, opened and closed") << "fileMenu" << 2;
+    QTest::newRow("a click on the line plot") << "linePlot" << 1;
+}
+
+// The arrow keys zoom the plots after a click on a title-bar button, on a menu, or on a plot.
+void tst_AxisModesWindow::plotKeysAfterEveryClick()
+{
+    QFETCH(QString, item);
+    QFETCH(int, clicks);
+    start(Start::Time);
+    QVERIFY(m_program);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QQuickItem *target = nullptr;
+    for (QQuickItem *candidate : shown<QQuickItem>())
+        if (candidate->objectName() == item || (item == "linePlot" && qobject_cast<LinePlot *>(candidate))
+            || (item == "fileMenu" && candidate->inherits("QQuickMenuBarItem")
+                && candidate->property("text").toString() == QLatin1String("File")))
+            target = candidate;
+    QVERIFY2(target, qPrintable(item));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    for (int click = 0; click < clicks; ++click) {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::qWait(0);
+    }
+    const double width = m_presenter->navigationRightX() - m_presenter->navigationLeftX();
+    QTest::keyClick(m_window, Qt::Key_Up);
+    const bool zoomed = waitFor(m_presenter, &LogsDataPresenter::navigationWidthXChanged, [&] {
+        return m_presenter->navigationRightX() - m_presenter->navigationLeftX() < width * 0.99;
+    });
+    QQuickItem *focused = m_window->activeFocusItem();
+    QVERIFY2(zoomed,
+             qPrintable(QStringLiteral("the keys went to %1 (%2)")
+                            .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) : "nothing",
+                                 focused ? focused->objectName() : QString())));
+    QTest::keyClick(m_window, Qt::Key_Down);
 }
 
 // File › Close Log: no view keeps showing the closed log.
