@@ -247,7 +247,8 @@ void tst_AxisModesWindow::start(Start start)
     m_presenter = m_program->logsDataPresenter();
     m_window = m_program->windows()->window(0);
     QVERIFY(m_presenter && m_window);
-    m_window->resize(1400, 900);
+    // The first start's size, the smallest the window takes.
+    m_window->resize(1250, 720);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
     m_started = start;
