@@ -607,6 +607,9 @@ void LogsDataPresenter::onLogOpenChanged(bool v)
         emit normalFidelityBarsChanged(-1);
         emit fullFidelityBarsChanged(-1);
     }
+    // The gauges read the cursor's values of the sections, which are gone.
+    m_allCursorMeasurements.clear();
+    emit cursorMeasurementsChanged();
 }
 void LogsDataPresenter::onBusyChanged(bool v)
 {

@@ -598,15 +598,20 @@ void tst_AxisModesWindow::closingEmptiesEveryView()
                 samples += section.result.sampleCount;
         return samples;
     };
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return scatterPoints() > 0 && binned() > 0; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return scatterPoints() > 0 && binned() > 0
+            && !std::isnan(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())));
+    }));
     QObject *close = m_window->rootObject()->findChild<QObject *>(QStringLiteral("closeLogItem"));
     QVERIFY(close);
     QVERIFY(QMetaObject::invokeMethod(close, "triggered"));
     QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
     LapMatrixPresenter *matrix = lapMatrix();
     QVERIFY(matrix);
+    // The gauges read the reference lap's value at the cursor.
     const bool emptied = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        return scatterPoints() == 0 && binned() == 0 && matrix->tableModel()->rowCount() == 0;
+        return scatterPoints() == 0 && binned() == 0 && matrix->tableModel()->rowCount() == 0
+            && std::isnan(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())));
     });
     // Two frames drawn after the views emptied, for the picture.
     for (int frame = 0; frame < 2; ++frame) {
