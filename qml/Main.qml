@@ -290,6 +290,8 @@ Rectangle {
         KaMenuBar {
             objectName: "menuBar"
             height: titleBar.height
+            // After the menu bar has done with the closing menu, which leaves its item focused.
+            onMenusClosed: Qt.callLater(() => pages.forceActiveFocus())
             KaMenu {
                 objectName: "fileMenu"
                 title: qsTr("File")

@@ -5,15 +5,21 @@
 #include <cmath>
 #include <limits>
 
+std::optional<qint32> lapTimeMilliseconds(double seconds)
+{
+    const double milliseconds = std::round(seconds * 1000.0);
+    // Converting a value outside the range is undefined; such a time has no milliseconds.
+    if (!(std::abs(milliseconds) <= double(std::numeric_limits<qint32>::max())))
+        return std::nullopt;
+    return qint32(milliseconds);
+}
+
 QString formatLapTime(double seconds)
 {
-    if (!std::isfinite(seconds))
+    const std::optional<qint32> milliseconds = lapTimeMilliseconds(seconds);
+    if (!milliseconds)
         return {};
-    const double milliseconds = std::trunc(seconds * 1000.0);
-    // Converting a value outside int's range is undefined; such a time has no text.
-    if (!(std::abs(milliseconds) <= double(std::numeric_limits<int>::max())))
-        return {};
-    const int signedMs = int(milliseconds);
+    const int signedMs = *milliseconds;
     const qint64 total = std::abs(qint64(signedMs));
     const qint64 ms = total % 1000;
     const qint64 s = (total / 1000) % 60;

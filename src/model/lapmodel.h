@@ -5,6 +5,12 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
+// A lap's or a sector's time as every view shows it: its exact duration, seconds, rounded to the
+// nearest millisecond. None for NaN, an infinity or a time whose milliseconds do not fit 32 bits.
+std::optional<qint32> lapTimeMilliseconds(double seconds);
+
 // A lap time in seconds as the log explorer shows it: "mm:ss.zzz" under an hour, "h:mm:ss.zzz" from
 // an hour on, a leading "-" for a negative time; empty for NaN, an infinity or a time whose
 // milliseconds do not fit 32 bits.

@@ -8,6 +8,7 @@
 #include <QPointF>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -90,6 +91,10 @@ public:
     void setPointAt(int index, QPointF point);
 
     void setXOffset(double offset);
+    // Moves every x the bar holds (range, extremes, points) through `map`, which must keep their
+    // order, as a change of the x axis's quantity does (log time to distance driven).
+    template<typename Map>
+    void mapX(const Map &map);
     void moveBy(double delta);
     void applyUnitConversion(double preOffset, double multiplier, double postOffset);
     void applyScaleAndOffset(double scale, double offset);
@@ -110,6 +115,18 @@ private:
 
     LogBarPoints m_points;
 };
+
+template<typename Map>
+void LogBar::mapX(const Map &map)
+{
+    const auto move = [&](double x) { return std::isnan(x) ? x : map(x); };
+    xStart = move(xStart);
+    xEnd = move(xEnd);
+    minPoint.rx() = move(minPoint.x());
+    maxPoint.rx() = move(maxPoint.x());
+    for (QPointF &point : m_points)
+        point.rx() = move(point.x());
+}
 
 Q_DECLARE_TYPEINFO(LogBar, Q_RELOCATABLE_TYPE);
 

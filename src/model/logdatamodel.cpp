@@ -1139,11 +1139,10 @@ void LogDataModel::toXAxisBars(const SharedBars &bars) const
         setLogBarsXOffset(bars, m_offsetTime);
         break;
     case 1:
+        // The bar's range moves with its points: views that skip bars outside their window by
+        // the range (the histograms) would otherwise compare log times with metres.
         for (LogBar &bar : *bars)
-            for (int i = 0; i < bar.pointCount(); ++i) {
-                const QPointF *p = bar.pointAt(i);
-                bar.setPointAt(i, QPointF(m_timeToDistanceConverter.timeToDistance(p->x()), p->y()));
-            }
+            bar.mapX([this](double time) { return m_timeToDistanceConverter.timeToDistance(time); });
         setLogBarsXOffset(bars, m_offsetDistance);
         break;
     default:
@@ -1180,15 +1179,31 @@ void LogDataModel::applyUnitConversionToBars(const ChannelIDToSharedBars &bars) 
 
 QList<LogBar> LogDataModel::fullFidelityBarsOfChannel(KavoriId id, double t0, double t1) const
 {
-    const SharedBars bars = m_fullFidelityBarsLoader->barsForChannel(t0, t1, id, 0);
-    if (!bars)
+    // Read from the log (or the maths holder) itself, not from the full-fidelity series: those
+    // hold only what a view has asked for so far, and the lap matrix asks for its own channels.
+    if (!m_logFile || !(t0 <= t1))
         return {};
-    QList<LogBar> copy = *bars;
-    const LogFileOverlay::ChannelOverlay entry = m_logFileOverlay.channelOverlay(id);
-    if (!isIdentityOverlay(entry))
-        for (LogBar &bar : copy)
-            bar.applyScaleAndOffset(entry.scale, entry.offset);
-    return copy;
+    auto bars = std::make_shared<QList<LogBar>>(1);
+    LogBar &bar = bars->first();
+    if (m_channelRegistry && m_channelRegistry->isUserChannel(id)) {
+        if (m_mathChannels) {
+            const QList<ChannelSeriesPoint> points = m_mathChannels->samples().value(id);
+            const auto byX = [](const ChannelSeriesPoint &p, double x) { return p.x < x; };
+            for (auto p = std::lower_bound(points.cbegin(), points.cend(), t0, byX); p != points.cend() && p->x <= t1;
+                 ++p)
+                bar.addPoint(QPointF(p->x, p->y));
+        }
+    } else {
+        MultiChannelQuery query(QList<KavoriId>{id}, m_logFile, t0, t1);
+        while (const std::optional<ChannelSample> sample = query.next())
+            bar.addPoint(QPointF(sample->time, sample->value));
+    }
+    if (bar.pointCount() == 0)
+        return {};
+    const ChannelIDToSharedBars channel{{id, bars}};
+    applyOverlayToBars(channel);
+    applyUnitConversionToBars(channel);
+    return *bars;
 }
 
 // ---- x axis and speed channel -----------------------------------------------------------------

@@ -183,7 +183,8 @@ public:
     void updatePreviewBars();
     void updateNormalFidelityBars();
     void updateFullFidelityBars();
-    // One channel's raw samples between two log times, after its overlay; x stays log time.
+    // Every sample of one channel from log time t0 to t1 (both included), after its overlay and
+    // in its display unit; x stays log time.
     QList<LogBar> fullFidelityBarsOfChannel(KavoriId id, double t0, double t1) const;
 
     // ---- cursors ----

@@ -1,5 +1,7 @@
 #include "lapmatrixmodel.h"
 
+#include "lapmodel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,11 +39,12 @@ LapMatrixModel::LapMatrixModel(QObject *parent) : QAbstractTableModel(parent) { 
 
 QString LapMatrixModel::lapTimeText(double seconds)
 {
-    // Rounded to milliseconds before splitting, so 59.9996 s reads one minute, not "0:60.000".
-    const double rounded = std::round(seconds * 1000.0);
-    if (!std::isfinite(rounded) || std::abs(rounded) > 9.0e15)
+    // Rounded to milliseconds before splitting, so 59.9996 s reads one minute, not "0:60.000", and
+    // as the lap list and the split times round it.
+    const std::optional<qint32> rounded = lapTimeMilliseconds(seconds);
+    if (!rounded)
         return QStringLiteral("-");
-    const qint64 total = qint64(std::abs(rounded));
+    const qint64 total = std::abs(qint64(*rounded));
     const qint64 ms = total % 1000;
     const qint64 s = (total / 1000) % 60;
     const qint64 minutes = total / 60000;
@@ -53,7 +56,7 @@ QString LapMatrixModel::lapTimeText(double seconds)
                                    .arg(s, 2, 10, zero)
                                    .arg(ms, 3, 10, zero)
                              : QStringLiteral("%1:%2.%3").arg(minutes).arg(s, 2, 10, zero).arg(ms, 3, 10, zero);
-    if (rounded < 0)
+    if (*rounded < 0)
         text.prepend(u'-');
     return text;
 }

@@ -97,6 +97,8 @@ void LapMatrixPresenter::setDataSource(LogsDataPresenter *ldp)
         connect(ldp, &LogsDataPresenter::logOpenChanged, this, &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::sectionCountChanged, this, &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::selectedLapMarkersChanged, this, &LapMatrixPresenter::refresh);
+        // The cells are in the channels' display units and the columns carry their names.
+        connect(ldp, &LogsDataPresenter::channelPropertiesChanged, this, &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::lapMatrixBarsReady, this, &LapMatrixPresenter::onLapMatrixBarsReady);
     }
     refresh();

@@ -590,11 +590,29 @@ void LogsDataPresenter::onLoadingOrClosingRefresh(bool)
 }
 void LogsDataPresenter::onLogOpenChanged(bool v)
 {
-    set_logOpen(v);
     // The model says nothing of the laps of logs it closed: with none open there are none, and the
-    // split times and lap views built from them empty.
-    if (!v)
-        set_raceMilestones({});
+    // views built from them (split times, lap matrix, histograms, scatter, gauges) empty. They
+    // are dropped before the views hear of the close, so none of them reads the closed log again.
+    bool barsHeld = false;
+    if (!v) {
+        m_fileRaceMilestones.clear();
+        m_sectionLapIds.clear();
+        m_pendingLapBars.clear();
+        barsHeld = !m_lapNormalFidelityBars.isEmpty() || !m_lapFullFidelityBars.isEmpty();
+        m_lapNormalFidelityBars.clear();
+        m_lapFullFidelityBars.clear();
+    }
+    set_logOpen(v);
+    if (v)
+        return;
+    set_raceMilestones({});
+    if (barsHeld) {
+        emit normalFidelityBarsChanged(-1);
+        emit fullFidelityBarsChanged(-1);
+    }
+    // The gauges read the cursor's values of the sections, which are gone.
+    m_allCursorMeasurements.clear();
+    emit cursorMeasurementsChanged();
 }
 void LogsDataPresenter::onBusyChanged(bool v)
 {
@@ -1032,6 +1050,13 @@ double LogsDataPresenter::convertFromPreferred(KavoriId::Raw channelId, double p
     if (!channelManager || forceUnitsId <= 0)
         return preferredValue;
     return channelManager->convertFromPreferred(channelId, preferredValue, forceUnitsId);
+}
+
+double LogsDataPresenter::convertToDisplayUnit(KavoriId::Raw channelId, double value) const
+{
+    const std::optional<ConversionFactors> factors = channelManager ? channelManager->displayUnitConversion(channelId)
+                                                                    : std::nullopt;
+    return factors ? factors->convert(value) : value;
 }
 
 QString LogsDataPresenter::unitsForDisplay(KavoriId::Raw channelId, int forceUnitsId) const

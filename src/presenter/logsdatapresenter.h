@@ -280,6 +280,8 @@ public:
     void refreshExportChannels();
 
     Q_INVOKABLE double convertFromPreferred(KavoriId::Raw channelId, double preferredValue, int forceUnitsId) const;
+    // A value of the channel in its stored unit, as shown in its display unit.
+    double convertToDisplayUnit(KavoriId::Raw channelId, double value) const;
     Q_INVOKABLE QString unitsForDisplay(KavoriId::Raw channelId, int forceUnitsId) const;
     Q_INVOKABLE int decPlacesForDisplay(KavoriId::Raw channelId, int forceUnitsId) const;
     Q_INVOKABLE int getDecimalPlacesForChannelID(KavoriId::Raw channelID) const;

@@ -3,22 +3,32 @@
 #include "analysistypes.h"
 #include "logsdatapresenter.h"
 
+#include "lapmodel.h"
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
 const QTime kMidnight(0, 0, 0, 0);
-// A window or lap must be shorter than this to count as the best.
-const QTime kNoBestYet(23, 59, 0, 0);
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A duration in microseconds as a time of whole milliseconds, truncated toward zero; a duration
-// that is not a number, negative or a day or longer has no time.
-QTime durationTime(double microseconds)
+constexpr double kDayMicroseconds = 86400e6;
+
+// A duration in microseconds as the exact time the table keeps: NaN for one that is not a
+// number, negative or a day or longer.
+double exactDuration(double microseconds)
 {
-    const double milliseconds = std::trunc(microseconds / 1000.0);
-    if (!(milliseconds >= 0.0 && milliseconds < 86400000.0))
-        return {};
-    return kMidnight.addMSecs(int(milliseconds));
+    return microseconds >= 0.0 && microseconds < kDayMicroseconds ? microseconds : kNaN;
+}
+
+// The sum of exact durations; NaN when any is.
+double sumDurations(const QList<double> &durations)
+{
+    double sum = 0;
+    for (double duration : durations)
+        sum += duration;
+    return sum;
 }
 
 } // namespace
@@ -32,15 +42,12 @@ SplitTimesTableModel::SplitTimesTableModel(QObject *parent, LogsDataPresenter *p
         connect(presenter, &LogsDataPresenter::raceMilestonesChanged, this, &SplitTimesTableModel::recomputeLapTimes);
 }
 
-QTime SplitTimesTableModel::sumTimes(const QList<QTime> &times)
+QTime SplitTimesTableModel::durationTime(double microseconds)
 {
-    QTime sum = kMidnight;
-    for (const QTime &time : times) {
-        if (!time.isValid())
-            return {};
-        sum = sum.addMSecs(time.msecsSinceStartOfDay());
-    }
-    return sum;
+    const std::optional<qint32> milliseconds = lapTimeMilliseconds(microseconds / 1e6);
+    if (!milliseconds || *milliseconds < 0 || !(microseconds < kDayMicroseconds))
+        return {};
+    return kMidnight.addMSecs(std::min(*milliseconds, qint32(kDayMicroseconds / 1000) - 1));
 }
 
 QString SplitTimesTableModel::timeText(const QTime &time)
@@ -53,17 +60,20 @@ QString SplitTimesTableModel::timeText(const QTime &time)
 void SplitTimesTableModel::recomputeLapTimes()
 {
     beginResetModel();
-    m_sectorTimes.clear();
+    m_sectorDurations.clear();
     collectSectorTimes(m_presenter ? m_presenter->raceMilestones() : QList<RaceMilestoneInformation>());
 
     // The out lap and the in lap.
-    if (!m_sectorTimes.isEmpty())
-        m_sectorTimes.removeFirst();
-    if (!m_sectorTimes.isEmpty())
-        m_sectorTimes.removeLast();
+    if (!m_sectorDurations.isEmpty())
+        m_sectorDurations.removeFirst();
+    if (!m_sectorDurations.isEmpty())
+        m_sectorDurations.removeLast();
+    m_sectorTimes.clear();
+    for (const QList<double> &lap : std::as_const(m_sectorDurations))
+        m_sectorTimes.append(timesOf(lap));
 
     qsizetype sectors = 0;
-    for (const QList<QTime> &lap : std::as_const(m_sectorTimes))
+    for (const QList<double> &lap : std::as_const(m_sectorDurations))
         sectors = std::max(sectors, lap.size());
     assignCounts(int(sectors), int(m_sectorTimes.size()));
 
@@ -79,11 +89,11 @@ void SplitTimesTableModel::collectSectorTimes(const QList<RaceMilestoneInformati
     int lastSector = -1;
     for (const RaceMilestoneInformation &milestone : milestones) {
         if (milestone.type == MilestoneType::lapStart) {
-            m_sectorTimes.append(QList<QTime>());
+            m_sectorDurations.append(QList<double>());
             lastSector = -1;
         } else if (milestone.type == MilestoneType::sectorStart && milestone.groupType == SectorGroupType::sectors
-                   && !m_sectorTimes.isEmpty() && milestone.groupIndex > lastSector) {
-            m_sectorTimes.last().append(durationTime(milestone.duration));
+                   && !m_sectorDurations.isEmpty() && milestone.groupIndex > lastSector) {
+            m_sectorDurations.last().append(exactDuration(milestone.duration));
             lastSector = milestone.groupIndex;
         }
     }
@@ -92,10 +102,19 @@ void SplitTimesTableModel::collectSectorTimes(const QList<RaceMilestoneInformati
     for (const RaceMilestoneInformation &milestone : milestones) {
         if (milestone.type != MilestoneType::lapStart)
             continue;
-        if (m_sectorTimes[lap].isEmpty())
-            m_sectorTimes[lap].append(durationTime(milestone.endTime - milestone.startTime));
+        if (m_sectorDurations[lap].isEmpty())
+            m_sectorDurations[lap].append(exactDuration(milestone.endTime - milestone.startTime));
         ++lap;
     }
+}
+
+QList<QTime> SplitTimesTableModel::timesOf(const QList<double> &durations)
+{
+    QList<QTime> times;
+    times.reserve(durations.size());
+    for (double duration : durations)
+        times.append(durationTime(duration));
+    return times;
 }
 
 void SplitTimesTableModel::assignCounts(int sectors, int laps)
@@ -117,10 +136,15 @@ void SplitTimesTableModel::assignCounts(int sectors, int laps)
 
 QTime SplitTimesTableModel::timeAt(int lap, int sector) const
 {
-    if (lap < 0 || lap >= m_sectorTimes.size())
-        return {};
-    const QList<QTime> &times = m_sectorTimes.at(lap);
-    return sector >= 0 && sector < times.size() ? times.at(sector) : QTime();
+    return durationTime(durationAt(lap, sector));
+}
+
+double SplitTimesTableModel::durationAt(int lap, int sector) const
+{
+    if (lap < 0 || lap >= m_sectorDurations.size())
+        return kNaN;
+    const QList<double> &durations = m_sectorDurations.at(lap);
+    return sector >= 0 && sector < durations.size() ? durations.at(sector) : kNaN;
 }
 
 int SplitTimesTableModel::sectorOfSequence(int seq) const
@@ -128,75 +152,78 @@ int SplitTimesTableModel::sectorOfSequence(int seq) const
     return seq >= 0 && seq < m_sectorCount * m_lapCount ? seq % m_sectorCount : -1;
 }
 
+// Bests are chosen and totals summed on the exact durations, each shown rounded once: a total is
+// the rounded sum, never a sum of rounded sectors, so it reads as the lap's own time does.
 void SplitTimesTableModel::computeBestRollingLap()
 {
     const int sectors = m_sectorCount;
-    QTime best = kNoBestYet;
-    QList<QTime> bestTimes;
+    double best = kDayMicroseconds;
+    QList<double> bestDurations;
     QList<int> bestSeqs;
     m_bestRollingStart = -1;
     m_bestRollingEnd = -1;
     for (int start = 0; m_lapCount > 0 && start <= (m_lapCount - 1) * sectors; ++start) {
-        QTime sum = kMidnight;
-        QList<QTime> times(sectors);
+        double sum = 0;
+        QList<double> durations(sectors, kNaN);
         QList<int> seqs(sectors, 0);
         for (int q = start; q < start + sectors; ++q) {
             const int sector = sectorOfSequence(q);
-            const QTime time = sector < 0 ? QTime() : timeAt(q / sectors, sector);
-            if (!time.isValid()) {
-                sum = QTime();
+            const double duration = sector < 0 ? kNaN : durationAt(q / sectors, sector);
+            sum += duration;
+            if (std::isnan(duration))
                 continue;
-            }
-            if (sum.isValid())
-                sum = sum.addMSecs(time.msecsSinceStartOfDay());
-            times[sector] = time;
+            durations[sector] = duration;
             seqs[sector] = q;
         }
-        if (sum.isValid() && sum < best) {
+        if (sum < best) {
             best = sum;
-            bestTimes = times;
+            bestDurations = durations;
             bestSeqs = seqs;
             m_bestRollingStart = start;
             m_bestRollingEnd = start + sectors - 1;
         }
     }
-    bestTimes.resize(sectors);
+    bestDurations.resize(sectors, kNaN);
     bestSeqs.resize(sectors, 0);
-    m_bestRollingSectorTimes = bestTimes;
+    m_bestRollingSectorDurations = bestDurations;
+    m_bestRollingSectorTimes = timesOf(bestDurations);
     m_bestRollingSequence = bestSeqs;
 }
 
 void SplitTimesTableModel::computeBestSectors()
 {
-    m_bestSectorTimes = QList<QTime>(m_sectorCount);
+    m_bestSectorDurations = QList<double>(m_sectorCount, kNaN);
     m_bestSectorLaps = QList<int>(m_sectorCount, -1);
     for (int sector = 0; sector < m_sectorCount; ++sector) {
         for (int lap = 0; lap < m_lapCount; ++lap) {
-            const QTime time = timeAt(lap, sector);
-            if (time.isValid() && (!m_bestSectorTimes[sector].isValid() || time < m_bestSectorTimes[sector])) {
-                m_bestSectorTimes[sector] = time;
+            const double duration = durationAt(lap, sector);
+            if (!std::isnan(duration)
+                && (std::isnan(m_bestSectorDurations[sector]) || duration < m_bestSectorDurations[sector])) {
+                m_bestSectorDurations[sector] = duration;
                 m_bestSectorLaps[sector] = lap;
             }
         }
     }
+    m_bestSectorTimes = timesOf(m_bestSectorDurations);
 }
 
 void SplitTimesTableModel::computeLapTotals()
 {
-    m_lapTotals.clear();
-    for (const QList<QTime> &lap : std::as_const(m_sectorTimes))
-        m_lapTotals.append(sumTimes(lap));
-    m_lapTotals.append(sumTimes(m_bestSectorTimes));
-    m_lapTotals.append(m_bestRollingStart < 0 ? QTime() : sumTimes(m_bestRollingSectorTimes));
+    m_lapTotalDurations.clear();
+    for (const QList<double> &lap : std::as_const(m_sectorDurations))
+        m_lapTotalDurations.append(sumDurations(lap));
+    m_lapTotalDurations.append(sumDurations(m_bestSectorDurations));
+    m_lapTotalDurations.append(m_bestRollingStart < 0 ? kNaN : sumDurations(m_bestRollingSectorDurations));
+    m_lapTotals = timesOf(m_lapTotalDurations);
 }
 
 void SplitTimesTableModel::computeFastestLap()
 {
-    QTime best = kNoBestYet;
+    double best = kDayMicroseconds;
     m_fastestLap = -1;
     for (int lap = 0; lap < m_lapCount; ++lap) {
-        const QTime total = m_lapTotals.at(lap);
-        if (total.isValid() && total < best) {
+        const double total = m_lapTotalDurations.at(lap);
+        if (total < best) {
             best = total;
             m_fastestLap = lap;
         }

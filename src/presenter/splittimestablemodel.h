@@ -10,8 +10,9 @@ struct RaceMilestoneInformation;
 
 // The sector times of every lap of the current race milestones as a table: one column per lap,
 // one row per sector, a totals row, and two computed laps (the best composite lap and the best
-// rolling lap) after the real ones. Times are QTime durations since midnight; an invalid QTime
-// is no time.
+// rolling lap) after the real ones. The table keeps every sector's exact duration; the times it
+// shows are QTime durations since midnight, rounded to the millisecond; an invalid QTime is no
+// time.
 class SplitTimesTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     int specialLapsCount() const { return m_specialLapsCount; }
 
     const QList<QList<QTime>> &sectorTimes() const { return m_sectorTimes; }
+    // Microseconds, NaN for no time.
+    const QList<QList<double>> &sectorDurations() const { return m_sectorDurations; }
     const QList<QTime> &lapTotals() const { return m_lapTotals; }
     const QList<QTime> &bestSectorTimes() const { return m_bestSectorTimes; }
     const QList<int> &bestSectorLaps() const { return m_bestSectorLaps; }
@@ -59,8 +62,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The sum of a list of durations; invalid when any element is.
-    static QTime sumTimes(const QList<QTime> &times);
+    // A duration in microseconds as the time shown, rounded to the nearest millisecond; a duration
+    // that is not a number, negative or a day or longer has no time.
+    static QTime durationTime(double microseconds);
     // "mm:ss.zzz", with the hours in front from an hour on; "-" for no time.
     static QString timeText(const QTime &time);
 
@@ -84,6 +88,8 @@ private:
     void computeLapTotals();
     void computeFastestLap();
     QTime timeAt(int lap, int sector) const;
+    double durationAt(int lap, int sector) const;
+    static QList<QTime> timesOf(const QList<double> &durations);
     int sequence(int lap, int sector) const { return lap * m_sectorCount + sector; }
     int sectorOfSequence(int seq) const;
     QVariant coreCell(int row, int column, int role) const;
@@ -96,7 +102,11 @@ private:
     int m_totalsY = 0;
     int m_specialLapsX = 0;
     int m_specialLapsCount = 0;
+    QList<QList<double>> m_sectorDurations;
     QList<QList<QTime>> m_sectorTimes;
+    QList<double> m_lapTotalDurations;
+    QList<double> m_bestSectorDurations;
+    QList<double> m_bestRollingSectorDurations;
     QList<QTime> m_lapTotals;
     QList<QTime> m_bestSectorTimes;
     QList<int> m_bestSectorLaps;

@@ -38,6 +38,8 @@ constexpr double kMajorTickLength = 7;
 constexpr double kMinorTickLength = 7.0 / 3.0;
 // Between a tick's end of the axis line and its label.
 constexpr double kLabelGap = 9;
+// How far a label's measured box may pass the canvas edge: glyphs sit inside their advance.
+constexpr double kLabelSlack = 0.5;
 // A degenerate tiny step must not draw without end.
 constexpr int kMaxMinorTicks = 500;
 constexpr int kMaxLabels = 100;
@@ -210,6 +212,14 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
     painter->setPen(majorGridPen);
     drawAxisAlignedLines(painter, gridLines);
 
+    // A label that would reach past the canvas is left out rather than cut: cut at the left edge,
+    // "-10000" would read "10000".
+    const QPaintDevice *device = painter->device();
+    const qreal ratio = device && device->devicePixelRatioF() > 0 ? device->devicePixelRatioF() : 1;
+    const QRectF canvas = device ? QRectF(0, 0, device->width() / ratio, device->height() / ratio)
+                                       .adjusted(-kLabelSlack, -kLabelSlack, kLabelSlack, kLabelSlack)
+                                 : QRectF();
+    const QTransform toCanvas = painter->combinedTransform();
     double widestExtent = 0;
     for (int i = 0;; ++i) {
         const double s = major.firstTickOffset + i * major.stepPixels;
@@ -231,7 +241,7 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
             box = QRectF(point.x() - w / 2, y, w, h);
             widestExtent = std::max(widestExtent, h + kLabelGap);
         }
-        if (layout.shown) {
+        if (layout.shown && (canvas.isEmpty() || canvas.contains(toCanvas.mapRect(box)))) {
             painter->setPen(labelPen);
             painter->drawText(box, labelAlignment, label);
         }

@@ -139,6 +139,8 @@ void HistogramPlot::attachDataSource(QObject *dataSource)
     LogsDataPresenter *source = m_logsData;
     connect(source, &LogsDataPresenter::fullFidelityBarsChanged, this, &HistogramPlot::rebuildNow);
     connect(source, &LogsDataPresenter::currentlyOpenFileChanged, this, &HistogramPlot::rebuildNow);
+    // A closed log leaves no bars behind, and no histogram of them.
+    connect(source, &LogsDataPresenter::logOpenChanged, this, &HistogramPlot::rebuildNow);
     connect(source, &LogsDataPresenter::selectedLapMarkersChanged, this, &HistogramPlot::rebuildNow);
     connect(source, &LogsDataPresenter::channelPropertiesChanged, this, &HistogramPlot::rebuildNow);
     connect(source, &LogsDataPresenter::visibleAreaChanged, this, &HistogramPlot::rebuildNow);

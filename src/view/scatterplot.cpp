@@ -170,8 +170,6 @@ ScatterPlot::ScatterPlot(QQuickItem *parent)
     };
     connect(this, &ScatterPlot::dataSourceChanged, this, &ScatterPlot::attachDataSource);
     connect(this, &ScatterPlot::channelSettingsChanged, this, rangesAndRebuild);
-    connect(this, &ScatterPlot::colorPointsChanged, this,
-            [this](const PlotColorPointList &points) { m_parsedColorPoints = parseColorPoints(points); });
     connect(this, &ScatterPlot::colorPointsChanged, this, rangesAndRebuild);
     connect(this, &ScatterPlot::backgroundColorChanged, this, rebuild);
     connect(this, &ScatterPlot::foregroundColorChanged, this, rebuild);
@@ -381,14 +379,28 @@ void ScatterPlot::computeChannelRanges()
     }
 }
 
+// The colour scale and the range centres are kept in the colour channel's stored unit, its bars
+// come in its display unit: the scale follows them, so a unit change moves the colours with it.
 void ScatterPlot::updateRangeBoxes()
 {
+    const KavoriId::Raw channel = m_channelSettings.size() > 2 ? m_channelSettings.at(2).channelID : 0;
+    const auto shown = [&](double value) {
+        return m_logsDataPresenter && channel != 0 ? m_logsDataPresenter->convertToDisplayUnit(channel, value) : value;
+    };
+    m_displayColorPoints = m_colorPoints;
+    for (PlotColorPoint &point : m_displayColorPoints)
+        point.value = shown(point.value);
+    m_parsedColorPoints = parseColorPoints(m_displayColorPoints);
     if (!m_logsDataPresenter)
         return;
-    if (m_channelSettings.size() > 2 && m_channelSettings.at(2).rangeMode)
-        m_rangeBoxes = buildRangeBoxes(m_colorPoints, m_channelSettings.at(2).rangeCentres);
-    else
+    if (m_channelSettings.size() > 2 && m_channelSettings.at(2).rangeMode) {
+        QList<PlotRangeCenter> centres = m_channelSettings.at(2).rangeCentres;
+        for (PlotRangeCenter &centre : centres)
+            centre.value = shown(centre.value);
+        m_rangeBoxes = buildRangeBoxes(m_displayColorPoints, centres);
+    } else {
         m_rangeBoxes.clear();
+    }
 }
 
 QList<ScatterRangeBox> ScatterPlot::buildRangeBoxes(const PlotColorPointList &colorPoints,
@@ -516,7 +528,9 @@ void ScatterPlot::rebuildFrame()
     m_referenceMarkerOffset = 0;
     m_hasColorChannel = false;
 
-    if (!m_logsDataPresenter || !m_logsDataPresenter->logOpen() || m_channelSettings.size() < 2) {
+    // Without a log the axes are drawn empty, as the line plot's are: an early return would leave
+    // the chrome with the closed log's markers and colour guide.
+    if (!m_logsDataPresenter || m_channelSettings.size() < 2) {
         publish(std::move(frame));
         return;
     }
@@ -529,16 +543,16 @@ void ScatterPlot::rebuildFrame()
     m_axisLabelFont.setPixelSize(m_axisLabelFontSizePx < 1 ? 12 : m_axisLabelFontSizePx);
     const auto xRange = m_channelRanges.value(m_xChannelId, {kNaN, kNaN});
     const auto yRange = m_channelRanges.value(m_yChannelId, {kNaN, kNaN});
-    m_drawingInformation = computePlotDrawingInformation(
-        xRange.first, xRange.second, 1, yRange.first, yRange.second, size(), m_axisLabelFont, m_legendFont, false,
-        false, true, m_colorPoints, m_rangeBoxes, false, {}, {}, false, 0, -1, false, m_showXAxis, m_showYAxis,
-        m_gridlineDensity);
+    m_drawingInformation = computePlotDrawingInformation(xRange.first, xRange.second, 1, yRange.first, yRange.second,
+                                                         size(), m_axisLabelFont, m_legendFont, false, false, true,
+                                                         m_displayColorPoints, m_rangeBoxes, false, {}, {}, false, 0,
+                                                         -1, false, m_showXAxis, m_showYAxis, m_gridlineDensity);
     frame.clipRect = m_drawingInformation.dataArea;
     m_hasColorChannel = m_channelSettings.size() >= 3 && !referenceBarsForChannel(m_colorChannelId).isEmpty();
     encodeTraces(frame);
 
     m_chrome->setChromeState(m_drawingInformation, m_logsDataPresenter, m_xChannelId, m_yChannelId, m_colorChannelId,
-                             m_hasColorChannel, m_colorPoints, m_rangeBoxes, m_foregroundColor, m_axisLabelFont,
+                             m_hasColorChannel, m_displayColorPoints, m_rangeBoxes, m_foregroundColor, m_axisLabelFont,
                              m_legendFont, m_channelSettings, m_configuredChannelDecimalPlaces, m_overlayColors,
                              m_softFalloff ? QList<ScatterMarker>() : m_markers, m_softFalloff);
     set_colorGuideDrawArea(m_chrome->colorGuideRect());

@@ -131,6 +131,8 @@ public:
     bool softFalloff() const { return m_softFalloff; }
     double softFalloffRadius() const { return m_softFalloffRadius; }
     PlotColorPointList colorPoints() const { return m_colorPoints; }
+    // The colour scale as drawn: the colour points in the colour channel's display unit.
+    const PlotColorPointList &displayColorPoints() const { return m_displayColorPoints; }
     QList<int> configuredChannelDecimalPlaces() const { return m_configuredChannelDecimalPlaces; }
 
     Q_INVOKABLE int indexOfRangeBoxThatWasDoubleClicked(double mouseX, double mouseY) const;
@@ -264,6 +266,8 @@ private:
     bool m_softFalloff = false;
     double m_softFalloffRadius = 8.0;
     PlotColorPointList m_colorPoints;
+    // m_colorPoints in the colour channel's display unit.
+    PlotColorPointList m_displayColorPoints;
     QList<int> m_configuredChannelDecimalPlaces;
 
     QPointer<LogsDataPresenter> m_logsDataPresenter;

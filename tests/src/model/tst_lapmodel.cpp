@@ -44,14 +44,16 @@ void TestLapModel::formatLapTime_data()
     const double inf = std::numeric_limits<double>::infinity();
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << QString();
     QTest::newRow("zero") << 0.0 << QStringLiteral("00:00.000");
-    QTest::newRow("milliseconds truncated") << 59.9999 << QStringLiteral("00:59.999");
-    QTest::newRow("a lap") << 83.4567 << QStringLiteral("01:23.456");
+    QTest::newRow("rounding carries into the minutes") << 59.9999 << QStringLiteral("01:00.000");
+    QTest::newRow("a lap, rounded up") << 83.4567 << QStringLiteral("01:23.457");
+    QTest::newRow("a lap, rounded down") << 83.4564 << QStringLiteral("01:23.456");
     QTest::newRow("over an hour keeps its hours") << 3725.5 << QStringLiteral("1:02:05.500");
     QTest::newRow("negative") << -1.5 << QStringLiteral("-00:01.500");
     QTest::newRow("infinity") << inf << QString();
     QTest::newRow("minus infinity") << -inf << QString();
     QTest::newRow("past 32-bit milliseconds") << 2147483.649 << QString();
-    QTest::newRow("last 32-bit millisecond") << 2147483.6475 << QStringLiteral("596:31:23.647");
+    QTest::newRow("last 32-bit millisecond") << 2147483.6474 << QStringLiteral("596:31:23.647");
+    QTest::newRow("rounded past 32-bit milliseconds") << 2147483.6475 << QString();
 }
 
 void TestLapModel::formatLapTime()
@@ -71,7 +73,7 @@ void TestLapModel::defaultsAndConstruction()
     const LapModel built(lapRecord());
     QCOMPARE(built.id(), lapRecord().id);
     QCOMPARE(built.name(), QStringLiteral("Lap 3"));
-    QCOMPARE(built.time(), QStringLiteral("01:23.456"));
+    QCOMPARE(built.time(), QStringLiteral("01:23.457"));
     QCOMPARE(built.offsetX(), 0.5);
     QVERIFY(built.reference());
     QVERIFY(built.best());

@@ -37,6 +37,7 @@ private slots:
     void addPointKeepsFirstOfEqualExtremes();
     void offsets();
     void setPointAtKeepsOtherCopies();
+    void mapXMovesTheRangeWithThePoints();
     void conversions_data();
     void conversions();
     void sharedListOperations();
@@ -161,6 +162,22 @@ void TestLogBar::setPointAtKeepsOtherCopies()
     QCOMPARE(bar.minPoint, copy.minPoint);
     QCOMPARE(bar.maxPoint, copy.maxPoint);
     QCOMPARE(bar.midValue, copy.midValue);
+}
+
+// A new x quantity (log time to distance driven) moves the range and the extremes with the
+// points: a view that skips bars by their range must find the bar where its points are.
+void TestLogBar::mapXMovesTheRangeWithThePoints()
+{
+    LogBar bar(bucketOf({{1000, 4}, {2000, 0}, {3000, 8}}), 0, 4000);
+    const LogBar copy = bar;
+    bar.mapX([](double time) { return time / 100; });
+    QCOMPARE(bar.points(), (QList<QPointF>{{10, 4}, {20, 0}, {30, 8}}));
+    QCOMPARE(bar.xStart, 0.0);
+    QCOMPARE(bar.xEnd, 40.0);
+    QCOMPARE(bar.minPoint, QPointF(20, 0));
+    QCOMPARE(bar.maxPoint, QPointF(30, 8));
+    QCOMPARE(bar.midValue, copy.midValue);
+    QCOMPARE(copy.points().first(), QPointF(1000, 4));
 }
 
 void TestLogBar::conversions_data()

@@ -773,9 +773,9 @@ void TestLogDataModel::overlayThenUnitsOnBarsAndCursors()
     QVERIFY(!normal.isEmpty());
     for (const QPointF &p : normal)
         QCOMPARE(p.y(), -2 * 100 * (p.x() - kStart) / 1e6 + 1);
-    // The lap matrix gets the overlay alone, in log time.
+    // The lap matrix gets the overlay, then the display unit, as the plots do; x stays log time.
     QCOMPARE(f.model->fullFidelityBarsOfChannel(KavoriId(kSlow), 2e6, 3e6).first().points().first(),
-             QPointF(2e6, -100));
+             QPointF(2e6, -199));
 
     f.model->setNewCursorPosition(0, 3e6);
     QCOMPARE(f.model->cursors().at(0).values.value(KavoriId(kSlow)), -399.0);
@@ -834,10 +834,16 @@ void TestLogDataModel::fullFidelityBarsOfChannel()
     f.model->set_fullFidelityIds({KavoriId(kSlow)});
     f.open();
     f.model->applyLapOffset(0, 3);
+    // The samples from the first time to the second, both included, and none before.
     const QList<LogBar> bars = f.model->fullFidelityBarsOfChannel(KavoriId(kSlow), 1.5e6, 3e6);
     QCOMPARE(bars.size(), 1);
-    QCOMPARE(bars.first().points(), (QList<QPointF>{{1e6, 0}, {2e6, 100}, {3e6, 200}}));
-    QVERIFY(f.model->fullFidelityBarsOfChannel(KavoriId(kFast), 1.5e6, 3e6).isEmpty());
+    QCOMPARE(bars.first().points(), (QList<QPointF>{{2e6, 100}, {3e6, 200}}));
+    // A channel no view shows at full fidelity is read from the log all the same.
+    const QList<LogBar> fast = f.model->fullFidelityBarsOfChannel(KavoriId(kFast), 1.5e6, 3e6);
+    QCOMPARE(fast.size(), 1);
+    QCOMPARE(fast.first().pointCount(), 151);
+    QCOMPARE(fast.first().points().first().x(), 1.5e6);
+    QCOMPARE(fast.first().points().last().x(), 3e6);
 }
 
 void TestLogDataModel::conversionsPerMode()

@@ -522,7 +522,7 @@ void TestLogsDataModelTools::lapMatrixBars()
     f.open(QStringLiteral("session.klo"), tenSeconds(false));
     QSignalSpy ready(f.model.get(), &LogsDataModel::lapMatrixBarsReady);
 
-    // kSlow has no full-fidelity series; kFast stands twice.
+    // kSlow has no full-fidelity series, and is read from the log all the same; kFast stands twice.
     const QList<KavoriId> channels{KavoriId(kFast), KavoriId(kSlow), KavoriId(kFast)};
     const QList<LapIdentifier> lapIds{
         {laps, 1}, {laps, 2}, {laps, -1}, {laps, 3}, {f.dir.filePath(QStringLiteral("closed.klo")), 0}, {laps, 1}};
@@ -551,7 +551,7 @@ void TestLogsDataModelTools::lapMatrixBars()
     QCOMPARE(lap1.size(), 301);
     QCOMPARE(lap1.first(), QPointF(4e6, 0.0));
     QCOMPARE(lap1.last(), QPointF(7e6, 0.0));
-    QVERIFY(bars.at(0).at(1).isEmpty());
+    QCOMPARE(pointsOfCell(bars.at(0).at(1)), (QList<QPointF>{{4e6, 300}, {5e6, 400}, {6e6, 500}, {7e6, 600}}));
     QCOMPARE(pointsOfCell(bars.at(0).at(2)), lap1);
     QCOMPARE(pointsOfCell(bars.at(5).at(0)), lap1);
     // The in lap runs to the end of the log.

@@ -178,12 +178,21 @@ void TestSplitTimesTableModel::table_data()
                        "Totals | 00:30.000 | 01:35.000 | 00:28.000 | 00:28.000 | 00:28.000"}
         << QStringList() << 4 << 2;
 
-    // Milliseconds are truncated; an hour or more shows its hours; a NaN duration is no time and
-    // spoils its lap's total.
+    // Each time is rounded to the nearest millisecond; an hour or more shows its hours; a NaN
+    // duration is no time and spoils its lap's total.
     QTest::newRow("durations") << lapsOfSectors({{1}, {63.723456, kNaN}, {3723.456}, {1}})
                                << QStringList{header(2), "Sector 1 | 01:03.723 | 1:02:03.456 | 01:03.723 | -",
                                               "Sector 2 | - | - | - | -", "Totals | - | 1:02:03.456 | - | -"}
                                << QStringList() << -1 << 1;
+
+    // A total is the lap's exact time rounded, not a sum of rounded sectors: three sectors of
+    // 20.0004 s read 00:20.000 each and 01:00.001 together, the bests likewise.
+    QTest::newRow("totals from exact sums")
+        << lapsOfSectors({{1}, {20.0004, 20.0004, 20.0004}, {1}})
+        << QStringList{header(1), "Sector 1 | 00:20.000 | 00:20.000 | 00:20.000",
+                       "Sector 2 | 00:20.000 | 00:20.000 | 00:20.000", "Sector 3 | 00:20.000 | 00:20.000 | 00:20.000",
+                       "Totals | 01:00.001 | 01:00.001 | 01:00.001"}
+        << QStringList() << 0 << 0;
 }
 
 void TestSplitTimesTableModel::table()

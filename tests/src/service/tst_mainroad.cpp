@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -435,7 +436,7 @@ void tst_MainRoad::lapViewsShowTheLaps()
     m_presenter->openFile(race);
 
     const int sections = m_raceLaps + 2;
-    // The split times: the timed laps, each with its three sectors' times, its total their sum,
+    // The split times: the timed laps, each with its three sectors' times, its total their exact sum,
     // and about as long as a lap of the session.
     auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
     QVERIFY(splits);
@@ -463,7 +464,8 @@ void tst_MainRoad::lapViewsShowTheLaps()
         const double seconds = total.msecsSinceStartOfDay() / 1000.0;
         QVERIFY2(seconds > lapSeconds * 0.5 && seconds < lapSeconds * 2,
                  qPrintable(QStringLiteral("lap %1 took %2 s, a lap about %3 s").arg(lap).arg(seconds).arg(lapSeconds)));
-        QCOMPARE(SplitTimesTableModel::sumTimes(splits->sectorTimes().at(lap)), total);
+        const QList<double> &sectors = splits->sectorDurations().at(lap);
+        QCOMPARE(SplitTimesTableModel::durationTime(std::accumulate(sectors.cbegin(), sectors.cend(), 0.0)), total);
     }
     // The laps differ as a real session's do: away from the pit stop, the quickest and the slowest
     // (a mistake, traffic) are more than a second apart, and hardly two laps take the same time.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -248,6 +249,58 @@ private slots:
         // One that fits is drawn whole.
         QCOMPARE(paint(axis(0, 10, 0, 50), QStringLiteral("Boost (kPa)"), vertical, vertical, strip).texts.last().text,
                  QStringLiteral("Boost (kPa)"));
+    }
+
+    void labelsAreWhole_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("stripWidth");
+        for (const auto &[name, low, high] :
+             {std::tuple{"-10000..0", -10000.0, 0.0}, {"-0.5..0.5", -0.5, 0.5}, {"1e6..1e7", 1e6, 1e7}}) {
+            for (const double width : {20.0, 40.0, 400.0})
+                QTest::addRow("y %s, %g px strip", name, width) << true << low << high << width;
+            for (const double width : {60.0, 300.0, 1200.0})
+                QTest::addRow("x %s, %g px long", name, width) << false << low << high << width;
+        }
+    }
+    // An axis at the canvas's edge, the y strip at its left, the x strip from its left edge to its
+    // right: every label drawn lies whole on the canvas, so none loses a character ("-" first).
+    void labelsAreWhole()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(double, stripWidth);
+        const QFont font = plotFont(12);
+        const AxisLayout layout = vertical ? layoutYAxis(minimum, maximum, 0, 0, 300, font, true, 1)
+                                           : layoutXAxis(minimum, maximum, 0, 40, stripWidth, 30, 1, font, -1, true, 1);
+        const QRectF strip = vertical ? QRectF(0, 0, stripWidth, 300) : QRectF(0, 0, stripWidth, 30);
+        const QSize canvas = vertical ? QSize(int(stripWidth) + 300, 300) : QSize(int(stripWidth), 40);
+        RecordingPaintDevice device(canvas.width(), canvas.height());
+        QPainter painter(&device);
+        drawAxis(&painter, strip, layout, vertical, true, false, false, QString(), dataArea(), Qt::white);
+        painter.end();
+        int whole = 0;
+        for (const PaintOp &op : device.ops()) {
+            if (op.kind != PaintOp::Text)
+                continue;
+            const double width = measureText(font, op.text).second;
+            QVERIFY2(op.textPosition.x() >= -0.5 && op.textPosition.x() + width <= canvas.width() + 0.5,
+                     qPrintable(QStringLiteral("\"%1\" from %2 to %3 on a %4 px canvas")
+                                    .arg(op.text)
+                                    .arg(op.textPosition.x())
+                                    .arg(op.textPosition.x() + width)
+                                    .arg(canvas.width())));
+            bool number = false;
+            const double value = op.text.toDouble(&number);
+            QVERIFY2(number && value >= minimum - 1e-9 && value <= maximum + 1e-9, qPrintable(op.text));
+            ++whole;
+        }
+        // Room for a label shows the labels that fit, all but those at the very ends.
+        if (stripWidth >= 300)
+            QVERIFY2(whole >= 1, qPrintable(QString::number(whole)));
     }
 
     void horizontalAxis()

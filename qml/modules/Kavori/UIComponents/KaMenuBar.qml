@@ -10,20 +10,25 @@ Row {
     default property list<Menu> menus
     readonly property bool menuOpen: openIndex >= 0
     property int openIndex: -1
+    // Sent when the open menu closes with none opened after it, for the window to hand the keys
+    // back to its content.
+    signal menusClosed()
     padding: 2
 
     // The title item of the menu at index.
     function itemAt(index) { return titles.itemAt(index) }
 
     function openMenu(index) {
-        for (let i = 0; i < menus.length; ++i) {
-            if (i !== index && menus[i].visible)
-                menus[i].close()
-        }
         const title = titles.itemAt(index)
         const menu = menus[index]
         if (!title || !menu)
             return
+        // Taken first, so the menu closed for this one does not count as the last one closing.
+        openIndex = index
+        for (let i = 0; i < menus.length; ++i) {
+            if (i !== index && menus[i].visible)
+                menus[i].close()
+        }
         // Parented to its title, and closed by a press outside both: a press on its own title
         // toggles it there, not by closing it here first.
         menu.parent = title
@@ -31,7 +36,6 @@ Row {
         menu.x = 0
         menu.y = title.height
         menu.open()
-        openIndex = index
     }
 
     Repeater {
@@ -45,6 +49,8 @@ Row {
             text: menu ? menu.title : ""
             enabled: menu ? menu.enabled : false
             hoverEnabled: true
+            // A click opens the menu without taking the focus from the item that had it.
+            focusPolicy: Qt.NoFocus
             height: root.height - root.topPadding - root.bottomPadding
             leftPadding: 12
             rightPadding: 16
@@ -74,8 +80,10 @@ Row {
             Connections {
                 target: title.menu
                 function onClosed() {
-                    if (root.openIndex === title.index)
-                        root.openIndex = -1
+                    if (root.openIndex !== title.index)
+                        return
+                    root.openIndex = -1
+                    root.menusClosed()
                 }
             }
         }

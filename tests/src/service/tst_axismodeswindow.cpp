@@ -1,0 +1,629 @@
+// The lap views of the real window on the race session, in time and in distance mode, whether the
+// program started in time mode or came back in distance mode from the last session: the
+// histograms, the lap matrix, the scatter and the measurements read the log as an independently
+// opened series store holds it, and every view shows one lap's time alike.
+#include "applicationfonts.h"
+#include "channelmanager.h"
+#include "channelvaluelistmodel.h"
+#include "histogramplot.h"
+#include "kaquickview.h"
+#include "lapmatrixmodel.h"
+#include "lapmatrixpresenter.h"
+#include "lineplot.h"
+#include "logfile.h"
+#include "logformatloaders.h"
+#include "logmodel.h"
+#include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
+#include "logsynth.h"
+#include "programobjects.h"
+#include "programwindow.h"
+#include "qmltypes.h"
+#include "racemilestonegenerator.h"
+#include "racesession.h"
+#include "realprogramoptions.h"
+#include "scatterplot.h"
+#include "settingspresenter.h"
+#include "singleplotlayout.h"
+#include "splittimestablemodel.h"
+#include "windowpixels.h"
+#include "windowset.h"
+#include "workersync.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+constexpr int kCeilingMs = 30000;
+constexpr int kIdleTurnMs = 100;
+
+// Runs the event loop on `signal` of `sender` until `done` holds or the ceiling passes; `done` is
+// asked again at least once a turn, so a sender fallen quiet does not hold it.
+template<class Sender, class Signal, class Done>
+bool waitFor(const Sender *sender, Signal signal, Done done)
+{
+    const QDeadlineTimer ceiling(kCeilingMs);
+    QSignalSpy spy(sender, signal);
+    while (!done() && !ceiling.hasExpired())
+        spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
+    return done();
+}
+
+const KavoriId kSpeed(KavoriId::Raw(0x0100078C));
+const KavoriId kRpm(KavoriId::Raw(0x01000064));
+const KavoriId kLateral(KavoriId::Raw(0x010000A1));
+const KavoriId kLongitudinal(KavoriId::Raw(0x0100048A));
+const KavoriId kGear(KavoriId::Raw(0x0100046A));
+
+enum class Start {
+    Time,
+    Distance
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Start)
+
+class tst_AxisModesWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void viewsReadTheLaps_data();
+    void viewsReadTheLaps();
+    void unitChangeReachesTheLapViews();
+    void plotKeysAfterEveryClick_data();
+    void plotKeysAfterEveryClick();
+    void closingEmptiesEveryView();
+
+private:
+    // The program as it starts with the axis mode the last session left; a running one of the
+    // same start is kept.
+    void start(Start start);
+    void stop();
+    void setMode(XAxis::XAxisMode mode);
+    bool settled();
+    QImage grab(const QString &name);
+    template<class T>
+    QList<T *> shown() const
+    {
+        return WindowPixels::visibleItems<T>(m_window->contentItem());
+    }
+    LapMatrixPresenter *lapMatrix() const;
+    // Ticks the first comparison box of the lap in the log explorer, with the mouse.
+    bool tickComparison(int lap, bool ticked = true);
+    // What the cursor should read for the lap of `section`: in time mode the log's value there;
+    // in distance mode, where the speed integrated here may place the cursor a little apart from
+    // the program's own distance, the range of the values within half a second of that place.
+    std::pair<double, double> lapValueAtCursor(KavoriId id, int section, XAxis::XAxisMode mode) const;
+    // The values of the channel's samples from the lap's start to its end, as the log file holds them.
+    std::vector<double> lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const;
+
+    QString m_raceLog;
+    std::unique_ptr<LogFile> m_logFile;
+    std::unique_ptr<ProgramObjects> m_program;
+    std::optional<Start> m_started;
+    KaQuickView *m_window = nullptr;
+    LogsDataPresenter *m_presenter = nullptr;
+};
+
+namespace {
+
+// The milliseconds of a shown time, "[h:]m:ss.zzz"; -1 for another text.
+qint64 milliseconds(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d+):)?(\\d+):(\\d\\d)\\.(\\d\\d\\d)$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return -1;
+    return ((match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 60
+            + match.captured(3).toLongLong())
+        * 1000
+        + match.captured(4).toLongLong();
+}
+
+} // namespace
+
+void tst_AxisModesWindow::initMain()
+{
+    ProgramWindow::prepare(home());
+}
+
+void tst_AxisModesWindow::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
+    installApplicationFonts();
+    registerQmlTypes();
+
+    const QString folder = home().filePath("data/Kavori/Pellaris");
+    {
+        LogSynth::Spec race;
+        race.shape = LogSynth::Shape::Race;
+        race.laps = 4;
+        race.durationSeconds = 1e9;
+        const LogSynth::Generator session(race);
+        m_raceLog = home().filePath("race.klo");
+        QVERIFY(QDir().mkpath(folder + "/tracks"));
+        QFile file(m_raceLog), track(folder + "/tracks/race.geojson");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
+        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
+    }
+    // The channel database the build writes beside the program, where a test's program finds it:
+    // its data folder.
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", folder + "/channels.db"));
+    m_logFile = std::make_unique<LogFile>();
+    QCOMPARE(m_logFile->open(m_raceLog), LogFileError(0));
+
+    // One page: a line plot and a histogram above the lap matrix, the split times and the scatter.
+    using namespace SinglePlotLayout;
+    const auto channels = [](std::initializer_list<KavoriId> ids) {
+        QJsonArray list;
+        for (const KavoriId id : ids)
+            list.append(QJsonObject{{"channelID", qint64(int32_t(id.raw()))}});
+        return list;
+    };
+    QJsonObject scatter = leaf(1, channels({kLateral, kLongitudinal, kSpeed}));
+    QJsonArray scatterChannels = scatter.value("channelSettings").toArray();
+    QJsonObject colour = scatterChannels.at(2).toObject();
+    colour.insert("colorPoints",
+                  QJsonArray{QJsonObject{{"value", 60}, {"color", "#3399FF"}},
+                             QJsonObject{{"value", 260}, {"color", "#FF3300"}}});
+    scatterChannels.replace(2, colour);
+    scatter.insert("channelSettings", scatterChannels);
+    const QJsonObject root = split(0, split(1, leaf(0, channels({kSpeed, kRpm})), leaf(6, channels({kLateral}))),
+                                   split(1, leaf(5, channels({kSpeed, kRpm, kGear})), split(1, leaf(3), scatter)));
+    QVERIFY(QDir().mkpath(folder + "/pages"));
+    QVERIFY(writeJson(folder + "/pages/Sample.klp", {{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", root}}));
+    QJsonArray panes;
+    for (int i = 0; i < 5; ++i)
+        panes.append(QJsonObject{{"pages", i == 1 ? QJsonArray{"Sample"} : QJsonArray{}}, {"selectedPageIndex", 0}});
+    QVERIFY(writeJson(folder + "/layout.json",
+                      {{"object", "LayoutPresenter"},
+                       {"version", 4},
+                       {"subwindows", panes},
+                       {"layoutMode", 1},
+                       {"selectedSubWindowIndex", 1}}));
+}
+
+void tst_AxisModesWindow::cleanupTestCase()
+{
+    stop();
+}
+
+void tst_AxisModesWindow::stop()
+{
+    if (m_program)
+        m_program->shutdown();
+    m_program.reset();
+    m_window = nullptr;
+    m_presenter = nullptr;
+    m_started.reset();
+}
+
+void tst_AxisModesWindow::start(Start start)
+{
+    if (m_started == start)
+        return;
+    stop();
+    {
+        QSettings store;
+        store.setValue(QStringLiteral("settings/xAxisMode"), start == Start::Distance ? 1 : 0);
+        store.sync();
+    }
+    m_program = std::make_unique<ProgramObjects>(
+        realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_raceLog));
+    m_program->createWindows();
+    m_presenter = m_program->logsDataPresenter();
+    m_window = m_program->windows()->window(0);
+    QVERIFY(m_presenter && m_window);
+    // The first start's size, the smallest the window takes.
+    m_window->resize(1250, 720);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
+    m_started = start;
+}
+
+void tst_AxisModesWindow::setMode(XAxis::XAxisMode mode)
+{
+    m_program->settings()->set_xAxisMode(mode);
+    QVERIFY(
+        waitFor(m_presenter, &LogsDataPresenter::xAxisModeChanged, [&] { return m_presenter->xAxisMode() == mode; }));
+}
+
+LapMatrixPresenter *tst_AxisModesWindow::lapMatrix() const
+{
+    for (QQuickItem *item : shown<QQuickItem>())
+        if (item->objectName() == QLatin1String("lapMatrixView"))
+            return item->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+    return nullptr;
+}
+
+bool tst_AxisModesWindow::tickComparison(int lap, bool ticked)
+{
+    QList<QQuickItem *> boxes;
+    for (QQuickItem *item : shown<QQuickItem>())
+        if (item->objectName() == QLatin1String("lapComparison1"))
+            boxes.append(item);
+    // One a lap, out lap first.
+    if (boxes.size() != 6)
+        return false;
+    QQuickItem *box = boxes.at(lap);
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    return waitFor(m_presenter, &LogsDataPresenter::sectionCountChanged, [&] {
+        return ticked ? m_presenter->sectionCount() == 2 && m_presenter->sectionLapIds().value(1).second == lap
+                      : m_presenter->sectionCount() == 1;
+    });
+}
+
+std::pair<double, double> tst_AxisModesWindow::lapValueAtCursor(KavoriId id, int section, XAxis::XAxisMode mode) const
+{
+    const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(
+        m_presenter->raceMilestonesForFile(m_raceLog), m_presenter->sectionLapIds().value(section).second);
+    const ChannelSeries *series = m_logFile->series().series(id);
+    if (!lap || !series)
+        return {qQNaN(), qQNaN()};
+    const double x = m_presenter->cursorPosition();
+    const bool interpolate = m_presenter->channelProperties().value(id).interpolate;
+    const double *times = series->times->constData();
+    const qsizetype n = series->sampleCount();
+    const auto at = [&](double time) {
+        const qsizetype after = std::upper_bound(times, times + n, time) - times;
+        if (after == 0)
+            return series->values.first();
+        const qsizetype i = after - 1;
+        if (!interpolate || after == n || times[after] == times[i])
+            return series->values.at(i);
+        return series->values.at(i)
+            + (series->values.at(after) - series->values.at(i)) * (time - times[i]) / (times[after] - times[i]);
+    };
+    if (mode == XAxis::Time) {
+        const double value = at(lap->startTime + x);
+        return {value, value};
+    }
+    // The distance from the lap's start, the vehicle speed (km/h) integrated sample to sample.
+    const ChannelSeries *speed = m_logFile->series().series(kSpeed);
+    double distance = 0, time = lap->startTime;
+    for (qsizetype i =
+             std::upper_bound(speed->times->cbegin(), speed->times->cend(), lap->startTime) - speed->times->cbegin();
+         i < speed->sampleCount() && distance < x; ++i) {
+        distance += speed->values.at(i - 1) / 3.6 * (speed->times->at(i) - speed->times->at(i - 1)) / 1e6;
+        time = speed->times->at(i);
+    }
+    double low = qInf(), high = -qInf();
+    for (qsizetype i = 0; i < n; ++i)
+        if (std::abs(times[i] - time) <= 0.5e6) {
+            low = std::min(low, series->values.at(i));
+            high = std::max(high, series->values.at(i));
+        }
+    return {low, high};
+}
+
+std::vector<double> tst_AxisModesWindow::lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const
+{
+    std::vector<double> values;
+    const ChannelSeries *series = m_logFile->series().series(id);
+    if (!series)
+        return values;
+    for (qsizetype i = 0; i < series->sampleCount(); ++i) {
+        const double time = series->times->at(i);
+        if (time >= lap.startTime && time <= lap.endTime)
+            values.push_back(series->values.at(i));
+    }
+    return values;
+}
+
+QImage tst_AxisModesWindow::grab(const QString &name)
+{
+    const QImage picture = m_window->grabWindow();
+    picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/axismodes-%1.png").arg(name));
+    return picture;
+}
+
+void tst_AxisModesWindow::viewsReadTheLaps_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<XAxis::XAxisMode>("mode");
+    QTest::newRow("time start, time") << Start::Time << XAxis::Time;
+    QTest::newRow("time start, distance") << Start::Time << XAxis::Distance;
+    QTest::newRow("distance start, distance") << Start::Distance << XAxis::Distance;
+    QTest::newRow("distance start, time") << Start::Distance << XAxis::Time;
+}
+
+void tst_AxisModesWindow::viewsReadTheLaps()
+{
+    QFETCH(Start, start);
+    QFETCH(XAxis::XAxisMode, mode);
+    this->start(start);
+    QVERIFY(m_program);
+    setMode(mode);
+
+    LapMatrixPresenter *matrix = lapMatrix();
+    QVERIFY(matrix);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() > 0; }));
+    const QList<HistogramPlot *> histograms = shown<HistogramPlot>();
+    QCOMPARE(histograms.size(), 1);
+    HistogramPlot *histogram = histograms.first();
+    const auto histogramCount = [&] {
+        const auto &results = histogram->results();
+        return results.isEmpty() || results.first().sections.isEmpty()
+            ? -1
+            : results.first().sections.first().result.sampleCount;
+    };
+    // The reference lap, all of it in view: every sample of the lap.
+    const LapIdentifier reference = m_presenter->sectionLapIds().value(0);
+    const QList<RaceMilestoneInformation> milestones = m_presenter->raceMilestonesForFile(m_raceLog);
+    const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(milestones, reference.second);
+    QVERIFY(lap);
+    // In time mode only those in the window, which a change of mode may leave a sample short of the
+    // lap's end.
+    RaceMilestoneInformation inView = *lap;
+    if (mode == XAxis::Time) {
+        inView.startTime = std::max(lap->startTime, lap->startTime + m_presenter->navigationLeftX());
+        inView.endTime = std::min(lap->endTime, lap->startTime + m_presenter->navigationRightX());
+    }
+    const int expected = int(lapSamples(kLateral, inView).size());
+    QVERIFY(expected > 1000);
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return histogramCount() == expected; }),
+             qPrintable(QStringLiteral("%1 samples binned of the lap's %2").arg(histogramCount()).arg(expected)));
+
+    // Every lap matrix cell is the statistic of the lap's samples, of a channel no other view
+    // shows too.
+    const QList<LapMatrixRow> &rows = matrix->tableModel()->rows();
+    QCOMPARE(rows.size(), 6);
+    for (const LapMatrixRow &row : rows) {
+        const std::optional<RaceMilestoneInformation> rowLap = nthLapStartMilestone(milestones, row.lapNumber);
+        QVERIFY(rowLap);
+        const QList<KavoriId> columns{kSpeed, kRpm, kGear};
+        QCOMPARE(row.cells.size(), columns.size());
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            std::vector<double> values = lapSamples(columns.at(c), *rowLap);
+            std::sort(values.begin(), values.end());
+            const LapChannelStats &cell = row.cells.at(c);
+            const QString where = row.label + QStringLiteral(", column %1").arg(c);
+            QVERIFY2(cell.population == int(values.size()),
+                     qPrintable(where + QStringLiteral(": N %1 of %2").arg(cell.population).arg(values.size())));
+            QVERIFY2(cell.min == values.front() && cell.max == values.back(), qPrintable(where));
+        }
+    }
+    // One time for a lap everywhere, on a lap whose truncated time or truncated sectors read
+    // otherwise: its exact time rounded to the millisecond.
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
+    QVERIFY(summary && splits);
+    QVERIFY(waitFor(splits, &SplitTimesTableModel::lapCountChanged, [&] { return splits->lapCount() == 4; }));
+    QCOMPARE(summary->logList().rowCount(), 1);
+    LogModel *log = summary->logList().rows().front().get();
+    int checked = 0;
+    for (const LapMatrixRow &row : rows) {
+        const std::optional<RaceMilestoneInformation> rowLap = nthLapStartMilestone(milestones, row.lapNumber);
+        const double exact = (rowLap->endTime - rowLap->startTime) / 1000;
+        qint64 truncatedSectors = 0;
+        for (const RaceMilestoneInformation &m : milestones)
+            if (m.type == MilestoneType::sectorStart && m.groupType == SectorGroupType::sectors
+                && m.startTime >= rowLap->startTime && m.startTime < rowLap->endTime)
+                truncatedSectors += qint64(m.duration / 1000);
+        const qint64 rounded = std::llround(exact);
+        if (row.label != QStringLiteral("Lap %1").arg(row.lapNumber) || exact - std::floor(exact) < 0.5
+            || truncatedSectors == rounded)
+            continue;
+        const int column = row.lapNumber; // the split times leave the out lap out
+        const QString split =
+            splits->data(splits->index(splits->totalsY(), column), SplitTimesTableModel::ValueRole).toString();
+        const int matrixRow = int(&row - rows.constData());
+        const QString matrixText = matrix->tableModel()->data(matrix->tableModel()->index(matrixRow, 1)).toString();
+        QString listed;
+        for (const auto &lapRow : log->lapList().rows())
+            if (lapRow && lapRow->id().second == row.lapNumber)
+                listed = lapRow->time();
+        const QString texts = QStringLiteral("lap list %1, split times %2, lap matrix %3 for %4 ms")
+                                  .arg(listed, split, matrixText)
+                                  .arg(exact, 0, 'f', 3);
+        QVERIFY2(milliseconds(listed) == rounded && milliseconds(split) == rounded
+                     && milliseconds(matrixText) == rounded,
+                 qPrintable(texts));
+        ++checked;
+    }
+    QVERIFY2(checked > 0, "no lap of the session tells the roundings apart");
+
+    // Lap 2 ticked as the first comparison: the measurements read both laps where the cursor
+    // stands at once, before it moves.
+    QVERIFY(tickComparison(2));
+    const auto [refLow, refHigh] = lapValueAtCursor(kSpeed, 0, mode);
+    const auto [low, high] = lapValueAtCursor(kSpeed, 1, mode);
+    const auto within = [](const QVariant &value, double from, double to) {
+        return value.toDouble() >= from - 1e-9 && value.toDouble() <= to + 1e-9;
+    };
+    QVERIFY2(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                     [&] {
+                         const QVariantList shown = m_presenter->cursorChannelValuesBySection(kSpeed);
+                         return shown.size() == 2 && within(shown.at(0), refLow, refHigh)
+                             && within(shown.at(1), low, high);
+                     }),
+             qPrintable(QStringLiteral("read %1 for %2..%3 and %4..%5")
+                            .arg(QVariant(m_presenter->cursorChannelValuesBySection(kSpeed)).toStringList().join(", "))
+                            .arg(refLow)
+                            .arg(refHigh)
+                            .arg(low)
+                            .arg(high)));
+    const QString picture = QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-');
+    grab(picture);
+    // Unticked again, for the next row.
+    QVERIFY(tickComparison(2, false));
+}
+
+// Vehicle Speed switched to mph: the lap matrix's cells and the scatter's colour scale follow, as
+// the plots and the measurements do.
+void tst_AxisModesWindow::unitChangeReachesTheLapViews()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    LapMatrixPresenter *matrix = lapMatrix();
+    const QList<ScatterPlot *> scatters = shown<ScatterPlot>();
+    QVERIFY(matrix && scatters.size() == 1);
+    ScatterPlot *scatter = scatters.first();
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() == 6; }));
+    const QList<RaceMilestoneInformation> milestones = m_presenter->raceMilestonesForFile(m_raceLog);
+    auto *preferences =
+        m_window->engine()->rootContext()->contextProperty("channelPreferencesPresenter").value<QObject *>();
+    QVERIFY(preferences);
+    const auto setSpeedUnit = [&](const QString &unit) {
+        QVERIFY(QMetaObject::invokeMethod(preferences, "overrideChannelUnit", Q_ARG(uint, kSpeed.raw()),
+                                          Q_ARG(QString, unit)));
+        // Handed to the worker now, not after the debounce.
+        m_program->workerSync()->pushUnitPreferenceSnapshot();
+    };
+    setSpeedUnit(QStringLiteral("mph"));
+    const std::optional<ConversionFactors> mph = m_program->channelManager()->displayUnitConversion(kSpeed.raw());
+    QVERIFY(mph && mph->multiplier < 0.7 && mph->multiplier > 0.6);
+
+    const auto lapMax = [&](const LapMatrixRow &row) {
+        const std::vector<double> values = lapSamples(kSpeed, *nthLapStartMilestone(milestones, row.lapNumber));
+        return mph->convert(*std::max_element(values.cbegin(), values.cend()));
+    };
+    const auto inMph = [&] {
+        const QList<LapMatrixRow> &rows = matrix->tableModel()->rows();
+        return !matrix->isLoading() && rows.size() == 6
+            && std::all_of(rows.cbegin(), rows.cend(),
+                           [&](const LapMatrixRow &row) { return qFuzzyCompare(row.cells.at(0).max, lapMax(row)); });
+    };
+    const bool converted = waitFor(m_window, &QQuickWindow::frameSwapped, inMph);
+    const PlotColorPointList scale = scatter->displayColorPoints();
+    setSpeedUnit(QStringLiteral("km/h"));
+    QVERIFY2(converted,
+             qPrintable(QStringLiteral("lap 1 reads %1 mph for %2")
+                            .arg(matrix->tableModel()->rows().value(1).cells.value(0).max)
+                            .arg(lapMax(matrix->tableModel()->rows().value(1)))));
+    QCOMPARE(scale.size(), 2);
+    QVERIFY(qFuzzyCompare(scale.at(0).value, mph->convert(60)) && qFuzzyCompare(scale.at(1).value, mph->convert(260)));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !scatter->displayColorPoints().isEmpty() && scatter->displayColorPoints().at(1).value == 260;
+    }));
+}
+
+void tst_AxisModesWindow::plotKeysAfterEveryClick_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("edit layout, on and off") << "layoutEditingButton" << 2;
+    QTest::newRow("laps, off and on") << "lapsButton" << 2;
+    QTest::newRow("file menu, opened and closed") << "fileMenu" << 2;
+    QTest::newRow("a click on the line plot") << "linePlot" << 1;
+}
+
+// The arrow keys zoom the plots after a click on a title-bar button, on a menu, or on a plot.
+void tst_AxisModesWindow::plotKeysAfterEveryClick()
+{
+    QFETCH(QString, item);
+    QFETCH(int, clicks);
+    start(Start::Time);
+    QVERIFY(m_program);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QQuickItem *target = nullptr;
+    for (QQuickItem *candidate : shown<QQuickItem>())
+        if (candidate->objectName() == item || (item == "linePlot" && qobject_cast<LinePlot *>(candidate))
+            || (item == "fileMenu" && candidate->inherits("QQuickMenuBarItem")
+                && candidate->property("text").toString() == QLatin1String("File")))
+            target = candidate;
+    QVERIFY2(target, qPrintable(item));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    for (int click = 0; click < clicks; ++click) {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::qWait(0);
+    }
+    const double width = m_presenter->navigationRightX() - m_presenter->navigationLeftX();
+    QTest::keyClick(m_window, Qt::Key_Up);
+    const bool zoomed = waitFor(m_presenter, &LogsDataPresenter::navigationWidthXChanged, [&] {
+        return m_presenter->navigationRightX() - m_presenter->navigationLeftX() < width * 0.99;
+    });
+    QQuickItem *focused = m_window->activeFocusItem();
+    QVERIFY2(zoomed,
+             qPrintable(QStringLiteral("the keys went to %1 (%2)")
+                            .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) : "nothing",
+                                 focused ? focused->objectName() : QString())));
+    QTest::keyClick(m_window, Qt::Key_Down);
+}
+
+// File › Close Log: no view keeps showing the closed log.
+void tst_AxisModesWindow::closingEmptiesEveryView()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    const QList<ScatterPlot *> scatters = shown<ScatterPlot>();
+    const QList<HistogramPlot *> histograms = shown<HistogramPlot>();
+    QVERIFY(scatters.size() == 1 && histograms.size() == 1);
+    const auto scatterPoints = [&] {
+        const ScatterFrameData &frame = scatters.first()->frameData();
+        return scatters.first()->markers().size()
+            + qsizetype(frame.lineVertices.size() + frame.softPointVertices.size());
+    };
+    const auto binned = [&] {
+        int samples = 0;
+        for (const HistogramPlot::ChannelHistogram &channel : histograms.first()->results())
+            for (const HistogramPlot::SectionHistogram &section : channel.sections)
+                samples += section.result.sampleCount;
+        return samples;
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return scatterPoints() > 0 && binned() > 0
+            && !std::isnan(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())));
+    }));
+    QObject *close = m_window->rootObject()->findChild<QObject *>(QStringLiteral("closeLogItem"));
+    QVERIFY(close);
+    QVERIFY(QMetaObject::invokeMethod(close, "triggered"));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    LapMatrixPresenter *matrix = lapMatrix();
+    QVERIFY(matrix);
+    // The gauges read the reference lap's value at the cursor.
+    const bool emptied = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return scatterPoints() == 0 && binned() == 0 && matrix->tableModel()->rowCount() == 0
+            && std::isnan(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())));
+    });
+    // Two frames drawn after the views emptied, for the picture.
+    for (int frame = 0; frame < 2; ++frame) {
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        swapped.wait(kCeilingMs);
+    }
+    grab(QStringLiteral("closed"));
+    QVERIFY2(emptied,
+             qPrintable(QStringLiteral("%1 scatter vertices, %2 samples binned, %3 laps in the lap matrix")
+                            .arg(scatterPoints())
+                            .arg(binned())
+                            .arg(matrix->tableModel()->rowCount())));
+    // The next function starts the program again, on the log.
+    stop();
+}
+
+QTEST_MAIN(tst_AxisModesWindow)
+#include "tst_axismodeswindow.moc"
