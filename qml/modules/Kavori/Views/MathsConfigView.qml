@@ -193,6 +193,8 @@ Item {
 
     FileDialog {
         id: expressionSaveDialog
+        objectName: "expressionSaveDialog"
+        parentWindow: root.Window.window
         title: qsTr("Save Math Expression")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "mathexpr"
@@ -201,6 +203,8 @@ Item {
     }
     FileDialog {
         id: expressionLoadDialog
+        objectName: "expressionLoadDialog"
+        parentWindow: root.Window.window
         title: qsTr("Load Math Expression")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
@@ -208,6 +212,8 @@ Item {
     }
     FileDialog {
         id: groupSaveDialog
+        objectName: "groupSaveDialog"
+        parentWindow: root.Window.window
         title: qsTr("Save Math Expression Group")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "mathexprg"
@@ -216,6 +222,8 @@ Item {
     }
     FileDialog {
         id: groupLoadDialog
+        objectName: "groupLoadDialog"
+        parentWindow: root.Window.window
         title: qsTr("Load Math Expression Group")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]
