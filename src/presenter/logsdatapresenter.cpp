@@ -126,9 +126,12 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     m_filesFilter->setSourceModel(m_files);
     connect(this, &LogsDataPresenter::rootUrlChanged, this, [this](const QUrl &url) { applyRoot(url.toLocalFile()); });
     auto mapRoot = [this](const QString &path) {
+        set_rootFolderExists(!path.isEmpty() && QFileInfo(path).isDir());
         set_fileSystemRootIndex(QPersistentModelIndex(m_filesFilter->mapFromSource(m_files->index(path, 0))));
     };
     connect(m_files, &QFileSystemModel::rootPathChanged, this, mapRoot);
+    // A root folder deleted while shown takes its rows, and its index, with it.
+    connect(m_files, &QAbstractItemModel::rowsRemoved, this, [this, mapRoot] { mapRoot(m_files->rootPath()); });
     connect(m_files, &QFileSystemModel::directoryLoaded, this, [this, mapRoot](const QString &) {
         if (m_settingsPresenter)
             m_filesFilter->sort(m_settingsPresenter->fileSortColumn(),
@@ -537,6 +540,10 @@ bool LogsDataPresenter::set_sectorGroups(const QList<SectorGroup> &v)
 bool LogsDataPresenter::set_raceMilestones(const QList<RaceMilestoneInformation> &v)
 {
     return store(m_raceMilestones, v, &LogsDataPresenter::raceMilestonesChanged);
+}
+bool LogsDataPresenter::set_rootFolderExists(bool v)
+{
+    return store(m_rootFolderExists, v, &LogsDataPresenter::rootFolderExistsChanged);
 }
 bool LogsDataPresenter::set_rootPath(const QString &v)
 {

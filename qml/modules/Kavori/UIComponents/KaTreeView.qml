@@ -80,8 +80,9 @@ Rectangle {
             required property int depth
             required property int row
             required property var model
-            readonly property var modelIndex: treeView.modelIndex(row, 0)
-            readonly property bool selected: selection.hasSelection && selection.isRowSelected(row, modelIndex.parent)
+            // The index is asked for afresh each time: one kept in a property outlives the rows
+            // of a model that re-sorts, and reading it then reads freed memory.
+            readonly property bool selected: selection.hasSelection && selection.isSelected(treeView.modelIndex(row, 0))
             implicitWidth: treeView.width
             implicitHeight: label.implicitHeight * 1.5
             color: hover.hovered ? root.itemBackgroundColorHovered : root.itemBackgroundColor
@@ -107,7 +108,7 @@ Rectangle {
                 anchors.fill: parent
                 onClicked: {
                     row.treeView.toggleExpanded(row.row)
-                    root.selectSingleItem(row.modelIndex)
+                    root.selectSingleItem(row.treeView.modelIndex(row.row, 0))
                     root.clicked(row.row)
                 }
                 onDoubleClicked: root.doubleClicked(row.row)
