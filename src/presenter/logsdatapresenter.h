@@ -564,6 +564,8 @@ private:
     bool set_raceMilestones(const QList<RaceMilestoneInformation> &raceMilestones);
     bool set_rootPath(const QString &rootPath);
     bool set_rootFolderExists(bool rootFolderExists);
+    // The browser's root index and whether its folder is there, from `rootPath`.
+    void mapFileSystemRoot();
     bool set_busy(bool busy);
     bool set_circuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     bool set_mathCompileMessages(const QVariantMap &mathCompileMessages);
@@ -761,4 +763,5 @@ private:
     ChannelListModelOLD *m_channelList = nullptr;
     FileSystemModel *m_files = nullptr;
     FileSystemModelFilter *m_filesFilter = nullptr;
+    bool m_filesSortPending = false;
 };

@@ -61,6 +61,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: root.itemDelegate
+        // A pooled row stays in the view, unseen, with the rows it last showed; a folder tree
+        // that re-sorts and re-reads its folders under the user is safer with rows made afresh.
+        reuseItems: false
         onModelChanged: {
             root.rootOpened = false
             Qt.callLater(root.openRoot)
