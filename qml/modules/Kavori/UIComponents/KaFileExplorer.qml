@@ -102,13 +102,13 @@ KaTreeView {
             enabled: root.renameRow !== row.row // the inline editor takes the clicks
             onClicked: {
                 root.selectedPath = String(row.model.filePath)
-                root.selectSingleItem(row.treeView.modelIndex(row.row, 0))
+                root.selectSingleItem(row.treeView.modelIndex(0, row.row))
                 if (row.isFolder)
                     row.treeView.toggleExpanded(row.row)
                 else if (root.activateItemOnSingleClick)
-                    root.fileSelected(row.treeView.modelIndex(row.row, 0))
+                    root.fileSelected(row.treeView.modelIndex(0, row.row))
             }
-            onDoubleClicked: if (!row.isFolder && !root.activateItemOnSingleClick) root.fileSelected(row.treeView.modelIndex(row.row, 0))
+            onDoubleClicked: if (!row.isFolder && !root.activateItemOnSingleClick) root.fileSelected(row.treeView.modelIndex(0, row.row))
         }
     }
 }

@@ -84,8 +84,9 @@ Rectangle {
             required property int row
             required property var model
             // The index is asked for afresh each time: one kept in a property outlives the rows
-            // of a model that re-sorts, and reading it then reads freed memory.
-            readonly property bool selected: selection.hasSelection && selection.isSelected(treeView.modelIndex(row, 0))
+            // of a model that re-sorts, and reading it then reads freed memory. This TreeView
+            // takes the column first; `row` alone here names the delegate, not its row.
+            readonly property bool selected: selection.hasSelection && selection.isSelected(treeView.modelIndex(0, row.row))
             implicitWidth: treeView.width
             implicitHeight: label.implicitHeight * 1.5
             color: hover.hovered ? root.itemBackgroundColorHovered : root.itemBackgroundColor
@@ -111,7 +112,7 @@ Rectangle {
                 anchors.fill: parent
                 onClicked: {
                     row.treeView.toggleExpanded(row.row)
-                    root.selectSingleItem(row.treeView.modelIndex(row.row, 0))
+                    root.selectSingleItem(row.treeView.modelIndex(0, row.row))
                     root.clicked(row.row)
                 }
                 onDoubleClicked: root.doubleClicked(row.row)
