@@ -385,13 +385,15 @@ void tst_FileDialogsWindow::cleanup()
 }
 
 // The drawer's tree on a folder of logs and sub-folders, by mouse: a folder opens and closes, one
-// click marks one row, a folder deleted while shown leaves, a root that is not there says so.
+// click marks one row, a double click opens the log, a folder deleted while shown leaves, a root
+// that is not there says so.
 void tst_FileDialogsWindow::browserFolders()
 {
     const QString root = home().filePath("tree");
     for (const char *folder : {"tree/laps", "tree/laps/stint 2", "tree/empty"})
         QVERIFY(QDir(home().path()).mkpath(folder));
-    for (const char *file : {"tree/a.klo", "tree/laps/b.klo", "tree/laps/stint 2/c.klo", "tree/notes.txt"}) {
+    QVERIFY(QFile::copy(m_logs + "/sample.klo", root + "/a.klo"));
+    for (const char *file : {"tree/laps/b.klo", "tree/laps/stint 2/c.klo", "tree/notes.txt"}) {
         QFile f(home().filePath(file));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
     }
@@ -446,6 +448,12 @@ void tst_FileDialogsWindow::browserFolders()
     }
     click([&] { return rowOf("a.klo"); });
     QVERIFY(waitFor(m_window, [&] { return rowOf("a.klo")->property("highlighted").toBool() && highlighted() == 1; }));
+    // A double click opens the log the row shows.
+    QQuickItem *log = rowOf("a.klo");
+    QTest::mouseDClick(m_window, Qt::LeftButton, {}, log->mapToScene(QPointF(log->width() / 2, log->height() / 2)).toPoint());
+    QQuickItem *explorer = named(content, QStringLiteral("logExplorer"));
+    QVERIFY(explorer);
+    QVERIFY(waitFor(m_window, [&] { return reading(explorer, "a.klo") != nullptr; }));
     grab("browser-expanded");
 
     // A shown folder deleted under the tree.
