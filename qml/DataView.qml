@@ -111,7 +111,8 @@ FocusScope {
             anchors.bottom: explorer.top
             clip: true
             // A root folder that is not there has no index; the tree would list the whole disk.
-            readonly property bool rooted: view.logs !== null && view.logs.fileSystemRootIndex !== undefined
+            readonly property bool rooted: view.logs !== null && view.logs.rootFolderExists === true
+                                           && view.logs.fileSystemRootIndex !== undefined
                                            && view.logs.fileSystemRootIndex.valid === true
             model: rooted ? view.logs.fileSystemModel : null
             rootIndex: rooted ? view.logs.fileSystemRootIndex : undefined
@@ -121,6 +122,16 @@ FocusScope {
                 if (path)
                     view.logs.openFile(path)
             }
+        }
+        KaText {
+            objectName: "logRootMissing"
+            visible: view.logs !== null && view.logs.rootPath !== "" && view.logs.rootFolderExists !== true
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: rootBar.bottom
+            anchors.margins: Style.dimensionPadding
+            wrapMode: Text.Wrap
+            text: qsTr("The folder %1 does not exist. Choose another one with the folder button.").arg(view.logs ? view.logs.rootPath : "")
         }
         // The open logs with their laps, while the summary presenter that lists them is there.
         LogExplorer {

@@ -419,6 +419,10 @@ Rectangle {
 
     FileDialog {
         id: openLogDialog
+        objectName: "openLogDialog"
+        // The document joins its window after the dialogs are made: without a window the dialog
+        // shows nowhere.
+        parentWindow: root.Window.window
         title: qsTr("Please choose a file")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Kavori Logs (*.klo *.klf *.cvl)"), qsTr("Kavori Logs (*.klo)"), qsTr("Kavori ECU/PC Logs (*.klf)"),
@@ -430,6 +434,8 @@ Rectangle {
     FileDialog {
         id: exportSetupPackDialog
         objectName: "exportSetupPackDialog"
+        parentWindow: root.Window.window
+        currentFolder: root.settings ? root.settings.logsPath : ""
         title: qsTr("Export Setup Pack")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "kamtc"
@@ -439,6 +445,8 @@ Rectangle {
     FileDialog {
         id: importSetupPackDialog
         objectName: "importSetupPackDialog"
+        parentWindow: root.Window.window
+        currentFolder: root.settings ? root.settings.logsPath : ""
         title: qsTr("Import Setup Pack")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
@@ -446,6 +454,9 @@ Rectangle {
     }
     FileDialog {
         id: importTrackDialog
+        objectName: "importTrackDialog"
+        parentWindow: root.Window.window
+        currentFolder: root.settings ? root.settings.logsPath : ""
         title: qsTr("Import Track File")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]

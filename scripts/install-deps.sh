@@ -12,6 +12,8 @@ packages=(
   # QML modules used at run time
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qtqml
+  # the dialogs' own QML (where the platform has no file dialog) lists folders with this one
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-settings
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtwebengine
   qml6-module-qt3d-core qml6-module-qt3d-render qml6-module-qt3d-extras qml6-module-qt3d-input

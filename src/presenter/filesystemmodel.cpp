@@ -1,5 +1,6 @@
 #include "filesystemmodel.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -7,9 +8,28 @@ namespace {
 
 constexpr int kDateModifiedColumn = 3;
 
+// The browsers draw their own icons. The base model's provider reads the start of every file it
+// lists to find its icon and its kind, on the GUI thread; here the kind is the name's suffix.
+class NoFileIcons : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType) const override { return {}; }
+    QIcon icon(const QFileInfo &) const override { return {}; }
+    QString type(const QFileInfo &info) const override
+    {
+        return info.isDir() ? FileSystemModel::tr("Folder") : info.suffix().toUpper();
+    }
+};
+
 } // namespace
 
-FileSystemModel::FileSystemModel(QObject *parent) : QFileSystemModel(parent) { }
+FileSystemModel::FileSystemModel(QObject *parent) : QFileSystemModel(parent)
+{
+    // One for the program's life: the base model's gatherer thread may still ask it while the
+    // model is destroyed.
+    static NoFileIcons noIcons;
+    setIconProvider(&noIcons);
+}
 
 int FileSystemModel::columnCount(const QModelIndex &parent) const
 {

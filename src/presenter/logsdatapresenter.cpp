@@ -128,17 +128,24 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     m_filesFilter = new FileSystemModelFilter(this);
     m_filesFilter->setSourceModel(m_files);
     connect(this, &LogsDataPresenter::rootUrlChanged, this, [this](const QUrl &url) { applyRoot(url.toLocalFile()); });
-    auto mapRoot = [this](const QString &path) {
-        set_fileSystemRootIndex(QPersistentModelIndex(m_filesFilter->mapFromSource(m_files->index(path, 0))));
-    };
-    connect(m_files, &QFileSystemModel::rootPathChanged, this, mapRoot);
-    connect(m_files, &QFileSystemModel::directoryLoaded, this, [this, mapRoot](const QString &) {
-        if (m_settingsPresenter)
-            m_filesFilter->sort(m_settingsPresenter->fileSortColumn(),
-                                m_settingsPresenter->fileSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    connect(m_files, &QFileSystemModel::rootPathChanged, this, &LogsDataPresenter::mapFileSystemRoot);
+    // A root folder deleted while shown takes its rows, and its index, with it.
+    connect(m_files, &QAbstractItemModel::rowsRemoved, this, &LogsDataPresenter::mapFileSystemRoot);
+    connect(m_files, &QFileSystemModel::directoryLoaded, this, [this](const QString &) {
+        // Folders load one after another, and each sort walks every listed folder: one sort
+        // serves all the folders that finished loading in this turn of the event loop.
+        if (m_settingsPresenter && !m_filesSortPending) {
+            m_filesSortPending = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_filesSortPending = false;
+                m_filesFilter->sort(m_settingsPresenter->fileSortColumn(), m_settingsPresenter->fileSortAscending()
+                                                                              ? Qt::AscendingOrder
+                                                                              : Qt::DescendingOrder);
+            }, Qt::QueuedConnection);
+        }
         // The filter, which follows its source only when asked, loses the root's place while the
         // folders above it are listed: find it again once they are.
-        mapRoot(m_files->rootPath());
+        mapFileSystemRoot();
     });
     m_fileSystemModel = m_filesFilter;
     emit fileSystemModelChanged(m_fileSystemModel);
@@ -540,6 +547,10 @@ bool LogsDataPresenter::set_sectorGroups(const QList<SectorGroup> &v)
 bool LogsDataPresenter::set_raceMilestones(const QList<RaceMilestoneInformation> &v)
 {
     return store(m_raceMilestones, v, &LogsDataPresenter::raceMilestonesChanged);
+}
+bool LogsDataPresenter::set_rootFolderExists(bool v)
+{
+    return store(m_rootFolderExists, v, &LogsDataPresenter::rootFolderExistsChanged);
 }
 bool LogsDataPresenter::set_rootPath(const QString &v)
 {
@@ -965,6 +976,16 @@ void LogsDataPresenter::applyRoot(const QString &path)
     if (m_settingsPresenter)
         m_settingsPresenter->set_rootPath(path);
     set_rootPath(path);
+    // The base model keeps its old root when the new one is not there, and says nothing.
+    mapFileSystemRoot();
+}
+
+void LogsDataPresenter::mapFileSystemRoot()
+{
+    const bool exists = !m_rootPath.isEmpty() && QFileInfo(m_rootPath).isDir();
+    set_rootFolderExists(exists);
+    set_fileSystemRootIndex(exists ? QPersistentModelIndex(m_filesFilter->mapFromSource(m_files->index(m_rootPath, 0)))
+                                   : QPersistentModelIndex());
 }
 
 // ---- playback ---------------------------------------------------------------------------------

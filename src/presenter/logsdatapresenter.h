@@ -142,6 +142,8 @@ class LogsDataPresenter : public QObject
     Q_PROPERTY(bool playingLog READ playingLog WRITE set_playingLog NOTIFY playingLogChanged)
     Q_PROPERTY(QUrl rootUrl READ rootUrl WRITE set_rootUrl NOTIFY rootUrlChanged)
     Q_PROPERTY(QString rootPath READ rootPath NOTIFY rootPathChanged)
+    // Whether the browser's root folder is there; the drawer says so when it is not.
+    Q_PROPERTY(bool rootFolderExists READ rootFolderExists NOTIFY rootFolderExistsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(
         CircuitOrDrag::CircuitOrDragMode circuitOrDragMode READ circuitOrDragMode NOTIFY circuitOrDragModeChanged)
@@ -252,6 +254,7 @@ public:
     bool playingLog() const { return m_playingLog; }
     QUrl rootUrl() const { return m_rootUrl; }
     QString rootPath() const { return m_rootPath; }
+    bool rootFolderExists() const { return m_rootFolderExists; }
     bool busy() const { return m_busy; }
     CircuitOrDrag::CircuitOrDragMode circuitOrDragMode() const { return m_circuitOrDragMode; }
     QVariantMap mathCompileMessages() const { return m_mathCompileMessages; }
@@ -392,6 +395,7 @@ signals:
     void playingLogChanged(bool playingLog);
     void rootUrlChanged(const QUrl &rootUrl);
     void rootPathChanged(const QString &rootPath);
+    void rootFolderExistsChanged(bool rootFolderExists);
     void busyChanged(bool busy);
     void circuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     void mathCompileMessagesChanged(const QVariantMap &mathCompileMessages);
@@ -561,6 +565,9 @@ private:
     bool set_sectorGroups(const QList<SectorGroup> &sectorGroups);
     bool set_raceMilestones(const QList<RaceMilestoneInformation> &raceMilestones);
     bool set_rootPath(const QString &rootPath);
+    bool set_rootFolderExists(bool rootFolderExists);
+    // The browser's root index and whether its folder is there, from `rootPath`.
+    void mapFileSystemRoot();
     bool set_busy(bool busy);
     bool set_circuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     bool set_mathCompileMessages(const QVariantMap &mathCompileMessages);
@@ -685,6 +692,7 @@ private:
     bool m_playingLog = false;
     QUrl m_rootUrl;
     QString m_rootPath;
+    bool m_rootFolderExists = false;
     bool m_busy = false;
     CircuitOrDrag::CircuitOrDragMode m_circuitOrDragMode = CircuitOrDrag::AutoCircuit;
     QVariantMap m_mathCompileMessages;
@@ -761,4 +769,5 @@ private:
     ChannelListModelOLD *m_channelList = nullptr;
     FileSystemModel *m_files = nullptr;
     FileSystemModelFilter *m_filesFilter = nullptr;
+    bool m_filesSortPending = false;
 };

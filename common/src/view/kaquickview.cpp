@@ -1,6 +1,8 @@
 #include "kaquickview.h"
 
 #include <QKeyEvent>
+#include <QPointer>
+#include <QQuickItem>
 
 namespace {
 constexpr size_t kHistoryCapacity = 2;
@@ -18,9 +20,35 @@ KaQuickView::~KaQuickView()
     disconnect(this, &QWindow::visibilityChanged, this, &KaQuickView::applyVisibilityRule);
 }
 
+namespace {
+
+// Qt's own QML file dialog, which serves where the platform has none, takes a typed file name
+// only from its button; Return in the name field accepts it as the platform's dialogs do. The
+// dialog is a popup of this window: the name field's items lead up to the popup's own item, whose
+// object parent is the dialog.
+void acceptTypedFileName(QQuickItem *field)
+{
+    if (!field || field->objectName() != QLatin1String("fileNameTextField")
+        || field->property("text").toString().trimmed().isEmpty())
+        return;
+    for (QQuickItem *item = field; item; item = item->parentItem()) {
+        QObject *owner = item->parent();
+        if (owner && owner->inherits("QQuickFileDialogImpl")) {
+            // After the field has handed the name to the dialog, which it does on this same key.
+            QMetaObject::invokeMethod(owner, "accept", Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void KaQuickView::keyPressEvent(QKeyEvent *event)
 {
+    const QPointer<QQuickItem> focused = activeFocusItem();
     QQuickView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        acceptTypedFileName(focused);
     if (!event->isAccepted() && event->key() == Qt::Key_Escape) {
         emit unhandledEscape();
         event->accept();

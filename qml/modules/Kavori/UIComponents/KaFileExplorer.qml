@@ -12,6 +12,9 @@ KaTreeView {
     property int indent: fileFolderIconSize
     property string fileIcon: FontIcons.file
     property int renameRow: -1
+    // The chosen entry by its path: an index kept in QML outlives the rows of a model that
+    // re-sorts or re-reads its folders, and asking it for its parent then reads freed memory.
+    property string selectedPath: ""
     signal fileSelected(var index)
     signal fileRenamed(string oldName, string newName, bool isFolder)
     signal fileDeleted(string name)
@@ -35,10 +38,8 @@ KaTreeView {
         required property int row
         required property int column
         required property var model
-        readonly property var modelIndex: treeView.modelIndex(row, 0)
         readonly property bool isFolder: model.isFolder === true
-        readonly property bool highlighted: (root.selectionModel.hasSelection && root.selectionModel.isRowSelected(row, modelIndex.parent))
-                                             || treeView.currentRow === row
+        readonly property bool highlighted: root.selectedPath !== "" && String(model.filePath) === root.selectedPath
         readonly property color foreground: highlighted ? Style.colorForegroundHover : Style.colorForeground
         implicitWidth: column === 0 ? treeView.width : 0
         implicitHeight: column === 0 ? root.fileFolderIconSize + 6 : 0
@@ -100,13 +101,14 @@ KaTreeView {
             anchors.fill: parent
             enabled: root.renameRow !== row.row // the inline editor takes the clicks
             onClicked: {
-                root.selectSingleItem(row.modelIndex)
+                root.selectedPath = String(row.model.filePath)
+                root.selectSingleItem(row.treeView.modelIndex(0, row.row))
                 if (row.isFolder)
                     row.treeView.toggleExpanded(row.row)
                 else if (root.activateItemOnSingleClick)
-                    root.fileSelected(row.modelIndex)
+                    root.fileSelected(row.treeView.modelIndex(0, row.row))
             }
-            onDoubleClicked: if (!row.isFolder && !root.activateItemOnSingleClick) root.fileSelected(row.modelIndex)
+            onDoubleClicked: if (!row.isFolder && !root.activateItemOnSingleClick) root.fileSelected(row.treeView.modelIndex(0, row.row))
         }
     }
 }

@@ -61,6 +61,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: root.itemDelegate
+        // A pooled row stays in the view, unseen, with the rows it last showed; a folder tree
+        // that re-sorts and re-reads its folders under the user is safer with rows made afresh.
+        reuseItems: false
         onModelChanged: {
             root.rootOpened = false
             Qt.callLater(root.openRoot)
@@ -80,8 +83,10 @@ Rectangle {
             required property int depth
             required property int row
             required property var model
-            readonly property var modelIndex: treeView.modelIndex(row, 0)
-            readonly property bool selected: selection.hasSelection && selection.isRowSelected(row, modelIndex.parent)
+            // The index is asked for afresh each time: one kept in a property outlives the rows
+            // of a model that re-sorts, and reading it then reads freed memory. This TreeView
+            // takes the column first; `row` alone here names the delegate, not its row.
+            readonly property bool selected: selection.hasSelection && selection.isSelected(treeView.modelIndex(0, row.row))
             implicitWidth: treeView.width
             implicitHeight: label.implicitHeight * 1.5
             color: hover.hovered ? root.itemBackgroundColorHovered : root.itemBackgroundColor
@@ -107,7 +112,7 @@ Rectangle {
                 anchors.fill: parent
                 onClicked: {
                     row.treeView.toggleExpanded(row.row)
-                    root.selectSingleItem(row.modelIndex)
+                    root.selectSingleItem(row.treeView.modelIndex(0, row.row))
                     root.clicked(row.row)
                 }
                 onDoubleClicked: root.doubleClicked(row.row)

@@ -54,6 +54,9 @@ KaDialog {
             root.exporting = false
             root.progress = ok ? 1 : 0
             root.status = ok ? qsTr("Export complete.") : qsTr("Export failed: ") + error
+            // The popup may be closed by now; the reason must still reach the user.
+            if (!ok)
+                ToastManager.show(qsTr("Export failed: ") + error, ToastManager.Error)
         }
     }
 
@@ -164,6 +167,8 @@ KaDialog {
 
     FileDialog {
         id: saveDialog
+        objectName: "exportSaveDialog"
+        parentWindow: root.contentItem.Window.window
         title: qsTr("Export Log")
         fileMode: FileDialog.SaveFile
         defaultSuffix: root.exportFormat === 1 ? "klo" : "csv"

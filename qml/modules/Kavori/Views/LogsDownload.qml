@@ -57,6 +57,7 @@ Item {
 
     FolderDialog {
         id: folderDialog
+        parentWindow: root.Window.window
         objectName: "folderDialog"
         title: qsTr("Select download folder")
         currentFolder: root.presenter ? root.presenter.localDownloadPath : ""

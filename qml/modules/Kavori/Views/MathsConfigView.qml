@@ -180,6 +180,8 @@ Item {
 
     FileDialog {
         id: expressionSaveDialog
+        objectName: "expressionSaveDialog"
+        parentWindow: root.Window.window
         title: qsTr("Save Math Expression")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "mathexpr"
@@ -188,6 +190,8 @@ Item {
     }
     FileDialog {
         id: expressionLoadDialog
+        objectName: "expressionLoadDialog"
+        parentWindow: root.Window.window
         title: qsTr("Load Math Expression")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
@@ -195,6 +199,8 @@ Item {
     }
     FileDialog {
         id: groupSaveDialog
+        objectName: "groupSaveDialog"
+        parentWindow: root.Window.window
         title: qsTr("Save Math Expression Group")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "mathexprg"
@@ -203,6 +209,8 @@ Item {
     }
     FileDialog {
         id: groupLoadDialog
+        objectName: "groupLoadDialog"
+        parentWindow: root.Window.window
         title: qsTr("Load Math Expression Group")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]

@@ -176,6 +176,8 @@ KaDialog {
 
     FileDialog {
         id: importDialog
+        objectName: "constantsImportDialog"
+        parentWindow: root.contentItem.Window.window
         title: qsTr("Import Constants")
         fileMode: FileDialog.OpenFiles
         nameFilters: [qsTr("Setup constants (*.yaml *.yml)"), qsTr("All files (*)")]
@@ -183,6 +185,8 @@ KaDialog {
     }
     FileDialog {
         id: exportDialog
+        objectName: "constantsExportDialog"
+        parentWindow: root.contentItem.Window.window
         title: qsTr("Export Constants")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "yaml"

@@ -90,6 +90,12 @@ Item {
         return channels ? channels.readPreferencesFromFile(fileUrl) : false
     }
 
+    // A file that could not be written or read says why.
+    Connections {
+        target: root.channels
+        ignoreUnknownSignals: true
+        function onUserErrorMessage(message) { ToastManager.show(message, ToastManager.Error) }
+    }
     Connections {
         target: root.presenter ? root.presenter.channels : null
         ignoreUnknownSignals: true
@@ -116,6 +122,8 @@ Item {
 
     FileDialog {
         id: saveDialog
+        objectName: "preferencesSaveDialog"
+        parentWindow: root.Window.window
         title: qsTr("Save Kavori Preferences")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "kpref"
@@ -124,6 +132,8 @@ Item {
     }
     FileDialog {
         id: loadDialog
+        objectName: "preferencesLoadDialog"
+        parentWindow: root.Window.window
         title: qsTr("Load Kavori Preferences")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Kavori Preference File (*.kpref)")]
