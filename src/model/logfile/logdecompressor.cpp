@@ -19,8 +19,11 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -113,14 +116,17 @@ bool readLz4Descriptor(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
 
 // Lays out a whole frame of independent blocks; false when the frame is anything else, breaks
 // off before its end or is malformed: the serial decoder then takes it and reports what it finds.
-bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
+// `readTo(end)` makes sure the frame's bytes [0, end) are there before they are looked at.
+template<typename ReadTo>
+bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout, ReadTo readTo)
 {
-    if (!readLz4Descriptor(p, left, layout) || !layout.blocksIndependent || layout.dictionary)
+    if (!readTo(std::min<size_t>(left, 32)) || !readLz4Descriptor(p, left, layout) || !layout.blocksIndependent
+        || layout.dictionary)
         return false;
     size_t at = layout.headerBytes;
     const size_t checksumBytes = layout.blockChecksums ? 4 : 0;
     for (;;) {
-        if (left - at < 4)
+        if (left - at < 4 || !readTo(at + 4))
             return false;
         const uint32_t header = qFromLittleEndian<quint32>(p + at);
         at += 4;
@@ -135,13 +141,15 @@ bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layou
             return false;
         at += block.size;
         if (layout.blockChecksums) {
+            if (!readTo(at + 4))
+                return false;
             block.checksum = qFromLittleEndian<quint32>(p + at);
             at += 4;
         }
         layout.blocks.push_back(block);
     }
     if (layout.contentChecksum) {
-        if (left - at < 4)
+        if (left - at < 4 || !readTo(at + 4))
             return false;
         layout.contentChecksumValue = qFromLittleEndian<quint32>(p + at);
         at += 4;
@@ -551,6 +559,88 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     return code;
 }
 
+// The compressed file read into one block on a thread of its own, a piece at a time, while the
+// decoder works on the pieces before: the read and its page faults leave the decoder's path.
+class CompressedReadAhead
+{
+public:
+    CompressedReadAhead(QIODevice &input, uint8_t *data, size_t size) : m_input(input), m_data(data), m_size(size)
+    {
+        m_thread = std::thread([this] { readAll(); });
+    }
+    ~CompressedReadAhead() { stop(); }
+    CompressedReadAhead(const CompressedReadAhead &) = delete;
+    CompressedReadAhead &operator=(const CompressedReadAhead &) = delete;
+
+    // Waits until bytes [0, end) are in, or the read has failed; false for the latter.
+    bool waitFor(size_t end)
+    {
+        end = std::min(end, m_size);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_done < end) {
+            QElapsedTimer waited;
+            waited.start();
+            m_ready.wait(lock, [&] { return m_done >= end || m_failed || m_stopping; });
+            m_waitedNs += waited.nsecsElapsed();
+        }
+        m_starved = m_starved || m_done < end;
+        return m_done >= end;
+    }
+
+    // Whether the decoder asked for bytes that did not come.
+    bool starved() const { return m_starved; }
+    // How long the decoder waited for bytes.
+    qint64 waitedMs() const { return m_waitedNs / 1000000; }
+
+    // Stops reading and waits for the thread.
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void readAll()
+    {
+        size_t at = 0;
+        while (at < m_size) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping)
+                    return;
+            }
+            const qint64 want = qint64(std::min(m_size - at, LogDecompressor::kReadAheadPiece));
+            const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), want);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            // A short read goes on from where it stopped; nothing at all before the end is a failure.
+            if (got <= 0) {
+                m_failed = true;
+                m_ready.notify_all();
+                return;
+            }
+            at += size_t(got);
+            m_done = at;
+            m_ready.notify_all();
+        }
+    }
+
+    QIODevice &m_input;
+    uint8_t *const m_data;
+    const size_t m_size;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    size_t m_done = 0;
+    bool m_failed = false;
+    bool m_stopping = false;
+    bool m_starved = false;
+    qint64 m_waitedNs = 0;
+    std::thread m_thread;
+};
+
 LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output, DecodeObserver *observer)
 {
     QElapsedTimer timer;
@@ -567,12 +657,19 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
     DecodedBytes compressed;
     if (!compressed.resize(size_t(size)))
         return LogFileReadWriteFailed;
-    const qint64 got = input.read(reinterpret_cast<char *>(compressed.data()), size);
     profile.addDetail(QStringLiteral("compressedInput"), QStringLiteral("read"));
-    profile.addSpan(QStringLiteral("decompress.readCompressed"), timer.elapsed());
-    if (got != size)
-        return LogFileReadWriteFailed;
-    return decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer);
+    CompressedReadAhead ahead(input, compressed.data(), size_t(size));
+    LogFileError code = decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer, &ahead);
+    // A read that fails anywhere fails the open as a whole, whatever came through before it.
+    ahead.stop();
+    if (ahead.starved()) {
+        output.clear();
+        m_stoppedAt = -1;
+        code = LogFileReadWriteFailed;
+    }
+    profile.addSpan(QStringLiteral("decompress.readAndDecode"), timer.elapsed());
+    profile.addSpan(QStringLiteral("decompress.readWaited"), ahead.waitedMs());
+    return code;
 }
 
 namespace {
@@ -635,10 +732,14 @@ bool decodeIndependentFrame(const uint8_t *frame, const Lz4FrameLayout &layout, 
 } // namespace
 
 LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output,
-                                                  DecodeObserver *observer)
+                                                  DecodeObserver *observer, CompressedReadAhead *ahead)
 {
     if (!data || size < 4)
         return LogFileTooShort;
+    // Whether bytes [0, end) are in (end clipped to the size); false only when the read failed.
+    const auto readTo = [&](size_t end) { return !ahead || ahead->waitFor(end); };
+    if (!readTo(1 + kMaxVarintBytes))
+        return LogFileReadWriteFailed;
     const FramePrefix prefix = parseAaFrameHeader(data, size);
     if (prefix.code != LogFileNoError)
         return prefix.code;
@@ -646,6 +747,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         m_stoppedAt = size;
         return LogFileReadWriteFailed;
     }
+    if (!readTo(size_t(prefix.prefixLength) + prefix.payloadLength + 32))
+        return LogFileReadWriteFailed;
     std::string rewritten;
     if (const LogFileError code = checkAndRewriteHeader(prefix.payloadBegin, prefix.payloadLength, rewritten);
         code != LogFileNoError)
@@ -685,7 +788,9 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     while (srcLeft > 0 && code == LogFileNoError && !stalled) {
         // A whole frame of independent blocks decodes on every thread; any other, or one that
         // does not decode cleanly, goes through the serial decoder, which reports what it finds.
-        if (Lz4FrameLayout layout; layOutIndependentFrame(src, srcLeft, layout)) {
+        const size_t frameAt = size_t(src - data);
+        if (Lz4FrameLayout layout;
+            layOutIndependentFrame(src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); })) {
             if (decodeIndependentFrame(src, layout, output, observer)) {
                 used = output.size();
                 src += layout.frameBytes;
@@ -713,6 +818,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             }
             size_t dstSize = output.capacity() - used;
             size_t srcSize = std::min(srcLeft, want);
+            if (!readTo(size_t(src - data) + srcSize)) {
+                code = LogFileReadWriteFailed;
+                break;
+            }
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
             if (LZ4F_isError(hint)) {
                 warnLz4Error(hint);
