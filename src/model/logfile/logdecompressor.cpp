@@ -26,6 +26,9 @@
 #include <thread>
 #include <type_traits>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr size_t kMinCapacity = 1024 * 1024;
@@ -237,6 +240,27 @@ void DecodedBytes::shrinkToFit()
         m_data = shrunk;
         m_capacity = m_size;
     }
+}
+
+namespace {
+
+// The pages wholly inside [from, to) go back to the system; the range stays mapped.
+void releaseWholePages(uint8_t *from, uint8_t *to)
+{
+    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+}
+
+} // namespace
+
+void DecodedBytes::releasePages(size_t from, size_t to)
+{
+    to = std::min(to, m_size);
+    if (m_data && from < to)
+        releaseWholePages(m_data + from, m_data + to);
 }
 
 void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
@@ -587,6 +611,16 @@ public:
         return m_done >= end;
     }
 
+    // The decoder is done with bytes [0, end): their pages go back as it moves on.
+    void consumedUpTo(size_t end)
+    {
+        end = std::min(end, m_size);
+        if (end < m_released + kReleaseStep)
+            return;
+        releaseWholePages(m_data + m_released, m_data + end);
+        m_released = end;
+    }
+
     // Whether the decoder asked for bytes that did not come.
     bool starved() const { return m_starved; }
     // How long the decoder waited for bytes.
@@ -638,6 +672,8 @@ private:
     bool m_stopping = false;
     bool m_starved = false;
     qint64 m_waitedNs = 0;
+    size_t m_released = 0; // only the decoder's thread touches it
+    static constexpr size_t kReleaseStep = 1024 * 1024;
     std::thread m_thread;
 };
 
@@ -795,6 +831,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;
+                if (ahead)
+                    ahead->consumedUpTo(size_t(src - data));
                 ++frames;
                 ++parallelFrames;
                 if (observer)
@@ -833,6 +871,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             used += dstSize;
             src += srcSize;
             srcLeft -= srcSize;
+            if (ahead)
+                ahead->consumedUpTo(size_t(src - data));
             output.resize(used);
             if (observer && dstSize > 0)
                 observer->decodedUpTo(output.data(), used);

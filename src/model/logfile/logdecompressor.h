@@ -55,6 +55,9 @@ public:
     bool append(const uint8_t *bytes, size_t count);
     // Gives back the capacity beyond the size.
     void shrinkToFit();
+    // Hands the pages wholly inside bytes [from, to) back to the system, for bytes no one reads
+    // again: they read as zeros afterwards. The size stays.
+    void releasePages(size_t from, size_t to);
 
 private:
     uint8_t *m_data = nullptr;
