@@ -583,6 +583,98 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     return code;
 }
 
+// Faults in the pages the serial decoder writes next on a thread of its own, a window ahead of
+// it, so that the kernel's clearing of fresh pages leaves the decoder's path.
+class OutputPrefault
+{
+public:
+    OutputPrefault() = default;
+    ~OutputPrefault()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    OutputPrefault(const OutputPrefault &) = delete;
+    OutputPrefault &operator=(const OutputPrefault &) = delete;
+
+    // The decoder has written up to `used` of the block at `base`, whose room ends at `capacity`.
+    void decodedUpTo(uint8_t *base, size_t used, size_t capacity)
+    {
+#ifdef MADV_POPULATE_WRITE
+        const size_t target = std::min(capacity, used + kWindow);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_base != base) {
+                m_base = base;
+                m_done = used;
+            }
+            m_done = std::max(m_done, used);
+            if (target <= m_target && m_target <= capacity)
+                return;
+            m_target = target;
+        }
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_changed.notify_all();
+#else
+        Q_UNUSED(base);
+        Q_UNUSED(used);
+        Q_UNUSED(capacity);
+#endif
+    }
+
+    // The block is about to move or shrink: waits until nothing touches it.
+    void bufferMoving()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_base = nullptr;
+        m_done = m_target = 0;
+        m_changed.wait(lock, [&] { return !m_busy; });
+    }
+
+private:
+    static constexpr size_t kWindow = 64 * 1024 * 1024;
+    static constexpr size_t kChunk = 4 * 1024 * 1024;
+
+    void run()
+    {
+#ifdef MADV_POPULATE_WRITE
+        static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stopping || (m_base && m_done < m_target); });
+            if (m_stopping)
+                return;
+            const uintptr_t from = reinterpret_cast<uintptr_t>(m_base + m_done) & ~(page - 1);
+            const size_t to = std::min(m_target, m_done + kChunk);
+            const uintptr_t end = reinterpret_cast<uintptr_t>(m_base + to);
+            m_busy = true;
+            lock.unlock();
+            madvise(reinterpret_cast<void *>(from), end - from, MADV_POPULATE_WRITE);
+            lock.lock();
+            m_busy = false;
+            if (m_base)
+                m_done = std::max(m_done, to);
+            m_changed.notify_all();
+        }
+#endif
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint8_t *m_base = nullptr;
+    size_t m_done = 0;
+    size_t m_target = 0;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 // The compressed file read into one block on a thread of its own, a piece at a time, while the
 // decoder works on the pieces before: the read and its page faults leave the decoder's path.
 class CompressedReadAhead
@@ -813,6 +905,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     size_t used = output.size();
     if (observer)
         observer->decodedUpTo(output.data(), used);
+    OutputPrefault prefault;
+    prefault.decodedUpTo(output.data(), used, output.capacity());
 
     LZ4F_resetDecompressionContext(m_context);
     qint64 frames = 0;
@@ -827,6 +921,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         const size_t frameAt = size_t(src - data);
         if (Lz4FrameLayout layout;
             layOutIndependentFrame(src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); })) {
+            prefault.bufferMoving();
             if (decodeIndependentFrame(src, layout, output, observer)) {
                 used = output.size();
                 src += layout.frameBytes;
@@ -848,6 +943,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             if (output.capacity() - used < kMinFreeCapacity) {
                 if (observer)
                     observer->bufferMoving();
+                prefault.bufferMoving();
                 if (!output.reserve(output.capacity() * 2)) {
                     code = LogFileReadWriteFailed;
                     break;
@@ -874,6 +970,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             if (ahead)
                 ahead->consumedUpTo(size_t(src - data));
             output.resize(used);
+            prefault.decodedUpTo(output.data(), used, output.capacity());
             if (observer && dstSize > 0)
                 observer->decodedUpTo(output.data(), used);
             if (hint == 0) {
@@ -894,6 +991,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     output.resize(used);
     if (observer)
         observer->bufferMoving();
+    prefault.bufferMoving();
     output.shrinkToFit();
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
