@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -120,8 +121,8 @@ bool readLz4Descriptor(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
 // Lays out a whole frame of independent blocks; false when the frame is anything else, breaks
 // off before its end or is malformed: the serial decoder then takes it and reports what it finds.
 // `readTo(end)` makes sure the frame's bytes [0, end) are there before they are looked at.
-template<typename ReadTo>
-bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout, ReadTo readTo)
+template<typename ReadTo, typename OnBlock>
+bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout, ReadTo readTo, OnBlock onBlock)
 {
     if (!readTo(std::min<size_t>(left, 32)) || !readLz4Descriptor(p, left, layout) || !layout.blocksIndependent
         || layout.dictionary)
@@ -149,7 +150,10 @@ bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layou
             block.checksum = qFromLittleEndian<quint32>(p + at);
             at += 4;
         }
+        if (!readTo(at))
+            return false;
         layout.blocks.push_back(block);
+        onBlock(block);
     }
     if (layout.contentChecksum) {
         if (left - at < 4 || !readTo(at + 4))
@@ -802,60 +806,101 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
 
 namespace {
 
-// Decodes the frame laid out at frame straight after output's size, every block on its own
-// thread; false, with output as it was, where any block or checksum does not come out right.
-bool decodeIndependentFrame(const uint8_t *frame, const Lz4FrameLayout &layout, DecodedBytes &output,
-                            DecodeObserver *observer)
+// Decodes a frame of independent blocks straight after output's size, each block on a thread of
+// the pool as soon as the layout has read it, while the file is still coming in. Blocks are
+// placed at their largest size; those that would not fit the block's room decode after the
+// layout, once the room has grown.
+class IndependentFrameDecoder
 {
-    const size_t start = output.size();
-    std::vector<size_t> room(layout.blocks.size());
-    std::vector<size_t> at(layout.blocks.size());
-    size_t total = 0;
-    for (size_t i = 0; i < layout.blocks.size(); ++i) {
-        room[i] = blockRoom(layout.blocks[i], layout.maxBlockSize);
-        at[i] = total;
-        total += room[i];
+public:
+    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output) :
+        m_frame(frame), m_output(output), m_start(output.size())
+    { }
+    ~IndependentFrameDecoder() { m_tasks.wait(); }
+    IndependentFrameDecoder(const IndependentFrameDecoder &) = delete;
+    IndependentFrameDecoder &operator=(const IndependentFrameDecoder &) = delete;
+
+    // The next block of the frame, its bytes read.
+    void add(const Lz4Block &block, const Lz4FrameLayout &layout)
+    {
+        const size_t room = blockRoom(block, layout.maxBlockSize);
+        m_placed.push_back({block, m_total, room, -1});
+        m_total += room;
+        if (m_start + m_total <= m_output.capacity()) {
+            Placed *placed = &m_placed.back();
+            m_tasks.run([this, placed, checksums = layout.blockChecksums] { decode(*placed, checksums); });
+        } else {
+            m_pending.push_back(m_placed.size() - 1);
+        }
     }
-    if (start + total > output.capacity()) {
-        if (observer)
-            observer->bufferMoving();
-        if (!output.reserve(std::max(start + total, output.capacity() + output.capacity() / 2)))
+
+    // After the whole frame was laid out: true, with the frame appended to output, when every
+    // block and checksum came out right; false, with output's size as it was, otherwise.
+    bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer)
+    {
+        m_tasks.wait();
+        if (m_placed.size() != layout.blocks.size())
             return false;
+        if (!m_pending.empty()) {
+            if (observer)
+                observer->bufferMoving();
+            if (!m_output.reserve(std::max(m_start + m_total, m_output.capacity() + m_output.capacity() / 2)))
+                return false;
+            forEachIndexInParallel(int64_t(m_pending.size()), [&](int64_t k) {
+                decode(m_placed[m_pending[size_t(k)]], layout.blockChecksums);
+            });
+        }
+        uint8_t *base = m_output.data() + m_start;
+        // Blocks that came out short leave gaps, closed in order.
+        size_t end = 0;
+        for (const Placed &p : m_placed) {
+            if (p.decoded < 0)
+                return false;
+            if (p.at != end)
+                std::memmove(base + end, base + p.at, size_t(p.decoded));
+            end += size_t(p.decoded);
+        }
+        if (layout.contentSize != 0 && layout.contentSize != end)
+            return false;
+        if (layout.contentChecksum && XXH32(base, end, 0) != layout.contentChecksumValue)
+            return false;
+        m_output.resize(m_start + end);
+        return true;
     }
-    uint8_t *base = output.data() + start;
-    // Each block's decoded size, or -1.
-    std::vector<int64_t> decoded(layout.blocks.size(), -1);
-    forEachIndexInParallel(int64_t(layout.blocks.size()), [&](int64_t index) {
-        const size_t i = size_t(index);
-        const Lz4Block &block = layout.blocks[i];
-        const uint8_t *src = frame + block.offset;
-        if (layout.blockChecksums && XXH32(src, block.size, 0) != block.checksum)
+
+private:
+    struct Placed
+    {
+        Lz4Block block;
+        size_t at = 0; // from the frame's first decoded byte
+        size_t room = 0;
+        int64_t decoded = -1; // its decoded size, or -1
+    };
+
+    void decode(Placed &p, bool checksums) const
+    {
+        const uint8_t *src = m_frame + p.block.offset;
+        uint8_t *out = m_output.data() + m_start + p.at;
+        if (checksums && XXH32(src, p.block.size, 0) != p.block.checksum)
             return;
-        if (block.stored) {
-            std::memcpy(base + at[i], src, block.size);
-            decoded[i] = int64_t(block.size);
+        if (p.block.stored) {
+            std::memcpy(out, src, p.block.size);
+            p.decoded = int64_t(p.block.size);
             return;
         }
-        const int n = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(base + at[i]),
-                                          int(block.size), int(room[i]));
-        decoded[i] = n;
-    });
-    // Blocks that came out short leave gaps, closed in order.
-    size_t end = 0;
-    for (size_t i = 0; i < layout.blocks.size(); ++i) {
-        if (decoded[i] < 0)
-            return false;
-        if (at[i] != end)
-            std::memmove(base + end, base + at[i], size_t(decoded[i]));
-        end += size_t(decoded[i]);
+        p.decoded = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(out),
+                                        int(p.block.size), int(p.room));
     }
-    if (layout.contentSize != 0 && layout.contentSize != end)
-        return false;
-    if (layout.contentChecksum && XXH32(base, end, 0) != layout.contentChecksumValue)
-        return false;
-    output.resize(start + end);
-    return true;
-}
+
+    const uint8_t *m_frame;
+    DecodedBytes &m_output;
+    const size_t m_start;
+    size_t m_total = 0;
+    // A deque: blocks added later leave the places the running tasks write to where they are.
+    std::deque<Placed> m_placed;
+    std::vector<size_t> m_pending;
+    ParallelTasks m_tasks;
+};
 
 } // namespace
 
@@ -919,10 +964,14 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         // A whole frame of independent blocks decodes on every thread; any other, or one that
         // does not decode cleanly, goes through the serial decoder, which reports what it finds.
         const size_t frameAt = size_t(src - data);
-        if (Lz4FrameLayout layout;
-            layOutIndependentFrame(src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); })) {
+        {
+            Lz4FrameLayout layout;
             prefault.bufferMoving();
-            if (decodeIndependentFrame(src, layout, output, observer)) {
+            IndependentFrameDecoder frame(src, output);
+            if (layOutIndependentFrame(
+                    src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
+                    [&](const Lz4Block &block) { frame.add(block, layout); })
+                && frame.finish(layout, observer)) {
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;

@@ -282,6 +282,10 @@ void tst_LogDecompressor::independentBlocks_data()
     QTest::newRow("linked, skippable, independent frames")
         << header + lz4Frame(a) + skippableFrame("skip me") + lz4Frame(b, independent) + lz4Frame(a, independent)
         << plainHeader + records + a << int(LogFileNoError) << 2;
+    // Far more decoded bytes than the compressed ones promise: the later blocks wait for more room.
+    const QByteArray repetitive = QByteArray(18, '\xaa').repeated(200000);
+    QTest::newRow("beyond the first room") << header + lz4Frame(repetitive, independent) << plainHeader + repetitive
+                                           << int(LogFileNoError) << 1;
     // Damage sends the frame to the serial decoder, which reports it as it always did.
     const QByteArray frame = lz4Frame(records, independent);
     QByteArray corrupt = header + frame;
