@@ -717,6 +717,28 @@ public:
         m_released = end;
     }
 
+    // Bytes [from, to) are decoded and only ever read again through reread: their pages go back.
+    // Any thread may call it.
+    void release(size_t from, size_t to) { releaseWholePages(m_data + from, m_data + std::min(to, m_size)); }
+
+    // Reads bytes [from, to) again, once the read ahead is over, for a decoder that goes back
+    // over what it released; false (the decoder then counts as starved) when the read fails.
+    bool reread(size_t from, size_t to)
+    {
+        if (!waitFor(m_size))
+            return false;
+        to = std::min(to, m_size);
+        bool read = m_input.seek(qint64(from));
+        for (size_t at = from; read && at < to;) {
+            const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), qint64(to - at));
+            read = got > 0;
+            at += read ? size_t(got) : 0;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_starved = m_starved || !read;
+        return read;
+    }
+
     // Whether the decoder asked for bytes that did not come.
     bool starved() const { return m_starved; }
     // How long the decoder waited for bytes.
@@ -813,8 +835,10 @@ namespace {
 class IndependentFrameDecoder
 {
 public:
-    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output) :
-        m_frame(frame), m_output(output), m_start(output.size())
+    // With `ahead`, the frame's compressed bytes, `frameAt` into what it reads, go back block by
+    // block once decoded; restoreInput reads them again.
+    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt) :
+        m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt)
     { }
     ~IndependentFrameDecoder() { m_tasks.wait(); }
     IndependentFrameDecoder(const IndependentFrameDecoder &) = delete;
@@ -825,6 +849,7 @@ public:
     {
         const size_t room = blockRoom(block, layout.maxBlockSize);
         m_placed.push_back({block, m_total, room, -1});
+        m_releasedEnd = block.offset + block.size;
         m_total += room;
         if (m_start + m_total <= m_output.capacity()) {
             Placed *placed = &m_placed.back();
@@ -868,6 +893,14 @@ public:
         return true;
     }
 
+    // After a frame that did not decode whole: the compressed bytes its blocks gave back are
+    // read again for the serial decoder; false when that read fails.
+    bool restoreInput()
+    {
+        m_tasks.wait();
+        return !m_ahead || m_releasedEnd == 0 || m_ahead->reread(m_frameAt, m_frameAt + m_releasedEnd);
+    }
+
 private:
     struct Placed
     {
@@ -878,6 +911,13 @@ private:
     };
 
     void decode(Placed &p, bool checksums) const
+    {
+        decodeBlock(p, checksums);
+        if (m_ahead)
+            m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
+    }
+
+    void decodeBlock(Placed &p, bool checksums) const
     {
         const uint8_t *src = m_frame + p.block.offset;
         uint8_t *out = m_output.data() + m_start + p.at;
@@ -895,7 +935,10 @@ private:
     const uint8_t *m_frame;
     DecodedBytes &m_output;
     const size_t m_start;
+    CompressedReadAhead *const m_ahead;
+    const size_t m_frameAt;
     size_t m_total = 0;
+    size_t m_releasedEnd = 0; // from the frame's start
     // A deque: blocks added later leave the places the running tasks write to where they are.
     std::deque<Placed> m_placed;
     std::vector<size_t> m_pending;
@@ -967,7 +1010,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         {
             Lz4FrameLayout layout;
             prefault.bufferMoving();
-            IndependentFrameDecoder frame(src, output);
+            IndependentFrameDecoder frame(src, output, ahead, frameAt);
             if (layOutIndependentFrame(
                     src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
                     [&](const Lz4Block &block) { frame.add(block, layout); })
@@ -982,6 +1025,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 if (observer)
                     observer->decodedUpTo(output.data(), used);
                 continue;
+            }
+            if (!frame.restoreInput()) {
+                code = LogFileReadWriteFailed;
+                break;
             }
         }
         // One frame, a block a step once the decoder names the next block's size: a block
