@@ -19,9 +19,16 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <type_traits>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,14 +120,17 @@ bool readLz4Descriptor(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
 
 // Lays out a whole frame of independent blocks; false when the frame is anything else, breaks
 // off before its end or is malformed: the serial decoder then takes it and reports what it finds.
-bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout)
+// `readTo(end)` makes sure the frame's bytes [0, end) are there before they are looked at.
+template<typename ReadTo, typename OnBlock>
+bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layout, ReadTo readTo, OnBlock onBlock)
 {
-    if (!readLz4Descriptor(p, left, layout) || !layout.blocksIndependent || layout.dictionary)
+    if (!readTo(std::min<size_t>(left, 32)) || !readLz4Descriptor(p, left, layout) || !layout.blocksIndependent
+        || layout.dictionary)
         return false;
     size_t at = layout.headerBytes;
     const size_t checksumBytes = layout.blockChecksums ? 4 : 0;
     for (;;) {
-        if (left - at < 4)
+        if (left - at < 4 || !readTo(at + 4))
             return false;
         const uint32_t header = qFromLittleEndian<quint32>(p + at);
         at += 4;
@@ -135,13 +145,18 @@ bool layOutIndependentFrame(const uint8_t *p, size_t left, Lz4FrameLayout &layou
             return false;
         at += block.size;
         if (layout.blockChecksums) {
+            if (!readTo(at + 4))
+                return false;
             block.checksum = qFromLittleEndian<quint32>(p + at);
             at += 4;
         }
+        if (!readTo(at))
+            return false;
         layout.blocks.push_back(block);
+        onBlock(block);
     }
     if (layout.contentChecksum) {
-        if (left - at < 4)
+        if (left - at < 4 || !readTo(at + 4))
             return false;
         layout.contentChecksumValue = qFromLittleEndian<quint32>(p + at);
         at += 4;
@@ -229,6 +244,27 @@ void DecodedBytes::shrinkToFit()
         m_data = shrunk;
         m_capacity = m_size;
     }
+}
+
+namespace {
+
+// The pages wholly inside [from, to) go back to the system; the range stays mapped.
+void releaseWholePages(uint8_t *from, uint8_t *to)
+{
+    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+}
+
+} // namespace
+
+void DecodedBytes::releasePages(size_t from, size_t to)
+{
+    to = std::min(to, m_size);
+    if (m_data && from < to)
+        releaseWholePages(m_data + from, m_data + to);
 }
 
 void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
@@ -551,6 +587,214 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     return code;
 }
 
+// Faults in the pages the serial decoder writes next on a thread of its own, a window ahead of
+// it, so that the kernel's clearing of fresh pages leaves the decoder's path.
+class OutputPrefault
+{
+public:
+    OutputPrefault() = default;
+    ~OutputPrefault()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    OutputPrefault(const OutputPrefault &) = delete;
+    OutputPrefault &operator=(const OutputPrefault &) = delete;
+
+    // The decoder has written up to `used` of the block at `base`, whose room ends at `capacity`.
+    void decodedUpTo(uint8_t *base, size_t used, size_t capacity)
+    {
+#ifdef MADV_POPULATE_WRITE
+        const size_t target = std::min(capacity, used + kWindow);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_base != base) {
+                m_base = base;
+                m_done = used;
+            }
+            m_done = std::max(m_done, used);
+            if (target <= m_target && m_target <= capacity)
+                return;
+            m_target = target;
+        }
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_changed.notify_all();
+#else
+        Q_UNUSED(base);
+        Q_UNUSED(used);
+        Q_UNUSED(capacity);
+#endif
+    }
+
+    // The block is about to move or shrink: waits until nothing touches it.
+    void bufferMoving()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_base = nullptr;
+        m_done = m_target = 0;
+        m_changed.wait(lock, [&] { return !m_busy; });
+    }
+
+private:
+    static constexpr size_t kWindow = 64 * 1024 * 1024;
+    static constexpr size_t kChunk = 4 * 1024 * 1024;
+
+    void run()
+    {
+#ifdef MADV_POPULATE_WRITE
+        static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stopping || (m_base && m_done < m_target); });
+            if (m_stopping)
+                return;
+            const uintptr_t from = reinterpret_cast<uintptr_t>(m_base + m_done) & ~(page - 1);
+            const size_t to = std::min(m_target, m_done + kChunk);
+            const uintptr_t end = reinterpret_cast<uintptr_t>(m_base + to);
+            m_busy = true;
+            lock.unlock();
+            madvise(reinterpret_cast<void *>(from), end - from, MADV_POPULATE_WRITE);
+            lock.lock();
+            m_busy = false;
+            if (m_base)
+                m_done = std::max(m_done, to);
+            m_changed.notify_all();
+        }
+#endif
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint8_t *m_base = nullptr;
+    size_t m_done = 0;
+    size_t m_target = 0;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// The compressed file read into one block on a thread of its own, a piece at a time, while the
+// decoder works on the pieces before: the read and its page faults leave the decoder's path.
+class CompressedReadAhead
+{
+public:
+    CompressedReadAhead(QIODevice &input, uint8_t *data, size_t size) : m_input(input), m_data(data), m_size(size)
+    {
+        m_thread = std::thread([this] { readAll(); });
+    }
+    ~CompressedReadAhead() { stop(); }
+    CompressedReadAhead(const CompressedReadAhead &) = delete;
+    CompressedReadAhead &operator=(const CompressedReadAhead &) = delete;
+
+    // Waits until bytes [0, end) are in, or the read has failed; false for the latter.
+    bool waitFor(size_t end)
+    {
+        end = std::min(end, m_size);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_done < end) {
+            QElapsedTimer waited;
+            waited.start();
+            m_ready.wait(lock, [&] { return m_done >= end || m_failed || m_stopping; });
+            m_waitedNs += waited.nsecsElapsed();
+        }
+        m_starved = m_starved || m_done < end;
+        return m_done >= end;
+    }
+
+    // The decoder is done with bytes [0, end): their pages go back as it moves on.
+    void consumedUpTo(size_t end)
+    {
+        end = std::min(end, m_size);
+        if (end < m_released + kReleaseStep)
+            return;
+        releaseWholePages(m_data + m_released, m_data + end);
+        m_released = end;
+    }
+
+    // Bytes [from, to) are decoded and only ever read again through reread: their pages go back.
+    // Any thread may call it.
+    void release(size_t from, size_t to) { releaseWholePages(m_data + from, m_data + std::min(to, m_size)); }
+
+    // Reads bytes [from, to) again, once the read ahead is over, for a decoder that goes back
+    // over what it released; false (the decoder then counts as starved) when the read fails.
+    bool reread(size_t from, size_t to)
+    {
+        if (!waitFor(m_size))
+            return false;
+        to = std::min(to, m_size);
+        bool read = m_input.seek(qint64(from));
+        for (size_t at = from; read && at < to;) {
+            const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), qint64(to - at));
+            read = got > 0;
+            at += read ? size_t(got) : 0;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_starved = m_starved || !read;
+        return read;
+    }
+
+    // Whether the decoder asked for bytes that did not come.
+    bool starved() const { return m_starved; }
+    // How long the decoder waited for bytes.
+    qint64 waitedMs() const { return m_waitedNs / 1000000; }
+
+    // Stops reading and waits for the thread.
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void readAll()
+    {
+        size_t at = 0;
+        while (at < m_size) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping)
+                    return;
+            }
+            const qint64 want = qint64(std::min(m_size - at, LogDecompressor::kReadAheadPiece));
+            const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), want);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            // A short read goes on from where it stopped; nothing at all before the end is a failure.
+            if (got <= 0) {
+                m_failed = true;
+                m_ready.notify_all();
+                return;
+            }
+            at += size_t(got);
+            m_done = at;
+            m_ready.notify_all();
+        }
+    }
+
+    QIODevice &m_input;
+    uint8_t *const m_data;
+    const size_t m_size;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    size_t m_done = 0;
+    bool m_failed = false;
+    bool m_stopping = false;
+    bool m_starved = false;
+    qint64 m_waitedNs = 0;
+    size_t m_released = 0; // only the decoder's thread touches it
+    static constexpr size_t kReleaseStep = 1024 * 1024;
+    std::thread m_thread;
+};
+
 LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output, DecodeObserver *observer)
 {
     QElapsedTimer timer;
@@ -567,78 +811,151 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
     DecodedBytes compressed;
     if (!compressed.resize(size_t(size)))
         return LogFileReadWriteFailed;
-    const qint64 got = input.read(reinterpret_cast<char *>(compressed.data()), size);
     profile.addDetail(QStringLiteral("compressedInput"), QStringLiteral("read"));
-    profile.addSpan(QStringLiteral("decompress.readCompressed"), timer.elapsed());
-    if (got != size)
-        return LogFileReadWriteFailed;
-    return decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer);
+    CompressedReadAhead ahead(input, compressed.data(), size_t(size));
+    LogFileError code = decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer, &ahead);
+    // A read that fails anywhere fails the open as a whole, whatever came through before it.
+    ahead.stop();
+    if (ahead.starved()) {
+        output.clear();
+        m_stoppedAt = -1;
+        code = LogFileReadWriteFailed;
+    }
+    profile.addSpan(QStringLiteral("decompress.readAndDecode"), timer.elapsed());
+    profile.addSpan(QStringLiteral("decompress.readWaited"), ahead.waitedMs());
+    return code;
 }
 
 namespace {
 
-// Decodes the frame laid out at frame straight after output's size, every block on its own
-// thread; false, with output as it was, where any block or checksum does not come out right.
-bool decodeIndependentFrame(const uint8_t *frame, const Lz4FrameLayout &layout, DecodedBytes &output,
-                            DecodeObserver *observer)
+// Decodes a frame of independent blocks straight after output's size, each block on a thread of
+// the pool as soon as the layout has read it, while the file is still coming in. Blocks are
+// placed at their largest size; those that would not fit the block's room decode after the
+// layout, once the room has grown.
+class IndependentFrameDecoder
 {
-    const size_t start = output.size();
-    std::vector<size_t> room(layout.blocks.size());
-    std::vector<size_t> at(layout.blocks.size());
-    size_t total = 0;
-    for (size_t i = 0; i < layout.blocks.size(); ++i) {
-        room[i] = blockRoom(layout.blocks[i], layout.maxBlockSize);
-        at[i] = total;
-        total += room[i];
+public:
+    // With `ahead`, the frame's compressed bytes, `frameAt` into what it reads, go back block by
+    // block once decoded; restoreInput reads them again.
+    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt) :
+        m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt)
+    { }
+    ~IndependentFrameDecoder() { m_tasks.wait(); }
+    IndependentFrameDecoder(const IndependentFrameDecoder &) = delete;
+    IndependentFrameDecoder &operator=(const IndependentFrameDecoder &) = delete;
+
+    // The next block of the frame, its bytes read.
+    void add(const Lz4Block &block, const Lz4FrameLayout &layout)
+    {
+        const size_t room = blockRoom(block, layout.maxBlockSize);
+        m_placed.push_back({block, m_total, room, -1});
+        m_releasedEnd = block.offset + block.size;
+        m_total += room;
+        if (m_start + m_total <= m_output.capacity()) {
+            Placed *placed = &m_placed.back();
+            m_tasks.run([this, placed, checksums = layout.blockChecksums] { decode(*placed, checksums); });
+        } else {
+            m_pending.push_back(m_placed.size() - 1);
+        }
     }
-    if (start + total > output.capacity()) {
-        if (observer)
-            observer->bufferMoving();
-        if (!output.reserve(std::max(start + total, output.capacity() + output.capacity() / 2)))
+
+    // After the whole frame was laid out: true, with the frame appended to output, when every
+    // block and checksum came out right; false, with output's size as it was, otherwise.
+    bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer)
+    {
+        m_tasks.wait();
+        if (m_placed.size() != layout.blocks.size())
             return false;
+        if (!m_pending.empty()) {
+            if (observer)
+                observer->bufferMoving();
+            if (!m_output.reserve(std::max(m_start + m_total, m_output.capacity() + m_output.capacity() / 2)))
+                return false;
+            forEachIndexInParallel(int64_t(m_pending.size()), [&](int64_t k) {
+                decode(m_placed[m_pending[size_t(k)]], layout.blockChecksums);
+            });
+        }
+        uint8_t *base = m_output.data() + m_start;
+        // Blocks that came out short leave gaps, closed in order.
+        size_t end = 0;
+        for (const Placed &p : m_placed) {
+            if (p.decoded < 0)
+                return false;
+            if (p.at != end)
+                std::memmove(base + end, base + p.at, size_t(p.decoded));
+            end += size_t(p.decoded);
+        }
+        if (layout.contentSize != 0 && layout.contentSize != end)
+            return false;
+        if (layout.contentChecksum && XXH32(base, end, 0) != layout.contentChecksumValue)
+            return false;
+        m_output.resize(m_start + end);
+        return true;
     }
-    uint8_t *base = output.data() + start;
-    // Each block's decoded size, or -1.
-    std::vector<int64_t> decoded(layout.blocks.size(), -1);
-    forEachIndexInParallel(int64_t(layout.blocks.size()), [&](int64_t index) {
-        const size_t i = size_t(index);
-        const Lz4Block &block = layout.blocks[i];
-        const uint8_t *src = frame + block.offset;
-        if (layout.blockChecksums && XXH32(src, block.size, 0) != block.checksum)
+
+    // After a frame that did not decode whole: the compressed bytes its blocks gave back are
+    // read again for the serial decoder; false when that read fails.
+    bool restoreInput()
+    {
+        m_tasks.wait();
+        return !m_ahead || m_releasedEnd == 0 || m_ahead->reread(m_frameAt, m_frameAt + m_releasedEnd);
+    }
+
+private:
+    struct Placed
+    {
+        Lz4Block block;
+        size_t at = 0; // from the frame's first decoded byte
+        size_t room = 0;
+        int64_t decoded = -1; // its decoded size, or -1
+    };
+
+    void decode(Placed &p, bool checksums) const
+    {
+        decodeBlock(p, checksums);
+        if (m_ahead)
+            m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
+    }
+
+    void decodeBlock(Placed &p, bool checksums) const
+    {
+        const uint8_t *src = m_frame + p.block.offset;
+        uint8_t *out = m_output.data() + m_start + p.at;
+        if (checksums && XXH32(src, p.block.size, 0) != p.block.checksum)
             return;
-        if (block.stored) {
-            std::memcpy(base + at[i], src, block.size);
-            decoded[i] = int64_t(block.size);
+        if (p.block.stored) {
+            std::memcpy(out, src, p.block.size);
+            p.decoded = int64_t(p.block.size);
             return;
         }
-        const int n = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(base + at[i]),
-                                          int(block.size), int(room[i]));
-        decoded[i] = n;
-    });
-    // Blocks that came out short leave gaps, closed in order.
-    size_t end = 0;
-    for (size_t i = 0; i < layout.blocks.size(); ++i) {
-        if (decoded[i] < 0)
-            return false;
-        if (at[i] != end)
-            std::memmove(base + end, base + at[i], size_t(decoded[i]));
-        end += size_t(decoded[i]);
+        p.decoded = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(out),
+                                        int(p.block.size), int(p.room));
     }
-    if (layout.contentSize != 0 && layout.contentSize != end)
-        return false;
-    if (layout.contentChecksum && XXH32(base, end, 0) != layout.contentChecksumValue)
-        return false;
-    output.resize(start + end);
-    return true;
-}
+
+    const uint8_t *m_frame;
+    DecodedBytes &m_output;
+    const size_t m_start;
+    CompressedReadAhead *const m_ahead;
+    const size_t m_frameAt;
+    size_t m_total = 0;
+    size_t m_releasedEnd = 0; // from the frame's start
+    // A deque: blocks added later leave the places the running tasks write to where they are.
+    std::deque<Placed> m_placed;
+    std::vector<size_t> m_pending;
+    ParallelTasks m_tasks;
+};
 
 } // namespace
 
 LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output,
-                                                  DecodeObserver *observer)
+                                                  DecodeObserver *observer, CompressedReadAhead *ahead)
 {
     if (!data || size < 4)
         return LogFileTooShort;
+    // Whether bytes [0, end) are in (end clipped to the size); false only when the read failed.
+    const auto readTo = [&](size_t end) { return !ahead || ahead->waitFor(end); };
+    if (!readTo(1 + kMaxVarintBytes))
+        return LogFileReadWriteFailed;
     const FramePrefix prefix = parseAaFrameHeader(data, size);
     if (prefix.code != LogFileNoError)
         return prefix.code;
@@ -646,6 +963,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         m_stoppedAt = size;
         return LogFileReadWriteFailed;
     }
+    if (!readTo(size_t(prefix.prefixLength) + prefix.payloadLength + 32))
+        return LogFileReadWriteFailed;
     std::string rewritten;
     if (const LogFileError code = checkAndRewriteHeader(prefix.payloadBegin, prefix.payloadLength, rewritten);
         code != LogFileNoError)
@@ -674,6 +993,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     size_t used = output.size();
     if (observer)
         observer->decodedUpTo(output.data(), used);
+    OutputPrefault prefault;
+    prefault.decodedUpTo(output.data(), used, output.capacity());
 
     LZ4F_resetDecompressionContext(m_context);
     qint64 frames = 0;
@@ -685,16 +1006,29 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     while (srcLeft > 0 && code == LogFileNoError && !stalled) {
         // A whole frame of independent blocks decodes on every thread; any other, or one that
         // does not decode cleanly, goes through the serial decoder, which reports what it finds.
-        if (Lz4FrameLayout layout; layOutIndependentFrame(src, srcLeft, layout)) {
-            if (decodeIndependentFrame(src, layout, output, observer)) {
+        const size_t frameAt = size_t(src - data);
+        {
+            Lz4FrameLayout layout;
+            prefault.bufferMoving();
+            IndependentFrameDecoder frame(src, output, ahead, frameAt);
+            if (layOutIndependentFrame(
+                    src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
+                    [&](const Lz4Block &block) { frame.add(block, layout); })
+                && frame.finish(layout, observer)) {
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;
+                if (ahead)
+                    ahead->consumedUpTo(size_t(src - data));
                 ++frames;
                 ++parallelFrames;
                 if (observer)
                     observer->decodedUpTo(output.data(), used);
                 continue;
+            }
+            if (!frame.restoreInput()) {
+                code = LogFileReadWriteFailed;
+                break;
             }
         }
         // One frame, a block a step once the decoder names the next block's size: a block
@@ -705,6 +1039,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             if (output.capacity() - used < kMinFreeCapacity) {
                 if (observer)
                     observer->bufferMoving();
+                prefault.bufferMoving();
                 if (!output.reserve(output.capacity() * 2)) {
                     code = LogFileReadWriteFailed;
                     break;
@@ -713,6 +1048,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             }
             size_t dstSize = output.capacity() - used;
             size_t srcSize = std::min(srcLeft, want);
+            if (!readTo(size_t(src - data) + srcSize)) {
+                code = LogFileReadWriteFailed;
+                break;
+            }
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
             if (LZ4F_isError(hint)) {
                 warnLz4Error(hint);
@@ -724,7 +1063,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             used += dstSize;
             src += srcSize;
             srcLeft -= srcSize;
+            if (ahead)
+                ahead->consumedUpTo(size_t(src - data));
             output.resize(used);
+            prefault.decodedUpTo(output.data(), used, output.capacity());
             if (observer && dstSize > 0)
                 observer->decodedUpTo(output.data(), used);
             if (hint == 0) {
@@ -745,6 +1087,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     output.resize(used);
     if (observer)
         observer->bufferMoving();
+    prefault.bufferMoving();
     output.shrinkToFit();
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());

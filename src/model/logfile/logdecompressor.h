@@ -17,6 +17,7 @@ namespace api {
 class LogFileHeader;
 }
 struct LZ4F_dctx_s;
+class CompressedReadAhead;
 
 // Recognises a log by its first bytes: zip, "KALOG1.0"/"KALOG1.1", log2, then the framed
 // stream's 0xAA. Fewer than 4 bytes count as a framed stream.
@@ -54,6 +55,9 @@ public:
     bool append(const uint8_t *bytes, size_t count);
     // Gives back the capacity beyond the size.
     void shrinkToFit();
+    // Hands the pages wholly inside bytes [from, to) back to the system, for bytes no one reads
+    // again: they read as zeros afterwards. The size stays.
+    void releasePages(size_t from, size_t to);
 
 private:
     uint8_t *m_data = nullptr;
@@ -102,13 +106,16 @@ public:
     // The serial decoder takes the compressed bytes a block at a time, the first step of a frame
     // this large, so that whoever observes the stream gets to work while the rest decodes.
     static constexpr size_t kDecodeStep = 4 * 1024 * 1024;
+    // The compressed file is read ahead of the decoder in pieces this large.
+    static constexpr size_t kReadAheadPiece = 4 * 1024 * 1024;
 
 private:
     LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
     LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
     FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);
+    // With `ahead`, data is still being read: each step waits for the bytes it takes.
     LogFileError decompressLz4Buffer(const uint8_t *data, qsizetype size, DecodedBytes &output,
-                                     DecodeObserver *observer);
+                                     DecodeObserver *observer, CompressedReadAhead *ahead = nullptr);
     LogFileError decompressFramedToBuffer(QIODevice &input, DecodedBytes &output, DecodeObserver *observer);
     LogFileError checkAndRewriteHeader(const uint8_t *payload, qsizetype length, std::string &rewritten);
 

@@ -112,6 +112,7 @@ void LogFile::resetData()
     m_lastRecord = nullptr;
     m_opened = false;
     m_partialConversionError = LogFileNoError;
+    m_recordsReleased = false;
 }
 
 LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &channelIdTranslation)
@@ -225,6 +226,11 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     });
     dropRecordStream();
     m_recordScan.reset();
+    if (m_recordsReleased && m_streamResident.load(std::memory_order_acquire)) {
+        // The packed stream was refused after the records had gone: nothing could walk them.
+        resetData();
+        return LogFileReadWriteFailed;
+    }
     m_openPath = path;
     createInitialBookmarksFromSeries();
     qCDebug(lcLogOpen) << "LogFile::open: series ingest+bookmarks took" << ingest.elapsed() << "ms";
@@ -367,7 +373,12 @@ void LogFile::buildSeriesFromAaFrames()
     // The scan counted every stretch's samples per channel, so each stretch now writes its
     // samples straight into lists that already have their final size. The first record without
     // the marker ends the series, as a sequential read would.
-    RecordScan::Series built = m_recordScan->fillSeries(m_data);
+    // Where the stream will be kept as its series and slots, each stretch's records go as soon as
+    // they are in the series, so that the stream and the series are never held whole side by side.
+    m_recordsReleased = !m_dataIsMapped && m_data == m_decompressedData.data() && m_recordScan->rebuildable();
+    const auto release = [this](size_t begin, size_t end) { m_decompressedData.releasePages(begin, end); };
+    RecordScan::Series built = m_recordsReleased ? m_recordScan->fillSeries(m_data, release)
+                                                 : m_recordScan->fillSeries(m_data);
     m_series.clear();
     seriesfill::moveSeriesInto(built, m_series);
     if (m_series.totalSamples > 0)

@@ -184,6 +184,9 @@ private:
     // back by const record access, under m_streamMutex.
     mutable QTemporaryFile m_tempFile;
     mutable bool m_dataIsMapped = false;
+    // The decoded records went piece by piece as the series filled: only the packed stream can
+    // write them again.
+    bool m_recordsReleased = false;
     mutable DecodedBytes m_decompressedData;
     mutable CompactRecordStream m_compactStream;
     mutable bool m_tempFileUnmapped = false;

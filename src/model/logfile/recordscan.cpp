@@ -158,7 +158,7 @@ void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
     }
 }
 
-RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
+RecordScan::Series RecordScan::fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled) const
 {
     return seriesfill::fillStretches(
         m_counted, [this](size_t c) -> const StretchChannels & { return m_stretches[c]->channels; },
@@ -172,6 +172,8 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
                     const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
                     *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
                 }
+                if (filled)
+                    filled(s.begin, s.end);
                 return;
             }
             double **times = targets.nextTime.data();
@@ -183,18 +185,28 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data) const
                 times[local] += stride[local];
                 *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
             }
+            if (filled)
+                filled(s.begin, s.end);
         });
+}
+
+bool RecordScan::rebuildable() const
+{
+    if (!m_keepSlots || m_counted != m_stretches.size())
+        return false;
+    // The series keep no channel 0, so its records could not be written again.
+    return std::none_of(m_stretches.cbegin(), m_stretches.cend(), [](const auto &s) {
+        const std::vector<quint32> &ids = s->channels.table.ids;
+        return s->endsAtBadRecord || s->packedSlots.empty() || std::find(ids.cbegin(), ids.cend(), 0u) != ids.cend();
+    });
 }
 
 std::vector<CompactRecordBlock> RecordScan::takeBlocks()
 {
     m_tasks.wait();
     std::vector<CompactRecordBlock> blocks;
-    if (!m_keepSlots || m_counted != m_stretches.size())
+    if (!rebuildable())
         return blocks;
-    for (const auto &s : m_stretches)
-        if (s->endsAtBadRecord || s->packedSlots.empty())
-            return blocks;
     blocks.reserve(m_stretches.size());
     for (const auto &s : m_stretches) {
         CompactRecordBlock b;

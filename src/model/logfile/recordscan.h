@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,9 +46,14 @@ public:
     using Series = seriesfill::Series;
     // After finish: each channel's samples up to the first record without the marker, in lists
     // of their exact size.
-    Series fillSeries(const uint8_t *data) const;
-    // After finish, when slots were kept and every record has the marker: the stretches in
-    // stream order, handed over once. Otherwise none.
+    // `filled(begin, end)`, when given, is told of each stretch's bytes once they are written,
+    // from the thread that wrote them.
+    Series fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled = {}) const;
+    // After finish: whether takeBlocks will hand over every stretch, so that the records can be
+    // written again from the series and the slots alone.
+    bool rebuildable() const;
+    // After finish, when rebuildable: the stretches in stream order, handed over once.
+    // Otherwise none.
     std::vector<CompactRecordBlock> takeBlocks();
 
 private:

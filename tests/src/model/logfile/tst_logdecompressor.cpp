@@ -81,6 +81,29 @@ QByteArray headerWith(const char *identity, api::LogCompressionType type)
     return headerRecord(h);
 }
 
+// A file that hands out at most `piece` bytes a read and fails every read past `failAt`.
+class UnevenDevice : public QBuffer
+{
+public:
+    UnevenDevice(const QByteArray &bytes, qint64 piece, qint64 failAt) : m_piece(piece), m_failAt(failAt)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (pos() >= m_failAt)
+            return -1;
+        return QBuffer::readData(data, std::min({maxSize, m_piece, m_failAt - pos()}));
+    }
+
+private:
+    qint64 m_piece;
+    qint64 m_failAt;
+};
+
 } // namespace
 
 class tst_LogDecompressor : public QObject
@@ -99,6 +122,8 @@ private slots:
     void bodyEdgeCases();
     void independentBlocks_data();
     void independentBlocks();
+    void readsThatBreakOffOrComeShort_data();
+    void readsThatBreakOffOrComeShort();
     void recognition_data();
     void recognition();
     void otherContainersGoToTheirReaders();
@@ -257,6 +282,10 @@ void tst_LogDecompressor::independentBlocks_data()
     QTest::newRow("linked, skippable, independent frames")
         << header + lz4Frame(a) + skippableFrame("skip me") + lz4Frame(b, independent) + lz4Frame(a, independent)
         << plainHeader + records + a << int(LogFileNoError) << 2;
+    // Far more decoded bytes than the compressed ones promise: the later blocks wait for more room.
+    const QByteArray repetitive = QByteArray(18, '\xaa').repeated(200000);
+    QTest::newRow("beyond the first room") << header + lz4Frame(repetitive, independent) << plainHeader + repetitive
+                                           << int(LogFileNoError) << 1;
     // Damage sends the frame to the serial decoder, which reports it as it always did.
     const QByteArray frame = lz4Frame(records, independent);
     QByteArray corrupt = header + frame;
@@ -297,6 +326,46 @@ void tst_LogDecompressor::independentBlocks()
         QCOMPARE(runStream(input, &out), LogFileNoError);
         QCOMPARE(out, expected);
     }
+}
+
+void tst_LogDecompressor::readsThatBreakOffOrComeShort_data()
+{
+    QTest::addColumn<bool>("independent");
+    QTest::addColumn<qint64>("piece");
+    QTest::addColumn<qint64>("failAt"); // from the end of the input
+    QTest::addColumn<int>("code");
+    QTest::newRow("linked, short reads") << false << qint64(777) << qint64(0) << int(LogFileNoError);
+    QTest::newRow("independent, short reads") << true << qint64(777) << qint64(0) << int(LogFileNoError);
+    QTest::newRow("linked, fails in the body") << false << qint64(4096) << qint64(50000)
+                                               << int(LogFileReadWriteFailed);
+    QTest::newRow("independent, fails in the body") << true << qint64(4096) << qint64(50000)
+                                                    << int(LogFileReadWriteFailed);
+    QTest::newRow("fails at the last byte") << false << qint64(1 << 20) << qint64(1) << int(LogFileReadWriteFailed);
+}
+
+// The file is read while the frames decode: a read that comes short goes on, and one that fails
+// fails the whole conversion with nothing handed over, as a failed read of the whole file would.
+void tst_LogDecompressor::readsThatBreakOffOrComeShort()
+{
+    QFETCH(bool, independent);
+    QFETCH(qint64, piece);
+    QFETCH(qint64, failAt);
+    QFETCH(int, code);
+    const QByteArray records = recordBytes(rampRecords(5, 2000));
+    Lz4FrameOptions options;
+    options.independentBlocks = independent;
+    const QByteArray input = headerWith("KAVORILOG", api::LZ44KBlock) + lz4Frame(records, options)
+        + lz4Frame(records.left(40000), options);
+    UnevenDevice device(input, piece, failAt > 0 ? input.size() - failAt : input.size());
+    DecodedBytes out;
+    ChannelConstants constants;
+    LogDecompressor decompressor;
+    QCOMPARE(int(decompressor.decompressToBuffer(device, out, {}, constants)), code);
+    const QByteArray expected = code == LogFileNoError
+        ? headerRecord(plainLogFileHeader()) + records + records.left(40000)
+        : QByteArray();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size())), expected);
+    QCOMPARE(decompressor.stoppedAt(), -1);
 }
 
 void tst_LogDecompressor::recognition_data()
