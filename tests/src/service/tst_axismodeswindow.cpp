@@ -457,8 +457,11 @@ void tst_AxisModesWindow::viewsReadTheLaps()
     // Lap 2 ticked as the first comparison: the measurements read both laps where the cursor
     // stands at once, before it moves.
     QVERIFY(tickComparison(2));
-    const auto [refLow, refHigh] = lapValueAtCursor(kSpeed, 0, mode);
-    const auto [low, high] = lapValueAtCursor(kSpeed, 1, mode);
+    // Named variables, not a structured binding: the lambda below captures them (clang 14).
+    const std::pair<double, double> referenceLap = lapValueAtCursor(kSpeed, 0, mode);
+    const std::pair<double, double> comparisonLap = lapValueAtCursor(kSpeed, 1, mode);
+    const double refLow = referenceLap.first, refHigh = referenceLap.second;
+    const double low = comparisonLap.first, high = comparisonLap.second;
     const auto within = [](const QVariant &value, double from, double to) {
         return value.toDouble() >= from - 1e-9 && value.toDouble() <= to + 1e-9;
     };

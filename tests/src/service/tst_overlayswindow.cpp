@@ -568,7 +568,10 @@ void tst_OverlaysWindow::milestonesFollowTheLapsButton()
         click(laps);
         QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !lapsShown(); }));
     }
-    const auto [normalWithout, highlightWithout] = boxPixels();
+    // Named variables, not a structured binding: lambdas below capture them (clang 14).
+    const auto without = boxPixels();
+    const auto normalWithout = without.first;
+    const auto highlightWithout = without.second;
 
     QVERIFY(openSetup(m_plot));
     QQuickItem *milestones = one("setupRaceMilestones");
