@@ -290,8 +290,15 @@ Rectangle {
         KaMenuBar {
             objectName: "menuBar"
             height: titleBar.height
-            // After the menu bar has done with the closing menu, which leaves its item focused.
-            onMenusClosed: Qt.callLater(() => pages.forceActiveFocus())
+            // After the menu bar has done with the closing menu, the keys go back to the data view,
+            // unless the chosen entry opened a popup that took them (a name field, say).
+            onMenusClosed: Qt.callLater(() => {
+                for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+                    if (item === Overlay.overlay)
+                        return
+                }
+                pages.forceActiveFocus()
+            })
             KaMenu {
                 objectName: "fileMenu"
                 title: qsTr("File")

@@ -555,7 +555,8 @@ void tst_AxisModesWindow::plotKeysAfterEveryClick()
     QQuickItem *target = nullptr;
     for (QQuickItem *candidate : shown<QQuickItem>())
         if (candidate->objectName() == item || (item == "linePlot" && qobject_cast<LinePlot *>(candidate))
-            || (item == "fileMenu" && candidate->inherits("QQuickMenuBarItem")
+            || (item == "fileMenu" && candidate->parentItem()
+                && candidate->parentItem()->objectName() == QLatin1String("menuBar")
                 && candidate->property("text").toString() == QLatin1String("File")))
             target = candidate;
     QVERIFY2(target, qPrintable(item));
