@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import QtQuick.Window
 import Kavori 1.0
 import Kavori.UIComponents 1.0
@@ -294,7 +295,7 @@ Rectangle {
             // unless the chosen entry opened a popup that took them (a name field, say).
             onMenusClosed: Qt.callLater(() => {
                 for (let item = root.Window.activeFocusItem; item; item = item.parent) {
-                    if (item === Overlay.overlay)
+                    if (item === T.Overlay.overlay)
                         return
                 }
                 pages.forceActiveFocus()
