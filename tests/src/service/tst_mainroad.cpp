@@ -363,8 +363,12 @@ void tst_MainRoad::keyboardPanAndZoom()
     QVERIFY(linesRebuiltAfter(rebuilds));
     const double zoomedLeft = m_presenter->navigationLeftX(), zoomedRight = m_presenter->navigationRightX();
     QVERIFY(zoomedLeft >= left && zoomedRight <= right);
-    QImage after = grab("zoomed");
-    QVERIFY(plotPixels(after) != plotPixels(before));
+    // The rebuild may be of bars asked for earlier; the frame of the new window follows.
+    QImage after;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        after = grab("zoomed");
+        return plotPixels(after) != plotPixels(before);
+    }));
     for (const QRect &bounds : drawnChannels(after))
         QVERIFY(bounds.isValid());
 
@@ -376,8 +380,10 @@ void tst_MainRoad::keyboardPanAndZoom()
                     [&] { return m_presenter->navigationLeftX() > zoomedLeft; }));
     QVERIFY(linesRebuiltAfter(rebuilds));
     QCOMPARE(m_presenter->navigationRightX() - m_presenter->navigationLeftX(), zoomedRight - zoomedLeft);
-    after = grab("panned");
-    QVERIFY(plotPixels(after) != plotPixels(before));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        after = grab("panned");
+        return plotPixels(after) != plotPixels(before);
+    }));
     for (const QRect &bounds : drawnChannels(after))
         QVERIFY(bounds.isValid());
 }
