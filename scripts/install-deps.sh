@@ -37,6 +37,8 @@ packages=(
   iproute2
   # the expression benchmark's reference parser, and the fuzzers' compiler and sanitizer runtimes
   libmuparser-dev clang libclang-rt-14-dev
+  # a linker that links the large test programs in a fraction of the time
+  lld
   # an encoder independent of ours for the legacy data-log reader's test (the tool only)
   capnproto
   # generating the QML tables at configure time; text fonts for the resources; the icon font's converter
