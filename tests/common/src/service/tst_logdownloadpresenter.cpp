@@ -58,11 +58,11 @@ QByteArray listEntry(const QByteArray &name, qint64 size, const QString &xxhash)
 }
 
 // Sent slowly, a few kilobytes at a time, so that transfers overlap.
-LocalHttpServer::Reply trickled(const QByteArray &body)
+LocalHttpServer::Reply trickled(const QByteArray &body, int pieceMs = 40)
 {
     LocalHttpServer::Reply reply = ok(body);
     reply.trickleBytes = body.size() / 6 + 1;
-    reply.trickleMs = 40;
+    reply.trickleMs = pieceMs;
     return reply;
 }
 
@@ -530,12 +530,14 @@ void TestLogDownloadPresenter::downloadAllOfEightSlowLogs()
 {
     QFETCH(QStringList, cut);
     makePresenter();
-    m_presenter->setTransferTimeout(250);
+    // Each log takes 900 ms in six pieces, longer than the timeout, while a piece comes well
+    // inside it: a loaded machine that holds the event loop for a moment must not fail a transfer.
+    m_presenter->setTransferTimeout(600);
     QList<QPair<QByteArray, QByteArray>> logs;
     for (char n = '1'; n <= '8'; ++n) {
         const QByteArray name = QByteArray("log") + n;
         logs.append({name, logBytes(n, 6000)});
-        LocalHttpServer::Reply reply = trickled(logs.last().second);
+        LocalHttpServer::Reply reply = trickled(logs.last().second, 150);
         if (cut.contains(name))
             reply.resetAfterBody = 3000;
         m_server->setReply("/logs/" + name, reply);
@@ -546,7 +548,7 @@ void TestLogDownloadPresenter::downloadAllOfEightSlowLogs()
 
     QSignalSpy finished(m_presenter.get(), &LogDownloadPresenter::downloadFinished);
     QCOMPARE(m_presenter->downloadAllLogs(), 8);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 8, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 8, 20000);
     QCOMPARE(failedLogs(finished), cut);
     QCOMPARE(m_server->requests().size(), 9);
     for (const auto &[name, bytes] : logs)
