@@ -1,9 +1,10 @@
 #include "localcommandserver.h"
 
+#include "localfilename.h"
+
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -36,8 +37,8 @@ struct PrefixCommand
 };
 
 // A name that the plain form cannot carry (a line feed would end the command, blanks at either
-// end are trimmed with it) goes percent-encoded in a command of its own, so the plain form means
-// what it always meant to every instance.
+// end are trimmed with it, bytes that are not UTF-8 are not text) goes as its percent-encoded
+// bytes in a command of its own, so the plain form means what it always meant to every instance.
 const QString kEncodedSuffix = QStringLiteral("_ENCODED\t");
 
 const PrefixCommand kPrefixCommands[] = {
@@ -53,7 +54,7 @@ const PrefixCommand kPrefixCommands[] = {
 
 bool plainFormCarries(const QString &path)
 {
-    return !path.contains(QLatin1Char('\n')) && path.trimmed() == path;
+    return !path.contains(QLatin1Char('\n')) && path.trimmed() == path && !holdsRawBytes(path);
 }
 
 } // namespace
@@ -163,8 +164,9 @@ void LocalCommandServer::handleLocalCommand(QLocalSocket *socket)
         return;
     }
     disconnect(socket, &QLocalSocket::readyRead, socket, nullptr);
-    const QString command = QString::fromUtf8(buffer.left(buffer.indexOf('\n'))).trimmed();
-    socket->write(handleCommand(command).toUtf8());
+    // Names go both ways as the bytes they are, also where they are not UTF-8.
+    const QString command = decodeLocalFileName(buffer.left(buffer.indexOf('\n'))).trimmed();
+    socket->write(encodeLocalFileName(handleCommand(command)));
     socket->flush();
     socket->disconnectFromServer();
     socket->deleteLater();
@@ -190,7 +192,7 @@ QString LocalCommandServer::handleCommand(const QString &command)
             // The plain form's path is the trimmed rest as it stands: a name ending in blanks
             // loses them there, and that form is never read any other way.
             const QString rest = command.mid(p.prefix.size());
-            const QString path = p.encoded ? QString::fromUtf8(QByteArray::fromPercentEncoding(rest.toLatin1())) : rest;
+            const QString path = p.encoded ? decodeLocalFileName(QByteArray::fromPercentEncoding(rest.toLatin1())) : rest;
             // What can be known before the open is answered; the open's own failures show in
             // the windows.
             const QString problem = openProblem(path);
@@ -221,19 +223,20 @@ QString LocalCommandServer::openCommand(bool replace, bool focus, const QString 
         prefix += QStringLiteral("_FOCUS");
     if (plainFormCarries(path))
         return prefix + QLatin1Char('\t') + path;
-    return prefix + kEncodedSuffix + QString::fromLatin1(path.toUtf8().toPercentEncoding());
+    return prefix + kEncodedSuffix + QString::fromLatin1(encodeLocalFileName(path).toPercentEncoding());
 }
 
 QString LocalCommandServer::openProblem(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const LocalFileStatus info = localFileStatus(path);
+    if (!info.exists)
         return tr("the file does not exist: %1").arg(path);
-    if (!info.isFile())
+    if (!info.isFile)
         return tr("not a file: %1").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return tr("the file cannot be read: %1 (%2)").arg(path, file.errorString());
+    QFile file;
+    QString why;
+    if (!openLocalFileForReading(file, path, &why))
+        return tr("the file cannot be read: %1 (%2)").arg(path, why);
     return QString();
 }
 
@@ -315,7 +318,7 @@ LocalCommandResult sendLocalCommand(const QString &name, const QString &command,
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectMs))
         return LocalCommandResult::NotConnected;
-    socket.write((command + QLatin1Char('\n')).toUtf8());
+    socket.write(encodeLocalFileName(command + QLatin1Char('\n')));
     socket.flush();
     QByteArray data;
     if (socket.waitForReadyRead(replyMs)) {
@@ -324,7 +327,7 @@ LocalCommandResult sendLocalCommand(const QString &name, const QString &command,
         while (!data.endsWith("END\n") && socket.waitForReadyRead(200))
             data += socket.readAll();
     }
-    QString text = QString::fromUtf8(data);
+    QString text = decodeLocalFileName(data);
     const bool complete = text.endsWith(kEnd);
     if (complete)
         text.chop(kEnd.size());

@@ -51,9 +51,9 @@ public:
     QString handleCommand(const QString &command);
 
     // The command that opens path: the plain "OPEN\t" form where it carries the name unchanged,
-    // else the percent-encoded one.
+    // else the one with the name's bytes percent-encoded (also bytes that are not UTF-8).
     static QString openCommand(bool replace, bool focus, const QString &path);
-    // Empty when path can be opened for reading, else why not.
+    // Empty when path can be opened for reading, else why not; path is read by its own bytes.
     static QString openProblem(const QString &path);
 
 private:

@@ -7,6 +7,7 @@
 #include "datafolders.h"
 #include "kawebview.h"
 #include "localcommandserver.h"
+#include "localfilename.h"
 #include "logformatloaders.h"
 #include "logsdatamodel.h"
 #include "privatesettings.h"
@@ -20,8 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -29,18 +30,31 @@ namespace {
 
 const char *const kApplicationVersion = PELLARIS_VERSION;
 
+// The texts hold file names, which are printed as the bytes they are.
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = encodeLocalFileName(text);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
 void printOut(const QString &text)
 {
-    QTextStream out(stdout);
-    out << text;
-    out.flush();
+    print(stdout, text);
 }
 
 void printErr(const QString &text)
 {
-    QTextStream err(stderr);
-    err << text;
-    err.flush();
+    print(stderr, text);
+}
+
+// The arguments as Qt reads them, except that a file name keeps bytes that are not UTF-8.
+QStringList arguments(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(decodeLocalFileName(argv[i]));
+    return list;
 }
 
 // Prints what a second start got from the running instance and gives its exit code.
@@ -65,7 +79,7 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
 {
     QCoreApplication core(argc, argv);
     CommandLine commandLine;
-    commandLine.process(QCoreApplication::arguments());
+    commandLine.process(arguments(argc, argv));
     if (commandLine.helpRequested()) {
         printOut(commandLine.parser().helpText());
         return 0;
@@ -81,18 +95,6 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
         printErr(commandLine.unknownOptionsText());
         printOut(commandLine.parser().helpText());
         return 1;
-    }
-    // File names reach the program as text, and bytes that are not UTF-8 do not survive the
-    // decoding: such a file would be looked for, and missed, under another name.
-    const QString file = commandLine.startupFile();
-    for (int i = 1; i < argc && !file.isEmpty(); ++i) {
-        const QByteArrayView raw(argv[i]);
-        if (!raw.isValidUtf8() && QString::fromLocal8Bit(raw).endsWith(file)) {
-            printErr(QCoreApplication::translate("CommandLine",
-                                                 "Pellaris cannot open %1: the file name is not valid UTF-8.\n")
-                         .arg(file));
-            return 1;
-        }
     }
     // A socket folder that is not the user's own is neither served nor sent to.
     QString problem;
@@ -146,7 +148,7 @@ int main(int argc, char *argv[])
     installCrashHandler(crashDumpPrefix.constData());
 
     CommandLine commandLine;
-    commandLine.process(QCoreApplication::arguments());
+    commandLine.process(arguments(argc, argv));
 
     QString problem;
     const QString serverName = LocalCommandServer::serverName(&problem);

@@ -1,4 +1,5 @@
 #include "kalog11reader.h"
+#include "localfilename.h"
 
 #include "recordorder.h"
 
@@ -225,8 +226,7 @@ QByteArray kalog11Trailer(quint64 indexOffset, quint32 indexLength)
 bool Kalog11Reader::open(const QString &path)
 {
     close();
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openLocalFileForReading(file, path))
         return false;
     if (!readTrailerAndIndex()) {
         close();

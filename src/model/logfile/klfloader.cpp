@@ -1,4 +1,5 @@
 #include "klfloader.h"
+#include "localfilename.h"
 
 #include "framedrecordstream.h"
 #include "log.pb.h"
@@ -370,7 +371,8 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
     QElapsedTimer timer;
     timer.start();
     const auto *file = qobject_cast<const QFileDevice *>(input);
-    if (!file || file->fileName().isEmpty() || !output) {
+    const QString archive = file ? reopenableName(*file) : QString();
+    if (archive.isEmpty() || !output) {
         qWarning() << "klfloader: the archive is not a file on disk";
         return LogFileReadWriteFailed;
     }
@@ -378,7 +380,7 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
     QByteArray csv;
     {
         ZipArchiveReader reader(archivePassword());
-        if (reader.open(file->fileName()) != ZipArchiveReader::Result::Ok) {
+        if (reader.open(archive) != ZipArchiveReader::Result::Ok) {
             qWarning() << "klfloader: failed to open zip, error" << reader.errorCode();
             return LogFileReadWriteFailed;
         }

@@ -2,6 +2,7 @@
 
 #include "framedrecordstream.h"
 #include "kalog11reader.h"
+#include "localfilename.h"
 #include "log2loader.h"
 #include "logdecompressor.h"
 #include "logfilelogging.h"
@@ -124,8 +125,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     m_damagedAt = -1;
     setFractionLoaded(0);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openLocalFileForReading(file, path))
         return LogFileCannotOpen;
     QElapsedTimer total;
     total.start();
@@ -140,8 +141,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
             return LogFileNoError;
         }
         // Not a usable indexed log: the same file may still be a CompactLog container.
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!openLocalFileForReading(file, path))
             return LogFileCannotOpen;
     }
 

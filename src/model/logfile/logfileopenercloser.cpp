@@ -1,5 +1,6 @@
 #include "logfileopenercloser.h"
 
+#include "localfilename.h"
 #include "log2loader.h"
 #include "logfile.h"
 #include "logfilelogging.h"
@@ -28,11 +29,11 @@ QString damageText(const QString &name, qint64 damagedAt, qint64 fileSize)
 }
 
 // A failed open (code 1) of something that is there: a folder, or a file this user may not read.
-QString unreadableText(const QString &name, const QFileInfo &info)
+QString unreadableText(const QString &name, const LocalFileStatus &info)
 {
-    if (info.isDir())
+    if (info.isDir)
         return translated("Cannot open \"%1\": it is a folder, not a log file.").arg(name);
-    if (info.exists())
+    if (info.exists)
         return translated("Cannot open \"%1\": the file cannot be read (permission denied).").arg(name);
     return translated("Cannot open \"%1\": file not found.").arg(name);
 }
@@ -73,11 +74,11 @@ const char *openFailureWords(int code)
 
 QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
+    const LocalFileStatus info = localFileStatus(path);
+    const QString name = QFileInfo(path).fileName();
     auto text = [&name](const char *source) { return translated(source).arg(name); };
     // Every reader fails on an empty file in its own way; the user is told what the file is.
-    if (code != LogFileCannotOpen && info.isFile() && info.size() == 0)
+    if (code != LogFileCannotOpen && info.isFile && info.size == 0)
         return text("Cannot open \"%1\": the file is empty.");
     // The codes with a text of their own keep it, followed by where the stream is damaged when
     // that is known; for the others, the damage is the reason. Several arguments go in at once,
@@ -91,11 +92,11 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
         return text("Cannot open \"%1\": could not memory-map the file.");
     case LogFileDecompressionFailed:
     case LogFileLz4Error:
-        if (damagedAt >= 0 && damagedAt < info.size())
+        if (damagedAt >= 0 && damagedAt < info.size)
             return text("Cannot open \"%1\": decompression failed.") + QLatin1Char(' ')
                 + translated("The file is damaged at byte %1.").arg(damagedAt);
         if (damagedAt >= 0)
-            return damageText(name, damagedAt, info.size());
+            return damageText(name, damagedAt, info.size);
         return text("Cannot open \"%1\": decompression failed.");
     case LogFileHeaderNotDecoded:
         return text("Cannot open \"%1\": log data could not be decoded.");
@@ -115,7 +116,7 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
         if (QString log2Text = log2LoaderErrorText(int(code), path); !log2Text.isEmpty())
             return log2Text;
         if (damagedAt >= 0)
-            return damageText(name, damagedAt, info.size());
+            return damageText(name, damagedAt, info.size);
         return translated("Cannot open \"%1\": %2 (error %3).")
             .arg(name, translated(openFailureWords(int(code))), QString::number(int(code)));
     }
@@ -123,14 +124,14 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
 
 QString openIncompleteText(const QString &path, qint64 damagedAt)
 {
-    const QFileInfo info(path);
+    const QString name = QFileInfo(path).fileName();
     if (damagedAt < 0)
-        return translated("Opened \"%1\" only in part: the rest of the file could not be read.").arg(info.fileName());
-    if (damagedAt >= info.size())
+        return translated("Opened \"%1\" only in part: the rest of the file could not be read.").arg(name);
+    if (damagedAt >= localFileStatus(path).size)
         return translated("Opened \"%1\" only in part: the file ends early, at byte %2.")
-            .arg(info.fileName(), QString::number(damagedAt));
+            .arg(name, QString::number(damagedAt));
     return translated("Opened \"%1\" only up to byte %2: the rest of the file is damaged.")
-        .arg(info.fileName(), QString::number(damagedAt));
+        .arg(name, QString::number(damagedAt));
 }
 
 LogFileOpenerCloser::LogFileOpenerCloser(QObject *parent) : QObject(parent) { }

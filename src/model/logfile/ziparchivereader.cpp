@@ -1,4 +1,5 @@
 #include "ziparchivereader.h"
+#include "localfilename.h"
 
 #include <QFile>
 
@@ -94,7 +95,7 @@ ZipArchiveReader::Result ZipArchiveReader::open(const QString &path)
 {
     close();
     int error = 0;
-    m_archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    m_archive = zip_open(encodeLocalFileName(path).constData(), ZIP_RDONLY, &error);
     if (!m_archive)
         return fail(Result::OpenFailed, error, libraryText(error));
     if (!m_password.isEmpty() && zip_set_default_password(m_archive, m_password.constData()) != 0)

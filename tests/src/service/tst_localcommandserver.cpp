@@ -1,5 +1,6 @@
 // The single-instance command server: command matching, replies, and one real exchange over the socket.
 #include "localcommandserver.h"
+#include "localfilename.h"
 
 #include <QLocalSocket>
 #include <QStandardItemModel>
@@ -8,6 +9,7 @@
 
 #include <array>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -184,6 +186,7 @@ void tst_LocalCommandServer::openCommandCarriesTheName_data()
                                                 << "OPEN_ENCODED\t";
     QTest::newRow("percent and accents") << "100% Zürich.klo"
                                          << "OPEN\t";
+    QTest::newRow("bytes not UTF-8") << decodeLocalFileName("Z\xfcrich \xff.klo") << "OPEN_ENCODED\t";
 }
 
 void tst_LocalCommandServer::openCommandCarriesTheName()
@@ -191,7 +194,11 @@ void tst_LocalCommandServer::openCommandCarriesTheName()
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString path = dir.path() + '/' + name;
-    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    // Made by its bytes, as Qt's file classes would make another name of them.
+    const int fd = ::open(encodeLocalFileName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const auto removed = qScopeGuard([&] { ::unlink(encodeLocalFileName(path).constData()); });
     const QString command = LocalCommandServer::openCommand(false, false, path);
     QVERIFY2(command.startsWith(QStringLiteral("OPEN")), qPrintable(command));
     QFETCH(QString, prefix);
@@ -277,6 +284,8 @@ void tst_LocalCommandServer::exchangeOverSocket()
     const QString name = dir.filePath("Pellaris");
     FakeLogsPresenter presenter;
     presenter.addLog("/logs/one.klo");
+    // A name that is not UTF-8 comes back as its bytes.
+    presenter.addLog(decodeLocalFileName("/logs/t\xffo.klo"));
     LocalCommandServer server;
     server.set_logsSummaryPresenter(&presenter);
     QVERIFY(server.listen(name));
@@ -289,7 +298,7 @@ void tst_LocalCommandServer::exchangeOverSocket()
     client->start();
     QTRY_VERIFY_WITH_TIMEOUT(client->isFinished(), 10000);
     QCOMPARE(answered, LocalCommandResult::Answered);
-    QCOMPARE(reply, QStringLiteral("/logs/one.klo\n"));
+    QCOMPARE(encodeLocalFileName(reply), QByteArray("/logs/one.klo\n/logs/t\xffo.klo\n"));
 
     QString none;
     QCOMPARE(sendLocalCommand(dir.filePath("nobody"), "FOCUS", &none, 200), LocalCommandResult::NotConnected);

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "localfilename.h"
 #include "logsynth.h"
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,8 @@ private slots:
     void secondStartOpens_data();
     void secondStartOpens();
     void openWhileTheFirstIsWiring();
+    void firstStartOpensTheNamedLog_data();
+    void firstStartOpensTheNamedLog();
     void cleanupTestCase();
 
 private:
@@ -404,8 +408,9 @@ Outcome runSecondWith(const QProcessEnvironment &env, const QString &program, co
     second.start(program, args);
     if (!second.waitForFinished(20000))
         return {};
-    return {second.exitCode(), QString::fromUtf8(second.readAllStandardOutput()),
-            QString::fromUtf8(second.readAllStandardError())};
+    // As the bytes printed, also where a file name in them is not UTF-8.
+    return {second.exitCode(), decodeLocalFileName(second.readAllStandardOutput()),
+            decodeLocalFileName(second.readAllStandardError())};
 }
 
 Outcome runSecond(const QProcessEnvironment &env, const QStringList &args)
@@ -413,13 +418,31 @@ Outcome runSecond(const QProcessEnvironment &env, const QStringList &args)
     return runSecondWith(env, QStringLiteral(PELLARIS_BINARY), args);
 }
 
-// The same, with the arguments expanded by the shell: a way to pass bytes that are not text.
-Outcome runThroughShell(const QProcessEnvironment &env, const QStringList &args)
+// The program started by the shell with args expanded there: a way to pass bytes that are not text.
+QStringList throughShell(const QStringList &args)
 {
     QString line = QStringLiteral("exec \"$0\"");
     for (const QString &arg : args)
         line += QStringLiteral(" \"") + arg + QLatin1Char('"');
-    return runSecondWith(env, QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, QStringLiteral(PELLARIS_BINARY)});
+    return {QStringLiteral("-c"), line, QStringLiteral(PELLARIS_BINARY)};
+}
+
+Outcome runThroughShell(const QProcessEnvironment &env, const QStringList &args)
+{
+    return runSecondWith(env, QStringLiteral("/bin/sh"), throughShell(args));
+}
+
+// Written by the name's own bytes, which Qt's file classes would turn into another name.
+bool writeNamed(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(encodeLocalFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    return file.write(bytes) == bytes.size();
 }
 
 bool writeSampleLog(const QString &path)
@@ -427,8 +450,13 @@ bool writeSampleLog(const QString &path)
     LogSynth::Spec spec;
     spec.durationSeconds = 20;
     spec.channelCount = 4;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(LogSynth::Generator(spec))) > 0;
+    return writeNamed(path, LogSynth::framedLz4(LogSynth::Generator(spec)));
+}
+
+bool copySampleLog(const QString &from, const QString &to)
+{
+    QFile file(from);
+    return file.open(QIODevice::ReadOnly) && writeNamed(to, file.readAll());
 }
 
 // The program beside which the build writes the channel database, in the instance's data folder.
@@ -507,10 +535,15 @@ void tst_Program::secondStartOpens_data()
         << QStringList{"{logs}/blank.klo "} << QByteArray() << "blank.klo " << 0 << "";
     // Spelt for the shell, which hands the byte 0xFF on as it stands.
     QTest::newRow("name not UTF-8") << QStringList{"--sh", "--open", "{logs}/bad$(printf '\\377').klo"} << QByteArray()
-                                    << QString() << 1
-                                    << "Pellaris cannot open {logs}/bad\uFFFD.klo: the file name is not valid UTF-8.\n";
+                                    << decodeLocalFileName("bad\xff.klo") << 0 << "";
+    QTest::newRow("missing, name not UTF-8")
+        << QStringList{"--sh", "{logs}/none$(printf '\\377').klo"} << QByteArray() << QString() << 1
+        << "ERROR: the file does not exist: {logs}/none" + decodeLocalFileName("\xff") + ".klo\n";
     QTest::newRow("plain command on the socket")
         << QStringList() << QByteArray("OPEN\t{logs}/raw.klo\n") << "raw.klo" << 0 << "";
+    QTest::newRow("plain command on the socket, name not UTF-8")
+        << QStringList() << QByteArray("OPEN\t{logs}/raw\xfe.klo\n") << decodeLocalFileName("raw\xfe.klo") << 0
+        << "";
 }
 
 void tst_Program::secondStartOpens()
@@ -534,7 +567,12 @@ void tst_Program::secondStartOpens()
     }
     const QString path = m_logs + '/' + logFile;
     if (!logFile.isEmpty())
-        QVERIFY(QFile::copy(m_log, path));
+        QVERIFY(copySampleLog(m_log, path));
+    // The serving home's cleanup goes by Qt's names, which miss these.
+    const auto removed = qScopeGuard([&] {
+        if (holdsRawBytes(path))
+            ::unlink(encodeLocalFileName(path).constData());
+    });
 
     const QProcessEnvironment env = firstInstanceEnvironment(m_servingHome);
     if (args.isEmpty()) {
@@ -572,6 +610,44 @@ void tst_Program::openWhileTheFirstIsWiring()
     const Outcome opened = runSecond(env, {"--open", log});
     QCOMPARE(opened.err, QString());
     QCOMPARE(opened.exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(runSecond(env, {"--list-logs"}).out.contains(log + '\n'), 30000);
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+void tst_Program::firstStartOpensTheNamedLog_data()
+{
+    // "{dir}" stands for the instance's home, where the log `name` is written; the shell expands
+    // the arguments.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("--open, name not UTF-8") << QStringList{"--open", "{dir}/first$(printf '\\377').klo"}
+                                            << QByteArray("first\xff.klo");
+    QTest::newRow("as the argument, name not UTF-8")
+        << QStringList{"{dir}/Z$(printf '\\374')rich.klo"} << QByteArray("Z\xfcrich.klo");
+}
+
+void tst_Program::firstStartOpensTheNamedLog()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, name);
+    QTemporaryDir home;
+    const QString log = home.path() + '/' + decodeLocalFileName(name);
+    QVERIFY(writeSampleLog(log));
+    const auto removed = qScopeGuard([&] { ::unlink(encodeLocalFileName(log).constData()); });
+    QVERIFY(copyChannelDatabase(home));
+    const QProcessEnvironment env = firstInstanceEnvironment(home);
+    args.replaceInStrings("{dir}", home.path());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start("/bin/sh", throughShell(args));
+    QVERIFY(first.waitForStarted());
+    // Asked only once it serves: a start before that would become the first instance itself.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("run/Pellaris")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(runSecond(env, {"--list-logs"}).out.contains(log + '\n'), 30000);
     first.terminate();
     QVERIFY(first.waitForFinished(20000));

@@ -1,5 +1,6 @@
-// The shell of every window as a user meets it: each menu of the menu bar opens on a click, and
-// the window without a native frame moves by its title bar and resizes by its edges.
+// The shell of every window as a user meets it: each menu of the menu bar opens on a click, Left
+// and Right go from menu to menu, and the window without a native frame moves by its title bar
+// and resizes by its edges.
 #include "applicationfonts.h"
 #include "kaquickview.h"
 #include "qmltypes.h"
@@ -39,6 +40,8 @@ private slots:
     void cleanup();
     void everyMenuOpensOnAClick_data();
     void everyMenuOpensOnAClick();
+    void arrowKeysGoFromMenuToMenu_data();
+    void arrowKeysGoFromMenuToMenu();
     void titleBarAndEdgesMoveAndResize_data();
     void titleBarAndEdgesMoveAndResize();
     void oneTitleBarUnderAWindowManager();
@@ -46,6 +49,7 @@ private slots:
 private:
     void show();
     QObject *find(const char *name) const;
+    void clickTitle(int index);
 
     QTemporaryDir m_home;
     ScreenMousePosition m_mouse;
@@ -126,19 +130,81 @@ void tst_ShellWindow::everyMenuOpensOnAClick()
     QObject *opened = find(qPrintable(menu));
     QVERIFY(opened);
     for (const int index : std::as_const(clicks)) {
-        QVariant title;
-        QVERIFY(QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QVariant, title), Q_ARG(QVariant, index)));
-        auto *item = title.value<QQuickItem *>();
-        QVERIFY(item);
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        // As a pointer gets there: over the item, then the click.
-        QTest::mouseMove(m_view.get(), centre - QPoint(3, 0));
-        QTest::mouseMove(m_view.get(), centre);
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre);
-        QTest::qWait(50); // the pointer and the popups settle
+        clickTitle(index);
+        if (QTest::currentTestFailed())
+            return;
     }
     QFETCH(bool, open);
     QTRY_COMPARE(opened->property("visible").toBool(), open);
+}
+
+void tst_ShellWindow::clickTitle(int index)
+{
+    QObject *bar = find("menuBar");
+    QVERIFY(bar);
+    QVariant title;
+    QVERIFY(QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QVariant, title), Q_ARG(QVariant, index)));
+    auto *item = title.value<QQuickItem *>();
+    QVERIFY(item);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    // As a pointer gets there: over the item, then the click.
+    QTest::mouseMove(m_view.get(), centre - QPoint(3, 0));
+    QTest::mouseMove(m_view.get(), centre);
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::qWait(50); // the pointer and the popups settle
+}
+
+void tst_ShellWindow::arrowKeysGoFromMenuToMenu_data()
+{
+    // The title clicked, then the keys pressed; then the menu named is the one open (empty: none,
+    // and the keys are back with the data view).
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("menu");
+    const int left = Qt::Key_Left, right = Qt::Key_Right, escape = Qt::Key_Escape;
+    QTest::newRow("Right to the next") << 0 << QList<int>{right} << "workspaceMenu";
+    QTest::newRow("Left to the previous") << 2 << QList<int>{left} << "workspaceMenu";
+    QTest::newRow("Left from the first to the last") << 0 << QList<int>{left} << "helpMenu";
+    QTest::newRow("Right from the last to the first") << 3 << QList<int>{right} << "fileMenu";
+    QTest::newRow("once round") << 1 << QList<int>{right, right, right, right} << "workspaceMenu";
+    QTest::newRow("there and back") << 1 << QList<int>{right, left, left} << "fileMenu";
+    QTest::newRow("Escape closes") << 1 << QList<int>{escape} << "";
+    QTest::newRow("Escape after moving closes") << 0 << QList<int>{right, right, escape} << "";
+    QTest::newRow("arrows after the close open nothing") << 0 << QList<int>{escape, right, left} << "";
+}
+
+void tst_ShellWindow::arrowKeysGoFromMenuToMenu()
+{
+    QFETCH(int, clicked);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, menu);
+    show();
+    if (QTest::currentTestFailed())
+        return;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    clickTitle(clicked);
+    if (QTest::currentTestFailed())
+        return;
+    for (const int key : std::as_const(keys)) {
+        QTest::keyClick(m_view.get(), Qt::Key(key));
+        QTest::qWait(20); // the closing menu's transition
+    }
+    const QStringList all{"fileMenu", "workspaceMenu", "toolsMenu", "helpMenu"};
+    for (const QString &name : all)
+        QTRY_COMPARE(find(qPrintable(name))->property("visible").toBool(), name == menu);
+    QCOMPARE(find("menuBar")->property("openIndex").toInt(), int(all.indexOf(menu)));
+    if (!menu.isEmpty())
+        return;
+    // Closed by the keys as by a click: the keys are the data view's again.
+    const auto inPages = [this] {
+        for (QQuickItem *item = m_view->activeFocusItem(); item; item = item->parentItem()) {
+            if (item->objectName() == QLatin1String("pageStack"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(inPages());
 }
 
 void tst_ShellWindow::titleBarAndEdgesMoveAndResize_data()

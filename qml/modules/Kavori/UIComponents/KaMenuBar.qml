@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 
 // The title bar's menus, one title each. A click on a title opens its menu, and closes it only when
 // that menu was already open as the pointer came onto the title; while a menu is open, moving onto
-// another title opens that one. (Qt's own menu bar toggled there: a menu that the pointer had just
-// opened on its way to the title closed again on the click.)
+// another title opens that one, and so do Left and Right, round from the last to the first. (Qt's
+// own menu bar toggled there: a menu that the pointer had just opened on its way to the title
+// closed again on the click.)
 Row {
     id: root
     default property list<Menu> menus
@@ -26,6 +27,9 @@ Row {
         // Taken first, so the menu closed for this one does not count as the last one closing.
         openIndex = index
         for (let i = 0; i < menus.length; ++i) {
+            // Only the open one answers the arrow keys, so the one closing does not answer too.
+            if (menus[i].stepsAside !== undefined)
+                menus[i].stepsAside = i === index
             if (i !== index && menus[i].visible)
                 menus[i].close()
         }
@@ -36,6 +40,16 @@ Row {
         menu.x = 0
         menu.y = title.height
         menu.open()
+    }
+
+    // The next menu that can open from the open one, `step` titles on, round past either end.
+    function neighbour(step) {
+        for (let n = 1; n < menus.length; ++n) {
+            const index = (openIndex + step * n + menus.length * n) % menus.length
+            if (menus[index].enabled)
+                return index
+        }
+        return openIndex
     }
 
     Repeater {
@@ -79,6 +93,8 @@ Row {
             }
             Connections {
                 target: title.menu
+                ignoreUnknownSignals: true
+                function onStepAside(step) { root.openMenu(root.neighbour(step)) }
                 function onClosed() {
                     if (root.openIndex !== title.index)
                         return
