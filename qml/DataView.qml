@@ -493,6 +493,27 @@ FocusScope {
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
             readonly property bool dualCursor: view.logs !== null && view.logs.dualCursorMode === true
+            // The rows in view name their channels to the presenter, which keeps the computed ones
+            // among them current without a plot of them; a closed drawer names none.
+            readonly property bool shown: !measurementsDrawer.isClosed && visible
+            function measureShownRows() {
+                if (!view.logs)
+                    return
+                const ids = []
+                if (shown) {
+                    for (let i = 0; i < contentItem.children.length; ++i) {
+                        const row = contentItem.children[i]
+                        if (row.objectName === "measurementRow" && row.visible && row.y + row.height > contentY
+                                && row.y < contentY + height)
+                            ids.push(row.channelID)
+                    }
+                }
+                view.logs.measureChannels(ids)
+            }
+            onShownChanged: Qt.callLater(measureShownRows)
+            onContentYChanged: Qt.callLater(measureShownRows)
+            onHeightChanged: Qt.callLater(measureShownRows)
+            onCountChanged: Qt.callLater(measureShownRows)
             // Every row's value columns line up: as wide as the widest value shown so far.
             property real columnWidth: 36
             function fit(width) {
@@ -518,6 +539,8 @@ FocusScope {
                 readonly property real valuesY: wrapped ? 18 : 0
                 width: ListView.view.width
                 height: wrapped ? 38 : 20
+                Component.onCompleted: Qt.callLater(measurementsList.measureShownRows)
+                onChannelIDChanged: Qt.callLater(measurementsList.measureShownRows)
                 // A long name elides short of its values, which stay whole.
                 KaText {
                     objectName: "measurementName"

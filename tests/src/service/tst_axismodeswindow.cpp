@@ -5,6 +5,7 @@
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
+#include "configurationpresenter.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
@@ -16,6 +17,8 @@
 #include "logsdatapresenter.h"
 #include "logssummarypresenter.h"
 #include "logsynth.h"
+#include "mathconfigworkersync.h"
+#include "messages_pellaris.pb.h"
 #include "programobjects.h"
 #include "programwindow.h"
 #include "qmltypes.h"
@@ -74,6 +77,8 @@ const KavoriId kRpm(KavoriId::Raw(0x01000064));
 const KavoriId kLateral(KavoriId::Raw(0x010000A1));
 const KavoriId kLongitudinal(KavoriId::Raw(0x0100048A));
 const KavoriId kGear(KavoriId::Raw(0x0100046A));
+// A maths channel the test adds while the log is open: twice the vehicle speed.
+const KavoriId kDoubleSpeed(KavoriId::Raw(0x1100C000));
 
 enum class Start {
     Time,
@@ -99,6 +104,7 @@ private slots:
     void unitChangeReachesTheLapViews();
     void plotKeysAfterEveryClick_data();
     void plotKeysAfterEveryClick();
+    void measurementsReadANewMathsChannel();
     void closingEmptiesEveryView();
 
 private:
@@ -115,6 +121,7 @@ private:
         return WindowPixels::visibleItems<T>(m_window->contentItem());
     }
     LapMatrixPresenter *lapMatrix() const;
+    QQuickItem *shownItem(const QString &name) const;
     // Ticks the first comparison box of the lap in the log explorer, with the mouse.
     bool tickComparison(int lap, bool ticked = true);
     // What the cursor should read for the lap of `section`: in time mode the log's value there;
@@ -262,6 +269,14 @@ LapMatrixPresenter *tst_AxisModesWindow::lapMatrix() const
     for (QQuickItem *item : shown<QQuickItem>())
         if (item->objectName() == QLatin1String("lapMatrixView"))
             return item->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+    return nullptr;
+}
+
+QQuickItem *tst_AxisModesWindow::shownItem(const QString &name) const
+{
+    for (QQuickItem *item : shown<QQuickItem>())
+        if (item->objectName() == name)
+            return item;
     return nullptr;
 }
 
@@ -576,6 +591,67 @@ void tst_AxisModesWindow::plotKeysAfterEveryClick()
                             .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) : "nothing",
                                  focused ? focused->objectName() : QString())));
     QTest::keyClick(m_window, Qt::Key_Down);
+}
+
+// A maths channel added while the log is open reads its value at the cursor in the measurements,
+// though no pane plots it.
+void tst_AxisModesWindow::measurementsReadANewMathsChannel()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    auto *config = qobject_cast<ConfigurationPresenter *>(
+        m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
+    QVERIFY(config);
+    const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    if (before)
+        client->CopyFrom(*before);
+    api::MathExpression *doubled = client->mutable_math()->add_groups()->add_expressions();
+    doubled->set_name("Double speed");
+    doubled->set_outputchannelid(kDoubleSpeed.raw());
+    doubled->set_expression("speed * 2");
+    doubled->set_errorchannelindex(1);
+    api::MathVariable *input = doubled->add_inputs();
+    input->set_name("speed");
+    input->set_channelid(kSpeed.raw());
+    config->setBinaryClientConfiguration(client);
+    // Handed to the worker now, not after the debounce.
+    m_program->mathConfigSync()->pushToWorker();
+
+    // The channel's row, brought into the measurements' view.
+    QQuickItem *list = shownItem(QStringLiteral("measurements"));
+    QVERIFY(list);
+    int row = -1;
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged, [&] {
+        row = int(m_presenter->channelsWithAvailableDataInAtLeastOneLog().indexOf(kDoubleSpeed.raw()));
+        return row >= 0;
+    }));
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 4 /* Contain */)));
+    QVERIFY(!m_presenter->normalFidelityIds().contains(kDoubleSpeed));
+    const auto rowText = [&] {
+        for (QQuickItem *item : shown<QQuickItem>())
+            if (item->objectName() == QLatin1String("measurementRow")
+                && item->property("channelID").toUInt() == kDoubleSpeed.raw()) {
+                const QStringList texts = item->property("texts").toStringList();
+                return texts.value(0);
+            }
+        return QString();
+    };
+    const auto readsDouble = [&] {
+        const double value = m_presenter->cursorChannelValueForRef(int(kDoubleSpeed.raw()));
+        const double speed = m_presenter->cursorChannelValueForRef(int(kSpeed.raw()));
+        return std::abs(value - 2 * speed) <= 0.01 * std::abs(2 * speed) && speed > 0 && !rowText().isEmpty();
+    };
+    const bool read = waitFor(m_window, &QQuickWindow::frameSwapped, readsDouble);
+    grab(QStringLiteral("maths-measured"));
+    const double shownValue = m_presenter->cursorChannelValueForRef(int(kDoubleSpeed.raw()));
+    config->setBinaryClientConfiguration(before);
+    m_program->mathConfigSync()->pushToWorker();
+    QVERIFY2(read,
+             qPrintable(QStringLiteral("reads %1 (\"%2\") for twice %3")
+                            .arg(shownValue)
+                            .arg(rowText())
+                            .arg(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())))));
 }
 
 // File › Close Log: no view keeps showing the closed log.
