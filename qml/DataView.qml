@@ -50,6 +50,16 @@ FocusScope {
     }
     Keys.onReleased: event => handler.keyReleased(event)
 
+    // Takes the keyboard back for the view: the keys it does not take reach the view's handlers
+    // above. Giving the scope itself the focus would hand it to the control inside that had it.
+    Item {
+        id: keysHome
+        objectName: "dataViewKeys"
+    }
+    function takeKeys() {
+        keysHome.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     KaDrawer {
         id: fileDrawer
         objectName: "fileDrawer"
@@ -444,6 +454,7 @@ FocusScope {
             logs: view.logs
             editing: plotArea.editing
             showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
+            keysItem: keysHome
         }
     }
 

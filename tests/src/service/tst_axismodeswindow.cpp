@@ -550,33 +550,47 @@ void tst_AxisModesWindow::unitChangeReachesTheLapViews()
 
 void tst_AxisModesWindow::plotKeysAfterEveryClick_data()
 {
-    QTest::addColumn<QString>("item");
-    QTest::addColumn<int>("clicks");
-    QTest::newRow("edit layout, on and off") << "layoutEditingButton" << 2;
-    QTest::newRow("laps, off and on") << "lapsButton" << 2;
-    QTest::newRow("file menu, opened and closed") << "fileMenu" << 2;
-    QTest::newRow("a click on the line plot") << "linePlot" << 1;
+    // Each step clicks the item of that name ("linePlot" the line plot, "fileMenu" the menu bar's
+    // File) or, for "Escape", presses that key.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("edit layout, on and off") << QStringList{"layoutEditingButton", "layoutEditingButton"};
+    QTest::newRow("laps, off and on") << QStringList{"lapsButton", "lapsButton"};
+    QTest::newRow("file menu, opened and closed") << QStringList{"fileMenu", "fileMenu"};
+    QTest::newRow("a click on the line plot") << QStringList{"linePlot"};
+    QTest::newRow("the lap matrix's mode, then a click on the line plot")
+        << QStringList{"modeCombo", "Escape", "linePlot"};
+    QTest::newRow("edit layout on, its pane type, then off")
+        << QStringList{"layoutEditingButton", "plotTypeChooser", "Escape", "layoutEditingButton"};
+    QTest::newRow("the settings popup, closed with Escape") << QStringList{"fileMenu", "settingsItem", "Escape"};
 }
 
-// The arrow keys zoom the plots after a click on a title-bar button, on a menu, or on a plot.
+// The arrow keys zoom the plots after a click on a title-bar button, on a menu, or on a plot, and
+// after a popup closes.
 void tst_AxisModesWindow::plotKeysAfterEveryClick()
 {
-    QFETCH(QString, item);
-    QFETCH(int, clicks);
+    QFETCH(QStringList, steps);
     start(Start::Time);
     QVERIFY(m_program);
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    QQuickItem *target = nullptr;
-    for (QQuickItem *candidate : shown<QQuickItem>())
-        if (candidate->objectName() == item || (item == "linePlot" && qobject_cast<LinePlot *>(candidate))
-            || (item == "fileMenu" && candidate->parentItem()
-                && candidate->parentItem()->objectName() == QLatin1String("menuBar")
-                && candidate->property("text").toString() == QLatin1String("File")))
-            target = candidate;
-    QVERIFY2(target, qPrintable(item));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    for (int click = 0; click < clicks; ++click) {
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("Escape")) {
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTest::qWait(0);
+            continue;
+        }
+        QQuickItem *target = nullptr;
+        const auto found = [&] {
+            for (QQuickItem *candidate : shown<QQuickItem>())
+                if (candidate->objectName() == step || (step == "linePlot" && qobject_cast<LinePlot *>(candidate))
+                    || (step == "fileMenu" && candidate->parentItem()
+                        && candidate->parentItem()->objectName() == QLatin1String("menuBar")
+                        && candidate->property("text").toString() == QLatin1String("File")))
+                    target = candidate;
+            return target != nullptr;
+        };
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, found), qPrintable(step));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
         QTest::qWait(0);
     }
