@@ -105,6 +105,7 @@ private slots:
     void plotKeysAfterEveryClick_data();
     void plotKeysAfterEveryClick();
     void measurementsReadANewMathsChannel();
+    void smallestWindowKeepsLabelsWhole();
     void closingEmptiesEveryView();
 
 private:
@@ -666,6 +667,49 @@ void tst_AxisModesWindow::measurementsReadANewMathsChannel()
                             .arg(shownValue)
                             .arg(rowText())
                             .arg(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())))));
+}
+
+// At the window's smallest size with the panes as crowded as a first start's: a line plot under
+// 150 pixels high keeps its x axis, and the split times show whole columns only, never a time cut
+// to "00:".
+void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    QCOMPARE(m_window->size(), QSize(1250, 720));
+    QQuickItem *panes = shownItem(QStringLiteral("pagePanes"));
+    QVERIFY(panes);
+    QObject *root = panes->property("plot").value<QObject *>();
+    QObject *bottom = root ? root->property("secondChild").value<QObject *>() : nullptr;
+    QObject *right = bottom ? bottom->property("secondChild").value<QObject *>() : nullptr;
+    QVERIFY(root && bottom && right);
+    const double rootRatio = root->property("splitRatio").toDouble();
+    const double rightRatio = right->property("splitRatio").toDouble();
+    QQuickItem *splits = shownItem(QStringLiteral("splitTimeView"));
+    QVERIFY(splits);
+    // The line plot about 120 pixels high, the split times 320 wide, as at a first start.
+    root->setProperty("splitRatio", 125 / panes->height());
+    right->setProperty("splitRatio", 320 / (splits->width() / rightRatio));
+    QList<LinePlot *> plots;
+    QQuickItem *lapTimes = nullptr;
+    const auto laidOut = [&] {
+        plots = shown<LinePlot>();
+        lapTimes = shownItem(QStringLiteral("lapTimes"));
+        return plots.size() == 1 && plots.first()->height() < 150 && lapTimes && std::abs(splits->width() - 320) < 2;
+    };
+    const bool crowded = waitFor(m_window, &QQuickWindow::frameSwapped, laidOut);
+    QTest::qWait(0);
+    grab(QStringLiteral("smallest"));
+    const double plotHeight = plots.isEmpty() ? 0 : plots.first()->height();
+    const bool xAxis = !plots.isEmpty() && plots.first()->responsiveShowXAxis();
+    const double lapTimesWidth = lapTimes ? lapTimes->width() : -1;
+    root->setProperty("splitRatio", rootRatio);
+    right->setProperty("splitRatio", rightRatio);
+    QVERIFY2(crowded,
+             qPrintable(QStringLiteral("line plot %1 high, split times %2 wide").arg(plotHeight).arg(splits->width())));
+    QVERIFY2(xAxis, qPrintable(QStringLiteral("no x axis on a line plot %1 high").arg(plotHeight)));
+    // Whole columns of 90 pixels, or none.
+    QVERIFY2(std::fmod(lapTimesWidth, 90) == 0, qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimesWidth)));
 }
 
 // File › Close Log: no view keeps showing the closed log.
