@@ -50,6 +50,16 @@ FocusScope {
     }
     Keys.onReleased: event => handler.keyReleased(event)
 
+    // Takes the keyboard back for the view: the keys it does not take reach the view's handlers
+    // above. Giving the scope itself the focus would hand it to the control inside that had it.
+    Item {
+        id: keysHome
+        objectName: "dataViewKeys"
+    }
+    function takeKeys() {
+        keysHome.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     KaDrawer {
         id: fileDrawer
         objectName: "fileDrawer"
@@ -444,6 +454,7 @@ FocusScope {
             logs: view.logs
             editing: plotArea.editing
             showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
+            keysItem: keysHome
         }
     }
 
@@ -493,6 +504,27 @@ FocusScope {
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
             readonly property bool dualCursor: view.logs !== null && view.logs.dualCursorMode === true
+            // The rows in view name their channels to the presenter, which keeps the computed ones
+            // among them current without a plot of them; a closed drawer names none.
+            readonly property bool shown: !measurementsDrawer.isClosed && visible
+            function measureShownRows() {
+                if (!view.logs)
+                    return
+                const ids = []
+                if (shown) {
+                    for (let i = 0; i < contentItem.children.length; ++i) {
+                        const row = contentItem.children[i]
+                        if (row.objectName === "measurementRow" && row.visible && row.y + row.height > contentY
+                                && row.y < contentY + height)
+                            ids.push(row.channelID)
+                    }
+                }
+                view.logs.measureChannels(ids)
+            }
+            onShownChanged: Qt.callLater(measureShownRows)
+            onContentYChanged: Qt.callLater(measureShownRows)
+            onHeightChanged: Qt.callLater(measureShownRows)
+            onCountChanged: Qt.callLater(measureShownRows)
             // Every row's value columns line up: as wide as the widest value shown so far.
             property real columnWidth: 36
             function fit(width) {
@@ -518,6 +550,8 @@ FocusScope {
                 readonly property real valuesY: wrapped ? 18 : 0
                 width: ListView.view.width
                 height: wrapped ? 38 : 20
+                Component.onCompleted: Qt.callLater(measurementsList.measureShownRows)
+                onChannelIDChanged: Qt.callLater(measurementsList.measureShownRows)
                 // A long name elides short of its values, which stay whole.
                 KaText {
                     objectName: "measurementName"

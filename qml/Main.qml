@@ -165,10 +165,11 @@ Rectangle {
     }
 
     // The title bar's buttons leave the keyboard with the data view, whose keys stay at hand after
-    // a click on them.
+    // a click on them, also when the click hid the control that had them (the layout's editing).
     component TitleIcon: KaFontIconButton {
         property string tip: ""
         focusPolicy: Qt.NoFocus
+        onReleased: Qt.callLater(root.keysToDataView)
         height: parent ? parent.height : 20
         width: height
         noIconPadding: true
@@ -179,6 +180,7 @@ Rectangle {
     component TitleTool: KaButton {
         property string tip: ""
         focusPolicy: Qt.NoFocus
+        onReleased: Qt.callLater(root.keysToDataView)
         height: parent ? parent.height : 20
         padding: 2
         ToolTip.visible: hovered && tip !== ""
@@ -298,7 +300,7 @@ Rectangle {
                     if (item === T.Overlay.overlay)
                         return
                 }
-                pages.forceActiveFocus()
+                root.keysToDataView()
             })
             KaMenu {
                 objectName: "fileMenu"
@@ -381,6 +383,28 @@ Rectangle {
                 root.logs.openFile(url.toString())
             drop.accept(Qt.CopyAction)
         }
+    }
+
+    // The keyboard goes to the page on show, to its own keys rather than the control that last had
+    // them there.
+    function keysToDataView() {
+        const page = pages.currentItem
+        if (page && page.takeKeys)
+            page.takeKeys()
+        else
+            pages.forceActiveFocus()
+    }
+    // A popup or dialog that closes leaves the keyboard with the window itself, or with nothing:
+    // it goes back to the data view, as after a menu.
+    function keysBackToDataView() {
+        const focused = root.Window.activeFocusItem
+        if (focused === null || focused === root || focused === root.Window.contentItem)
+            keysToDataView()
+    }
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() { Qt.callLater(root.keysBackToDataView) }
     }
 
     StackView {

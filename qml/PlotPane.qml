@@ -29,6 +29,9 @@ Item {
     property Item editedPane: null
     // The window's lap display; line plots draw their milestones only while it is on.
     property bool showLaps: false
+    // Set on the page's outermost pane: the item whose keys drive the plots, which a press on a
+    // plot gives the keyboard back to, wherever a control or popup left it.
+    property Item keysItem: null
     readonly property bool panelMaximised: page.maximisedView !== null
     // Another pane's setup is open: this one steps back.
     readonly property bool dimmed: page.editedPane !== null && page.editedPane !== pane
@@ -151,6 +154,20 @@ Item {
             case pane.histogramType: return histogram
             }
             return null
+        }
+    }
+
+    // Over the plots, under their own controls: a press takes the keyboard back to the data view
+    // and goes on to the plot below.
+    MouseArea {
+        objectName: "plotKeysArea"
+        anchors.fill: leaf
+        z: 1
+        enabled: pane.page.keysItem !== null && (pane.takesChannels || pane.plotType === pane.trackMapType)
+        acceptedButtons: Qt.AllButtons
+        onPressed: mouse => {
+            pane.page.keysItem.forceActiveFocus(Qt.MouseFocusReason)
+            mouse.accepted = false
         }
     }
 

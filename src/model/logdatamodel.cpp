@@ -147,6 +147,12 @@ LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry,
             [this] { refreshVisibleBars(); });
     connect(this, &LogDataModel::normalFidelityIdsChanged, this, &LogDataModel::updateNormalFidelityChannels);
     connect(this, &LogDataModel::fullFidelityIdsChanged, this, &LogDataModel::handleFullFidelityRequest);
+    // A computed channel that comes into the measurements is computed now; one that leaves is no
+    // longer kept current for them.
+    connect(this, &LogDataModel::measuredIdsChanged, this, [this] {
+        if (m_logFile)
+            mathChannelsRequireRecomputation();
+    });
     connect(this, &LogDataModel::xAxisModeChanged, this, &LogDataModel::switchXAxisMode);
     connect(this, &LogDataModel::speedChannelIdChanged, this, &LogDataModel::switchSpeedChannel);
     connect(this, &LogDataModel::dragEventTriggerChannelIdChanged, this, &LogDataModel::switchDragEventTriggerChannel);
@@ -253,6 +259,15 @@ bool LogDataModel::set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds)
         return false;
     m_fullFidelityIds = fullFidelityIds;
     emit fullFidelityIdsChanged(fullFidelityIds);
+    return true;
+}
+
+bool LogDataModel::set_measuredIds(const QList<KavoriId> &measuredIds)
+{
+    if (m_measuredIds == measuredIds)
+        return false;
+    m_measuredIds = measuredIds;
+    emit measuredIdsChanged(measuredIds);
     return true;
 }
 
@@ -1609,6 +1624,12 @@ QSet<KavoriId> LogDataModel::requiredMathOutputSeeds() const
         seeds.insert(KavoriId(m_speedChannelId));
     if (m_dragEventTriggerChannelId != 0)
         seeds.insert(KavoriId(m_dragEventTriggerChannelId));
+    // Only the computed channels of the measurements: a logged one reads its value at the cursor
+    // from the log itself, without being loaded whole.
+    if (m_channelRegistry)
+        for (KavoriId id : m_measuredIds)
+            if (m_channelRegistry->mathOutputIds().contains(id) || m_channelRegistry->userIds().contains(id))
+                seeds.insert(id);
     return seeds;
 }
 

@@ -70,6 +70,9 @@ class LogDataModel : public QObject
                    normalFidelityIdsChanged)
     Q_PROPERTY(
         QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
+    // The channels whose rows the measurements panel shows: the computed ones among them are
+    // required, so that their values read at the cursor without a plot of them.
+    Q_PROPERTY(QList<KavoriId> measuredIds READ measuredIds WRITE set_measuredIds NOTIFY measuredIdsChanged)
     Q_PROPERTY(PellarisMathsEvaluator *mathsEvaluator READ mathsEvaluator NOTIFY mathsEvaluatorChanged)
     Q_PROPERTY(ChannelIDToSharedBars normalFidelityBars READ normalFidelityBars NOTIFY normalFidelityBarsChanged)
     Q_PROPERTY(ChannelIDToSharedBars fullFidelityBars READ fullFidelityBars NOTIFY fullFidelityBarsChanged)
@@ -103,6 +106,7 @@ public:
     KavoriId::Raw gpsHeadingChannel() const { return m_gpsHeadingChannel; }
     QList<KavoriId> normalFidelityIds() const { return m_normalFidelityIds; }
     QList<KavoriId> fullFidelityIds() const { return m_fullFidelityIds; }
+    QList<KavoriId> measuredIds() const { return m_measuredIds; }
     PellarisMathsEvaluator *mathsEvaluator() const { return m_mathsEvaluator; }
     ChannelIDToSharedBars normalFidelityBars() const { return m_normalFidelityBars; }
     ChannelIDToSharedBars fullFidelityBars() const { return m_fullFidelityBars; }
@@ -218,6 +222,7 @@ public slots:
     bool set_trackMapInformation(const TrackMapInformation &trackMapInformation);
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
+    bool set_measuredIds(const QList<KavoriId> &measuredIds);
 
     void sendInauguralFileInformation();
     bool cloneSessionFrom(LogDataModel *source);
@@ -299,6 +304,7 @@ signals:
     void gpsHeadingChannelChanged(KavoriId::Raw gpsHeadingChannel);
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
     void fullFidelityIdsChanged(const QList<KavoriId> &fullFidelityIds);
+    void measuredIdsChanged(const QList<KavoriId> &measuredIds);
     void mathsEvaluatorChanged(PellarisMathsEvaluator *mathsEvaluator);
     void normalFidelityBarsChanged(const ChannelIDToSharedBars &normalFidelityBars);
     void fullFidelityBarsChanged(const ChannelIDToSharedBars &fullFidelityBars);
@@ -389,6 +395,7 @@ private:
     KavoriId::Raw m_gpsHeadingChannel = 0;
     QList<KavoriId> m_normalFidelityIds;
     QList<KavoriId> m_fullFidelityIds;
+    QList<KavoriId> m_measuredIds;
     PellarisMathsEvaluator *m_mathsEvaluator = nullptr;
     ChannelIDToSharedBars m_normalFidelityBars;
     ChannelIDToSharedBars m_fullFidelityBars;

@@ -155,6 +155,12 @@ void LogLapAggregator::connectOwnPropertyHandlers()
         sendPreviews();
         refreshSectionIntervals();
     });
+    connect(this, &LogLapAggregator::measuredIdsChanged, this, [this](const QList<KavoriId> &ids) {
+        bool computed = false;
+        forEachModel([&](LogDataModel *model) { computed = model->set_measuredIds(ids) || computed; });
+        if (computed)
+            sendCursorMeasurements();
+    });
     connect(this, &LogLapAggregator::xAxisModeChanged, this, [this](XAxis::XAxisMode mode) {
         forEachModel([&](LogDataModel *model) { model->set_xAxisMode(mode); });
         runFullChain();
@@ -435,6 +441,7 @@ LogDataModel *LogLapAggregator::setUpLapModel(int i, LogDataModel *model)
 
     model->set_normalFidelityIds(m_normalFidelityIds);
     model->set_fullFidelityIds(m_fullFidelityIds);
+    model->set_measuredIds(m_measuredIds);
     model->switchSpeedChannel(m_speedChannelId);
     model->set_dragEventTriggerChannelId(m_dragEventTriggerChannelId);
     model->set_xAxisMode(m_xAxisMode);
@@ -785,6 +792,15 @@ bool LogLapAggregator::set_fullFidelityIds(const QList<KavoriId> &fullFidelityId
         return false;
     m_fullFidelityIds = fullFidelityIds;
     emit fullFidelityIdsChanged(m_fullFidelityIds);
+    return true;
+}
+
+bool LogLapAggregator::set_measuredIds(const QList<KavoriId> &measuredIds)
+{
+    if (m_measuredIds == measuredIds)
+        return false;
+    m_measuredIds = measuredIds;
+    emit measuredIdsChanged(m_measuredIds);
     return true;
 }
 

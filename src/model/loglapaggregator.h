@@ -43,6 +43,9 @@ class LogLapAggregator : public QObject
                    normalFidelityIdsChanged)
     Q_PROPERTY(
         QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
+    // The channels whose rows the measurements panel shows: the computed ones among them are
+    // required, so that their values read at the cursor without a plot of them.
+    Q_PROPERTY(QList<KavoriId> measuredIds READ measuredIds WRITE set_measuredIds NOTIFY measuredIdsChanged)
     Q_PROPERTY(XAxis::XAxisMode xAxisMode READ xAxisMode WRITE set_xAxisMode NOTIFY xAxisModeChanged)
     Q_PROPERTY(KavoriId::Raw speedChannelId READ speedChannelId WRITE set_speedChannelId NOTIFY speedChannelIdChanged)
     Q_PROPERTY(KavoriId::Raw dragEventTriggerChannelId READ dragEventTriggerChannelId WRITE
@@ -75,6 +78,7 @@ public:
     bool noDistanceData() const { return m_noDistanceData; }
     QList<KavoriId> normalFidelityIds() const { return m_normalFidelityIds; }
     QList<KavoriId> fullFidelityIds() const { return m_fullFidelityIds; }
+    QList<KavoriId> measuredIds() const { return m_measuredIds; }
     XAxis::XAxisMode xAxisMode() const { return m_xAxisMode; }
     KavoriId::Raw speedChannelId() const { return m_speedChannelId; }
     KavoriId::Raw dragEventTriggerChannelId() const { return m_dragEventTriggerChannelId; }
@@ -158,6 +162,7 @@ public slots:
     // Each stores the value and emits its changed signal only when it differs; true exactly then.
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
+    bool set_measuredIds(const QList<KavoriId> &measuredIds);
     bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
     bool set_speedChannelId(KavoriId::Raw speedChannelId);
     bool set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId);
@@ -203,6 +208,7 @@ signals:
     void noDistanceDataChanged(bool noDistanceData);
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
     void fullFidelityIdsChanged(const QList<KavoriId> &fullFidelityIds);
+    void measuredIdsChanged(const QList<KavoriId> &measuredIds);
     void xAxisModeChanged(XAxis::XAxisMode xAxisMode);
     void speedChannelIdChanged(KavoriId::Raw speedChannelId);
     void dragEventTriggerChannelIdChanged(KavoriId::Raw dragEventTriggerChannelId);
@@ -266,6 +272,7 @@ private:
     bool m_noDistanceData = false;
     QList<KavoriId> m_normalFidelityIds;
     QList<KavoriId> m_fullFidelityIds;
+    QList<KavoriId> m_measuredIds;
     XAxis::XAxisMode m_xAxisMode = XAxis::Time;
     KavoriId::Raw m_speedChannelId = 0;
     KavoriId::Raw m_dragEventTriggerChannelId = 0;

@@ -125,6 +125,9 @@ void LogsDataModel::connectOwnProperties()
     connect(this, &LogsDataModel::fullFidelityIdsChanged, this, [this](const QList<KavoriId> &ids) {
         forEachOpenLog([&ids](LogLapAggregator *log) { log->set_fullFidelityIds(ids); }, true);
     });
+    connect(this, &LogsDataModel::measuredIdsChanged, this, [this](const QList<KavoriId> &ids) {
+        forEachOpenLog([&ids](LogLapAggregator *log) { log->set_measuredIds(ids); }, true);
+    });
     connect(this, &LogsDataModel::xAxisModeChanged, this, [this](XAxis::XAxisMode mode) {
         forEachOpenLog([mode](LogLapAggregator *log) { log->set_xAxisMode(mode); }, true);
     });
@@ -146,6 +149,11 @@ bool LogsDataModel::set_normalFidelityIds(const QList<KavoriId> &normalFidelityI
 bool LogsDataModel::set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds)
 {
     return assignAndNotify(this, m_fullFidelityIds, fullFidelityIds, &LogsDataModel::fullFidelityIdsChanged);
+}
+
+bool LogsDataModel::set_measuredIds(const QList<KavoriId> &measuredIds)
+{
+    return assignAndNotify(this, m_measuredIds, measuredIds, &LogsDataModel::measuredIdsChanged);
 }
 
 bool LogsDataModel::set_xAxisMode(XAxis::XAxisMode xAxisMode)

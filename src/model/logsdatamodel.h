@@ -48,6 +48,9 @@ class LogsDataModel : public QObject
                    normalFidelityIdsChanged)
     Q_PROPERTY(
         QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
+    // The channels whose rows the measurements panel shows: the computed ones among them are
+    // required, so that their values read at the cursor without a plot of them.
+    Q_PROPERTY(QList<KavoriId> measuredIds READ measuredIds WRITE set_measuredIds NOTIFY measuredIdsChanged)
     Q_PROPERTY(XAxis::XAxisMode xAxisMode READ xAxisMode WRITE set_xAxisMode NOTIFY xAxisModeChanged)
     Q_PROPERTY(
         CircuitOrDrag::CircuitOrDragMode circuitOrDragMode READ circuitOrDragMode NOTIFY circuitOrDragModeChanged)
@@ -129,6 +132,7 @@ public:
     // ---- properties ----
     QList<KavoriId> normalFidelityIds() const { return m_normalFidelityIds; }
     QList<KavoriId> fullFidelityIds() const { return m_fullFidelityIds; }
+    QList<KavoriId> measuredIds() const { return m_measuredIds; }
     XAxis::XAxisMode xAxisMode() const { return m_xAxisMode; }
     CircuitOrDragMode circuitOrDragMode() const { return m_circuitOrDragMode; }
     KavoriId::Raw speedChannelId() const { return m_speedChannelId; }
@@ -187,6 +191,7 @@ public slots:
     // ---- property setters: store, announce and push a different value to every open log ----
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
+    bool set_measuredIds(const QList<KavoriId> &measuredIds);
     bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
     bool set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId);
     // A negative quantity is refused: false, nothing stored.
@@ -262,6 +267,7 @@ public slots:
 signals:
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
     void fullFidelityIdsChanged(const QList<KavoriId> &fullFidelityIds);
+    void measuredIdsChanged(const QList<KavoriId> &measuredIds);
     void xAxisModeChanged(XAxis::XAxisMode xAxisMode);
     void circuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     void speedChannelIdChanged(KavoriId::Raw speedChannelId);
@@ -422,6 +428,7 @@ private:
     // Properties.
     QList<KavoriId> m_normalFidelityIds;
     QList<KavoriId> m_fullFidelityIds;
+    QList<KavoriId> m_measuredIds;
     XAxis::XAxisMode m_xAxisMode = XAxis::Time;
     CircuitOrDragMode m_circuitOrDragMode = CircuitOrDrag::AutoCircuit;
     KavoriId::Raw m_speedChannelId = 0;

@@ -91,6 +91,7 @@ void LogsDataModel::createAndConnectLog(const QString &pathAndFilename)
     beginSignalAggregationTransaction();
     aggregator->set_normalFidelityIds(m_normalFidelityIds);
     aggregator->set_fullFidelityIds(m_fullFidelityIds);
+    aggregator->set_measuredIds(m_measuredIds);
     aggregator->set_speedChannelId(m_speedChannelId);
     aggregator->set_dragEventTriggerChannelId(m_dragEventTriggerChannelId);
     aggregator->set_xAxisMode(m_xAxisMode);

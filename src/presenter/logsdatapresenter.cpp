@@ -203,6 +203,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connectReport("userIdsChanged", "onUserIdsChanged", Qt::QueuedConnection);
     connectToModel(this, "normalFidelityIdsChanged", "set_normalFidelityIds", Qt::QueuedConnection);
     connectToModel(this, "fullFidelityIdsChanged", "set_fullFidelityIds", Qt::QueuedConnection);
+    connectToModel(this, "measuredIdsChanged", "set_measuredIds", Qt::QueuedConnection);
     connectReport("enumChannelsChanged", "onEnumChannelsChanged", Qt::AutoConnection);
     connectReport("enumIntToTextChanged", "onEnumIntToTextChanged", Qt::AutoConnection);
     connectReport("channelPropertiesChanged", "onChannelPropertiesChanged", Qt::QueuedConnection);
@@ -409,6 +410,21 @@ bool LogsDataPresenter::set_normalFidelityIds(const QList<KavoriId> &v)
 bool LogsDataPresenter::set_fullFidelityIds(const QList<KavoriId> &v)
 {
     return store(m_fullFidelityIds, v, &LogsDataPresenter::fullFidelityIdsChanged);
+}
+bool LogsDataPresenter::set_measuredIds(const QList<KavoriId> &v)
+{
+    return store(m_measuredIds, v, &LogsDataPresenter::measuredIdsChanged);
+}
+void LogsDataPresenter::measureChannels(const QList<KavoriId::Raw> &channels)
+{
+    QList<KavoriId> ids;
+    ids.reserve(channels.size());
+    for (KavoriId::Raw raw : channels)
+        ids.append(KavoriId(raw));
+    // Ascending, so that a scroll that shows the same rows asks for nothing new.
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    set_measuredIds(ids);
 }
 bool LogsDataPresenter::set_eventIds(const QList<KavoriId> &v)
 {

@@ -134,6 +134,9 @@ class LogsDataPresenter : public QObject
                    normalFidelityIdsChanged)
     Q_PROPERTY(
         QList<KavoriId> fullFidelityIds READ fullFidelityIds WRITE set_fullFidelityIds NOTIFY fullFidelityIdsChanged)
+    // The channels whose rows the measurements panel shows: the computed ones among them are
+    // required, so that their values read at the cursor without a plot of them.
+    Q_PROPERTY(QList<KavoriId> measuredIds READ measuredIds WRITE set_measuredIds NOTIFY measuredIdsChanged)
     Q_PROPERTY(QList<KavoriId> eventIds READ eventIds WRITE set_eventIds NOTIFY eventIdsChanged)
     Q_PROPERTY(QList<SectorGroup> sectorGroups READ sectorGroups NOTIFY sectorGroupsChanged)
     Q_PROPERTY(QList<RaceMilestoneInformation> raceMilestones READ raceMilestones NOTIFY raceMilestonesChanged)
@@ -247,6 +250,7 @@ public:
     LogXValue cursorPositionSectorDistance() const { return m_cursorPositionSectorDistance; }
     QList<KavoriId> normalFidelityIds() const { return m_normalFidelityIds; }
     QList<KavoriId> fullFidelityIds() const { return m_fullFidelityIds; }
+    QList<KavoriId> measuredIds() const { return m_measuredIds; }
     QList<KavoriId> eventIds() const { return m_eventIds; }
     QList<SectorGroup> sectorGroups() const { return m_sectorGroups; }
     QList<RaceMilestoneInformation> raceMilestones() const { return m_raceMilestones; }
@@ -280,6 +284,8 @@ public:
 
     // Queues the export of the reference log; the answer comes as exportProgress and exportFinished.
     Q_INVOKABLE void exportLog(const QString &path, int format, bool wholeLog, const QList<KavoriId::Raw> &channels);
+    // The measurements panel names the channels of the rows it shows.
+    Q_INVOKABLE void measureChannels(const QList<KavoriId::Raw> &channels);
     void refreshExportChannels();
 
     Q_INVOKABLE double convertFromPreferred(KavoriId::Raw channelId, double preferredValue, int forceUnitsId) const;
@@ -388,6 +394,7 @@ signals:
     void cursorPositionSectorDistanceChanged(LogXValue cursorPositionSectorDistance);
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
     void fullFidelityIdsChanged(const QList<KavoriId> &fullFidelityIds);
+    void measuredIdsChanged(const QList<KavoriId> &measuredIds);
     void eventIdsChanged(const QList<KavoriId> &eventIds);
     void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
     void raceMilestonesChanged(const QList<RaceMilestoneInformation> &raceMilestones);
@@ -437,6 +444,7 @@ public slots:
     bool set_trackMapInformation(const TrackMapInformation &trackMapInformation);
     bool set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds);
     bool set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds);
+    bool set_measuredIds(const QList<KavoriId> &measuredIds);
     bool set_eventIds(const QList<KavoriId> &eventIds);
     bool set_playingLog(bool playingLog);
     bool set_rootUrl(const QUrl &rootUrl);
@@ -684,6 +692,7 @@ private:
     LogXValue m_cursorPositionSectorDistance = 0;
     QList<KavoriId> m_normalFidelityIds;
     QList<KavoriId> m_fullFidelityIds;
+    QList<KavoriId> m_measuredIds;
     QList<KavoriId> m_eventIds;
     QList<SectorGroup> m_sectorGroups;
     QList<RaceMilestoneInformation> m_raceMilestones;

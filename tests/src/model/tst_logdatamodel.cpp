@@ -191,6 +191,7 @@ private slots:
     void mathSeedsAndInputs();
     void mathRecomputationSkips();
     void mathRecomputationRebuilds();
+    void measuredMathsAreComputed();
     void mathEditReachesEveryModel();
 
     void overlayOperations_data();
@@ -1346,6 +1347,35 @@ void TestLogDataModel::mathRecomputationSkips()
                                           "1001 total point(s), 1 re-evaluated, requiredSeeds= 1")),
              1);
     QCOMPARE(f.model->mathChannels()->samples().value(KavoriId(x)).size(), 1001);
+}
+
+// The maths channels the measurements show are computed without a plot of them, and no others; a
+// logged channel they show is not loaded for them.
+void TestLogDataModel::measuredMathsAreComputed()
+{
+    constexpr KavoriId::Raw x = 0x7001;
+    constexpr KavoriId::Raw y = 0x7002;
+    Fixture f;
+    QVERIFY(
+        f.evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}}, {"Y", y, "r * 3", {{"r", kFast}}}})));
+    f.model->set_normalFidelityIds({KavoriId(kFast)});
+    f.open();
+    f.model->setNewCursorPosition(0, 2.25e6);
+    QVERIFY(!f.model->mathChannels()->samples().contains(KavoriId(x)));
+    QVERIFY(!f.model->cursors().at(0).values.contains(KavoriId(x)));
+
+    f.model->set_measuredIds({KavoriId(kSlow), KavoriId(x)});
+    QCOMPARE(f.model->requiredMathOutputSeeds(), (QSet<KavoriId>{KavoriId(kFast), KavoriId(x)}));
+    QCOMPARE(f.model->mathChannels()->samples().value(KavoriId(x)).size(), 1001);
+    QVERIFY(!f.model->mathChannels()->samples().contains(KavoriId(y)));
+    // The cursor reads it at once, without moving.
+    const CursorInformation cursor = f.model->cursors().at(0);
+    QVERIFY(cursor.values.contains(KavoriId(x)) && cursor.values.contains(KavoriId(kFast)));
+    QCOMPARE(cursor.values.value(KavoriId(x)), 2 * cursor.values.value(KavoriId(kFast)));
+
+    // Out of the measurements again: no longer required.
+    f.model->set_measuredIds({KavoriId(kSlow)});
+    QCOMPARE(f.model->requiredMathOutputSeeds(), QSet<KavoriId>{KavoriId(kFast)});
 }
 
 void TestLogDataModel::mathRecomputationRebuilds()

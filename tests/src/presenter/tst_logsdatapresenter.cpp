@@ -70,6 +70,17 @@ LogFileSummary log(const QString &path, const QList<LapSummary> &laps = {})
     return summary;
 }
 
+// Evaluates `expression` in a QML context that holds the presenter as "logsDataPresenter", as a
+// view's binding or handler would; the error's text, empty when there is none.
+QString evaluateInQml(LogsDataPresenter *presenter, const char *expression)
+{
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("logsDataPresenter"), presenter);
+    QQmlExpression evaluated(engine.rootContext(), nullptr, QString::fromLatin1(expression));
+    evaluated.evaluate();
+    return evaluated.hasError() ? evaluated.error().toString() : QString();
+}
+
 } // namespace
 
 class TestLogsDataPresenter : public QObject
@@ -423,6 +434,7 @@ enum class Action {
     SelectSection,
     NormalFidelityIds,
     FullFidelityIds,
+    MeasuredRows,
     TrackIndex,
     CircuitSpeed,
     DragSpeed,
@@ -470,6 +482,11 @@ void TestLogsDataPresenter::callsReachTheWorker_data()
     QTest::newRow("fullFidelityIds") << int(Action::FullFidelityIds) << QByteArray("set_fullFidelityIds")
                                      << QByteArrayList{"QList<KavoriId>"}
                                      << QVariantList{QVariant::fromValue(QList<KavoriId>{KavoriId(5)})};
+    // The measurements' rows in view, as QML names them: in row order, a channel perhaps twice.
+    QTest::newRow("measured rows") << int(Action::MeasuredRows) << QByteArray("set_measuredIds")
+                                   << QByteArrayList{"QList<KavoriId>"}
+                                   << QVariantList{
+                                          QVariant::fromValue(QList<KavoriId>{KavoriId(3), KavoriId(0x1100C000)})};
     QTest::newRow("trackMapShortListIndex")
         << int(Action::TrackIndex) << QByteArray("pickFinalTrackMapFromTrackMapShortList") << QByteArrayList{"int"}
         << QVariantList{3};
@@ -560,6 +577,12 @@ void TestLogsDataPresenter::callsReachTheWorker()
     case Action::FullFidelityIds:
         m_presenter->set_fullFidelityIds({KavoriId(5)});
         break;
+    case Action::MeasuredRows: {
+        const QString error = evaluateInQml(m_presenter.get(),
+                                            "logsDataPresenter.measureChannels([285261824, 3, 285261824])");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        break;
+    }
     case Action::TrackIndex:
         m_presenter->set_trackMapShortListIndex(3);
         break;
@@ -1172,12 +1195,9 @@ void TestLogsDataPresenter::helpersWithChannelManager()
 void TestLogsDataPresenter::qmlWritesChannelLists()
 {
     // QML hands plain numbers; the registered converters make channel ids of them.
-    QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("logsDataPresenter"), m_presenter.get());
-    QQmlExpression write(engine.rootContext(), nullptr,
-                         QStringLiteral("logsDataPresenter.normalFidelityIds = [3, 7.0, 4294967295]"));
-    write.evaluate();
-    QVERIFY2(!write.hasError(), qPrintable(write.error().toString()));
+    const QString error = evaluateInQml(m_presenter.get(),
+                                        "logsDataPresenter.normalFidelityIds = [3, 7.0, 4294967295]");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(m_presenter->normalFidelityIds(), (QList<KavoriId>{KavoriId(3), KavoriId(7), KavoriId(0xFFFFFFFFu)}));
 }
 

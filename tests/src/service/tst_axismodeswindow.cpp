@@ -5,6 +5,7 @@
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
+#include "configurationpresenter.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
@@ -16,6 +17,8 @@
 #include "logsdatapresenter.h"
 #include "logssummarypresenter.h"
 #include "logsynth.h"
+#include "mathconfigworkersync.h"
+#include "messages_pellaris.pb.h"
 #include "programobjects.h"
 #include "programwindow.h"
 #include "qmltypes.h"
@@ -74,6 +77,8 @@ const KavoriId kRpm(KavoriId::Raw(0x01000064));
 const KavoriId kLateral(KavoriId::Raw(0x010000A1));
 const KavoriId kLongitudinal(KavoriId::Raw(0x0100048A));
 const KavoriId kGear(KavoriId::Raw(0x0100046A));
+// A maths channel the test adds while the log is open: twice the vehicle speed.
+const KavoriId kDoubleSpeed(KavoriId::Raw(0x1100C000));
 
 enum class Start {
     Time,
@@ -99,6 +104,8 @@ private slots:
     void unitChangeReachesTheLapViews();
     void plotKeysAfterEveryClick_data();
     void plotKeysAfterEveryClick();
+    void measurementsReadANewMathsChannel();
+    void smallestWindowKeepsLabelsWhole();
     void closingEmptiesEveryView();
 
 private:
@@ -115,6 +122,7 @@ private:
         return WindowPixels::visibleItems<T>(m_window->contentItem());
     }
     LapMatrixPresenter *lapMatrix() const;
+    QQuickItem *shownItem(const QString &name) const;
     // Ticks the first comparison box of the lap in the log explorer, with the mouse.
     bool tickComparison(int lap, bool ticked = true);
     // What the cursor should read for the lap of `section`: in time mode the log's value there;
@@ -262,6 +270,14 @@ LapMatrixPresenter *tst_AxisModesWindow::lapMatrix() const
     for (QQuickItem *item : shown<QQuickItem>())
         if (item->objectName() == QLatin1String("lapMatrixView"))
             return item->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+    return nullptr;
+}
+
+QQuickItem *tst_AxisModesWindow::shownItem(const QString &name) const
+{
+    for (QQuickItem *item : shown<QQuickItem>())
+        if (item->objectName() == name)
+            return item;
     return nullptr;
 }
 
@@ -535,33 +551,47 @@ void tst_AxisModesWindow::unitChangeReachesTheLapViews()
 
 void tst_AxisModesWindow::plotKeysAfterEveryClick_data()
 {
-    QTest::addColumn<QString>("item");
-    QTest::addColumn<int>("clicks");
-    QTest::newRow("edit layout, on and off") << "layoutEditingButton" << 2;
-    QTest::newRow("laps, off and on") << "lapsButton" << 2;
-    QTest::newRow("file menu, opened and closed") << "fileMenu" << 2;
-    QTest::newRow("a click on the line plot") << "linePlot" << 1;
+    // Each step clicks the item of that name ("linePlot" the line plot, "fileMenu" the menu bar's
+    // File) or, for "Escape", presses that key.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("edit layout, on and off") << QStringList{"layoutEditingButton", "layoutEditingButton"};
+    QTest::newRow("laps, off and on") << QStringList{"lapsButton", "lapsButton"};
+    QTest::newRow("file menu, opened and closed") << QStringList{"fileMenu", "fileMenu"};
+    QTest::newRow("a click on the line plot") << QStringList{"linePlot"};
+    QTest::newRow("the lap matrix's mode, then a click on the line plot")
+        << QStringList{"modeCombo", "Escape", "linePlot"};
+    QTest::newRow("edit layout on, its pane type, then off")
+        << QStringList{"layoutEditingButton", "plotTypeChooser", "Escape", "layoutEditingButton"};
+    QTest::newRow("the settings popup, closed with Escape") << QStringList{"fileMenu", "settingsItem", "Escape"};
 }
 
-// The arrow keys zoom the plots after a click on a title-bar button, on a menu, or on a plot.
+// The arrow keys zoom the plots after a click on a title-bar button, on a menu, or on a plot, and
+// after a popup closes.
 void tst_AxisModesWindow::plotKeysAfterEveryClick()
 {
-    QFETCH(QString, item);
-    QFETCH(int, clicks);
+    QFETCH(QStringList, steps);
     start(Start::Time);
     QVERIFY(m_program);
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    QQuickItem *target = nullptr;
-    for (QQuickItem *candidate : shown<QQuickItem>())
-        if (candidate->objectName() == item || (item == "linePlot" && qobject_cast<LinePlot *>(candidate))
-            || (item == "fileMenu" && candidate->parentItem()
-                && candidate->parentItem()->objectName() == QLatin1String("menuBar")
-                && candidate->property("text").toString() == QLatin1String("File")))
-            target = candidate;
-    QVERIFY2(target, qPrintable(item));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    for (int click = 0; click < clicks; ++click) {
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("Escape")) {
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTest::qWait(0);
+            continue;
+        }
+        QQuickItem *target = nullptr;
+        const auto found = [&] {
+            for (QQuickItem *candidate : shown<QQuickItem>())
+                if (candidate->objectName() == step || (step == "linePlot" && qobject_cast<LinePlot *>(candidate))
+                    || (step == "fileMenu" && candidate->parentItem()
+                        && candidate->parentItem()->objectName() == QLatin1String("menuBar")
+                        && candidate->property("text").toString() == QLatin1String("File")))
+                    target = candidate;
+            return target != nullptr;
+        };
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, found), qPrintable(step));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
         QTest::qWait(0);
     }
@@ -576,6 +606,110 @@ void tst_AxisModesWindow::plotKeysAfterEveryClick()
                             .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) : "nothing",
                                  focused ? focused->objectName() : QString())));
     QTest::keyClick(m_window, Qt::Key_Down);
+}
+
+// A maths channel added while the log is open reads its value at the cursor in the measurements,
+// though no pane plots it.
+void tst_AxisModesWindow::measurementsReadANewMathsChannel()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    auto *config = qobject_cast<ConfigurationPresenter *>(
+        m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
+    QVERIFY(config);
+    const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    if (before)
+        client->CopyFrom(*before);
+    api::MathExpression *doubled = client->mutable_math()->add_groups()->add_expressions();
+    doubled->set_name("Double speed");
+    doubled->set_outputchannelid(kDoubleSpeed.raw());
+    doubled->set_expression("speed * 2");
+    doubled->set_errorchannelindex(1);
+    api::MathVariable *input = doubled->add_inputs();
+    input->set_name("speed");
+    input->set_channelid(kSpeed.raw());
+    config->setBinaryClientConfiguration(client);
+    // Handed to the worker now, not after the debounce.
+    m_program->mathConfigSync()->pushToWorker();
+
+    // The channel's row, brought into the measurements' view.
+    QQuickItem *list = shownItem(QStringLiteral("measurements"));
+    QVERIFY(list);
+    int row = -1;
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged, [&] {
+        row = int(m_presenter->channelsWithAvailableDataInAtLeastOneLog().indexOf(kDoubleSpeed.raw()));
+        return row >= 0;
+    }));
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 4 /* Contain */)));
+    QVERIFY(!m_presenter->normalFidelityIds().contains(kDoubleSpeed));
+    const auto rowText = [&] {
+        for (QQuickItem *item : shown<QQuickItem>())
+            if (item->objectName() == QLatin1String("measurementRow")
+                && item->property("channelID").toUInt() == kDoubleSpeed.raw()) {
+                const QStringList texts = item->property("texts").toStringList();
+                return texts.value(0);
+            }
+        return QString();
+    };
+    const auto readsDouble = [&] {
+        const double value = m_presenter->cursorChannelValueForRef(int(kDoubleSpeed.raw()));
+        const double speed = m_presenter->cursorChannelValueForRef(int(kSpeed.raw()));
+        return std::abs(value - 2 * speed) <= 0.01 * std::abs(2 * speed) && speed > 0 && !rowText().isEmpty();
+    };
+    const bool read = waitFor(m_window, &QQuickWindow::frameSwapped, readsDouble);
+    grab(QStringLiteral("maths-measured"));
+    const double shownValue = m_presenter->cursorChannelValueForRef(int(kDoubleSpeed.raw()));
+    config->setBinaryClientConfiguration(before);
+    m_program->mathConfigSync()->pushToWorker();
+    QVERIFY2(read,
+             qPrintable(QStringLiteral("reads %1 (\"%2\") for twice %3")
+                            .arg(shownValue)
+                            .arg(rowText())
+                            .arg(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())))));
+}
+
+// At the window's smallest size with the panes as crowded as a first start's: a line plot under
+// 150 pixels high keeps its x axis, and the split times show whole columns only, never a time cut
+// to "00:".
+void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    QCOMPARE(m_window->size(), QSize(1250, 720));
+    QQuickItem *panes = shownItem(QStringLiteral("pagePanes"));
+    QVERIFY(panes);
+    QObject *root = panes->property("plot").value<QObject *>();
+    QObject *bottom = root ? root->property("secondChild").value<QObject *>() : nullptr;
+    QObject *right = bottom ? bottom->property("secondChild").value<QObject *>() : nullptr;
+    QVERIFY(root && bottom && right);
+    const double rootRatio = root->property("splitRatio").toDouble();
+    const double rightRatio = right->property("splitRatio").toDouble();
+    QQuickItem *splits = shownItem(QStringLiteral("splitTimeView"));
+    QVERIFY(splits);
+    // The line plot about 120 pixels high, the split times 320 wide, as at a first start.
+    root->setProperty("splitRatio", 125 / panes->height());
+    right->setProperty("splitRatio", 320 / (splits->width() / rightRatio));
+    QList<LinePlot *> plots;
+    QQuickItem *lapTimes = nullptr;
+    const auto laidOut = [&] {
+        plots = shown<LinePlot>();
+        lapTimes = shownItem(QStringLiteral("lapTimes"));
+        return plots.size() == 1 && plots.first()->height() < 150 && lapTimes && std::abs(splits->width() - 320) < 2;
+    };
+    const bool crowded = waitFor(m_window, &QQuickWindow::frameSwapped, laidOut);
+    QTest::qWait(0);
+    grab(QStringLiteral("smallest"));
+    const double plotHeight = plots.isEmpty() ? 0 : plots.first()->height();
+    const bool xAxis = !plots.isEmpty() && plots.first()->responsiveShowXAxis();
+    const double lapTimesWidth = lapTimes ? lapTimes->width() : -1;
+    root->setProperty("splitRatio", rootRatio);
+    right->setProperty("splitRatio", rightRatio);
+    QVERIFY2(crowded,
+             qPrintable(QStringLiteral("line plot %1 high, split times %2 wide").arg(plotHeight).arg(splits->width())));
+    QVERIFY2(xAxis, qPrintable(QStringLiteral("no x axis on a line plot %1 high").arg(plotHeight)));
+    // Whole columns of 90 pixels, or none.
+    QVERIFY2(std::fmod(lapTimesWidth, 90) == 0, qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimesWidth)));
 }
 
 // File › Close Log: no view keeps showing the closed log.

@@ -173,12 +173,11 @@ Rectangle {
         readonly property real fixedWidth: sectorLabels.width + splitTimeView.specialsTableSeparation
                                            + specialTimes.width + 2
         // The lap times show whole columns only, so that no lap is cut at the table's edge: the
-        // room left over goes to the centring margins, and the rest of the laps scroll.
+        // room left over goes to the centring margins, and the rest of the laps scroll. Without
+        // room for one whole column the laps are left out, rather than shown as "00:".
         readonly property real lapTimesWidth: {
-            const room = width - fixedWidth
-            const columns = Math.floor(room / splitTimeView.coreColumnWidth)
-            return columns < 1 ? Math.max(0, room)
-                               : Math.min(lapTimes.contentWidth, columns * splitTimeView.coreColumnWidth)
+            const columns = Math.floor((width - fixedWidth) / splitTimeView.coreColumnWidth)
+            return Math.max(0, Math.min(lapTimes.contentWidth, columns * splitTimeView.coreColumnWidth))
         }
         readonly property real spareWidth: width - (fixedWidth + lapTimesWidth)
         readonly property real spareHeight: height - (lapHeaders.height + lapTimes.contentHeight + lapTotals.height

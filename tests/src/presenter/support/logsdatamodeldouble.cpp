@@ -123,6 +123,11 @@ bool LogsDataModelDouble::set_fullFidelityIds(const QList<KavoriId> &ids)
     RECORD(QVariant::fromValue(ids));
     return true;
 }
+bool LogsDataModelDouble::set_measuredIds(const QList<KavoriId> &ids)
+{
+    RECORD(QVariant::fromValue(ids));
+    return true;
+}
 bool LogsDataModelDouble::set_dragEventTriggerChannelId(KavoriId::Raw id)
 {
     RECORD(QVariant::fromValue(id));

@@ -74,6 +74,7 @@ public slots:
     bool set_selectedSection(int selectedSection);
     bool set_normalFidelityIds(const QList<KavoriId> &ids);
     bool set_fullFidelityIds(const QList<KavoriId> &ids);
+    bool set_measuredIds(const QList<KavoriId> &ids);
     bool set_dragEventTriggerChannelId(KavoriId::Raw id);
     bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
     void switchCircuitSpeedChannel(KavoriId::Raw id);
