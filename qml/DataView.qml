@@ -42,7 +42,57 @@ FocusScope {
         workspacePresenter: shortcuts.workspacePresenter
         settingsPresenter: view.settings
     }
+    // The keys come back to the data view from `control` inside it, or from whatever holds them;
+    // the control and the scopes around it forget their focus, which would take the keys again
+    // when the data view next gets them. The view's own item holds them: giving the scope itself
+    // the focus would hand it to the control inside that had it last.
+    function takeKeys(control) {
+        const focused = control || view.Window.activeFocusItem
+        let inside = false
+        for (let item = focused; item && !inside; item = item.parent)
+            inside = item === view
+        if (inside) {
+            for (let item = focused; item !== view; item = item.parent)
+                item.focus = false
+        }
+        keysHome.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    // Whether the keys are the data view's own.
+    readonly property bool hasKeys: view.Window.activeFocusItem === view || view.Window.activeFocusItem === keysHome
+    // The panes of the selected sub-window's page that take a channel, each with its plot type's
+    // name, numbered where the page has more than one of the type.
+    function channelPanes() {
+        const pages = plotArea.layout ? plotArea.pagesAt(plotArea.layout.selectedSubWindowIndex) : null
+        // Line plots, scatter plots, lap matrices and histograms.
+        const takers = [0, 1, 5, 6]
+        const found = []
+        const walk = plot => {
+            if (!plot)
+                return
+            if (plot.hasChildren) {
+                walk(plot.firstChild)
+                walk(plot.secondChild)
+            } else if (takers.indexOf(plot.plotType) >= 0) {
+                found.push(plot)
+            }
+        }
+        walk(pages && pages.currentPage ? pages.currentPage.rootPlot : null)
+        const names = PlotTypes.names()
+        return found.map(plot => {
+            const same = found.filter(other => other.plotType === plot.plotType)
+            const name = names[plot.plotType]
+            return { plot: plot, name: same.length > 1 ? qsTr("%1 %2").arg(name).arg(same.indexOf(plot) + 1) : name }
+        })
+    }
     Keys.onPressed: event => {
+        // In edit-layout mode Tab takes the keys from the data view to the selected sub-window's
+        // layout controls.
+        if (event.key === Qt.Key_Tab && event.modifiers === Qt.NoModifier && plotArea.editing
+                && view.hasKeys && plotArea.selectedWindow
+                && plotArea.selectedWindow.takeControlKeys()) {
+            event.accepted = true
+            return
+        }
         if (shortcuts.keyPressed(event))
             event.accepted = true
         else
@@ -50,14 +100,10 @@ FocusScope {
     }
     Keys.onReleased: event => handler.keyReleased(event)
 
-    // Takes the keyboard back for the view: the keys it does not take reach the view's handlers
-    // above. Giving the scope itself the focus would hand it to the control inside that had it.
+    // Holds the keyboard for the view: the keys it does not take reach the view's handlers above.
     Item {
         id: keysHome
         objectName: "dataViewKeys"
-    }
-    function takeKeys() {
-        keysHome.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     KaDrawer {
@@ -209,6 +255,8 @@ FocusScope {
         function pagesAt(index) {
             return layout && layout.pagesPresenters.length > index ? layout.pagesPresenters[index] : null
         }
+        readonly property var subWindows: [auxWindow, firstWindow, secondWindow, thirdWindow, fourthWindow]
+        readonly property Item selectedWindow: layout ? subWindows[layout.selectedSubWindowIndex] || null : null
 
         SubWindow {
             id: auxWindow
@@ -246,12 +294,14 @@ FocusScope {
                                                      : height
 
             SubWindow {
+                id: firstWindow
                 objectName: "subWindow1"
                 index: 1
                 width: mainPanes.leftWidth - (plotArea.mode >= 3 ? plotArea.gap / 2 : 0)
                 height: mainPanes.upperLeftHeight - (plotArea.mode >= 2 ? plotArea.gap / 2 : 0)
             }
             SubWindow {
+                id: secondWindow
                 objectName: "subWindow2"
                 index: 2
                 visible: plotArea.mode >= 2
@@ -260,6 +310,7 @@ FocusScope {
                 height: mainPanes.height - y
             }
             SubWindow {
+                id: thirdWindow
                 objectName: "subWindow3"
                 index: 3
                 visible: plotArea.mode >= 3
@@ -268,6 +319,7 @@ FocusScope {
                 height: mainPanes.upperRightHeight - (plotArea.mode >= 4 ? plotArea.gap / 2 : 0)
             }
             SubWindow {
+                id: fourthWindow
                 objectName: "subWindow4"
                 index: 4
                 visible: plotArea.mode >= 4
@@ -333,6 +385,9 @@ FocusScope {
         function select() {
             if (plotArea.layout)
                 plotArea.layout.selectedSubWindowIndex = sub.index
+        }
+        function takeControlKeys() {
+            return sub.visible && panes.takeControlKeys()
         }
 
         // Above the panes, so that it sees a press before the views do; its grab is passive,
@@ -446,6 +501,7 @@ FocusScope {
             }
         }
         PlotPane {
+            id: panes
             objectName: "pagePanes"
             anchors.fill: parent
             anchors.margins: 1
@@ -455,6 +511,7 @@ FocusScope {
             editing: plotArea.editing
             showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
             keysItem: keysHome
+            onKeysDone: control => view.takeKeys(control)
         }
     }
 
@@ -503,6 +560,24 @@ FocusScope {
             anchors.margins: Style.dimensionPadding
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
+            // Tab reaches the list; the arrow keys move its current row, whose menu (the Menu key or
+            // Shift+F10) adds the row's channel to a pane, and Escape gives the keys back.
+            activeFocusOnTab: true
+            highlightMoveDuration: 0
+            highlight: Rectangle {
+                visible: measurementsList.activeFocus || channelMenu.visible
+                color: Style.colorOnButtonSelected
+            }
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                    if (currentItem)
+                        channelMenu.openFor(currentItem)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Escape) {
+                    view.takeKeys(measurementsList)
+                    event.accepted = true
+                }
+            }
             readonly property bool dualCursor: view.logs !== null && view.logs.dualCursorMode === true
             // The rows in view name their channels to the presenter, which keeps the computed ones
             // among them current without a plot of them; a closed drawer names none.
@@ -604,6 +679,41 @@ FocusScope {
                     verticalAlignment: Text.AlignVCenter
                     text: MeasurementText.unitsText(measurement.texts, measurement.model.units)
                 }
+            }
+        }
+        // A measurement's menu: its channel goes to one of the panes that take channels, as a drop
+        // puts it there.
+        KaMenu {
+            id: channelMenu
+            objectName: "measurementMenu"
+            property var channelID: 0
+            property var panes: []
+            function openFor(row) {
+                channelID = row.channelID
+                panes = view.channelPanes()
+                popup(row, 0, row.height)
+            }
+            Instantiator {
+                model: channelMenu.panes
+                delegate: KaMenuItem {
+                    required property var modelData
+                    objectName: "addChannelToPaneItem"
+                    text: qsTr("Add to %1").arg(modelData.name)
+                    // Once the closing menu has handed the keys back to the list.
+                    onTriggered: {
+                        modelData.plot.addChannel(channelMenu.channelID)
+                        Qt.callLater(view.takeKeys, measurementsList)
+                    }
+                }
+                onObjectAdded: (index, entry) => channelMenu.insertItem(index, entry)
+                onObjectRemoved: (index, entry) => channelMenu.removeItem(entry)
+            }
+            KaMenuItem {
+                objectName: "noChannelPaneItem"
+                visible: channelMenu.panes.length === 0
+                height: visible ? implicitHeight : 0
+                enabled: false
+                text: qsTr("No pane here takes a channel")
             }
         }
     }

@@ -27,6 +27,19 @@ Item {
     property Item page: pane
     property Item maximisedView: null
     property Item editedPane: null
+    // The keys are done with `control` of a pane's layout controls; the outermost pane says so for
+    // all of its panes.
+    signal keysDone(Item control)
+    // The first leaf's layout controls take the keys; whether there were controls to take them.
+    function takeControlKeys() {
+        if (split)
+            return (firstChild.item !== null && firstChild.item.takeControlKeys())
+                || (secondChild.item !== null && secondChild.item.takeControlKeys())
+        if (!paneControls.visible)
+            return false
+        paneControls.takeKeys()
+        return true
+    }
     // The window's lap display; line plots draw their milestones only while it is on.
     property bool showLaps: false
     // Set on the page's outermost pane: the item whose keys drive the plots, which a press on a
@@ -68,12 +81,14 @@ Item {
         Binding { target: child.item; property: "page"; value: pane.page; when: child.item !== null }
     }
     Child {
+        id: firstChild
         objectName: "firstPane"
         childPlot: pane.split ? pane.plot.firstChild : null
         width: pane.sideBySide ? Math.round(pane.width * pane.ratio) - 1 : pane.width
         height: pane.sideBySide ? pane.height : Math.round(pane.height * pane.ratio) - 1
     }
     Child {
+        id: secondChild
         objectName: "secondPane"
         childPlot: pane.split ? pane.plot.secondChild : null
         x: pane.sideBySide ? Math.round(pane.width * pane.ratio) + 1 : 0
@@ -111,6 +126,7 @@ Item {
         z: 15
         plot: visible ? pane.plot : null
         dataSource: pane.logs
+        onKeysDone: control => pane.page.keysDone(control)
     }
 
     // Moves the leaf's view over the whole page and back; the view's own button says which.

@@ -1,7 +1,8 @@
 // What each pane shows, chosen in the real window as a user chooses it: the panes' layout
 // controls and dividers, channels dragged from the measurements onto the plots, the pages of the
 // sub-windows and the workspaces. Every row checks what was saved once the save delay has run out,
-// then starts the program again on the same data folder and checks what the window shows.
+// then starts the program again on the same data folder and checks what the window shows. Rows
+// "by keys" do with the keyboard what the mouse does in the others.
 // Pictures go to test-output/.
 #include "applicationfonts.h"
 #include "histogramplot.h"
@@ -147,6 +148,7 @@ private:
     void stop();
     void restart();
     void act(Step step, int value);
+    void actByKeys(Step step, int value);
     // Empty when the state holds what the row made; otherwise what differs.
     QString checkPage(Step step, int value, const QJsonObject &root) const;
     QString checkLayout(Step step, const QJsonObject &layout, const QStringList &pageFiles) const;
@@ -172,6 +174,9 @@ private:
     void dropChannel(const QString &channelName, QQuickItem *onto, const QString &picture = QString());
     void menuEntry(const QString &menuTitle, const QString &entryName, const QString &picture = QString());
     void type(const QString &text);
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QString focused() const;
+    bool dataViewHasKeys() const;
     QImage grab(const QString &name);
     bool waitUntil(const std::function<bool()> &done);
 
@@ -412,6 +417,25 @@ void tst_PanesWindow::menuEntry(const QString &menuTitle, const QString &entryNa
     click(entry);
 }
 
+void tst_PanesWindow::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window, Qt::Key(key), modifiers);
+    settle();
+}
+
+// What holds the keys.
+QString tst_PanesWindow::focused() const
+{
+    const QQuickItem *focus = m_window->activeFocusItem();
+    return focus ? focus->objectName() : QString();
+}
+
+// The data view holds the keys in its own item once it took them back, or as the scope at start.
+bool tst_PanesWindow::dataViewHasKeys() const
+{
+    return focused() == QLatin1String("dataViewKeys") || focused() == QLatin1String("dataView");
+}
+
 void tst_PanesWindow::type(const QString &text)
 {
     for (const QChar c : text)
@@ -635,6 +659,95 @@ void tst_PanesWindow::act(Step step, int value)
     }
 }
 
+// Once edit-layout mode is on, Tab takes the keys from the data view to the pane's layout controls
+// and on to the measurements; Space or Return works a control, and then the data view has the
+// keys again.
+void tst_PanesWindow::actByKeys(Step step, int value)
+{
+    click(item("layoutEditingButton"));
+    QVERIFY2(dataViewHasKeys(), qPrintable("the keys are with " + focused()));
+    // Tab as often as it takes the keys to `target`, as a user looking at the window does.
+    const auto tabTo = [&](const std::function<QQuickItem *()> &target) {
+        for (int i = 0; i < 20 && m_window->activeFocusItem() != target(); ++i)
+            key(Qt::Key_Tab);
+        QVERIFY2(target() && m_window->activeFocusItem() == target(), qPrintable("the keys are with " + focused()));
+    };
+    const auto named = [&](const char *name) { return [this, name] { return items(name).value(0); }; };
+    switch (step) {
+    case Step::SplitRight:
+        // Escape gives the keys back at once, and Tab takes them to the controls again.
+        tabTo(named("plotTypeChooser"));
+        key(Qt::Key_Escape);
+        QVERIFY2(dataViewHasKeys(), qPrintable("the keys are with " + focused()));
+        tabTo(named("addRightButton"));
+        grab("split-by-keys");
+        key(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return items("paneControls").size() == 2; }));
+        break;
+    case Step::PlotType: {
+        tabTo(named("plotTypeChooser"));
+        key(Qt::Key_Space);
+        QQuickItem *chooser = item("plotTypeChooser");
+        QVERIFY(waitUntil([&] { return chooser->property("popup").value<QObject *>()->property("opened").toBool(); }));
+        for (int i = 0; i < value; ++i)
+            key(Qt::Key_Down);
+        grab("plot-type-chooser-by-keys");
+        key(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return shownRoot()->plotType() == PlotPresenter::PlotType(value); }));
+        break;
+    }
+    case Step::DeleteCancelled:
+    case Step::DeleteConfirmed: {
+        // The second pane's button, after the first pane's controls.
+        tabTo([this] { return items("deletePanelButton").value(1); });
+        key(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return reading("Delete this panel?") != nullptr; }));
+        grab("delete-panel-asked-by-keys");
+        const bool yes = step == Step::DeleteConfirmed;
+        key(yes ? Qt::Key_Return : Qt::Key_Escape);
+        QVERIFY(
+            waitUntil([&] { return items("paneControls").size() == (yes ? 1 : 2) && !reading("Delete this panel?"); }));
+        if (!yes)
+            key(Qt::Key_Escape);
+        break;
+    }
+    case Step::HideChannel: {
+        // The channels' list holds the keys while open; Escape closes it.
+        tabTo(named("channelsButton"));
+        key(Qt::Key_Space);
+        QQuickItem *row = nullptr;
+        QVERIFY(waitUntil([&] { return (row = item("paneChannel1")) != nullptr; }));
+        tabTo([this] { return items("hideChannelButton").value(1); });
+        key(Qt::Key_Space);
+        key(Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !item("paneChannel1"); }));
+        break;
+    }
+    case Step::DropOnLinePlot: {
+        QQuickItem *list = item("measurements");
+        QVERIFY(list);
+        tabTo([list] { return list; });
+        const auto current = [list] {
+            const auto *row = list->property("currentItem").value<QQuickItem *>();
+            return row ? row->property("channelName").toString() : QString();
+        };
+        for (int i = 0; i < 60 && current() != QLatin1String("Fuel Pressure"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(current(), QStringLiteral("Fuel Pressure"));
+        key(Qt::Key_Menu);
+        QVERIFY(waitUntil([&] { return item("addChannelToPaneItem") != nullptr; }));
+        QCOMPARE(item("addChannelToPaneItem")->property("text").toString(), QStringLiteral("Add to Line Plot"));
+        grab("measurement-menu");
+        key(Qt::Key_Return);
+        break;
+    }
+    default:
+        QFAIL("no road by keys for this row");
+    }
+    QVERIFY2(waitUntil([&] { return dataViewHasKeys(); }),
+             qPrintable("the keys are with " + focused()));
+}
+
 QString tst_PanesWindow::checkPage(Step step, int value, const QJsonObject &root) const
 {
     const bool split = root.value("hasChildren").toBool();
@@ -750,44 +863,56 @@ void tst_PanesWindow::rows(Group group)
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("withLog");
     QTest::addColumn<int>("layoutMode");
+    QTest::addColumn<bool>("byKeys");
 
     switch (group) {
     case Group::Panes:
-        QTest::newRow("add up") << Step::SplitUp << linePlot << 0 << false << 1;
-        QTest::newRow("add down") << Step::SplitDown << linePlot << 0 << false << 1;
-        QTest::newRow("add left") << Step::SplitLeft << linePlot << 0 << false << 1;
-        QTest::newRow("add right") << Step::SplitRight << linePlot << 0 << false << 1;
-        QTest::newRow("delete panel, cancelled") << Step::DeleteCancelled << kSplitFixture << 0 << false << 1;
-        QTest::newRow("delete panel, confirmed") << Step::DeleteConfirmed << kSplitFixture << 0 << false << 1;
+        QTest::newRow("add up") << Step::SplitUp << linePlot << 0 << false << 1 << false;
+        QTest::newRow("add down") << Step::SplitDown << linePlot << 0 << false << 1 << false;
+        QTest::newRow("add left") << Step::SplitLeft << linePlot << 0 << false << 1 << false;
+        QTest::newRow("add right") << Step::SplitRight << linePlot << 0 << false << 1 << false;
+        QTest::newRow("delete panel, cancelled") << Step::DeleteCancelled << kSplitFixture << 0 << false << 1 << false;
+        QTest::newRow("delete panel, confirmed") << Step::DeleteConfirmed << kSplitFixture << 0 << false << 1 << false;
         for (int type = 1; type <= histogram; ++type)
-            QTest::addRow("plot type %d", type) << Step::PlotType << linePlot << type << false << 1;
-        QTest::newRow("drag divider") << Step::DragDivider << kSplitFixture << 0 << false << 1;
-        QTest::newRow("drag divider past the end") << Step::DragDividerPastEnd << kSplitFixture << 0 << false << 1;
+            QTest::addRow("plot type %d", type) << Step::PlotType << linePlot << type << false << 1 << false;
+        QTest::newRow("drag divider") << Step::DragDivider << kSplitFixture << 0 << false << 1 << false;
+        QTest::newRow("drag divider past the end")
+            << Step::DragDividerPastEnd << kSplitFixture << 0 << false << 1 << false;
+        QTest::newRow("add right, by keys") << Step::SplitRight << linePlot << 0 << false << 1 << true;
+        QTest::newRow("plot type 6, by keys") << Step::PlotType << linePlot << histogram << false << 1 << true;
+        QTest::newRow("delete panel, cancelled by keys")
+            << Step::DeleteCancelled << kSplitFixture << 0 << false << 1 << true;
+        QTest::newRow("delete panel, confirmed by keys")
+            << Step::DeleteConfirmed << kSplitFixture << 0 << false << 1 << true;
         break;
     case Group::Channels:
-        QTest::newRow("drop on line plot") << Step::DropOnLinePlot << kEmptyLinePlot << 0 << true << 1;
-        QTest::newRow("drop on histogram") << Step::DropOnHistogram << histogram << 0 << true << 1;
-        QTest::newRow("two drops on scatter") << Step::DropTwoOnScatter << scatterPlot << 0 << true << 1;
-        QTest::newRow("drop on lap matrix") << Step::DropOnLapMatrix << lapMatrix << 0 << true << 1;
-        QTest::newRow("hide channel") << Step::HideChannel << linePlot << 0 << false << 1;
-        QTest::newRow("highlight channel") << Step::HighlightChannel << linePlot << 0 << false << 1;
-        QTest::newRow("remove channel") << Step::RemoveChannel << linePlot << 0 << false << 1;
+        QTest::newRow("drop on line plot") << Step::DropOnLinePlot << kEmptyLinePlot << 0 << true << 1 << false;
+        QTest::newRow("drop on histogram") << Step::DropOnHistogram << histogram << 0 << true << 1 << false;
+        QTest::newRow("two drops on scatter") << Step::DropTwoOnScatter << scatterPlot << 0 << true << 1 << false;
+        QTest::newRow("drop on lap matrix") << Step::DropOnLapMatrix << lapMatrix << 0 << true << 1 << false;
+        QTest::newRow("hide channel") << Step::HideChannel << linePlot << 0 << false << 1 << false;
+        QTest::newRow("highlight channel") << Step::HighlightChannel << linePlot << 0 << false << 1 << false;
+        QTest::newRow("remove channel") << Step::RemoveChannel << linePlot << 0 << false << 1 << false;
+        QTest::newRow("hide channel, by keys") << Step::HideChannel << linePlot << 0 << false << 1 << true;
+        QTest::newRow("channel onto line plot, by keys")
+            << Step::DropOnLinePlot << kEmptyLinePlot << 0 << true << 1 << true;
         break;
     case Group::Pages:
-        QTest::newRow("create page") << Step::CreatePage << linePlot << 0 << false << 1;
-        QTest::newRow("rename page") << Step::RenamePage << linePlot << 0 << false << 1;
-        QTest::newRow("clone page") << Step::ClonePage << linePlot << 0 << false << 1;
-        QTest::newRow("delete page") << Step::DeletePage << linePlot << 0 << false << 1;
-        QTest::newRow("export, then import page") << Step::ExportThenImportPage << linePlot << 0 << false << 1;
-        QTest::newRow("add to an empty sub-window") << Step::AddToEmptySubWindow << linePlot << 0 << false << 2;
-        QTest::newRow("page search") << Step::PageSearch << linePlot << 0 << false << 1;
-        QTest::newRow("close, then add back") << Step::CloseThenAddBack << linePlot << 0 << false << 1;
+        QTest::newRow("create page") << Step::CreatePage << linePlot << 0 << false << 1 << false;
+        QTest::newRow("rename page") << Step::RenamePage << linePlot << 0 << false << 1 << false;
+        QTest::newRow("clone page") << Step::ClonePage << linePlot << 0 << false << 1 << false;
+        QTest::newRow("delete page") << Step::DeletePage << linePlot << 0 << false << 1 << false;
+        QTest::newRow("export, then import page") << Step::ExportThenImportPage << linePlot << 0 << false << 1 << false;
+        QTest::newRow("add to an empty sub-window")
+            << Step::AddToEmptySubWindow << linePlot << 0 << false << 2 << false;
+        QTest::newRow("page search") << Step::PageSearch << linePlot << 0 << false << 1 << false;
+        QTest::newRow("close, then add back") << Step::CloseThenAddBack << linePlot << 0 << false << 1 << false;
         break;
     case Group::Workspaces:
-        QTest::newRow("workspace search") << Step::WorkspaceSearch << linePlot << 0 << false << 1;
-        QTest::newRow("create workspace") << Step::CreateWorkspace << linePlot << 0 << false << 1;
-        QTest::newRow("rename workspace") << Step::RenameWorkspace << linePlot << 0 << false << 1;
-        QTest::newRow("delete workspace") << Step::DeleteWorkspace << linePlot << 0 << false << 1;
+        QTest::newRow("workspace search") << Step::WorkspaceSearch << linePlot << 0 << false << 1 << false;
+        QTest::newRow("create workspace") << Step::CreateWorkspace << linePlot << 0 << false << 1 << false;
+        QTest::newRow("rename workspace") << Step::RenameWorkspace << linePlot << 0 << false << 1 << false;
+        QTest::newRow("delete workspace") << Step::DeleteWorkspace << linePlot << 0 << false << 1 << false;
         break;
     }
 }
@@ -799,6 +924,7 @@ void tst_PanesWindow::chooseThenRestart()
     QFETCH(int, value);
     QFETCH(bool, withLog);
     QFETCH(int, layoutMode);
+    QFETCH(bool, byKeys);
 
     // The channels' ids as the race session's channel list gives them, for the fixture's page.
     if (m_ids.isEmpty())
@@ -811,9 +937,17 @@ void tst_PanesWindow::chooseThenRestart()
     if (step == Step::DragDividerPastEnd)
         value = int(item("pagePanes")->height());
 
-    act(step, value);
+    if (byKeys)
+        actByKeys(step, value);
+    else
+        act(step, value);
     if (QTest::currentTestFailed())
         return;
+    // The layout controls, the dividers and the drops leave the keys with the data view (the steps
+    // before the channels' list, which holds them while open).
+    if (step < Step::HideChannel)
+        QVERIFY2(waitUntil([&] { return dataViewHasKeys(); }),
+                 qPrintable("the keys are with " + focused()));
 
     // Drawn: the dropped channels show in the plot's data area.
     if (step == Step::DropOnLinePlot) {

@@ -43,7 +43,10 @@ Button {
                              : root.down ? Style.colorControlPressed
                                          : root.hovered ? Style.colorControlHover : root.backgroundColorOverride
         border.width: root.iconOnly ? 0 : 1
-        border.color: root.iconOnly ? "transparent" : Qt.lighter(root.foregroundColor, Style.lightnessControlBorder)
+        // A button Tab has reached shows it.
+        border.color: root.iconOnly ? "transparent"
+                                    : root.visualFocus ? Style.colorPrimary
+                                                       : Qt.lighter(root.foregroundColor, Style.lightnessControlBorder)
         radius: Style.dimensionControlRadius
     }
 }

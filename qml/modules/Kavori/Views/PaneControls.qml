@@ -7,6 +7,9 @@ import Kavori.Helpers 1.0
 
 // The layout controls of one leaf pane: what the pane shows, splitting it four ways, removing it,
 // and the channels it plots. The pane's own setup entries go in `entries`, after the chooser.
+// Tab reaches the controls and Space or Return works them; a click leaves the keys where they
+// were. Once a control has acted by key, or on Escape, the bar gives the keys up: `keysDone` names
+// the control that had them.
 Rectangle {
     id: controls
     property var plot: null
@@ -14,9 +17,23 @@ Rectangle {
     // Entries of a plot type's own setup, shown after the plot-type chooser.
     default property alias entries: ownEntries.data
 
-    readonly property var plotTypeNames: [qsTr("Line Plot"), qsTr("Scatter Plot"), qsTr("Track Map"),
-        qsTr("Lap Timing"), qsTr("Gauge Area"), qsTr("Lap Matrix"), qsTr("Histogram")]
+    readonly property var plotTypeNames: PlotTypes.names()
     readonly property var channels: plot && plot.channelSettings ? plot.channelSettings : []
+
+    signal keysDone(Item control)
+
+    // The bar's first control takes the keys, as Tab gives them.
+    function takeKeys() {
+        chooser.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Runs `action` for `control`; a control that had the keys gives them up first, since the
+    // action may hide it.
+    function act(control, action) {
+        if (control.activeFocus)
+            controls.keysDone(control)
+        action()
+    }
+    Keys.onEscapePressed: keysDone(controls.Window.activeFocusItem)
 
     implicitHeight: Style.dimensionControlImplicitHeight + 4
     clip: true
@@ -26,7 +43,7 @@ Rectangle {
     component Action: KaFitButton {
         height: row.height
         padding: 4
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
     }
 
     Row {
@@ -40,12 +57,13 @@ Rectangle {
             objectName: "plotTypeChooser"
             width: 130
             height: row.height
+            focusPolicy: Qt.TabFocus
             model: controls.plotTypeNames
             currentIndex: controls.plot ? controls.plot.plotType : -1
             // The chooser's list closes before the pane's view is replaced.
             onActivated: index => {
                 const pane = controls.plot
-                Qt.callLater(() => { if (pane) pane.plotType = index })
+                controls.act(chooser, () => Qt.callLater(() => { if (pane) pane.plotType = index }))
             }
         }
         Row {
@@ -55,10 +73,14 @@ Rectangle {
             spacing: 4
         }
         Action {
+            id: channelsButton
             objectName: "channelsButton"
             visible: controls.channels.length > 0
             text: qsTr("Channels")
-            onClicked: channelsPopup.open()
+            onClicked: {
+                channelsPopup.byKeys = activeFocus
+                channelsPopup.open()
+            }
         }
         Repeater {
             model: [
@@ -68,35 +90,45 @@ Rectangle {
                 { name: "addRightButton", label: qsTr("Add Right"), action: "addRight" }
             ]
             delegate: Action {
+                id: split
                 required property var modelData
                 objectName: modelData.name
                 visible: controls.plot !== null && controls.plot.canSplit
                 text: modelData.label
-                onClicked: controls.plot[modelData.action]()
+                onClicked: {
+                    const pane = controls.plot
+                    controls.act(split, () => pane[modelData.action]())
+                }
             }
         }
         KaFontIconButton {
+            id: deleteButton
             objectName: "deletePanelButton"
             visible: controls.plot !== null && controls.plot.canRemove
             height: row.height
             padding: 2
             codePoint: FontIcons._delete
             label: qsTr("Delete Panel")
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             confirm: true
             confirmMessage: qsTr("Delete this panel?")
             onConfirmed: {
                 const pane = controls.plot
-                Qt.callLater(() => { if (pane) pane.remove() })
+                controls.act(deleteButton, () => Qt.callLater(() => { if (pane) pane.remove() }))
             }
         }
     }
 
-    // The pane's channels, each to hide, highlight or take off the pane.
+    // The pane's channels, each to hide, highlight or take off the pane. Opened by key, it holds
+    // the keys while open, so that Tab reaches its buttons, and gives them up as it closes; opened
+    // by a click, it leaves them where they were.
     Popup {
         id: channelsPopup
         objectName: "paneChannelsPopup"
         parent: T.Overlay.overlay
+        property bool byKeys: false
+        focus: byKeys
+        onClosed: if (byKeys) controls.keysDone(channelsButton)
         x: {
             const at = controls.mapToItem(null, 0, controls.height)
             return parent ? Math.min(at.x, parent.width - width) : at.x
