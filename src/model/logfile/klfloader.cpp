@@ -557,6 +557,9 @@ struct CsvSeriesReader::State
     bool textOutOfMemory = false; // the reading thread's own
     qint64 skippedRows = 0;
     qint64 records = 0;
+    std::atomic<qint64> expectedBytes{0};
+    qint64 mergedBytes = 0;
+    bool sized = false;
 
     std::unique_ptr<TextChunk> takeChunk()
     {
@@ -633,9 +636,27 @@ struct CsvSeriesReader::State
             return;
         }
         skippedRows += chunk.skippedRows;
+        mergedBytes += chunk.parseEnd;
+        sizeLists();
         if (chunk.anyRow) {
             anyRow = true;
             rowTime = chunk.lastRowTime;
+        }
+    }
+
+    // Once a few chunks are in, every list gets the room the whole text will need at that rate,
+    // and a little more: a list that grows by doubling moves, and the old block lingers.
+    void sizeLists()
+    {
+        const qint64 expected = expectedBytes.load(std::memory_order_relaxed);
+        if (sized || expected <= 0 || mergedBytes < std::min<qint64>(4 * chunkBytes, expected / 2))
+            return;
+        sized = true;
+        const double scale = double(expected) / double(mergedBytes) * 1.05;
+        for (ColumnSeries &c : columns) {
+            const qsizetype wanted = qsizetype(double(c.values.size()) * scale) + 64;
+            c.times.reserve(wanted);
+            c.values.reserve(wanted);
         }
     }
 
@@ -758,6 +779,11 @@ CsvSeriesReader::~CsvSeriesReader()
     if (m_state->merger.joinable() || !m_state->queued.empty())
         finish();
     // The chunks waiting are owned by the queue until they are merged.
+}
+
+void CsvSeriesReader::expectBytes(qint64 total)
+{
+    m_state->expectedBytes = total;
 }
 
 char *CsvSeriesReader::space(qint64 &room)
@@ -938,7 +964,11 @@ int readZippedCsvToSeries(QIODevice &input, LogSeriesStore &store, ZippedCsvSeri
     auto parser = std::make_unique<CsvSeriesReader>(columnMap);
     const int code = readFirstEntry(&input, [&](ZipArchiveReader &reader) {
         return reader.readFirstEntry(
-            entrySizeLimit(), [&](qint64 &room) { return parser->space(room); },
+            entrySizeLimit(),
+            [&](qint64 &room) {
+                parser->expectBytes(reader.declaredSize());
+                return parser->space(room);
+            },
             [&](qint64 count) { return parser->filled(count); });
     });
     CsvSeries read = parser->finish();

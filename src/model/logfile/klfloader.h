@@ -90,6 +90,9 @@ public:
     CsvSeriesReader(const CsvSeriesReader &) = delete;
     CsvSeriesReader &operator=(const CsvSeriesReader &) = delete;
 
+    // The text's whole length, when known: the series are sized from it once the first chunks
+    // show how many records a byte makes.
+    void expectBytes(qint64 total);
     // Where the next bytes of the text go; room is set to how many fit, at least one.
     char *space(qint64 &room);
     // `count` bytes were written where space() said. False once memory has run out.

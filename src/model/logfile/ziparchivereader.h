@@ -43,6 +43,8 @@ public:
     Result readFirstEntry(qint64 sizeLimit, const EntrySpace &space, const EntryFilled &filled);
     void close();
 
+    // The size the entry being read declares, once readFirstEntry has accepted it.
+    qint64 declaredSize() const { return m_declaredSize; }
     // The zip library's error code of the last failure (0 when it gave none).
     int errorCode() const { return m_errorCode; }
     // Whether the last failure was the entry refusing the password: none given, or a wrong one.
