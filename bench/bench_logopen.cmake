@@ -1,1 +1,1 @@
-pellaris_benchmark(bench_logopen SOURCES bench_logopen.cpp LIBS logsynth logfile)
+pellaris_benchmark(bench_logopen SOURCES bench_logopen.cpp LIBS logsynth logfile PkgConfig::LIBDEFLATE)

@@ -31,6 +31,7 @@
 #include "recordorder.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <lz4.h>
 #include <lz4frame.h>
 #include <zlib.h>
@@ -436,7 +437,8 @@ void BM_OpenLog2(benchmark::State &state)
 }
 
 // The zipped CSV log of the bench's duration (counter csv_seconds), unencrypted, its entry deflated
-// at level 6; the library figure is zlib's raw inflate of that entry. The loader repeats a value at
+// at level 6; the library figure is libdeflate's inflate of that entry (open_over_library), and
+// zlib's beside it (open_over_zlib), each run once beside every open. The loader repeats a value at
 // the row before each change, so the open holds about 1.8 records a generated sample, and
 // resident_over_raw is set against the generated samples.
 struct ZippedCsvFixture
@@ -499,15 +501,63 @@ double inflateAlone(const ZipEntrySpan &entry)
     return result == Z_STREAM_END ? seconds(t0, t1) : 0;
 }
 
-void BM_OpenZippedCsv(benchmark::State &state)
+// The whole entry in one call, into fresh memory.
+double libdeflateAlone(const ZipEntrySpan &entry)
+{
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    if (!entry.data || !d)
+        return 0;
+    const auto t0 = Clock::now();
+    void *out = std::malloc(entry.size);
+    size_t written = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(d, entry.data, entry.compressedSize, out, entry.size, &written);
+    const auto t1 = Clock::now();
+    libdeflate_free_decompressor(d);
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+    return result == LIBDEFLATE_SUCCESS && written == entry.size ? seconds(t0, t1) : 0;
+}
+
+void reportZippedCsvOpen(benchmark::State &state, const char *name)
 {
     ZippedCsvFixture &f = zippedCsvFixture();
     const ZipEntrySpan entry = firstZipEntry(f.bytes);
+    double zlibTotal = 0;
     reportOpen(
-        state, __func__, f.path, [&] { return inflateAlone(entry); }, "0", &f.generator, entry.size);
+        state, name, f.path,
+        [&] {
+            malloc_trim(0);
+            zlibTotal += inflateAlone(entry);
+            malloc_trim(0);
+            return libdeflateAlone(entry);
+        },
+        "0", &f.generator, entry.size);
+    const double zlib = zlibTotal / double(state.iterations());
+    const double open = state.counters["open_s"];
+    std::printf("%s: zlib s %.3f; open over zlib %.2f\n", name, zlib, zlib > 0 ? open / zlib : 0);
+    std::fflush(stdout);
     state.counters["csv_seconds"] = f.generator.spec().durationSeconds;
     state.counters["csv_text_bytes"] = double(entry.size);
-    state.counters["library_is_zlib_inflate"] = 1;
+    state.counters["library_is_libdeflate"] = 1;
+    state.counters["zlib_s"] = zlib;
+    state.counters["open_over_zlib"] = zlib > 0 ? open / zlib : 0;
+}
+
+void BM_OpenZippedCsv(benchmark::State &state)
+{
+    reportZippedCsvOpen(state, __func__);
+}
+
+// The same log through its records, as a converter put in the reader's slot is read: the whole
+// text inflated, parsed into records, sorted, and the series built from them.
+void BM_OpenZippedCsvThroughRecords(benchmark::State &state)
+{
+    logFormatLoaders().convertZippedCsvFile = [](QIODevice *in, QIODevice *out, const ChannelIdTranslation &map) {
+        return convertZippedCsvFile(in, out, map);
+    };
+    reportZippedCsvOpen(state, __func__);
+    logFormatLoaders().convertZippedCsvFile = ::convertZippedCsvFile;
 }
 
 void BM_OpenCompactLogStored(benchmark::State &state)
@@ -589,6 +639,7 @@ BENCHMARK(BM_OpenFramedLz4TempFile)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenZippedCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenZippedCsvThroughRecords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4Pipelined)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

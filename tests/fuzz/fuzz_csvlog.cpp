@@ -1,10 +1,14 @@
-// The zipped log's CSV text: header, rows and the sliced conversion to the record stream. The
-// first byte picks the slice count and whether a column map is given.
+// The zipped log's CSV text: header, rows and the sliced conversion to the record stream, and the
+// same text read into series in chunks, which must count the same records and skipped rows. The
+// first byte picks the slice count, whether a column map is given, and the chunk size.
 #include "fuzzsupport.h"
 
 #include "klfloader.h"
 
 #include <QDataStream>
+
+#include <algorithm>
+#include <cstring>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -26,5 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray out;
     QDataStream stream(&out, QIODevice::WriteOnly);
     parseCsvLog(text, map, stream, slices);
+
+    const CsvRecords records = parseCsvRecords(text, map, slices);
+    CsvSeriesReader reader(map, 1 + (data[0] >> 4) * 5);
+    for (qsizetype done = 0; done < text.size();) {
+        qint64 room = 0;
+        char *to = reader.space(room);
+        const qsizetype n = std::min<qsizetype>(qsizetype(room), text.size() - done);
+        std::memcpy(to, text.constData() + done, size_t(n));
+        done += n;
+        if (!reader.filled(n))
+            break;
+    }
+    const CsvSeries read = reader.finish();
+    if (!read.rowsOutOfOrder && !read.outOfMemory && !records.outOfMemory
+        && (read.recordCount != records.recordCount() || read.skippedRows != records.skippedRows))
+        __builtin_trap();
     return 0;
 }

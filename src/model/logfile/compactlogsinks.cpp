@@ -104,6 +104,20 @@ void SeriesSink::GrowingList::reserveForStage()
     m_capacity = m_data.constAllocatedCapacity();
 }
 
+void SeriesSink::GrowingList::reserve(qsizetype count)
+{
+    count = std::max(count, m_data.size + m_staged + kLine);
+    if (count <= m_capacity)
+        return;
+    if (!m_data.d_ptr())
+        m_data = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(count));
+    else
+        m_data->reallocate(count, QArrayData::KeepSize);
+    Q_CHECK_PTR(m_data.data());
+    m_capacity = m_data.constAllocatedCapacity();
+    m_populated = std::min(m_populated, m_data.size);
+}
+
 void SeriesSink::GrowingList::flush()
 {
     reserveForStage();

@@ -67,6 +67,8 @@ public:
                 flush();
         }
         qsizetype size() const { return m_data.size + m_staged; }
+        // Room for `count` values in all, so that a list whose length is foreseen grows once.
+        void reserve(qsizetype count);
         double at(qsizetype i) const { return i < m_data.size ? m_data.ptr[i] : m_stage[i - m_data.size]; }
         QList<double> take();
 

@@ -4,7 +4,11 @@
 #include "framedrecordstream.h"
 #include "log.pb.h"
 #include "logfilelogging.h"
+#include "compactlogsinks.h"
 #include "logmessage.h"
+#include "logseriesstore.h"
+#include "openprofiler.h"
+#include "recordorder.h"
 #include "ziparchivereader.h"
 
 #include <QDataStream>
@@ -14,13 +18,19 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -105,6 +115,22 @@ const char *lineEndIn(const char *p, const char *end)
 {
     const void *newline = std::memchr(p, '\n', size_t(end - p));
     return newline ? static_cast<const char *>(newline) : end;
+}
+
+// Every line of [begin, end): onRow(line, kind, time) after onValue(line, column, id, value) for
+// each of its values.
+template<typename OnRow, typename OnValue>
+void forEachRow(const char *begin, const char *end, const QList<quint32> &ids, int columnCount, OnRow onRow,
+                OnValue onValue)
+{
+    for (const char *line = begin; line < end;) {
+        const char *lineEnd = lineEndIn(line, end);
+        quint64 time = 0;
+        const RowKind kind = parseRow(line, lineEnd, ids, columnCount, time,
+                                      [&](int column, quint32 id, double value) { onValue(line, column, id, value, time); });
+        onRow(kind, time);
+        line = lineEnd + 1;
+    }
 }
 
 // The state the rows of [begin, end) leave for what follows, found from the last rows backwards;
@@ -196,10 +222,15 @@ void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids
 {
     out.clear();
     state.lastValues.resize(size_t(columnCount), std::numeric_limits<double>::quiet_NaN());
-    for (const char *line = begin; line < end;) {
-        const char *lineEnd = lineEndIn(line, end);
-        quint64 time = 0;
-        const RowKind kind = parseRow(line, lineEnd, ids, columnCount, time, [&](int column, quint32 id, double value) {
+    forEachRow(
+        begin, end, ids, columnCount,
+        [&](RowKind kind, quint64 time) {
+            if (kind == RowKind::Row)
+                state.previousRowTime = time;
+            else if (kind == RowKind::BadTime && skippedRows)
+                ++*skippedRows;
+        },
+        [&](const char *, int column, quint32 id, double value, quint64 time) {
             double &last = state.lastValues[size_t(column)];
             if (value == last)
                 return;
@@ -208,12 +239,6 @@ void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids
             last = value;
             appendSampleRecord(out, time, id, value);
         });
-        if (kind == RowKind::Row)
-            state.previousRowTime = time;
-        else if (kind == RowKind::BadTime && skippedRows)
-            ++*skippedRows;
-        line = lineEnd + 1;
-    }
 }
 
 QList<quint32> parseCsvHeader(const QByteArray &text, const ChannelIdTranslation &columnMap, qsizetype *dataStart)
@@ -366,60 +391,563 @@ int writeCsvStreamHeader(QDataStream &stream)
     return LogFileNoError;
 }
 
+namespace {
+
+// One column's records in one chunk of the text. Its first value there is held apart: whether it
+// makes records depends on the value the chunks before leave, known once they are merged.
+struct ColumnChunk
+{
+    bool seen = false;
+    bool rowBeforeFirst = false; // a row of this chunk comes before the first value's
+    bool firstLaterIsRepeat = false; // the first record below repeats the first value
+    double firstValue = 0;
+    quint64 firstTime = 0;
+    quint64 rowTimeBeforeFirst = 0;
+    qsizetype firstRow = 0; // offsets of the rows in the chunk
+    qsizetype laterRow = 0;
+    double last = 0;
+    std::vector<double> times; // the records after the first value's row
+    std::vector<double> values;
+};
+
+struct TextChunk
+{
+    std::unique_ptr<char[]> text;
+    qsizetype capacity = 0;
+    qsizetype size = 0;
+    qsizetype parseEnd = 0; // whole lines up to here
+    qint64 index = 0;
+    bool parsed = false;
+    bool failed = false;
+    bool anyRow = false;
+    bool rowsInOrder = true;
+    quint64 firstRowTime = 0;
+    quint64 lastRowTime = 0;
+    qint64 skippedRows = 0;
+    std::vector<ColumnChunk> columns;
+
+    void reserve(qsizetype bytes)
+    {
+        if (bytes <= capacity)
+            return;
+        auto grown = std::make_unique<char[]>(size_t(bytes));
+        std::memcpy(grown.get(), text.get(), size_t(size));
+        text = std::move(grown);
+        capacity = bytes;
+    }
+
+    void parse(const QList<quint32> &ids, int columnCount)
+    {
+        columns.resize(size_t(columnCount));
+        for (ColumnChunk &c : columns) {
+            c.seen = false;
+            c.firstLaterIsRepeat = false;
+            c.times.clear();
+            c.values.clear();
+        }
+        anyRow = false;
+        rowsInOrder = true;
+        skippedRows = 0;
+        const char *const begin = text.get();
+        quint64 rowTime = 0;
+        forEachRow(
+            begin, begin + parseEnd, ids, columnCount,
+            [&](RowKind kind, quint64 time) {
+                if (kind == RowKind::Row) {
+                    if (!anyRow)
+                        firstRowTime = time;
+                    else if (time < rowTime)
+                        rowsInOrder = false;
+                    anyRow = true;
+                    rowTime = time;
+                } else if (kind == RowKind::BadTime) {
+                    ++skippedRows;
+                }
+            },
+            [&](const char *line, int column, quint32, double value, quint64 time) {
+                ColumnChunk &c = columns[size_t(column)];
+                if (!c.seen) {
+                    c.seen = true;
+                    c.rowBeforeFirst = anyRow;
+                    c.rowTimeBeforeFirst = rowTime;
+                    c.firstValue = value;
+                    c.firstTime = time;
+                    c.firstRow = line - begin;
+                    c.last = value;
+                    return;
+                }
+                if (value == c.last)
+                    return;
+                const bool first = c.times.empty();
+                if (first)
+                    c.laterRow = line - begin;
+                if (rowTime != 0 && rowTime != time && !std::isnan(c.last)) {
+                    c.firstLaterIsRepeat = c.firstLaterIsRepeat || first;
+                    c.times.push_back(double(rowTime));
+                    c.values.push_back(c.last);
+                }
+                c.last = value;
+                c.times.push_back(double(time));
+                c.values.push_back(value);
+            });
+        lastRowTime = rowTime;
+    }
+};
+
+using GrowingList = compactlogloader::SeriesSink::GrowingList;
+
+// A column's series as the chunks are merged in text order.
+struct ColumnSeries
+{
+    GrowingList times;
+    GrowingList values;
+    double last = std::numeric_limits<double>::quiet_NaN();
+    bool any = false;
+    // Where its first record stands among all records in time order: time, then text position.
+    quint64 firstTime = 0;
+    qint64 firstChunk = 0;
+    qsizetype firstRow = 0;
+    quint64 lastTime = 0;
+
+    void append(quint64 time, double value, qint64 chunk, qsizetype row)
+    {
+        if (!any) {
+            any = true;
+            firstTime = time;
+            firstChunk = chunk;
+            firstRow = row;
+        }
+        lastTime = time;
+        times.append(double(time));
+        values.append(value);
+    }
+};
+
+} // namespace
+
+struct CsvSeriesReader::State
+{
+    ChannelIdTranslation columnMap;
+    qsizetype chunkBytes = kCsvChunkBytes;
+    bool headerRead = false;
+    QList<quint32> ids;
+    int columnCount = 0;
+    size_t maxChunks = 4;
+
+    std::unique_ptr<TextChunk> current;
+    qint64 nextIndex = 0;
+    ParallelTasks tasks;
+
+    // Shared with the merging thread.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<TextChunk *> queued; // in text order, parsed or not
+    std::vector<std::unique_ptr<TextChunk>> spare;
+    size_t chunks = 0; // in existence
+    bool reading = true;
+    std::atomic<bool> stop{false}; // memory ran out or the rows went back in time
+    std::thread merger;
+    bool mergeHere = false;
+
+    // The merging thread's alone until it is joined.
+    std::vector<ColumnSeries> columns;
+    quint64 rowTime = 0; // of the last row merged
+    bool anyRow = false;
+    bool outOfOrder = false;
+    bool outOfMemory = false;
+    bool textOutOfMemory = false; // the reading thread's own
+    qint64 skippedRows = 0;
+    qint64 records = 0;
+    std::atomic<qint64> expectedBytes{0};
+    qint64 mergedBytes = 0;
+    bool sized = false;
+
+    std::unique_ptr<TextChunk> takeChunk()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (spare.empty() && chunks >= maxChunks) {
+            lock.unlock();
+            // Without worker threads the chunks are parsed only while this waits.
+            tasks.wait();
+            lock.lock();
+            changed.wait(lock, [&] { return !spare.empty(); });
+        }
+        if (!spare.empty()) {
+            std::unique_ptr<TextChunk> chunk = std::move(spare.back());
+            spare.pop_back();
+            return chunk;
+        }
+        ++chunks;
+        lock.unlock();
+        auto chunk = std::make_unique<TextChunk>();
+        chunk->reserve(chunkBytes);
+        return chunk;
+    }
+
+    void merge(TextChunk &chunk)
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        if (chunk.failed) {
+            outOfMemory = true;
+            stop = true;
+            return;
+        }
+        if (!chunk.rowsInOrder || (chunk.anyRow && anyRow && chunk.firstRowTime < rowTime)) {
+            outOfOrder = true;
+            stop = true;
+            return;
+        }
+        try {
+            for (int column = 0; column < columnCount; ++column) {
+                ColumnChunk &p = chunk.columns[size_t(column)];
+                if (!p.seen)
+                    continue;
+                ColumnSeries &c = columns[size_t(column)];
+                const quint64 before = p.rowBeforeFirst ? p.rowTimeBeforeFirst : (anyRow ? rowTime : 0);
+                bool changedHere = false;
+                if (!(p.firstValue == c.last)) {
+                    if (before != 0 && before != p.firstTime && !std::isnan(c.last)) {
+                        c.append(before, c.last, chunk.index, p.firstRow);
+                        ++records;
+                    }
+                    c.last = p.firstValue;
+                    c.append(p.firstTime, p.firstValue, chunk.index, p.firstRow);
+                    ++records;
+                    changedHere = true;
+                }
+                if (p.times.empty())
+                    continue;
+                // An equal value the chunks before left stays, bit for bit.
+                if (!changedHere && p.firstLaterIsRepeat)
+                    p.values.front() = c.last;
+                const size_t n = p.times.size();
+                c.append(quint64(p.times[0]), p.values[0], chunk.index, p.laterRow);
+                for (size_t i = 1; i < n; ++i) {
+                    c.lastTime = quint64(p.times[i]);
+                    c.times.append(p.times[i]);
+                    c.values.append(p.values[i]);
+                }
+                records += qint64(n);
+                c.last = p.last;
+            }
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+            stop = true;
+            return;
+        }
+        skippedRows += chunk.skippedRows;
+        mergedBytes += chunk.parseEnd;
+        sizeLists();
+        if (chunk.anyRow) {
+            anyRow = true;
+            rowTime = chunk.lastRowTime;
+        }
+    }
+
+    // Once a few chunks are in, every list gets the room the whole text will need at that rate,
+    // and a little more: a list that grows by doubling moves, and the old block lingers.
+    void sizeLists()
+    {
+        const qint64 expected = expectedBytes.load(std::memory_order_relaxed);
+        if (sized || expected <= 0 || mergedBytes < std::min<qint64>(4 * chunkBytes, expected / 2))
+            return;
+        sized = true;
+        const double scale = double(expected) / double(mergedBytes) * 1.05;
+        for (ColumnSeries &c : columns) {
+            const qsizetype wanted = qsizetype(double(c.values.size()) * scale) + 64;
+            c.times.reserve(wanted);
+            c.values.reserve(wanted);
+        }
+    }
+
+    void mergeQueued()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return (!queued.empty() && queued.front()->parsed) || (!reading && queued.empty()); });
+            if (queued.empty())
+                return;
+            TextChunk *chunk = queued.front();
+            queued.pop_front();
+            lock.unlock();
+            merge(*chunk);
+            lock.lock();
+            spare.emplace_back(chunk);
+            changed.notify_all();
+        }
+    }
+
+    void submit(std::unique_ptr<TextChunk> chunk)
+    {
+        chunk->index = nextIndex++;
+        chunk->parsed = false;
+        chunk->failed = false;
+        TextChunk *p = chunk.release();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            queued.push_back(p);
+        }
+        if (!merger.joinable() && !mergeHere) {
+            try {
+                merger = std::thread([this] { mergeQueued(); });
+            } catch (const std::system_error &) {
+                mergeHere = true;
+            }
+        }
+        const auto parse = [this, p] {
+            try {
+                p->parse(ids, columnCount);
+            } catch (const std::bad_alloc &) {
+                p->failed = true;
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            p->parsed = true;
+            changed.notify_all();
+        };
+        if (mergeHere) {
+            parse();
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                queued.pop_front();
+            }
+            merge(*p);
+            const std::lock_guard<std::mutex> lock(mutex);
+            spare.emplace_back(p);
+            return;
+        }
+        tasks.run(parse);
+    }
+
+    // Reads the header once the text holds its two lines (or has ended), and drops them.
+    bool readHeader(bool ended)
+    {
+        TextChunk &chunk = *current;
+        const char *text = chunk.text.get();
+        const void *first = std::memchr(text, '\n', size_t(chunk.size));
+        const void *second = first ? std::memchr(static_cast<const char *>(first) + 1, '\n',
+                                                 size_t(text + chunk.size - static_cast<const char *>(first) - 1))
+                                   : nullptr;
+        if (!second && !ended)
+            return false;
+        qsizetype dataStart = 0;
+        ids = parseCsvHeader(QByteArray::fromRawData(text, chunk.size), columnMap, &dataStart);
+        columnCount = int(ids.size());
+        columns.resize(size_t(columnCount));
+        std::memmove(chunk.text.get(), text + dataStart, size_t(chunk.size - dataStart));
+        chunk.size -= dataStart;
+        headerRead = true;
+        return true;
+    }
+
+    // Hands the whole lines of the current chunk to a thread and starts the next with the rest.
+    void cut()
+    {
+        TextChunk &chunk = *current;
+        const char *text = chunk.text.get();
+        const char *end = text + chunk.size;
+        const char *last = end;
+        while (last > text && *(last - 1) != '\n')
+            --last;
+        if (last == text) {
+            // A line longer than the chunk: the chunk grows until it holds one.
+            chunk.reserve(2 * chunk.capacity);
+            return;
+        }
+        std::unique_ptr<TextChunk> next = takeChunk();
+        next->size = end - last;
+        next->reserve(std::max(chunkBytes, next->size + 1));
+        std::memcpy(next->text.get(), last, size_t(next->size));
+        chunk.parseEnd = last - text;
+        submit(std::exchange(current, std::move(next)));
+    }
+};
+
+CsvSeriesReader::CsvSeriesReader(const ChannelIdTranslation &columnMap, qsizetype chunkBytes)
+    : m_state(std::make_unique<State>())
+{
+    m_state->columnMap = columnMap;
+    m_state->chunkBytes = std::max<qsizetype>(chunkBytes, 1);
+    // Inflating is the slower side: a few threads parse as fast as it gives text.
+    m_state->maxChunks = std::clamp<size_t>(std::thread::hardware_concurrency() / 2 + 2, 3, 10);
+    m_state->current = std::make_unique<TextChunk>();
+    m_state->current->reserve(m_state->chunkBytes);
+    m_state->chunks = 1;
+}
+
+CsvSeriesReader::~CsvSeriesReader()
+{
+    if (m_state->merger.joinable() || !m_state->queued.empty())
+        finish();
+    // The chunks waiting are owned by the queue until they are merged.
+}
+
+void CsvSeriesReader::expectBytes(qint64 total)
+{
+    m_state->expectedBytes = total;
+}
+
+char *CsvSeriesReader::space(qint64 &room)
+{
+    TextChunk &chunk = *m_state->current;
+    if (chunk.size == chunk.capacity)
+        chunk.reserve(2 * chunk.capacity);
+    room = chunk.capacity - chunk.size;
+    return chunk.text.get() + chunk.size;
+}
+
+bool CsvSeriesReader::filled(qint64 count)
+{
+    State &s = *m_state;
+    s.current->size += qsizetype(count);
+    try {
+        if (!s.headerRead && !s.readHeader(false))
+            return true;
+        if (s.current->size == s.current->capacity)
+            s.cut();
+    } catch (const std::bad_alloc &) {
+        s.stop = true;
+        s.textOutOfMemory = true;
+    }
+    return !s.stop.load(std::memory_order_relaxed);
+}
+
+CsvSeries CsvSeriesReader::finish()
+{
+    State &s = *m_state;
+    CsvSeries out;
+    try {
+        if (!s.headerRead)
+            s.readHeader(true);
+        if (s.current && s.current->size > 0 && !s.stop) {
+            s.current->parseEnd = s.current->size;
+            s.submit(std::move(s.current));
+        }
+    } catch (const std::bad_alloc &) {
+        s.stop = true;
+        s.textOutOfMemory = true;
+    }
+    s.tasks.wait();
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.reading = false;
+        s.changed.notify_all();
+    }
+    if (s.merger.joinable())
+        s.merger.join();
+    for (TextChunk *chunk : s.queued)
+        delete chunk;
+    s.queued.clear();
+    out.skippedRows = s.skippedRows;
+    out.outOfMemory = s.outOfMemory || s.textOutOfMemory;
+    out.rowsOutOfOrder = s.outOfOrder && !out.outOfMemory;
+    if (out.outOfMemory || out.rowsOutOfOrder)
+        return out;
+    out.recordCount = s.records;
+    // Channels in the order of their first records, as a stable sort by time puts them.
+    std::vector<int> order;
+    for (int column = 0; column < s.columnCount; ++column) {
+        if (s.columns[size_t(column)].any)
+            order.push_back(column);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const ColumnSeries &x = s.columns[size_t(a)];
+        const ColumnSeries &y = s.columns[size_t(b)];
+        return std::tie(x.firstTime, x.firstChunk, x.firstRow, a) < std::tie(y.firstTime, y.firstChunk, y.firstRow, b);
+    });
+    bool anyRecord = false;
+    for (int column : order) {
+        ColumnSeries &c = s.columns[size_t(column)];
+        out.firstTime = anyRecord ? std::min(out.firstTime, c.firstTime) : c.firstTime;
+        out.lastTime = anyRecord ? std::max(out.lastTime, c.lastTime) : c.lastTime;
+        anyRecord = true;
+        out.series.ids.push_back(s.ids.at(column));
+        out.series.times.push_back(c.times.take());
+        out.series.values.push_back(c.values.take());
+    }
+    s.columns.clear();
+    return out;
+}
+
+namespace {
+
+// Opens the archive the input reads and reads its first entry through `read`: 0, or the code
+// the failure has, with its warning.
+int readFirstEntry(QIODevice *input, const std::function<ZipArchiveReader::Result(ZipArchiveReader &)> &read)
+{
+    const auto *file = qobject_cast<const QFileDevice *>(input);
+    const QString archive = file ? reopenableName(*file) : QString();
+    if (archive.isEmpty()) {
+        qWarning() << "klfloader: the archive is not a file on disk";
+        return LogFileReadWriteFailed;
+    }
+    ZipArchiveReader reader(archivePassword());
+    if (reader.open(archive) != ZipArchiveReader::Result::Ok) {
+        qWarning() << "klfloader: failed to open zip, error" << reader.errorCode();
+        return LogFileReadWriteFailed;
+    }
+    switch (read(reader)) {
+    case ZipArchiveReader::Result::Ok:
+        return LogFileNoError;
+    case ZipArchiveReader::Result::NoEntries:
+        qWarning() << "klfloader: no entries in zip";
+        return LogFileReadWriteFailed;
+    case ZipArchiveReader::Result::EntryOpenFailed:
+        qWarning() << "klfloader: failed to open zip entry, error" << reader.errorCode();
+        return reader.passwordRefused() ? LogFileArchivePasswordRefused : LogFileReadWriteFailed;
+    case ZipArchiveReader::Result::UnsupportedMethod:
+    case ZipArchiveReader::Result::TooLarge:
+        qWarning().noquote() << "klfloader: refusing the zip entry:" << reader.errorText();
+        return LogFileReadWriteFailed;
+    case ZipArchiveReader::Result::ReadFailed:
+    case ZipArchiveReader::Result::OpenFailed:
+        qWarning().noquote() << "klfloader: error reading zip entry:" << reader.errorText();
+        break;
+    }
+    return LogFileReadWriteFailed;
+}
+
+// What both roads say of the records once the text is read: 0, or the code with its warning.
+int checkRecords(bool outOfMemory, qint64 skippedRows, qint64 recordCount)
+{
+    if (outOfMemory) {
+        qWarning() << "klfloader: not enough memory for the records";
+        return LogFileReadWriteFailed;
+    }
+    if (skippedRows > 0)
+        qWarning() << "klfloader: skipped" << skippedRows
+                   << "rows whose time is negative, not finite or beyond the record time range";
+    if (recordCount == 0) {
+        qWarning() << "klfloader: no samples in the archive";
+        return LogFileUnknownFormat;
+    }
+    return LogFileNoError;
+}
+
+} // namespace
+
 int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTranslation &columnMap)
 {
     QElapsedTimer timer;
     timer.start();
-    const auto *file = qobject_cast<const QFileDevice *>(input);
-    const QString archive = file ? reopenableName(*file) : QString();
-    if (archive.isEmpty() || !output) {
+    if (!output) {
         qWarning() << "klfloader: the archive is not a file on disk";
         return LogFileReadWriteFailed;
     }
-
     QByteArray csv;
-    {
-        ZipArchiveReader reader(archivePassword());
-        if (reader.open(archive) != ZipArchiveReader::Result::Ok) {
-            qWarning() << "klfloader: failed to open zip, error" << reader.errorCode();
-            return LogFileReadWriteFailed;
-        }
-        switch (reader.readFirstEntry(csv, entrySizeLimit())) {
-        case ZipArchiveReader::Result::Ok:
-            break;
-        case ZipArchiveReader::Result::NoEntries:
-            qWarning() << "klfloader: no entries in zip";
-            return LogFileReadWriteFailed;
-        case ZipArchiveReader::Result::EntryOpenFailed:
-            qWarning() << "klfloader: failed to open zip entry, error" << reader.errorCode();
-            return reader.passwordRefused() ? LogFileArchivePasswordRefused : LogFileReadWriteFailed;
-        case ZipArchiveReader::Result::UnsupportedMethod:
-        case ZipArchiveReader::Result::TooLarge:
-            qWarning().noquote() << "klfloader: refusing the zip entry:" << reader.errorText();
-            return LogFileReadWriteFailed;
-        case ZipArchiveReader::Result::ReadFailed:
-        case ZipArchiveReader::Result::OpenFailed:
-            qWarning().noquote() << "klfloader: error reading zip entry:" << reader.errorText();
-            return LogFileReadWriteFailed;
-        }
-    }
+    if (const int code = readFirstEntry(input,
+                                        [&](ZipArchiveReader &reader) { return reader.readFirstEntry(csv, entrySizeLimit()); });
+        code != LogFileNoError)
+        return code;
     qCDebug(lcLogOpen) << "klfloader: zip extraction took" << timer.elapsed() << "ms, csvData size" << csv.size()
                        << "bytes";
     timer.restart();
 
     const CsvRecords records = parseCsvRecords(csv, columnMap);
     qCDebug(lcLogOpen) << "klfloader: CSV parsing took" << timer.elapsed() << "ms";
-    if (records.outOfMemory) {
-        qWarning() << "klfloader: not enough memory for the records";
-        return LogFileReadWriteFailed;
-    }
-    if (records.skippedRows > 0)
-        qWarning() << "klfloader: skipped" << records.skippedRows
-                   << "rows whose time is negative, not finite or beyond the record time range";
-    if (records.recordCount() == 0) {
-        qWarning() << "klfloader: no samples in the archive";
-        return LogFileUnknownFormat;
-    }
+    if (const int code = checkRecords(records.outOfMemory, records.skippedRows, records.recordCount());
+        code != LogFileNoError)
+        return code;
 
     QDataStream stream(output);
     if (const int code = writeCsvStreamHeader(stream); code != LogFileNoError) {
@@ -427,6 +955,43 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
         return code;
     }
     return writeCsvRecords(stream, records);
+}
+
+int readZippedCsvToSeries(QIODevice &input, LogSeriesStore &store, ZippedCsvSeriesFacts &facts,
+                          const ChannelIdTranslation &columnMap)
+{
+    QElapsedTimer timer;
+    timer.start();
+    facts = {};
+    auto parser = std::make_unique<CsvSeriesReader>(columnMap);
+    const int code = readFirstEntry(&input, [&](ZipArchiveReader &reader) {
+        return reader.readFirstEntry(
+            entrySizeLimit(),
+            [&](qint64 &room) {
+                parser->expectBytes(reader.declaredSize());
+                return parser->space(room);
+            },
+            [&](qint64 count) { return parser->filled(count); });
+    });
+    CsvSeries read = parser->finish();
+    // Its chunks go before the series are handed over, which gives the freed memory back.
+    parser.reset();
+    OpenProfiler::instance().addSpan(QStringLiteral("klf.inflateAndParse"), timer.restart());
+    if (code != LogFileNoError)
+        return code;
+    if (read.rowsOutOfOrder && !read.outOfMemory) {
+        facts.rowsOutOfOrder = true;
+        return LogFileNoError;
+    }
+    if (const int checked = checkRecords(read.outOfMemory, read.skippedRows, read.recordCount);
+        checked != LogFileNoError)
+        return checked;
+    facts.firstTime = read.firstTime;
+    facts.lastTime = read.lastTime;
+    store.clear();
+    seriesfill::moveSeriesInto(read.series, store);
+    OpenProfiler::instance().addSpan(QStringLiteral("klf.store"), timer.restart());
+    return LogFileNoError;
 }
 
 void setKlfArchivePassword(const QByteArray &password)

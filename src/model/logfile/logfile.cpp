@@ -2,6 +2,7 @@
 
 #include "framedrecordstream.h"
 #include "kalog11reader.h"
+#include "klfloader.h"
 #include "localfilename.h"
 #include "log2loader.h"
 #include "logdecompressor.h"
@@ -145,9 +146,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
             return LogFileCannotOpen;
     }
 
-    if ((hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic)) && !toTempFile) {
-        const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
-        qCDebug(lcLogOpen) << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
+    // What the roads that build the series themselves do once they stand.
+    const auto seriesOpened = [&](LogFileError code) {
         if (code != LogFileNoError)
             return code;
         m_openPath = path;
@@ -156,17 +156,32 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         createInitialBookmarksFromSeries();
         m_opened = true;
         return LogFileNoError;
+    };
+
+    if ((hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic)) && !toTempFile) {
+        const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
+        qCDebug(lcLogOpen) << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
+        return seriesOpened(code);
     }
 
     if (hasLog2Magic(first) && !toTempFile && logFormatLoaders().readsLog2ToSeries()) {
         const auto [code, ms] = timed("LogFile.openFromLog2", [&] { return openFromLog2(file); });
         qCDebug(lcLogOpen) << "LogFile::open: openFromLog2 took" << ms << "ms, samples=" << m_samples;
-        if (code != LogFileNoError)
-            return code;
-        m_openPath = path;
-        createInitialBookmarksFromSeries();
-        m_opened = true;
-        return LogFileNoError;
+        return seriesOpened(code);
+    }
+
+    if (first.size() >= 4 && recogniseLogContainer(first) == LogContainer::ZippedCsv && !toTempFile
+        && logFormatLoaders().readsZippedCsvToSeries()) {
+        bool rowsOutOfOrder = false;
+        const auto [code, ms] = timed("LogFile.openFromZippedCsv", [&] {
+            return openFromZippedCsv(file, channelIdTranslation, rowsOutOfOrder);
+        });
+        qCDebug(lcLogOpen) << "LogFile::open: openFromZippedCsv took" << ms << "ms, samples=" << m_samples;
+        if (!rowsOutOfOrder)
+            return seriesOpened(code);
+        // Rows that go back in time are put in order through the records.
+        m_series.clear();
+        file.seek(0);
     }
 
     const bool tempRoad = logTempFileRequested();
@@ -574,14 +589,31 @@ LogFileError LogFile::openFromLog2(QFile &file)
     const LogFileError code = LogFileError(logFormatLoaders().log2ToSeries(file, store, facts));
     if (code != LogFileNoError)
         return code;
+    return takeSeries(store, std::move(facts.header), facts.firstTime, facts.lastTime);
+}
+
+LogFileError LogFile::openFromZippedCsv(QFile &file, const ChannelIdTranslation &translation, bool &rowsOutOfOrder)
+{
+    ZippedCsvSeriesFacts facts;
+    LogSeriesStore store;
+    const LogFileError code =
+        LogFileError(logFormatLoaders().zippedCsvToSeries(file, store, facts, translation));
+    rowsOutOfOrder = facts.rowsOutOfOrder;
+    if (code != LogFileNoError || rowsOutOfOrder)
+        return code;
+    return takeSeries(store, plainLogFileHeader(), facts.firstTime, facts.lastTime);
+}
+
+LogFileError LogFile::takeSeries(LogSeriesStore &store, api::LogFileHeader header, quint64 firstTime, quint64 lastTime)
+{
     // The record road's checks on what it read: a log must span more than its shortest length.
-    if (facts.lastTime <= facts.firstTime + kMinLogSpanMicroseconds)
+    if (lastTime <= firstTime + kMinLogSpanMicroseconds)
         return LogFileNoRecordTimes;
     m_series = std::move(store);
     m_constants.clear();
-    m_header = std::move(facts.header);
-    m_startTime = facts.firstTime;
-    m_endTime = facts.lastTime;
+    m_header = std::move(header);
+    m_startTime = firstTime;
+    m_endTime = lastTime;
     if (m_series.totalSamples > 0)
         m_samples = m_series.totalSamples;
     holdSeriesAlone(QStringLiteral("series"));

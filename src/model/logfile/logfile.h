@@ -149,6 +149,10 @@ private:
     LogFileError openFromKalog11(const QString &path);
     LogFileError openFromCompactLog(QFile &file);
     LogFileError openFromLog2(QFile &file);
+    // rowsOutOfOrder: nothing was opened, and the records road must order the rows.
+    LogFileError openFromZippedCsv(QFile &file, const ChannelIdTranslation &translation, bool &rowsOutOfOrder);
+    // Opens what a series road read, with the record road's checks on its time span.
+    LogFileError takeSeries(LogSeriesStore &store, api::LogFileHeader header, quint64 firstTime, quint64 lastTime);
     // The series-only roads: no record stream stands behind the series.
     void holdSeriesAlone(const QString &road);
     LogFileError decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation);

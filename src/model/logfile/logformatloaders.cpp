@@ -49,10 +49,18 @@ bool installLogIntegrityKey(const QByteArray &key)
 } // namespace
 
 LogFormatLoaders::LogFormatLoaders()
-    : convertZippedCsvFile(::convertZippedCsvFile), convertLog2File(::convertLog2File),
+    : convertZippedCsvFile(::convertZippedCsvFile), zippedCsvToSeries(::readZippedCsvToSeries),
+      convertLog2File(::convertLog2File),
       log2ToSeries(::readLog2ToSeries), compactLogToDevice(compactlogloader::compactLogToDevice),
       compactLogToBuffer(compactlogloader::compactLogToBuffer), compactLogToSeries(compactlogloader::compactLogToSeries)
 { }
+
+bool LogFormatLoaders::readsZippedCsvToSeries() const
+{
+    using Converter = int (*)(QIODevice *, QIODevice *, const ChannelIdTranslation &);
+    const Converter *converter = convertZippedCsvFile.target<Converter>();
+    return zippedCsvToSeries && converter && *converter == &::convertZippedCsvFile;
+}
 
 bool LogFormatLoaders::readsLog2ToSeries() const
 {

@@ -15,6 +15,7 @@ class QFileDevice;
 class QIODevice;
 class LogSeriesStore;
 struct Log2SeriesFacts;
+struct ZippedCsvSeriesFacts;
 namespace api {
 class LogFileHeader;
 }
@@ -41,6 +42,11 @@ struct LogFormatLoaders
     LogFormatLoaders();
 
     std::function<int(QIODevice *input, QIODevice *output, const ChannelIdTranslation &map)> convertZippedCsvFile;
+    // The built-in zipped CSV converter's records are parsed straight into the series instead,
+    // as with log2 below.
+    std::function<int(QIODevice &input, LogSeriesStore &store, ZippedCsvSeriesFacts &facts,
+                      const ChannelIdTranslation &map)>
+        zippedCsvToSeries;
     std::function<int(QIODevice *input, QIODevice *output)> convertLog2File;
     // The built-in log2 converter's records are built straight into the series instead; a
     // converter put in its slot in its place is read through the records it writes.
@@ -52,6 +58,8 @@ struct LogFormatLoaders
 
     // True when log2 files open through log2ToSeries.
     bool readsLog2ToSeries() const;
+    // True when zipped CSV logs open through zippedCsvToSeries.
+    bool readsZippedCsvToSeries() const;
 };
 
 // The process-wide set.

@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -107,6 +108,32 @@ ZipArchiveReader::Result ZipArchiveReader::open(const QString &path)
 ZipArchiveReader::Result ZipArchiveReader::readFirstEntry(QByteArray &out, qint64 sizeLimit)
 {
     out.clear();
+    QByteArray buffer;
+    qint64 declared = -1;
+    const Result result = readFirstEntry(
+        sizeLimit,
+        [&](qint64 &room) {
+            if (declared < 0) {
+                // The first call comes once the entry's declared size has been accepted.
+                declared = m_declaredSize;
+                out.reserve(qsizetype(declared));
+                buffer = QByteArray(qsizetype(kReadBufferSize), Qt::Uninitialized);
+            }
+            room = buffer.size();
+            return buffer.data();
+        },
+        [&](qint64 count) {
+            out.append(buffer.constData(), qsizetype(count));
+            return true;
+        });
+    if (result != Result::Ok)
+        out.clear();
+    return result;
+}
+
+ZipArchiveReader::Result ZipArchiveReader::readFirstEntry(qint64 sizeLimit, const EntrySpace &space,
+                                                          const EntryFilled &filled)
+{
     if (!m_archive)
         return fail(Result::OpenFailed, 0, QStringLiteral("no archive open"));
     if (zip_get_num_entries(m_archive, 0) < 1)
@@ -140,27 +167,26 @@ ZipArchiveReader::Result ZipArchiveReader::readFirstEntry(QByteArray &out, qint6
     if (!file)
         return fail(Result::EntryOpenFailed, zip_error_code_zip(zip_get_error(m_archive)),
                     libraryText(zip_get_error(m_archive)));
+    m_declaredSize = declared;
     try {
-        out.reserve(qsizetype(declared));
-        QByteArray buffer(qsizetype(kReadBufferSize), Qt::Uninitialized);
+        qint64 total = 0;
         for (;;) {
-            const zip_int64_t count = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            qint64 room = 0;
+            char *to = space(room);
+            const zip_int64_t count = zip_fread(file.get(), to, zip_uint64_t(std::max<qint64>(room, 1)));
             if (count < 0) {
                 const int code = zip_error_code_zip(zip_file_get_error(file.get()));
-                const QString text = libraryText(zip_file_get_error(file.get()));
-                out.clear();
-                return fail(Result::ReadFailed, code, text);
+                return fail(Result::ReadFailed, code, libraryText(zip_file_get_error(file.get())));
             }
             if (count == 0)
                 break;
-            if (out.size() + count > declared) {
-                out.clear();
+            total += count;
+            if (total > declared)
                 return fail(Result::ReadFailed, 0, QStringLiteral("the entry holds more data than it declares"));
-            }
-            out.append(buffer.constData(), qsizetype(count));
+            if (!filled(count))
+                break;
         }
     } catch (const std::bad_alloc &) {
-        out.clear();
         return fail(Result::TooLarge, 0, QStringLiteral("not enough memory for the entry"));
     }
     return Result::Ok;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct zip;
 struct zip_file;
@@ -34,8 +35,16 @@ public:
     // Reads the first entry whole, in 64 KiB reads; refuses, before reading, an entry whose
     // declared size exceeds sizeLimit or the memory the system has available.
     Result readFirstEntry(QByteArray &out, qint64 sizeLimit);
+    // The same entry handed over as it is inflated: `space(room)` gives where the next bytes go
+    // and sets how many fit (at least one), `filled(count)` takes the bytes read there and may
+    // stop the read by returning false (the read then ends Ok: the caller knows why).
+    using EntrySpace = std::function<char *(qint64 &room)>;
+    using EntryFilled = std::function<bool(qint64 count)>;
+    Result readFirstEntry(qint64 sizeLimit, const EntrySpace &space, const EntryFilled &filled);
     void close();
 
+    // The size the entry being read declares, once readFirstEntry has accepted it.
+    qint64 declaredSize() const { return m_declaredSize; }
     // The zip library's error code of the last failure (0 when it gave none).
     int errorCode() const { return m_errorCode; }
     // Whether the last failure was the entry refusing the password: none given, or a wrong one.
@@ -48,6 +57,7 @@ private:
 
     QByteArray m_password;
     zip *m_archive = nullptr;
+    qint64 m_declaredSize = 0;
     int m_errorCode = 0;
     QString m_errorText;
 };

@@ -2,11 +2,16 @@
 
 #include "framedrecordstream.h"
 #include "log.pb.h"
+#include "logfile.h"
 #include "logfixtures.h"
+#include "logmessage.h"
+#include "logsynth.h"
+#include "testlogreaders.h"
 #include "zipfixtures.h"
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -14,7 +19,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <bit>
 #include <clocale>
+#include <cstring>
 
 namespace {
 
@@ -52,6 +60,63 @@ QByteArray longText(int rows = 300)
         text += (row % 50 == 0 ? QByteArray::number(row / 50) : QByteArray()) + "\n";
     }
     return text;
+}
+
+// The series opening the records builds: records stably sorted by time, each channel's in that
+// order, channels in order of first appearance; values by their bits.
+QStringList describeRecordSeries(const CsvRecords &records)
+{
+    std::vector<LogMessage> all;
+    for (const std::vector<uint8_t> &slice : records.slices) {
+        for (size_t at = 0; at + kRecordSize <= slice.size(); at += kRecordSize) {
+            LogMessage m;
+            m.fromAaFrame(slice.data() + at);
+            all.push_back(m);
+        }
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const LogMessage &a, const LogMessage &b) { return a.timestamp < b.timestamp; });
+    QList<quint32> order;
+    QHash<quint32, QString> lines;
+    for (const LogMessage &m : all) {
+        if (!lines.contains(m.id))
+            order.append(m.id);
+        lines[m.id] += QStringLiteral(" %1=%2").arg(m.timestamp).arg(std::bit_cast<quint64>(m.value), 0, 16);
+    }
+    QStringList out;
+    for (quint32 id : order)
+        out << QString::number(id) + lines.value(id);
+    return out;
+}
+
+QStringList describeSeries(const CsvSeries &read)
+{
+    QStringList out;
+    for (size_t i = 0; i < read.series.ids.size(); ++i) {
+        QString line = QString::number(read.series.ids[i]);
+        for (qsizetype k = 0; k < read.series.values[i].size(); ++k)
+            line += QStringLiteral(" %1=%2")
+                        .arg(read.series.times[i].at(k))
+                        .arg(std::bit_cast<quint64>(read.series.values[i].at(k)), 0, 16);
+        out << line;
+    }
+    return out;
+}
+
+// The text given to the reader `step` bytes at a time, as the archive hands it over.
+CsvSeries readInSteps(const QByteArray &text, qsizetype chunkBytes, qsizetype step)
+{
+    CsvSeriesReader reader({}, chunkBytes);
+    for (qsizetype done = 0; done < text.size();) {
+        qint64 room = 0;
+        char *to = reader.space(room);
+        const qsizetype n = std::min({qsizetype(room), step, text.size() - done});
+        std::memcpy(to, text.constData() + done, size_t(n));
+        done += n;
+        if (!reader.filled(n))
+            break;
+    }
+    return reader.finish();
 }
 
 } // namespace
@@ -178,6 +243,109 @@ private slots:
             const QStringList whole = describeRecords(parseCsvRecords(noise, {}, 1));
             QCOMPARE(describeRecords(parseCsvRecords(noise, {}, 8)), whole);
         }
+    }
+
+    // Text cut anywhere (in a number, between a CR and its LF, inside the header, in a line longer
+    // than a chunk) reads as the series of its records.
+    void seriesReaderMatchesRecords_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("repeats, gaps, a rarely changing column") << longText(400);
+        QTest::newRow("signed zeros keep the first value's bits")
+            << QByteArray("t,1,2\n\n1.0,0,5\n2.0,-0,5\n3.0,-0,6\n4.0,1,6\n5.0,0,6\n6.0,-0,7\n7.0,2,7\n");
+        QTest::newRow("NaN values, CRLF, garbage, skipped rows, no final newline")
+            << QByteArray("t,1,2,x\r\nu\r\n-1,3,3,3\r\n1.0,nan,4\r\n1.0,nan,4\r\n2.0,1kg,\r\nabc,9,9\r\n3.5,1,5,1\r\n4,2,5");
+        QTest::newRow("rows at time 0 and of equal times")
+            << QByteArray("t,1,2\n\n0,1,1\n0,2,1\n0.5,2,2\n0.5,3,2\n0.5,3,3\n1,4,4\n");
+        QByteArray wide = "t,1,2,3\n\n";
+        for (int row = 0; row < 60; ++row)
+            wide += QByteArray::number(row * 0.25) + ',' + QByteArray::number(row % 4 ? row / 5 : row)
+                + QByteArray(row == 30 ? 200 : 0, ' ') + ",," + QByteArray::number(row / 13) + '\n';
+        QTest::newRow("a line longer than a chunk") << wide;
+    }
+
+    void seriesReaderMatchesRecords()
+    {
+        QFETCH(QByteArray, text);
+        const QStringList expected = describeRecordSeries(parseCsvRecords(text, {}, 1));
+        QVERIFY(!expected.isEmpty());
+        for (qsizetype chunk : {1, 2, 3, 7, 16, 24, 32, 40, 61, 1 << 20}) {
+            for (qsizetype step : {qsizetype(1), qsizetype(5), chunk}) {
+                const CsvSeries read = readInSteps(text, chunk, step);
+                QVERIFY(!read.rowsOutOfOrder && !read.outOfMemory);
+                QCOMPARE(describeSeries(read), expected);
+                QCOMPARE(read.skippedRows, parseCsvRecords(text, {}, 1).skippedRows);
+                QCOMPARE(read.recordCount, parseCsvRecords(text, {}, 1).recordCount());
+            }
+        }
+    }
+
+    // Rows that go back in time, in one chunk or across two, are left to the records road.
+    void seriesReaderRefusesRowsOutOfOrder()
+    {
+        const QByteArray text = "t,1\n\n1.0,1\n2.0,2\n1.5,3\n3.0,4\n";
+        for (qsizetype chunk : {4, 1 << 20}) {
+            const CsvSeries read = readInSteps(text, chunk, chunk);
+            QVERIFY(read.rowsOutOfOrder);
+            QVERIFY(read.series.ids.empty());
+        }
+    }
+
+    // The log opener reads a zipped CSV log straight into the series, with what its records
+    // give: series, time span, codes; rows out of order go through the records.
+    void seriesRoadMatchesRecordRoad_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("road");
+        LogSynth::Spec spec;
+        spec.durationSeconds = 60;
+        spec.channelCount = 60;
+        QTest::newRow("generated log, several chunks")
+            << LogSynth::csvText(LogSynth::Generator(spec)) << int(LogFileNoError) << "series";
+        QTest::newRow("rows out of order") << QByteArray("t,1,2\n\n1.0,1,1\n3.0,2,1\n2.0,3,2\n4.0,4,2\n")
+                                           << int(LogFileNoError) << "memory";
+        QTest::newRow("no samples") << QByteArray("t,1\n\nx,1\n") << int(LogFileUnknownFormat) << "";
+        QTest::newRow("too short a span") << QByteArray("t,1\n\n1.0,1\n1.0005,2\n") << int(LogFileNoRecordTimes)
+                                          << "";
+    }
+
+    void seriesRoadMatchesRecordRoad()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, code);
+        QFETCH(QString, road);
+        installTestLogReaders();
+        const QString path = m_dir.filePath(QStringLiteral("roads.klf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(zipFixtureBytes({{"log.csv", csv, ZIP_CM_DEFLATE, 0}}, {}));
+        file.close();
+
+        QVERIFY(logFormatLoaders().readsZippedCsvToSeries());
+        if (code == LogFileUnknownFormat)
+            QTest::ignoreMessage(QtWarningMsg, "klfloader: no samples in the archive");
+        const QStringList series = describeOpen(path);
+        // A converter in the slot's place is read through its records.
+        logFormatLoaders().convertZippedCsvFile = [](QIODevice *in, QIODevice *out, const ChannelIdTranslation &map) {
+            return convertZippedCsvFile(in, out, map);
+        };
+        QVERIFY(!logFormatLoaders().readsZippedCsvToSeries());
+        if (code == LogFileUnknownFormat)
+            QTest::ignoreMessage(QtWarningMsg, "klfloader: no samples in the archive");
+        const QStringList records = describeOpen(path);
+        installTestLogReaders();
+        setKlfArchivePassword(testPassword);
+
+        QCOMPARE(series.first(), QStringLiteral("code %1").arg(code));
+        if (code == LogFileNoError) {
+            QVERIFY(road == "memory" || csv.size() > 2 * kCsvChunkBytes);
+            QCOMPARE(series.at(1), QStringLiteral("road ") + road);
+            QCOMPARE(records.at(1), QStringLiteral("road memory"));
+            QVERIFY(series.size() > 3);
+        }
+        QCOMPARE(series.mid(2), records.mid(2));
+        QCOMPARE(series.first(), records.first());
     }
 
     void archive_data()

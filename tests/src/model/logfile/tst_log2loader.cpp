@@ -60,44 +60,6 @@ int convert(const QByteArray &file, QByteArray &stream)
     return convertLog2File(&in, &out);
 }
 
-// What an open leaves for the rest of the program, as text: the code, the road it took, the
-// header, the time range and count, and each channel's samples with the value's bits, in the
-// store's order, with the first channel whose time list it shares.
-QStringList describeOpen(const QString &path)
-{
-    LogFile log;
-    const int code = int(log.open(path));
-    QStringList lines{QStringLiteral("code %1").arg(code)};
-    if (code != LogFileNoError)
-        return lines;
-    const auto detail = std::find_if(OpenProfiler::instance().details().cbegin(),
-                                     OpenProfiler::instance().details().cend(),
-                                     [](const ProfileDetail &d) { return d.name == QLatin1String("decompressPath"); });
-    lines << QStringLiteral("road %1").arg(detail != OpenProfiler::instance().details().cend() ? detail->value
-                                                                                               : QString());
-    lines << QStringLiteral("header %1")
-                 .arg(QString::fromLatin1(QByteArray::fromStdString(log.header().SerializeAsString()).toHex()));
-    lines << QStringLiteral("span %1 %2 samples %3 constants %4")
-                 .arg(log.startTime())
-                 .arg(log.endTime())
-                 .arg(log.samples())
-                 .arg(log.constants().size());
-    QList<const QList<double> *> timeLists;
-    for (KavoriId id : log.series().channelOrder) {
-        const ChannelSeries *s = log.series().series(id);
-        const qsizetype shared = timeLists.indexOf(s->times.get());
-        if (shared < 0)
-            timeLists.append(s->times.get());
-        QString line = QStringLiteral("channel %1 times of %2:")
-                           .arg(id.raw())
-                           .arg(shared < 0 ? id.raw() : log.series().channelOrder.at(shared).raw());
-        for (qsizetype i = 0; i < s->sampleCount(); ++i)
-            line += QStringLiteral(" %1=%2").arg(s->times->at(i)).arg(std::bit_cast<quint64>(s->values.at(i)), 0, 16);
-        lines << line;
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestLog2Loader : public QObject

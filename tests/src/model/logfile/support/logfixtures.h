@@ -47,3 +47,7 @@ QString profileValue(const char *name);
 // The converted stream of the file at `path` with its records stably sorted by time, as the
 // open of a log holds it; empty when nothing converts.
 QByteArray sortedRecordStream(const QString &path);
+// What an open leaves for the rest of the program, as text: the code, the road it took, the
+// header, the time range and count, and each channel's samples with the value's bits, in the
+// store's order, with the first channel whose time list it shares.
+QStringList describeOpen(const QString &path);
