@@ -425,7 +425,7 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    KaFileDialog {
         id: openLogDialog
         objectName: "openLogDialog"
         // The document joins its window after the dialogs are made: without a window the dialog
@@ -439,7 +439,7 @@ Rectangle {
         onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
         onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
     }
-    FileDialog {
+    KaFileDialog {
         id: exportSetupPackDialog
         objectName: "exportSetupPackDialog"
         parentWindow: root.Window.window
@@ -450,7 +450,7 @@ Rectangle {
         nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
         onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(selectedFile))
     }
-    FileDialog {
+    KaFileDialog {
         id: importSetupPackDialog
         objectName: "importSetupPackDialog"
         parentWindow: root.Window.window
@@ -460,7 +460,7 @@ Rectangle {
         nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
         onAccepted: root.showErrorToast(root.setupPacks.importSetupPack(selectedFile))
     }
-    FileDialog {
+    KaFileDialog {
         id: importTrackDialog
         objectName: "importTrackDialog"
         parentWindow: root.Window.window
@@ -468,7 +468,7 @@ Rectangle {
         title: qsTr("Import Track File")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
-        onAccepted: root.logs.importTrackFile(selectedFile)
+        onAccepted: root.logs.importTrackFile(chosenFile)
     }
 
     component ViewPopup: KaPopup {
