@@ -4,8 +4,10 @@
 // a shown folder deleted, a root folder that is not there. The real program objects and Main.qml;
 // any "is not installed" or "Failed to load" warning fails the test. Pictures go to test-output/.
 #include "applicationfonts.h"
+#include "channelmanager.h"
 #include "datafolders.h"
 #include "kaquickview.h"
+#include "logdownloadpresenter.h"
 #include "logformatloaders.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
@@ -284,8 +286,15 @@ void tst_FileDialogsWindow::fileDialogs_data()
     QTest::addColumn<Road>("road");
     const QString logs = m_logs;
     SessionConstantsModel *constants = m_presenter->sessionConstantsModel();
-    // A session constant the user set, exported, cleared and imported again.
+    ChannelManager *channels = m_program->channelManager();
     constexpr KavoriId::Raw speed = 0x01000090;
+    // A unit preference changed away from the saved one: loading the file puts it back.
+    const int places = channels->decPlaces(speed);
+    const auto changePlaces = [channels, places] {
+        channels->setDecimalPlacesOverride(KavoriId(speed).baseId(), places + 2);
+    };
+    const auto placesBack = [channels, places] { return channels->decPlaces(speed) == places; };
+    // A session constant the user set, exported, cleared and imported again.
     constexpr double fuel = 42.5;
     const auto overridden = [constants] {
         const QList<SessionConstantRow> &rows = constants->rows();
@@ -294,9 +303,12 @@ void tst_FileDialogsWindow::fileDialogs_data()
         });
     };
     const auto clearConstants = [constants] { constants->clearAllOverrides(); };
+    LogDownloadPresenter *download = m_program->logDownloadPresenter();
+    const QString downloads = download->localDownloadPath().toLocalFile();
     const QString root = m_presenter->rootPath();
     SettingsPresenter *settings = m_program->settings();
     const QString tracks = home().filePath("data/Kavori/Pellaris/tracks");
+    const QString kpref = "Kavori Preference File (*.kpref)";
     const QString yaml = "Setup constants (*.yaml *.yml)";
     const QString kamtc = "Kavori maths/tables/channels (*.kamtc)";
     const QStringList exportButtons{"exportAll", "exportButton"};
@@ -348,6 +360,31 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                .name = "gone/run",
                                                .fails = true};
 
+    QTest::newRow("save unit preferences") << Road{.entry = "unitPreferencesItem",
+                                                   .buttons = {"savePreferencesButton"},
+                                                   .dialog = "preferencesSaveDialog",
+                                                   .filter = kpref,
+                                                   .startsIn = logs,
+                                                   .answer = Answer::TypeAndReturn,
+                                                   .name = "units",
+                                                   .written = "units.kpref"};
+    QTest::newRow("load unit preferences") << Road{.entry = "unitPreferencesItem",
+                                                   .buttons = {"loadPreferencesButton"},
+                                                   .dialog = "preferencesLoadDialog",
+                                                   .filter = kpref,
+                                                   .startsIn = logs,
+                                                   .name = "units.kpref",
+                                                   .prepare = changePlaces,
+                                                   .used = placesBack};
+    QTest::newRow("load unit preferences cancelled") << Road{.entry = "unitPreferencesItem",
+                                                             .buttons = {"loadPreferencesButton"},
+                                                             .dialog = "preferencesLoadDialog",
+                                                             .filter = kpref,
+                                                             .startsIn = logs,
+                                                             .answer = Answer::Cancel,
+                                                             .prepare = changePlaces,
+                                                             .used = placesBack};
+
     QTest::newRow("export session constants")
         << Road{.entry = "sessionConstantsItem",
                 .buttons = {"constantsExportButton"},
@@ -375,8 +412,26 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                                 .prepare = clearConstants,
                                                                 .used = overridden};
 
-    // The drawer's folder dialog: the folder chosen is a sub-folder of the one shown, made for the row.
+    // Folder dialogs: the folder chosen is a sub-folder of the one shown, made for the row.
     const auto makeFolder = [](const QString &path) { return [path] { QDir().mkpath(path); }; };
+    QTest::newRow("download folder cancelled") << Road{
+        .entry = "logDownloadItem",
+        .buttons = {"chooseFolder"},
+        .dialog = "folderDialog",
+        .startsIn = downloads,
+        .answer = Answer::Cancel,
+        .prepare = makeFolder(downloads + "/unit"),
+        .used = [download, downloads] { return download->localDownloadPath() != QUrl::fromLocalFile(downloads); }};
+    QTest::newRow("download folder") << Road{.entry = "logDownloadItem",
+                                             .buttons = {"chooseFolder"},
+                                             .dialog = "folderDialog",
+                                             .startsIn = downloads,
+                                             .name = "unit",
+                                             .used = [download, settings, downloads] {
+                                                 const QUrl chosen = QUrl::fromLocalFile(downloads + "/unit");
+                                                 return download->localDownloadPath() == chosen
+                                                     && settings->logPath() == chosen;
+                                             }};
     QTest::newRow("drawer folder cancelled") << Road{.buttons = {"logRootChoose"},
                                                      .dialog = "logRootDialog",
                                                      .startsIn = root,
@@ -401,6 +456,8 @@ void tst_FileDialogsWindow::fileDialogs()
     QFETCH(Road, road);
     QQuickItem *content = m_window->contentItem();
     QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    // The log download view asks the unit for its logs; there is none here.
+    const QString offline = tr("Failed to fetch available logs");
     if (road.prepare)
         road.prepare();
 
@@ -490,7 +547,7 @@ void tst_FileDialogsWindow::fileDialogs()
     const auto errors = [&] {
         QStringList texts;
         for (const QList<QVariant> &toast : toasts)
-            if (toast.value(1).toInt() == ToastManager::Error)
+            if (toast.value(1).toInt() == ToastManager::Error && toast.value(0).toString() != offline)
                 texts.append(toast.value(0).toString());
         return texts;
     };
