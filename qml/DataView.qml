@@ -153,8 +153,18 @@ FocusScope {
                 id: rootDialog
                 active: false
                 sourceComponent: FolderDialog {
-                    currentFolder: view.logs ? view.logs.rootUrl : ""
-                    onAccepted: if (view.logs) view.logs.rootUrl = selectedFolder
+                    objectName: "logRootDialog"
+                    parentWindow: view.Window.window
+                    title: qsTr("Choose the folder of logs")
+                    // The drawer's root as it stands, also when it came from the settings at start.
+                    currentFolder: view.logs && view.logs.rootPath !== "" ? "file://" + encodeURI(view.logs.rootPath) : ""
+                    // The folder of logs also for the open dialog, here and at the next start.
+                    onAccepted: {
+                        if (view.logs)
+                            view.logs.rootUrl = selectedFolder
+                        if (view.settings)
+                            view.settings.logsPath = selectedFolder
+                    }
                 }
             }
         }

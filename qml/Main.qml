@@ -449,7 +449,7 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    KaFileDialog {
         id: openLogDialog
         objectName: "openLogDialog"
         // The document joins its window after the dialogs are made: without a window the dialog
@@ -463,7 +463,7 @@ Rectangle {
         onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
         onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
     }
-    FileDialog {
+    KaFileDialog {
         id: exportSetupPackDialog
         objectName: "exportSetupPackDialog"
         parentWindow: root.Window.window
@@ -474,7 +474,7 @@ Rectangle {
         nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
         onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(selectedFile))
     }
-    FileDialog {
+    KaFileDialog {
         id: importSetupPackDialog
         objectName: "importSetupPackDialog"
         parentWindow: root.Window.window
@@ -484,7 +484,7 @@ Rectangle {
         nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
         onAccepted: root.showErrorToast(root.setupPacks.importSetupPack(selectedFile))
     }
-    FileDialog {
+    KaFileDialog {
         id: importTrackDialog
         objectName: "importTrackDialog"
         parentWindow: root.Window.window
@@ -492,7 +492,7 @@ Rectangle {
         title: qsTr("Import Track File")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
-        onAccepted: root.logs.importTrackFile(selectedFile)
+        onAccepted: root.logs.importTrackFile(chosenFile)
     }
 
     component ViewPopup: KaPopup {

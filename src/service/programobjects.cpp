@@ -9,6 +9,7 @@
 #include "clientsetuppackpresenter.h"
 #include "configurationpresenter.h"
 #include "cursorpositionprovider.h"
+#include "datafolders.h"
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
@@ -33,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -43,6 +45,21 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kMathConfigDebounce = 750ms;
+
+// A first start finds no folder of logs, and the drawer, the open dialog and the download would
+// open on a folder that is not there: the program's own folder of logs is made when a setting
+// still names it (the drawer's default root is a folder above it). A folder the user chose is
+// never made; the drawer says it is missing.
+void makeDefaultLogsFolder(const SettingsPresenter &settings)
+{
+    const QString folder = pellarisLogsFolder();
+    const QUrl url = QUrl::fromLocalFile(folder);
+    const QString root = QDir::cleanPath(settings.rootPath());
+    const bool named = settings.logPath() == url || settings.logsPath() == url
+        || (!root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/'))));
+    if (named && !QDir().mkpath(folder))
+        qWarning().noquote() << "Could not make the folder of logs" << folder;
+}
 
 } // namespace
 
@@ -55,6 +72,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
         ToastManager::instance().show(problem, ToastManager::Warning, 12000);
     }
     m_dataFolder = QDir(m_options.dataFolder);
+    makeDefaultLogsFolder(*m_settings);
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));

@@ -4,13 +4,17 @@
 // a shown folder deleted, a root folder that is not there. The real program objects and Main.qml;
 // any "is not installed" or "Failed to load" warning fails the test. Pictures go to test-output/.
 #include "applicationfonts.h"
+#include "channelmanager.h"
+#include "datafolders.h"
 #include "kaquickview.h"
+#include "logdownloadpresenter.h"
 #include "logformatloaders.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "realprogramoptions.h"
+#include "sessionconstantsmodel.h"
 #include "settingspresenter.h"
 #include "toastmanager.h"
 #include "windowpixels.h"
@@ -27,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -42,9 +48,9 @@ constexpr int kTurnMs = 100;
 
 // Runs the event loop, a turn at most at a time, until `done` holds or the ceiling passes.
 template<class Done>
-bool waitFor(QQuickWindow *window, Done done)
+bool waitFor(QQuickWindow *window, Done done, int ceilingMs = kCeilingMs)
 {
-    const QDeadlineTimer ceiling(kCeilingMs);
+    const QDeadlineTimer ceiling(ceilingMs);
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     while (!done() && !ceiling.hasExpired())
         frames.wait(kTurnMs);
@@ -74,11 +80,34 @@ QQuickItem *reading(QQuickItem *root, const QString &text)
 }
 
 // What a user does with a file dialog.
-enum class Answer { Choose, TypeAndReturn, Cancel };
+enum class Answer {
+    Choose,
+    TypeAndReturn,
+    Cancel
+};
+
+// One road to a file dialog and what the user does there. Folders and files are named from the
+// folder the dialog shows once `into` has been entered.
+struct Road
+{
+    QString entry{}; // of the File menu; none for a button of the window
+    QStringList buttons{}; // clicked in this order once the entry's popup is open
+    QString dialog{};
+    QString filter{};
+    QString startsIn{}; // the folder the dialog opens in; any folder when empty
+    Answer answer = Answer::Choose;
+    QString into{}; // a folder entered by double click before answering
+    QString name{}; // chosen or typed
+    QString written{}; // the file the caller writes
+    bool fails = false; // the caller says why in an error toast
+    std::function<void()> prepare{};
+    // Whether the caller used the answer: it holds after a choice and not after a cancel.
+    std::function<bool()> used{};
+};
 
 } // namespace
 
-Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(Road)
 
 class tst_FileDialogsWindow : public QObject
 {
@@ -115,6 +144,9 @@ void tst_FileDialogsWindow::initMain()
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QSG_RHI_BACKEND", "opengl");
+    // Frames drawn on this thread, in the turns the test waits in: a click waits for the frame
+    // that lays its target out.
+    qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("HOME", home().path().toUtf8());
     qputenv("XDG_DATA_HOME", home().filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home().filePath("config").toUtf8());
@@ -155,9 +187,12 @@ void tst_FileDialogsWindow::initTestCase()
     QVERIFY(QFile::copy(database, folder + "/channels.db"));
 
     m_program = std::make_unique<ProgramObjects>(realProgramOptions(folder));
+    m_presenter = m_program->logsDataPresenter();
+    // A first start makes the program's folder of logs, so the drawer's root above it is there.
+    QVERIFY(QFileInfo(pellarisLogsFolder()).isDir());
+    QVERIFY(m_presenter && m_presenter->rootFolderExists());
     m_program->settings()->set_logsPath(QUrl::fromLocalFile(m_logs));
     m_program->createWindows();
-    m_presenter = m_program->logsDataPresenter();
     m_window = m_program->windows()->window(0);
     QVERIFY(m_presenter && m_window);
     m_window->resize(1400, 860);
@@ -186,20 +221,33 @@ void tst_FileDialogsWindow::click(QQuickItem *item)
 void tst_FileDialogsWindow::click(const std::function<QQuickItem *()> &find)
 {
     // Where the item stands once it has stopped moving: a popup opening or a view being laid out
-    // would take the click elsewhere. A view may make its rows afresh meanwhile: the item is
-    // found again at each frame.
+    // would take the click elsewhere. A view is laid out at each frame, and a view just made may
+    // take longer than a turn for its first: the item stands still when a frame drawn has not
+    // moved it, or when it has not moved for several turns without one. A view may make its rows
+    // afresh meanwhile: the item is found again at each turn.
     const auto centre = [&] {
         QQuickItem *item = find();
         return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
     };
+    constexpr int kQuietTurns = 5;
     QPoint at = centre();
-    QVERIFY(waitFor(m_window, [&] {
-        QSignalSpy frame(m_window, &QQuickWindow::frameSwapped);
-        m_window->update();
-        frame.wait(kTurnMs);
-        const QPoint now = centre();
-        return std::exchange(at, now) == now && now != QPoint(-1, -1);
-    }));
+    int quiet = 0;
+    QVERIFY2(waitFor(m_window,
+                     [&] {
+                         QSignalSpy frame(m_window, &QQuickWindow::frameSwapped);
+                         m_window->update();
+                         frame.wait(kTurnMs);
+                         const QPoint now = centre();
+                         if (std::exchange(at, now) != now || now == QPoint(-1, -1)) {
+                             quiet = 0;
+                             return false;
+                         }
+                         return !frame.isEmpty() || ++quiet >= kQuietTurns;
+                     }),
+             qPrintable(QStringLiteral("%1 at %2,%3")
+                            .arg(find() ? find()->objectName() : QStringLiteral("nothing"))
+                            .arg(at.x())
+                            .arg(at.y())));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
 }
 
@@ -215,10 +263,12 @@ void tst_FileDialogsWindow::chooseFileMenuEntry(const QString &entry)
     click(item);
 }
 
-// The QML dialog standing open in the window: its file list.
+// The QML dialog standing open in the window: its list of files or folders.
 QQuickItem *tst_FileDialogsWindow::shownDialog() const
 {
-    return named(m_window->contentItem(), QStringLiteral("fileDialogListView"));
+    QQuickItem *content = m_window->contentItem();
+    QQuickItem *files = named(content, QStringLiteral("fileDialogListView"));
+    return files ? files : named(content, QStringLiteral("folderDialogListView"));
 }
 
 QImage tst_FileDialogsWindow::grab(const QString &name)
@@ -233,93 +283,246 @@ QImage tst_FileDialogsWindow::grab(const QString &name)
 
 void tst_FileDialogsWindow::fileDialogs_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QStringList>("buttons");
-    QTest::addColumn<QString>("dialog");
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<Answer>("answer");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("written");
-    QTest::addColumn<bool>("fails");
-
-    // In this order: the log is open for the export, the pack is written before it is read.
-    QTest::newRow("open log") << "openLogItem" << QStringList() << "openLogDialog" << "Kavori Logs (*.klo *.klf *.cvl)"
-                              << Answer::Choose << "sample.klo" << "" << false;
-    QTest::newRow("export setup pack") << "exportSetupPackItem" << QStringList() << "exportSetupPackDialog"
-                                       << "Kavori maths/tables/channels (*.kamtc)" << Answer::TypeAndReturn
-                                       << "pack" << "pack.kamtc" << false;
-    QTest::newRow("import setup pack") << "importSetupPackItem" << QStringList() << "importSetupPackDialog"
-                                       << "Kavori maths/tables/channels (*.kamtc)" << Answer::Choose
-                                       << "pack.kamtc" << "" << false;
-    QTest::newRow("import track file cancelled") << "importTrackFileItem" << QStringList() << "importTrackDialog"
-                                                 << "GeoJSON Track Files (*.geojson)" << Answer::Cancel << ""
-                                                 << "" << false;
+    QTest::addColumn<Road>("road");
+    const QString logs = m_logs;
+    SessionConstantsModel *constants = m_presenter->sessionConstantsModel();
+    ChannelManager *channels = m_program->channelManager();
+    constexpr KavoriId::Raw speed = 0x01000090;
+    // A unit preference changed away from the saved one: loading the file puts it back.
+    const int places = channels->decPlaces(speed);
+    const auto changePlaces = [channels, places] {
+        channels->setDecimalPlacesOverride(KavoriId(speed).baseId(), places + 2);
+    };
+    const auto placesBack = [channels, places] { return channels->decPlaces(speed) == places; };
+    // A session constant the user set, exported, cleared and imported again.
+    constexpr double fuel = 42.5;
+    const auto overridden = [constants] {
+        const QList<SessionConstantRow> &rows = constants->rows();
+        return std::any_of(rows.begin(), rows.end(), [](const SessionConstantRow &row) {
+            return row.channelId == speed && row.hasOverride && row.overrideValue == fuel;
+        });
+    };
+    const auto clearConstants = [constants] { constants->clearAllOverrides(); };
+    LogDownloadPresenter *download = m_program->logDownloadPresenter();
+    const QString downloads = download->localDownloadPath().toLocalFile();
+    const QString root = m_presenter->rootPath();
+    SettingsPresenter *settings = m_program->settings();
+    const QString tracks = home().filePath("data/Kavori/Pellaris/tracks");
+    const QString kpref = "Kavori Preference File (*.kpref)";
+    const QString yaml = "Setup constants (*.yaml *.yml)";
+    const QString kamtc = "Kavori maths/tables/channels (*.kamtc)";
     const QStringList exportButtons{"exportAll", "exportButton"};
-    QTest::newRow("export log") << "exportLogItem" << exportButtons << "exportSaveDialog" << "CSV files (*.csv)"
-                                << Answer::TypeAndReturn << "run" << "run.csv" << false;
+
+    // In this order: the log is open for the export, a file is written before it is read, the
+    // drawer's folder of logs, which the other dialogs start in, changes last.
+    QTest::newRow("open log") << Road{.entry = "openLogItem",
+                                      .dialog = "openLogDialog",
+                                      .filter = "Kavori Logs (*.klo *.klf *.cvl)",
+                                      .startsIn = logs,
+                                      .name = "sample.klo",
+                                      .used = [this] { return m_presenter->logOpen(); }};
+    QTest::newRow("export setup pack") << Road{.entry = "exportSetupPackItem",
+                                               .dialog = "exportSetupPackDialog",
+                                               .filter = kamtc,
+                                               .startsIn = logs,
+                                               .answer = Answer::TypeAndReturn,
+                                               .name = "pack",
+                                               .written = "pack.kamtc"};
+    QTest::newRow("import setup pack") << Road{.entry = "importSetupPackItem",
+                                               .dialog = "importSetupPackDialog",
+                                               .filter = kamtc,
+                                               .startsIn = logs,
+                                               .name = "pack.kamtc"};
+    QTest::newRow("import track file cancelled")
+        << Road{.entry = "importTrackFileItem",
+                .dialog = "importTrackDialog",
+                .filter = "GeoJSON Track Files (*.geojson)",
+                .startsIn = logs,
+                .answer = Answer::Cancel,
+                .used = [tracks] { return !QDir(tracks).entryList(QDir::Files).isEmpty(); }};
+    // Into a folder of its own, where the export dialog opens next time.
+    QTest::newRow("export log") << Road{.entry = "exportLogItem",
+                                        .buttons = exportButtons,
+                                        .dialog = "exportSaveDialog",
+                                        .filter = "CSV files (*.csv)",
+                                        .startsIn = logs,
+                                        .answer = Answer::TypeAndReturn,
+                                        .into = "csv",
+                                        .name = "run",
+                                        .written = "run.csv"};
     // A folder that is not there: the toast says why.
-    QTest::newRow("export log failed") << "exportLogItem" << exportButtons << "exportSaveDialog"
-                                       << "CSV files (*.csv)" << Answer::TypeAndReturn << "gone/run" << "" << true;
+    QTest::newRow("export log failed") << Road{.entry = "exportLogItem",
+                                               .buttons = exportButtons,
+                                               .dialog = "exportSaveDialog",
+                                               .filter = "CSV files (*.csv)",
+                                               .startsIn = logs + "/csv",
+                                               .answer = Answer::TypeAndReturn,
+                                               .name = "gone/run",
+                                               .fails = true};
+
+    QTest::newRow("save unit preferences") << Road{.entry = "unitPreferencesItem",
+                                                   .buttons = {"savePreferencesButton"},
+                                                   .dialog = "preferencesSaveDialog",
+                                                   .filter = kpref,
+                                                   .startsIn = logs,
+                                                   .answer = Answer::TypeAndReturn,
+                                                   .name = "units",
+                                                   .written = "units.kpref"};
+    QTest::newRow("load unit preferences") << Road{.entry = "unitPreferencesItem",
+                                                   .buttons = {"loadPreferencesButton"},
+                                                   .dialog = "preferencesLoadDialog",
+                                                   .filter = kpref,
+                                                   .startsIn = logs,
+                                                   .name = "units.kpref",
+                                                   .prepare = changePlaces,
+                                                   .used = placesBack};
+    QTest::newRow("load unit preferences cancelled") << Road{.entry = "unitPreferencesItem",
+                                                             .buttons = {"loadPreferencesButton"},
+                                                             .dialog = "preferencesLoadDialog",
+                                                             .filter = kpref,
+                                                             .startsIn = logs,
+                                                             .answer = Answer::Cancel,
+                                                             .prepare = changePlaces,
+                                                             .used = placesBack};
+
+    QTest::newRow("export session constants")
+        << Road{.entry = "sessionConstantsItem",
+                .buttons = {"constantsExportButton"},
+                .dialog = "constantsExportDialog",
+                .filter = yaml,
+                .startsIn = logs,
+                .answer = Answer::TypeAndReturn,
+                .name = "constants",
+                .written = "constants.yaml",
+                .prepare = [constants] { constants->setOverride(speed, fuel, "Ground Speed", "km/h"); }};
+    QTest::newRow("import session constants") << Road{.entry = "sessionConstantsItem",
+                                                      .buttons = {"constantsImportButton"},
+                                                      .dialog = "constantsImportDialog",
+                                                      .filter = yaml,
+                                                      .startsIn = logs,
+                                                      .name = "constants.yaml",
+                                                      .prepare = clearConstants,
+                                                      .used = overridden};
+    QTest::newRow("import session constants cancelled") << Road{.entry = "sessionConstantsItem",
+                                                                .buttons = {"constantsImportButton"},
+                                                                .dialog = "constantsImportDialog",
+                                                                .filter = yaml,
+                                                                .startsIn = logs,
+                                                                .answer = Answer::Cancel,
+                                                                .prepare = clearConstants,
+                                                                .used = overridden};
+
+    // Folder dialogs: the folder chosen is a sub-folder of the one shown, made for the row.
+    const auto makeFolder = [](const QString &path) { return [path] { QDir().mkpath(path); }; };
+    QTest::newRow("download folder cancelled") << Road{
+        .entry = "logDownloadItem",
+        .buttons = {"chooseFolder"},
+        .dialog = "folderDialog",
+        .startsIn = downloads,
+        .answer = Answer::Cancel,
+        .prepare = makeFolder(downloads + "/unit"),
+        .used = [download, downloads] { return download->localDownloadPath() != QUrl::fromLocalFile(downloads); }};
+    QTest::newRow("download folder") << Road{.entry = "logDownloadItem",
+                                             .buttons = {"chooseFolder"},
+                                             .dialog = "folderDialog",
+                                             .startsIn = downloads,
+                                             .name = "unit",
+                                             .used = [download, settings, downloads] {
+                                                 const QUrl chosen = QUrl::fromLocalFile(downloads + "/unit");
+                                                 return download->localDownloadPath() == chosen
+                                                     && settings->logPath() == chosen;
+                                             }};
+    QTest::newRow("drawer folder cancelled") << Road{.buttons = {"logRootChoose"},
+                                                     .dialog = "logRootDialog",
+                                                     .startsIn = root,
+                                                     .answer = Answer::Cancel,
+                                                     .prepare = makeFolder(root + "/track day"),
+                                                     .used = [this, root] { return m_presenter->rootPath() != root; }};
+    // The folder of logs for the drawer and the open dialog, also at the next start.
+    QTest::newRow("drawer folder") << Road{.buttons = {"logRootChoose"},
+                                           .dialog = "logRootDialog",
+                                           .startsIn = root,
+                                           .name = "track day",
+                                           .used = [this, settings, root] {
+                                               const QString chosen = root + "/track day";
+                                               return m_presenter->rootPath() == chosen
+                                                   && settings->rootPath() == chosen
+                                                   && settings->logsPath() == QUrl::fromLocalFile(chosen);
+                                           }};
 }
 
 void tst_FileDialogsWindow::fileDialogs()
 {
-    QFETCH(QString, entry);
-    QFETCH(QStringList, buttons);
-    QFETCH(QString, dialog);
-    QFETCH(QString, filter);
-    QFETCH(Answer, answer);
-    QFETCH(QString, name);
-    QFETCH(QString, written);
-    QFETCH(bool, fails);
+    QFETCH(Road, road);
     QQuickItem *content = m_window->contentItem();
     QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    // The log download view asks the unit for its logs; there is none here.
+    const QString offline = tr("Failed to fetch available logs");
+    if (road.prepare)
+        road.prepare();
 
-    chooseFileMenuEntry(entry);
-    if (QTest::currentTestFailed())
-        return;
+    if (!road.entry.isEmpty()) {
+        chooseFileMenuEntry(road.entry);
+        if (QTest::currentTestFailed())
+            return;
+    }
     // A popup still moving into place would take the click elsewhere.
     const auto settled = [&] {
         for (QObject *popup : m_window->rootObject()->findChildren<QObject *>())
-            if (popup->inherits("QQuickPopup") && popup->property("visible").toBool() && !popup->property("opened").toBool())
+            if (popup->inherits("QQuickPopup") && popup->property("visible").toBool()
+                && !popup->property("opened").toBool())
                 return false;
         return true;
     };
-    for (const QString &button : buttons) {
+    for (const QString &button : road.buttons) {
         QVERIFY(waitFor(m_window, [&] { return named(content, button) != nullptr && settled(); }));
         QQuickItem *opener = named(content, button);
         QVERIFY(waitFor(m_window, [&] { return opener->isEnabled(); }));
         click(opener);
     }
-    QObject *fileDialog = m_window->rootObject()->findChild<QObject *>(dialog);
+    QObject *fileDialog = m_window->rootObject()->findChild<QObject *>(road.dialog);
     if (!fileDialog) // inside a popup's loader, which is not a child of the document
         for (QQuickItem *item : visibleItems<QQuickItem>(content))
-            if ((fileDialog = item->findChild<QObject *>(dialog)))
+            if ((fileDialog = item->findChild<QObject *>(road.dialog)))
                 break;
     QVERIFY(fileDialog);
     QVERIFY(waitFor(m_window, [&] { return fileDialog->property("visible").toBool() && shownDialog(); }));
     QCOMPARE(fileDialog->property("parentWindow").value<QWindow *>(), m_window);
-    QCOMPARE(fileDialog->property("nameFilters").toStringList().value(0), filter);
+    QCOMPARE(fileDialog->property("nameFilters").toStringList().value(0), road.filter);
+    const bool folders = fileDialog->inherits("QQuickFolderDialog");
     const QUrl folder = fileDialog->property("currentFolder").toUrl();
-    if (dialog == QLatin1String("openLogDialog"))
-        QCOMPARE(folder, QUrl::fromLocalFile(m_logs));
+    if (!road.startsIn.isEmpty())
+        QCOMPARE(folder, QUrl::fromLocalFile(road.startsIn));
     QVERIFY(folder.isLocalFile() && QFileInfo(folder.toLocalFile()).isDir());
     QVERIFY(waitFor(m_window, settled));
     QQuickItem *list = shownDialog();
     grab(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
 
+    QString shown = folder.toLocalFile();
+    if (!road.into.isEmpty()) {
+        shown += '/' + road.into;
+        QVERIFY(QDir().mkpath(shown));
+        QVERIFY(waitFor(m_window, [&] { return reading(list, road.into) != nullptr; }));
+        QQuickItem *row = reading(list, road.into);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {},
+                           row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QVERIFY(waitFor(m_window,
+                        [&] { return fileDialog->property("currentFolder").toUrl() == QUrl::fromLocalFile(shown); }));
+    }
+    const QStringList listed = QDir(shown).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const auto footerButton = [&](const QString &text) {
         QQuickItem *top = list;
         while (top->parentItem() && top->parentItem() != content && !top->inherits("QQuickOverlay"))
             top = top->parentItem();
         return reading(top, text);
     };
-    switch (answer) {
+    switch (road.answer) {
     case Answer::Choose: {
-        QVERIFY(QFileInfo::exists(folder.toLocalFile() + '/' + name));
-        QVERIFY(waitFor(m_window, [&] { return reading(list, name) != nullptr; }));
-        click(reading(list, name));
-        QVERIFY(waitFor(m_window, [&] { return fileDialog->property("selectedFile").toUrl().fileName() == name; }));
+        const char *selected = folders ? "selectedFolder" : "selectedFile";
+        QVERIFY(QFileInfo::exists(shown + '/' + road.name));
+        QVERIFY(waitFor(m_window, [&] { return reading(list, road.name) != nullptr; }));
+        click([&] { return reading(list, road.name); });
+        QVERIFY(waitFor(m_window, [&] { return fileDialog->property(selected).toUrl().fileName() == road.name; }));
         click(footerButton(tr("Open")));
         break;
     }
@@ -330,7 +533,7 @@ void tst_FileDialogsWindow::fileDialogs()
         QVERIFY(field);
         click(field);
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : name)
+        for (const QChar c : road.name)
             QTest::keyClick(m_window, c.toLatin1());
         QTest::keyClick(m_window, Qt::Key_Return);
         break;
@@ -341,29 +544,35 @@ void tst_FileDialogsWindow::fileDialogs()
     }
     QVERIFY(waitFor(m_window, [&] { return !fileDialog->property("visible").toBool() && !shownDialog(); }));
 
-    if (!written.isEmpty()) {
-        const QString path = folder.toLocalFile() + '/' + written;
-        QVERIFY2(waitFor(m_window, [&] { return QFileInfo(path).size() > 0; }),
-                 qPrintable(path + " from " + fileDialog->property("selectedFile").toString() + "; "
-                            + QDir(folder.toLocalFile()).entryList(QDir::Files).join(", ")));
-    }
-    if (entry == QLatin1String("openLogItem")) {
-        QVERIFY(waitFor(m_window, [&] { return m_presenter->logOpen(); }));
-    }
-    if (answer == Answer::Cancel)
-        QCOMPARE(QDir(home().filePath("data/Kavori/Pellaris/tracks")).entryList(QDir::Files), QStringList());
     const auto errors = [&] {
         QStringList texts;
         for (const QList<QVariant> &toast : toasts)
-            if (toast.value(1).toInt() == ToastManager::Error)
+            if (toast.value(1).toInt() == ToastManager::Error && toast.value(0).toString() != offline)
                 texts.append(toast.value(0).toString());
         return texts;
     };
-    if (fails) {
+    if (!road.written.isEmpty()) {
+        const QString path = shown + '/' + road.written;
+        QVERIFY2(waitFor(m_window, [&] { return QFileInfo(path).size() > 0; }),
+                 qPrintable(path + " from " + fileDialog->property("selectedFile").toString() + "; "
+                            + QDir(shown).entryList(QDir::Files).join(", ") + "; " + errors().join(", ")));
+    }
+    if (road.answer == Answer::Cancel) {
+        // A few frames for anything the dialog might have set off.
+        for (int frame = 0; frame < 3; ++frame)
+            waitFor(
+                m_window, [] { return false; }, kTurnMs);
+        QCOMPARE(QDir(shown).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), listed);
+        if (road.used)
+            QVERIFY(!road.used());
+    } else if (road.used) {
+        QVERIFY(waitFor(m_window, road.used));
+    }
+    if (road.fails) {
         // The reason follows the message's own words.
         QVERIFY(waitFor(m_window, [&] { return !errors().isEmpty(); }));
         QVERIFY2(errors().first().section(QLatin1String(": "), 1).size() > 3, qPrintable(errors().first()));
-        QVERIFY(!QFileInfo::exists(folder.toLocalFile() + "/gone"));
+        QVERIFY(!QFileInfo::exists(shown + "/gone"));
     } else {
         QCOMPARE(errors(), QStringList());
     }

@@ -1,8 +1,9 @@
 // The program's long-lived objects as the entry makes them: the start-up state reaches the worker
 // before any presenter's request even while the worker is busy, the window appears all the same,
 // shutdown deletes the worker's objects on the worker and the others in reverse order, and the
-// download folder chosen is the one the next start uses.
+// download folder chosen is the one the next start uses; a first start makes the folder of logs.
 #include "channelmanager.h"
+#include "datafolders.h"
 #include "kaquickview.h"
 #include "layoutpresenter.h"
 #include "logdownloadpresenter.h"
@@ -39,6 +40,8 @@ private slots:
     void quitFromSecondWindow();
     void shutdownOrder();
     void downloadFolderKeptAcrossRestart();
+    void defaultLogsFolderMadeAtStart_data();
+    void defaultLogsFolderMadeAtStart();
     void refusedChannelDatabaseGivesWay_data();
     void refusedChannelDatabaseGivesWay();
     void unreadableSettingsSaySoAtStart();
@@ -233,6 +236,40 @@ void tst_ProgramObjects::downloadFolderKeptAcrossRestart()
     ProgramObjects restarted(options());
     QCOMPARE(restarted.settings()->logPath(), folder);
     QCOMPARE(restarted.logDownloadPresenter()->localDownloadPath(), folder);
+}
+
+void tst_ProgramObjects::defaultLogsFolderMadeAtStart_data()
+{
+    // The settings' folders that name a folder the user chose, which is not there.
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<bool>("made");
+
+    QTest::newRow("first start") << QStringList() << true;
+    QTest::newRow("drawer elsewhere") << QStringList{"rootPath"} << true;
+    QTest::newRow("every folder elsewhere") << QStringList{"rootPath", "logPath", "logsPath"} << false;
+}
+
+// The program's own folder of logs is made at start while a setting still names it, so a first
+// start's drawer shows it rather than saying it is missing; a folder the user chose is never made.
+void tst_ProgramObjects::defaultLogsFolderMadeAtStart()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(bool, made);
+    const QString documents = QFileInfo(pellarisLogsFolder()).absolutePath().section('/', 0, -3);
+    QVERIFY(QDir(documents).removeRecursively());
+    const QString elsewhere = m_home.filePath("chosen/logs");
+    QSettings settings;
+    for (const QString &key : chosen)
+        settings.setValue("settings/" + key, key == "rootPath" ? elsewhere : QUrl::fromLocalFile(elsewhere).toString());
+    settings.sync();
+
+    ProgramOptions opts = options();
+    opts.showWindows = false;
+    ProgramObjects program(std::move(opts));
+    QCOMPARE(QFileInfo(pellarisLogsFolder()).isDir(), made);
+    QVERIFY(!QFileInfo::exists(m_home.filePath("chosen")));
+    // The drawer's root: the default one above the folder of logs, or the chosen one, missing.
+    QCOMPARE(program.logsDataPresenter()->rootFolderExists(), !chosen.contains("rootPath"));
 }
 
 void tst_ProgramObjects::refusedChannelDatabaseGivesWay_data()

@@ -165,7 +165,7 @@ KaDialog {
         }
     }
 
-    FileDialog {
+    KaFileDialog {
         id: saveDialog
         objectName: "exportSaveDialog"
         parentWindow: root.contentItem.Window.window

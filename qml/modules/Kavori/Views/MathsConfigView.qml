@@ -178,7 +178,7 @@ Item {
         Layout.fillWidth: true
     }
 
-    FileDialog {
+    KaFileDialog {
         id: expressionSaveDialog
         objectName: "expressionSaveDialog"
         parentWindow: root.Window.window
@@ -188,7 +188,7 @@ Item {
         nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
         onAccepted: root.saveExpression(selectedFile)
     }
-    FileDialog {
+    KaFileDialog {
         id: expressionLoadDialog
         objectName: "expressionLoadDialog"
         parentWindow: root.Window.window
@@ -197,7 +197,7 @@ Item {
         nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
         onAccepted: root.loadExpression(selectedFile)
     }
-    FileDialog {
+    KaFileDialog {
         id: groupSaveDialog
         objectName: "groupSaveDialog"
         parentWindow: root.Window.window
@@ -207,7 +207,7 @@ Item {
         nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]
         onAccepted: root.saveGroup(selectedFile)
     }
-    FileDialog {
+    KaFileDialog {
         id: groupLoadDialog
         objectName: "groupLoadDialog"
         parentWindow: root.Window.window

@@ -79,10 +79,12 @@ KaDialog {
         Row {
             spacing: 8
             KaButton {
+                objectName: "constantsImportButton"
                 text: qsTr("Import")
                 onClicked: importDialog.open()
             }
             KaButton {
+                objectName: "constantsExportButton"
                 text: qsTr("Export")
                 enabled: root.logOpen && root.count > 0
                 onClicked: exportDialog.open()
@@ -174,7 +176,7 @@ KaDialog {
         }
     }
 
-    FileDialog {
+    KaFileDialog {
         id: importDialog
         objectName: "constantsImportDialog"
         parentWindow: root.contentItem.Window.window
@@ -183,7 +185,7 @@ KaDialog {
         nameFilters: [qsTr("Setup constants (*.yaml *.yml)"), qsTr("All files (*)")]
         onAccepted: root.showError(root.constants.importFromYaml(selectedFiles))
     }
-    FileDialog {
+    KaFileDialog {
         id: exportDialog
         objectName: "constantsExportDialog"
         parentWindow: root.contentItem.Window.window

@@ -120,7 +120,7 @@ Item {
         filterDelayMs: root.filterDelayMs
     }
 
-    FileDialog {
+    KaFileDialog {
         id: saveDialog
         objectName: "preferencesSaveDialog"
         parentWindow: root.Window.window
@@ -128,16 +128,16 @@ Item {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "kpref"
         nameFilters: [qsTr("Kavori Preference File (*.kpref)")]
-        onAccepted: root.savePreferences(selectedFile)
+        onAccepted: root.savePreferences(chosenFile)
     }
-    FileDialog {
+    KaFileDialog {
         id: loadDialog
         objectName: "preferencesLoadDialog"
         parentWindow: root.Window.window
         title: qsTr("Load Kavori Preferences")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Kavori Preference File (*.kpref)")]
-        onAccepted: root.loadPreferences(selectedFile)
+        onAccepted: root.loadPreferences(chosenFile)
     }
 
     readonly property real unitsColumn: 160
