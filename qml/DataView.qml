@@ -157,14 +157,11 @@ FocusScope {
                     parentWindow: view.Window.window
                     title: qsTr("Choose the folder of logs")
                     // The drawer's root as it stands, also when it came from the settings at start.
-                    currentFolder: view.logs && view.logs.rootPath !== "" ? "file://" + encodeURI(view.logs.rootPath) : ""
-                    // The folder of logs also for the open dialog, here and at the next start.
-                    onAccepted: {
-                        if (view.logs)
-                            view.logs.rootUrl = selectedFolder
-                        if (view.settings)
-                            view.settings.logsPath = selectedFolder
-                    }
+                    currentFolder: view.logs && view.logs.rootPath !== ""
+                                   ? "file://" + encodeURI(view.logs.rootPath).replace(/#/g, "%23").replace(/\?/g, "%3F")
+                                   : ""
+                    // The drawer's root, which the settings keep for the next start.
+                    onAccepted: if (view.logs) view.logs.rootUrl = selectedFolder
                 }
             }
         }

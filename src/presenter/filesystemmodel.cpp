@@ -80,6 +80,38 @@ FileSystemModelFilter::FileSystemModelFilter(QObject *parent) : QSortFilterProxy
     setDynamicSortFilter(false);
 }
 
+void FileSystemModelFilter::setSourceModel(QAbstractItemModel *sourceModel)
+{
+    if (auto *old = qobject_cast<QFileSystemModel *>(this->sourceModel()))
+        disconnect(old, &QFileSystemModel::rootPathChanged, this, nullptr);
+    QSortFilterProxyModel::setSourceModel(sourceModel);
+    if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel))
+        connect(files, &QFileSystemModel::rootPathChanged, this, [this] { invalidateFilter(); });
+}
+
+namespace {
+
+// Whether `folder` holds `path` somewhere below it; both absolute and clean.
+bool holds(const QString &folder, const QString &path)
+{
+    if (folder == QLatin1String("/"))
+        return path.size() > 1 && path.startsWith(QLatin1Char('/'));
+    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
+
+} // namespace
+
+bool FileSystemModelFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+    const QString root = files ? files->rootPath() : QString();
+    // Without a root folder of its own the model shows the whole disk.
+    if (!root.startsWith(QLatin1Char('/')))
+        return true;
+    const QString path = files->filePath(files->index(sourceRow, 0, sourceParent));
+    return path == root || holds(path, root) || holds(root, path);
+}
+
 bool FileSystemModelFilter::filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const
 {
     Q_UNUSED(sourceColumn);

@@ -39,7 +39,9 @@ private:
     int m_visisbleColumns = -1;
 };
 
-// Sorts the date column by the modification times themselves rather than by their text.
+// Sorts the date column by the modification times themselves rather than by their text, and
+// keeps only the folders on the way to the file system model's root folder and what lies inside
+// it: the browsers show that folder, and nothing else of the disk is listed or watched for them.
 class FileSystemModelFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -47,7 +49,10 @@ class FileSystemModelFilter : public QSortFilterProxyModel
 public:
     explicit FileSystemModelFilter(QObject *parent = nullptr);
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+
 protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 };

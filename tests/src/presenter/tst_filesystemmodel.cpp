@@ -1,5 +1,6 @@
 #include "filesystemmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@ private slots:
     void initTestCase();
     void rolesAndColumns();
     void sortsByModificationTime();
+    void proxyKeepsItsContract();
 
 private:
     // Waits for the base model's own gatherer thread, which is not a timer of ours.
@@ -52,7 +54,7 @@ void TestFileSystemModel::loadFolder(FileSystemModel &model, QModelIndex *root)
 
 void TestFileSystemModel::rolesAndColumns()
 {
-    // No QAbstractItemModelTester here: its walk fetches every folder from the file system's root.
+    // No QAbstractItemModelTester on the base model here: proxyKeepsItsContract has one.
     FileSystemModel model;
     QModelIndex root;
     loadFolder(model, &root);
@@ -110,6 +112,36 @@ void TestFileSystemModel::sortsByModificationTime()
     filter.sort(0, Qt::AscendingOrder);
     QCOMPARE(names(), (QStringList{"a_newest.klo", "b_oldest.klo", "c_middle.klo"}));
     QCOMPARE(filter.index(0, 0, proxyRoot).data(FileSystemModel::FilePath).toString(), m_dir.filePath("a_newest.klo"));
+}
+
+// The proxy over a folder that changes under it: sorted, a log added, a folder and a log removed.
+// The tester follows every change from the first fetch of the shown folder on.
+void TestFileSystemModel::proxyKeepsItsContract()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("session/run"));
+    QFile(dir.filePath("one.klo")).open(QIODevice::WriteOnly);
+    FileSystemModel model;
+    model.setNameFilters({"*.klo"});
+    model.setNameFilterDisables(false);
+    FileSystemModelFilter filter;
+    filter.setSourceModel(&model);
+    QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex root = model.setRootPath(dir.path());
+    QTRY_COMPARE_WITH_TIMEOUT(filter.rowCount(filter.mapFromSource(root)), 2, 20000);
+    filter.sort(3, Qt::DescendingOrder);
+    QFile(dir.filePath("two.klo")).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(filter.rowCount(filter.mapFromSource(root)), 3, 20000);
+    const QModelIndex session = filter.mapFromSource(model.index(dir.filePath("session")));
+    QVERIFY(session.isValid());
+    if (filter.canFetchMore(session))
+        filter.fetchMore(session);
+    QTRY_COMPARE_WITH_TIMEOUT(filter.rowCount(session), 1, 20000);
+    filter.sort(0, Qt::AscendingOrder);
+    QVERIFY(QDir(dir.filePath("session")).removeRecursively());
+    QVERIFY(QFile::remove(dir.filePath("one.klo")));
+    QTRY_COMPARE_WITH_TIMEOUT(filter.rowCount(filter.mapFromSource(root)), 1, 20000);
 }
 
 QTEST_GUILESS_MAIN(TestFileSystemModel)

@@ -438,7 +438,7 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                      .answer = Answer::Cancel,
                                                      .prepare = makeFolder(root + "/track day"),
                                                      .used = [this, root] { return m_presenter->rootPath() != root; }};
-    // The folder of logs for the drawer and the open dialog, also at the next start.
+    // The drawer's folder of logs, also at the next start.
     QTest::newRow("drawer folder") << Road{.buttons = {"logRootChoose"},
                                            .dialog = "logRootDialog",
                                            .startsIn = root,
@@ -446,8 +446,7 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                            .used = [this, settings, root] {
                                                const QString chosen = root + "/track day";
                                                return m_presenter->rootPath() == chosen
-                                                   && settings->rootPath() == chosen
-                                                   && settings->logsPath() == QUrl::fromLocalFile(chosen);
+                                                   && settings->rootPath() == chosen;
                                            }};
 }
 
