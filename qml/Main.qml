@@ -59,10 +59,10 @@ Rectangle {
     readonly property bool layoutEditing: layout ? layout.layoutEditing === true : false
     readonly property bool showLaps: layout ? layout.showLaps === true : false
     readonly property int circuitOrDragMode: logs ? logs.circuitOrDragMode : circuitOrDragMode_AutoNone
-    readonly property bool anyHelpPopupOpen: mathsPopup.visible || tablesPopup.visible
-                                             || sessionConstantsPopup.visible || userChannelsPopup.visible
-                                             || settingsPopup.visible || unitPreferencesPopup.visible
-                                             || shortcutsPopup.visible || logDownloadPopup.visible
+    readonly property bool anyHelpPopupOpen: mathsPopup.shown || tablesPopup.shown
+                                             || sessionConstantsPopup.shown || userChannelsPopup.shown
+                                             || settingsPopup.shown || unitPreferencesPopup.shown
+                                             || shortcutsPopup.shown || logDownloadPopup.shown
 
     readonly property string title: windowTitle(Qt.application.name, Qt.application.version, primaryWindow,
                                                 workspaceName, xAxisMode)
@@ -127,7 +127,7 @@ Rectangle {
     // The popup builds its view at each opening and the view asks for the list as it is built, so
     // a second request here would only repeat the first; a popup already open asks again.
     function showLogDownload() {
-        const alreadyOpen = logDownloadPopup.visible
+        const alreadyOpen = logDownloadPopup.shown
         logDownloadPopup.open()
         if (logDownload && alreadyOpen)
             logDownload.refreshAvailableLogs()
@@ -162,6 +162,13 @@ Rectangle {
         sequence: "F1"
         context: Qt.ApplicationShortcut
         onActivated: if (root.help) root.help.toggle()
+    }
+
+    // A popup or dialog made the first time it is asked for, and kept from then on: the first
+    // frame does not wait for what only a menu, a key or a button opens.
+    component OnDemand: KaOnFirstUse {
+        readonly property bool shown: item !== null && item.visible === true
+        function open() { make().open() }
     }
 
     // The title bar's buttons leave the keyboard with the data view, whose keys stay at hand after
@@ -344,7 +351,7 @@ Rectangle {
                     onObjectRemoved: (index, object) => workspaceMenu.removeItem(object)
                 }
                 KaMenuSeparator {}
-                KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.openToCreate() }
+                KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.make().openToCreate() }
                 KaMenuItem { objectName: "manageWorkspacesItem"; text: qsTr("Manage Workspaces…"); enabled: root.workspaces !== null; onTriggered: root.showWorkspaces() }
                 KaMenuItem { objectName: "pagesItem"; text: qsTr("Pages…"); enabled: root.layout !== null; onTriggered: root.showPageExplorer() }
                 KaMenuSeparator {}
@@ -449,50 +456,58 @@ Rectangle {
         }
     }
 
-    KaFileDialog {
+    OnDemand {
         id: openLogDialog
-        objectName: "openLogDialog"
-        // The document joins its window after the dialogs are made: without a window the dialog
-        // shows nowhere.
-        parentWindow: root.Window.window
-        title: qsTr("Please choose a file")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("Kavori Logs (*.klo *.klf *.cvl)"), qsTr("Kavori Logs (*.klo)"), qsTr("Kavori ECU/PC Logs (*.klf)"),
-            qsTr("Corvale Logs (*.cvl)"), qsTr("All files (*.*)")]
-        currentFolder: root.settings ? root.settings.logsPath : ""
-        onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
-        onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
+        sourceComponent: KaFileDialog {
+            objectName: "openLogDialog"
+            // The document joins its window after the dialogs are made: without a window the dialog
+            // shows nowhere.
+            parentWindow: root.Window.window
+            title: qsTr("Please choose a file")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("Kavori Logs (*.klo *.klf *.cvl)"), qsTr("Kavori Logs (*.klo)"), qsTr("Kavori ECU/PC Logs (*.klf)"),
+                qsTr("Corvale Logs (*.cvl)"), qsTr("All files (*.*)")]
+            currentFolder: root.settings ? root.settings.logsPath : ""
+            onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
+            onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
+        }
     }
-    KaFileDialog {
+    OnDemand {
         id: exportSetupPackDialog
-        objectName: "exportSetupPackDialog"
-        parentWindow: root.Window.window
-        currentFolder: root.settings ? root.settings.logsPath : ""
-        title: qsTr("Export Setup Pack")
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "kamtc"
-        nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
-        onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(selectedFile))
+        sourceComponent: KaFileDialog {
+            objectName: "exportSetupPackDialog"
+            parentWindow: root.Window.window
+            currentFolder: root.settings ? root.settings.logsPath : ""
+            title: qsTr("Export Setup Pack")
+            fileMode: FileDialog.SaveFile
+            defaultSuffix: "kamtc"
+            nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
+            onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(selectedFile))
+        }
     }
-    KaFileDialog {
+    OnDemand {
         id: importSetupPackDialog
-        objectName: "importSetupPackDialog"
-        parentWindow: root.Window.window
-        currentFolder: root.settings ? root.settings.logsPath : ""
-        title: qsTr("Import Setup Pack")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
-        onAccepted: root.showErrorToast(root.setupPacks.importSetupPack(selectedFile))
+        sourceComponent: KaFileDialog {
+            objectName: "importSetupPackDialog"
+            parentWindow: root.Window.window
+            currentFolder: root.settings ? root.settings.logsPath : ""
+            title: qsTr("Import Setup Pack")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
+            onAccepted: root.showErrorToast(root.setupPacks.importSetupPack(selectedFile))
+        }
     }
-    KaFileDialog {
+    OnDemand {
         id: importTrackDialog
-        objectName: "importTrackDialog"
-        parentWindow: root.Window.window
-        currentFolder: root.settings ? root.settings.logsPath : ""
-        title: qsTr("Import Track File")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
-        onAccepted: root.logs.importTrackFile(chosenFile)
+        sourceComponent: KaFileDialog {
+            objectName: "importTrackDialog"
+            parentWindow: root.Window.window
+            currentFolder: root.settings ? root.settings.logsPath : ""
+            title: qsTr("Import Track File")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
+            onAccepted: root.logs.importTrackFile(chosenFile)
+        }
     }
 
     component ViewPopup: KaPopup {
@@ -508,116 +523,146 @@ Rectangle {
         onClosed: if (helpContext !== "") root.clearHelpContext()
     }
 
-    ViewPopup {
+    OnDemand {
         id: userChannelsPopup
-        objectName: "userChannelsPopup"
-        helpContext: "userChannels"
-        maximumWidth: 760; widthFraction: 0.72; heightFraction: 0.85; fixedWidth: 760; fixedHeight: 700
-        deferredContentItem: Loader { source: root.views.userChannels }
-    }
-    ViewPopup {
-        id: mathsPopup
-        objectName: "mathsPopup"
-        helpContext: "math"
-        widthFraction: 0.95; heightFraction: 0.9; fixedWidth: 1400; fixedHeight: 760
-        deferredContentItem: Loader { source: root.views.mathsConfig }
-        onOpened: if (root.mathSync) root.mathSync.pushToWorker()
-        onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
-    }
-    ViewPopup {
-        id: tablesPopup
-        objectName: "tablesPopup"
-        helpContext: "tables"
-        deferredContentItem: Loader { source: root.views.tablesConfig }
-        onOpened: if (root.mathSync) root.mathSync.pushToWorker()
-        onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
-    }
-    SessionConstantsDialog {
-        id: sessionConstantsPopup
-        objectName: "sessionConstantsPopup"
-        width: parent ? Math.min(720, parent.width * 0.7) : 720
-        height: parent ? parent.height * 0.75 : 560
-        onOpened: root.setHelpContext("sessionConstants")
-        onClosed: root.clearHelpContext()
-    }
-    ExportDialog {
-        id: exportPopup
-        objectName: "exportPopup"
-        presenter: root.logs
-        onOpened: root.setHelpContext("exportLog")
-        onClosed: root.clearHelpContext()
-    }
-    ViewPopup {
-        id: logDownloadPopup
-        objectName: "logDownloadPopup"
-        helpContext: "logDownload"
-        fixedWidth: 0; fixedHeight: 0
-        deferredContentItem: Loader { source: root.views.logDownload }
-    }
-    ViewPopup {
-        id: settingsPopup
-        objectName: "settingsPopup"
-        helpContext: "settings"
-        width: 1000
-        height: 650
-        deferredContentItem: SettingsView { objectName: "settingsView" }
-    }
-    ViewPopup {
-        id: unitPreferencesPopup
-        objectName: "unitPreferencesPopup"
-        helpContext: "settings"
-        maximumWidth: 1480; widthFraction: 0.96; heightFraction: 0.92; fixedWidth: 1480; fixedHeight: 900
-        deferredContentItem: Loader { source: root.views.unitPreferences }
-    }
-    ViewPopup {
-        id: shortcutsPopup
-        objectName: "shortcutsPopup"
-        helpContext: "keyboardShortcuts"
-        width: 820
-        // Within a window lower than the list, the list scrolls rather than the popup running off.
-        height: parent ? Math.min(800, parent.height * heightFraction) : 800
-        deferredContentItem: KeyboardShortcutsView {}
-    }
-    ViewPopup {
-        id: releaseNotesPopup
-        objectName: "releaseNotesPopup"
-        maximumWidth: 760; widthFraction: 0.9; heightFraction: 0.85; fixedWidth: 760; fixedHeight: 600
-        deferredContentItem: Loader {
-            source: "qrc:/qml/KaReleaseNotesView.qml"
-            onLoaded: item.presenter = root.releaseNotes
+        sourceComponent: ViewPopup {
+            objectName: "userChannelsPopup"
+            helpContext: "userChannels"
+            maximumWidth: 760; widthFraction: 0.72; heightFraction: 0.85; fixedWidth: 760; fixedHeight: 700
+            deferredContentItem: Loader { source: root.views.userChannels }
         }
-        onAboutToHide: if (root.releaseNotes) root.releaseNotes.dismissNewNotes()
+    }
+    OnDemand {
+        id: mathsPopup
+        sourceComponent: ViewPopup {
+            objectName: "mathsPopup"
+            helpContext: "math"
+            widthFraction: 0.95; heightFraction: 0.9; fixedWidth: 1400; fixedHeight: 760
+            deferredContentItem: Loader { source: root.views.mathsConfig }
+            onOpened: if (root.mathSync) root.mathSync.pushToWorker()
+            onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
+        }
+    }
+    OnDemand {
+        id: tablesPopup
+        sourceComponent: ViewPopup {
+            objectName: "tablesPopup"
+            helpContext: "tables"
+            deferredContentItem: Loader { source: root.views.tablesConfig }
+            onOpened: if (root.mathSync) root.mathSync.pushToWorker()
+            onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
+        }
+    }
+    OnDemand {
+        id: sessionConstantsPopup
+        sourceComponent: SessionConstantsDialog {
+            objectName: "sessionConstantsPopup"
+            parent: root
+            width: parent ? Math.min(720, parent.width * 0.7) : 720
+            height: parent ? parent.height * 0.75 : 560
+            onOpened: root.setHelpContext("sessionConstants")
+            onClosed: root.clearHelpContext()
+        }
+    }
+    OnDemand {
+        id: exportPopup
+        sourceComponent: ExportDialog {
+            objectName: "exportPopup"
+            parent: root
+            presenter: root.logs
+            onOpened: root.setHelpContext("exportLog")
+            onClosed: root.clearHelpContext()
+        }
+    }
+    OnDemand {
+        id: logDownloadPopup
+        sourceComponent: ViewPopup {
+            objectName: "logDownloadPopup"
+            helpContext: "logDownload"
+            fixedWidth: 0; fixedHeight: 0
+            deferredContentItem: Loader { source: root.views.logDownload }
+        }
+    }
+    OnDemand {
+        id: settingsPopup
+        sourceComponent: ViewPopup {
+            objectName: "settingsPopup"
+            helpContext: "settings"
+            width: 1000
+            height: 650
+            deferredContentItem: SettingsView { objectName: "settingsView" }
+        }
+    }
+    OnDemand {
+        id: unitPreferencesPopup
+        sourceComponent: ViewPopup {
+            objectName: "unitPreferencesPopup"
+            helpContext: "settings"
+            maximumWidth: 1480; widthFraction: 0.96; heightFraction: 0.92; fixedWidth: 1480; fixedHeight: 900
+            deferredContentItem: Loader { source: root.views.unitPreferences }
+        }
+    }
+    OnDemand {
+        id: shortcutsPopup
+        sourceComponent: ViewPopup {
+            objectName: "shortcutsPopup"
+            helpContext: "keyboardShortcuts"
+            width: 820
+            // Within a window lower than the list, the list scrolls rather than the popup running off.
+            height: parent ? Math.min(800, parent.height * heightFraction) : 800
+            deferredContentItem: KeyboardShortcutsView {}
+        }
+    }
+    OnDemand {
+        id: releaseNotesPopup
+        sourceComponent: ViewPopup {
+            objectName: "releaseNotesPopup"
+            maximumWidth: 760; widthFraction: 0.9; heightFraction: 0.85; fixedWidth: 760; fixedHeight: 600
+            deferredContentItem: Loader {
+                source: "qrc:/qml/KaReleaseNotesView.qml"
+                onLoaded: item.presenter = root.releaseNotes
+            }
+            onAboutToHide: if (root.releaseNotes) root.releaseNotes.dismissNewNotes()
+        }
     }
 
-    PageExplorer {
+    OnDemand {
         id: pageExplorer
-        objectName: "pageExplorer"
-        layout: root.layout
-    }
-    WorkspacesPopup {
-        id: workspacesPopup
-        objectName: "workspacesPopup"
-        workspaces: root.workspaces
-    }
-    SearchPopup {
-        id: pageSearch
-        objectName: "pageSearch"
-        title: qsTr("Add a page")
-        names: visible && root.layout ? root.modelNames(root.layout.availablePages) : []
-        // Into the sub-window selected when the search was asked for.
-        property int subWindow: 1
-        onAboutToShow: subWindow = root.layout ? root.layout.selectedSubWindowIndex : 1
-        onChosen: name => {
-            root.layout.selectedSubWindowIndex = subWindow
-            root.layout.addPageByShortNameToCurrentPageView(name)
+        sourceComponent: PageExplorer {
+            objectName: "pageExplorer"
+            layout: root.layout
         }
     }
-    SearchPopup {
+    OnDemand {
+        id: workspacesPopup
+        sourceComponent: WorkspacesPopup {
+            objectName: "workspacesPopup"
+            workspaces: root.workspaces
+        }
+    }
+    OnDemand {
+        id: pageSearch
+        sourceComponent: SearchPopup {
+            objectName: "pageSearch"
+            title: qsTr("Add a page")
+            names: visible && root.layout ? root.modelNames(root.layout.availablePages) : []
+            // Into the sub-window selected when the search was asked for.
+            property int subWindow: 1
+            onAboutToShow: subWindow = root.layout ? root.layout.selectedSubWindowIndex : 1
+            onChosen: name => {
+                root.layout.selectedSubWindowIndex = subWindow
+                root.layout.addPageByShortNameToCurrentPageView(name)
+            }
+        }
+    }
+    OnDemand {
         id: workspaceSearch
-        objectName: "workspaceSearch"
-        title: qsTr("Select a workspace")
-        names: root.workspaces ? root.workspaces.workspaceNames : []
-        onChosen: name => root.workspaces.selectWorkspace(name)
+        sourceComponent: SearchPopup {
+            objectName: "workspaceSearch"
+            title: qsTr("Select a workspace")
+            names: root.workspaces ? root.workspaces.workspaceNames : []
+            onChosen: name => root.workspaces.selectWorkspace(name)
+        }
     }
 
     // The help panel, built the first time it is asked for.
@@ -648,13 +693,15 @@ Rectangle {
                 gaugeData: windowGaugeRows.recordOf(model.gaugeId)
                 gaugesPresenter: root.floatingGauges
                 cursorDataPresenter: root.logs
-                onEditRequested: windowGaugeSetup.openFor(gaugeId)
+                onEditRequested: windowGaugeSetup.make().openFor(gaugeId)
             }
         }
-        FloatingGaugeSetup {
+        OnDemand {
             id: windowGaugeSetup
-            gaugesPresenter: root.floatingGauges
-            channelListModel: root.logs ? root.logs.channelListModel : null
+            sourceComponent: FloatingGaugeSetup {
+                gaugesPresenter: root.floatingGauges
+                channelListModel: root.logs ? root.logs.channelListModel : null
+            }
         }
     }
 

@@ -339,8 +339,11 @@ Item {
     }
     Component {
         id: trackMap
+        // The 3-D view sets up its engine as it is made: that is done beside the window's first
+        // frames rather than before the first one.
         Loader {
             id: mapLoader
+            asynchronous: true
             source: "qrc:/qml/plots/TrackMap.qml"
             Binding {
                 target: mapLoader.item

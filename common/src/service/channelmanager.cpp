@@ -149,11 +149,22 @@ bool ChannelManager::setupDatabase()
         qInfo() << "Prefs attach failed" << query.lastQuery() << query.lastError();
         return false;
     }
+    // In one transaction: a first start creates the tables with one write through to the disk
+    // rather than one per table, which a busy disk makes slow.
+    if (!db.transaction()) {
+        qInfo() << "Prefs transaction failed" << db.lastError();
+        return false;
+    }
     for (const QString &statement : preferenceTableStatements) {
         if (!runStatement(query, statement)) {
             qInfo() << "Prefs create table failed" << statement << query.lastError();
+            db.rollback();
             return false;
         }
+    }
+    if (!db.commit()) {
+        qInfo() << "Prefs create tables failed" << db.lastError();
+        return false;
     }
     return true;
 }

@@ -585,23 +585,27 @@ void tst_MainWindow::setupPackExportThenImport()
     const QUrl file = QUrl::fromLocalFile(dir.filePath(QStringLiteral("maths.kamtc")));
     QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
 
-    // Opening a file dialog needs a platform dialog that the test machine lacks: the entries are
-    // checked on, and the dialogs are answered directly.
+    // Each entry makes and opens its dialog, which is answered directly: choosing a file in it is
+    // the file dialogs' own test.
     for (const char *entry : {"exportSetupPackItem", "importSetupPackItem"})
         QVERIFY2(find(entry)->property("enabled").toBool(), entry);
+    trigger("exportSetupPackItem");
     QObject *exportDialog = find("exportSetupPackDialog");
     QVERIFY(exportDialog);
     QVERIFY(exportDialog->setProperty("selectedFile", file));
     QVERIFY(QMetaObject::invokeMethod(exportDialog, "accepted"));
+    QVERIFY(QMetaObject::invokeMethod(exportDialog, "close"));
     QVERIFY(QFile::exists(file.toLocalFile()));
 
     auto edited = std::make_shared<api::PellarisClientConfig>();
     edited->mutable_math()->add_groups()->set_name("edited maths");
     config.setBinaryClientConfiguration(edited);
+    trigger("importSetupPackItem");
     QObject *importDialog = find("importSetupPackDialog");
     QVERIFY(importDialog);
     QVERIFY(importDialog->setProperty("selectedFile", file));
     QVERIFY(QMetaObject::invokeMethod(importDialog, "accepted"));
+    QVERIFY(QMetaObject::invokeMethod(importDialog, "close"));
     const auto &mounted = dynamic_cast<const api::PellarisClientConfig &>(*config.clientConfiguration());
     QCOMPARE(mounted.SerializeAsString(), exported->SerializeAsString());
     QStringList shown;
@@ -794,10 +798,13 @@ void tst_MainWindow::newReleaseNotesOpenThePopup()
     m_releaseNotes = nullptr;
     // Every document asks once it has loaded; the presenter sends nothing while a request runs.
     QCOMPARE(notes.refreshes, 1);
-    QObject *popup = find("releaseNotesPopup");
-    QVERIFY(!popup->property("visible").toBool());
+    // Made when first shown: before the news there is none, or none that shows.
+    QObject *popup = m_view->rootObject()->findChild<QObject *>(QStringLiteral("releaseNotesPopup"));
+    QVERIFY(!popup || !popup->property("visible").toBool());
     notes.hasNewNotes = true;
     emit notes.hasNewNotesChanged();
+    popup = find("releaseNotesPopup");
+    QVERIFY(popup);
     QVERIFY(popup->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(popup, "close"));
     QCOMPARE(notes.dismissals, 1);
@@ -815,8 +822,7 @@ void tst_MainWindow::picture()
     const QImage image = m_view->grabWindow();
     QVERIFY(!image.isNull());
     QVERIFY(image.save(outputDir() + "/main-window.png"));
-    QObject *popup = find("settingsPopup");
-    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    trigger("settingsItem");
     QTRY_VERIFY(m_view->rootObject()->findChild<QObject *>("settingsView"));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/settings-popup.png"));
     QCOMPARE(m_help->contextTopic(), QStringLiteral("settings"));

@@ -227,11 +227,12 @@ void tst_TablesConfig::open()
     QObject *entry = m_view->rootObject()->findChild<QObject *>(QStringLiteral("tablesItem"));
     QVERIFY(entry);
     QVERIFY(entry->property("enabled").toBool());
-    // The popup takes input once its entering has finished, which its opened() tells.
-    QSignalSpy opened(popup(), SIGNAL(opened()));
+    // The popup, made by the entry, takes input once its entering has finished, which its
+    // `opened` tells.
     QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+    QVERIFY(popup());
     QTRY_VERIFY(item(QStringLiteral("tablesConfigView")));
-    QTRY_COMPARE(opened.count(), 1);
+    QTRY_VERIFY(popup()->property("opened").toBool());
     // The layouts of a freshly loaded view place its controls only when they have run.
     QTRY_VERIFY(item(QStringLiteral("tableList"))->height() > 0);
 }

@@ -80,7 +80,7 @@ ComboBox {
             }
         }
         HoverHandler { id: valueHover }
-        KaToolTip { delay: 500; visible: valueHover.hovered && valueText.contentWidth > valueText.width; text: valueText.text }
+        KaHoverToolTip { control: valueText; hovered: valueHover.hovered; delay: 500; when: valueText.contentWidth > valueText.width; text: valueText.text }
     }
 
     indicator: Canvas {

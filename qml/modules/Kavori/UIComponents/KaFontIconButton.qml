@@ -94,14 +94,19 @@ AbstractButton {
         radius: Style.dimensionControlRadius
     }
 
-    KaToolTip { visible: root.hovered && root.toolTipText !== ""; text: root.toolTipText }
-    KaConfirmPopup {
-        parent: T.Overlay.overlay
-        visible: root.confirming
-        message: root.confirmMessage
-        yesText: root.yesText
-        noText: root.noText
-        onAccepted: { root.confirming = false; root.confirmed() }
-        onClosed: root.confirming = false
+    // The tip and the question are made the first time they show: a window has many buttons,
+    // and few of them are ever hovered or asked to confirm.
+    KaHoverToolTip { text: root.toolTipText }
+    KaOnFirstUse {
+        wanted: root.confirming
+        sourceComponent: KaConfirmPopup {
+            parent: T.Overlay.overlay
+            visible: root.confirming
+            message: root.confirmMessage
+            yesText: root.yesText
+            noText: root.noText
+            onAccepted: { root.confirming = false; root.confirmed() }
+            onClosed: root.confirming = false
+        }
     }
 }

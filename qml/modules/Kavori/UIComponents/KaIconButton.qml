@@ -22,5 +22,5 @@ Button {
     }
     background: Rectangle { color: Style.iconButtonBackgroupColour; radius: Style.dimensionControlRadius }
 
-    KaToolTip { visible: root.hovered && root.toolTipText !== ""; text: root.toolTipText }
+    KaHoverToolTip { text: root.toolTipText }
 }

@@ -24,5 +24,5 @@ AbstractButton {
         border.width: root.hovered ? 1 : 0
         border.color: Style.colorForegroundHover
     }
-    KaToolTip { visible: root.hovered && root.toolTipText !== ""; text: root.toolTipText }
+    KaHoverToolTip { text: root.toolTipText }
 }

@@ -87,9 +87,10 @@ FocusScope {
             }
         }
 
-        KaToolTip {
+        KaHoverToolTip {
+            control: field
             delay: 500
-            visible: field.hovered && !field.textInput.activeFocus && root.hasValue && root.displayText !== ""
+            when: !field.textInput.activeFocus && root.hasValue && root.displayText !== ""
             text: IntegerFormat.alternateTooltip(root._committed, root.showHex)
         }
     }

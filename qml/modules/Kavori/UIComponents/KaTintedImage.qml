@@ -16,10 +16,15 @@ Item {
         visible: !root.tinted
         sourceSize: Qt.size(width, height)
     }
-    ColorOverlay {
+    // The overlay draws through an offscreen copy of the image: made only for an image to tint,
+    // since many buttons carry no icon.
+    Loader {
         anchors.fill: parent
-        source: image
-        color: root.color
-        visible: root.tinted && image.status === Image.Ready
+        active: root.tinted && root.source.toString() !== ""
+        sourceComponent: ColorOverlay {
+            source: image
+            color: root.color
+            visible: image.status === Image.Ready
+        }
     }
 }

@@ -84,7 +84,7 @@ Item {
                     backgroundColorOverride: "transparent"
                     codePoint: FontIcons.tune
                     toolTipText: qsTr("Log adjustments")
-                    onConfirmed: adjustments.openFor(logRow.pathAndFilename)
+                    onConfirmed: adjustments.make().openFor(logRow.pathAndFilename)
                 }
                 KaFontIconButton {
                     id: closeButton
@@ -280,11 +280,13 @@ Item {
         }
     }
 
-    // Over the whole window: the list sits in a narrow drawer.
-    LogAdjustmentsDialog {
+    // Over the whole window: the list sits in a narrow drawer. Made when first opened.
+    KaOnFirstUse {
         id: adjustments
-        parent: T.Overlay.overlay
-        presenter: root.dataPresenter
+        sourceComponent: LogAdjustmentsDialog {
+            parent: T.Overlay.overlay
+            presenter: root.dataPresenter
+        }
     }
 
     KaText {

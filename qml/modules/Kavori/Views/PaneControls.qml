@@ -78,8 +78,9 @@ Rectangle {
             visible: controls.channels.length > 0
             text: qsTr("Channels")
             onClicked: {
-                channelsPopup.byKeys = activeFocus
-                channelsPopup.open()
+                const list = channelsPopup.make()
+                list.byKeys = activeFocus
+                list.open()
             }
         }
         Repeater {
@@ -121,71 +122,74 @@ Rectangle {
 
     // The pane's channels, each to hide, highlight or take off the pane. Opened by key, it holds
     // the keys while open, so that Tab reaches its buttons, and gives them up as it closes; opened
-    // by a click, it leaves them where they were.
-    Popup {
+    // by a click, it leaves them where they were. Made when first opened, since every pane has one.
+    KaOnFirstUse {
         id: channelsPopup
-        objectName: "paneChannelsPopup"
-        parent: T.Overlay.overlay
-        property bool byKeys: false
-        focus: byKeys
-        onClosed: if (byKeys) controls.keysDone(channelsButton)
-        x: {
-            const at = controls.mapToItem(null, 0, controls.height)
-            return parent ? Math.min(at.x, parent.width - width) : at.x
-        }
-        y: controls.mapToItem(null, 0, controls.height).y
-        width: 360
-        padding: Style.dimensionPadding
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: Rectangle { color: Style.colorBackground; border.color: Style.colorForegroundActive }
-        contentItem: Column {
-            spacing: 2
-            Repeater {
-                model: channelsPopup.visible ? controls.channels : []
-                delegate: Item {
-                    id: channelRow
-                    required property var modelData
-                    required property int index
-                    objectName: "paneChannel" + index
-                    width: channelsPopup.availableWidth
-                    height: 24
-                    readonly property int channelId: modelData.channelID
-                    KaText {
-                        objectName: "paneChannelName"
-                        anchors.left: parent.left
-                        anchors.right: rowActions.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
-                        font.bold: channelRow.modelData.highlighted
-                        opacity: channelRow.modelData.hidden ? 0.5 : 1
-                        text: ChannelNames.nameOf(controls.dataSource, channelRow.channelId)
-                    }
-                    Row {
-                        id: rowActions
-                        anchors.right: parent.right
-                        height: parent.height
-                        spacing: 2
-                        KaFontIconButton {
-                            objectName: "hideChannelButton"
-                            height: parent.height
-                            noIconPadding: true
-                            codePoint: channelRow.modelData.hidden ? FontIcons.visibility_off : FontIcons.visibility
-                            toolTipText: channelRow.modelData.hidden ? qsTr("Show") : qsTr("Hide")
-                            onConfirmed: controls.plot.channelHiddenToggle(channelRow.channelId)
+        sourceComponent: Popup {
+            id: channelList
+            objectName: "paneChannelsPopup"
+            parent: T.Overlay.overlay
+            property bool byKeys: false
+            focus: byKeys
+            onClosed: if (byKeys) controls.keysDone(channelsButton)
+            x: {
+                const at = controls.mapToItem(null, 0, controls.height)
+                return parent ? Math.min(at.x, parent.width - width) : at.x
+            }
+            y: controls.mapToItem(null, 0, controls.height).y
+            width: 360
+            padding: Style.dimensionPadding
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            background: Rectangle { color: Style.colorBackground; border.color: Style.colorForegroundActive }
+            contentItem: Column {
+                spacing: 2
+                Repeater {
+                    model: channelList.visible ? controls.channels : []
+                    delegate: Item {
+                        id: channelRow
+                        required property var modelData
+                        required property int index
+                        objectName: "paneChannel" + index
+                        width: channelList.availableWidth
+                        height: 24
+                        readonly property int channelId: modelData.channelID
+                        KaText {
+                            objectName: "paneChannelName"
+                            anchors.left: parent.left
+                            anchors.right: rowActions.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            elide: Text.ElideRight
+                            font.bold: channelRow.modelData.highlighted
+                            opacity: channelRow.modelData.hidden ? 0.5 : 1
+                            text: ChannelNames.nameOf(controls.dataSource, channelRow.channelId)
                         }
-                        Action {
-                            objectName: "highlightChannelButton"
+                        Row {
+                            id: rowActions
+                            anchors.right: parent.right
                             height: parent.height
-                            checkable: true
-                            checked: channelRow.modelData.highlighted
-                            text: qsTr("Highlight")
-                            onClicked: controls.plot.channelHighlightToggle(channelRow.channelId)
-                        }
-                        Action {
-                            objectName: "removeChannelButton"
-                            height: parent.height
-                            text: qsTr("Remove")
-                            onClicked: controls.plot.removeChannel(channelRow.channelId)
+                            spacing: 2
+                            KaFontIconButton {
+                                objectName: "hideChannelButton"
+                                height: parent.height
+                                noIconPadding: true
+                                codePoint: channelRow.modelData.hidden ? FontIcons.visibility_off : FontIcons.visibility
+                                toolTipText: channelRow.modelData.hidden ? qsTr("Show") : qsTr("Hide")
+                                onConfirmed: controls.plot.channelHiddenToggle(channelRow.channelId)
+                            }
+                            Action {
+                                objectName: "highlightChannelButton"
+                                height: parent.height
+                                checkable: true
+                                checked: channelRow.modelData.highlighted
+                                text: qsTr("Highlight")
+                                onClicked: controls.plot.channelHighlightToggle(channelRow.channelId)
+                            }
+                            Action {
+                                objectName: "removeChannelButton"
+                                height: parent.height
+                                text: qsTr("Remove")
+                                onClicked: controls.plot.removeChannel(channelRow.channelId)
+                            }
                         }
                     }
                 }
