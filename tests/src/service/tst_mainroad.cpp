@@ -324,14 +324,17 @@ void tst_MainRoad::logsDrawerShowsTheOpenLogAndItsFolder()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
                     [&] { return !reading(explorers.first(), QStringLiteral("sample.klo")).isEmpty(); }));
 
-    // A root folder that is not there lists nothing, not the whole disk from its top.
+    // The first start makes the default folder of logs.
     const QList<QQuickItem *> browsers = named(content, QStringLiteral("logBrowser"));
     QCOMPARE(browsers.size(), 1);
     QQuickItem *browser = browsers.first();
-    QVERIFY(!QFileInfo::exists(m_presenter->rootPath()));
+    QVERIFY(QFileInfo(m_presenter->rootPath()).isDir());
     auto *tree = browser->property("treeView").value<QQuickItem *>();
     QVERIFY(tree);
-    QCOMPARE(tree->property("rows").toInt(), 0);
+    // A root folder that is not there lists nothing, not the whole disk from its top.
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(home().filePath("gone")));
+    QVERIFY(!QFileInfo::exists(m_presenter->rootPath()));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return tree->property("rows").toInt() == 0; }));
 
     // The folder the user chooses: its path above the tree, its logs in it.
     m_presenter->set_rootUrl(QUrl::fromLocalFile(home().path()));
