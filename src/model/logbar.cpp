@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -38,7 +39,7 @@ void LogBarPoints::spill(qsizetype capacity)
     QList<QPointF> heap;
     heap.reserve(std::max(capacity, m_size + 1));
     for (qsizetype i = 0; i < m_size; ++i)
-        heap.append(m_inline[i]);
+        heap.append(inlineData()[i]);
     m_heap = std::move(heap);
     m_spilled = true;
 }
@@ -54,7 +55,7 @@ void LogBarPoints::reserve(qsizetype count)
 void LogBarPoints::append(const QPointF &point)
 {
     if (!spilled() && m_size < kInline) {
-        m_inline[m_size++] = point;
+        new (inlineData() + m_size++) QPointF(point);
         return;
     }
     if (!spilled())
@@ -75,23 +76,23 @@ LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const Q
     LogBar bar;
     bar.xStart = xStart;
     bar.xEnd = xEnd;
-    QPointF candidates[4];
+    const QPointF *candidates[4];
     int count = 0;
     for (const QPointF *sample : {&first, &minimum, &maximum, &last}) {
         if (!std::isnan(sample->x()))
-            candidates[count++] = *sample;
+            candidates[count++] = sample;
     }
     // Insertion sort: stable, and for four points it needs no buffer (std::stable_sort allocates).
     for (int i = 1; i < count; ++i) {
-        const QPointF moving = candidates[i];
+        const QPointF *moving = candidates[i];
         int j = i;
-        for (; j > 0 && moving.x() < candidates[j - 1].x(); --j)
+        for (; j > 0 && moving->x() < candidates[j - 1]->x(); --j)
             candidates[j] = candidates[j - 1];
         candidates[j] = moving;
     }
     // Bars are built in bulk: the four points stay inside the bar.
     for (int i = 0; i < count; ++i) {
-        const QPointF &sample = candidates[i];
+        const QPointF &sample = *candidates[i];
         if (!bar.m_points.isEmpty() && bar.m_points.last().x() == sample.x() && bar.m_points.last().y() == sample.y())
             continue;
         bar.m_points.append(sample);
