@@ -200,13 +200,12 @@ SharedBars BarPyramid::bars(double xFrom, double xTo, quint64 barCount) const
         const double x1 = end == j + n ? x0 + m : std::min(x0 + m, xEnd);
         j = end;
         if (any && merged.count > 0) {
-            // From the merged points themselves: the bucket stays in registers.
-            LogBar logBar = LogBar::fromSamples(QPointF(merged.first.x, merged.first.y),
-                                                QPointF(merged.minimum.x, merged.minimum.y),
-                                                QPointF(merged.maximum.x, merged.maximum.y),
-                                                QPointF(merged.last.x, merged.last.y), x0, x1);
-            if (logBar.pointCount() > 0)
-                result->append(std::move(logBar));
+            // Built in place from the merged points themselves: the bucket stays in registers.
+            const LogBar &logBar = result->emplaceBack(
+                QPointF(merged.first.x, merged.first.y), QPointF(merged.minimum.x, merged.minimum.y),
+                QPointF(merged.maximum.x, merged.maximum.y), QPointF(merged.last.x, merged.last.y), x0, x1);
+            if (logBar.pointCount() == 0)
+                result->removeLast();
         }
         x0 += m;
     }

@@ -52,12 +52,8 @@ void LogBarPoints::reserve(qsizetype count)
         spill(count);
 }
 
-void LogBarPoints::append(const QPointF &point)
+void LogBarPoints::appendSpilled(const QPointF &point)
 {
-    if (!spilled() && m_size < kInline) {
-        new (inlineData() + m_size++) QPointF(point);
-        return;
-    }
     if (!spilled())
         spill(2 * kInline);
     m_heap.append(point);
@@ -65,17 +61,14 @@ void LogBarPoints::append(const QPointF &point)
 }
 
 LogBar::LogBar(const BarBucket &bucket, double xStart, double xEnd)
-    : LogBar(fromSamples(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
-                         QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart,
-                         xEnd))
+    : LogBar(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
+             QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart, xEnd)
 { }
 
-LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
-                           double xStart, double xEnd)
+LogBar::LogBar(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
+               double xStart, double xEnd)
+    : xStart(xStart), xEnd(xEnd)
 {
-    LogBar bar;
-    bar.xStart = xStart;
-    bar.xEnd = xEnd;
     const QPointF *candidates[4];
     int count = 0;
     for (const QPointF *sample : {&first, &minimum, &maximum, &last}) {
@@ -93,12 +86,11 @@ LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const Q
     // Bars are built in bulk: the four points stay inside the bar.
     for (int i = 0; i < count; ++i) {
         const QPointF &sample = *candidates[i];
-        if (!bar.m_points.isEmpty() && bar.m_points.last().x() == sample.x() && bar.m_points.last().y() == sample.y())
+        if (!m_points.isEmpty() && m_points.last().x() == sample.x() && m_points.last().y() == sample.y())
             continue;
-        bar.m_points.append(sample);
-        bar.absorb(sample);
+        m_points.append(sample);
+        absorb(sample);
     }
-    return bar;
 }
 
 inline void LogBar::absorb(const QPointF &point)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 
 struct BarBucket;
 
@@ -76,7 +77,13 @@ public:
     const QPointF &front() const { return first(); }
     const QPointF &back() const { return last(); }
 
-    void append(const QPointF &point);
+    void append(const QPointF &point)
+    {
+        if (!spilled() && m_size < kInline)
+            new (inlineData() + m_size++) QPointF(point);
+        else
+            appendSpilled(point);
+    }
     void reserve(qsizetype count);
 
     QList<QPointF> toList() const { return QList<QPointF>(begin(), end()); }
@@ -98,6 +105,7 @@ private:
     const QPointF *data() const { return spilled() ? m_heap.constData() : inlineData(); }
     QPointF *data() { return spilled() ? m_heap.data() : inlineData(); }
     void spill(qsizetype capacity);
+    void appendSpilled(const QPointF &point);
     void copyInline(const LogBarPoints &other)
     {
         if (!other.m_spilled)
@@ -120,9 +128,14 @@ public:
     LogBar() = default;
     // Up to four points from the bucket's first, minimum, maximum and last samples, in x order.
     LogBar(const BarBucket &bucket, double xStart, double xEnd);
-    // The same from the four samples themselves, in that order.
+    // The same from the four samples themselves, in that order; a list builds it in place.
+    LogBar(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last, double xStart,
+           double xEnd);
     static LogBar fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
-                              double xStart, double xEnd);
+                              double xStart, double xEnd)
+    {
+        return LogBar(first, minimum, maximum, last, xStart, xEnd);
+    }
 
     void addPoint(QPointF point);
     void addPoints(QList<QPointF> points);
