@@ -13,7 +13,8 @@
 //   place), on a one-minute and a one-hour log in alternating blocks, each step followed by a
 //   reference frame in the same window (ReferenceStrips: 20 line strips of 3,840 vertices with new
 //   data). Each figure is printed as its ratio to that reference; targets within 2x, and the hour
-//   log within 2x of the minute log.
+//   log within 2x of the minute log. Beside them, the vertices a pan frame draws in the plot's
+//   lines against the reference's own.
 //
 // The window is shown on the display with OpenGL, the road users take, so run it under one:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench/bench_mainroad
@@ -488,6 +489,9 @@ struct Felt
 struct LogFelt
 {
     Felt pan, zoom, cursor, cursorLine, reference;
+    // What the pans drew: the vertices of the plot's lines and of their glow bands, summed.
+    double lineVertices = 0, glowVertices = 0;
+    int panFrames = 0;
     double ratio(const Felt &f) const { return reference.mean() > 0 ? f.mean() / reference.mean() : 0; }
 };
 
@@ -517,6 +521,9 @@ void feltBlock(Program &p, const QString &path, int steps, LogFelt &felt)
             p.presenter->panVisibleWindowRelative(direction / 100);
             p.presenter->flushPendingNavigation();
         }));
+        felt.lineVertices += double(p.lines->frame().lineVertices.size() / LineVertex::floatCount);
+        felt.glowVertices += double(p.lines->frame().glowVertices.size() / GlowVertex::floatCount);
+        ++felt.panFrames;
         reference();
         const double factor = i % 2 == 0 ? 0.8 : 1.25;
         felt.zoom.add(p.timeToFreshFrame([&] {
@@ -571,6 +578,14 @@ void BM_FeltLatency(benchmark::State &state)
                 p.plot->plotDrawArea().width(), kPlottedChannels, hour.pan.frames.size(), minute.pan.frames.size(),
                 ReferenceStrips::kStrips, ReferenceStrips::kVertices, hour.reference.mean() * 1e3,
                 minute.reference.mean() * 1e3);
+    const auto perPan = [](const LogFelt &f, double LogFelt::*vertices) {
+        return f.panFrames > 0 ? f.*vertices / f.panFrames : 0.0;
+    };
+    std::printf("  vertices a pan frame draws in the plot's lines (and glow bands): hour log %.0f (%.0f), minute log "
+                "%.0f (%.0f); the reference frame %d\n",
+                perPan(hour, &LogFelt::lineVertices), perPan(hour, &LogFelt::glowVertices),
+                perPan(minute, &LogFelt::lineVertices), perPan(minute, &LogFelt::glowVertices),
+                ReferenceStrips::kStrips * ReferenceStrips::kVertices);
     printFelt("pan", hour, minute, &LogFelt::pan);
     printFelt("zoom", hour, minute, &LogFelt::zoom);
     printFelt("cursor", hour, minute, &LogFelt::cursor);

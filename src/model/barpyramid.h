@@ -49,6 +49,10 @@ public:
     // One bit a bucket of each level, set when the bucket holds a sample: on a short log most
     // fine buckets are empty, and a query passes over them without reading them.
     std::vector<std::vector<quint64>> occupied;
+    // One bit a bucket of each level, set by buildCoarserLevels when the bucket holds exactly one
+    // sample that is all four of its points, as most fine buckets of a short log do: a query takes
+    // that point instead of merging the whole bucket. A sample added later clears its bucket's bit.
+    std::vector<std::vector<quint64>> single;
     quint64 baseBucketCount = 0;
     quint16 levelCount = 0;
     double finestBucketWidth = std::numeric_limits<double>::quiet_NaN();
@@ -60,4 +64,5 @@ private:
     {
         occupied[level][size_t(bucket) >> 6] |= quint64(1) << (bucket & 63);
     }
+    void markSingles(size_t level);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -38,7 +39,7 @@ void LogBarPoints::spill(qsizetype capacity)
     QList<QPointF> heap;
     heap.reserve(std::max(capacity, m_size + 1));
     for (qsizetype i = 0; i < m_size; ++i)
-        heap.append(m_inline[i]);
+        heap.append(inlineData()[i]);
     m_heap = std::move(heap);
     m_spilled = true;
 }
@@ -51,12 +52,8 @@ void LogBarPoints::reserve(qsizetype count)
         spill(count);
 }
 
-void LogBarPoints::append(const QPointF &point)
+void LogBarPoints::appendSpilled(const QPointF &point)
 {
-    if (!spilled() && m_size < kInline) {
-        m_inline[m_size++] = point;
-        return;
-    }
     if (!spilled())
         spill(2 * kInline);
     m_heap.append(point);
@@ -64,40 +61,36 @@ void LogBarPoints::append(const QPointF &point)
 }
 
 LogBar::LogBar(const BarBucket &bucket, double xStart, double xEnd)
-    : LogBar(fromSamples(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
-                         QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart,
-                         xEnd))
+    : LogBar(QPointF(bucket.first.x, bucket.first.y), QPointF(bucket.minimum.x, bucket.minimum.y),
+             QPointF(bucket.maximum.x, bucket.maximum.y), QPointF(bucket.last.x, bucket.last.y), xStart, xEnd)
 { }
 
-LogBar LogBar::fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
-                           double xStart, double xEnd)
+LogBar::LogBar(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
+               double xStart, double xEnd)
+    : xStart(xStart), xEnd(xEnd)
 {
-    LogBar bar;
-    bar.xStart = xStart;
-    bar.xEnd = xEnd;
-    QPointF candidates[4];
+    const QPointF *candidates[4];
     int count = 0;
     for (const QPointF *sample : {&first, &minimum, &maximum, &last}) {
         if (!std::isnan(sample->x()))
-            candidates[count++] = *sample;
+            candidates[count++] = sample;
     }
     // Insertion sort: stable, and for four points it needs no buffer (std::stable_sort allocates).
     for (int i = 1; i < count; ++i) {
-        const QPointF moving = candidates[i];
+        const QPointF *moving = candidates[i];
         int j = i;
-        for (; j > 0 && moving.x() < candidates[j - 1].x(); --j)
+        for (; j > 0 && moving->x() < candidates[j - 1]->x(); --j)
             candidates[j] = candidates[j - 1];
         candidates[j] = moving;
     }
     // Bars are built in bulk: the four points stay inside the bar.
     for (int i = 0; i < count; ++i) {
-        const QPointF &sample = candidates[i];
-        if (!bar.m_points.isEmpty() && bar.m_points.last().x() == sample.x() && bar.m_points.last().y() == sample.y())
+        const QPointF &sample = *candidates[i];
+        if (!m_points.isEmpty() && m_points.last().x() == sample.x() && m_points.last().y() == sample.y())
             continue;
-        bar.m_points.append(sample);
-        bar.absorb(sample);
+        m_points.append(sample);
+        absorb(sample);
     }
-    return bar;
 }
 
 inline void LogBar::absorb(const QPointF &point)

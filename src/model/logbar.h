@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 
 struct BarBucket;
 
@@ -22,8 +23,42 @@ class LogBarPoints
 public:
     static constexpr qsizetype kInline = 4;
 
-    LogBarPoints() = default;
+    LogBarPoints() { }
     LogBarPoints(const QPointF *first, const QPointF *last);
+    // Copies carry only the points there are, never the unwritten room.
+    LogBarPoints(const LogBarPoints &other) : m_size(other.m_size), m_spilled(other.m_spilled), m_heap(other.m_heap)
+    {
+        copyInline(other);
+    }
+    LogBarPoints(LogBarPoints &&other) noexcept
+        : m_size(other.m_size), m_spilled(other.m_spilled), m_heap(std::move(other.m_heap))
+    {
+        copyInline(other);
+        other.m_size = 0;
+        other.m_spilled = false;
+    }
+    LogBarPoints &operator=(const LogBarPoints &other)
+    {
+        if (this != &other) {
+            m_size = other.m_size;
+            m_spilled = other.m_spilled;
+            m_heap = other.m_heap;
+            copyInline(other);
+        }
+        return *this;
+    }
+    LogBarPoints &operator=(LogBarPoints &&other) noexcept
+    {
+        if (this != &other) {
+            m_size = other.m_size;
+            m_spilled = other.m_spilled;
+            m_heap = std::move(other.m_heap);
+            copyInline(other);
+            other.m_size = 0;
+            other.m_spilled = false;
+        }
+        return *this;
+    }
 
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
@@ -42,7 +77,13 @@ public:
     const QPointF &front() const { return first(); }
     const QPointF &back() const { return last(); }
 
-    void append(const QPointF &point);
+    void append(const QPointF &point)
+    {
+        if (!spilled() && m_size < kInline)
+            new (inlineData() + m_size++) QPointF(point);
+        else
+            appendSpilled(point);
+    }
     void reserve(qsizetype count);
 
     QList<QPointF> toList() const { return QList<QPointF>(begin(), end()); }
@@ -59,11 +100,21 @@ public:
 
 private:
     bool spilled() const { return m_spilled; }
-    const QPointF *data() const { return spilled() ? m_heap.constData() : m_inline; }
-    QPointF *data() { return spilled() ? m_heap.data() : m_inline; }
+    const QPointF *inlineData() const { return reinterpret_cast<const QPointF *>(m_inline); }
+    QPointF *inlineData() { return reinterpret_cast<QPointF *>(m_inline); }
+    const QPointF *data() const { return spilled() ? m_heap.constData() : inlineData(); }
+    QPointF *data() { return spilled() ? m_heap.data() : inlineData(); }
     void spill(qsizetype capacity);
+    void appendSpilled(const QPointF &point);
+    void copyInline(const LogBarPoints &other)
+    {
+        if (!other.m_spilled)
+            std::copy_n(other.inlineData(), other.m_size, inlineData());
+    }
 
-    QPointF m_inline[kInline];
+    // Raw room for the inline points: only the first m_size are ever written or read, and an
+    // empty bar is built without clearing the rest (thousands of bars are built a frame).
+    alignas(QPointF) unsigned char m_inline[kInline * sizeof(QPointF)];
     qsizetype m_size = 0;
     bool m_spilled = false;
     QList<QPointF> m_heap;
@@ -77,9 +128,14 @@ public:
     LogBar() = default;
     // Up to four points from the bucket's first, minimum, maximum and last samples, in x order.
     LogBar(const BarBucket &bucket, double xStart, double xEnd);
-    // The same from the four samples themselves, in that order.
+    // The same from the four samples themselves, in that order; a list builds it in place.
+    LogBar(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last, double xStart,
+           double xEnd);
     static LogBar fromSamples(const QPointF &first, const QPointF &minimum, const QPointF &maximum, const QPointF &last,
-                              double xStart, double xEnd);
+                              double xStart, double xEnd)
+    {
+        return LogBar(first, minimum, maximum, last, xStart, xEnd);
+    }
 
     void addPoint(QPointF point);
     void addPoints(QList<QPointF> points);

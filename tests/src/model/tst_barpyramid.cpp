@@ -20,6 +20,28 @@ BarPyramid filledPyramid()
     return pyramid;
 }
 
+// Exactly the same numbers (QPointF's own comparison is fuzzy and fails on infinities).
+bool same(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool same(const QPointF &a, const QPointF &b)
+{
+    return same(a.x(), b.x()) && same(a.y(), b.y());
+}
+
+bool sameBar(const LogBar &a, const LogBar &b)
+{
+    if (!same(a.xStart, b.xStart) || !same(a.xEnd, b.xEnd) || !same(a.minPoint, b.minPoint)
+        || !same(a.maxPoint, b.maxPoint) || !same(a.midValue, b.midValue) || a.pointCount() != b.pointCount())
+        return false;
+    for (int i = 0; i < a.pointCount(); ++i)
+        if (!same(a.points()[i], b.points()[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestBarPyramid : public QObject
@@ -35,6 +57,7 @@ private slots:
     void barsMatchTheSamples();
     void emptyAndNaNBuckets();
     void outOfRangeSamples();
+    void sampleAfterTheBuild();
     void sparseBucketsGiveTheSameBars_data();
     void sparseBucketsGiveTheSameBars();
 };
@@ -185,6 +208,19 @@ void TestBarPyramid::outOfRangeSamples()
     QCOMPARE(pyramid.levels[2][15999].count, 2);
 }
 
+void TestBarPyramid::sampleAfterTheBuild()
+{
+    // The finest level takes samples after the build too: a bucket of one sample that gets a
+    // second gives both.
+    BarPyramid pyramid(KavoriId(3), 0, 1000, 4000, 3);
+    pyramid.addSample({100.01, 1});
+    pyramid.buildCoarserLevels();
+    pyramid.addSample({100.02, 5});
+    const SharedBars bars = pyramid.bars(0, 1000, 16000);
+    QCOMPARE(bars->size(), 1);
+    QCOMPARE(bars->first().points(), (QList<QPointF>{{100.01, 1}, {100.02, 5}}));
+}
+
 void TestBarPyramid::sparseBucketsGiveTheSameBars_data()
 {
     QTest::addColumn<int>("step"); // finest buckets from one sample to the next
@@ -202,15 +238,26 @@ void TestBarPyramid::sparseBucketsGiveTheSameBars()
 {
     QFETCH(int, step);
     QFETCH(quint64, barCount);
-    // The finest buckets are 0.0625 wide; a sample at each step's bucket centre, one y NaN.
+    // The finest buckets are 0.0625 wide; a sample at each step's bucket centre, one y NaN and
+    // three at the ends of the doubles, which leave a bucket of one sample without its extremes.
+    const auto y = [&](int i) {
+        const int k = i / step;
+        return k == 3 ? kNaN
+            : k == 5  ? -qInf()
+            : k == 7  ? std::numeric_limits<double>::lowest()
+            : k == 9  ? std::numeric_limits<double>::max()
+                      : std::sin(i * 0.01) * 100;
+    };
     BarPyramid pyramid(KavoriId(3), 0, 1000, 4000, 3);
     for (int i = step == 63 ? 63 : 0; i < 16000; i += step)
-        pyramid.addSample({(i + 0.5) * 0.0625, i == 3 * step ? kNaN : std::sin(i * 0.01) * 100});
+        pyramid.addSample({(i + 0.5) * 0.0625, y(i)});
     pyramid.buildCoarserLevels();
-    // The same pyramid read bucket by bucket, the empty ones merged in too.
+    // The same pyramid read bucket by bucket and each bucket whole, the empty ones merged in too.
     BarPyramid everyBucket = pyramid;
     for (std::vector<quint64> &bits : everyBucket.occupied)
         std::fill(bits.begin(), bits.end(), ~quint64(0));
+    for (std::vector<quint64> &bits : everyBucket.single)
+        std::fill(bits.begin(), bits.end(), 0);
 
     const SharedBars bars = pyramid.bars(0, 1000, barCount);
     const SharedBars expected = everyBucket.bars(0, 1000, barCount);
@@ -218,9 +265,7 @@ void TestBarPyramid::sparseBucketsGiveTheSameBars()
     QCOMPARE(bars->size(), expected->size());
     for (qsizetype i = 0; i < bars->size(); ++i) {
         const LogBar &a = bars->at(i), &b = expected->at(i);
-        QVERIFY2(a.xStart == b.xStart && a.xEnd == b.xEnd && a.points() == b.points() && a.minPoint == b.minPoint
-                     && a.maxPoint == b.maxPoint,
-                 qPrintable(QString::number(i)));
+        QVERIFY2(sameBar(a, b), qPrintable(QString::number(i)));
     }
 }
 
