@@ -246,9 +246,6 @@ void DecodedBytes::shrinkToFit()
     }
 }
 
-namespace {
-
-// The pages wholly inside [from, to) go back to the system; the range stays mapped.
 void releaseWholePages(uint8_t *from, uint8_t *to)
 {
     static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -257,8 +254,6 @@ void releaseWholePages(uint8_t *from, uint8_t *to)
     if (end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
-
-} // namespace
 
 void DecodedBytes::releasePages(size_t from, size_t to)
 {
@@ -382,7 +377,8 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
         m_outputBuffer.reset(static_cast<uint8_t *>(std::calloc(size_t(kOutputBufferSize), 1)));
     }
     if (!m_context || !m_inputBuffer || !m_outputBuffer) {
-        warnContextMissing();
+        if (m_warns)
+            warnContextMissing();
         result.code = LogFileLz4Error;
         return result;
     }
@@ -970,7 +966,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         code != LogFileNoError)
         return code;
     if (!m_context) {
-        warnContextMissing();
+        if (m_warns)
+            warnContextMissing();
         return LogFileLz4Error;
     }
 
@@ -1054,7 +1051,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             }
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
             if (LZ4F_isError(hint)) {
-                warnLz4Error(hint);
+                if (m_warns)
+                    warnLz4Error(hint);
                 code = LogFileLz4Error;
                 m_stoppedAt = src - data;
                 break;

@@ -6,10 +6,15 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstring>
+
+#include <sys/mman.h>
 
 namespace {
 
+using seriesfill::EvenTimes;
 using seriesfill::StretchChannels;
 
 // What is left after the last piece is scanned in stretches of at least this many records, at
@@ -23,6 +28,39 @@ quint64 sortKey(const uint8_t *p)
 {
     return p[0] == kFrameMarker ? qFromLittleEndian<quint64>(p + 1) & kTimestampMask : 0;
 }
+
+// Doubles in pages of their own, so that they go back to the system the moment they are freed
+// rather than staying with the allocator.
+class ColumnBlock
+{
+public:
+    ColumnBlock() = default;
+    ~ColumnBlock()
+    {
+        if (m_data)
+            munmap(m_data, m_bytes);
+    }
+    ColumnBlock(const ColumnBlock &) = delete;
+    ColumnBlock &operator=(const ColumnBlock &) = delete;
+
+    bool allocate(size_t count)
+    {
+        m_bytes = std::max<size_t>(count, 1) * sizeof(double);
+        void *p = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_data = p == MAP_FAILED ? nullptr : static_cast<double *>(p);
+        return m_data;
+    }
+    double *data() const { return m_data; }
+
+private:
+    double *m_data = nullptr;
+    size_t m_bytes = 0;
+};
+
+constexpr size_t kNoTimes = ~size_t(0);
+// What a stretch keeps of its records when they go: the decoder reads back up to 64 KiB behind
+// what it writes, and the end time is looked for among the last records.
+constexpr size_t kKeptRecordBytes = 10240 * kRecordSize;
 
 } // namespace
 
@@ -42,7 +80,16 @@ struct RecordScan::Stretch
     // Compressed slot of every record among `channels`, when kept and every record counted.
     std::vector<char> packedSlots;
 
-    void scan(const uint8_t *data, bool keepSlots)
+    // The samples by local slot, when copied out of the records: each slot's values in one run at
+    // valueAt, its times at timeAt unless they step evenly inside the stretch (kNoTimes).
+    std::unique_ptr<ColumnBlock> columns;
+    std::vector<size_t> valueAt;
+    std::vector<size_t> timeAt;
+    bool released = false; // the records' pages went back to the system
+
+    // With `toColumns`, a stretch that could be written again copies its samples out and lets
+    // its records go.
+    void scan(const uint8_t *data, bool keepSlots, bool toColumns)
     {
         const uint8_t *p = data + begin;
         const uint8_t *const stop = data + end;
@@ -67,6 +114,15 @@ struct RecordScan::Stretch
         // A stretch out of order is scanned again once the records are sorted.
         if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
             packedSlots = compressRecordSlots(slotList.get(), int64_t(end - begin) / kRecordSize);
+        // Only a stretch the stream could be written again from lets its records go.
+        if (toColumns && !packedSlots.empty())
+            writeColumns(data, slotList.get());
+        if (columns && end - begin > kKeptRecordBytes) {
+            // The decoder's own block, handed over read-only; the first record stays.
+            auto *block = const_cast<uint8_t *>(data);
+            releaseWholePages(block + begin + kRecordSize, block + end - kKeptRecordBytes);
+            released = true;
+        }
         // Past the first bad record only the order is left to check.
         for (; p < stop && sortedInside; p += kRecordSize) {
             const quint64 key = sortKey(p);
@@ -74,6 +130,70 @@ struct RecordScan::Stretch
             previous = key;
         }
         lastKey = sortKey(stop - kRecordSize);
+    }
+
+    void writeColumns(const uint8_t *data, const uint16_t *slot)
+    {
+        const std::vector<EvenTimes> &runs = channels.runs;
+        const size_t locals = runs.size();
+        valueAt.resize(locals);
+        timeAt.assign(locals, kNoTimes);
+        size_t used = 0;
+        for (size_t l = 0; l < locals; ++l) {
+            valueAt[l] = used;
+            used += size_t(runs[l].count);
+        }
+        const size_t valueCount = used;
+        for (size_t l = 0; l < locals; ++l) {
+            if (!runs[l].even) {
+                timeAt[l] = used;
+                used += size_t(runs[l].count);
+            }
+        }
+        const size_t records = (end - begin) / kRecordSize;
+        auto block = std::make_unique<ColumnBlock>();
+        if (valueCount != records || !block->allocate(used))
+            return;
+        std::vector<double *> nextValue(locals);
+        std::vector<double *> nextTime(locals, nullptr);
+        for (size_t l = 0; l < locals; ++l) {
+            nextValue[l] = block->data() + valueAt[l];
+            if (timeAt[l] != kNoTimes)
+                nextTime[l] = block->data() + timeAt[l];
+        }
+        const uint8_t *p = data + begin;
+        if (used == valueCount) {
+            for (size_t i = 0; i < records; ++i, p += kRecordSize)
+                *nextValue[slot[i]]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+        } else {
+            for (size_t i = 0; i < records; ++i, p += kRecordSize) {
+                *nextValue[slot[i]]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+                if (double *&t = nextTime[slot[i]])
+                    *t++ = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            }
+        }
+        columns = std::move(block);
+    }
+
+    // Writes the columns into the stretch's part of the series and frees them.
+    void fillFromColumns(const seriesfill::StretchTargets &targets)
+    {
+        const double *column = columns->data();
+        for (size_t l = 0; l < channels.runs.size(); ++l) {
+            const EvenTimes &run = channels.runs[l];
+            const size_t n = size_t(run.count);
+            std::memcpy(targets.nextValue[l], column + valueAt[l], n * sizeof(double));
+            if (targets.timeStride[l] == 0)
+                continue;
+            double *t = targets.nextTime[l];
+            if (timeAt[l] != kNoTimes) {
+                std::memcpy(t, column + timeAt[l], n * sizeof(double));
+                continue;
+            }
+            for (size_t k = 0; k < n; ++k)
+                t[k] = double(run.first + quint64(k) * run.step);
+        }
+        columns.reset();
     }
 };
 
@@ -84,14 +204,14 @@ RecordScan::~RecordScan()
     m_tasks.wait();
 }
 
-void RecordScan::start(const uint8_t *data, size_t begin, size_t end)
+void RecordScan::start(const uint8_t *data, size_t begin, size_t end, bool toColumns)
 {
     auto stretch = std::make_unique<Stretch>();
     stretch->begin = begin;
     stretch->end = end;
     Stretch *s = stretch.get();
     m_stretches.push_back(std::move(stretch));
-    m_tasks.run([s, data, keep = m_keepSlots] { s->scan(data, keep); });
+    m_tasks.run([s, data, keep = m_keepSlots, toColumns] { s->scan(data, keep, toColumns); });
 }
 
 void RecordScan::startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count)
@@ -113,9 +233,14 @@ void RecordScan::decodedUpTo(const uint8_t *data, size_t size)
     }
     const size_t pieceBytes = size_t(m_recordsPerPiece) * kRecordSize;
     while (size >= m_scannedEnd && size - m_scannedEnd >= pieceBytes) {
-        start(data, m_scannedEnd, m_scannedEnd + pieceBytes);
+        start(data, m_scannedEnd, m_scannedEnd + pieceBytes, m_releaseRecords && m_keepSlots);
         m_scannedEnd += pieceBytes;
     }
+}
+
+bool RecordScan::recordsLost() const
+{
+    return m_released && (m_scannedAfresh || !m_sorted || !rebuildable());
 }
 
 void RecordScan::bufferMoving()
@@ -126,6 +251,8 @@ void RecordScan::bufferMoving()
 void RecordScan::reset()
 {
     m_tasks.wait();
+    noteReleased();
+    m_scannedAfresh = m_scannedAfresh || m_released;
     m_stretches.clear();
     m_started = false;
     m_firstRecord = m_scannedEnd = 0;
@@ -133,9 +260,16 @@ void RecordScan::reset()
     m_counted = 0;
 }
 
+void RecordScan::noteReleased()
+{
+    m_released = m_released
+        || std::any_of(m_stretches.cbegin(), m_stretches.cend(), [](const auto &s) { return s->released; });
+}
+
 void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
 {
     m_tasks.wait();
+    noteReleased();
     if (!m_started || m_firstRecord != firstRecord || m_scannedEnd > end) {
         reset();
         m_started = true;
@@ -163,7 +297,13 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data, const std::functi
     return seriesfill::fillStretches(
         m_counted, [this](size_t c) -> const StretchChannels & { return m_stretches[c]->channels; },
         [&](size_t c, seriesfill::StretchTargets &targets) {
-            const Stretch &s = *m_stretches[c];
+            Stretch &s = *m_stretches[c];
+            if (s.columns) {
+                s.fillFromColumns(targets);
+                if (filled)
+                    filled(s.begin, s.end);
+                return;
+            }
             const seriesfill::ChannelSlots &table = s.channels.table;
             double **values = targets.nextValue.data();
             const uint8_t *const stop = data + s.countedEnd;
