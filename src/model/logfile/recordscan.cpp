@@ -60,7 +60,17 @@ private:
 constexpr size_t kNoTimes = ~size_t(0);
 // What a stretch keeps of its records when they go: the decoder reads back up to 64 KiB behind
 // what it writes, and the end time is looked for among the last records.
-constexpr size_t kKeptRecordBytes = 10240 * kRecordSize;
+constexpr size_t kKeptRecords = 10240;
+constexpr size_t kKeptRecordBytes = kKeptRecords * kRecordSize;
+// A record packed in place: its value and its local slot.
+constexpr size_t kPackedSize = 10;
+
+// Writes a stretch-long run of evenly stepping times.
+void writeEvenTimes(const EvenTimes &run, double *t)
+{
+    for (qsizetype k = 0; k < run.count; ++k)
+        t[k] = double(run.first + quint64(k) * run.step);
+}
 
 } // namespace
 
@@ -85,6 +95,9 @@ struct RecordScan::Stretch
     std::unique_ptr<ColumnBlock> columns;
     std::vector<size_t> valueAt;
     std::vector<size_t> timeAt;
+    // Where every time steps evenly inside the stretch, records 1 .. packedRecords are rewritten
+    // in place instead, kPackedSize bytes each from the second record on; the others stay.
+    size_t packedRecords = 0;
     bool released = false; // the records' pages went back to the system
 
     // With `toColumns`, a stretch that could be written again copies its samples out and lets
@@ -115,11 +128,21 @@ struct RecordScan::Stretch
         if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
             packedSlots = compressRecordSlots(slotList.get(), int64_t(end - begin) / kRecordSize);
         // Only a stretch the stream could be written again from lets its records go.
-        if (toColumns && !packedSlots.empty())
-            writeColumns(data, slotList.get());
-        if (columns && end - begin > kKeptRecordBytes) {
-            // The decoder's own block, handed over read-only; the first record stays.
-            auto *block = const_cast<uint8_t *>(data);
+        if (toColumns && !packedSlots.empty()) {
+            const bool even = std::all_of(channels.runs.cbegin(), channels.runs.cend(),
+                                          [](const EvenTimes &run) { return run.even; });
+            if (even && (end - begin) / kRecordSize > kKeptRecords + 1)
+                packInPlace(data, slotList.get());
+            else
+                writeColumns(data, slotList.get());
+        }
+        // The decoder's own block, handed over read-only; the first record and the last stay.
+        auto *block = const_cast<uint8_t *>(data);
+        if (packedRecords > 0) {
+            releaseWholePages(block + begin + kRecordSize + packedRecords * kPackedSize,
+                              block + begin + (1 + packedRecords) * kRecordSize);
+            released = true;
+        } else if (columns && end - begin > kKeptRecordBytes) {
             releaseWholePages(block + begin + kRecordSize, block + end - kKeptRecordBytes);
             released = true;
         }
@@ -175,6 +198,40 @@ struct RecordScan::Stretch
         columns = std::move(block);
     }
 
+    void packInPlace(const uint8_t *data, const uint16_t *slot)
+    {
+        const size_t count = (end - begin) / kRecordSize - 1 - kKeptRecords;
+        auto *out = const_cast<uint8_t *>(data) + begin + kRecordSize;
+        const uint8_t *p = out;
+        // Each record is read before its packed form is written, which never reaches the next.
+        for (size_t i = 1; i <= count; ++i, p += kRecordSize, out += kPackedSize) {
+            std::memcpy(out, p + 10, sizeof(quint64));
+            qToLittleEndian<quint16>(slot[i], out + 8);
+        }
+        packedRecords = count;
+    }
+
+    // Writes the packed records and the others into the stretch's part of the series.
+    void fillPacked(const uint8_t *data, seriesfill::StretchTargets &targets) const
+    {
+        double **values = targets.nextValue.data();
+        const seriesfill::ChannelSlots &table = channels.table;
+        const auto whole = [&](const uint8_t *p) {
+            const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
+            *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+        };
+        whole(data + begin);
+        const uint8_t *q = data + begin + kRecordSize;
+        for (size_t i = 0; i < packedRecords; ++i, q += kPackedSize)
+            *values[qFromLittleEndian<quint16>(q + 8)]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(q));
+        for (const uint8_t *p = data + begin + (1 + packedRecords) * kRecordSize; p < data + end; p += kRecordSize)
+            whole(p);
+        for (size_t l = 0; l < channels.runs.size(); ++l) {
+            if (targets.timeStride[l] != 0)
+                writeEvenTimes(channels.runs[l], targets.nextTime[l]);
+        }
+    }
+
     // Writes the columns into the stretch's part of the series and frees them.
     void fillFromColumns(const seriesfill::StretchTargets &targets)
     {
@@ -185,13 +242,10 @@ struct RecordScan::Stretch
             std::memcpy(targets.nextValue[l], column + valueAt[l], n * sizeof(double));
             if (targets.timeStride[l] == 0)
                 continue;
-            double *t = targets.nextTime[l];
-            if (timeAt[l] != kNoTimes) {
-                std::memcpy(t, column + timeAt[l], n * sizeof(double));
-                continue;
-            }
-            for (size_t k = 0; k < n; ++k)
-                t[k] = double(run.first + quint64(k) * run.step);
+            if (timeAt[l] != kNoTimes)
+                std::memcpy(targets.nextTime[l], column + timeAt[l], n * sizeof(double));
+            else
+                writeEvenTimes(run, targets.nextTime[l]);
         }
         columns.reset();
     }
@@ -298,8 +352,11 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data, const std::functi
         m_counted, [this](size_t c) -> const StretchChannels & { return m_stretches[c]->channels; },
         [&](size_t c, seriesfill::StretchTargets &targets) {
             Stretch &s = *m_stretches[c];
-            if (s.columns) {
-                s.fillFromColumns(targets);
+            if (s.columns || s.packedRecords > 0) {
+                if (s.columns)
+                    s.fillFromColumns(targets);
+                else
+                    s.fillPacked(data, targets);
                 if (filled)
                     filled(s.begin, s.end);
                 return;

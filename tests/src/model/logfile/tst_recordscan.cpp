@@ -145,6 +145,10 @@ void tst_RecordScan::recordsGoWhileDecoding_data()
             records.append({quint64(i) * 10 + 2, 3, 0.25 * i});
     }
     QTest::newRow("in order") << recordBytes(records) << false;
+    QList<FixtureRecord> even;
+    std::copy_if(records.cbegin(), records.cend(), std::back_inserter(even),
+                 [](const FixtureRecord &r) { return r.id != 2; });
+    QTest::newRow("in order, every time stepping evenly") << recordBytes(even) << false;
     QList<FixtureRecord> lateSwap = records;
     std::swap(lateSwap[lateSwap.size() - 2], lateSwap[lateSwap.size() - 1]);
     lateSwap[lateSwap.size() - 2].time += 20;
@@ -183,9 +187,9 @@ void tst_RecordScan::recordsGoWhileDecoding()
     scan.finish(block.get(), first, end);
     QVERIFY(scan.releasedRecords());
     QCOMPARE(scan.recordsLost(), lost);
-    // The second piece's first pages read as zeros now.
-    const size_t secondPiece = first + kPiece * kRecordSize + kRecordSize;
-    const size_t zeroAt = (secondPiece + page - 1) / page * page;
+    // A page 64 KiB into the second piece reads as zeros now.
+    const size_t inSecondPiece = first + kPiece * kRecordSize + 65536;
+    const size_t zeroAt = (inSecondPiece + page - 1) / page * page;
     const QByteArray zeros(qsizetype(page), '\0');
     QVERIFY(stream.mid(qsizetype(zeroAt), qsizetype(page)) != zeros);
     QVERIFY(std::memcmp(block.get() + zeroAt, zeros.constData(), page) == 0);
