@@ -215,6 +215,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         OpenProfiler::instance().addCounter(QStringLiteral("decodedAgain"), 1);
         m_recordScan = std::make_unique<RecordScan>();
         m_recordScan->setKeepsRecordSlots(true);
+        if (!file.seek(0))
+            return LogFileReadWriteFailed;
         if (const auto [code, ms] = timed("LogFile.decompressToMemoryAgain",
                                           [&] { return decompressToMemory(file, channelIdTranslation, true); });
             code != LogFileNoError)
