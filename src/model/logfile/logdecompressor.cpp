@@ -19,6 +19,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -827,14 +828,21 @@ namespace {
 // Decodes a frame of independent blocks straight after output's size, each block on a thread of
 // the pool as soon as the layout has read it, while the file is still coming in. Blocks are
 // placed at their largest size; those that would not fit the block's room decode after the
-// layout, once the room has grown.
+// layout, once the room has grown. The observer is told of the decoded blocks in order as they
+// come, up to the first that came out short: the blocks after it move once the frame is whole.
 class IndependentFrameDecoder
 {
 public:
     // With `ahead`, the frame's compressed bytes, `frameAt` into what it reads, go back block by
     // block once decoded; restoreInput reads them again.
-    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt) :
-        m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt)
+    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt,
+                            DecodeObserver *observer) :
+        m_frame(frame),
+        m_output(output),
+        m_start(output.size()),
+        m_ahead(ahead),
+        m_frameAt(frameAt),
+        m_observer(observer)
     { }
     ~IndependentFrameDecoder() { m_tasks.wait(); }
     IndependentFrameDecoder(const IndependentFrameDecoder &) = delete;
@@ -844,7 +852,7 @@ public:
     void add(const Lz4Block &block, const Lz4FrameLayout &layout)
     {
         const size_t room = blockRoom(block, layout.maxBlockSize);
-        m_placed.push_back({block, m_total, room, -1});
+        m_placed.emplace_back(block, m_total, room);
         m_releasedEnd = block.offset + block.size;
         m_total += room;
         if (m_start + m_total <= m_output.capacity()) {
@@ -853,6 +861,16 @@ public:
         } else {
             m_pending.push_back(m_placed.size() - 1);
         }
+        tellObserver();
+    }
+
+    // After a frame that did not decode whole: what the observer was told is decoded again.
+    void forgetTold()
+    {
+        m_tasks.wait();
+        if (m_observer && m_toldEnd > 0)
+            m_observer->bytesRedecoded();
+        m_toldEnd = 0;
     }
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
@@ -900,15 +918,40 @@ public:
 private:
     struct Placed
     {
+        Placed(const Lz4Block &b, size_t placedAt, size_t placedRoom) : block(b), at(placedAt), room(placedRoom) { }
         Lz4Block block;
         size_t at = 0; // from the frame's first decoded byte
         size_t room = 0;
         int64_t decoded = -1; // its decoded size, or -1
+        std::atomic<bool> done = false;
     };
+
+    // Tells the observer of the blocks decoded in order since it was last told.
+    void tellObserver()
+    {
+        if (!m_observer || m_toldAll)
+            return;
+        size_t end = m_toldEnd;
+        for (; m_told < m_placed.size() && m_placed[m_told].done.load(std::memory_order_acquire); ++m_told) {
+            const Placed &p = m_placed[m_told];
+            if (p.decoded != int64_t(p.room)) {
+                if (p.decoded > 0)
+                    end = p.at + size_t(p.decoded);
+                m_toldAll = true;
+                break;
+            }
+            end = p.at + p.room;
+        }
+        if (end > m_toldEnd) {
+            m_toldEnd = end;
+            m_observer->decodedUpTo(m_output.data(), m_start + end);
+        }
+    }
 
     void decode(Placed &p, bool checksums) const
     {
         decodeBlock(p, checksums);
+        p.done.store(true, std::memory_order_release);
         if (m_ahead)
             m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
     }
@@ -933,6 +976,10 @@ private:
     const size_t m_start;
     CompressedReadAhead *const m_ahead;
     const size_t m_frameAt;
+    DecodeObserver *const m_observer;
+    size_t m_told = 0;     // blocks told of
+    size_t m_toldEnd = 0;  // from the frame's first decoded byte
+    bool m_toldAll = false; // a block came out short: nothing after it is told before the end
     size_t m_total = 0;
     size_t m_releasedEnd = 0; // from the frame's start
     // A deque: blocks added later leave the places the running tasks write to where they are.
@@ -1007,7 +1054,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         {
             Lz4FrameLayout layout;
             prefault.bufferMoving();
-            IndependentFrameDecoder frame(src, output, ahead, frameAt);
+            IndependentFrameDecoder frame(src, output, ahead, frameAt, observer);
             if (layOutIndependentFrame(
                     src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
                     [&](const Lz4Block &block) { frame.add(block, layout); })
@@ -1023,6 +1070,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                     observer->decodedUpTo(output.data(), used);
                 continue;
             }
+            frame.forgetTold();
             if (!frame.restoreInput()) {
                 code = LogFileReadWriteFailed;
                 break;

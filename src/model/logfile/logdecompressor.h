@@ -79,6 +79,8 @@ public:
     virtual void decodedUpTo(const uint8_t *data, size_t size) = 0;
     // The stream is about to move or shrink: nothing may read the old bytes after this returns.
     virtual void bufferMoving() = 0;
+    // Bytes told final are about to be decoded again: whatever was read of them counts for nothing.
+    virtual void bytesRedecoded() = 0;
 };
 
 // Turns any supported log into the plain framed record stream: the compressed framed stream

@@ -37,6 +37,7 @@ public:
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
     void bufferMoving() override;
+    void bytesRedecoded() override { reset(); }
 
     // Scans the records of [firstRecord, end) of data that no piece covered yet and waits for
     // every stretch. Pieces that assumed another first record are forgotten and scanned afresh.

@@ -391,11 +391,13 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree()
     }
 }
 
-// What became of the records while the stream decoded.
+// What became of the records while the stream decoded; not looked at for a damaged frame of
+// independent blocks, where it depends on how far the blocks had come when the damage was found.
 enum WhileDecoding {
     Kept,
     Went,
-    WentAndDecodedAgain
+    WentAndDecodedAgain,
+    Unchecked
 };
 
 void TestLogFileRecords::recordStreamComesBackWhole_data()
@@ -410,6 +412,8 @@ void TestLogFileRecords::recordStreamComesBackWhole_data()
     QTest::newRow("temporary file") << LogSynth::framedLz4(small) << true << true << int(Kept);
     // More records than one piece the scan takes while the stream decodes.
     QTest::newRow("several pieces") << LogSynth::framedLz4(synth(120, 120)) << false << true << int(Went);
+    QTest::newRow("several pieces, independent blocks")
+        << LogSynth::framedLz4(synth(120, 120), true) << false << true << int(Went);
 
     QList<FixtureRecord> shuffled = rampRecords(3, 400);
     std::reverse(shuffled.begin() + 300, shuffled.end());
@@ -438,6 +442,12 @@ void TestLogFileRecords::recordStreamComesBackWhole_data()
     lateUnmarked[lateUnmarked.size() - 5 * kRecordSize] = 0x55;
     QTest::newRow("several pieces, a record without its marker at the end")
         << lz4Stream(lateUnmarked) << false << false << int(WentAndDecodedAgain);
+    // The blocks before the damage were told while the frame decoded, then decoded again.
+    QByteArray lateDamage = compressedStream(long3, 1, api::LZ44KBlock,
+                                             {.independentBlocks = true, .blockChecksums = true});
+    lateDamage[lateDamage.size() - 20000] = char(lateDamage[lateDamage.size() - 20000] ^ 0x40);
+    QTest::newRow("several pieces, independent blocks, a damaged block at the end")
+        << lateDamage << false << true << int(Unchecked);
 }
 
 // Whether dropped once the series stand or kept, the stream that record access walks is the one
@@ -456,7 +466,8 @@ void TestLogFileRecords::recordStreamComesBackWhole()
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(log.recordStreamResident(), !dropped);
     QVERIFY(log.hasData());
-    QCOMPARE(profileValue("decodedAgain"), whileDecoding == WentAndDecodedAgain ? QStringLiteral("1") : QString());
+    if (whileDecoding != Unchecked)
+        QCOMPARE(profileValue("decodedAgain"), whileDecoding == WentAndDecodedAgain ? QStringLiteral("1") : QString());
     if (whileDecoding == Went)
         QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
     const qint64 kept = profileValue("recordStreamKeptBytes").toLongLong();
