@@ -762,6 +762,8 @@ private:
                 if (m_stopping)
                     return;
             }
+            // The pages ahead are faulted in on another thread, leaving the read only the copy.
+            m_prefault.decodedUpTo(m_data, at, m_size);
             const qint64 want = qint64(std::min(m_size - at, LogDecompressor::kReadAheadPiece));
             const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), want);
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -789,6 +791,7 @@ private:
     qint64 m_waitedNs = 0;
     size_t m_released = 0; // only the decoder's thread touches it
     static constexpr size_t kReleaseStep = 1024 * 1024;
+    OutputPrefault m_prefault;
     std::thread m_thread;
 };
 
