@@ -840,11 +840,7 @@ public:
     // block once decoded; restoreInput reads them again.
     IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt,
                             DecodeObserver *observer) :
-        m_frame(frame),
-        m_output(output),
-        m_start(output.size()),
-        m_ahead(ahead),
-        m_frameAt(frameAt),
+        m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt),
         m_observer(observer)
     { }
     ~IndependentFrameDecoder() { m_tasks.wait(); }
@@ -980,8 +976,8 @@ private:
     CompressedReadAhead *const m_ahead;
     const size_t m_frameAt;
     DecodeObserver *const m_observer;
-    size_t m_told = 0;     // blocks told of
-    size_t m_toldEnd = 0;  // from the frame's first decoded byte
+    size_t m_told = 0; // blocks told of
+    size_t m_toldEnd = 0; // from the frame's first decoded byte
     bool m_toldAll = false; // a block came out short: nothing after it is told before the end
     size_t m_total = 0;
     size_t m_releasedEnd = 0; // from the frame's start
