@@ -7,7 +7,8 @@
 // The library figures decode into freshly allocated memory, as an open has to. The CompactLog
 // stored container is set against a memcpy of its block stream into fresh memory. The open and
 // its library run the same number of times, interleaved, and each benchmark prints their ratio. The framed stream is also opened
-// with every thread held to one, and from a frame of independent blocks.
+// with every thread held to one, and from a frame of independent blocks, which is set against LZ4
+// decoding the same blocks on the same threads.
 //
 // The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
 // TBB's headers come first: they clash with Qt's keyword macros.
@@ -42,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +207,53 @@ double lz4Alone(const QByteArray &log, size_t start, size_t decompressedSize)
     return seconds(t0, t1);
 }
 
+// A frame of independent blocks, its blocks decoded side by side by LZ4 alone on the parallel
+// algorithms' threads the open uses, each at its place in one freshly allocated block (every block
+// but the last decodes to the frame's block size).
+double lz4BlocksAloneParallel(const QByteArray &log, size_t start, size_t decompressedSize)
+{
+    struct Block
+    {
+        size_t offset = 0;
+        size_t size = 0;
+        bool stored = false;
+    };
+    const auto *p = reinterpret_cast<const uint8_t *>(log.constData()) + start;
+    const size_t left = size_t(log.size()) - start;
+    if (left < 7 || qFromLittleEndian<quint32>(p) != 0x184D2204)
+        return 0;
+    const uint8_t flags = p[4];
+    const size_t blockSize = size_t(1) << (8 + 2 * ((p[5] >> 4) & 0x07));
+    size_t at = 6 + ((flags & 0x08) ? 8 : 0) + ((flags & 0x01) ? 4 : 0) + 1;
+    std::vector<Block> blocks;
+    while (at + 4 <= left) {
+        const quint32 header = qFromLittleEndian<quint32>(p + at);
+        at += 4;
+        if (header == 0)
+            break;
+        blocks.push_back({at, header & 0x7FFFFFFFu, bool(header & 0x80000000u)});
+        at += (header & 0x7FFFFFFFu) + ((flags & 0x10) ? 4 : 0);
+    }
+    if (blocks.empty() || at > left)
+        return 0;
+    const size_t room = std::max(decompressedSize, blocks.size() * blockSize);
+    std::atomic<bool> failed = false;
+    const auto t0 = Clock::now();
+    auto *out = static_cast<char *>(std::malloc(room));
+    forEachIndexInParallel(int64_t(blocks.size()), [&](int64_t i) {
+        const Block &b = blocks[size_t(i)];
+        char *to = out + size_t(i) * blockSize;
+        if (b.stored)
+            std::memcpy(to, p + b.offset, b.size);
+        else if (LZ4_decompress_safe(reinterpret_cast<const char *>(p + b.offset), to, int(b.size), int(blockSize)) < 0)
+            failed = true;
+    });
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+    return failed ? 0 : seconds(t0, t1);
+}
+
 // The same blobs side by side, on the parallel algorithms' threads the open's reader uses, each
 // into fresh memory.
 double zstdAloneParallel(const std::vector<QByteArray> &blobs)
@@ -350,12 +399,17 @@ void BM_OpenFramedLz4Memory(benchmark::State &state)
         "0");
 }
 
+// Against LZ4 decoding the same blocks on the same threads.
 void BM_OpenFramedLz4Independent(benchmark::State &state)
 {
     Fixture &f = fixture();
     reportOpen(
         state, __func__, f.lz4IndependentPath,
-        [&] { return lz4Alone(f.lz4IndependentLog, framedLz4Start(f.lz4IndependentLog), f.decompressedSize); }, "0");
+        [&] {
+            return lz4BlocksAloneParallel(f.lz4IndependentLog, framedLz4Start(f.lz4IndependentLog), f.decompressedSize);
+        },
+        "0");
+    state.counters["library_is_parallel_lz4_blocks"] = 1;
 }
 
 // The linked frame with every thread of the open held to one: the decoder's own speed.
@@ -625,9 +679,8 @@ void BM_OpenCompactLogLz4OneThread(benchmark::State &state)
 void BM_OpenCompactLogZstdOneThread(benchmark::State &state)
 {
     Fixture &f = fixture();
-    reportOneThreadOpen(state, __func__, f.compactZstdPath, [&] {
-        return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize);
-    });
+    reportOneThreadOpen(state, __func__, f.compactZstdPath,
+                        [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); });
 }
 
 } // namespace

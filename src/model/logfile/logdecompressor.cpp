@@ -19,6 +19,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -246,9 +247,6 @@ void DecodedBytes::shrinkToFit()
     }
 }
 
-namespace {
-
-// The pages wholly inside [from, to) go back to the system; the range stays mapped.
 void releaseWholePages(uint8_t *from, uint8_t *to)
 {
     static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -257,8 +255,6 @@ void releaseWholePages(uint8_t *from, uint8_t *to)
     if (end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
-
-} // namespace
 
 void DecodedBytes::releasePages(size_t from, size_t to)
 {
@@ -382,7 +378,8 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
         m_outputBuffer.reset(static_cast<uint8_t *>(std::calloc(size_t(kOutputBufferSize), 1)));
     }
     if (!m_context || !m_inputBuffer || !m_outputBuffer) {
-        warnContextMissing();
+        if (m_warns)
+            warnContextMissing();
         result.code = LogFileLz4Error;
         return result;
     }
@@ -765,6 +762,8 @@ private:
                 if (m_stopping)
                     return;
             }
+            // The pages ahead are faulted in on another thread, leaving the read only the copy.
+            m_prefault.decodedUpTo(m_data, at, m_size);
             const qint64 want = qint64(std::min(m_size - at, LogDecompressor::kReadAheadPiece));
             const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), want);
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -792,6 +791,7 @@ private:
     qint64 m_waitedNs = 0;
     size_t m_released = 0; // only the decoder's thread touches it
     static constexpr size_t kReleaseStep = 1024 * 1024;
+    OutputPrefault m_prefault;
     std::thread m_thread;
 };
 
@@ -831,14 +831,17 @@ namespace {
 // Decodes a frame of independent blocks straight after output's size, each block on a thread of
 // the pool as soon as the layout has read it, while the file is still coming in. Blocks are
 // placed at their largest size; those that would not fit the block's room decode after the
-// layout, once the room has grown.
+// layout, once the room has grown. The observer is told of the decoded blocks in order as they
+// come, up to the first that came out short: the blocks after it move once the frame is whole.
 class IndependentFrameDecoder
 {
 public:
     // With `ahead`, the frame's compressed bytes, `frameAt` into what it reads, go back block by
     // block once decoded; restoreInput reads them again.
-    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt) :
-        m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt)
+    IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt,
+                            DecodeObserver *observer) :
+        m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt),
+        m_observer(observer)
     { }
     ~IndependentFrameDecoder() { m_tasks.wait(); }
     IndependentFrameDecoder(const IndependentFrameDecoder &) = delete;
@@ -848,7 +851,7 @@ public:
     void add(const Lz4Block &block, const Lz4FrameLayout &layout)
     {
         const size_t room = blockRoom(block, layout.maxBlockSize);
-        m_placed.push_back({block, m_total, room, -1});
+        m_placed.emplace_back(block, m_total, room);
         m_releasedEnd = block.offset + block.size;
         m_total += room;
         if (m_start + m_total <= m_output.capacity()) {
@@ -857,6 +860,16 @@ public:
         } else {
             m_pending.push_back(m_placed.size() - 1);
         }
+        tellObserver();
+    }
+
+    // After a frame that did not decode whole: what the observer was told is decoded again.
+    void forgetTold()
+    {
+        m_tasks.wait();
+        if (m_observer && m_toldEnd > 0)
+            m_observer->bytesRedecoded();
+        m_toldEnd = 0;
     }
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
@@ -904,15 +917,40 @@ public:
 private:
     struct Placed
     {
+        Placed(const Lz4Block &b, size_t placedAt, size_t placedRoom) : block(b), at(placedAt), room(placedRoom) { }
         Lz4Block block;
         size_t at = 0; // from the frame's first decoded byte
         size_t room = 0;
         int64_t decoded = -1; // its decoded size, or -1
+        std::atomic<bool> done = false;
     };
+
+    // Tells the observer of the blocks decoded in order since it was last told.
+    void tellObserver()
+    {
+        if (!m_observer || m_toldAll)
+            return;
+        size_t end = m_toldEnd;
+        for (; m_told < m_placed.size() && m_placed[m_told].done.load(std::memory_order_acquire); ++m_told) {
+            const Placed &p = m_placed[m_told];
+            if (p.decoded != int64_t(p.room)) {
+                if (p.decoded > 0)
+                    end = p.at + size_t(p.decoded);
+                m_toldAll = true;
+                break;
+            }
+            end = p.at + p.room;
+        }
+        if (end > m_toldEnd) {
+            m_toldEnd = end;
+            m_observer->decodedUpTo(m_output.data(), m_start + end);
+        }
+    }
 
     void decode(Placed &p, bool checksums) const
     {
         decodeBlock(p, checksums);
+        p.done.store(true, std::memory_order_release);
         if (m_ahead)
             m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
     }
@@ -937,6 +975,10 @@ private:
     const size_t m_start;
     CompressedReadAhead *const m_ahead;
     const size_t m_frameAt;
+    DecodeObserver *const m_observer;
+    size_t m_told = 0; // blocks told of
+    size_t m_toldEnd = 0; // from the frame's first decoded byte
+    bool m_toldAll = false; // a block came out short: nothing after it is told before the end
     size_t m_total = 0;
     size_t m_releasedEnd = 0; // from the frame's start
     // A deque: blocks added later leave the places the running tasks write to where they are.
@@ -970,7 +1012,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         code != LogFileNoError)
         return code;
     if (!m_context) {
-        warnContextMissing();
+        if (m_warns)
+            warnContextMissing();
         return LogFileLz4Error;
     }
 
@@ -1010,7 +1053,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         {
             Lz4FrameLayout layout;
             prefault.bufferMoving();
-            IndependentFrameDecoder frame(src, output, ahead, frameAt);
+            IndependentFrameDecoder frame(src, output, ahead, frameAt, observer);
             if (layOutIndependentFrame(
                     src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
                     [&](const Lz4Block &block) { frame.add(block, layout); })
@@ -1026,6 +1069,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                     observer->decodedUpTo(output.data(), used);
                 continue;
             }
+            frame.forgetTold();
             if (!frame.restoreInput()) {
                 code = LogFileReadWriteFailed;
                 break;
@@ -1054,7 +1098,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             }
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
             if (LZ4F_isError(hint)) {
-                warnLz4Error(hint);
+                if (m_warns)
+                    warnLz4Error(hint);
                 code = LogFileLz4Error;
                 m_stoppedAt = src - data;
                 break;

@@ -65,6 +65,10 @@ private:
     size_t m_capacity = 0;
 };
 
+// Hands the pages wholly inside [from, to) back to the system; the range stays mapped and reads
+// as zeros afterwards.
+void releaseWholePages(uint8_t *from, uint8_t *to);
+
 // Told how far the decoded stream is final while the decoder goes on, so that the records can be
 // looked at beside it. Both calls come from the decoding thread.
 class DecodeObserver
@@ -75,6 +79,8 @@ public:
     virtual void decodedUpTo(const uint8_t *data, size_t size) = 0;
     // The stream is about to move or shrink: nothing may read the old bytes after this returns.
     virtual void bufferMoving() = 0;
+    // Bytes told final are about to be decoded again: whatever was read of them counts for nothing.
+    virtual void bytesRedecoded() = 0;
 };
 
 // Turns any supported log into the plain framed record stream: the compressed framed stream
@@ -100,6 +106,8 @@ public:
     // byte of what does not decode, or the input's size when the file ends inside a frame. -1
     // while nothing has stopped it. Set also when the bytes before it are enough to open.
     qint64 stoppedAt() const { return m_stoppedAt; }
+    // Off for a second decode of bytes decoded before, whose faults were told already.
+    void setWarns(bool warns) { m_warns = warns; }
 
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
@@ -129,4 +137,5 @@ private:
     std::unique_ptr<uint8_t, FreeDeleter> m_inputBuffer;
     std::unique_ptr<uint8_t, FreeDeleter> m_outputBuffer;
     qint64 m_stoppedAt = -1;
+    bool m_warns = true;
 };

@@ -189,6 +189,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     m_recordScan = std::make_unique<RecordScan>();
     // The temporary file is unmapped instead; the stream in memory goes once the series stand.
     m_recordScan->setKeepsRecordSlots(!tempRoad);
+    m_recordScan->setReleasesRecords(!tempRoad);
     OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"),
                                        tempRoad ? QStringLiteral("temp-file") : QStringLiteral("memory"));
     if (tempRoad) {
@@ -216,14 +217,30 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         if (code != LogFileNoError)
             return code;
     }
-    file.close();
 
     const auto [headerCode, headerMs] = timed("LogFile.readFileHeader", [&] { return readFileHeader(); });
     qCDebug(lcLogOpen) << "LogFile::open: readFileHeader took" << headerMs << "ms";
     if (headerCode != LogFileNoError)
         return headerCode;
 
-    sortRecords();
+    if (!sortRecords()) {
+        // The records that went while decoding are needed after all (a log out of order, or one
+        // whose stream cannot be written again): decoded once more, all of it kept.
+        qCDebug(lcLogOpen) << "LogFile::open: decoding" << path << "again to keep its whole stream";
+        OpenProfiler::instance().addCounter(QStringLiteral("decodedAgain"), 1);
+        m_recordScan = std::make_unique<RecordScan>();
+        m_recordScan->setKeepsRecordSlots(true);
+        if (!file.seek(0))
+            return LogFileReadWriteFailed;
+        if (const auto [code, ms] = timed("LogFile.decompressToMemoryAgain",
+                                          [&] { return decompressToMemory(file, channelIdTranslation, true); });
+            code != LogFileNoError)
+            return code;
+        if (const LogFileError code = readFileHeader(); code != LogFileNoError)
+            return code;
+        sortRecords();
+    }
+    file.close();
 
     const auto [timeCode, timeMs] = timed("LogFile.getFirstAndLastRecordTimestamps",
                                           [&] { return getFirstAndLastRecordTimestamps(false); });
@@ -262,10 +279,11 @@ void LogFile::warnAboutPartialConversion() const
                                 .arg(QString::number(double(m_endTime) / 1e6, 'f', 6));
 }
 
-LogFileError LogFile::decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation)
+LogFileError LogFile::decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation, bool again)
 {
     ChannelConstants constants;
     LogDecompressor decompressor;
+    decompressor.setWarns(!again);
     const LogFileError code = decompressor.decompressToBuffer(file, m_decompressedData, channelIdTranslation, constants,
                                                               m_recordScan.get());
     m_constants = std::move(constants);
@@ -331,10 +349,10 @@ qint64 LogFile::recordCount() const
     return m_firstRecord ? (m_data + m_dataSize - m_firstRecord) / kRecordSize : 0;
 }
 
-void LogFile::sortRecords()
+bool LogFile::sortRecords()
 {
     if (!m_firstRecord)
-        return;
+        return true;
     const qint64 count = recordCount();
     OpenProfiler::instance().addCounter(QStringLiteral("messageCount"), count);
     if (!m_recordScan)
@@ -346,6 +364,10 @@ void LogFile::sortRecords()
         m_recordScan->finish(m_data, first, end);
         return 0;
     });
+    OpenProfiler::instance().addCounter(QStringLiteral("recordsGoneWhileDecoding"),
+                                        m_recordScan->releasedRecords() ? 1 : 0);
+    if (m_recordScan->recordsLost())
+        return false;
     const bool sorted = m_recordScan->sorted();
     qint64 sortMs = 0;
     if (!sorted) {
@@ -359,6 +381,7 @@ void LogFile::sortRecords()
     OpenProfiler::instance().addCounter(QStringLiteral("alreadySorted"), sorted ? 1 : 0);
     qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
                        << "messages (skipped=" << (sorted ? 1 : 0) << ")";
+    return true;
 }
 
 LogFileError LogFile::getFirstAndLastRecordTimestamps(bool singleStep)

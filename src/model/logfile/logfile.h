@@ -155,12 +155,14 @@ private:
     LogFileError takeSeries(LogSeriesStore &store, api::LogFileHeader header, quint64 firstTime, quint64 lastTime);
     // The series-only roads: no record stream stands behind the series.
     void holdSeriesAlone(const QString &road);
-    LogFileError decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation);
+    LogFileError decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation, bool again = false);
     LogFileError decompressToTempFile(QFile &file, QTemporaryFile &tempFile,
                                       const ChannelIdTranslation &channelIdTranslation);
     LogFileError memoryMapLogfile();
     LogFileError readFileHeader();
-    void sortRecords();
+    // False, with nothing sorted, when records went back to the system while decoding but the
+    // stream turns out to be needed whole.
+    bool sortRecords();
     LogFileError getFirstAndLastRecordTimestamps(bool singleStep);
     void buildSeriesFromAaFrames();
     LogFileError createInitialBookmarksFromSeries();

@@ -1,6 +1,8 @@
 // <execution> comes first: TBB's headers clash with Qt's keyword macros.
 #if PELLARIS_HAVE_TBB
 #include <execution>
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #endif
 
@@ -71,6 +73,13 @@ ParallelTasks::~ParallelTasks()
 void ParallelTasks::run(std::function<void()> task)
 {
 #if PELLARIS_HAVE_TBB
+    // With no second thread to take it, a task runs at once: put off until the wait, it would
+    // only hold what it reads for longer.
+    if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1
+        || tbb::this_task_arena::max_concurrency() <= 1) {
+        task();
+        return;
+    }
     m_group->group.run(std::move(task));
 #else
     task();

@@ -28,10 +28,16 @@ public:
     // Also notes the channel slot of every record, so that the stream can be dropped and written
     // again from the series (takeBlocks). Set before the first stretch is handed over.
     void setKeepsRecordSlots(bool keep) { m_keepSlots = keep; }
+    // With the slots kept: every stretch handed over while decoding also copies its samples into
+    // per-channel columns, and its records' pages go back to the system (but for its first record
+    // and its last ten thousand), so that the whole stream is never held beside the series. The
+    // stream must be the decoder's own writable block. Set before the first stretch is handed over.
+    void setReleasesRecords(bool release) { m_releaseRecords = release; }
 
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
     void bufferMoving() override;
+    void bytesRedecoded() override { reset(); }
 
     // Scans the records of [firstRecord, end) of data that no piece covered yet and waits for
     // every stretch. Pieces that assumed another first record are forgotten and scanned afresh.
@@ -42,12 +48,19 @@ public:
     // After finish: every record, with or without the marker, in time order (a record without
     // the marker counting as time 0).
     bool sorted() const { return m_sorted; }
+    // After finish: records went back to the system, but the stream turns out to be needed whole
+    // (out of order, not rebuildable, or scanned afresh): it has to be decoded again.
+    bool recordsLost() const;
+    // After finish: whether records went back to the system while decoding.
+    bool releasedRecords() const { return m_released; }
 
     using Series = seriesfill::Series;
     // After finish: each channel's samples up to the first record without the marker, in lists
     // of their exact size.
     // `filled(begin, end)`, when given, is told of each stretch's bytes once they are written,
     // from the thread that wrote them.
+    // Stretches copied into columns write from those, and the columns go: a second fill reads the
+    // records.
     Series fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled = {}) const;
     // After finish: whether takeBlocks will hand over every stretch, so that the records can be
     // written again from the series and the slots alone.
@@ -58,11 +71,15 @@ public:
 
 private:
     struct Stretch;
-    void start(const uint8_t *data, size_t begin, size_t end);
+    void start(const uint8_t *data, size_t begin, size_t end, bool toColumns = false);
+    void noteReleased();
     void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
 
     int64_t m_recordsPerPiece;
     bool m_keepSlots = false;
+    bool m_releaseRecords = false;
+    bool m_released = false; // some records went back to the system
+    bool m_scannedAfresh = false; // after records went, the stretches were forgotten
     bool m_started = false;
     size_t m_firstRecord = 0;
     size_t m_scannedEnd = 0;

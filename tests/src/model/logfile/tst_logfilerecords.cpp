@@ -391,33 +391,63 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree()
     }
 }
 
+// What became of the records while the stream decoded; not looked at for a damaged frame of
+// independent blocks, where it depends on how far the blocks had come when the damage was found.
+enum WhileDecoding {
+    Kept,
+    Went,
+    WentAndDecodedAgain,
+    Unchecked
+};
+
 void TestLogFileRecords::recordStreamComesBackWhole_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("tempFile");
     QTest::addColumn<bool>("dropped");
+    QTest::addColumn<int>("whileDecoding");
     const LogSynth::Generator small = synth(2, 20);
-    QTest::newRow("linked blocks") << LogSynth::framedLz4(small) << false << true;
-    QTest::newRow("independent blocks") << LogSynth::framedLz4(small, true) << false << true;
-    QTest::newRow("temporary file") << LogSynth::framedLz4(small) << true << true;
+    QTest::newRow("linked blocks") << LogSynth::framedLz4(small) << false << true << int(Kept);
+    QTest::newRow("independent blocks") << LogSynth::framedLz4(small, true) << false << true << int(Kept);
+    QTest::newRow("temporary file") << LogSynth::framedLz4(small) << true << true << int(Kept);
     // More records than one piece the scan takes while the stream decodes.
-    QTest::newRow("several pieces") << LogSynth::framedLz4(synth(120, 120)) << false << true;
+    QTest::newRow("several pieces") << LogSynth::framedLz4(synth(120, 120)) << false << true << int(Went);
+    QTest::newRow("several pieces, independent blocks")
+        << LogSynth::framedLz4(synth(120, 120), true) << false << true << int(Went);
 
     QList<FixtureRecord> shuffled = rampRecords(3, 400);
     std::reverse(shuffled.begin() + 300, shuffled.end());
     shuffled.insert(10, {5000, 7, 1}); // ties with the ramp's channels at 5 ms
-    QTest::newRow("out of order, with ties") << compressedStream(shuffled) << false << true;
+    QTest::newRow("out of order, with ties") << compressedStream(shuffled) << false << true << int(Kept);
     QTest::newRow("a cut-off record at the end")
-        << lz4Stream(recordBytes(rampRecords(2, 100)) + QByteArray(7, '\xaa')) << false << true;
+        << lz4Stream(recordBytes(rampRecords(2, 100)) + QByteArray(7, '\xaa')) << false << true << int(Kept);
 
     // What the series do not hold keeps the stream.
     QList<FixtureRecord> withZero = rampRecords(2, 100);
     withZero.insert(50, {25000, 0, 1});
-    QTest::newRow("channel 0") << compressedStream(withZero) << false << false;
+    QTest::newRow("channel 0") << compressedStream(withZero) << false << false << int(Kept);
     QByteArray unmarked = recordBytes(QList<FixtureRecord>{{0, 1, 1}, {0, 2, 2}} + rampRecords(2, 100, 1000, 1000));
     unmarked[kRecordSize] = 0x55;
-    QTest::newRow("a record without its marker") << lz4Stream(unmarked) << false << false;
-    QTest::newRow("more channels than slots") << compressedStream(rampRecords(65537, 2, 2000)) << false << false;
+    QTest::newRow("a record without its marker") << lz4Stream(unmarked) << false << false << int(Kept);
+    QTest::newRow("more channels than slots")
+        << compressedStream(rampRecords(65537, 2, 2000)) << false << false << int(Kept);
+
+    // Pieces whose records went while decoding, then a late record that needs the stream whole.
+    const QList<FixtureRecord> long3 = rampRecords(3, 1100000, 10);
+    QList<FixtureRecord> lateDisorder = long3;
+    std::reverse(lateDisorder.end() - 7, lateDisorder.end());
+    QTest::newRow("several pieces, out of order at the end")
+        << compressedStream(lateDisorder) << false << true << int(WentAndDecodedAgain);
+    QByteArray lateUnmarked = recordBytes(long3);
+    lateUnmarked[lateUnmarked.size() - 5 * kRecordSize] = 0x55;
+    QTest::newRow("several pieces, a record without its marker at the end")
+        << lz4Stream(lateUnmarked) << false << false << int(WentAndDecodedAgain);
+    // The blocks before the damage were told while the frame decoded, then decoded again.
+    QByteArray lateDamage = compressedStream(long3, 1, api::LZ44KBlock,
+                                             {.independentBlocks = true, .blockChecksums = true});
+    lateDamage[lateDamage.size() - 20000] = char(lateDamage[lateDamage.size() - 20000] ^ 0x40);
+    QTest::newRow("several pieces, independent blocks, a damaged block at the end")
+        << lateDamage << false << true << int(Unchecked);
 }
 
 // Whether dropped once the series stand or kept, the stream that record access walks is the one
@@ -427,6 +457,7 @@ void TestLogFileRecords::recordStreamComesBackWhole()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, tempFile);
     QFETCH(bool, dropped);
+    QFETCH(int, whileDecoding);
     const QString path = writeFixture(m_dir, QStringLiteral("whole.klo"), bytes);
     if (tempFile)
         qputenv("PELLARIS_LOG_TEMP_FILE", "1");
@@ -435,6 +466,10 @@ void TestLogFileRecords::recordStreamComesBackWhole()
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(log.recordStreamResident(), !dropped);
     QVERIFY(log.hasData());
+    if (whileDecoding != Unchecked)
+        QCOMPARE(profileValue("decodedAgain"), whileDecoding == WentAndDecodedAgain ? QStringLiteral("1") : QString());
+    if (whileDecoding == Went)
+        QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
     const qint64 kept = profileValue("recordStreamKeptBytes").toLongLong();
     if (!dropped || tempFile)
         QCOMPARE(kept, dropped ? 0 : log.dataSize());

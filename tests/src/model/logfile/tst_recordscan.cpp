@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -59,6 +62,8 @@ class tst_RecordScan : public QObject
 private slots:
     void matchesOnePlainWalk_data();
     void matchesOnePlainWalk();
+    void recordsGoWhileDecoding_data();
+    void recordsGoWhileDecoding();
 };
 
 void tst_RecordScan::matchesOnePlainWalk_data()
@@ -125,6 +130,75 @@ void tst_RecordScan::matchesOnePlainWalk()
         QCOMPARE(series.times, expected.times);
         QCOMPARE(series.values, expected.values);
     }
+}
+
+void tst_RecordScan::recordsGoWhileDecoding_data()
+{
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<bool>("lost");
+    // Channel 1 every instant, 2 with a jitter (uneven times), 3 at every other instant.
+    QList<FixtureRecord> records;
+    for (int i = 0; i < 24000; ++i) {
+        records.append({quint64(i) * 10, 1, double(i)});
+        records.append({quint64(i) * 10 + quint64(i % 3 == 0), 2, -double(i)});
+        if (i % 2 == 0)
+            records.append({quint64(i) * 10 + 2, 3, 0.25 * i});
+    }
+    QTest::newRow("in order") << recordBytes(records) << false;
+    QList<FixtureRecord> even;
+    std::copy_if(records.cbegin(), records.cend(), std::back_inserter(even),
+                 [](const FixtureRecord &r) { return r.id != 2; });
+    QTest::newRow("in order, every time stepping evenly") << recordBytes(even) << false;
+    QList<FixtureRecord> lateSwap = records;
+    std::swap(lateSwap[lateSwap.size() - 2], lateSwap[lateSwap.size() - 1]);
+    lateSwap[lateSwap.size() - 2].time += 20;
+    QTest::newRow("out of order at the end") << recordBytes(lateSwap) << true;
+    QTest::newRow("no marker at the end") << withoutMarker(recordBytes(records), records.size() - 3) << true;
+    QList<FixtureRecord> channelZero = records;
+    channelZero.last().id = 0;
+    QTest::newRow("channel 0 at the end") << recordBytes(channelZero) << true;
+}
+
+// Stretches whose records went back to the system while the stream decoded still fill the
+// series from their own copy; a stream that turns out to be needed whole says so.
+void tst_RecordScan::recordsGoWhileDecoding()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(bool, lost);
+    const Walk expected = walk(records);
+    const QByteArray stream = plainStream({}) + records;
+    const size_t first = size_t(stream.size() - records.size());
+    const size_t end = size_t(stream.size());
+    // Page aligned and writable, as the decoder's block is.
+    const size_t page = 4096;
+    std::unique_ptr<uint8_t, decltype(&std::free)> block(
+        static_cast<uint8_t *>(std::aligned_alloc(page, (end + page - 1) / page * page)), &std::free);
+    std::memcpy(block.get(), stream.constData(), end);
+
+    // Pieces of 288 KiB, of which the last 10240 records stay.
+    constexpr int64_t kPiece = 16384;
+    RecordScan scan(kPiece);
+    scan.setKeepsRecordSlots(true);
+    scan.setReleasesRecords(true);
+    for (size_t size = 20000; size < end + 20000; size += 20000) {
+        scan.bufferMoving(); // every piece handed over is scanned before the next step
+        scan.decodedUpTo(block.get(), std::min(size, end));
+    }
+    scan.finish(block.get(), first, end);
+    QVERIFY(scan.releasedRecords());
+    QCOMPARE(scan.recordsLost(), lost);
+    // A page 64 KiB into the second piece reads as zeros now.
+    const size_t inSecondPiece = first + kPiece * kRecordSize + 65536;
+    const size_t zeroAt = (inSecondPiece + page - 1) / page * page;
+    const QByteArray zeros(qsizetype(page), '\0');
+    QVERIFY(stream.mid(qsizetype(zeroAt), qsizetype(page)) != zeros);
+    QVERIFY(std::memcmp(block.get() + zeroAt, zeros.constData(), page) == 0);
+    if (lost)
+        return;
+    const RecordScan::Series series = scan.fillSeries(block.get());
+    QCOMPARE(series.ids, expected.ids);
+    QCOMPARE(series.times, expected.times);
+    QCOMPARE(series.values, expected.values);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordScan)
