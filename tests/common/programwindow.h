@@ -63,11 +63,15 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
     // A signal that keeps coming (a window drawing frame after frame) must not hold it for ever,
     // and one that has stopped must not either: a window falls quiet after the frame that made
     // `done` hold, so `done` is asked again at least once a turn.
+    // Its answer is kept rather than asked for once more at the end.
     const QDeadlineTimer ceiling(kCeilingMs);
     QSignalSpy spy(sender, signal);
-    while (!done() && !ceiling.hasExpired())
+    bool held = done();
+    while (!held && !ceiling.hasExpired()) {
         waitPast(spy, spy.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
-    return done();
+        held = done();
+    }
+    return held;
 }
 
 // What a cursor at `time` reads from the series store: the line between the samples either side

@@ -67,9 +67,12 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
 {
     const QDeadlineTimer ceiling(kCeilingMs);
     QSignalSpy spy(sender, signal);
-    while (!done() && !ceiling.hasExpired())
+    bool held = done();
+    while (!held && !ceiling.hasExpired()) {
         spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
-    return done();
+        held = done();
+    }
+    return held;
 }
 
 const KavoriId kSpeed(KavoriId::Raw(0x0100078C));

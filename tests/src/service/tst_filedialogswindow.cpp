@@ -47,14 +47,19 @@ constexpr int kCeilingMs = 30000;
 constexpr int kTurnMs = 100;
 
 // Runs the event loop, a turn at most at a time, until `done` holds or the ceiling passes.
+// `done` is asked once a turn and its answer kept: a check that waits for a frame of its own
+// would not answer the same when asked once more.
 template<class Done>
 bool waitFor(QQuickWindow *window, Done done, int ceilingMs = kCeilingMs)
 {
     const QDeadlineTimer ceiling(ceilingMs);
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-    while (!done() && !ceiling.hasExpired())
+    bool held = done();
+    while (!held && !ceiling.hasExpired()) {
         frames.wait(kTurnMs);
-    return done();
+        held = done();
+    }
+    return held;
 }
 
 using WindowPixels::visibleItems;

@@ -351,12 +351,14 @@ QPoint tst_PanesWindow::centre(QQuickItem *target) const
 bool tst_PanesWindow::waitUntil(const std::function<bool()> &done)
 {
     const QDeadlineTimer ceiling(kCeilingMs);
-    while (!done() && !ceiling.hasExpired()) {
+    bool held = done();
+    while (!held && !ceiling.hasExpired()) {
         QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
         m_window->update();
         drawn.wait(100);
+        held = done();
     }
-    return done();
+    return held;
 }
 
 // Until a frame has been drawn after the last change: the items stand where the user sees them.

@@ -8,11 +8,18 @@ FileDialog {
 
     // The file taken, as a local-file address. A name typed into the QML dialog comes back as a
     // bare path, which a reader of addresses takes for no file at all.
-    readonly property url chosenFile: control.bare(selectedFile) ? "file://" + String(selectedFile) : selectedFile
+    readonly property url chosenFile: control.bare(selectedFile) ? control.address(String(selectedFile)) : selectedFile
 
     function bare(file) {
         return String(file).startsWith("/")
     }
+    // A path as a local-file address: "#" and "?" are part of the name, not its fragment or query.
+    function address(path) {
+        return "file://" + encodeURI(path).replace(/#/g, "%23").replace(/\?/g, "%3F")
+    }
+
+    // Qt's own dialog names its button "Open" in every mode.
+    acceptLabel: fileMode === FileDialog.SaveFile ? qsTr("Save") : ""
 
     currentFolder: typeof settingsPresenter !== "undefined" && settingsPresenter ? settingsPresenter.logsPath : ""
 
@@ -24,6 +31,6 @@ FileDialog {
             return
         const name = String(selectedFile).substring(String(selectedFile).lastIndexOf("/") + 1)
         const folder = String(currentFolder)
-        Qt.callLater(() => { control.selectedFile = folder + "/" + name })
+        Qt.callLater(() => { control.selectedFile = folder + "/" + encodeURIComponent(name) })
     }
 }
