@@ -431,7 +431,9 @@ struct TextChunk
         if (bytes <= capacity)
             return;
         auto grown = std::make_unique<char[]>(size_t(bytes));
-        std::memcpy(grown.get(), text.get(), size_t(size));
+        // A chunk not yet filled has no text to carry over, nor a buffer to copy from.
+        if (size > 0)
+            std::memcpy(grown.get(), text.get(), size_t(size));
         text = std::move(grown);
         capacity = bytes;
     }
@@ -754,10 +756,14 @@ struct CsvSeriesReader::State
             chunk.reserve(2 * chunk.capacity);
             return;
         }
+        // The line begun at the end goes to the next chunk; what that chunk held before is
+        // dropped, not carried into its grown buffer.
         std::unique_ptr<TextChunk> next = takeChunk();
-        next->size = end - last;
-        next->reserve(std::max(chunkBytes, next->size + 1));
-        std::memcpy(next->text.get(), last, size_t(next->size));
+        const qsizetype begun = end - last;
+        next->size = 0;
+        next->reserve(std::max(chunkBytes, begun + 1));
+        std::memcpy(next->text.get(), last, size_t(begun));
+        next->size = begun;
         chunk.parseEnd = last - text;
         submit(std::exchange(current, std::move(next)));
     }
