@@ -595,6 +595,15 @@ void tst_FileDialogsWindow::cleanup()
         if (object)
             QMetaObject::invokeMethod(object, "close");
     QVERIFY(waitFor(m_window, [&] { return !shownDialog(); }));
+    // And gone from the screen: a popup or dialog still fading out takes the next row's clicks.
+    QVERIFY(waitFor(m_window, [&] {
+        const QList<QObject *> objects = m_window->rootObject()->findChildren<QObject *>();
+        return std::none_of(objects.begin(), objects.end(), [](const QObject *object) {
+            return (object->inherits("QQuickPopup") && !object->inherits("QQuickToolTip")
+                    && object->property("visible").toBool())
+                || (object->inherits("QQuickAbstractDialog") && object->property("visible").toBool());
+        });
+    }));
 }
 
 // The drawer's tree on a folder of logs and sub-folders, by mouse: a folder opens and closes, one
