@@ -478,11 +478,18 @@ void tst_FileDialogsWindow::fileDialogs()
                 return false;
         return true;
     };
+    const auto centreOf = [](QQuickItem *item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    QPointer<QQuickItem> lastOpener;
+    QPoint clickedAt;
     for (const QString &button : road.buttons) {
         QVERIFY(waitFor(m_window, [&] { return named(content, button) != nullptr && settled(); }));
         QQuickItem *opener = named(content, button);
         QVERIFY(waitFor(m_window, [&] { return opener->isEnabled(); }));
         click(opener);
+        lastOpener = opener;
+        clickedAt = centreOf(opener);
     }
     QObject *fileDialog = m_window->rootObject()->findChild<QObject *>(road.dialog);
     if (!fileDialog) // inside a popup's loader, which is not a child of the document
@@ -490,7 +497,15 @@ void tst_FileDialogsWindow::fileDialogs()
             if ((fileDialog = item->findChild<QObject *>(road.dialog)))
                 break;
     QVERIFY(fileDialog);
-    QVERIFY(waitFor(m_window, [&] { return fileDialog->property("visible").toBool() && shownDialog(); }));
+    const auto dialogShown = [&] { return fileDialog->property("visible").toBool() && shownDialog(); };
+    // A view made at its first opening may still be laid out after its button stood still for a
+    // while: the click then met whatever stood there before. Only a button that has moved since
+    // is clicked again, where it stands now, as the user would; one that stayed must have worked.
+    if (lastOpener && !waitFor(m_window, dialogShown, 5000) && centreOf(lastOpener) != clickedAt) {
+        qWarning().noquote() << road.buttons.last() << "moved from" << clickedAt << "after its click; once more";
+        click(lastOpener.data());
+    }
+    QVERIFY(waitFor(m_window, dialogShown));
     QCOMPARE(fileDialog->property("parentWindow").value<QWindow *>(), m_window);
     QCOMPARE(fileDialog->property("nameFilters").toStringList().value(0), road.filter);
     const bool folders = fileDialog->inherits("QQuickFolderDialog");
