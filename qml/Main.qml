@@ -467,7 +467,6 @@ Rectangle {
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("Kavori Logs (*.klo *.klf *.cvl)"), qsTr("Kavori Logs (*.klo)"), qsTr("Kavori ECU/PC Logs (*.klf)"),
                 qsTr("Corvale Logs (*.cvl)"), qsTr("All files (*.*)")]
-            currentFolder: root.settings ? root.settings.logsPath : ""
             onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
             onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
         }
@@ -477,7 +476,6 @@ Rectangle {
         sourceComponent: KaFileDialog {
             objectName: "exportSetupPackDialog"
             parentWindow: root.Window.window
-            currentFolder: root.settings ? root.settings.logsPath : ""
             title: qsTr("Export Setup Pack")
             fileMode: FileDialog.SaveFile
             defaultSuffix: "kamtc"
@@ -490,7 +488,6 @@ Rectangle {
         sourceComponent: KaFileDialog {
             objectName: "importSetupPackDialog"
             parentWindow: root.Window.window
-            currentFolder: root.settings ? root.settings.logsPath : ""
             title: qsTr("Import Setup Pack")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
@@ -502,7 +499,6 @@ Rectangle {
         sourceComponent: KaFileDialog {
             objectName: "importTrackDialog"
             parentWindow: root.Window.window
-            currentFolder: root.settings ? root.settings.logsPath : ""
             title: qsTr("Import Track File")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
@@ -666,19 +662,13 @@ Rectangle {
     }
 
     // The help panel, built the first time it is asked for.
-    Loader {
+    KaOnFirstUse {
         id: helpOverlay
         objectName: "helpOverlay"
-        property bool wanted: false
         anchors.fill: parent
         z: 400
-        active: wanted
+        wanted: root.help !== null && root.help.panelVisible === true
         sourceComponent: HelpOverlay {}
-        Connections {
-            target: root.help
-            ignoreUnknownSignals: true
-            function onPanelVisibleChanged() { if (root.help.panelVisible) helpOverlay.wanted = true }
-        }
     }
 
     // One floating gauge per entry of the floating gauges presenter, above the content.
