@@ -87,6 +87,7 @@ public:
     ObjectSerializer *serializer() const { return m_serializer.get(); }
     SettingsPresenter *settings() const { return m_settings.get(); }
     ChannelManager *channelManager() const { return m_channelManager.get(); }
+    ConfigurationPresenter *configuration() const { return m_configuration.get(); }
     QThread *workerThread() const { return m_worker.get(); }
     LogChannelRegistry *registry() const { return m_registry; }
     PellarisMathsEvaluator *evaluator() const { return m_evaluator; }

@@ -5,6 +5,7 @@
 // any "is not installed" or "Failed to load" warning fails the test. Pictures go to test-output/.
 #include "applicationfonts.h"
 #include "channelmanager.h"
+#include "configurationpresenter.h"
 #include "datafolders.h"
 #include "kaquickview.h"
 #include "logdownloadpresenter.h"
@@ -417,6 +418,65 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                                 .prepare = clearConstants,
                                                                 .used = overridden};
 
+    // The maths groups and expressions, saved from the view and loaded back beside what is there.
+    ConfigurationPresenter *configuration = m_program->configuration();
+    const auto groupCount = [configuration] {
+        return configuration->size("math.groups", ConfigurationPresenter::Client);
+    };
+    const auto expressionCount = [configuration, groupCount] {
+        int count = 0;
+        for (int group = 0; group < groupCount(); ++group)
+            count += configuration->size(QString("math.groups[%1].expressions").arg(group), ConfigurationPresenter::Client);
+        return count;
+    };
+    // What there was before the row: a load adds one, a cancel nothing.
+    auto before = std::make_shared<int>(0);
+    const QString groups = "Math Expression Group Files (*.mathexprg)";
+    const QString expressions = "Math Expression Files (*.mathexpr)";
+    QTest::newRow("save maths group") << Road{.entry = "mathsItem",
+                                              .buttons = {"newGroupButton", "saveGroupButton"},
+                                              .dialog = "groupSaveDialog",
+                                              .filter = groups,
+                                              .startsIn = logs,
+                                              .answer = Answer::TypeAndReturn,
+                                              .name = "brakes",
+                                              .written = "brakes.mathexprg"};
+    QTest::newRow("load maths group") << Road{.entry = "mathsItem",
+                                              .buttons = {"loadGroupButton"},
+                                              .dialog = "groupLoadDialog",
+                                              .filter = groups,
+                                              .startsIn = logs,
+                                              .name = "brakes.mathexprg",
+                                              .prepare = [before, groupCount] { *before = groupCount(); },
+                                              .used = [before, groupCount] { return groupCount() == *before + 1; }};
+    QTest::newRow("save maths expression") << Road{.entry = "mathsItem",
+                                                   .buttons = {"newExpressionButton", "saveExpressionButton"},
+                                                   .dialog = "expressionSaveDialog",
+                                                   .filter = expressions,
+                                                   .startsIn = logs,
+                                                   .answer = Answer::TypeAndReturn,
+                                                   .name = "slip",
+                                                   .written = "slip.mathexpr"};
+    QTest::newRow("load maths expression cancelled")
+        << Road{.entry = "mathsItem",
+                .buttons = {"loadExpressionButton"},
+                .dialog = "expressionLoadDialog",
+                .filter = expressions,
+                .startsIn = logs,
+                .answer = Answer::Cancel,
+                .prepare = [before, expressionCount] { *before = expressionCount(); },
+                .used = [before, expressionCount] { return expressionCount() != *before; }};
+    QTest::newRow("load maths expression") << Road{.entry = "mathsItem",
+                                                   .buttons = {"loadExpressionButton"},
+                                                   .dialog = "expressionLoadDialog",
+                                                   .filter = expressions,
+                                                   .startsIn = logs,
+                                                   .name = "slip.mathexpr",
+                                                   .prepare = [before, expressionCount] { *before = expressionCount(); },
+                                                   .used = [before, expressionCount] {
+                                                       return expressionCount() == *before + 1;
+                                                   }};
+
     // Folder dialogs: the folder chosen is a sub-folder of the one shown, made for the row.
     const auto makeFolder = [](const QString &path) { return [path] { QDir().mkpath(path); }; };
     QTest::newRow("download folder cancelled") << Road{
@@ -470,13 +530,19 @@ void tst_FileDialogsWindow::fileDialogs()
         if (QTest::currentTestFailed())
             return;
     }
-    // A popup still moving into place would take the click elsewhere.
+    // A popup still moving into place would take the click elsewhere, and so would a view that
+    // a popup builds afresh at each opening, while it is still being made and laid out.
     const auto settled = [&] {
         for (QObject *popup : m_window->rootObject()->findChildren<QObject *>())
             if (popup->inherits("QQuickPopup") && popup->property("visible").toBool()
                 && !popup->property("opened").toBool())
                 return false;
-        return true;
+        const QList<QQuickItem *> loaders = visibleWhere(content, [](QQuickItem *item) {
+            return item->inherits("QQuickLoader") && item->objectName() == QLatin1String("deferredLoader");
+        });
+        return std::none_of(loaders.begin(), loaders.end(), [](QQuickItem *loader) {
+            return loader->property("status").toInt() != 1;
+        });
     };
     const auto centreOf = [](QQuickItem *item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
