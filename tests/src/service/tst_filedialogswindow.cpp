@@ -346,6 +346,21 @@ void tst_FileDialogsWindow::fileDialogs_data()
                 .startsIn = logs,
                 .answer = Answer::Cancel,
                 .used = [tracks] { return !QDir(tracks).entryList(QDir::Files).isEmpty(); }};
+    QTest::newRow("import track file")
+        << Road{.entry = "importTrackFileItem",
+                .dialog = "importTrackDialog",
+                .filter = "GeoJSON Track Files (*.geojson)",
+                .startsIn = logs,
+                .name = "circuit.geojson",
+                .prepare =
+                    [logs] {
+                        QFile file(logs + "/circuit.geojson");
+                        QVERIFY(file.open(QIODevice::WriteOnly));
+                        file.write("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\","
+                                   "\"properties\":{\"name\":\"trackouter\"},\"geometry\":{\"type\":"
+                                   "\"LineString\",\"coordinates\":[[172,-43],[172.001,-43.001]]}}]}");
+                    },
+                .used = [tracks] { return QFileInfo(tracks + "/circuit.geojson").size() > 0; }};
     // Into a folder of its own, where the export dialog opens next time.
     QTest::newRow("export log") << Road{.entry = "exportLogItem",
                                         .buttons = exportButtons,
