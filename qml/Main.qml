@@ -480,7 +480,7 @@ Rectangle {
             fileMode: FileDialog.SaveFile
             defaultSuffix: "kamtc"
             nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
-            onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(selectedFile))
+            onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(chosenFile))
         }
     }
     OnDemand {

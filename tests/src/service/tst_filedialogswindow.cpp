@@ -96,7 +96,8 @@ enum class Answer {
 // folder the dialog shows once `into` has been entered.
 struct Road
 {
-    QString entry{}; // of the File menu; none for a button of the window
+    QString entry{}; // of the menu; none for a button of the window
+    QString menu = QStringLiteral("File");
     QStringList buttons{}; // clicked in this order once the entry's popup is open
     QString dialog{};
     QString filter{};
@@ -134,8 +135,8 @@ private slots:
 private:
     void click(QQuickItem *item);
     void click(const std::function<QQuickItem *()> &find);
-    // Opens the popup of `entry` of the File menu by mouse, or the dialog itself for a dialog entry.
-    void chooseFileMenuEntry(const QString &entry);
+    // Opens the popup of `entry` of `menu` by mouse, or the dialog itself for a dialog entry.
+    void chooseMenuEntry(const QString &menu, const QString &entry);
     QQuickItem *shownDialog() const;
     QImage grab(const QString &name);
 
@@ -257,12 +258,12 @@ void tst_FileDialogsWindow::click(const std::function<QQuickItem *()> &find)
     QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
 }
 
-void tst_FileDialogsWindow::chooseFileMenuEntry(const QString &entry)
+void tst_FileDialogsWindow::chooseMenuEntry(const QString &menu, const QString &entry)
 {
     QQuickItem *content = m_window->contentItem();
     QQuickItem *menuBar = named(content, QStringLiteral("menuBar"));
     QVERIFY(menuBar);
-    click(reading(menuBar, tr("File")));
+    click(reading(menuBar, menu));
     QVERIFY(waitFor(m_window, [&] { return named(content, entry) != nullptr; }));
     QQuickItem *item = named(content, entry);
     QVERIFY2(item->isEnabled(), qPrintable(entry));
@@ -492,6 +493,31 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                        return expressionCount() == *before + 1;
                                                    }};
 
+    // A page of the page folder exported, and imported back as a page of its own.
+    const QString pages = home().filePath("data/Kavori/Pellaris/pages");
+    QTest::newRow("export page") << Road{.entry = "pagesItem",
+                                         .menu = "Workspace",
+                                         .buttons = {"exportPageButton"},
+                                         .dialog = "exportPageFileDialog",
+                                         .filter = "Pages (*.klp)",
+                                         .startsIn = logs,
+                                         .answer = Answer::TypeAndReturn,
+                                         .name = "wet #2",
+                                         .written = "wet #2.klp",
+                                         .prepare =
+                                             [this] {
+                                                 QObject *layout = m_window->rootObject()->property("layout").value<QObject *>();
+                                                 QVERIFY(layout && QMetaObject::invokeMethod(layout, "createPage"));
+                                             }};
+    QTest::newRow("import page") << Road{.entry = "pagesItem",
+                                         .menu = "Workspace",
+                                         .buttons = {"importPageButton"},
+                                         .dialog = "importPageFileDialog",
+                                         .filter = "Pages (*.klp)",
+                                         .startsIn = logs,
+                                         .name = "wet #2.klp",
+                                         .used = [pages] { return QFileInfo(pages + "/wet #2.klp").size() > 0; }};
+
     // Folder dialogs: the folder chosen is a sub-folder of the one shown, made for the row.
     const auto makeFolder = [](const QString &path) { return [path] { QDir().mkpath(path); }; };
     QTest::newRow("download folder cancelled") << Road{
@@ -541,7 +567,7 @@ void tst_FileDialogsWindow::fileDialogs()
         road.prepare();
 
     if (!road.entry.isEmpty()) {
-        chooseFileMenuEntry(road.entry);
+        chooseMenuEntry(road.menu, road.entry);
         if (QTest::currentTestFailed())
             return;
     }
@@ -684,7 +710,7 @@ void tst_FileDialogsWindow::cleanup()
     // failed check. Closing one may destroy others.
     QList<QPointer<QObject>> open;
     for (QObject *object : m_window->rootObject()->findChildren<QObject *>())
-        if ((object->objectName().endsWith(QLatin1String("Popup")) && object->property("opened").toBool())
+        if ((object->inherits("QQuickPopup") && !object->inherits("QQuickToolTip") && object->property("opened").toBool())
             || (object->inherits("QQuickAbstractDialog") && object->property("visible").toBool()))
             open.append(object);
     for (const QPointer<QObject> &object : open)

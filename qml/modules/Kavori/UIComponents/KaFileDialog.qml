@@ -7,11 +7,39 @@ FileDialog {
     id: control
 
     // The file taken, as a local-file address. A name typed into the QML dialog comes back as a
-    // bare path, which a reader of addresses takes for no file at all.
-    readonly property url chosenFile: control.bare(selectedFile) ? control.address(String(selectedFile)) : selectedFile
+    // bare path, which a reader of addresses takes for no file at all; a typed "#" or "?" comes
+    // back as the start of the address's fragment or query.
+    readonly property url chosenFile: control.chosen(String(selectedFile))
 
     function bare(file) {
         return String(file).startsWith("/")
+    }
+    function chosen(file) {
+        if (bare(file))
+            return address(typedName(file))
+        // A file that was listed has "#" and "?" escaped in its address; unescaped, they came from
+        // a typed name.
+        const cut = file.search(/[?#]/)
+        if (cut < 0 || !file.startsWith("file://"))
+            return file
+        return address(typedName(decodeURIComponent(file.substring("file://".length, cut))
+                                 + decodeURIComponent(file.substring(cut))))
+    }
+    // The dialog reads a typed "#" or "?" as the start of an address's fragment or query and puts
+    // its default suffix before it, where a name without a dot gets one: "wet #2" comes back as
+    // "wet .klp#2". Both belong to the name, and the suffix to its end.
+    function typedName(path) {
+        const folder = path.substring(0, path.lastIndexOf("/") + 1)
+        const name = path.substring(folder.length)
+        const cut = name.search(/[?#]/)
+        const suffix = defaultSuffix !== "" ? "." + defaultSuffix : ""
+        if (cut < 0 || suffix === "")
+            return path
+        let head = name.substring(0, cut)
+        if (head.endsWith(suffix) && head.slice(0, -suffix.length).indexOf(".") < 0)
+            head = head.slice(0, -suffix.length)
+        const typed = head + name.substring(cut)
+        return folder + typed + (typed.indexOf(".") < 0 ? suffix : "")
     }
     // A path as a local-file address: "#" and "?" are part of the name, not its fragment or query.
     function address(path) {
@@ -29,7 +57,8 @@ FileDialog {
     onAccepted: {
         if (!bare(selectedFile))
             return
-        const name = String(selectedFile).substring(String(selectedFile).lastIndexOf("/") + 1)
+        const path = typedName(String(selectedFile))
+        const name = path.substring(path.lastIndexOf("/") + 1)
         const folder = String(currentFolder)
         Qt.callLater(() => { control.selectedFile = folder + "/" + encodeURIComponent(name) })
     }

@@ -173,6 +173,6 @@ KaDialog {
         fileMode: FileDialog.SaveFile
         defaultSuffix: root.exportFormat === 1 ? "klo" : "csv"
         nameFilters: root.exportFormat === 1 ? [qsTr("Kavori Log (*.klo)")] : [qsTr("CSV files (*.csv)")]
-        onAccepted: root.startExport(selectedFile)
+        onAccepted: root.startExport(chosenFile)
     }
 }

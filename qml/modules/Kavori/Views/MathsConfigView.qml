@@ -186,7 +186,7 @@ Item {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "mathexpr"
         nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
-        onAccepted: root.saveExpression(selectedFile)
+        onAccepted: root.saveExpression(chosenFile)
     }
     KaFileDialog {
         id: expressionLoadDialog
@@ -195,7 +195,7 @@ Item {
         title: qsTr("Load Math Expression")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Math Expression Files (*.mathexpr)")]
-        onAccepted: root.loadExpression(selectedFile)
+        onAccepted: root.loadExpression(chosenFile)
     }
     KaFileDialog {
         id: groupSaveDialog
@@ -205,7 +205,7 @@ Item {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "mathexprg"
         nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]
-        onAccepted: root.saveGroup(selectedFile)
+        onAccepted: root.saveGroup(chosenFile)
     }
     KaFileDialog {
         id: groupLoadDialog
@@ -214,7 +214,7 @@ Item {
         title: qsTr("Load Math Expression Group")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Math Expression Group Files (*.mathexprg)")]
-        onAccepted: root.loadGroup(selectedFile)
+        onAccepted: root.loadGroup(chosenFile)
     }
 
     RowLayout {

@@ -168,24 +168,28 @@ Popup {
         id: exportDialog
         objectName: "exportPageDialog"
         active: false
-        sourceComponent: FileDialog {
+        sourceComponent: KaFileDialog {
+            objectName: "exportPageFileDialog"
+            parentWindow: explorer.parent ? explorer.parent.Window.window : null
             title: qsTr("Export Page")
             fileMode: FileDialog.SaveFile
             defaultSuffix: "klp"
             nameFilters: [qsTr("Pages (*.klp)"), qsTr("All files (*)")]
-            onAccepted: explorer.layout.exportPage(explorer.selectedName, explorer.localPath(selectedFile))
+            onAccepted: explorer.layout.exportPage(explorer.selectedName, explorer.localPath(chosenFile))
         }
     }
     Loader {
         id: importDialog
         objectName: "importPageDialog"
         active: false
-        sourceComponent: FileDialog {
+        sourceComponent: KaFileDialog {
+            objectName: "importPageFileDialog"
+            parentWindow: explorer.parent ? explorer.parent.Window.window : null
             title: qsTr("Import Page")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("Pages (*.klp)"), qsTr("All files (*)")]
             onAccepted: {
-                explorer.layout.importPage(explorer.localPath(selectedFile))
+                explorer.layout.importPage(explorer.localPath(chosenFile))
                 explorer.refresh()
             }
         }

@@ -193,6 +193,6 @@ KaDialog {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "yaml"
         nameFilters: [qsTr("Setup constants (*.yaml *.yml)"), qsTr("All files (*)")]
-        onAccepted: root.showError(root.constants.exportToYaml(selectedFile.toString()))
+        onAccepted: root.showError(root.constants.exportToYaml(chosenFile.toString()))
     }
 }
