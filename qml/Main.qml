@@ -16,6 +16,17 @@ Rectangle {
     objectName: "mainDocument"
     color: Style.colorAppBackground
 
+    // Whether the window has drawn its first frame: the views inside the panes are made from then
+    // on, so that the first frame, the title bar and the panes' frames, does not wait for them. A
+    // frame's scene is taken over before the window's `afterAnimating` returns (for the first
+    // frame of a window just shown, the whole frame is drawn by then), so what comes after that
+    // signal goes into the next frame. A window that is never shown is told so by the program.
+    property bool firstFrameShown: false
+    Connections {
+        target: root.firstFrameShown ? null : root.Window.window
+        function onAfterAnimating() { Qt.callLater(() => root.firstFrameShown = true) }
+    }
+
     // The program loads the saved "style" object into this after the document loads.
     readonly property QtObject styleObject: Style
 

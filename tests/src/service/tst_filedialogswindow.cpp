@@ -12,6 +12,7 @@
 #include "logsdatapresenter.h"
 #include "logsynth.h"
 #include "programobjects.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "realprogramoptions.h"
 #include "sessionconstantsmodel.h"
@@ -202,6 +203,7 @@ void tst_FileDialogsWindow::initTestCase()
     QVERIFY(m_presenter && m_window);
     m_window->resize(1400, 860);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
 }
 
 void tst_FileDialogsWindow::init()
