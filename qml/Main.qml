@@ -16,6 +16,18 @@ Rectangle {
     objectName: "mainDocument"
     color: Style.colorAppBackground
 
+    // Whether the window has drawn its first frame: the views inside the panes and the entries of
+    // the menus are made from then on, so that the first frame, the title bar and the panes'
+    // frames, does not wait for them. A
+    // frame's scene is taken over before the window's `afterAnimating` returns (for the first
+    // frame of a window just shown, the whole frame is drawn by then), so what comes after that
+    // signal goes into the next frame. A window that is never shown is told so by the program.
+    property bool firstFrameShown: false
+    Connections {
+        target: root.firstFrameShown ? null : root.Window.window
+        function onAfterAnimating() { Qt.callLater(() => root.firstFrameShown = true) }
+    }
+
     // The program loads the saved "style" object into this after the document loads.
     readonly property QtObject styleObject: Style
 
@@ -312,67 +324,79 @@ Rectangle {
             KaMenu {
                 objectName: "fileMenu"
                 title: qsTr("File")
-                KaMenuItem { objectName: "openLogItem"; text: qsTr("Open Log"); enabled: root.logs !== null; onTriggered: openLogDialog.open() }
-                KaMenuItem { objectName: "closeLogItem"; text: qsTr("Close Log"); enabled: root.logOpen; onTriggered: root.logs.closeFile() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "settingsItem"; text: qsTr("Settings"); enabled: root.logOpen; onTriggered: settingsPopup.open() }
-                KaMenuItem { objectName: "unitPreferencesItem"; text: qsTr("Unit Preferences"); enabled: root.views.unitPreferences !== ""; onTriggered: unitPreferencesPopup.open() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "mathsItem"; text: qsTr("Maths"); enabled: root.configuration !== null && root.views.mathsConfig !== ""; onTriggered: root.showMathsConfig() }
-                KaMenuItem { objectName: "tablesItem"; text: qsTr("Tables"); enabled: root.configuration !== null && root.views.tablesConfig !== ""; onTriggered: root.showTablesConfig() }
-                KaMenuItem { objectName: "sessionConstantsItem"; text: qsTr("Session Constants"); enabled: root.logOpen; onTriggered: root.showSessionConstants() }
-                KaMenuItem { objectName: "userChannelsItem"; text: qsTr("User Channels"); enabled: root.configuration !== null && root.views.userChannels !== ""; onTriggered: root.showUserChannels() }
-                KaMenuItem { objectName: "exportSetupPackItem"; text: qsTr("Export Setup Pack"); enabled: root.setupPacks !== null; onTriggered: exportSetupPackDialog.open() }
-                KaMenuItem { objectName: "importSetupPackItem"; text: qsTr("Import Setup Pack"); enabled: root.setupPacks !== null; onTriggered: importSetupPackDialog.open() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "exportLogItem"; text: qsTr("Export Log"); enabled: root.logOpen; onTriggered: exportPopup.open() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "logDownloadItem"; text: qsTr("Log Download"); enabled: root.logDownload !== null && root.views.logDownload !== ""; onTriggered: root.showLogDownload() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "importTrackFileItem"; text: qsTr("Import Track File"); enabled: root.logs !== null; onTriggered: importTrackDialog.open() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "createWindowItem"; text: qsTr("Create Window"); enabled: root.settings !== null; onTriggered: root.createWindow() }
-                KaMenuItem { objectName: "closeWindowItem"; text: qsTr("Close Window"); enabled: root.windowCount > 1 && !root.primaryWindow && root.layout !== null; onTriggered: root.layout.closeWindow() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "quitItem"; text: qsTr("Quit"); onTriggered: Qt.quit() }
+                entriesWanted: root.firstFrameShown
+                entries: KaMenuEntries {
+                    KaMenuItem { objectName: "openLogItem"; text: qsTr("Open Log"); enabled: root.logs !== null; onTriggered: openLogDialog.open() }
+                    KaMenuItem { objectName: "closeLogItem"; text: qsTr("Close Log"); enabled: root.logOpen; onTriggered: root.logs.closeFile() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "settingsItem"; text: qsTr("Settings"); enabled: root.logOpen; onTriggered: settingsPopup.open() }
+                    KaMenuItem { objectName: "unitPreferencesItem"; text: qsTr("Unit Preferences"); enabled: root.views.unitPreferences !== ""; onTriggered: unitPreferencesPopup.open() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "mathsItem"; text: qsTr("Maths"); enabled: root.configuration !== null && root.views.mathsConfig !== ""; onTriggered: root.showMathsConfig() }
+                    KaMenuItem { objectName: "tablesItem"; text: qsTr("Tables"); enabled: root.configuration !== null && root.views.tablesConfig !== ""; onTriggered: root.showTablesConfig() }
+                    KaMenuItem { objectName: "sessionConstantsItem"; text: qsTr("Session Constants"); enabled: root.logOpen; onTriggered: root.showSessionConstants() }
+                    KaMenuItem { objectName: "userChannelsItem"; text: qsTr("User Channels"); enabled: root.configuration !== null && root.views.userChannels !== ""; onTriggered: root.showUserChannels() }
+                    KaMenuItem { objectName: "exportSetupPackItem"; text: qsTr("Export Setup Pack"); enabled: root.setupPacks !== null; onTriggered: exportSetupPackDialog.open() }
+                    KaMenuItem { objectName: "importSetupPackItem"; text: qsTr("Import Setup Pack"); enabled: root.setupPacks !== null; onTriggered: importSetupPackDialog.open() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "exportLogItem"; text: qsTr("Export Log"); enabled: root.logOpen; onTriggered: exportPopup.open() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "logDownloadItem"; text: qsTr("Log Download"); enabled: root.logDownload !== null && root.views.logDownload !== ""; onTriggered: root.showLogDownload() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "importTrackFileItem"; text: qsTr("Import Track File"); enabled: root.logs !== null; onTriggered: importTrackDialog.open() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "createWindowItem"; text: qsTr("Create Window"); enabled: root.settings !== null; onTriggered: root.createWindow() }
+                    KaMenuItem { objectName: "closeWindowItem"; text: qsTr("Close Window"); enabled: root.windowCount > 1 && !root.primaryWindow && root.layout !== null; onTriggered: root.layout.closeWindow() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "quitItem"; text: qsTr("Quit"); onTriggered: Qt.quit() }
+                }
             }
             KaMenu {
                 id: workspaceMenu
                 objectName: "workspaceMenu"
                 title: qsTr("Workspace")
-                Instantiator {
-                    model: root.workspaces ? root.workspaces.workspaceNames : []
-                    delegate: KaMenuItem {
-                        required property string modelData
-                        text: modelData + (modelData === root.workspaceName ? " \u2713" : "")
-                        onTriggered: root.workspaces.selectWorkspace(modelData)
+                entriesWanted: root.firstFrameShown
+                entries: KaMenuEntries {
+                    Instantiator {
+                        model: root.workspaces ? root.workspaces.workspaceNames : []
+                        delegate: KaMenuItem {
+                            required property string modelData
+                            text: modelData + (modelData === root.workspaceName ? " \u2713" : "")
+                            onTriggered: root.workspaces.selectWorkspace(modelData)
+                        }
+                        onObjectAdded: (index, object) => workspaceMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => workspaceMenu.removeItem(object)
                     }
-                    onObjectAdded: (index, object) => workspaceMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => workspaceMenu.removeItem(object)
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.make().openToCreate() }
+                    KaMenuItem { objectName: "manageWorkspacesItem"; text: qsTr("Manage Workspaces…"); enabled: root.workspaces !== null; onTriggered: root.showWorkspaces() }
+                    KaMenuItem { objectName: "pagesItem"; text: qsTr("Pages…"); enabled: root.layout !== null; onTriggered: root.showPageExplorer() }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "addFloatingGaugeItem"; text: qsTr("Add Floating Gauge"); enabled: root.floatingGauges !== null; onTriggered: root.floatingGauges.addGauge() }
                 }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.make().openToCreate() }
-                KaMenuItem { objectName: "manageWorkspacesItem"; text: qsTr("Manage Workspaces…"); enabled: root.workspaces !== null; onTriggered: root.showWorkspaces() }
-                KaMenuItem { objectName: "pagesItem"; text: qsTr("Pages…"); enabled: root.layout !== null; onTriggered: root.showPageExplorer() }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "addFloatingGaugeItem"; text: qsTr("Add Floating Gauge"); enabled: root.floatingGauges !== null; onTriggered: root.floatingGauges.addGauge() }
             }
             KaMenu {
                 objectName: "toolsMenu"
                 title: qsTr("Tools")
                 width: root.noDistanceData ? 430 : 400
-                KaMenuItem { objectName: "dragMarkersAtCursorItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from cursor")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsAtCursor() }
-                KaMenuItem { objectName: "dragMarkersFromTriggerItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from trigger channel")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsFromTriggerChannel() }
-                KaMenuItem { objectName: "clearDragMarkersItem"; text: root.noDistanceSuffix(qsTr("Clear drag distance markers on selected section")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.clearDragRaceEventsFromSelectedSection() }
+                entriesWanted: root.firstFrameShown
+                entries: KaMenuEntries {
+                    KaMenuItem { objectName: "dragMarkersAtCursorItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from cursor")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsAtCursor() }
+                    KaMenuItem { objectName: "dragMarkersFromTriggerItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from trigger channel")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsFromTriggerChannel() }
+                    KaMenuItem { objectName: "clearDragMarkersItem"; text: root.noDistanceSuffix(qsTr("Clear drag distance markers on selected section")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.clearDragRaceEventsFromSelectedSection() }
+                }
             }
             KaMenu {
                 objectName: "helpMenu"
                 title: qsTr("Help")
-                KaMenuItem { objectName: "pageHelpItem"; text: qsTr("Help for this page") + " (F1)"; enabled: root.help !== null; onTriggered: root.help.toggle() }
-                KaMenuItem { text: qsTr("Online Help"); enabled: root.help !== null; onTriggered: root.help.open("") }
-                KaMenuSeparator {}
-                KaMenuItem { objectName: "keyboardShortcutsItem"; text: qsTr("Keyboard Shortcuts"); onTriggered: shortcutsPopup.open() }
-                KaMenuItem { objectName: "releaseNotesItem"; text: qsTr("About / Release Notes"); enabled: root.releaseNotes !== null; onTriggered: releaseNotesPopup.open() }
+                entriesWanted: root.firstFrameShown
+                entries: KaMenuEntries {
+                    KaMenuItem { objectName: "pageHelpItem"; text: qsTr("Help for this page") + " (F1)"; enabled: root.help !== null; onTriggered: root.help.toggle() }
+                    KaMenuItem { text: qsTr("Online Help"); enabled: root.help !== null; onTriggered: root.help.open("") }
+                    KaMenuSeparator {}
+                    KaMenuItem { objectName: "keyboardShortcutsItem"; text: qsTr("Keyboard Shortcuts"); onTriggered: shortcutsPopup.open() }
+                    KaMenuItem { objectName: "releaseNotesItem"; text: qsTr("About / Release Notes"); enabled: root.releaseNotes !== null; onTriggered: releaseNotesPopup.open() }
+                }
             }
         }
     }

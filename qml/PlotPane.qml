@@ -35,11 +35,14 @@ Item {
         if (split)
             return (firstChild.item !== null && firstChild.item.takeControlKeys())
                 || (secondChild.item !== null && secondChild.item.takeControlKeys())
-        if (!paneControls.visible)
+        if (!paneControls.shown)
             return false
-        paneControls.takeKeys()
+        paneControls.item.takeKeys()
         return true
     }
+    // Set on the page's outermost pane: whether the leaves make their views. The window makes
+    // them after its first frame, which shows the panes' frames without waiting for the plots.
+    property bool viewsWanted: true
     // The window's lap display; line plots draw their milestones only while it is on.
     property bool showLaps: false
     // Set on the page's outermost pane: the item whose keys drive the plots, which a press on a
@@ -61,6 +64,21 @@ Item {
                                           || plotType === histogramType
     // The window's application settings; none in a bare engine.
     readonly property var settings: typeof settingsPresenter !== "undefined" ? settingsPresenter : null
+
+    // A histogram's bins and a lap matrix's cells count every sample, so their channels load at
+    // full fidelity, asked for as the pane is made: its view may come later (after the window's
+    // first frame), and the log opened at start loads what is asked for by then.
+    readonly property bool countsEverySample: plotType === histogramType || plotType === lapMatrixType
+    function askFullFidelity() {
+        if (countsEverySample)
+            plot.setAllChannelsToFullFidelity()
+    }
+    onCountsEverySampleChanged: askFullFidelity()
+    Component.onCompleted: askFullFidelity()
+    Connections {
+        target: pane.countsEverySample ? pane.plot : null
+        function onChannelSettingsChanged() { pane.askFullFidelity() }
+    }
 
     function boundedRatio(wanted) {
         const share = isNaN(wanted) ? 0.5 : wanted
@@ -117,16 +135,21 @@ Item {
         }
     }
 
-    PaneControls {
+    // Made the first time the layout is edited: most starts never show them.
+    KaOnFirstUse {
         id: paneControls
-        objectName: "paneControls"
-        visible: pane.editing && !pane.split && pane.plot !== null
+        readonly property bool shown: pane.editing && !pane.split && pane.plot !== null
+        wanted: shown
         width: pane.width
-        height: visible ? implicitHeight : 0
+        height: shown && item ? item.implicitHeight : 0
         z: 15
-        plot: visible ? pane.plot : null
-        dataSource: pane.logs
-        onKeysDone: control => pane.page.keysDone(control)
+        sourceComponent: PaneControls {
+            objectName: "paneControls"
+            visible: paneControls.shown
+            plot: visible ? pane.plot : null
+            dataSource: pane.logs
+            onKeysDone: control => pane.page.keysDone(control)
+        }
     }
 
     // Moves the leaf's view over the whole page and back; the view's own button says which.
@@ -158,7 +181,7 @@ Item {
         anchors.fill: parent
         anchors.topMargin: paneControls.height
         opacity: pane.dimmed ? 0.4 : 1
-        active: !pane.split && pane.plot !== null
+        active: !pane.split && pane.plot !== null && pane.page.viewsWanted
         sourceComponent: {
             switch (pane.plotType) {
             case pane.linePlotType: return linePlot
@@ -215,20 +238,25 @@ Item {
     // made the first time it is asked for.
     readonly property bool hasSetup: plotType === linePlotType || plotType === scatterPlotType || plotType === histogramType
     HoverHandler { id: paneHover; enabled: pane.hasSetup }
-    KaFontIconButton {
-        objectName: "paneSetupButton"
+    KaOnFirstUse {
+        id: setupButton
+        readonly property bool shown: pane.hasSetup && (paneHover.hovered || (setup.item !== null && setup.item.visible))
+        wanted: shown
         x: 2
         y: 2
         z: 5
-        width: 22
-        height: 22
-        visible: pane.hasSetup && (paneHover.hovered || (setup.item !== null && setup.item.visible))
-        noIconPadding: true
-        codePoint: FontIcons.settings
-        toolTipText: qsTr("Pane setup")
-        onConfirmed: {
-            setup.active = true
-            setup.item.open()
+        sourceComponent: KaFontIconButton {
+            objectName: "paneSetupButton"
+            width: 22
+            height: 22
+            visible: setupButton.shown
+            noIconPadding: true
+            codePoint: FontIcons.settings
+            toolTipText: qsTr("Pane setup")
+            onConfirmed: {
+                setup.active = true
+                setup.item.open()
+            }
         }
     }
     Loader {
@@ -381,12 +409,6 @@ Item {
             overlayColors: Style.colorsOverlay
             legendFontSizePx: Style.fontSizeNotePx
             axisLabelFontSizePx: Style.fontSizeNotePx
-            // Its bins count every sample, so its channels load at full fidelity.
-            Component.onCompleted: pane.plot.setAllChannelsToFullFidelity()
-            Connections {
-                target: pane.plot
-                function onChannelSettingsChanged() { pane.plot.setAllChannelsToFullFidelity() }
-            }
         }
     }
 }

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -72,6 +74,17 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
         held = done();
     }
     return held;
+}
+
+// Waits until the main document in `view` has made the views inside its panes and its menus'
+// entries, as a user waits for the plots to show: the window makes them after its first frame.
+// Another document has none to wait for.
+inline bool waitForPaneViews(QQuickView *view)
+{
+    return waitFor(view, &QQuickWindow::frameSwapped, [view] {
+        const QVariant shown = view->rootObject() ? view->rootObject()->property("firstFrameShown") : QVariant();
+        return view->rootObject() && (!shown.isValid() || shown.toBool());
+    });
 }
 
 // What a cursor at `time` reads from the series store: the line between the samples either side

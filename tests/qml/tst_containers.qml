@@ -17,6 +17,25 @@ Item {
             KaMenuItem { text: "Three" }
         }
     }
+    // Entries made later than the menu: an instantiator's items come first, then the others in
+    // their order, as if declared in the menu.
+    Component {
+        id: laterMenuComponent
+        KaMenu {
+            id: laterMenu
+            property var names: ["First", "Second"]
+            entries: KaMenuEntries {
+                Instantiator {
+                    model: laterMenu.names
+                    delegate: KaMenuItem { required property string modelData; text: modelData }
+                    onObjectAdded: (index, object) => laterMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => laterMenu.removeItem(object)
+                }
+                KaMenuSeparator {}
+                KaMenuItem { objectName: "lastEntry"; text: "Last" }
+            }
+        }
+    }
     Component { id: fileList; KaFileListView { width: 300; height: 300; model: ["a.mp3", "b.wav", "c.mp4", "d.txt", "e", "f", "g"] } }
     Component { id: drawer; KaDrawer { width: 200; height: 300; title: "Files"; Item { objectName: "payload" } } }
     Component {
@@ -64,6 +83,40 @@ Item {
             tryVerify(() => menu.opened)
             compare(menu.currentIndex, current)
             compare(menu.lastIndex, current)
+        }
+
+        function menuTexts(menu) {
+            const texts = []
+            for (let i = 0; i < menu.count; ++i)
+                texts.push(menu.itemAt(i).text === undefined ? "-" : menu.itemAt(i).text)
+            return texts
+        }
+
+        function test_menuEntriesMadeLater_data() {
+            return [{ tag: "when wanted", byOpening: false }, { tag: "as it first opens", byOpening: true }]
+        }
+        function test_menuEntriesMadeLater(data) {
+            const menu = createTemporaryObject(laterMenuComponent, window)
+            compare(menu.count, 0)
+            if (data.byOpening) {
+                menu.open()
+                tryVerify(() => menu.opened)
+            } else {
+                menu.entriesWanted = true
+            }
+            compare(menuTexts(menu), ["First", "Second", "-", "Last"])
+            verify(findChild(menu, "lastEntry") !== null)
+            // Made once: wanting them again, or opening again, adds none.
+            menu.close()
+            tryVerify(() => !menu.visible)
+            menu.entriesWanted = false
+            menu.entriesWanted = true
+            menu.open()
+            tryVerify(() => menu.opened)
+            compare(menu.count, 4)
+            // The instantiator still answers its model.
+            menu.names = ["Only"]
+            compare(menuTexts(menu), ["Only", "-", "Last"])
         }
 
         function test_fileListShiftRange() {

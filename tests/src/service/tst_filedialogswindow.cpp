@@ -13,6 +13,7 @@
 #include "logsdatapresenter.h"
 #include "logsynth.h"
 #include "programobjects.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "realprogramoptions.h"
 #include "sessionconstantsmodel.h"
@@ -204,6 +205,7 @@ void tst_FileDialogsWindow::initTestCase()
     QVERIFY(m_presenter && m_window);
     m_window->resize(1400, 860);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
 }
 
 void tst_FileDialogsWindow::init()

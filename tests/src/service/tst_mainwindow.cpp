@@ -19,6 +19,7 @@
 #include "toastmanager.h"
 
 #include "messages_pellaris.pb.h"
+#include "programwindow.h"
 
 #include <QColor>
 #include <QDir>
@@ -271,6 +272,7 @@ void tst_MainWindow::show(const QString &source)
              qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(ProgramWindow::waitForPaneViews(m_view.get()));
 }
 
 QObject *tst_MainWindow::find(const char *name) const

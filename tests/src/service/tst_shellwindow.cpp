@@ -3,6 +3,7 @@
 // and resizes by its edges.
 #include "applicationfonts.h"
 #include "kaquickview.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "windowset.h"
 
@@ -93,6 +94,7 @@ void tst_ShellWindow::show()
              qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(ProgramWindow::waitForPaneViews(m_view.get()));
 }
 
 QObject *tst_ShellWindow::find(const char *name) const

@@ -10,6 +10,7 @@
 #include "tablesurfaceplot.h"
 
 #include "messages_pellaris.pb.h"
+#include "programwindow.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -224,6 +225,7 @@ void tst_TablesConfig::open()
              qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(ProgramWindow::waitForPaneViews(m_view.get()));
     QObject *entry = m_view->rootObject()->findChild<QObject *>(QStringLiteral("tablesItem"));
     QVERIFY(entry);
     QVERIFY(entry->property("enabled").toBool());

@@ -14,6 +14,26 @@ Menu {
     padding: 2
     delegate: KaMenuItem {}
 
+    // Entries made later than the menu, when `entriesWanted` first holds or as the menu first
+    // opens, whichever comes first: a window's menus show their titles in its first frame and
+    // make their entries after it. The objects of the component's KaMenuEntries join the menu in
+    // their order, after what its instantiators have inserted.
+    property Component entries: null
+    property bool entriesWanted: false
+    property QtObject madeEntries: null
+    function makeEntries() {
+        if (madeEntries !== null || entries === null)
+            return
+        madeEntries = entries.createObject(root)
+        for (let i = 0; i < madeEntries.entries.length; ++i) {
+            const entry = madeEntries.entries[i]
+            if (entry instanceof Item)
+                root.addItem(entry)
+        }
+    }
+    onEntriesWantedChanged: if (entriesWanted) makeEntries()
+    Component.onCompleted: if (entriesWanted) makeEntries()
+
     // Declared in the menu, as an open menu lets no shortcut from outside it through.
     Shortcut {
         sequence: "Left"
@@ -31,6 +51,7 @@ Menu {
             lastIndex = currentIndex
     }
     onAboutToShow: {
+        makeEntries()
         if (rememberPosition && lastIndex !== -1)
             currentIndex = lastIndex
     }
