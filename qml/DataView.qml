@@ -518,7 +518,6 @@ FocusScope {
             editing: plotArea.editing
             showLaps: plotArea.layout ? plotArea.layout.showLaps === true : false
             keysItem: keysHome
-            viewsWanted: view.mainDocument ? view.mainDocument.firstFrameShown : true
             onKeysDone: control => view.takeKeys(control)
         }
     }

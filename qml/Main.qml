@@ -16,10 +16,10 @@ Rectangle {
     objectName: "mainDocument"
     color: Style.colorAppBackground
 
-    // Whether the window has drawn its first frame: the views inside the panes and the entries of
-    // the menus are made from then on, so that the first frame, the title bar and the panes'
-    // frames, does not wait for them. A
-    // frame's scene is taken over before the window's `afterAnimating` returns (for the first
+    // Whether the window has drawn its first frame: the entries of the menus are made from then
+    // on, so that the first frame, the title bar and the session's panes, does not wait for them.
+    // (Making the panes' plots after it too would show their frames sooner but the plots later:
+    // the plots would wait for a second whole frame.) A frame's scene is taken over before the window's `afterAnimating` returns (for the first
     // frame of a window just shown, the whole frame is drawn by then), so what comes after that
     // signal goes into the next frame. A window that is never shown is told so by the program.
     property bool firstFrameShown: false

@@ -40,9 +40,6 @@ Item {
         paneControls.item.takeKeys()
         return true
     }
-    // Set on the page's outermost pane: whether the leaves make their views. The window makes
-    // them after its first frame, which shows the panes' frames without waiting for the plots.
-    property bool viewsWanted: true
     // The window's lap display; line plots draw their milestones only while it is on.
     property bool showLaps: false
     // Set on the page's outermost pane: the item whose keys drive the plots, which a press on a
@@ -181,7 +178,7 @@ Item {
         anchors.fill: parent
         anchors.topMargin: paneControls.height
         opacity: pane.dimmed ? 0.4 : 1
-        active: !pane.split && pane.plot !== null && pane.page.viewsWanted
+        active: !pane.split && pane.plot !== null
         sourceComponent: {
             switch (pane.plotType) {
             case pane.linePlotType: return linePlot

@@ -76,9 +76,8 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
     return held;
 }
 
-// Waits until the main document in `view` has made the views inside its panes and its menus'
-// entries, as a user waits for the plots to show: the window makes them after its first frame.
-// Another document has none to wait for.
+// Waits until the main document in `view` has drawn its first frame and made its menus'
+// entries, which it makes after that frame. Another document has none to wait for.
 inline bool waitForPaneViews(QQuickView *view)
 {
     return waitFor(view, &QQuickWindow::frameSwapped, [view] {
