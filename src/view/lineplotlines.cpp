@@ -188,6 +188,7 @@ void LinePlotLines::rebuildVertices()
     if (!isReady()) {
         store(m_plotDrawArea, QRect(unreadyMargin, unreadyMargin, truncatedToInt(width()), truncatedToInt(height())),
               &LinePlotLines::plotDrawAreaChanged);
+        m_publishedInputs.reset();
         publish(std::move(frame));
         return;
     }
@@ -196,6 +197,7 @@ void LinePlotLines::rebuildVertices()
     if (frame.itemWidth <= 0 || frame.itemHeight <= 0 || !area.isValid() || area.width() <= 0 || area.height() <= 0
         || !(info.xMax > info.xMin) || !(info.pixelsPerX > 0)) {
         m_dirty = true;
+        m_publishedInputs.reset();
         publish(std::move(frame));
         return;
     }
@@ -208,6 +210,16 @@ void LinePlotLines::rebuildVertices()
         shifted.xMin -= offset;
         shifted.xMax -= offset;
     }
+
+    SeriesInputs inputs = seriesInputs(shifted, frame.itemWidth, frame.itemHeight);
+    const LinePlotLinesFrame *published = publishedFrame<LinePlotLinesFrame>();
+    if (published != nullptr && m_publishedInputs && m_publishedInputs->matches(inputs)) {
+        frame.lineVertices = published->lineVertices;
+        frame.glowVertices = published->glowVertices;
+        publish(std::move(frame));
+        return;
+    }
+    m_publishedInputs = std::move(inputs);
 
     // Room for every point a line channel can have (four a bar, doubled by steps), so the strip
     // grows once; counted from the bar lists' sizes, without walking the bars.
@@ -234,6 +246,77 @@ void LinePlotLines::rebuildVertices()
             appendChannel(entry, i, shifted, frame);
     }
     publish(std::move(frame));
+}
+
+namespace {
+
+// Equal, NaN counting as equal to NaN: a range that is not known yet is the same unknown range.
+bool sameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool sameStatistics(const ChannelIDToStatistics &a, const ChannelIDToStatistics &b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend(); ++i, ++j) {
+        if (i.key() != j.key() || !sameNumber(i->min, j->min) || !sameNumber(i->max, j->max))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LinePlotLines::SeriesInputs::matches(const SeriesInputs &other) const
+{
+    if (presenter != other.presenter || overlayID != other.overlayID || dataArea != other.dataArea
+        || itemWidth != other.itemWidth || itemHeight != other.itemHeight || !properties.isSharedWith(other.properties)
+        || bars.size() != other.bars.size() || conversions.size() != other.conversions.size())
+        return false;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (!sameNumber(window[i], other.window[i]))
+            return false;
+    }
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        if (!bars.at(i).isSharedWith(other.bars.at(i)))
+            return false;
+    }
+    for (qsizetype i = 0; i < conversions.size(); ++i) {
+        const ValueConversion &a = conversions.at(i), &b = other.conversions.at(i);
+        if (!sameNumber(a.scale, b.scale) || !sameNumber(a.offset, b.offset))
+            return false;
+    }
+    return sameStatistics(statistics, other.statistics) && channelSettings == other.channelSettings
+        && defaultChannelColors == other.defaultChannelColors && overlayColors == other.overlayColors;
+}
+
+LinePlotLines::SeriesInputs LinePlotLines::seriesInputs(const LinePlotDrawing::PlotDrawingInformation &shifted,
+                                                        int itemWidth, int itemHeight) const
+{
+    SeriesInputs inputs;
+    inputs.presenter = m_presenter;
+    inputs.channelSettings = m_channelSettings;
+    inputs.defaultChannelColors = m_defaultChannelColors;
+    inputs.overlayColors = m_overlayColors;
+    inputs.overlayID = m_overlayID;
+    inputs.statistics = m_channelStatistics;
+    inputs.dataArea = shifted.dataArea;
+    inputs.window = {shifted.pixelsPerX, shifted.xMin, shifted.xMax, shifted.yMin, shifted.yMax};
+    inputs.itemWidth = itemWidth;
+    inputs.itemHeight = itemHeight;
+    inputs.properties = m_presenter->channelProperties();
+    inputs.bars.reserve(m_channelSettings.size());
+    inputs.conversions.reserve(m_channelSettings.size());
+    for (const PlotChannelSettings &entry : std::as_const(m_channelSettings)) {
+        inputs.bars.append(*m_presenter->barsForSectionAndChannel(KavoriId(entry.channelID), m_overlayID));
+        inputs.conversions.append(entry.unitsId > 0 ? resolvedConversion(*m_presenter, entry.channelID, entry.unitsId)
+                                                    : ValueConversion());
+    }
+    return inputs;
 }
 
 void LinePlotLines::publish(LinePlotLinesFrame frame)

@@ -5,7 +5,9 @@
 // section into vertex arrays, ordinary channels into one line strip and highlighted ones into glow
 // bands, and publishes them as a frame; its renderer draws the newest frame.
 
+#include "channelproperties.h"
 #include "glplotitem.h"
+#include "lineplotchannels.h"
 #include "lineplotdrawing.h"
 #include "lineplotvertexdata.h"
 #include "plotchannelsettings.h"
@@ -15,6 +17,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 class LogsDataPresenter;
@@ -142,6 +146,34 @@ private:
                             std::vector<float> &points) const;
     void publish(LinePlotLinesFrame frame);
 
+    // Everything a rebuild of the drawn channels reads. One bar update reaches the item several
+    // times over (the new window, the new statistics, the layout made from them, the bars' own
+    // signal); a rebuild whose inputs equal the last one's republishes that frame's vertices
+    // rather than walking the bars again.
+    struct SeriesInputs
+    {
+        const LogsDataPresenter *presenter = nullptr;
+        PlotChannelSettingsList channelSettings;
+        QList<QColor> defaultChannelColors;
+        QList<QColor> overlayColors;
+        int overlayID = 0;
+        ChannelIDToStatistics statistics;
+        QRect dataArea;
+        // The drawing information's pixelsPerX, xMin, xMax, yMin and yMax after the live offset.
+        std::array<double, 5> window{};
+        int itemWidth = 0;
+        int itemHeight = 0;
+        ChannelIdToProperties properties;
+        // Held, not only compared: a list the presenter has let go of cannot come back at the
+        // same address while this one is alive.
+        QList<Bars> bars;
+        QList<ValueConversion> conversions;
+
+        bool matches(const SeriesInputs &other) const;
+    };
+    SeriesInputs seriesInputs(const LinePlotDrawing::PlotDrawingInformation &shifted, int itemWidth,
+                              int itemHeight) const;
+
     QObject *m_dataSource = nullptr;
     bool m_hasContent = false;
     PlotChannelSettingsList m_channelSettings;
@@ -169,4 +201,6 @@ private:
     int m_rebuildCounter = 0;
     // Reused between channels and rebuilds, so a rebuild allocates only when a channel grows.
     std::vector<float> m_points;
+    // The inputs of the published frame, when it was drawn from bars.
+    std::optional<SeriesInputs> m_publishedInputs;
 };

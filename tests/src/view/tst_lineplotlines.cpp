@@ -367,6 +367,57 @@ private slots:
         QCOMPARE(opaquePoints(lineVertices(*first)), before);
     }
 
+    // One bar update reaches the item several times over, and a rebuild may reuse the vertices of
+    // the last one: whatever changed in between, each rebuild draws what a new item shown the same
+    // state draws.
+    void eachRebuildDrawsTheCurrentState_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("the section's bars") << "bars";
+        QTest::newRow("a channel's colour") << "colour";
+        QTest::newRow("a channel's interpolation") << "interpolation";
+        QTest::newRow("the statistics") << "statistics";
+    }
+    void eachRebuildDrawsTheCurrentState()
+    {
+        QFETCH(QString, change);
+        const PlotChannelSettingsList settings{entry(speed), entry(throttle)};
+        const ChannelIDToStatistics wider{{KavoriId(speed), {0, 200}}, {KavoriId(throttle), {0, 100}}};
+        auto item = makeItem(0, settings);
+        const QList<QPointF> beforePoints = opaquePoints(lineVertices(*item));
+        const QList<std::uint32_t> beforeColors = seriesColors(lineVertices(*item));
+        ChannelIdToProperties properties;
+        for (KavoriId::Raw id : {speed, throttle})
+            properties.insert(KavoriId(id), channelRecord(QStringLiteral("c"), QString()));
+        if (change == QLatin1String("bars")) {
+            m_fixture->lapBars(lapA, {{KavoriId(speed), sharedBars({{{0, 10}, {100, 90}}})},
+                                      {KavoriId(throttle), sharedBars({{{10, 20}, {20, 40}}})}});
+        } else if (change == QLatin1String("colour")) {
+            properties[KavoriId(speed)] = channelRecord(QStringLiteral("c"), QString(), yellow);
+            m_fixture->properties(properties);
+        } else if (change == QLatin1String("interpolation")) {
+            properties[KavoriId(speed)] = channelRecord(QStringLiteral("c"), QString(), QColor(), 0, 0, false);
+            m_fixture->properties(properties);
+        } else if (change == QLatin1String("statistics")) {
+            item->setChannelStatistics(wider);
+        }
+        // Rebuilt once more with nothing else changed, as the bars' own signal does after the plot
+        // has passed on the statistics and the layout made from them.
+        emit presenter()->normalFidelityBarsChanged(-1);
+        QCOMPARE(item->frame().generation, item->rebuildCounter());
+
+        auto fresh = makeItem(0, settings);
+        if (change == QLatin1String("statistics"))
+            fresh->setChannelStatistics(wider);
+        const QList<QPointF> points = opaquePoints(lineVertices(*item));
+        const QList<std::uint32_t> colors = seriesColors(lineVertices(*item));
+        QCOMPARE(points, opaquePoints(lineVertices(*fresh)));
+        QCOMPARE(colors, seriesColors(lineVertices(*fresh)));
+        // Every change but the first shows.
+        QCOMPARE(points == beforePoints && colors == beforeColors, change == QLatin1String("nothing"));
+    }
+
     void presenterSignalsFilterBySection_data()
     {
         QTest::addColumn<QString>("signal");
