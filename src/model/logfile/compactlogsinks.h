@@ -157,10 +157,38 @@ public:
         if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId))
             __builtin_prefetch(group);
     }
+    // And, once that state is near, the lists the group's next frame goes to.
+    void prefetchLists(quint32 groupId) const
+    {
+        if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId)) {
+            if (const TimeList *times = group->times) {
+                __builtin_prefetch(times);
+                __builtin_prefetch(reinterpret_cast<const char *>(times) + 64);
+                __builtin_prefetch(reinterpret_cast<const char *>(times) + 128);
+            }
+            if (!group->values.empty()) {
+                __builtin_prefetch(group->values.data());
+                __builtin_prefetch(reinterpret_cast<const char *>(group->values.data()) + 64);
+            }
+        }
+    }
     // The reader calls this on its own fast road, bypassing the virtual call.
     void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
     {
         appendFrame(m_lanes.front(), groupId, time, values, count);
+    }
+    // The series of a group of one channel that has had a frame, or null: its next frames may go
+    // to appendOne.
+    GroupSeries *seriesOfOne(quint32 groupId) const
+    {
+        GroupSeries *group = m_lanes.front().groupCache.peek(groupId);
+        return group && group->values.size() == 1 ? group : nullptr;
+    }
+    // appendFrame of one value, its group found already.
+    void appendOne(GroupSeries &group, quint64 time, double value)
+    {
+        appendTime(m_lanes.front(), group, double(time));
+        group.values.front().append(value);
     }
     // Threads may append at once, each through its own lane and to groups of no other lane,
     // while no group is defined.
