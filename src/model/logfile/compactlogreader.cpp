@@ -208,56 +208,6 @@ void warn(const Note &note)
     }
 }
 
-// The plain delta blocks of one value, the most of a log, from `offset` on, while they come:
-// their starts found from where the varints end in 64 bytes at a time, with no branch on the
-// varints' lengths. `laneOf(block)` is one more than the lane of a block the run may take, 0 for
-// one it may not; `take(lane, offset)` gets each block taken. Stops at the first block it cannot
-// take so (another kind, a group of other channels, a varint too long, the last 64 bytes), or
-// once `most` blocks are taken, and returns where it stopped.
-template<typename LaneOf, typename Take>
-size_t scanOneValueRun(const uint8_t *buffer, size_t length, size_t offset, size_t most, LaneOf &&laneOf, Take &&take)
-{
-#ifdef __SSE2__
-    while (length - offset >= 64 && most > 0 && laneOf(buffer + offset)) {
-        const uint8_t *window = buffer + offset;
-        quint64 top = 0;
-        for (int i = 0; i < 4; ++i)
-            top |= quint64(quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16 * i)))))
-                << (16 * i);
-        const quint64 ends = ~top;
-        size_t at = 0;
-        // Each block whose varints end in the window; the block cut by its end starts the next.
-        while (at + 5 < 64 && most > 0) {
-            const unsigned lane = laneOf(window + at);
-            if (!lane)
-                return offset + at;
-            const quint64 after = ends >> (at + 5);
-            const quint64 rest = after & (after - 1);
-            if (rest == 0)
-                break;
-            const int first = __builtin_ctzll(after);
-            const int second = __builtin_ctzll(rest);
-            if (first >= varint::kMaxBytes32 || second - first > varint::kMaxBytes64)
-                return offset + at;
-            take(lane - 1, uint32_t(offset + at));
-            --most;
-            at += 5 + size_t(second) + 1;
-        }
-        // A block that does not end within 64 bytes is not one of these.
-        if (at == 0)
-            return offset;
-        offset += at;
-    }
-#else
-    Q_UNUSED(buffer);
-    Q_UNUSED(length);
-    Q_UNUSED(most);
-    Q_UNUSED(laneOf);
-    Q_UNUSED(take);
-#endif
-    return offset;
-}
-
 // A series sink's lane: the frames of the lane's groups go to it without a virtual call.
 struct LaneSink
 {
@@ -469,90 +419,66 @@ struct Parser
         return size_t(pos - p);
     }
 
-    // Plain delta blocks of one-channel groups, the most of a log, from `offset` on, found a batch
-    // at a time: the state of the groups a few blocks ahead is asked for while these are stored,
-    // as hundreds of groups take turns. A block whose group has a time and a series already, and
-    // whose varints are short, is read and stored here with no branch on its varints' lengths;
-    // any other goes through values(). Returns where the run stopped; `stop` is set when a block
-    // of it could not be taken.
+    // Plain delta blocks of one-channel groups, the most of a log, from `offset` on. A block
+    // whose group has a time and a series already, and whose varints are short, is read and
+    // stored here with no branch on its varints' lengths; any other goes through values().
+    // Returns where the run stopped; `stop` is set when a block of it could not be taken.
     size_t oneValueRun(size_t offset, BlockStop &stop)
     {
-        constexpr size_t kBatch = 256;
-        constexpr size_t kAhead = 8;
-        uint32_t at[kBatch];
-        const auto groupOf = [&](size_t i) { return readU32(buffer + at[i] + 1); };
-        while (true) {
-            size_t count = 0;
-            const size_t after = scanOneValueRun(
-                buffer, length, offset, kBatch,
-                [&](const uint8_t *p) -> unsigned {
-                    if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
-                        return 0;
-                    return state.oneValueGroups.peek(readU32(p + 1)) ? 1 : 0;
-                },
-                [&](unsigned, uint32_t block) { at[count++] = block; });
-            for (size_t i = 0; i < std::min(count, kAhead); ++i) {
-                __builtin_prefetch(groupCache.peek(groupOf(i)));
-                sink.prefetchGroup(groupOf(i));
+        while (length - offset >= kShortBlockRoom) {
+            const uint8_t *p = buffer + offset;
+            CompactLogGroup *group = state.oneValueGroups.peek(readU32(p + 1));
+            if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1) || !group)
+                return offset;
+            size_t taken = oneValueDelta(p, *group);
+            if (taken == 0) {
+                taken = values(offset, p[0], stop);
+                if (stop != BlockStop::None)
+                    return offset;
             }
-            for (size_t i = 0; i < count; ++i) {
-                if (i + kAhead < count) {
-                    __builtin_prefetch(groupCache.peek(groupOf(i + kAhead)));
-                    sink.prefetchGroup(groupOf(i + kAhead));
-                }
-                if (i + kAhead / 2 < count)
-                    sink.prefetchLists(groupOf(i + kAhead / 2));
-                if (!oneValueDelta(at[i])) {
-                    values(at[i], buffer[at[i]], stop);
-                    if (stop != BlockStop::None)
-                        return at[i];
-                }
-            }
-            if (count < kBatch)
-                return after;
-            offset = after;
+            offset += taken;
         }
+        return offset;
     }
 
-    // One plain delta block of a one-channel group as values() reads it, when its group counts
-    // from a time already and its varints take 8 bytes at most; false, with nothing read, for a
-    // block values() must take (one that warns, or sets the time base).
-    bool oneValueDelta(size_t offset)
+    // What oneValueDelta may read: its block, of at most 20 bytes, and whole loads of its varints.
+    static constexpr size_t kShortBlockRoom = 5 + 16 + 8;
+
+    // One plain delta block of `group`, a group of one channel, as values() reads it, at least
+    // kShortBlockRoom bytes before the end, when the group counts from a time already and the
+    // block's varints take 8 bytes at most: its length, or 0, with nothing read, for a block
+    // values() must take (one that warns, or sets the time base).
+    size_t oneValueDelta(const uint8_t *p, CompactLogGroup &group)
     {
 #ifdef __SSE2__
-        // Whole loads of the varints stay inside the buffer.
-        if (length - offset < 5 + 16 + 8)
-            return false;
-        const uint8_t *p = buffer + offset;
-        const quint32 groupId = readU32(p + 1);
-        CompactLogGroup *group = groupCache.peek(groupId);
-        SeriesSink::GroupSeries *series = sink.seriesOfOne(groupId);
+        SeriesSink::GroupSeries *series = sink.seriesOfOne(readU32(p + 1));
         const CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
-        if (!group || group->channelCount != 1 || !series || group->referenceTimestamp == 0 || !base.set)
-            return false;
+        if (!series || group.referenceTimestamp == 0 || !base.set)
+            return 0;
         const quint32 ends =
             ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 5)))) & 0xFFFF;
         const quint32 rest = ends & (ends - 1);
         const int first = __builtin_ctz(ends | 0x10000);
         const int second = __builtin_ctz(rest | 0x10000);
         if (first >= varint::kMaxBytes32 || second - first > 8)
-            return false;
+            return 0;
         const qint32 timeDelta = varint::zigZagDecode32(quint32(varint::decodeShort(p + 5, first + 1)));
         const qint64 x = varint::zigZagDecode64(varint::decodeShort(p + 6 + first, second - first));
-        const qint64 next = qint64(group->referenceTimestamp)
-            + (qint64(group->period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
+        const qint64 next = qint64(group.referenceTimestamp)
+            + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
         if (next <= 0)
-            return false;
+            return 0;
         const auto timestamp = quint64(next);
-        group->referenceTimestamp = timestamp;
+        group.referenceTimestamp = timestamp;
         const quint64 time = timestamp < base.base ? 0 : (timestamp - base.base) / 1000;
-        CompactLogValue &value = group->single;
+        CompactLogValue &value = group.single;
         value.current = qint64(quint64(value.current) + quint64(x));
         sink.appendOne(*series, time, double(value.current) * value.factor);
-        return true;
+        return size_t(5 + second + 1);
 #else
-        Q_UNUSED(offset);
-        return false;
+        Q_UNUSED(p);
+        Q_UNUSED(group);
+        return 0;
 #endif
     }
 
@@ -1065,20 +991,57 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
     OpenProfiler::instance().addCounter(QStringLiteral("compactlogLanes"), lanes);
 }
 
-// The plain delta blocks of one value from `offset` on, each to its group's lane.
+// The plain delta blocks of one value, the most of a log, from `offset` on, while they come:
+// their starts and lanes found from where the varints end in 64 bytes at a time, with no branch
+// on the varints' lengths. Stops at the first block it cannot take so (another kind, a group of
+// other channels, a varint too long, the last 64 bytes), which the loop of parse takes.
 size_t CompactLogGroupLanes::oneValueRun(const uint8_t *buffer, size_t length, size_t offset, uint32_t **cursor) const
 {
+#ifdef __SSE2__
     const uint8_t *lanes = m_oneValueLane.data();
     const size_t known = m_oneValueLane.size();
-    return scanOneValueRun(
-        buffer, length, offset, std::numeric_limits<size_t>::max(),
-        [&](const uint8_t *p) -> unsigned {
-            if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
-                return 0;
-            const quint32 id = readU32(p + 1);
-            return id < known ? lanes[id] : 0;
-        },
-        [&](unsigned lane, uint32_t at) { *cursor[lane]++ = at; });
+    // One more than the lane of a block the run takes, 0 otherwise.
+    const auto laneOf = [&](const uint8_t *p) -> unsigned {
+        if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
+            return 0;
+        const quint32 id = readU32(p + 1);
+        return id < known ? lanes[id] : 0;
+    };
+    while (length - offset >= 64 && laneOf(buffer + offset)) {
+        const uint8_t *window = buffer + offset;
+        quint64 top = 0;
+        for (int i = 0; i < 4; ++i)
+            top |= quint64(quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16 * i)))))
+                << (16 * i);
+        const quint64 ends = ~top;
+        size_t at = 0;
+        // Each block whose varints end in the window; the block cut by its end starts the next.
+        while (at + 5 < 64) {
+            const unsigned lane = laneOf(window + at);
+            if (!lane)
+                return offset + at;
+            const quint64 after = ends >> (at + 5);
+            const quint64 rest = after & (after - 1);
+            if (rest == 0)
+                break;
+            const int first = __builtin_ctzll(after);
+            const int second = __builtin_ctzll(rest);
+            if (first >= varint::kMaxBytes32 || second - first > varint::kMaxBytes64)
+                return offset + at;
+            *cursor[lane - 1]++ = uint32_t(offset + at);
+            at += 5 + size_t(second) + 1;
+        }
+        // A block that does not end within 64 bytes is not one of these.
+        if (at == 0)
+            return offset;
+        offset += at;
+    }
+#else
+    Q_UNUSED(buffer);
+    Q_UNUSED(length);
+    Q_UNUSED(cursor);
+#endif
+    return offset;
 }
 
 // What decodeValues reads, without keeping the values of a plain list.

@@ -157,21 +157,6 @@ public:
         if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId))
             __builtin_prefetch(group);
     }
-    // And, once that state is near, the lists the group's next frame goes to.
-    void prefetchLists(quint32 groupId) const
-    {
-        if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId)) {
-            if (const TimeList *times = group->times) {
-                __builtin_prefetch(times);
-                __builtin_prefetch(reinterpret_cast<const char *>(times) + 64);
-                __builtin_prefetch(reinterpret_cast<const char *>(times) + 128);
-            }
-            if (!group->values.empty()) {
-                __builtin_prefetch(group->values.data());
-                __builtin_prefetch(reinterpret_cast<const char *>(group->values.data()) + 64);
-            }
-        }
-    }
     // The reader calls this on its own fast road, bypassing the virtual call.
     void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
     {
