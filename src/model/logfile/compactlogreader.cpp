@@ -303,6 +303,7 @@ struct Parser
         }
         sink.onGroupDefined(group.id, group.channelIds, group.period);
         groupCache.clear();
+        state.oneValueGroups.clear();
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
         return pos;
@@ -328,6 +329,10 @@ struct Parser
             return 0;
         }
         CompactLogGroup &group = *found;
+        if constexpr (std::is_same_v<Sink, SeriesSink>) {
+            if (group.channelCount == 1)
+                state.oneValueGroups.find(groupId, [found](quint32) { return found; });
+        }
         const bool delta = (tag >> 3) == DeltaValuesBlock;
         const uint8_t *pos = p + 5;
         qint32 timeDelta = 0;
@@ -412,6 +417,69 @@ struct Parser
             sink.onFrame(groupId, time, group.channelIds.data(), frame.data(), count);
         stop = BlockStop::None;
         return size_t(pos - p);
+    }
+
+    // Plain delta blocks of one-channel groups, the most of a log, from `offset` on. A block
+    // whose group has a time and a series already, and whose varints are short, is read and
+    // stored here with no branch on its varints' lengths; any other goes through values().
+    // Returns where the run stopped; `stop` is set when a block of it could not be taken.
+    size_t oneValueRun(size_t offset, BlockStop &stop)
+    {
+        while (length - offset >= kShortBlockRoom) {
+            const uint8_t *p = buffer + offset;
+            CompactLogGroup *group = state.oneValueGroups.peek(readU32(p + 1));
+            if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1) || !group)
+                return offset;
+            size_t taken = oneValueDelta(p, *group);
+            if (taken == 0) {
+                taken = values(offset, p[0], stop);
+                if (stop != BlockStop::None)
+                    return offset;
+            }
+            offset += taken;
+        }
+        return offset;
+    }
+
+    // What oneValueDelta may read: its block, of at most 20 bytes, and whole loads of its varints.
+    static constexpr size_t kShortBlockRoom = 5 + 16 + 8;
+
+    // One plain delta block of `group`, a group of one channel, as values() reads it, at least
+    // kShortBlockRoom bytes before the end, when the group counts from a time already and the
+    // block's varints take 8 bytes at most: its length, or 0, with nothing read, for a block
+    // values() must take (one that warns, or sets the time base).
+    size_t oneValueDelta(const uint8_t *p, CompactLogGroup &group)
+    {
+#ifdef __SSE2__
+        SeriesSink::GroupSeries *series = sink.seriesOfOne(readU32(p + 1));
+        const CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
+        if (!series || group.referenceTimestamp == 0 || !base.set)
+            return 0;
+        const quint32 ends =
+            ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 5)))) & 0xFFFF;
+        const quint32 rest = ends & (ends - 1);
+        const int first = __builtin_ctz(ends | 0x10000);
+        const int second = __builtin_ctz(rest | 0x10000);
+        if (first >= varint::kMaxBytes32 || second - first > 8)
+            return 0;
+        const qint32 timeDelta = varint::zigZagDecode32(quint32(varint::decodeShort(p + 5, first + 1)));
+        const qint64 x = varint::zigZagDecode64(varint::decodeShort(p + 6 + first, second - first));
+        const qint64 next = qint64(group.referenceTimestamp)
+            + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
+        if (next <= 0)
+            return 0;
+        const auto timestamp = quint64(next);
+        group.referenceTimestamp = timestamp;
+        const quint64 time = timestamp < base.base ? 0 : (timestamp - base.base) / 1000;
+        CompactLogValue &value = group.single;
+        value.current = qint64(quint64(value.current) + quint64(x));
+        sink.appendOne(*series, time, double(value.current) * value.factor);
+        return size_t(5 + second + 1);
+#else
+        Q_UNUSED(p);
+        Q_UNUSED(group);
+        return 0;
+#endif
     }
 
     size_t event(size_t offset, BlockStop &stop)
@@ -568,6 +636,13 @@ BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, C
     size_t offset = start;
     BlockStop stop = BlockStop::None;
     while (offset < length) {
+        if constexpr (std::is_same_v<Sink, SeriesSink>) {
+            if (state.streaming) {
+                offset = parser.oneValueRun(offset, stop);
+                if (stop != BlockStop::None || offset >= length)
+                    break;
+            }
+        }
         const uint8_t tag = buffer[offset];
         if (!state.streaming && isDataBlock(tag)) {
             stop = BlockStop::Incomplete;

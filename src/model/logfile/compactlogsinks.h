@@ -162,6 +162,19 @@ public:
     {
         appendFrame(m_lanes.front(), groupId, time, values, count);
     }
+    // The series of a group of one channel that has had a frame, or null: its next frames may go
+    // to appendOne.
+    GroupSeries *seriesOfOne(quint32 groupId) const
+    {
+        GroupSeries *group = m_lanes.front().groupCache.peek(groupId);
+        return group && group->values.size() == 1 ? group : nullptr;
+    }
+    // appendFrame of one value, its group found already.
+    void appendOne(GroupSeries &group, quint64 time, double value)
+    {
+        appendTime(m_lanes.front(), group, double(time));
+        group.values.front().append(value);
+    }
     // Threads may append at once, each through its own lane and to groups of no other lane,
     // while no group is defined.
     void appendFrame(Lane &lane, quint32 groupId, quint64 time, const double *values, size_t count)

@@ -4,6 +4,7 @@
 // CompactLog blocks): seven bits per byte, least significant first, bit 0x80 on every byte but
 // the last. Signed values travel zig-zag encoded, so that small negative numbers stay short.
 
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -141,6 +142,16 @@ void append(Bytes &out, quint64 value)
         value >>= 7;
     }
     out.push_back(Byte(value));
+}
+
+// The value of a varint known to take `bytes` bytes, 1 to 8, at p, where 8 bytes can be read:
+// its seven-bit groups gathered by shifts rather than byte by byte, as decode gives them.
+inline quint64 decodeShort(const uint8_t *p, int bytes)
+{
+    quint64 x = qFromLittleEndian<quint64>(p) & (~quint64(0) >> (64 - 8 * bytes));
+    x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
+    x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
+    return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
 }
 
 inline quint32 zigZagEncode32(qint32 value)

@@ -58,8 +58,10 @@ enum class Damage {
 // and a checksum every few blocks; some groups begin with a delta block and so have no time of
 // their own at first. Group ids start at `idBase`: a warning about a group is given once a
 // process, so each read takes groups of its own. `redefineAt` redefines a group and defines a
-// new one after that many rounds; `damage` spoils a block past the second window.
-QByteArray manyGroups(quint32 idBase, int redefineAt = -1, Damage damage = Damage::None)
+// new one after that many rounds; `damage` spoils a block past the second window. With
+// `wideValues` the values take from one to ten bytes, and now and then a time step goes back
+// past the start of the log, leaving its group at time zero until its next absolute block.
+QByteArray manyGroups(quint32 idBase, int redefineAt = -1, Damage damage = Damage::None, bool wideValues = false)
 {
     bool damaged = false;
     constexpr int kGroups = 37;
@@ -135,14 +137,19 @@ QByteArray manyGroups(quint32 idBase, int redefineAt = -1, Damage damage = Damag
                 continue;
             const quint32 id = idBase + quint32(g);
             QList<qint64> values;
-            for (int c = 0; c < widths[g]; ++c)
-                values.append(next() % 7 == 0 ? qint64(next() % 2001) - 1000 : 0);
+            for (int c = 0; c < widths[g]; ++c) {
+                if (wideValues)
+                    values.append(qint64((quint64(next()) << 32 | next()) >> (next() % 64)));
+                else
+                    values.append(next() % 7 == 0 ? qint64(next() % 2001) - 1000 : 0);
+            }
             const bool packed = next() % 3 == 0;
             // Groups 5 and 11 begin with a delta block: no time of their own until their first absolute.
             const bool absolute = (round % 200 == g % 200 && !(round < 50 && (g == 5 || g == 11)))
                 || (round == 0 && g != 5 && g != 11);
             add(absolute ? fx::absoluteValues(id, ns + quint64(g) * 1000, values, packed)
-                         : fx::deltaValues(id, qint32(next() % 3) - 1, values, packed));
+                         : fx::deltaValues(id, wideValues && next() % 97 == 0 ? -100000 : qint32(next() % 3) - 1,
+                                           values, packed));
         }
         if (round % 41 == 0)
             add(fx::event(round % 123 == 0 ? 0 : ns, 0x20000000u + quint32(round % 5), quint32(round)));
@@ -242,6 +249,11 @@ private slots:
     void damagedLogOpensUpToTheDamage();
     void groupThreadsReadAsOneThread_data();
     void groupThreadsReadAsOneThread();
+    void pipelinedRoadReadsAsOneThread_data() { groupThreadsReadAsOneThread_data(); }
+    void pipelinedRoadReadsAsOneThread();
+
+private:
+    void readsAsOneThread(CompactLogRoad road);
 };
 
 void TestCompactLogSinks::groupChannelsShareOneTimeList()
@@ -561,32 +573,58 @@ void TestCompactLogSinks::groupThreadsReadAsOneThread_data()
     QTest::addColumn<int>("redefineAt");
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<int>("minimumWarnings");
-    QTest::newRow("synthetic log, LZ4") << int(fx::Lz4) << -2 << Damage::None << 0;
+    QTest::addColumn<bool>("wideValues");
+    QTest::newRow("synthetic log, LZ4") << int(fx::Lz4) << -2 << Damage::None << 0 << false;
     for (const auto &[name, compression] : {std::pair("stored", fx::Stored), {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}}) {
-        QTest::addRow("%s, many groups", name) << int(compression) << -1 << Damage::None << 5;
-        QTest::addRow("%s, a group redefined far in", name) << int(compression) << 9000 << Damage::None << 5;
-        QTest::addRow("%s, redefined early", name) << int(compression) << 3 << Damage::None << 5;
+        QTest::addRow("%s, many groups", name) << int(compression) << -1 << Damage::None << 5 << false;
+        QTest::addRow("%s, a group redefined far in", name) << int(compression) << 9000 << Damage::None << 5 << false;
+        QTest::addRow("%s, redefined early", name) << int(compression) << 3 << Damage::None << 5 << false;
     }
-    QTest::newRow("checksum mismatch far in") << int(fx::Lz4) << -1 << Damage::ChecksumMismatch << 7;
-    QTest::newRow("unknown group far in") << int(fx::Stored) << -1 << Damage::UnknownGroup << 7;
-    QTest::newRow("values that do not parse far in") << int(fx::Zstd) << -1 << Damage::InvalidValues << 7;
-    QTest::newRow("one value that does not parse far in") << int(fx::Lz4) << -1 << Damage::InvalidOneValue << 7;
-    QTest::newRow("a time step that does not parse far in") << int(fx::Stored) << -1 << Damage::InvalidTimeStep << 7;
-    QTest::newRow("unknown tag far in") << int(fx::Stored) << -1 << Damage::UnknownTag << 6;
-    QTest::newRow("unknown group after a redefinition") << int(fx::Stored) << 2000 << Damage::UnknownGroup << 7;
+    QTest::newRow("checksum mismatch far in") << int(fx::Lz4) << -1 << Damage::ChecksumMismatch << 7 << false;
+    QTest::newRow("unknown group far in") << int(fx::Stored) << -1 << Damage::UnknownGroup << 7 << false;
+    QTest::newRow("values that do not parse far in") << int(fx::Zstd) << -1 << Damage::InvalidValues << 7 << false;
+    QTest::newRow("one value that does not parse far in") << int(fx::Lz4) << -1 << Damage::InvalidOneValue << 7
+                                                          << false;
+    QTest::newRow("a time step that does not parse far in")
+        << int(fx::Stored) << -1 << Damage::InvalidTimeStep << 7 << false;
+    QTest::newRow("unknown tag far in") << int(fx::Stored) << -1 << Damage::UnknownTag << 6 << false;
+    QTest::newRow("unknown group after a redefinition") << int(fx::Stored) << 2000 << Damage::UnknownGroup << 7 << false;
+    // Values of one to ten bytes and times that fall back to zero: the blocks the one thread
+    // reads on its short road and those it leaves to the full parser, side by side.
+    QTest::newRow("synthetic log, stored") << int(fx::Stored) << -2 << Damage::None << 0 << false;
+    QTest::newRow("wide values, stored") << int(fx::Stored) << -1 << Damage::None << 5 << true;
+    QTest::newRow("wide values, zstd, redefined far in") << int(fx::Zstd) << 9000 << Damage::None << 5 << true;
+    QTest::newRow("wide values, one value that does not parse far in")
+        << int(fx::Stored) << -1 << Damage::InvalidOneValue << 7 << true;
 }
 
 // The groups' threads give what one thread gives: the same series bit for bit, the same
 // sharing of time lists, code, header, constants and warnings in the same order.
 void TestCompactLogSinks::groupThreadsReadAsOneThread()
 {
+    readsAsOneThread(CompactLogRoad::GroupThreads);
+}
+
+// The pipelined road parses every block through the sink's general calls: one thread, which
+// takes most blocks on a short road of its own, gives what it gives.
+void TestCompactLogSinks::pipelinedRoadReadsAsOneThread()
+{
+    readsAsOneThread(CompactLogRoad::Pipelined);
+}
+
+void TestCompactLogSinks::readsAsOneThread(CompactLogRoad road)
+{
     QFETCH(int, compression);
     QFETCH(int, redefineAt);
     QFETCH(Damage, damage);
     QFETCH(int, minimumWarnings);
+    QFETCH(bool, wideValues);
+    // Each read takes ids of its own (a warning about a group is given once a process), and they
+    // stay below 65536, where the readers find groups by index rather than by hash.
     static quint32 idBase = 1000;
-    const quint32 oneBase = idBase += 1000;
-    const quint32 threadsBase = idBase += 1000;
+    const quint32 oneBase = idBase += 600;
+    const quint32 threadsBase = idBase += 600;
+    QVERIFY(threadsBase + 600 < 65536);
     // The synthetic log (redefineAt -2): 200 channels of a minute, one group each, from the
     // writer the benchmark reads.
     const bool synthetic = redefineAt == -2;
@@ -596,10 +634,11 @@ void TestCompactLogSinks::groupThreadsReadAsOneThread()
         ? LogSynth::compactLog(LogSynth::Generator(spec), KalogWriter::Compression(compression))
         : QByteArray();
     auto file = [&](quint32 base) {
-        return synthetic ? syntheticLog : fx::container(manyGroups(base, redefineAt, damage), compression);
+        return synthetic ? syntheticLog
+                         : fx::container(manyGroups(base, redefineAt, damage, wideValues), compression);
     };
     const SeriesRead one = readSeries(file(oneBase), CompactLogRoad::SingleThread, synthetic ? 0 : oneBase);
-    const SeriesRead lanes = readSeries(file(threadsBase), CompactLogRoad::GroupThreads, synthetic ? 0 : threadsBase);
+    const SeriesRead lanes = readSeries(file(threadsBase), road, synthetic ? 0 : threadsBase);
     QCOMPARE(lanes.code, one.code);
     QCOMPARE(one.code, damage == Damage::None ? int(LogFileNoError)
                  : damage == Damage::ChecksumMismatch ? int(LogFileChecksumMismatch)
