@@ -11,6 +11,7 @@
 #include "logsdatapresenter.h"
 #include "manualtime.h"
 #include "programobjects.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "quickitemsearch.h"
 #include "threadsync.h"
@@ -161,6 +162,8 @@ void tst_ConfigPopups::start(const api::PellarisClientConfig &stored)
     m_program->createWindows();
     m_window = m_program->windows()->window(0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The menus' entries are made after the first frame.
+    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
     m_config = qobject_cast<ConfigurationPresenter *>(
         qvariant_cast<QObject *>(m_window->rootObject()->property("configuration")));
     QVERIFY(m_config);

@@ -11,6 +11,7 @@
 #include "logsdatapresenter.h"
 #include "manualtime.h"
 #include "programobjects.h"
+#include "programwindow.h"
 #include "qmltypes.h"
 #include "windowset.h"
 #include "workerdoubles.h"
@@ -127,6 +128,8 @@ void tst_UnitPreferences::open()
     m_program->createWindows();
     m_window = m_program->windows()->window(0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The menus' entries are made after the first frame.
+    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
 
     QObject *entry = m_window->rootObject()->findChild<QObject *>(QStringLiteral("unitPreferencesItem"));
     QVERIFY(entry);
