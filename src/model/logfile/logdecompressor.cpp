@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,20 @@ void DecodedBytes::releasePages(size_t from, size_t to)
     to = std::min(to, m_size);
     if (m_data && from < to)
         releaseWholePages(m_data + from, m_data + to);
+}
+
+PiecesInOrder::PiecesInOrder(size_t size, size_t pieceSize)
+    : m_size(size), m_pieceSize(std::max<size_t>(pieceSize, 1)), m_in((size + m_pieceSize - 1) / m_pieceSize, false)
+{ }
+
+size_t PiecesInOrder::markIn(size_t index)
+{
+    if (index < m_in.size())
+        m_in[index] = true;
+    while (m_piecesInOrder < m_in.size() && m_in[m_piecesInOrder])
+        ++m_piecesInOrder;
+    m_inFromStart = std::min(m_size, m_piecesInOrder * m_pieceSize);
+    return m_inFromStart;
 }
 
 void LogDecompressor::FreeDeleter::operator()(uint8_t *p) const
@@ -676,24 +691,39 @@ private:
     std::thread m_thread;
 };
 
-// The compressed file read into one block on a thread of its own, a piece at a time, while the
-// decoder works on the pieces before: the read and its page faults leave the decoder's path.
+// The compressed file read into one block while the decoder works on the bytes that came in
+// before, so that the read and its page faults leave the decoder's path. A file is read with
+// positioned reads in pieces taken in order by several threads at once, so that the decoder is
+// not held to what one thread can copy in and fault; any other device is read on one thread from
+// start to end. Either way the decoder waits for the bytes from the start without a gap, and the
+// read stays a window ahead of what the decoder asked for, so that the compressed bytes do not pile
+// up beside the decoded ones when the read outruns the decoder.
 class CompressedReadAhead
 {
 public:
     CompressedReadAhead(QIODevice &input, uint8_t *data, size_t size) : m_input(input), m_data(data), m_size(size)
     {
-        m_thread = std::thread([this] { readAll(); });
+        const auto *file = qobject_cast<const QFileDevice *>(&input);
+        m_handle = file && !file->isSequential() ? file->handle() : -1;
+        m_readerCount = m_handle >= 0 ? std::clamp(parallelThreadLimit(), 1, kMaxReaders) : 1;
+        m_pieces = PiecesInOrder(size, m_readerCount > 1 ? sharedPieceSize(size) : LogDecompressor::kReadAheadPiece);
+        m_readers.reserve(size_t(m_readerCount));
+        for (int r = 0; r < m_readerCount; ++r)
+            m_readers.emplace_back([this] { readPieces(); });
     }
     ~CompressedReadAhead() { stop(); }
     CompressedReadAhead(const CompressedReadAhead &) = delete;
     CompressedReadAhead &operator=(const CompressedReadAhead &) = delete;
 
-    // Waits until bytes [0, end) are in, or the read has failed; false for the latter.
+    // Waits until bytes [0, end) are in, or a read has failed; false for the latter.
     bool waitFor(size_t end)
     {
         end = std::min(end, m_size);
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (end > m_wanted) {
+            m_wanted = end;
+            m_room.notify_all();
+        }
         if (m_done < end) {
             QElapsedTimer waited;
             waited.start();
@@ -724,13 +754,7 @@ public:
     {
         if (!waitFor(m_size))
             return false;
-        to = std::min(to, m_size);
-        bool read = m_input.seek(qint64(from));
-        for (size_t at = from; read && at < to;) {
-            const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), qint64(to - at));
-            read = got > 0;
-            at += read ? size_t(got) : 0;
-        }
+        const bool read = readRange(from, std::min(to, m_size));
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_starved = m_starved || !read;
         return read;
@@ -740,59 +764,107 @@ public:
     bool starved() const { return m_starved; }
     // How long the decoder waited for bytes.
     qint64 waitedMs() const { return m_waitedNs / 1000000; }
+    int readers() const { return m_readerCount; }
 
-    // Stops reading and waits for the thread.
+    // Stops reading and waits for the threads.
     void stop()
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stopping = true;
         }
-        if (m_thread.joinable())
-            m_thread.join();
+        m_room.notify_all();
+        for (std::thread &reader : m_readers) {
+            if (reader.joinable())
+                reader.join();
+        }
     }
 
 private:
-    void readAll()
+    // Positioned reads for a file; a device is read from where it stands, which for the one
+    // thread that reads it is where the last piece ended.
+    bool readRange(size_t from, size_t to)
     {
-        size_t at = 0;
-        while (at < m_size) {
+        if (m_handle < 0 && m_input.pos() != qint64(from) && !m_input.seek(qint64(from)))
+            return false;
+        for (size_t at = from; at < to;) {
+            qint64 got = 0;
+            if (m_handle >= 0) {
+                got = ::pread(m_handle, m_data + at, to - at, off_t(at));
+                if (got < 0 && errno == EINTR)
+                    continue;
+            } else {
+                got = m_input.read(reinterpret_cast<char *>(m_data + at), qint64(to - at));
+            }
+            // A short read goes on from where it stopped; nothing at all before the end is a failure.
+            if (got <= 0)
+                return false;
+            at += size_t(got);
+        }
+        return true;
+    }
+
+    void readPieces()
+    {
+        for (;;) {
+            const size_t piece = m_nextPiece.fetch_add(1);
+            if (piece >= m_pieces.pieceCount())
+                return;
+            const size_t from = piece * m_pieces.pieceSize();
             {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_stopping)
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_room.wait(lock, [&] { return m_stopping || m_failed || from < m_wanted + kReadWindow; });
+                if (m_stopping || m_failed)
                     return;
             }
-            // The pages ahead are faulted in on another thread, leaving the read only the copy.
-            m_prefault.decodedUpTo(m_data, at, m_size);
-            const qint64 want = qint64(std::min(m_size - at, LogDecompressor::kReadAheadPiece));
-            const qint64 got = m_input.read(reinterpret_cast<char *>(m_data + at), want);
+            // One thread alone has the pages ahead faulted in on another, leaving it only the copy.
+            if (m_readerCount == 1)
+                m_prefault.decodedUpTo(m_data, from, m_size);
+            const bool read = readRange(from, std::min(m_size, from + m_pieces.pieceSize()));
             const std::lock_guard<std::mutex> lock(m_mutex);
-            // A short read goes on from where it stopped; nothing at all before the end is a failure.
-            if (got <= 0) {
+            if (!read) {
                 m_failed = true;
                 m_ready.notify_all();
                 return;
             }
-            at += size_t(got);
-            m_done = at;
+            m_done = m_pieces.markIn(piece);
             m_ready.notify_all();
         }
     }
 
+    // Several pieces a thread even for a small file, so that the first bytes come in early, and
+    // small beside the window, so that every thread has one to read within it.
+    static size_t sharedPieceSize(size_t size)
+    {
+        const size_t units = (size / kPiecesPerFile + kPieceUnit - 1) / kPieceUnit;
+        return std::clamp(units * kPieceUnit, kPieceUnit, kReadWindow / (4 * kMaxReaders));
+    }
+
+    static constexpr int kMaxReaders = 8;
+    static constexpr size_t kPiecesPerFile = 64;
+    static constexpr size_t kPieceUnit = 64 * 1024;
+    static constexpr size_t kReleaseStep = 1024 * 1024;
+    static constexpr size_t kReadWindow = 32 * 1024 * 1024;
+
     QIODevice &m_input;
+    int m_handle = -1;
+    int m_readerCount = 1;
     uint8_t *const m_data;
     const size_t m_size;
+    std::atomic<size_t> m_nextPiece = 0;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    size_t m_done = 0;
+    std::condition_variable m_room;
+    PiecesInOrder m_pieces{0, 1};
+    size_t m_done = 0; // bytes in from the start without a gap
+    size_t m_wanted = 0; // the furthest end the decoder waited for
     bool m_failed = false;
     bool m_stopping = false;
     bool m_starved = false;
     qint64 m_waitedNs = 0;
     size_t m_released = 0; // only the decoder's thread touches it
-    static constexpr size_t kReleaseStep = 1024 * 1024;
     OutputPrefault m_prefault;
-    std::thread m_thread;
+    std::vector<std::thread> m_readers;
 };
 
 LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, DecodedBytes &output, DecodeObserver *observer)
@@ -823,6 +895,7 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
     }
     profile.addSpan(QStringLiteral("decompress.readAndDecode"), timer.elapsed());
     profile.addSpan(QStringLiteral("decompress.readWaited"), ahead.waitedMs());
+    profile.addCounter(QStringLiteral("compressedReadThreads"), ahead.readers());
     return code;
 }
 
@@ -856,6 +929,7 @@ public:
         m_total += room;
         if (m_start + m_total <= m_output.capacity()) {
             Placed *placed = &m_placed.back();
+            waitForRoomInFlight(block.size);
             m_tasks.run([this, placed, checksums = layout.blockChecksums] { decode(*placed, checksums); });
         } else {
             m_pending.push_back(m_placed.size() - 1);
@@ -947,12 +1021,26 @@ private:
         }
     }
 
-    void decode(Placed &p, bool checksums) const
+    // The compressed bytes handed to the pool and not decoded yet stay below a bound, so that a
+    // read that outruns the decoding does not hold them all at once.
+    void waitForRoomInFlight(size_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_flightMutex);
+        m_landed.wait(lock, [&] { return m_inFlight < kMaxBytesInFlight; });
+        m_inFlight += bytes;
+    }
+
+    void decode(Placed &p, bool checksums)
     {
         decodeBlock(p, checksums);
         p.done.store(true, std::memory_order_release);
         if (m_ahead)
             m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            m_inFlight -= std::min(m_inFlight, p.block.size);
+        }
+        m_landed.notify_one();
     }
 
     void decodeBlock(Placed &p, bool checksums) const
@@ -984,6 +1072,10 @@ private:
     // A deque: blocks added later leave the places the running tasks write to where they are.
     std::deque<Placed> m_placed;
     std::vector<size_t> m_pending;
+    static constexpr size_t kMaxBytesInFlight = 32 * 1024 * 1024;
+    std::mutex m_flightMutex;
+    std::condition_variable m_landed;
+    size_t m_inFlight = 0;
     ParallelTasks m_tasks;
 };
 

@@ -69,6 +69,27 @@ private:
 // as zeros afterwards.
 void releaseWholePages(uint8_t *from, uint8_t *to);
 
+// The pieces of a read that come in in any order, as when several threads read them: how far the
+// bytes are in from the start without a gap.
+class PiecesInOrder
+{
+public:
+    PiecesInOrder(size_t size, size_t pieceSize);
+
+    size_t pieceCount() const { return m_in.size(); }
+    size_t pieceSize() const { return m_pieceSize; }
+    // Piece `index` is in; returns the bytes in from the start without a gap.
+    size_t markIn(size_t index);
+    size_t inFromStart() const { return m_inFromStart; }
+
+private:
+    size_t m_size;
+    size_t m_pieceSize;
+    std::vector<bool> m_in;
+    size_t m_piecesInOrder = 0;
+    size_t m_inFromStart = 0;
+};
+
 // Told how far the decoded stream is final while the decoder goes on, so that the records can be
 // looked at beside it. Both calls come from the decoding thread.
 class DecodeObserver
@@ -114,7 +135,7 @@ public:
     // The serial decoder takes the compressed bytes a block at a time, the first step of a frame
     // this large, so that whoever observes the stream gets to work while the rest decodes.
     static constexpr size_t kDecodeStep = 4 * 1024 * 1024;
-    // The compressed file is read ahead of the decoder in pieces this large.
+    // The compressed file is read ahead of the decoder in pieces at most this large.
     static constexpr size_t kReadAheadPiece = 4 * 1024 * 1024;
 
 private:

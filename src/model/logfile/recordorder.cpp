@@ -53,6 +53,16 @@ void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &t
 #endif
 }
 
+int parallelThreadLimit()
+{
+#if PELLARIS_HAVE_TBB
+    return int(std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                                size_t(std::max(tbb::this_task_arena::max_concurrency(), 1))));
+#else
+    return 1;
+#endif
+}
+
 #if PELLARIS_HAVE_TBB
 struct ParallelTasks::Group
 {
@@ -75,8 +85,7 @@ void ParallelTasks::run(std::function<void()> task)
 #if PELLARIS_HAVE_TBB
     // With no second thread to take it, a task runs at once: put off until the wait, it would
     // only hold what it reads for longer.
-    if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1
-        || tbb::this_task_arena::max_concurrency() <= 1) {
+    if (parallelThreadLimit() <= 1) {
         task();
         return;
     }

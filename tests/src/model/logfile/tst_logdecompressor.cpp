@@ -3,6 +3,7 @@
 #include "logdecompressor.h"
 #include "logfixtures.h"
 #include "openprofiler.h"
+#include "recordorder.h"
 
 #include <QBuffer>
 #include <QTemporaryFile>
@@ -54,6 +55,26 @@ int runFile(const QByteArray &input, QByteArray *output)
     const int code = LogDecompressor().decompressToBuffer(in, out, {}, c);
     *output = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
     return code;
+}
+
+struct Decoded
+{
+    int code = 0;
+    QByteArray bytes;
+    qint64 stoppedAt = -1;
+};
+
+// Any device, decoded into a block the way a log opens.
+Decoded decodeDevice(QIODevice &input)
+{
+    DecodedBytes out;
+    ChannelConstants constants;
+    LogDecompressor decompressor;
+    Decoded d;
+    d.code = int(decompressor.decompressToBuffer(input, out, {}, constants));
+    d.bytes = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    d.stoppedAt = decompressor.stoppedAt();
+    return d;
 }
 
 // Where block `index` of the LZ4 frame at `frame` keeps its bytes (a frame without content size).
@@ -124,6 +145,10 @@ private slots:
     void independentBlocks();
     void readsThatBreakOffOrComeShort_data();
     void readsThatBreakOffOrComeShort();
+    void piecesComingInOutOfOrder_data();
+    void piecesComingInOutOfOrder();
+    void fileReadOnSeveralThreads_data();
+    void fileReadOnSeveralThreads();
     void recognition_data();
     void recognition();
     void otherContainersGoToTheirReaders();
@@ -366,6 +391,115 @@ void tst_LogDecompressor::readsThatBreakOffOrComeShort()
         : QByteArray();
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size())), expected);
     QCOMPARE(decompressor.stoppedAt(), -1);
+}
+
+void tst_LogDecompressor::piecesComingInOutOfOrder_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<QList<int>>("order"); // the pieces as they come in
+    QTest::addColumn<QList<int>>("inFromStart"); // after each
+    QTest::newRow("in order") << 10 << 4 << QList<int>{0, 1, 2} << QList<int>{4, 8, 10};
+    QTest::newRow("last first") << 10 << 4 << QList<int>{2, 1, 0} << QList<int>{0, 0, 10};
+    QTest::newRow("a gap filled late") << 16 << 4 << QList<int>{0, 2, 3, 1} << QList<int>{4, 4, 4, 16};
+    QTest::newRow("the first late") << 12 << 4 << QList<int>{1, 0, 2} << QList<int>{0, 8, 12};
+    QTest::newRow("one piece") << 3 << 4 << QList<int>{0} << QList<int>{3};
+    QTest::newRow("twice, or past the end") << 8 << 4 << QList<int>{1, 1, 5, 0} << QList<int>{0, 0, 0, 8};
+}
+
+// The decoder waits for the bytes from the start without a gap, however the readers finish.
+void tst_LogDecompressor::piecesComingInOutOfOrder()
+{
+    QFETCH(int, size);
+    QFETCH(int, pieceSize);
+    QFETCH(QList<int>, order);
+    QFETCH(QList<int>, inFromStart);
+    PiecesInOrder pieces{size_t(size), size_t(pieceSize)};
+    QCOMPARE(pieces.pieceCount(), size_t((size + pieceSize - 1) / pieceSize));
+    QCOMPARE(pieces.inFromStart(), size_t(0));
+    QList<int> seen;
+    for (int piece : order)
+        seen.append(int(pieces.markIn(size_t(piece))));
+    QCOMPARE(seen, inFromStart);
+    QCOMPARE(pieces.inFromStart(), size_t(inFromStart.last()));
+}
+
+void tst_LogDecompressor::fileReadOnSeveralThreads_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qsizetype>("recordBytes"); // decoded, or -1 for what one reader gives
+    // Noisy values, so that the frame spans a few dozen of the pieces the file is read in.
+    QList<FixtureRecord> noisy = rampRecords(10, 24000);
+    quint32 state = 12345;
+    for (FixtureRecord &r : noisy) {
+        state = state * 1664525u + 1013904223u;
+        r.value += double(state >> 8) / 4096.0;
+    }
+    const QByteArray records = recordBytes(noisy);
+    const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
+    const Lz4FrameOptions checked{.independentBlocks = true, .blockChecksums = true};
+    const QByteArray frame = lz4Frame(records, checked);
+    const int blocks = int((records.size() + 65535) / 65536);
+    const QByteArray whole = header + frame;
+    QTest::newRow("whole") << whole << int(LogFileNoError) << records.size();
+    // Damage sends the frame to the serial decoder, which reads the bytes given back again.
+    QByteArray damaged = whole;
+    damaged[lz4BlockAt(damaged, header.size(), blocks / 2, true) + 100] ^= 0x10;
+    QTest::newRow("a damaged block in the middle") << damaged << int(LogFileLz4Error) << qsizetype(-1);
+    QByteArray damagedLast = whole;
+    damagedLast[lz4BlockAt(damagedLast, header.size(), blocks - 1, true) + 10] ^= 0x10;
+    QTest::newRow("a damaged last block") << damagedLast << int(LogFileLz4Error) << qsizetype(-1);
+    QTest::newRow("a good frame, then a damaged one")
+        << header + lz4Frame(records.left(65536 * 3), checked) + damaged.mid(header.size()) << int(LogFileLz4Error)
+        << qsizetype(-1);
+    // A file cut short keeps every whole block.
+    const qsizetype middle = lz4BlockAt(whole, header.size(), blocks / 2, true) + 1000;
+    QTest::newRow("cut in the middle") << whole.left(middle) << int(LogFileNoError) << qsizetype(blocks / 2) * 65536;
+    // The cut falls where one piece of the read ends and the next would begin.
+    const qsizetype pieceEnd = 8 * 65536;
+    int before = 0;
+    while (lz4BlockAt(whole, header.size(), before + 1, true) + 4 <= pieceEnd)
+        ++before;
+    QTest::newRow("cut where a piece ends") << whole.left(pieceEnd) << int(LogFileNoError) << qsizetype(before) * 65536;
+}
+
+// A file is read on several threads at once while its blocks decode; whatever the bytes hold,
+// the result is the one a device read on one thread from start to end gives, warnings and all.
+void tst_LogDecompressor::fileReadOnSeveralThreads()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(qsizetype, recordBytes);
+    QVERIFY2(input.size() >= 8 * 65536, qPrintable(QString::number(input.size())));
+    const QByteArray plainHeader = headerRecord(plainLogFileHeader());
+    const QRegularExpression warning("^LZ4F_decompress: ERROR_blockChecksum_invalid");
+
+    if (code == LogFileLz4Error)
+        QTest::ignoreMessage(QtWarningMsg, warning);
+    QBuffer device;
+    device.setData(input);
+    device.open(QIODevice::ReadOnly);
+    OpenProfiler::instance().reset();
+    const Decoded oneReader = decodeDevice(device);
+    QCOMPARE(profileValue("compressedReadThreads"), QStringLiteral("1"));
+
+    if (code == LogFileLz4Error)
+        QTest::ignoreMessage(QtWarningMsg, warning);
+    QTemporaryFile file;
+    QVERIFY(file.open() && file.write(input) == input.size() && file.flush() && file.seek(0));
+    OpenProfiler::instance().reset();
+    const Decoded severalReaders = decodeDevice(file);
+    QCOMPARE(profileValue("compressedReadThreads").toInt() > 1, parallelThreadLimit() > 1);
+
+    QCOMPARE(severalReaders.code, code);
+    QCOMPARE(oneReader.code, code);
+    QCOMPARE(severalReaders.stoppedAt, oneReader.stoppedAt);
+    QCOMPARE(severalReaders.bytes.size(), oneReader.bytes.size());
+    QVERIFY(severalReaders.bytes == oneReader.bytes);
+    QVERIFY(severalReaders.bytes.startsWith(plainHeader));
+    if (recordBytes >= 0)
+        QCOMPARE(severalReaders.bytes.size() - plainHeader.size(), recordBytes);
 }
 
 void tst_LogDecompressor::recognition_data()

@@ -448,6 +448,15 @@ void TestLogFileRecords::recordStreamComesBackWhole_data()
     lateDamage[lateDamage.size() - 20000] = char(lateDamage[lateDamage.size() - 20000] ^ 0x40);
     QTest::newRow("several pieces, independent blocks, a damaged block at the end")
         << lateDamage << false << true << int(Unchecked);
+    // The file is read on several threads: the damage lies in bytes read while others still come in.
+    QByteArray middleDamage = compressedStream(long3, 1, api::LZ44KBlock,
+                                               {.independentBlocks = true, .blockChecksums = true});
+    const QByteArray wholeIndependent = middleDamage;
+    middleDamage[middleDamage.size() / 2] = char(middleDamage[middleDamage.size() / 2] ^ 0x40);
+    QTest::newRow("several pieces, independent blocks, a damaged block in the middle")
+        << middleDamage << false << true << int(Unchecked);
+    QTest::newRow("several pieces, independent blocks, cut in the middle")
+        << wholeIndependent.left(wholeIndependent.size() / 2 + 777) << false << true << int(Unchecked);
 }
 
 // Whether dropped once the series stand or kept, the stream that record access walks is the one
