@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the tests of code that guards its data with locks into a separate build directory with
-# ThreadSanitizer, and runs them. Debian's Qt is not instrumented, so these classes lock with
-# std::shared_mutex, which the sanitizer sees.
+# ThreadSanitizer, and runs them: the data logger, and the log decompressor's file readers.
+# Debian's Qt is not instrumented, so these classes lock with the standard library's mutexes,
+# which the sanitizer sees.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_TSAN_BUILD_DIR:-$root/build-tsan}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(tst_datalogger)
+[ ${#targets[@]} -gt 0 ] || targets=(tst_datalogger tst_logdecompressor)
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARIS_TSAN=ON \
