@@ -16,12 +16,11 @@ Rectangle {
     objectName: "mainDocument"
     color: Style.colorAppBackground
 
-    // Whether the window has drawn its first frame: the entries of the menus are made from then
-    // on, so that the first frame, the title bar and the session's panes, does not wait for them.
-    // (Making the panes' plots after it too would show their frames sooner but the plots later:
-    // the plots would wait for a second whole frame.) A frame's scene is taken over before the window's `afterAnimating` returns (for the first
-    // frame of a window just shown, the whole frame is drawn by then), so what comes after that
-    // signal goes into the next frame. A window that is never shown is told so by the program.
+    // Whether the window has drawn its first frame: the menus' entries are made from then on, so
+    // that the first frame, the title bar and the session's panes with their plots, does not wait
+    // for them. (Made after it, the plots would show only a whole frame later.) A frame's scene is
+    // taken over before the window's `afterAnimating` returns, so what comes after that signal
+    // goes into the next frame. A window that is never shown is told so by the program.
     property bool firstFrameShown: false
     Connections {
         target: root.firstFrameShown ? null : root.Window.window

@@ -62,21 +62,6 @@ Item {
     // The window's application settings; none in a bare engine.
     readonly property var settings: typeof settingsPresenter !== "undefined" ? settingsPresenter : null
 
-    // A histogram's bins and a lap matrix's cells count every sample, so their channels load at
-    // full fidelity, asked for as the pane is made: its view may come later (after the window's
-    // first frame), and the log opened at start loads what is asked for by then.
-    readonly property bool countsEverySample: plotType === histogramType || plotType === lapMatrixType
-    function askFullFidelity() {
-        if (countsEverySample)
-            plot.setAllChannelsToFullFidelity()
-    }
-    onCountsEverySampleChanged: askFullFidelity()
-    Component.onCompleted: askFullFidelity()
-    Connections {
-        target: pane.countsEverySample ? pane.plot : null
-        function onChannelSettingsChanged() { pane.askFullFidelity() }
-    }
-
     function boundedRatio(wanted) {
         const share = isNaN(wanted) ? 0.5 : wanted
         if (span < 2 * minimumChildSize)
@@ -406,6 +391,12 @@ Item {
             overlayColors: Style.colorsOverlay
             legendFontSizePx: Style.fontSizeNotePx
             axisLabelFontSizePx: Style.fontSizeNotePx
+            // Its bins count every sample, so its channels load at full fidelity.
+            Component.onCompleted: pane.plot.setAllChannelsToFullFidelity()
+            Connections {
+                target: pane.plot
+                function onChannelSettingsChanged() { pane.plot.setAllChannelsToFullFidelity() }
+            }
         }
     }
 }

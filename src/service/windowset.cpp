@@ -168,7 +168,7 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     }
     qputenv("QT3D_SCENE3D_STOP_RENDER_HIDDEN", "1");
 
-    // A window that is not shown draws no frame: it makes the views inside its panes at once.
+    // A window that is not shown draws no frame: it makes its menus' entries at once.
     if (!m_showWindows && view->rootObject())
         view->rootObject()->setProperty("firstFrameShown", true);
     if (primary && !m_startupFile.isEmpty() && m_logsData)

@@ -78,7 +78,7 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
 
 // Waits until the main document in `view` has drawn its first frame and made its menus'
 // entries, which it makes after that frame. Another document has none to wait for.
-inline bool waitForPaneViews(QQuickView *view)
+inline bool waitForFirstFrame(QQuickView *view)
 {
     return waitFor(view, &QQuickWindow::frameSwapped, [view] {
         const QVariant shown = view->rootObject() ? view->rootObject()->property("firstFrameShown") : QVariant();

@@ -377,8 +377,7 @@ struct Parser
             if (warnOnce().first(warnOnce().missingReference, groupId))
                 say({offset, groupId, Note::MissingReference});
         } else {
-            const qint64 next = qint64(group.referenceTimestamp)
-                + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
+            const qint64 next = deltaTimestamp(group, timeDelta);
             timestamp = next < 0 ? 0 : quint64(next);
         }
         group.referenceTimestamp = timestamp;
@@ -419,6 +418,13 @@ struct Parser
         return size_t(pos - p);
     }
 
+    // The time of a delta block of `group`: one period on from the group's last, plus the
+    // block's own step, in nanoseconds; before 0 for a step back past the start.
+    static qint64 deltaTimestamp(const CompactLogGroup &group, qint32 timeDelta)
+    {
+        return qint64(group.referenceTimestamp) + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
+    }
+
     // Plain delta blocks of one-channel groups, the most of a log, from `offset` on. A block
     // whose group has a time and a series already, and whose varints are short, is read and
     // stored here with no branch on its varints' lengths; any other goes through values().
@@ -452,7 +458,7 @@ struct Parser
     {
 #ifdef __SSE2__
         SeriesSink::GroupSeries *series = sink.seriesOfOne(readU32(p + 1));
-        const CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
+        CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
         if (!series || group.referenceTimestamp == 0 || !base.set)
             return 0;
         const quint32 ends =
@@ -464,13 +470,12 @@ struct Parser
             return 0;
         const qint32 timeDelta = varint::zigZagDecode32(quint32(varint::decodeShort(p + 5, first + 1)));
         const qint64 x = varint::zigZagDecode64(varint::decodeShort(p + 6 + first, second - first));
-        const qint64 next = qint64(group.referenceTimestamp)
-            + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
+        const qint64 next = deltaTimestamp(group, timeDelta);
         if (next <= 0)
             return 0;
         const auto timestamp = quint64(next);
         group.referenceTimestamp = timestamp;
-        const quint64 time = timestamp < base.base ? 0 : (timestamp - base.base) / 1000;
+        const quint64 time = base.sinceBase(timestamp);
         CompactLogValue &value = group.single;
         value.current = qint64(quint64(value.current) + quint64(x));
         sink.appendOne(*series, time, double(value.current) * value.factor);

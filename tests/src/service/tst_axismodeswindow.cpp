@@ -257,7 +257,7 @@ void tst_AxisModesWindow::start(Start start)
     // The first start's size, the smallest the window takes.
     m_window->resize(1250, 720);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
     QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
     m_started = start;
 }

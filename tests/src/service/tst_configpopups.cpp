@@ -163,7 +163,7 @@ void tst_ConfigPopups::start(const api::PellarisClientConfig &stored)
     m_window = m_program->windows()->window(0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // The menus' entries are made after the first frame.
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
     m_config = qobject_cast<ConfigurationPresenter *>(
         qvariant_cast<QObject *>(m_window->rootObject()->property("configuration")));
     QVERIFY(m_config);

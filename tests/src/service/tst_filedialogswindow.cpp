@@ -205,7 +205,7 @@ void tst_FileDialogsWindow::initTestCase()
     QVERIFY(m_presenter && m_window);
     m_window->resize(1400, 860);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
 }
 
 void tst_FileDialogsWindow::init()

@@ -204,7 +204,7 @@ void tst_MainRoad::initTestCase()
     QVERIFY(m_presenter && m_window);
     m_window->resize(1400, 800);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
 }
 
 void tst_MainRoad::cleanupTestCase()

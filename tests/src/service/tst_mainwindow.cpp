@@ -272,7 +272,7 @@ void tst_MainWindow::show(const QString &source)
              qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_view.get()));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_view.get()));
 }
 
 QObject *tst_MainWindow::find(const char *name) const

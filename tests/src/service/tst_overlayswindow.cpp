@@ -223,7 +223,7 @@ void tst_OverlaysWindow::initTestCase()
     QVERIFY(m_presenter && m_window);
     m_window->resize(1600, 900);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
     QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
     const auto plots = [&] { return WindowPixels::visibleItems<LinePlot>(m_window->contentItem()); };
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return plots().size() == 1; }));

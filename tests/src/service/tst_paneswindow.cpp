@@ -262,7 +262,7 @@ void tst_PanesWindow::start(bool withLog)
     QVERIFY(m_window);
     m_window->resize(1200, 760);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
     // The keys go to the active window.
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));

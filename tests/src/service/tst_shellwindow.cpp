@@ -94,7 +94,7 @@ void tst_ShellWindow::show()
              qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_view.get()));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_view.get()));
 }
 
 QObject *tst_ShellWindow::find(const char *name) const

@@ -225,7 +225,7 @@ void tst_TablesConfig::open()
              qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().constFirst().toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QVERIFY(ProgramWindow::waitForPaneViews(m_view.get()));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_view.get()));
     QObject *entry = m_view->rootObject()->findChild<QObject *>(QStringLiteral("tablesItem"));
     QVERIFY(entry);
     QVERIFY(entry->property("enabled").toBool());

@@ -129,7 +129,7 @@ void tst_UnitPreferences::open()
     m_window = m_program->windows()->window(0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // The menus' entries are made after the first frame.
-    QVERIFY(ProgramWindow::waitForPaneViews(m_window));
+    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
 
     QObject *entry = m_window->rootObject()->findChild<QObject *>(QStringLiteral("unitPreferencesItem"));
     QVERIFY(entry);
