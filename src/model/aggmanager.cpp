@@ -331,8 +331,18 @@ ChannelIDToSharedBars AggManager::barsForInterval(double xFrom, double xTo, quin
         if (double(barCount) > (xTo - xFrom) / d) {
             result = directBars(xFrom, xTo, barCount);
         } else {
+            // Every channel's query on its own, side by side: each reads only its own pyramid.
+            std::vector<const BarPyramid *> pyramids;
+            pyramids.reserve(size_t(m_aggregates.size()));
             for (auto it = m_aggregates.cbegin(); it != m_aggregates.cend(); ++it)
-                result.insert(it.key(), it->bars(xFrom, xTo, barCount));
+                pyramids.push_back(&*it);
+            std::vector<SharedBars> bars(pyramids.size());
+            forEachIndexInParallel(int64_t(pyramids.size()), [&](int64_t index) {
+                bars[size_t(index)] = pyramids[size_t(index)]->bars(xFrom, xTo, barCount);
+            });
+            size_t index = 0;
+            for (auto it = m_aggregates.cbegin(); it != m_aggregates.cend(); ++it, ++index)
+                result.insert(it.key(), std::move(bars[index]));
         }
     }
     if (m_mathChannels)

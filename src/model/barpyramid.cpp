@@ -160,7 +160,12 @@ SharedBars BarPyramid::bars(double xFrom, double xTo, quint64 barCount) const
     auto result = std::make_shared<QList<LogBar>>();
     if (u >= v)
         return result;
-    result->reserve(v - u);
+    // Room for a bar at either end, as the caller adds the samples just beyond the interval: one
+    // at the back, and one at the front that a first bar put in and taken out again leaves free,
+    // so that putting a bar before the others moves none of them.
+    result->reserve(v - u + 3);
+    result->emplaceBack();
+    result->removeFirst();
     qsizetype j = u * n;
     double x0 = double(u) * m + xStart;
     // Every cache line of the buckets four bars ahead is asked for early: a query is bound by

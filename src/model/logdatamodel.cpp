@@ -1066,8 +1066,12 @@ void LogDataModel::updateNormalFidelityBars()
                 bars->append(oneSampleBar(after));
         }
     }
-    for (const SharedBars &bars : std::as_const(m_normalFidelityBars))
-        toXAxisBars(bars);
+    // Bars just made hold no x offset: on the time axis with no offset none of them moves, and
+    // leaving them unwalked spares reading every bar of every channel once more.
+    if (m_currentXAxisMode != 0 || m_offsetTime != 0) {
+        for (const SharedBars &bars : std::as_const(m_normalFidelityBars))
+            toXAxisBars(bars);
+    }
     applyOverlayToBars(m_normalFidelityBars);
     applyUnitConversionToBars(m_normalFidelityBars);
 }

@@ -7,8 +7,10 @@
 
 LinePlotLinesRenderer::ShaderFiles LinePlotLinesRenderer::defaultShaderFiles()
 {
+    // A series' strip is one colour along each channel, joined to the next by zero-length segments.
     return {plotShaderPath("lineplotseries.vert.glsl"), plotShaderPath("lineplotseries.frag.glsl"),
-            plotShaderPath("lineplotglow.vert.glsl"), plotShaderPath("lineplotglow.frag.glsl")};
+            plotShaderPath("lineplotglow.vert.glsl"), plotShaderPath("lineplotglow.frag.glsl"),
+            QByteArrayLiteral("#define ONE_COLOR_PRIMITIVES")};
 }
 
 LinePlotLinesRenderer::LinePlotLinesRenderer(ShaderFiles shaderFiles) : m_shaderFiles(std::move(shaderFiles)) { }
@@ -37,7 +39,7 @@ void LinePlotLinesRenderer::initialize()
     createVertexArray(m_glowVertexArray);
     m_lineProgram = buildProgram(m_shaderFiles.lineVertex, m_shaderFiles.lineFragment,
                                  "LinePlotLines: failed to load shader",
-                                 "LinePlotLines: failed to create line pipeline");
+                                 "LinePlotLines: failed to create line pipeline", m_shaderFiles.lineDefinitions);
     m_glowProgram = buildProgram(m_shaderFiles.glowVertex, m_shaderFiles.glowFragment,
                                  "LinePlotLines: failed to load shader",
                                  "LinePlotLines: failed to create glow pipeline");

@@ -2,6 +2,7 @@
 
 #include "glplotrenderer.h"
 
+#include <QByteArray>
 #include <QOpenGLVertexArrayObject>
 #include <QString>
 
@@ -21,6 +22,9 @@ public:
         QString lineFragment;
         QString glowVertex;
         QString glowFragment;
+        // Preprocessor lines for the line program: by default every strip vertex's colour is taken
+        // as it is, not interpolated (see the line shaders).
+        QByteArray lineDefinitions;
     };
     static ShaderFiles defaultShaderFiles();
 

@@ -150,24 +150,36 @@ void GlPlotRenderer::uploadVertices(VertexBuffer &vertexBuffer, const void *data
 
 namespace {
 
-std::optional<QByteArray> readShaderFile(const QString &path, const char *loadMessage)
+std::optional<QByteArray> readShaderFile(const QString &path, const char *loadMessage, const QByteArray &definitions)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCritical() << loadMessage << path;
         return std::nullopt;
     }
-    return file.readAll();
+    QByteArray source = file.readAll();
+    if (!definitions.isEmpty()) {
+        // GLSL wants #version before anything else, the preprocessor's lines included.
+        qsizetype at = 0;
+        if (source.startsWith("#version")) {
+            if (!source.contains('\n'))
+                source.append('\n');
+            at = source.indexOf('\n') + 1;
+        }
+        source.insert(at, definitions.endsWith('\n') ? definitions : definitions + '\n');
+    }
+    return source;
 }
 
 } // namespace
 
 std::unique_ptr<QOpenGLShaderProgram> GlPlotRenderer::buildProgram(const QString &vertexPath,
                                                                    const QString &fragmentPath, const char *loadMessage,
-                                                                   const char *linkMessage)
+                                                                   const char *linkMessage,
+                                                                   const QByteArray &definitions)
 {
-    const std::optional<QByteArray> vertexSource = readShaderFile(vertexPath, loadMessage);
-    const std::optional<QByteArray> fragmentSource = readShaderFile(fragmentPath, loadMessage);
+    const std::optional<QByteArray> vertexSource = readShaderFile(vertexPath, loadMessage, definitions);
+    const std::optional<QByteArray> fragmentSource = readShaderFile(fragmentPath, loadMessage, definitions);
     auto program = std::make_unique<QOpenGLShaderProgram>();
     const bool linked = vertexSource && fragmentSource
         && program->addShaderFromSourceCode(QOpenGLShader::Vertex, *vertexSource)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
@@ -97,9 +98,11 @@ protected:
 
     // Compiles and links a program from two GLSL files of the resources. A file that cannot be read
     // logs loadMessage with its path; a program that does not compile or link logs linkMessage.
-    // Null unless linked.
+    // The definitions (preprocessor lines) go into both sources right after their #version line,
+    // choosing a variant of the shaders. Null unless linked.
     std::unique_ptr<QOpenGLShaderProgram> buildProgram(const QString &vertexPath, const QString &fragmentPath,
-                                                       const char *loadMessage, const char *linkMessage);
+                                                       const char *loadMessage, const char *linkMessage,
+                                                       const QByteArray &definitions = {});
     bool createVertexArray(QOpenGLVertexArrayObject &vertexArray);
 
     void setScissor(const std::optional<QRect> &scissor);

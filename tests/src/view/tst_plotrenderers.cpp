@@ -80,6 +80,29 @@ std::vector<float> strip(std::initializer_list<std::vector<float>> series, const
     return out;
 }
 
+// Series of their own colours in one strip, as a plot of several channels draws them.
+std::vector<float> strips(std::initializer_list<std::pair<std::vector<float>, QColor>> series)
+{
+    std::vector<float> out;
+    for (const auto &[points, colour] : series)
+        appendLineStripSeries(&encodingItem(), points, colour, out);
+    return out;
+}
+
+// A channel as a pan draws it: in every pixel column its first, lowest, highest and last point,
+// swinging about the row `y` by up to `swing` pixels; sub-pixel places, as bars give them.
+std::vector<float> barColumns(float y, float swing, int seed)
+{
+    std::vector<float> points;
+    for (int column = 2; column < W - 2; ++column) {
+        const float x = float(column) + 0.25f * float((column + seed) % 4);
+        const float wave = swing * float(((column * 7 + seed * 13) % 11) - 5) / 5.0f;
+        for (const float dy : {0.3f, -swing, swing, -0.6f})
+            points.insert(points.end(), {x + 0.2f * dy / swing, y + wave * 0.5f + dy});
+    }
+    return points;
+}
+
 std::vector<float> glow(const std::vector<float> &points, const QColor &colour)
 {
     std::vector<float> out;
@@ -235,13 +258,29 @@ void tst_PlotRenderers::series_data()
         << framed(LinePlotLinesFrame{}, whole) << Probes{at(0, 0, clear), at(100, 50, clear), at(199, 99, clear)};
     QTest::newRow("no clip rectangle draws everywhere")
         << framed(LinePlotLinesFrame{strip({middle}, trace)}, QRect()) << Probes{at(11, 50, traceRgba)};
+    // Channels of different colours, one translucent, crossing each other and the bridges between
+    // them: where they cross, the later one lies on top.
+    const QColor translucent(40, 200, 90, 128);
+    QTest::newRow("a pan's channels in their colours")
+        << framed(LinePlotLinesFrame{strips({{barColumns(30.5f, 6, 1), trace},
+                                             {barColumns(34.5f, 9, 2), translucent},
+                                             {barColumns(70.5f, 3, 3), highlight},
+                                             {{10, 90.5f, 190, 10.5f}, cursor}})},
+                  QRect(5, 5, 190, 90))
+        << Probes{at(2, 2, clear), at(100, 98, clear)};
 }
 
 void tst_PlotRenderers::series()
 {
     QFETCH(LinePlotLinesFrame, frame);
     QFETCH(Probes, probes);
-    checkProbes(drawn<LinePlotLinesRenderer>(frame), probes);
+    const QImage image = drawn<LinePlotLinesRenderer>(frame);
+    checkProbes(image, probes);
+    // The strip's colours are taken as they are, not interpolated: every pixel as the interpolating
+    // shaders draw it.
+    LinePlotLinesRenderer::ShaderFiles interpolating = LinePlotLinesRenderer::defaultShaderFiles();
+    interpolating.lineDefinitions.clear();
+    QCOMPARE(image, drawn<LinePlotLinesRenderer>(frame, interpolating));
 }
 
 void tst_PlotRenderers::cursorPane_data()
