@@ -798,7 +798,8 @@ void tst_MainWindow::newReleaseNotesOpenThePopup()
     m_releaseNotes = &notes;
     SHOW("qrc:/qml/Main.qml");
     m_releaseNotes = nullptr;
-    // Every document asks once it has loaded; the presenter sends nothing while a request runs.
+    // Every document asks once it has drawn its first frame; the presenter sends nothing while a
+    // request runs.
     QCOMPARE(notes.refreshes, 1);
     // Made when first shown: before the news there is none, or none that shows.
     QObject *popup = m_view->rootObject()->findChild<QObject *>(QStringLiteral("releaseNotesPopup"));
