@@ -97,8 +97,10 @@ protected:
 
     // Compiles and links a program from two GLSL files of the resources. A file that cannot be read
     // logs loadMessage with its path; a program that does not compile or link logs linkMessage.
-    // Null unless linked.
-    std::unique_ptr<QOpenGLShaderProgram> buildProgram(const QString &vertexPath, const QString &fragmentPath,
+    // Null unless linked. The renderers of one context share the program of a pair of files, built
+    // by the first that asks and kept while any holds it (each sets its uniforms at every draw):
+    // the plots of a window do not each compile the same shaders.
+    std::shared_ptr<QOpenGLShaderProgram> buildProgram(const QString &vertexPath, const QString &fragmentPath,
                                                        const char *loadMessage, const char *linkMessage);
     bool createVertexArray(QOpenGLVertexArrayObject &vertexArray);
 
