@@ -152,11 +152,10 @@ Rectangle {
             ToastManager.show(text, ToastManager.Error)
     }
 
-    Component.onCompleted: {
-        clearHelpContext()
-        if (releaseNotes)
-            releaseNotes.refresh()
-    }
+    Component.onCompleted: clearHelpContext()
+    // The release notes are asked for once the first frame is drawn: the request sets up the
+    // network and its TLS, which the first frame does not wait for.
+    onFirstFrameShownChanged: if (firstFrameShown && releaseNotes) releaseNotes.refresh()
     onLayoutEditingChanged: if (!anyHelpPopupOpen) clearHelpContext()
 
     Connections {

@@ -70,10 +70,16 @@ Item {
         return Math.max(least, Math.min(1 - least, share))
     }
 
+    // The pane's views are made the first time it shows: the pages of a sub-window the layout hides
+    // wait until it shows them, and keep their views from then on.
+    property bool shownOnce: false
+    onVisibleChanged: if (visible) shownOnce = true
+    Component.onCompleted: if (visible) shownOnce = true
+
     component Child: Loader {
         id: child
         property var childPlot: null
-        active: pane.split
+        active: pane.split && pane.shownOnce
         source: "PlotPane.qml"
         Binding { target: child.item; property: "plot"; value: child.childPlot; when: child.item !== null }
         Binding { target: child.item; property: "logs"; value: pane.logs; when: child.item !== null }
@@ -163,7 +169,7 @@ Item {
         anchors.fill: parent
         anchors.topMargin: paneControls.height
         opacity: pane.dimmed ? 0.4 : 1
-        active: !pane.split && pane.plot !== null
+        active: !pane.split && pane.plot !== null && pane.shownOnce
         sourceComponent: {
             switch (pane.plotType) {
             case pane.linePlotType: return linePlot

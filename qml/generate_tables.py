@@ -2,7 +2,7 @@
 """Writes the generated QML singletons of Kavori.UIComponents into a build folder.
 
 Enums.qml      the enumerations of constants.proto, in schema order, aliases kept
-FontIcons.qml  icon glyph names from a code point list ("name hexcodepoint" per line)
+FontIcons.js   icon glyph names from a code point list ("name hexcodepoint" per line)
 KavoriIds.qml  channel identity constants from the project's identity table
 
 The script reads only our own files and writes a file only when its text changes, so an
@@ -150,10 +150,12 @@ def icon_property_name(name):
     return name
 
 
-def font_icons_qml(codepoints):
+def font_icons_js(codepoints):
+    """The glyphs as a script the module's qmldir names, read as FontIcons.<name> like a singleton.
+    A script of plain variables costs nothing to set up; a singleton object of thousands of
+    properties takes tens of milliseconds of every start to build its type."""
     points = dict(codepoints)
-    out = [HEADER, "pragma Singleton\nimport QtQml\n\n",
-           "// Glyphs of the icon font, each a one-character text.\n", "QtObject {\n"]
+    out = [HEADER, ".pragma library\n\n", "// Glyphs of the icon font, each a one-character text.\n"]
 
     def glyph(hexpoint):
         return '"\\u%04x"' % int(hexpoint, 16) if int(hexpoint, 16) <= 0xFFFF else \
@@ -161,15 +163,14 @@ def font_icons_qml(codepoints):
 
     for short, official in SHORT_NAMES:
         if official in points:
-            out.append("    readonly property string %s: %s\n" % (short, glyph(points[official])))
+            out.append("var %s = %s;\n" % (short, glyph(points[official])))
     seen = set()
     for name, hexpoint in codepoints:
         prop = icon_property_name(name)
         if prop in seen:
             continue
         seen.add(prop)
-        out.append("    readonly property string %s: %s\n" % (prop, glyph(hexpoint)))
-    out.append("}\n")
+        out.append("var %s = %s;\n" % (prop, glyph(hexpoint)))
     return "".join(out)
 
 
@@ -198,7 +199,11 @@ def main():
     codepoints = read_pairs(args.codepoints)
     if args.font:
         codepoints = merge_codepoints(font_codepoints(args.font), codepoints)
-    write_if_changed(os.path.join(args.out, "FontIcons.qml"), font_icons_qml(codepoints))
+    write_if_changed(os.path.join(args.out, "FontIcons.js"), font_icons_js(codepoints))
+    # The singleton document of earlier builds would still be listed in the resources.
+    stale = os.path.join(args.out, "FontIcons.qml")
+    if os.path.exists(stale):
+        os.remove(stale)
     write_if_changed(os.path.join(args.out, "KavoriIds.qml"), kavori_ids_qml(read_pairs(args.ids)))
 
 

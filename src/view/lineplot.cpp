@@ -7,6 +7,7 @@
 #include "racemilestonelanes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -184,8 +185,22 @@ void LinePlot::channelAndLayoutPass()
     layoutPass();
 }
 
+void LinePlot::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    // A document sets the properties one by one: the passes they asked for run once, on them all.
+    if (std::exchange(m_channelPassWaiting, false))
+        channelPass();
+    if (std::exchange(m_layoutPassWaiting, false))
+        layoutPass();
+}
+
 void LinePlot::channelPass()
 {
+    if (!isComponentComplete()) {
+        m_channelPassWaiting = true;
+        return;
+    }
     m_channelStatistics.clear();
     if (!m_presenter || m_channelSettings.isEmpty()) {
         // The layers keep the last statistics they received: no statistics signal here.
@@ -203,6 +218,10 @@ void LinePlot::channelPass()
 
 void LinePlot::layoutPass()
 {
+    if (!isComponentComplete()) {
+        m_layoutPassWaiting = true;
+        return;
+    }
     const bool ready = m_presenter && (!m_channelSettings.isEmpty() || !m_drawnEventIds.isEmpty());
     if (!ready) {
         store(m_plotDrawArea, QRect(0, 0, truncatedToInt(width()), truncatedToInt(height())),

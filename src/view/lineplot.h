@@ -177,6 +177,9 @@ signals:
     void plotDrawingInformationChanged(const LinePlotDrawing::PlotDrawingInformation &plotDrawingInformation);
     void referenceChannelChanged(KavoriId::Raw referenceChannel);
 
+protected:
+    void componentComplete() override;
+
 private:
     template<class T, class Signal>
     bool store(T &field, const T &value, Signal changed);
@@ -188,6 +191,9 @@ private:
     void refreshMilestones();
     void onOpenFileChanged();
 
+    // Passes asked for while a document was still setting the properties, run once it completes.
+    bool m_channelPassWaiting = false;
+    bool m_layoutPassWaiting = false;
     QObject *m_dataSource = nullptr;
     PlotChannelSettingsList m_channelSettings;
     QList<int> m_drawnEventIds;

@@ -47,7 +47,7 @@ void LinePlotCursorPaneRenderer::initialize()
     ensurePipeline(m_triangleProgram, m_triangleVertexArray);
 }
 
-void LinePlotCursorPaneRenderer::ensurePipeline(std::unique_ptr<QOpenGLShaderProgram> &program,
+void LinePlotCursorPaneRenderer::ensurePipeline(std::shared_ptr<QOpenGLShaderProgram> &program,
                                                 QOpenGLVertexArrayObject &vertexArray)
 {
     if (program)

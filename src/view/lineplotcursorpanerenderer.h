@@ -39,13 +39,13 @@ protected:
     void draw(QSize target) override;
 
 private:
-    void ensurePipeline(std::unique_ptr<QOpenGLShaderProgram> &program, QOpenGLVertexArrayObject &vertexArray);
+    void ensurePipeline(std::shared_ptr<QOpenGLShaderProgram> &program, QOpenGLVertexArrayObject &vertexArray);
 
     ShaderFiles m_shaderFiles;
     bool m_initialized = false;
     VertexBuffer m_vertexBuffer;
-    std::unique_ptr<QOpenGLShaderProgram> m_lineProgram;
-    std::unique_ptr<QOpenGLShaderProgram> m_triangleProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_lineProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_triangleProgram;
     QOpenGLVertexArrayObject m_lineVertexArray;
     QOpenGLVertexArrayObject m_triangleVertexArray;
 };

@@ -47,8 +47,8 @@ private:
     bool m_initialized = false;
     VertexBuffer m_vertexBuffer;
     VertexBuffer m_thickVertexBuffer;
-    std::unique_ptr<QOpenGLShaderProgram> m_lineProgram;
-    std::unique_ptr<QOpenGLShaderProgram> m_glowProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_lineProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_glowProgram;
     QOpenGLVertexArrayObject m_lineVertexArray;
     QOpenGLVertexArrayObject m_glowVertexArray;
 };

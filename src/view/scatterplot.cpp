@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -508,8 +509,22 @@ bool ScatterPlot::channelInterpolates(KavoriId channel) const
 void ScatterPlot::requestRebuild()
 {
     m_frameDirty = true;
+    if (!isComponentComplete()) {
+        m_rebuildWaiting = true;
+        return;
+    }
     rebuildFrame();
     update();
+}
+
+void ScatterPlot::componentComplete()
+{
+    GlPlotItem::componentComplete();
+    // A document sets the properties one by one: the frame they asked for is built once, on them all.
+    if (std::exchange(m_rebuildWaiting, false)) {
+        rebuildFrame();
+        update();
+    }
 }
 
 void ScatterPlot::rebuildFrame()

@@ -222,6 +222,9 @@ signals:
     void colorPointsChanged(const PlotColorPointList &points);
     void configuredChannelDecimalPlacesChanged(const QList<int> &places);
 
+protected:
+    void componentComplete() override;
+
 private:
     template<typename T, typename Signal>
     bool store(T &field, const T &value, Signal changed);
@@ -295,6 +298,8 @@ private:
     std::shared_ptr<ScatterFrameData> m_currentFrame;
     std::shared_ptr<ScatterFrameData> m_spareFrame;
     bool m_frameDirty = true;
+    // A rebuild asked for while a document was still setting the properties, made once it completes.
+    bool m_rebuildWaiting = false;
     int m_frameGeneration = 0;
     QList<LogBar> m_noBars;
 };

@@ -44,8 +44,8 @@ private:
     bool m_initialized = false;
     VertexBuffer m_lineVertexBuffer;
     VertexBuffer m_softPointVertexBuffer;
-    std::unique_ptr<QOpenGLShaderProgram> m_lineProgram;
-    std::unique_ptr<QOpenGLShaderProgram> m_softPointProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_lineProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_softPointProgram;
     QOpenGLVertexArrayObject m_lineVertexArray;
     QOpenGLVertexArrayObject m_softPointVertexArray;
 };

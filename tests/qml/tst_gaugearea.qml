@@ -27,7 +27,8 @@ Item {
 
         function init() {
             area.gridModeIndex = 0
-            area.setup.close()
+            if (area.setup)
+                area.setup.close()
             gauges.fromJsonString("[]")
             modified.clear()
         }
@@ -155,6 +156,21 @@ Item {
             saveGrab(area, "gauge_area_grid")
         }
 
+        // The setup popup is made on first use: a gauge's own configure button still opens it,
+        // for that gauge.
+        function test_configureButtonOpensSetup() {
+            load([{ id: 4, x: 16, y: 16, gaugeWidth: 256, gaugeHeight: 48, gaugeType: "bar", gaugeOpacity: 1 },
+                  { id: 9, x: 16, y: 96, gaugeWidth: 256, gaugeHeight: 48, gaugeType: "value", gaugeOpacity: 1 }])
+            const items = findChild(area, "gaugeItems")
+            tryCompare(items, "count", 2)
+            const second = items.itemAt(1)
+            compare(second.gaugeId, 9)
+            findChild(second, "configureButton").clicked()
+            verify(area.setup !== null)
+            tryCompare(area.setup, "opened", true)
+            compare(area.setup.editedGaugeId, 9)
+        }
+
         function test_setupTypeChoice_data() {
             return [
                 { tag: "force", type: 4, expected: { gaugeType: "force", gaugeWidth: 260, gaugeHeight: 260, minValue: -2, maxValue: 2 } },
@@ -165,7 +181,7 @@ Item {
         }
         function test_setupTypeChoice(data) {
             const id = gauges.addGauge()
-            area.setup.openFor(id)
+            area.openSetupFor(id)
             area.setup.chooseType(data.type)
             for (const key in data.expected)
                 compare(record(0)[key], data.expected[key], key)
@@ -174,8 +190,8 @@ Item {
 
         function test_setupBands() {
             const id = gauges.addGauge()
+            area.openSetupFor(id)
             const setup = area.setup
-            setup.openFor(id)
             compare(setup.workingBands.length, 3)
             setup.addBand()
             compare(record(0).colorBands[3], { threshold: 90, color: "#aaaaaa" })
@@ -204,9 +220,9 @@ Item {
 
         function test_setupFieldsWrite() {
             const id = gauges.addGauge()
-            const setup = area.setup
             gauges.setGaugeProperties(id, { gaugeType: "steeringWheel", label: "Wheel" })
-            setup.openFor(id)
+            area.openSetupFor(id)
+            const setup = area.setup
             const content = setup.contentItem
             compare(findChild(content, "labelField").text, "Wheel")
             compare(findChild(content, "gaugeTypeChoice").currentIndex, 3)

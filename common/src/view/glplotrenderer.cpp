@@ -4,12 +4,16 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 GlPlotRenderer::GlPlotRenderer() = default;
 
@@ -171,16 +175,42 @@ std::optional<QByteArray> readShaderFile(const QString &path, const char *loadMe
     return source;
 }
 
+// The linked programs by context and files. Each window renders on its own thread.
+struct ProgramKey
+{
+    const QOpenGLContext *context;
+    QString vertexPath;
+    QString fragmentPath;
+    QByteArray definitions;
+    bool operator<(const ProgramKey &other) const
+    {
+        return std::tie(context, vertexPath, fragmentPath, definitions)
+            < std::tie(other.context, other.vertexPath, other.fragmentPath, other.definitions);
+    }
+};
+std::mutex programsMutex;
+std::map<ProgramKey, std::weak_ptr<QOpenGLShaderProgram>> programs;
+
 } // namespace
 
-std::unique_ptr<QOpenGLShaderProgram> GlPlotRenderer::buildProgram(const QString &vertexPath,
+std::shared_ptr<QOpenGLShaderProgram> GlPlotRenderer::buildProgram(const QString &vertexPath,
                                                                    const QString &fragmentPath, const char *loadMessage,
                                                                    const char *linkMessage,
                                                                    const QByteArray &definitions)
 {
+    const ProgramKey key{QOpenGLContext::currentContext(), vertexPath, fragmentPath, definitions};
+    {
+        const std::lock_guard lock(programsMutex);
+        const auto found = programs.find(key);
+        if (found != programs.end()) {
+            if (std::shared_ptr<QOpenGLShaderProgram> shared = found->second.lock())
+                return shared;
+            programs.erase(found);
+        }
+    }
     const std::optional<QByteArray> vertexSource = readShaderFile(vertexPath, loadMessage, definitions);
     const std::optional<QByteArray> fragmentSource = readShaderFile(fragmentPath, loadMessage, definitions);
-    auto program = std::make_unique<QOpenGLShaderProgram>();
+    auto program = std::make_shared<QOpenGLShaderProgram>();
     const bool linked = vertexSource && fragmentSource
         && program->addShaderFromSourceCode(QOpenGLShader::Vertex, *vertexSource)
         && program->addShaderFromSourceCode(QOpenGLShader::Fragment, *fragmentSource) && program->link();
@@ -188,6 +218,10 @@ std::unique_ptr<QOpenGLShaderProgram> GlPlotRenderer::buildProgram(const QString
         qCritical("%s", linkMessage);
         return nullptr;
     }
+    // Only this context's thread builds its programs, so no other one came in between.
+    const std::lock_guard lock(programsMutex);
+    std::erase_if(programs, [](const auto &entry) { return entry.second.expired(); });
+    programs[key] = program;
     return program;
 }
 

@@ -99,8 +99,11 @@ protected:
     // Compiles and links a program from two GLSL files of the resources. A file that cannot be read
     // logs loadMessage with its path; a program that does not compile or link logs linkMessage.
     // The definitions (preprocessor lines) go into both sources right after their #version line,
-    // choosing a variant of the shaders. Null unless linked.
-    std::unique_ptr<QOpenGLShaderProgram> buildProgram(const QString &vertexPath, const QString &fragmentPath,
+    // choosing a variant of the shaders. Null unless linked. The renderers of one context share the
+    // program of a pair of files and definitions, built by the first that asks and kept while any
+    // holds it (each sets its uniforms at every draw): the plots of a window do not each compile
+    // the same shaders.
+    std::shared_ptr<QOpenGLShaderProgram> buildProgram(const QString &vertexPath, const QString &fragmentPath,
                                                        const char *loadMessage, const char *linkMessage,
                                                        const QByteArray &definitions = {});
     bool createVertexArray(QOpenGLVertexArrayObject &vertexArray);

@@ -46,7 +46,7 @@ protected:
 
 private:
     SurfaceViewState m_state;
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    std::shared_ptr<QOpenGLShaderProgram> m_program;
     QOpenGLVertexArrayObject m_vertexArray;
     VertexBuffer m_vertexBuffer;
     QList<float> m_vertices;

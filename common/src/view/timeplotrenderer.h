@@ -108,7 +108,7 @@ private:
     std::vector<float> m_horizontalGridLines;
     bool m_initialized = false;
     VertexBuffer m_vertexBuffer;
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    std::shared_ptr<QOpenGLShaderProgram> m_program;
     QOpenGLVertexArrayObject m_vertexArray;
     TimePlotUniforms m_uniforms;
     std::vector<quint32> m_vertices;

@@ -82,8 +82,8 @@ private:
 
     QList<float> m_cursorLine;
 
-    std::unique_ptr<QOpenGLShaderProgram> m_lineProgram;
-    std::unique_ptr<QOpenGLShaderProgram> m_pointProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_lineProgram;
+    std::shared_ptr<QOpenGLShaderProgram> m_pointProgram;
     QOpenGLVertexArrayObject m_vertexArray;
     VertexBuffer m_lineBuffer;
     VertexBuffer m_pointBuffer;

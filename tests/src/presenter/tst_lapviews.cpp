@@ -342,9 +342,12 @@ void TestLapViews::lapMatrixSetup()
     QQuickItem *view = load(QStringLiteral("LapMatrixView"),
                             QStringLiteral("plotPresenter: testPane; dataSource: logsDataPresenter"));
     QVERIFY(view);
+    // The settings are made by the button that opens them.
+    QVERIFY(!named(view, QStringLiteral("lapMatrixSetup")));
+    QVERIFY(QMetaObject::invokeMethod(named(view, QStringLiteral("settingsButton")), "clicked"));
     QQuickItem *setup = named(view, QStringLiteral("lapMatrixSetup"));
     QVERIFY(setup);
-    QMetaObject::invokeMethod(setup, "toggle");
+    QTRY_VERIFY(setup->property("settingsPopup").value<QObject *>()->property("opened").toBool());
 
     // Bands added to an empty list: 50, 60, 70, each sent to the pane in list order.
     QMetaObject::invokeMethod(setup, "_openDetail", Q_ARG(QVariant, 1));

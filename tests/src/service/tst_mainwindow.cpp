@@ -162,6 +162,7 @@ private slots:
     void panesCycle();
     void subWindowsFollowTheLayout_data();
     void subWindowsFollowTheLayout();
+    void panesShowTheirViews_data();
     void panesShowTheirViews();
     void layoutKeysAndDividers();
     void aPressAnywhereSelectsItsSubWindow();
@@ -433,11 +434,20 @@ void tst_MainWindow::subWindowsFollowTheLayout()
         QVERIFY(m_view->grabWindow().save(outputDir() + "/sub-windows.png"));
 }
 
+void tst_MainWindow::panesShowTheirViews_data()
+{
+    QTest::addColumn<int>("subWindow");
+    QTest::newRow("a shown sub-window") << 1;
+    // The views of a sub-window the layout hides are made when it first shows.
+    QTest::newRow("a hidden sub-window, then shown") << 4;
+}
+
 // Each leaf of a page shows the view its plot type names; a split places its two children. The
 // track map's 3-D scene needs a hardware-backed window, which this software-drawn one is not: it
 // is seen in the program's own picture (tst_startup) and its view's test.
 void tst_MainWindow::panesShowTheirViews()
 {
+    QFETCH(int, subWindow);
     const auto leaf = [](int type) {
         return QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false}, {"plotType", type}};
     };
@@ -455,27 +465,41 @@ void tst_MainWindow::panesShowTheirViews()
                                    split(0, leaf(histogram), split(1, leaf(splitTimes), leaf(lapMatrix))));
     auto *page = new PagePresenter(m_layout.get(), QJsonObject{{"name", "All"}, {"rootPresenter", root}});
     m_layout->set_layoutMode(1);
-    emit m_layout->pageAdded(page, 1);
+    emit m_layout->pageAdded(page, subWindow);
     SHOW("qrc:/qml/Main.qml");
-    auto *panes = qobject_cast<QQuickItem *>(find("subWindow1"));
+    auto *panes = qobject_cast<QQuickItem *>(find(qPrintable(QStringLiteral("subWindow%1").arg(subWindow))));
     QVERIFY(panes);
-    QStringList shown;
-    const QList<QQuickItem *> all = panes->findChildren<QQuickItem *>();
-    for (const char *kind : {"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}) {
-        const bool found = std::any_of(all.begin(), all.end(), [kind](QQuickItem *item) {
-            return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(kind));
-        });
-        if (found)
-            shown.append(QString::fromLatin1(kind));
+    const auto viewsShown = [panes] {
+        QStringList shown;
+        const QList<QQuickItem *> all = panes->findChildren<QQuickItem *>();
+        for (const char *kind : {"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}) {
+            const bool found = std::any_of(all.begin(), all.end(), [kind](QQuickItem *item) {
+                return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(kind));
+            });
+            if (found)
+                shown.append(QString::fromLatin1(kind));
+        }
+        return shown;
+    };
+    if (!panes->isVisible()) {
+        QCOMPARE(viewsShown(), QStringList());
+        m_layout->set_layoutMode(4);
+        QVERIFY(panes->isVisible());
     }
-    QCOMPARE(shown, (QStringList{"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}));
+    QCOMPARE(viewsShown(), (QStringList{"LinePlot", "ScatterPlot", "HistogramPlot", "SplitTimeView", "LapMatrixView"}));
+    const QList<QQuickItem *> all = panes->findChildren<QQuickItem *>();
     const auto scatterItem = std::find_if(all.begin(), all.end(), [](QQuickItem *item) {
         return QByteArray(item->metaObject()->className()).startsWith("ScatterPlot");
     });
     const PlotColorPointList colours = (*scatterItem)->property("colorPoints").value<PlotColorPointList>();
     QCOMPARE(colours.size(), 2);
     QCOMPARE(colours.at(1).color, QStringLiteral("#ff0000"));
-    QVERIFY(m_view->grabWindow().save(outputDir() + "/pane-kinds.png"));
+    if (subWindow == 1)
+        QVERIFY(m_view->grabWindow().save(outputDir() + "/pane-kinds.png"));
+    // Hidden again, the sub-window keeps what it made.
+    m_layout->set_layoutMode(subWindow == 1 ? 1 : 3);
+    QVERIFY(subWindow == 1 || !panes->isVisible());
+    QCOMPARE(viewsShown().size(), 5);
 }
 
 void tst_MainWindow::playAndLayoutButtons()
@@ -798,7 +822,8 @@ void tst_MainWindow::newReleaseNotesOpenThePopup()
     m_releaseNotes = &notes;
     SHOW("qrc:/qml/Main.qml");
     m_releaseNotes = nullptr;
-    // Every document asks once it has loaded; the presenter sends nothing while a request runs.
+    // Every document asks once it has drawn its first frame; the presenter sends nothing while a
+    // request runs.
     QCOMPARE(notes.refreshes, 1);
     // Made when first shown: before the news there is none, or none that shows.
     QObject *popup = m_view->rootObject()->findChild<QObject *>(QStringLiteral("releaseNotesPopup"));

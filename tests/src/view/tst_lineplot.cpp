@@ -118,6 +118,7 @@ class TestLinePlot : public QObject
     std::unique_ptr<ChannelManager> m_manager;
     std::unique_ptr<PresenterFixture> m_fixture;
     std::unique_ptr<LinePlot> m_plot;
+    std::unique_ptr<LinePlot> m_other;
 
     LogsDataPresenter *presenter() { return m_fixture->presenter.get(); }
 
@@ -180,6 +181,34 @@ private slots:
     {
         m_plot.reset();
         m_fixture.reset();
+    }
+
+    // As a document makes it: the properties all set before the plot completes, which then runs one
+    // channel pass and one layout, giving what a plot made in code with the same properties has.
+    void madeByADocumentLaysOutOnceComplete()
+    {
+        auto *status = static_cast<QQmlParserStatus *>(m_plot.get());
+        status->classBegin();
+        QSignalSpy info(m_plot.get(), &LinePlot::plotDrawingInformationChanged);
+        QSignalSpy colours(m_plot.get(), &LinePlot::configuredChannelColorsChanged);
+        QSignalSpy area(m_plot.get(), &LinePlot::plotDrawAreaChanged);
+        attach({entry(previewed), entry(databaseOnly)}, {Qt::red, Qt::blue});
+        QCOMPARE(info.count(), 0);
+        QCOMPARE(colours.count(), 0);
+        QCOMPARE(area.count(), 0);
+        status->componentComplete();
+        QCOMPARE(info.count(), 1);
+        QCOMPARE(colours.count(), 1);
+        QCOMPARE(area.count(), 1);
+
+        std::swap(m_plot, m_other);
+        m_plot = std::make_unique<LinePlot>();
+        attach({entry(previewed), entry(databaseOnly)}, {Qt::red, Qt::blue});
+        QCOMPARE(m_other->plotDrawArea(), m_plot->plotDrawArea());
+        QCOMPARE(m_other->configuredChannelColors(), m_plot->configuredChannelColors());
+        QCOMPARE(m_other->referenceChannel(), m_plot->referenceChannel());
+        QVERIFY(m_plot->plotDrawArea().width() < 400);
+        m_other.reset();
     }
 
     void notReadyOnlySetsTheWholeItem_data()

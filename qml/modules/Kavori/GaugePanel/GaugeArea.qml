@@ -46,7 +46,11 @@ Item {
                                          && (pointerInside || gridVisible
                                              || (gaugesPresenter !== undefined && gaugesPresenter !== null
                                                  && gauges.length === 0))
-    readonly property alias setup: setup
+    // The gauges' setup popup, null until a gauge's setup is first opened.
+    readonly property var setup: setupMaker.item
+    function openSetupFor(gaugeId) {
+        setupMaker.make().openFor(gaugeId)
+    }
 
     function calculateGaugeContentBounds() {
         if (!gauges || gauges.length === 0)
@@ -135,7 +139,7 @@ Item {
             "y": Math.max(8, Math.round((height - 44) / 2)),
             "gaugeOpacity": 1.0
         })
-        setup.openFor(id)
+        openSetupFor(id)
     }
 
     HoverHandler { id: areaHover }
@@ -218,7 +222,7 @@ Item {
                         readOnlyMode: area.overflowing
                         snapOnDrop: area.gridVisible
                         dropSnapGridSize: area.gridSize
-                        onEditRequested: setup.openFor(gaugeId)
+                        onEditRequested: area.openSetupFor(gaugeId)
                     }
                 }
             }
@@ -309,10 +313,13 @@ Item {
         }
     }
 
-    FloatingGaugeSetup {
-        id: setup
-        gaugesPresenter: area.gaugesPresenter
-        channelListModel: area.channelListModel
-        channelValueRole: area.channelValueRole
+    // Made the first time it is asked for: most gauge areas never open it.
+    KaOnFirstUse {
+        id: setupMaker
+        sourceComponent: FloatingGaugeSetup {
+            gaugesPresenter: area.gaugesPresenter
+            channelListModel: area.channelListModel
+            channelValueRole: area.channelValueRole
+        }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import "FontIcons.js" as FontIcons
 
 // A file-system tree (roles fileName, isFolder, dateModified); owners do renames, deletes and exports.
 KaTreeView {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import "FontIcons.js" as FontIcons
 
 // A large modal popup whose content is built only while it is open.
 Popup {

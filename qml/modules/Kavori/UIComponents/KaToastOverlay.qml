@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Kavori 1.0
+import "FontIcons.js" as FontIcons
 
 // Put at a window's root: stacks toasts bottom-right and keeps a log of warnings and errors.
 Item {

@@ -76,10 +76,13 @@ Rectangle {
         function onChannelSettingsChanged() { root.plotPresenter.setAllChannelsToFullFidelity() }
     }
 
-    LapMatrixSetup {
+    // The channel settings, made the first time the settings button asks for them.
+    KaOnFirstUse {
         id: setup
-        plotPresenter: root.plotPresenter
-        dataSource: root.dataSource
+        sourceComponent: LapMatrixSetup {
+            plotPresenter: root.plotPresenter
+            dataSource: root.dataSource
+        }
     }
 
     RowLayout {
@@ -124,7 +127,7 @@ Rectangle {
             Layout.preferredHeight: 28
             codePoint: FontIcons.tune
             toolTipText: qsTr("Channel Settings")
-            onClicked: setup.toggle()
+            onClicked: setup.make().toggle()
         }
         KaToolButton {
             objectName: "maximiseButton"

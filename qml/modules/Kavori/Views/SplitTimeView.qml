@@ -52,8 +52,9 @@ Rectangle {
     }
 
     // A time: outlined when fastest, shaded when part of the best rolling lap, the shading's ends
-    // curved where the rolling lap begins and ends.
-    component TimeCell: Item {
+    // curved where the rolling lap begins and ends. The cell is its own background, and only the
+    // cells of the rolling lap make the shading.
+    component TimeCell: Rectangle {
         id: cell
         required property string value
         required property bool fastestSector
@@ -61,36 +62,38 @@ Rectangle {
         required property bool firstRollingSector
         required property bool lastRollingSector
         property bool bold: false
-        readonly property real radius: Style.dimensionControlRadius
+        readonly property real shadeRadius: Style.dimensionControlRadius
         implicitWidth: splitTimeView.coreColumnWidth
         implicitHeight: splitTimeView.coreRowHeight
+        color: splitTimeView.backgroundColor
 
-        Rectangle { anchors.fill: parent; color: splitTimeView.backgroundColor }
-        Item {
-            objectName: "rollingShade"
-            visible: cell.rollingSector
+        Loader {
             anchors.fill: parent
             anchors.leftMargin: 2
             anchors.rightMargin: 2
-            Rectangle {
-                anchors.fill: parent
-                anchors.topMargin: cell.firstRollingSector ? 2 : 0
-                anchors.bottomMargin: cell.lastRollingSector ? 2 : -1
-                radius: cell.radius
-                color: Style.colorGoodHighlightBackground
-            }
-            Rectangle {
-                visible: !cell.firstRollingSector
-                anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
-                height: cell.radius
-                color: Style.colorGoodHighlightBackground
-            }
-            Rectangle {
-                visible: !cell.lastRollingSector
-                anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-                anchors.bottomMargin: -1
-                height: cell.radius
-                color: Style.colorGoodHighlightBackground
+            active: cell.rollingSector
+            sourceComponent: Item {
+                objectName: "rollingShade"
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.topMargin: cell.firstRollingSector ? 2 : 0
+                    anchors.bottomMargin: cell.lastRollingSector ? 2 : -1
+                    radius: cell.shadeRadius
+                    color: Style.colorGoodHighlightBackground
+                }
+                Rectangle {
+                    visible: !cell.firstRollingSector
+                    anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+                    height: cell.shadeRadius
+                    color: Style.colorGoodHighlightBackground
+                }
+                Rectangle {
+                    visible: !cell.lastRollingSector
+                    anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                    anchors.bottomMargin: -1
+                    height: cell.shadeRadius
+                    color: Style.colorGoodHighlightBackground
+                }
             }
         }
         Rectangle {
@@ -98,7 +101,7 @@ Rectangle {
             visible: cell.fastestSector
             anchors.fill: parent
             anchors.margins: 4
-            radius: cell.radius
+            radius: cell.shadeRadius
             color: "transparent"
             border.width: 1
             border.color: Style.colorGoodHighlightOutline

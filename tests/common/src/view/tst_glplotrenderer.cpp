@@ -1,10 +1,15 @@
 // The shared part of the OpenGL plots: which frames a renderer takes, how its buffers grow, where
-// it scissors, and what an item does on a scene graph that does not draw with OpenGL.
+// it scissors, which programs its renderers share, and what an item does on a scene graph that
+// does not draw with OpenGL.
 #include "glplotitem.h"
 #include "glplotrenderer.h"
 #include "messagecatcher.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -21,6 +26,36 @@ public:
     }
 };
 
+// A renderer that only builds programs.
+class ProgramRenderer : public GlPlotRenderer
+{
+public:
+    void initialize() override { }
+    void draw(QSize) override { }
+    std::shared_ptr<QOpenGLShaderProgram> build(const QString &vertex, const QString &fragment,
+                                                const QByteArray &definitions = {})
+    {
+        return buildProgram(vertex, fragment, "test: no shader file", "test: no program", definitions);
+    }
+};
+
+struct Context
+{
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    bool makeCurrent()
+    {
+        surface.create();
+        return context.create() && context.makeCurrent(&surface);
+    }
+};
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 } // namespace
 
 class tst_GlPlotRenderer : public QObject
@@ -34,6 +69,7 @@ private slots:
     void bufferGrowth();
     void scissor_data();
     void scissor();
+    void programsShared();
     void notOpenGL();
 };
 
@@ -102,6 +138,56 @@ void tst_GlPlotRenderer::scissor()
     QFETCH(QRect, scissor);
     const auto rect = GlPlotRenderer::scissorRect(clipRect, item.width(), item.height(), target);
     QCOMPARE(rect.value_or(QRect()), scissor);
+}
+
+void tst_GlPlotRenderer::programsShared()
+{
+    auto first = std::make_unique<Context>();
+    if (!first->makeCurrent())
+        QSKIP("no OpenGL context on this platform");
+    QTemporaryDir dir;
+    const QString vertex = dir.filePath("a.vert"), red = dir.filePath("red.frag"), blue = dir.filePath("blue.frag"),
+                  broken = dir.filePath("broken.frag");
+    QVERIFY(writeFile(vertex, "#version 330 core\nlayout(location = 0) in vec2 p;\nvoid main() { gl_Position = vec4(p, 0.0, 1.0); }\n"));
+    QVERIFY(writeFile(red, "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, 1.0); }\n"));
+    QVERIFY(writeFile(blue, "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(0.0, 0.0, 1.0, 1.0); }\n"));
+    QVERIFY(writeFile(broken, "#version 330 core\nvoid main() { not glsl }\n"));
+
+    ProgramRenderer a, b;
+    // The renderers of one context share the program of the same files, and only of the same files.
+    std::shared_ptr<QOpenGLShaderProgram> redA = a.build(vertex, red);
+    QVERIFY(redA && redA->isLinked());
+    QCOMPARE(b.build(vertex, red), redA);
+    std::shared_ptr<QOpenGLShaderProgram> blueB = b.build(vertex, blue);
+    QVERIFY(blueB && blueB->isLinked());
+    QVERIFY(blueB != redA);
+    // A variant of the same files chosen by definitions is a program of its own.
+    std::shared_ptr<QOpenGLShaderProgram> redVariant = b.build(vertex, red, "#define VARIANT 1");
+    QVERIFY(redVariant && redVariant->isLinked());
+    QVERIFY(redVariant != redA);
+    QCOMPARE(a.build(vertex, red, "#define VARIANT 1"), redVariant);
+
+    // Another context builds its own.
+    Context second;
+    QVERIFY(second.makeCurrent());
+    std::shared_ptr<QOpenGLShaderProgram> redOther = a.build(vertex, red);
+    QVERIFY(redOther && redOther->isLinked());
+    QVERIFY(redOther != redA);
+    redOther.reset();
+
+    // Once no renderer holds a program, the next that asks builds a new one.
+    QVERIFY(first->context.makeCurrent(&first->surface));
+    redA.reset();
+    std::shared_ptr<QOpenGLShaderProgram> again = b.build(vertex, red);
+    QVERIFY(again && again->isLinked());
+
+    // A program that does not link is nobody's: every renderer that asks is told so.
+    MessageCatcher catcher;
+    QVERIFY(!a.build(vertex, broken));
+    QVERIFY(!b.build(vertex, broken));
+    QCOMPARE(catcher.messages().filter(QStringLiteral("test: no program")).size(), 2);
+    QVERIFY(!a.build(dir.filePath("missing.vert"), red));
+    QCOMPARE(catcher.messages().filter(QStringLiteral("test: no shader file")).size(), 1);
 }
 
 void tst_GlPlotRenderer::notOpenGL()
