@@ -143,7 +143,14 @@ struct Fixture
         lz4IndependentLog = LogSynth::framedLz4(generator, true);
         lz4IndependentPath = write("synthetic-lz4-independent.klo", lz4IndependentLog);
         decompressedSize = size_t(generator.sampleCount()) * 18;
+    }
 
+    // The other containers are written when a benchmark first needs them, so that a run of the
+    // framed opens alone does not wait for them.
+    Fixture &withIndexed()
+    {
+        if (!indexedPath.isEmpty())
+            return *this;
         LogFile log;
         log.open(lz4Path);
         indexedPath = dir.filePath("synthetic-indexed.klo");
@@ -154,6 +161,13 @@ struct Fixture
                 zstdBlobs.push_back(compressBlob(s->values));
             }
         }
+        return *this;
+    }
+
+    Fixture &withCompactLogs()
+    {
+        if (!compactStoredPath.isEmpty())
+            return *this;
         const QByteArray compactStored = LogSynth::compactLog(generator, KalogWriter::Stored);
         compactBodySize = size_t(compactStored.size()) - kCompactLogHeaderSize;
         compactStoredPath = write("synthetic-stored.kalog", compactStored);
@@ -161,6 +175,7 @@ struct Fixture
         compactLz4Path = write("synthetic-lz4.kalog", compactLz4Log);
         compactZstdLog = LogSynth::compactLog(generator, KalogWriter::Zstd);
         compactZstdPath = write("synthetic-zstd.kalog", compactZstdLog);
+        return *this;
     }
 
     QString write(const char *name, const QByteArray &bytes)
@@ -434,7 +449,7 @@ void BM_OpenFramedLz4TempFile(benchmark::State &state)
 
 void BM_OpenIndexedZstd(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withIndexed();
     reportOpen(
         state, __func__, f.indexedPath, [&] { return zstdAloneParallel(f.zstdBlobs); }, "0");
 }
@@ -616,7 +631,7 @@ void BM_OpenZippedCsvThroughRecords(benchmark::State &state)
 
 void BM_OpenCompactLogStored(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     reportOpen(
         state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
         f.compactBodySize);
@@ -624,7 +639,7 @@ void BM_OpenCompactLogStored(benchmark::State &state)
 
 void BM_OpenCompactLogLz4(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     reportOpen(
         state, __func__, f.compactLz4Path,
         [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); }, "0");
@@ -633,7 +648,7 @@ void BM_OpenCompactLogLz4(benchmark::State &state)
 // The same log decoded and parsed on a second thread while the series are built on the first.
 void BM_OpenCompactLogLz4Pipelined(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     qputenv("PELLARIS_COMPACTLOG_ROAD", "pipelined");
     reportOpen(
         state, __func__, f.compactLz4Path,
@@ -643,7 +658,7 @@ void BM_OpenCompactLogLz4Pipelined(benchmark::State &state)
 
 void BM_OpenCompactLogZstd(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     reportOpen(
         state, __func__, f.compactZstdPath,
         [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); }, "0");
@@ -661,7 +676,7 @@ void reportOneThreadOpen(benchmark::State &state, const char *name, const QStrin
 
 void BM_OpenCompactLogStoredOneThread(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     qputenv("PELLARIS_COMPACTLOG_ROAD", "single");
     reportOpen(
         state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
@@ -671,14 +686,14 @@ void BM_OpenCompactLogStoredOneThread(benchmark::State &state)
 
 void BM_OpenCompactLogLz4OneThread(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     reportOneThreadOpen(state, __func__, f.compactLz4Path,
                         [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); });
 }
 
 void BM_OpenCompactLogZstdOneThread(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture().withCompactLogs();
     reportOneThreadOpen(state, __func__, f.compactZstdPath,
                         [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); });
 }

@@ -72,7 +72,10 @@ void shareEqualTimes(std::vector<SharedTimes> &times)
         const SharedTimes &t = times[i];
         if (!t || t->isEmpty())
             continue;
-        std::vector<size_t> &same = candidates[{t->size(), t->first(), t->last()}];
+        // Read through the const list: a list whose data other lists share would copy itself
+        // before first() or last() gave it out for writing.
+        const QList<double> &list = *t;
+        std::vector<size_t> &same = candidates[{list.size(), list.first(), list.last()}];
         bool shared = false;
         for (size_t j : same) {
             const SharedTimes &earlier = times[j];

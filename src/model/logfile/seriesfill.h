@@ -20,6 +20,8 @@ class LogSeriesStore;
 namespace seriesfill {
 
 inline constexpr int kReservedChannels = 1024;
+// Evenly stepping time lists are written in pieces of this many stamps.
+inline constexpr qsizetype kEvenTimesPiece = 128 * 1024;
 
 // Channel slots in first-appearance order, found by a small open-addressing table: the scan
 // looks up every sample's channel, so this stays free of per-sample allocations.
@@ -226,14 +228,22 @@ Series fillStretches(size_t count, StretchAt stretch, Write write)
         if (isNew)
             written.push_back(i);
     }
-    forEachIndexInParallel(int64_t(written.size()), [&](int64_t w) {
-        const size_t i = written[size_t(w)];
-        const EvenTimes &run = runs[i];
-        out.times[i] = uninitialisedDoubles(run.count);
-        double *t = out.times[i].data();
-        for (qsizetype k = 0; k < run.count; ++k)
-            t[k] = double(run.first + quint64(k) * run.step);
-    });
+    // The evenly stepping lists are written in pieces, side by side with the stretches: a few
+    // long lists on a thread each would leave the other threads waiting.
+    // Their data is taken before other channels share the lists, which would copy them.
+    struct EvenPiece
+    {
+        const EvenTimes *run;
+        double *times;
+        qsizetype from;
+        qsizetype to;
+    };
+    std::vector<EvenPiece> evenPieces;
+    for (size_t i : written) {
+        out.times[i] = uninitialisedDoubles(runs[i].count);
+        for (qsizetype from = 0; from < runs[i].count; from += kEvenTimesPiece)
+            evenPieces.push_back({&runs[i], out.times[i].data(), from, std::min(runs[i].count, from + kEvenTimesPiece)});
+    }
     std::vector<double *> timeData(slotCount, nullptr);
     std::vector<double *> valueData(slotCount);
     for (size_t i = 0; i < slotCount; ++i) {
@@ -243,8 +253,15 @@ Series fillStretches(size_t count, StretchAt stretch, Write write)
             timeData[i] = out.times[i].data();
         valueData[i] = out.values[i].data();
     }
-    forEachIndexInParallel(int64_t(count), [&](int64_t index) {
-        const size_t c = size_t(index);
+    const auto evenPieceCount = int64_t(evenPieces.size());
+    forEachIndexInParallel(evenPieceCount + int64_t(count), [&](int64_t index) {
+        if (index < evenPieceCount) {
+            const EvenPiece &piece = evenPieces[size_t(index)];
+            for (qsizetype k = piece.from; k < piece.to; ++k)
+                piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
+            return;
+        }
+        const size_t c = size_t(index - evenPieceCount);
         const size_t locals = stretch(c).table.ids.size();
         StretchTargets targets;
         targets.nextTime.resize(locals);

@@ -22,6 +22,7 @@ private slots:
     void unequalLengths();
     void mergeSortsAndCollapses();
     void mergeLeavesSharedTimesAlone();
+    void equalTimesShareWithoutCopies();
     void registerAndLazyLoad();
     void lookups_data();
     void lookups();
@@ -94,6 +95,31 @@ void tst_LogSeriesStore::mergeLeavesSharedTimesAlone()
     QCOMPARE(*store.series(1)->times, QList<double>({10, 15, 20}));
     QCOMPARE(store.series(2)->times.get(), group.get());
     QCOMPARE(*group, QList<double>({10, 20}));
+}
+
+// Lists equal to an earlier one share it; lists whose data is already shared (as the evenly
+// stepping times of a fill are) are neither copied nor compared byte for byte on the way.
+void tst_LogSeriesStore::equalTimesShareWithoutCopies()
+{
+    const QList<double> ramp = {1, 2, 3, 4};
+    const QList<double> sameEnds = {1, 2.5, 3, 4};
+    std::vector<SharedTimes> lists = {
+        times(ramp), times(ramp), times(QList<double>(ramp.cbegin(), ramp.cend())), times(sameEnds), times({})};
+    std::vector<const double *> data;
+    for (const SharedTimes &t : lists)
+        data.push_back(t->constData());
+    const SharedTimes first = lists[0];
+    shareEqualTimes(lists);
+    QCOMPARE(lists[0], first);
+    QCOMPARE(lists[1], first);
+    QCOMPARE(lists[2], first);
+    QVERIFY(lists[3] != first);
+    QCOMPARE(*lists[3], sameEnds);
+    QVERIFY(lists[4]->isEmpty());
+    // Every list kept its own data where it was.
+    QCOMPARE(first->constData(), data[0]);
+    QCOMPARE(lists[3]->constData(), data[3]);
+    QCOMPARE(*first, ramp);
 }
 
 void tst_LogSeriesStore::registerAndLazyLoad()

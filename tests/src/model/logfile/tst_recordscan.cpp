@@ -157,6 +157,17 @@ void tst_RecordScan::recordsGoWhileDecoding_data()
     QList<FixtureRecord> channelZero = records;
     channelZero.last().id = 0;
     QTest::newRow("channel 0 at the end") << recordBytes(channelZero) << true;
+    // Evenly stepping time lists longer than a piece of written stamps, one of them shared by
+    // two channels: every piece lands at its place.
+    QList<FixtureRecord> longEven;
+    const auto instants = int(seriesfill::kEvenTimesPiece) + 4321;
+    for (int i = 0; i < instants; ++i) {
+        longEven.append({1000 + quint64(i) * 10, 1, double(i)});
+        longEven.append({1000 + quint64(i) * 10, 4, 0.5 * i});
+        if (i % 2 == 1)
+            longEven.append({1000 + quint64(i) * 10 + 3, 3, -double(i)});
+    }
+    QTest::newRow("long even lists") << recordBytes(longEven) << false;
 }
 
 // Stretches whose records went back to the system while the stream decoded still fill the
@@ -180,7 +191,9 @@ void tst_RecordScan::recordsGoWhileDecoding()
     RecordScan scan(kPiece);
     scan.setKeepsRecordSlots(true);
     scan.setReleasesRecords(true);
-    for (size_t size = 20000; size < end + 20000; size += 20000) {
+    // A long stream in at most about a hundred steps.
+    const size_t step = std::max<size_t>(20000, end / 100);
+    for (size_t size = step; size < end + step; size += step) {
         scan.bufferMoving(); // every piece handed over is scanned before the next step
         scan.decodedUpTo(block.get(), std::min(size, end));
     }
