@@ -303,7 +303,6 @@ struct Parser
         }
         sink.onGroupDefined(group.id, group.channelIds, group.period);
         groupCache.clear();
-        state.oneValueGroups.clear();
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
         return pos;
@@ -329,10 +328,9 @@ struct Parser
             return 0;
         }
         CompactLogGroup &group = *found;
-        if constexpr (std::is_same_v<Sink, SeriesSink>) {
-            if (group.channelCount == 1)
-                state.oneValueGroups.find(groupId, [found](quint32) { return found; });
-        }
+        // A bound group's state is in its record, not in the group.
+        if constexpr (std::is_same_v<Sink, SeriesSink>)
+            sink.unbindOne(groupId);
         const bool delta = (tag >> 3) == DeltaValuesBlock;
         const uint8_t *pos = p + 5;
         qint32 timeDelta = 0;
@@ -377,7 +375,7 @@ struct Parser
             if (warnOnce().first(warnOnce().missingReference, groupId))
                 say({offset, groupId, Note::MissingReference});
         } else {
-            const qint64 next = deltaTimestamp(group, timeDelta);
+            const qint64 next = deltaTimestamp(group.referenceTimestamp, group.period, timeDelta);
             timestamp = next < 0 ? 0 : quint64(next);
         }
         group.referenceTimestamp = timestamp;
@@ -420,23 +418,30 @@ struct Parser
 
     // The time of a delta block of `group`: one period on from the group's last, plus the
     // block's own step, in nanoseconds; before 0 for a step back past the start.
-    static qint64 deltaTimestamp(const CompactLogGroup &group, qint32 timeDelta)
+    static qint64 deltaTimestamp(quint64 referenceTimestamp, qint64 period, qint32 timeDelta)
     {
-        return qint64(group.referenceTimestamp) + (qint64(group.period) + qint64(timeDelta)) * qint64(kTickNanoseconds);
+        return qint64(referenceTimestamp) + (period + qint64(timeDelta)) * qint64(kTickNanoseconds);
     }
 
     // Plain delta blocks of one-channel groups, the most of a log, from `offset` on. A block
     // whose group has a time and a series already, and whose varints are short, is read and
-    // stored here with no branch on its varints' lengths; any other goes through values().
+    // stored here with no branch on its varints' lengths, its group's state and its series'
+    // ends in one record (SeriesSink::OneValueRecord); any other goes through values().
     // Returns where the run stopped; `stop` is set when a block of it could not be taken.
     size_t oneValueRun(size_t offset, BlockStop &stop)
     {
         while (length - offset >= kShortBlockRoom) {
             const uint8_t *p = buffer + offset;
-            CompactLogGroup *group = state.oneValueGroups.peek(readU32(p + 1));
-            if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1) || !group)
+            if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
                 return offset;
-            size_t taken = oneValueDelta(p, *group);
+            const quint32 groupId = readU32(p + 1);
+            SeriesSink::OneValueRecord *record = sink.boundOne(groupId);
+            if (!record) {
+                CompactLogGroup *group = groupCache.peek(groupId);
+                if (!group || !(record = sink.bindOne(groupId, *group)))
+                    return offset;
+            }
+            size_t taken = oneValueDelta(p, *record);
             if (taken == 0) {
                 taken = values(offset, p[0], stop);
                 if (stop != BlockStop::None)
@@ -450,16 +455,15 @@ struct Parser
     // What oneValueDelta may read: its block, of at most 20 bytes, and whole loads of its varints.
     static constexpr size_t kShortBlockRoom = 5 + 16 + 8;
 
-    // One plain delta block of `group`, a group of one channel, as values() reads it, at least
-    // kShortBlockRoom bytes before the end, when the group counts from a time already and the
-    // block's varints take 8 bytes at most: its length, or 0, with nothing read, for a block
-    // values() must take (one that warns, or sets the time base).
-    size_t oneValueDelta(const uint8_t *p, CompactLogGroup &group)
+    // One plain delta block of a bound group, at least kShortBlockRoom bytes before the end, as
+    // values() reads it, when the group counts from a time already and the block's varints take
+    // 8 bytes at most: its length, or 0, with nothing read, for a block values() must take (one
+    // that warns, or sets the time base).
+    size_t oneValueDelta(const uint8_t *p, SeriesSink::OneValueRecord &record)
     {
 #ifdef __SSE2__
-        SeriesSink::GroupSeries *series = sink.seriesOfOne(readU32(p + 1));
         CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
-        if (!series || group.referenceTimestamp == 0 || !base.set)
+        if (record.referenceTimestamp == 0 || !base.set)
             return 0;
         const quint32 ends =
             ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 5)))) & 0xFFFF;
@@ -470,19 +474,18 @@ struct Parser
             return 0;
         const qint32 timeDelta = varint::zigZagDecode32(quint32(varint::decodeShort(p + 5, first + 1)));
         const qint64 x = varint::zigZagDecode64(varint::decodeShort(p + 6 + first, second - first));
-        const qint64 next = deltaTimestamp(group, timeDelta);
+        const qint64 next = deltaTimestamp(record.referenceTimestamp, record.period, timeDelta);
         if (next <= 0)
             return 0;
         const auto timestamp = quint64(next);
-        group.referenceTimestamp = timestamp;
+        record.referenceTimestamp = timestamp;
         const quint64 time = base.sinceBase(timestamp);
-        CompactLogValue &value = group.single;
-        value.current = qint64(quint64(value.current) + quint64(x));
-        sink.appendOne(*series, time, double(value.current) * value.factor);
+        record.current = qint64(quint64(record.current) + quint64(x));
+        sink.appendOne(record, time, double(record.current) * record.factor);
         return size_t(5 + second + 1);
 #else
         Q_UNUSED(p);
-        Q_UNUSED(group);
+        Q_UNUSED(record);
         return 0;
 #endif
     }
@@ -680,6 +683,11 @@ BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, C
         offset += blockLength;
     }
     parser.cover(offset);
+    // The groups' threads may take the next blocks: they read the groups and their series.
+    if constexpr (std::is_same_v<Sink, SeriesSink>) {
+        if (state.lanes)
+            sink.unbindAll();
+    }
     return {offset, stop};
 }
 
@@ -1945,6 +1953,9 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     // The record stream's header goes out as the first data block comes: that sink stays on one thread.
     const bool pipelined = chosen == CompactLogRoad::Pipelined && !sink.wantsHeader();
     int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
+    // The groups the series sink holds bound go back before the table leaves with the state.
+    if (auto *series = dynamic_cast<SeriesSink *>(&sink))
+        series->unbindAll();
 
     if (code == LogFileNoError) {
         // A stream of group definitions alone: nothing is left to wait for.

@@ -184,9 +184,6 @@ struct CompactLogReadState
     std::vector<uint8_t> carry;
     CompactLogGroupTable groups;
     SmallIdCache<CompactLogGroup> groupCache;
-    // The groups of one channel among them, which the one-thread series road looks for block by
-    // block: the table alone, not each group's state, says which blocks it may take.
-    SmallIdCache<CompactLogGroup> oneValueGroups;
     ChecksumState checksum;
     CompactLogTimeBase timeBase;
     CompactLogConstants *constants = nullptr;

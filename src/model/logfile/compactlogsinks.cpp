@@ -145,6 +145,26 @@ void SeriesSink::GrowingList::flush()
         m_stageLimit = kLine;
 }
 
+double *SeriesSink::GrowingList::openEnd(double *&room)
+{
+    // Once the staged values are out a flush with none staged makes room for a line.
+    flush();
+    if (m_data.size + kLine > std::min(m_capacity, m_populated))
+        flush();
+    room = m_data.ptr + std::min(m_capacity, m_populated);
+    return m_data.ptr + m_data.size;
+}
+
+void SeriesSink::GrowingList::closeEnd(double *end)
+{
+    m_data.size = qsizetype(end - m_data.ptr);
+    m_staged = 0;
+    const auto next = reinterpret_cast<uintptr_t>(end);
+    m_stageLimit = int((64 - (next & 63)) / sizeof(double));
+    if (m_stageLimit == 0)
+        m_stageLimit = kLine;
+}
+
 QList<double> SeriesSink::GrowingList::take()
 {
     if (m_staged > 0)
@@ -166,8 +186,98 @@ void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
     appendAaFrameRecord(m_output, time, id, value);
 }
 
+SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup &group)
+{
+    if (groupId >= SmallIdCache<GroupSeries>::kLimit || group.channelCount != 1)
+        return nullptr;
+    GroupSeries *series = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
+    if (!series || series->values.size() != 1 || !series->times)
+        return nullptr;
+    if (groupId >= m_oneRecords.size()) {
+        const size_t size = std::max<size_t>(groupId + 1, 2 * m_oneRecords.size());
+        m_oneRecords.resize(size);
+        m_oneSources.resize(size);
+    }
+    OneValueRecord &record = m_oneRecords[groupId];
+    record.referenceTimestamp = group.referenceTimestamp;
+    record.current = group.single.current;
+    record.factor = group.single.factor;
+    record.period = group.period;
+    record.times = series->times;
+    record.timeCount = series->timeCount;
+    record.out = series->values.front().openEnd(record.room);
+    record.stagedFrom = OneValueRecord::place(record.out);
+    OneValueSource &source = m_oneSources[groupId];
+    source.series = series;
+    source.group = &group;
+    if (!source.listed) {
+        source.listed = true;
+        m_bound.push_back(groupId);
+    }
+    return &record;
+}
+
+void SeriesSink::unbind(quint32 groupId, bool intoGroup)
+{
+    OneValueRecord &record = m_oneRecords[groupId];
+    const OneValueSource &source = m_oneSources[groupId];
+    if (const quint32 upTo = OneValueRecord::place(record.out); upTo > record.stagedFrom)
+        std::copy(record.stage + record.stagedFrom, record.stage + upTo, record.out - upTo + record.stagedFrom);
+    source.series->values.front().closeEnd(record.out);
+    source.series->times = record.times;
+    source.series->timeCount = record.timeCount;
+    if (intoGroup) {
+        source.group->referenceTimestamp = record.referenceTimestamp;
+        source.group->single.current = record.current;
+    }
+    record.out = nullptr;
+}
+
+void SeriesSink::unbindAll(bool intoGroups)
+{
+    for (quint32 id : m_bound) {
+        if (boundOne(id))
+            unbind(id, intoGroups);
+        m_oneSources[id].listed = false;
+    }
+    m_bound.clear();
+}
+
+void SeriesSink::appendOneTimeElsewhere(OneValueRecord &record, double time)
+{
+    GroupSeries &series = *m_oneSources[size_t(&record - m_oneRecords.data())].series;
+    series.times = record.times;
+    series.timeCount = record.timeCount;
+    appendTimeElsewhere(m_lanes.front(), series, time);
+    record.times = series.times;
+    record.timeCount = series.timeCount;
+}
+
+void SeriesSink::flushOne(OneValueRecord &record, quint32 upTo)
+{
+    double *lineStart = record.out - upTo;
+#ifdef __SSE2__
+    if (upTo == 8 && record.stagedFrom == 0) {
+        for (int i = 0; i < 8; i += 2)
+            _mm_stream_pd(lineStart + i, _mm_load_pd(record.stage + i));
+    } else
+#endif
+    {
+        std::copy(record.stage + record.stagedFrom, record.stage + upTo, lineStart + record.stagedFrom);
+    }
+    record.stagedFrom = OneValueRecord::place(record.out);
+    if (record.out != record.room)
+        return;
+    GrowingList &values = m_oneSources[size_t(&record - m_oneRecords.data())].series->values.front();
+    values.closeEnd(record.out);
+    record.out = values.openEnd(record.room);
+    record.stagedFrom = OneValueRecord::place(record.out);
+}
+
 void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32 period)
 {
+    // The bound groups' state goes back before the parser's table and the series may move.
+    unbindAll();
     // Inserting may move the groups; the next frame finds its group again.
     m_current = nullptr;
     for (Lane &lane : m_lanes)
@@ -342,6 +452,8 @@ void SeriesSink::onEvent(quint64 time, quint32 id, double value)
 
 void SeriesSink::moveSeriesInto(LogSeriesStore &store)
 {
+    // The read is over: the parser's groups may be gone, and only the series are wanted back.
+    unbindAll(false);
     // Replaced definitions come first: their samples are the older ones.
     std::vector<GroupSeries *> order;
     for (GroupSeries &group : m_replaced)

@@ -71,6 +71,11 @@ public:
         void reserve(qsizetype count);
         double at(qsizetype i) const { return i < m_data.size ? m_data.ptr[i] : m_stage[i - m_data.size]; }
         QList<double> take();
+        // For appends written straight to the block: the staged values go out, and the list's
+        // end comes back with `room`, where the pages faulted in (and the block) end, past it.
+        double *openEnd(double *&room);
+        // Takes the list back from the writer of openEnd, which stopped at `end`.
+        void closeEnd(double *end);
 
     private:
         static constexpr int kLine = 8; // doubles a cache line
@@ -106,6 +111,29 @@ public:
             last = time;
             ++size;
         }
+    };
+
+    // What a plain delta block of a group of one channel reads and writes on the one-thread
+    // road, in two neighbouring lines: the parser's time and value of the group and the ends of
+    // its series, then the line of values on its way to the value list (staged and written
+    // whole past the cache, as GrowingList does). While a group is bound, its record holds that
+    // state rather than the parser's group and the group's series; unbinding puts it back.
+    struct alignas(128) OneValueRecord
+    {
+        quint64 referenceTimestamp = 0; // nanoseconds
+        qint64 current = 0;
+        double factor = 1;
+        double *out = nullptr; // the value list's end; null while the group is not bound
+        double *room = nullptr; // where out may go before the list needs more room
+        TimeList *times = nullptr;
+        qsizetype timeCount = 0;
+        quint32 period = 0; // ticks of 100 microseconds
+        // The stage holds the values of out's line from this place on (a place is out's
+        // position within its line).
+        quint32 stagedFrom = 0;
+        alignas(64) double stage[8];
+
+        static quint32 place(const double *at) { return quint32(reinterpret_cast<uintptr_t>(at) >> 3) & 7; }
     };
 
     // The fields every frame reads come first, in the group's first line.
@@ -154,6 +182,8 @@ public:
     // state is on the way while this one is stored.
     void prefetchGroup(quint32 groupId) const
     {
+        if (groupId < m_oneRecords.size())
+            __builtin_prefetch(&m_oneRecords[groupId]);
         if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId))
             __builtin_prefetch(group);
     }
@@ -162,18 +192,49 @@ public:
     {
         appendFrame(m_lanes.front(), groupId, time, values, count);
     }
-    // The series of a group of one channel that has had a frame, or null: its next frames may go
-    // to appendOne.
-    GroupSeries *seriesOfOne(quint32 groupId) const
+    // The record of a bound group, or null: its frames may go to appendOne, and its parser's
+    // state is read and written there.
+    OneValueRecord *boundOne(quint32 groupId)
     {
-        GroupSeries *group = m_lanes.front().groupCache.peek(groupId);
-        return group && group->values.size() == 1 ? group : nullptr;
+        if (groupId < m_oneRecords.size()) {
+            OneValueRecord &record = m_oneRecords[groupId];
+            if (record.out)
+                return &record;
+        }
+        return nullptr;
     }
-    // appendFrame of one value, its group found already.
-    void appendOne(GroupSeries &group, quint64 time, double value)
+    // Binds `group`, the parser's group of one channel that has had a frame, and returns its
+    // record; null when the group cannot be bound (an id past the cache's, no frame yet). The
+    // group must stay where it is until unbound: a definition unbinds every group.
+    OneValueRecord *bindOne(quint32 groupId, CompactLogGroup &group);
+    // Puts every bound group's state back (the parser's too, when `intoGroups`); a definition
+    // and moveSeriesInto unbind every group themselves.
+    void unbindAll(bool intoGroups = true);
+    void unbindOne(quint32 groupId)
     {
-        appendTime(m_lanes.front(), group, double(time));
-        group.values.front().append(value);
+        if (boundOne(groupId))
+            unbind(groupId, true);
+    }
+    // appendFrame of one value, to a bound group.
+    void appendOne(OneValueRecord &record, quint64 time, double value)
+    {
+        const double t = double(time);
+        TimeList *list = record.times;
+        const qsizetype n = list->size;
+        if (record.timeCount == n) {
+            list->append(t);
+            ++record.timeCount;
+        } else if (record.timeCount == n - 1 && list->last == t) {
+            ++record.timeCount;
+        } else {
+            appendOneTimeElsewhere(record, t);
+        }
+        double *at = record.out;
+        const quint32 place = OneValueRecord::place(at);
+        record.stage[place] = value;
+        record.out = at + 1;
+        if (place == 7 || Q_UNLIKELY(record.out == record.room))
+            flushOne(record, place + 1);
     }
     // Threads may append at once, each through its own lane and to groups of no other lane,
     // while no group is defined.
@@ -222,6 +283,10 @@ private:
         appendTimeElsewhere(lane, group, time);
     }
     void appendTimeElsewhere(Lane &lane, GroupSeries &group, double time);
+    void appendOneTimeElsewhere(OneValueRecord &record, double time);
+    // Writes the staged values up to place `upTo` (its line's end when 8) to the list.
+    void flushOne(OneValueRecord &record, quint32 upTo);
+    void unbind(quint32 groupId, bool intoGroup);
     TimeList *newTimeList(Lane &lane);
     void leaveTimeList(GroupSeries &group);
     void unlistTimeList(const TimeList *list);
@@ -238,6 +303,16 @@ private:
     QHash<quint32, QList<double>> m_eventValues;
     QList<quint32> m_eventOrder;
     GroupSeries *m_current = nullptr;
+    // The bound groups' records by group id, where they came from, and the ids bound.
+    struct OneValueSource
+    {
+        GroupSeries *series = nullptr;
+        CompactLogGroup *group = nullptr;
+        bool listed = false; // in m_bound
+    };
+    std::vector<OneValueRecord> m_oneRecords;
+    std::vector<OneValueSource> m_oneSources;
+    std::vector<quint32> m_bound;
 };
 
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression

@@ -97,6 +97,10 @@ QByteArray manyGroups(quint32 idBase, int redefineAt = -1, Damage damage = Damag
         if (round == redefineAt) {
             widths[3] = 2;
             add(fx::groupDefinition(idBase + 3, channelsOf(40, 2), 20));
+            // Groups of one channel with a block every round, taken block by block on the one
+            // thread's short road: one given another channel, one its own channel at another rate.
+            add(fx::groupDefinition(idBase + 12, channelsOf(42, 1), 10));
+            add(fx::groupDefinition(idBase + 24, channelsOf(24, 1), 30));
             widths.append(1);
             add(fx::groupDefinition(idBase + kGroups, channelsOf(41, 1), 10));
         }
