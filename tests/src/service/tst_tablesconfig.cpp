@@ -265,6 +265,14 @@ void tst_TablesConfig::settle(const QString &name)
     QTRY_VERIFY2(item(name) && item(name)->isVisible(), qPrintable(name));
     QPoint last = centre(item(name));
     QTRY_VERIFY(QQuickTest::qWaitForPolish(m_view.get()) && std::exchange(last, centre(item(name))) == last);
+    // The table's delegates are made bit by bit inside the popup's loader, and the pointer area
+    // over them takes the table's size only once they all are: a cell can show before a press on
+    // it reaches the table.
+    if (name.startsWith(QStringLiteral("cell_"))) {
+        QTRY_VERIFY(item(QStringLiteral("cellPointer")));
+        QTRY_VERIFY(item(QStringLiteral("cellPointer"))
+                        ->contains(item(QStringLiteral("cellPointer"))->mapFromScene(QPointF(centre(item(name))))));
+    }
 }
 
 void tst_TablesConfig::click(const QString &name, Qt::KeyboardModifiers modifiers)
