@@ -219,16 +219,8 @@ public:
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
         const double t = double(time);
-        TimeList *list = record.times;
-        const qsizetype n = list->size;
-        if (record.timeCount == n) {
-            list->append(t);
-            ++record.timeCount;
-        } else if (record.timeCount == n - 1 && list->last == t) {
-            ++record.timeCount;
-        } else {
+        if (!appendTimeInPlace(record.times, record.timeCount, t))
             appendOneTimeElsewhere(record, t);
-        }
         double *at = record.out;
         const quint32 place = OneValueRecord::place(at);
         record.stage[place] = value;
@@ -266,21 +258,28 @@ private:
     GroupSeries *findGroup(quint32 groupId);
     // `readDone`: no group writes any more, so a shared list is handed over whole.
     void takeLists(GroupSeries &group, bool readDone);
+    // A time goes to a group's own list where it can: at the list's end, or as the time the list
+    // already ends with. False when it must go elsewhere.
+    static bool appendTimeInPlace(TimeList *list, qsizetype &timeCount, double time)
+    {
+        if (!list)
+            return false;
+        const qsizetype n = list->size;
+        if (timeCount == n) {
+            list->append(time);
+            ++timeCount;
+            return true;
+        }
+        if (timeCount == n - 1 && list->last == time) {
+            ++timeCount;
+            return true;
+        }
+        return false;
+    }
     void appendTime(Lane &lane, GroupSeries &group, double time)
     {
-        if (TimeList *list = group.times) {
-            const qsizetype n = list->size;
-            if (group.timeCount == n) {
-                list->append(time);
-                ++group.timeCount;
-                return;
-            }
-            if (group.timeCount == n - 1 && list->last == time) {
-                ++group.timeCount;
-                return;
-            }
-        }
-        appendTimeElsewhere(lane, group, time);
+        if (!appendTimeInPlace(group.times, group.timeCount, time))
+            appendTimeElsewhere(lane, group, time);
     }
     void appendTimeElsewhere(Lane &lane, GroupSeries &group, double time);
     void appendOneTimeElsewhere(OneValueRecord &record, double time);
