@@ -2,6 +2,7 @@
 
 #include "framedrecordstream.h"
 #include "log.pb.h"
+#include "mappedfile.h"
 #include "openprofiler.h"
 #include "recordorder.h"
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -697,7 +699,8 @@ private:
 // not held to what one thread can copy in and fault; any other device is read on one thread from
 // start to end. Either way the decoder waits for the bytes from the start without a gap, and the
 // read stays a window ahead of what the decoder asked for, so that the compressed bytes do not pile
-// up beside the decoded ones when the read outruns the decoder.
+// up beside the decoded ones when the read outruns the decoder. A mapped file needs no read: the
+// same calls then give back the pages the decoder is done with and tell of bytes the map lost.
 class CompressedReadAhead
 {
 public:
@@ -711,6 +714,12 @@ public:
         for (int r = 0; r < m_readerCount; ++r)
             m_readers.emplace_back([this] { readPieces(); });
     }
+    // The bytes are all there already, in a map of the file: nothing is read, and bytes the map
+    // lost count as a read that failed.
+    explicit CompressedReadAhead(QIODevice &input, const MappedFile &mapped) :
+        m_input(input), m_mapped(&mapped), m_data(const_cast<uint8_t *>(mapped.data())), m_size(mapped.size()),
+        m_done(mapped.size())
+    { }
     ~CompressedReadAhead() { stop(); }
     CompressedReadAhead(const CompressedReadAhead &) = delete;
     CompressedReadAhead &operator=(const CompressedReadAhead &) = delete;
@@ -718,6 +727,8 @@ public:
     // Waits until bytes [0, end) are in, or a read has failed; false for the latter.
     bool waitFor(size_t end)
     {
+        if (m_mapped)
+            return !m_mapped->lost();
         end = std::min(end, m_size);
         std::unique_lock<std::mutex> lock(m_mutex);
         if (end > m_wanted) {
@@ -752,6 +763,8 @@ public:
     // over what it released; false (the decoder then counts as starved) when the read fails.
     bool reread(size_t from, size_t to)
     {
+        if (m_mapped)
+            return !m_mapped->lost();
         if (!waitFor(m_size))
             return false;
         const bool read = readRange(from, std::min(to, m_size));
@@ -761,7 +774,7 @@ public:
     }
 
     // Whether the decoder asked for bytes that did not come.
-    bool starved() const { return m_starved; }
+    bool starved() const { return m_starved || (m_mapped && m_mapped->lost()); }
     // How long the decoder waited for bytes.
     qint64 waitedMs() const { return m_waitedNs / 1000000; }
     int readers() const { return m_readerCount; }
@@ -847,6 +860,7 @@ private:
     static constexpr size_t kReadWindow = 32 * 1024 * 1024;
 
     QIODevice &m_input;
+    const MappedFile *const m_mapped = nullptr;
     int m_handle = -1;
     int m_readerCount = 1;
     uint8_t *const m_data;
@@ -878,24 +892,34 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
         return LogFileTooShort;
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addCounter(QStringLiteral("compressedBytes"), size);
-    // Read, not mapped: a mapped file that shrinks or whose medium goes away while it is decoded
-    // (a card pulled from its reader) would end the program with SIGBUS, where a read fails.
+    // A file is mapped, its bytes read straight from the page cache; should it shrink or its
+    // medium go away while it is decoded, the map counts as a read that failed. Anything else, or
+    // a file that does not map, is read into a block of its own.
+    MappedFile mapped;
     DecodedBytes compressed;
-    if (!compressed.resize(size_t(size)))
-        return LogFileReadWriteFailed;
-    profile.addDetail(QStringLiteral("compressedInput"), QStringLiteral("read"));
-    CompressedReadAhead ahead(input, compressed.data(), size_t(size));
-    LogFileError code = decompressLz4Buffer(compressed.data(), qsizetype(size), output, observer, &ahead);
+    const auto *file = qobject_cast<const QFileDevice *>(&input);
+    std::optional<CompressedReadAhead> ahead;
+    if (m_mapsFiles && file && !file->isSequential() && mapped.map(file->handle(), size_t(size))) {
+        profile.addDetail(QStringLiteral("compressedInput"), QStringLiteral("mapped"));
+        ahead.emplace(input, mapped);
+    } else {
+        if (!compressed.resize(size_t(size)))
+            return LogFileReadWriteFailed;
+        profile.addDetail(QStringLiteral("compressedInput"), QStringLiteral("read"));
+        ahead.emplace(input, compressed.data(), size_t(size));
+    }
+    const uint8_t *bytes = mapped.data() ? mapped.data() : compressed.data();
+    LogFileError code = decompressLz4Buffer(bytes, qsizetype(size), output, observer, &*ahead);
     // A read that fails anywhere fails the open as a whole, whatever came through before it.
-    ahead.stop();
-    if (ahead.starved()) {
+    ahead->stop();
+    if (ahead->starved()) {
         output.clear();
         m_stoppedAt = -1;
         code = LogFileReadWriteFailed;
     }
     profile.addSpan(QStringLiteral("decompress.readAndDecode"), timer.elapsed());
-    profile.addSpan(QStringLiteral("decompress.readWaited"), ahead.waitedMs());
-    profile.addCounter(QStringLiteral("compressedReadThreads"), ahead.readers());
+    profile.addSpan(QStringLiteral("decompress.readWaited"), ahead->waitedMs());
+    profile.addCounter(QStringLiteral("compressedReadThreads"), mapped.data() ? 0 : ahead->readers());
     return code;
 }
 
@@ -1190,7 +1214,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             }
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
             if (LZ4F_isError(hint)) {
-                if (m_warns)
+                // Bytes a mapped file lost decode as zeros: not a fault of the log's.
+                if (m_warns && !(ahead && ahead->starved()))
                     warnLz4Error(hint);
                 code = LogFileLz4Error;
                 m_stoppedAt = src - data;

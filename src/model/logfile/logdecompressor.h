@@ -129,6 +129,8 @@ public:
     qint64 stoppedAt() const { return m_stoppedAt; }
     // Off for a second decode of bytes decoded before, whose faults were told already.
     void setWarns(bool warns) { m_warns = warns; }
+    // Off to read a compressed file into memory of its own rather than map it.
+    void setMapsFiles(bool maps) { m_mapsFiles = maps; }
 
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
@@ -159,4 +161,5 @@ private:
     std::unique_ptr<uint8_t, FreeDeleter> m_outputBuffer;
     qint64 m_stoppedAt = -1;
     bool m_warns = true;
+    bool m_mapsFiles = true;
 };

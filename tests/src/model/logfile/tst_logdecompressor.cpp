@@ -2,6 +2,7 @@
 #include "framedrecordstream.h"
 #include "logdecompressor.h"
 #include "logfixtures.h"
+#include "mappedfile.h"
 #include "openprofiler.h"
 #include "recordorder.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,15 +47,17 @@ int runStream(const QByteArray &input, QByteArray *output)
     return code;
 }
 
-// The file road: the compressed file on disk.
-int runFile(const QByteArray &input, QByteArray *output)
+// The file road: the compressed file on disk, mapped or read.
+int runFile(const QByteArray &input, QByteArray *output, bool maps)
 {
     QTemporaryFile in;
     if (!in.open() || in.write(input) != input.size() || !in.flush())
         qFatal("no temporary file");
     DecodedBytes out;
     ChannelConstants c;
-    const int code = LogDecompressor().decompressToBuffer(in, out, {}, c);
+    LogDecompressor decompressor;
+    decompressor.setMapsFiles(maps);
+    const int code = decompressor.decompressToBuffer(in, out, {}, c);
     *output = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
     return code;
 }
@@ -65,13 +70,14 @@ struct Decoded
 };
 
 // Any device, decoded into a block the way a log opens.
-Decoded decodeDevice(QIODevice &input)
+Decoded decodeDevice(QIODevice &input, bool maps = true, DecodeObserver *observer = nullptr)
 {
     DecodedBytes out;
     ChannelConstants constants;
     LogDecompressor decompressor;
+    decompressor.setMapsFiles(maps);
     Decoded d;
-    d.code = int(decompressor.decompressToBuffer(input, out, {}, constants));
+    d.code = int(decompressor.decompressToBuffer(input, out, {}, constants, observer));
     d.bytes = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
     d.stoppedAt = decompressor.stoppedAt();
     return d;
@@ -125,6 +131,39 @@ private:
     qint64 m_failAt;
 };
 
+// Cuts the file short the first time records come out, so that bytes the decoder reads after
+// that are gone from the file.
+class ShrinkingObserver : public DecodeObserver
+{
+public:
+    ShrinkingObserver(QFile &file, qint64 size, size_t after) : m_file(file), m_size(size), m_after(after) { }
+    void decodedUpTo(const uint8_t *, size_t size) override
+    {
+        if (!m_shrunk && size > m_after)
+            m_shrunk = m_file.resize(m_size);
+    }
+    void bufferMoving() override { }
+    void bytesRedecoded() override { }
+    bool shrunk() const { return m_shrunk; }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+    size_t m_after;
+    bool m_shrunk = false;
+};
+
+QByteArray noisyRecords(int channels, int count)
+{
+    QList<FixtureRecord> noisy = rampRecords(channels, count);
+    quint32 state = 12345;
+    for (FixtureRecord &r : noisy) {
+        state = state * 1664525u + 1013904223u;
+        r.value += double(state >> 8) / 4096.0;
+    }
+    return recordBytes(noisy);
+}
+
 } // namespace
 
 class tst_LogDecompressor : public QObject
@@ -149,6 +188,9 @@ private slots:
     void piecesComingInOutOfOrder();
     void fileReadOnSeveralThreads_data();
     void fileReadOnSeveralThreads();
+    void mapOfAShrinkingFile();
+    void fileShrinkingWhileMapped_data();
+    void fileShrinkingWhileMapped();
     void recognition_data();
     void recognition();
     void otherContainersGoToTheirReaders();
@@ -336,12 +378,13 @@ void tst_LogDecompressor::independentBlocks()
     QFETCH(int, code);
     QFETCH(int, parallelFrames);
     QByteArray out;
-    for (int road = 0; road < 2; ++road) {
+    // In memory, a file read, a file mapped.
+    for (int road = 0; road < 3; ++road) {
         OpenProfiler::instance().reset();
         if (code == 14)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
-        QCOMPARE(road == 0 ? runMemory(input, &out) : runFile(input, &out), code);
-        QCOMPARE(profileValue("compressedInput"), QStringLiteral("read"));
+        QCOMPARE(road == 0 ? runMemory(input, &out) : runFile(input, &out, road == 2), code);
+        QCOMPARE(profileValue("compressedInput"), road == 2 ? QStringLiteral("mapped") : QStringLiteral("read"));
         QCOMPARE(profileValue("lz4ParallelFrames"), QString::number(parallelFrames));
         QCOMPARE(out.size(), expected.size());
         QCOMPARE(out, expected);
@@ -430,13 +473,7 @@ void tst_LogDecompressor::fileReadOnSeveralThreads_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<qsizetype>("recordBytes"); // decoded, or -1 for what one reader gives
     // Noisy values, so that the frame spans a few dozen of the pieces the file is read in.
-    QList<FixtureRecord> noisy = rampRecords(10, 24000);
-    quint32 state = 12345;
-    for (FixtureRecord &r : noisy) {
-        state = state * 1664525u + 1013904223u;
-        r.value += double(state >> 8) / 4096.0;
-    }
-    const QByteArray records = recordBytes(noisy);
+    const QByteArray records = noisyRecords(10, 24000);
     const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
     const Lz4FrameOptions checked{.independentBlocks = true, .blockChecksums = true};
     const QByteArray frame = lz4Frame(records, checked);
@@ -489,8 +526,17 @@ void tst_LogDecompressor::fileReadOnSeveralThreads()
     QTemporaryFile file;
     QVERIFY(file.open() && file.write(input) == input.size() && file.flush() && file.seek(0));
     OpenProfiler::instance().reset();
-    const Decoded severalReaders = decodeDevice(file);
+    const Decoded severalReaders = decodeDevice(file, false);
     QCOMPARE(profileValue("compressedReadThreads").toInt() > 1, parallelThreadLimit() > 1);
+
+    if (code == LogFileLz4Error)
+        QTest::ignoreMessage(QtWarningMsg, warning);
+    OpenProfiler::instance().reset();
+    const Decoded mapped = decodeDevice(file);
+    QCOMPARE(profileValue("compressedInput"), QStringLiteral("mapped"));
+    QCOMPARE(mapped.code, code);
+    QCOMPARE(mapped.stoppedAt, oneReader.stoppedAt);
+    QVERIFY(mapped.bytes == oneReader.bytes);
 
     QCOMPARE(severalReaders.code, code);
     QCOMPARE(oneReader.code, code);
@@ -500,6 +546,69 @@ void tst_LogDecompressor::fileReadOnSeveralThreads()
     QVERIFY(severalReaders.bytes.startsWith(plainHeader));
     if (recordBytes >= 0)
         QCOMPARE(severalReaders.bytes.size() - plainHeader.size(), recordBytes);
+}
+
+// Bytes cut off the file read as zeros and count as lost, where a plain map would end the
+// program; the rest of the map and other maps read as before.
+void tst_LogDecompressor::mapOfAShrinkingFile()
+{
+    const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+    QTemporaryFile file;
+    QTemporaryFile other;
+    QVERIFY(file.open() && file.write(QByteArray(3 * page, 'x')) == 3 * page && file.flush());
+    QVERIFY(other.open() && other.write(QByteArray(page, 'y')) == page && other.flush());
+    MappedFile map;
+    MappedFile otherMap;
+    QVERIFY(map.map(file.handle(), size_t(3 * page)));
+    QVERIFY(otherMap.map(other.handle(), size_t(page)));
+    const volatile uint8_t *bytes = map.data();
+    QCOMPARE(int(bytes[2 * page]), int('x'));
+    map.release(0, size_t(3 * page));
+    QCOMPARE(int(bytes[2 * page + 1]), int('x'));
+    QVERIFY(!map.lost());
+
+    QVERIFY(file.resize(page));
+    QCOMPARE(int(bytes[page - 1]), int('x'));
+    QVERIFY(!map.lost());
+    QCOMPARE(int(bytes[2 * page + 5]), 0);
+    QVERIFY(map.lost());
+    QCOMPARE(int(bytes[page + 7]), 0);
+    QVERIFY(!otherMap.lost());
+    QCOMPARE(int(otherMap.data()[0]), int('y'));
+
+    QVERIFY(!MappedFile().map(-1, 16));
+}
+
+void tst_LogDecompressor::fileShrinkingWhileMapped_data()
+{
+    QTest::addColumn<bool>("independent");
+    QTest::newRow("linked frames") << false;
+    QTest::newRow("independent blocks") << true;
+}
+
+// A mapped file cut short while its frames decode fails the conversion with nothing handed over,
+// as a read that fails does.
+void tst_LogDecompressor::fileShrinkingWhileMapped()
+{
+    QFETCH(bool, independent);
+    Lz4FrameOptions options;
+    options.independentBlocks = independent;
+    const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
+    const QByteArray first = lz4Frame(recordBytes(rampRecords(5, 2000)), options);
+    const QByteArray second = lz4Frame(noisyRecords(10, 24000), options);
+    QVERIFY(second.size() > 16 * sysconf(_SC_PAGESIZE));
+    QTemporaryFile file;
+    QVERIFY(file.open() && file.write(header + first + second) == header.size() + first.size() + second.size()
+            && file.flush() && file.seek(0));
+    ShrinkingObserver observer(file, header.size() + first.size() + second.size() / 2,
+                               size_t(headerRecord(plainLogFileHeader()).size()));
+    OpenProfiler::instance().reset();
+    const Decoded d = decodeDevice(file, true, &observer);
+    QVERIFY(observer.shrunk());
+    QCOMPARE(profileValue("compressedInput"), QStringLiteral("mapped"));
+    QCOMPARE(d.code, int(LogFileReadWriteFailed));
+    QCOMPARE(d.bytes, QByteArray());
+    QCOMPARE(d.stoppedAt, -1);
 }
 
 void tst_LogDecompressor::recognition_data()

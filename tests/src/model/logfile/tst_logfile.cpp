@@ -119,8 +119,9 @@ void tst_LogFile::bothRoadsOpenTheSameLog()
     QCOMPARE(inspector.calls.at(4201), QStringLiteral("end@1999000"));
     QCOMPARE(inspector.calls.size(), 4202);
     QCOMPARE(profileValue("recordCount"), QString::number(records.size()));
+    // The memory road decodes straight from a map of the file.
     if (env.isEmpty())
-        QCOMPARE(profileValue("compressedInput"), QStringLiteral("read"));
+        QCOMPARE(profileValue("compressedInput"), QStringLiteral("mapped"));
     if (env.isEmpty() && independentBlocks)
         QCOMPARE(profileValue("lz4ParallelFrames"), QStringLiteral("3"));
 
