@@ -40,6 +40,13 @@ void appendGrowing(QList<double> &list, double value)
 constexpr qsizetype kInitialListCapacity = 1024;
 // Pages faulted in ahead of a list's end, in values.
 constexpr qsizetype kPopulateStep = 8 * 1024;
+// A list past this many values grows at once to a block that malloc always maps on its own
+// (glibc serves requests from its heap up to a threshold that freeing large blocks raises, up to
+// 32 MB): a mapped block grows by remapping its pages, where a block of the heap is copied at
+// every doubling. Only the pages written are faulted in, so the block's size costs address
+// space alone.
+constexpr qsizetype kMappedGrowthFrom = 8 * 1024;
+constexpr qsizetype kMappedCapacity = (qsizetype(32) << 20) / qsizetype(sizeof(double));
 
 ChannelConstants toChannelConstants(const CompactLogConstants &constants)
 {
@@ -96,12 +103,17 @@ void SeriesSink::GrowingList::reserveForStage()
 {
     if (m_data.size + kLine <= m_capacity)
         return;
+    const double *before = m_data.data();
     if (!m_data.d_ptr())
         m_data = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(kInitialListCapacity));
     else
-        m_data->reallocate(2 * m_capacity, QArrayData::KeepSize);
+        m_data->reallocate(m_capacity >= kMappedGrowthFrom ? std::max(2 * m_capacity, kMappedCapacity) : 2 * m_capacity,
+                           QArrayData::KeepSize);
     Q_CHECK_PTR(m_data.data());
     m_capacity = m_data.constAllocatedCapacity();
+    // A block copied elsewhere has only its values' pages faulted in.
+    if (m_data.data() != before)
+        m_populated = std::min(m_populated, m_data.size);
 }
 
 void SeriesSink::GrowingList::reserve(qsizetype count)

@@ -241,6 +241,7 @@ private slots:
     void initTestCase() { installTestLogReaders(); }
     void groupChannelsShareOneTimeList();
     void groupsOfEqualTimesShareOneList();
+    void longSeriesKeepEverySample();
     void sharedTimesFollowEachGroup_data();
     void sharedTimesFollowEachGroup();
     void redefinedGroupFeedsItsNewChannels();
@@ -294,6 +295,28 @@ void TestCompactLogSinks::groupsOfEqualTimesShareOneList()
     QVERIFY(store.series(KavoriId(3u))->times.get() != store.series(KavoriId(1u))->times.get());
     QCOMPARE(valuesOf(store, 2), (QList<double>{2, 3}));
     QCOMPARE(valuesOf(store, 3), (QList<double>{3, 4}));
+}
+
+// A group's lists start small and grow past several blocks of memory (the first of malloc's
+// heap, then one it maps, then that one grown) while its blocks are read: every sample stays.
+void TestCompactLogSinks::longSeriesKeepEverySample()
+{
+    constexpr qsizetype kSamples = (qsizetype(36) << 20) / qsizetype(sizeof(double));
+    const QByteArray file = fx::container(fx::groupDefinition(1, {{7}}, 10) + fx::absoluteValues(1, 1'000'000, {0})
+                                          + fx::deltaValues(1, 0, {3}).repeated(kSamples - 1));
+    LogSeriesStore store;
+    QCOMPARE(readCompactLogToSeries(openBuffer(file, this), store, nullptr, nullptr, CompactLogRoad::SingleThread),
+             LogFileNoError);
+    const ChannelSeries *series = store.series(KavoriId(7u));
+    QVERIFY(series);
+    QCOMPARE(series->sampleCount(), kSamples);
+    QCOMPARE(series->times->size(), kSamples);
+    qsizetype wrong = -1;
+    for (qsizetype i = 0; i < kSamples && wrong < 0; ++i) {
+        if (series->values.at(i) != double(3 * i) || series->times->at(i) != double(1000 * i))
+            wrong = i;
+    }
+    QCOMPARE(wrong, qsizetype(-1));
 }
 
 void TestCompactLogSinks::sharedTimesFollowEachGroup_data()
