@@ -2,7 +2,8 @@
 // time of LogFile::open until the series are built, the library's own time (LZ4 frame or zstd
 // decompression), a memcpy of the decompressed size, their ratio, and the resident memory the
 // open added divided by the raw series bytes (8 bytes a value, plus 8 bytes a sample of every
-// distinct time list), and the bytes the series themselves hold over the same.
+// distinct time list), and the bytes the series themselves hold over the same, split into their
+// values, their distinct time lists and the room allocated beyond both.
 //
 // The library figures decode into freshly allocated memory, as an open has to. The CompactLog
 // stored container is set against a memcpy of its block stream into fresh memory. The open and
@@ -85,20 +86,35 @@ void resetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// What the series store holds: every value list and each shared time list once, by capacity.
-double seriesBytes(LogSeriesStore &store)
+// What the series store holds: every value list and each shared time list once, by capacity
+// (bytes) and by size (the samples themselves), and how many distinct time lists there are.
+struct SeriesBytes
+{
+    double bytes = 0;
+    double valueBytes = 0; // by size
+    double timeBytes = 0; // by size, each shared list once
+    double timeLists = 0;
+    double channels = 0;
+};
+
+SeriesBytes seriesBytes(LogSeriesStore &store)
 {
     std::set<const QList<double> *> times;
-    double bytes = 0;
+    SeriesBytes out;
     for (KavoriId id : store.channelOrder) {
         const ChannelSeries *s = store.series(id);
         if (!s)
             continue;
-        bytes += double(s->values.capacity()) * sizeof(double);
-        if (s->times && times.insert(s->times.get()).second)
-            bytes += double(s->times->capacity()) * sizeof(double);
+        ++out.channels;
+        out.bytes += double(s->values.capacity()) * sizeof(double);
+        out.valueBytes += double(s->values.size()) * sizeof(double);
+        if (s->times && times.insert(s->times.get()).second) {
+            out.bytes += double(s->times->capacity()) * sizeof(double);
+            out.timeBytes += double(s->times->size()) * sizeof(double);
+            ++out.timeLists;
+        }
     }
-    return bytes;
+    return out;
 }
 
 double seconds(Clock::time_point a, Clock::time_point b)
@@ -328,10 +344,12 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
 {
     Fixture &f = fixture();
     qputenv("PELLARIS_LOG_TEMP_FILE", road);
-    const double raw = double((logGenerator ? *logGenerator : f.generator).rawSeriesBytes());
+    const LogSynth::Generator &generator = logGenerator ? *logGenerator : f.generator;
+    const double raw = double(generator.rawSeriesBytes());
     const size_t copySize = decodedSize ? decodedSize : f.decompressedSize;
     double openTotal = 0, libraryTotal = 0, memcpyTotal = 0, residentRatio = 0, peakRatio = 0, seriesRatio = 0;
     double residentBefore = 0, residentAfter = 0, residentPeak = 0;
+    SeriesBytes held;
     std::vector<double> times, libraryTimes;
     bool libraryFirst = false;
     auto openOnce = [&] {
@@ -355,7 +373,8 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
         residentPeak = peakResidentBytes();
         residentRatio = (residentAfter - before) / raw;
         peakRatio = (residentPeak - before) / raw;
-        seriesRatio = seriesBytes(log.series()) / raw;
+        held = seriesBytes(log.series());
+        seriesRatio = held.bytes / raw;
         if (code != LogFileError(0))
             state.SkipWithError("the log did not open");
         return t;
@@ -404,6 +423,15 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     state.counters["resident_over_raw"] = residentRatio;
     state.counters["peak_resident_over_raw"] = peakRatio;
     state.counters["series_over_raw"] = seriesRatio;
+    // What series_over_raw is made of: the values and the distinct time lists by their size, and
+    // the room allocated beyond it.
+    state.counters["series_values_over_raw"] = held.valueBytes / raw;
+    state.counters["series_times_over_raw"] = held.timeBytes / raw;
+    state.counters["series_slack_over_raw"] = (held.bytes - held.valueBytes - held.timeBytes) / raw;
+    state.counters["series_time_lists"] = held.timeLists;
+    // Points the series hold for every generated sample (1 where each sample is one point).
+    state.counters["series_points_over_samples"] = held.valueBytes / sizeof(double) / double(generator.sampleCount());
+    state.counters["series_channels"] = held.channels;
 }
 
 void BM_OpenFramedLz4Memory(benchmark::State &state)

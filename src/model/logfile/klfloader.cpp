@@ -357,11 +357,11 @@ CsvRecords parseCsvRecords(const QByteArray &text, const ChannelIdTranslation &c
     return records;
 }
 
-int writeCsvRecords(QDataStream &stream, const CsvRecords &records)
+int writeCsvRecords(QDataStream &stream, CsvRecords &records)
 {
     // QDataStream writes at most 2^31 - 1 bytes a call.
     constexpr qsizetype piece = qsizetype(1) << 30;
-    for (const std::vector<uint8_t> &slice : records.slices) {
+    for (std::vector<uint8_t> &slice : records.slices) {
         const char *data = reinterpret_cast<const char *>(slice.data());
         for (qsizetype done = 0; done < qsizetype(slice.size());) {
             const int length = int(std::min(piece, qsizetype(slice.size()) - done));
@@ -369,13 +369,17 @@ int writeCsvRecords(QDataStream &stream, const CsvRecords &records)
                 return LogFileReadWriteFailed;
             done += length;
         }
+        // Written slices go at once: the stream grows as they go, so the two are never held
+        // whole side by side.
+        std::vector<uint8_t>().swap(slice);
     }
     return LogFileNoError;
 }
 
 int parseCsvLog(const QByteArray &text, const ChannelIdTranslation &columnMap, QDataStream &stream, int sliceCount)
 {
-    return writeCsvRecords(stream, parseCsvRecords(text, columnMap, sliceCount));
+    CsvRecords records = parseCsvRecords(text, columnMap, sliceCount);
+    return writeCsvRecords(stream, records);
 }
 
 int writeCsvStreamHeader(QDataStream &stream)
@@ -949,7 +953,9 @@ int convertZippedCsvFile(QIODevice *input, QIODevice *output, const ChannelIdTra
                        << "bytes";
     timer.restart();
 
-    const CsvRecords records = parseCsvRecords(csv, columnMap);
+    CsvRecords records = parseCsvRecords(csv, columnMap);
+    // The records hold all the text says: it goes before they are written.
+    csv = QByteArray();
     qCDebug(lcLogOpen) << "klfloader: CSV parsing took" << timer.elapsed() << "ms";
     if (const int code = checkRecords(records.outOfMemory, records.skippedRows, records.recordCount());
         code != LogFileNoError)

@@ -54,8 +54,9 @@ int writeCsvStreamHeader(QDataStream &stream);
 QList<quint32> parseCsvHeader(const QByteArray &text, const ChannelIdTranslation &columnMap, qsizetype *dataStart);
 // sliceCount 0 takes the hardware thread count; any count is held to 1..kMaxCsvSlices.
 CsvRecords parseCsvRecords(const QByteArray &text, const ChannelIdTranslation &columnMap, int sliceCount = 0);
-// 0, or 15 when a slice's records cannot be written completely.
-int writeCsvRecords(QDataStream &stream, const CsvRecords &records);
+// 0, or 15 when a slice's records cannot be written completely. Each slice is emptied, its
+// memory freed, once it is written.
+int writeCsvRecords(QDataStream &stream, CsvRecords &records);
 // parseCsvRecords, then writeCsvRecords.
 int parseCsvLog(const QByteArray &text, const ChannelIdTranslation &columnMap, QDataStream &stream, int sliceCount = 0);
 void parseCsvSlice(const char *begin, const char *end, const QList<quint32> &ids, int columnCount, CsvSliceState &state,

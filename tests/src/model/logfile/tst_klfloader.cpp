@@ -231,6 +231,21 @@ private slots:
         QCOMPARE(int(parseCsvRecords(text, {}, 64).slices.size()), kMaxCsvSlices);
     }
 
+    // The records are written in slice order and each slice's memory goes once it is written,
+    // so the stream and the records are not held whole side by side.
+    void writtenSlicesAreFreed()
+    {
+        CsvRecords records = parseCsvRecords(longText(20000), {}, 8);
+        QCOMPARE(int(records.slices.size()), 8);
+        const QStringList expected = describeRecords(records);
+        QByteArray written;
+        QDataStream stream(&written, QIODevice::WriteOnly);
+        QCOMPARE(writeCsvRecords(stream, records), int(LogFileNoError));
+        QCOMPARE(describeRecordBytes(written), expected);
+        for (const std::vector<uint8_t> &slice : records.slices)
+            QCOMPARE(slice.capacity(), size_t(0));
+    }
+
     void malformedTextGivesTheSameRecordsForAnyCut()
     {
         // from a fixed seed: no crash, and still the same records for any cut
