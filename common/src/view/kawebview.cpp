@@ -1,5 +1,7 @@
 #include "kawebview.h"
 
+#include "sharecontext.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -250,6 +252,8 @@ void KaWebView::createBrowser()
         enterStatus(Status::FailedToStart);
         return;
     }
+    // The engine takes the process's share context as it starts.
+    ShareContext::wait();
     QQmlComponent component(engine);
     component.setData(kBrowserDocument, QUrl());
     if (component.isError()) {
