@@ -15,7 +15,6 @@
 #include "protoschemas.h"
 #include "qmltypes.h"
 #include "quitonsignal.h"
-#include "sharecontext.h"
 #include "startuptables.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -133,13 +132,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // The help view's browser engine must be set up before the application object exists.
     KaWebView::initializeWebEngine();
-    // The OpenGL context it shares with the windows is made on a thread while the windows are built.
-    ShareContext::reserve();
     // Once per process, before any thread that could transfer a crash report starts.
     CrashReporter::initializeTransport();
 
     auto app = std::make_unique<QApplication>(argc, argv);
-    ShareContext::startMaking();
     // The generated message classes must match the runtime before any message is touched.
     api::verifyProtobufRuntime();
     qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;
@@ -202,7 +198,6 @@ int main(int argc, char *argv[])
         program.createWindows();
         program.connectServer(server.get());
 
-        ShareContext::wait();
         // A stop asked for during the start-up ends the program here: the main loop is not entered.
         if (!terminationRequested())
             result = app->exec();

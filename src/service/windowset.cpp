@@ -2,7 +2,6 @@
 
 #include "kaquickview.h"
 #include "objectserializer.h"
-#include "sharecontext.h"
 #include "windowsaver.h"
 
 #include <QCoreApplication>
@@ -131,9 +130,6 @@ void WindowSet::addWindow(bool primary)
 std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *workspace, const QString &group,
                                                      bool primary)
 {
-    // The first window asks the platform about OpenGL, which must not meet the share context in
-    // the making; its render thread's context shares with it.
-    ShareContext::wait();
     auto view = std::make_unique<KaQuickView>();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlContext *context = view->rootContext();

@@ -1,7 +1,5 @@
 #include "kawebview.h"
 
-#include "sharecontext.h"
-
 #include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -252,8 +250,6 @@ void KaWebView::createBrowser()
         enterStatus(Status::FailedToStart);
         return;
     }
-    // The engine takes the process's share context as it starts.
-    ShareContext::wait();
     QQmlComponent component(engine);
     component.setData(kBrowserDocument, QUrl());
     if (component.isError()) {

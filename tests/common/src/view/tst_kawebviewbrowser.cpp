@@ -1,6 +1,5 @@
 #include "kawebview.h"
 #include "localhttpserver.h"
-#include "sharecontext.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -160,14 +159,11 @@ void TestKaWebViewBrowser::failedPageReportsAndRecovers()
     QVERIFY(m_web->statusMessage().isEmpty());
 }
 
-// The browser engine must be set up before the application object, so this test has its own entry;
-// its share context is made on a thread, as the program makes it.
+// The browser engine must be set up before the application object, so this test has its own entry.
 int main(int argc, char **argv)
 {
     KaWebView::initializeWebEngine();
-    ShareContext::reserve();
     QGuiApplication app(argc, argv);
-    ShareContext::startMaking();
     TestKaWebViewBrowser test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
