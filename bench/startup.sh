@@ -3,6 +3,8 @@
 # title bar and the session's panes), set against the smallest Qt Quick program (one window, one
 # text) started and drawn the same way, on the same display.
 #   bench/startup.sh [RUNS] [LOG]     RUNS (default 7) of each, interleaved; LOG defaults to the sample
+# PELLARIS_STARTUP_PROGRAM names another program binary to time (a kept copy of an older build, in
+# build/bin so that the files it reads beside itself are found).
 # Every run gets a fresh home, settings and private runtime folder; the QML disk cache is shared by
 # all runs and warmed by one run of each first, so both start from the same cache state. A frame is
 # the render loop's "frame rendered" line; the loop's first line, for a window not yet exposed,
@@ -12,7 +14,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_BUILD_DIR:-$root/build}
 runs=${1:-7}
 log=${2:-$build/sample/race.klo}
-program=$build/bin/pellaris
+program=${PELLARIS_STARTUP_PROGRAM:-$build/bin/pellaris}
 reference=$build/bin/bench/pellaris-minimal-window
 for binary in "$program" "$reference"; do
   [ -x "$binary" ] || { echo "startup: $binary is missing; build the project first" >&2; exit 1; }
