@@ -206,9 +206,12 @@ void LinePlot::channelPass()
         // The layers keep the last statistics they received: no statistics signal here.
         store(m_referenceChannel, KavoriId::Raw(0), &LinePlot::referenceChannelChanged);
         store(m_configuredChannelColors, QList<QColor>(), &LinePlot::configuredChannelColorsChanged);
+        m_previewRanges.clear();
         return;
     }
-    LinePlotChannelPass pass = computeChannelPass(*m_presenter, m_channelSettings, m_defaultChannelColors);
+    LinePlotChannelPass pass = computeChannelPass(*m_presenter, m_channelSettings, m_defaultChannelColors,
+                                                  m_previewRanges);
+    m_previewRanges = std::move(pass.previewRanges);
     store(m_referenceChannel, pass.referenceChannel, &LinePlot::referenceChannelChanged);
     m_channelStatistics = std::move(pass.statistics);
     store(m_configuredChannelColors, pass.colors, &LinePlot::configuredChannelColorsChanged);

@@ -6,6 +6,7 @@
 // tells the presenter its data-area width and x per pixel, from which the presenter picks its bar
 // resolution.
 
+#include "lineplotchannels.h"
 #include "lineplotdrawing.h"
 #include "plotchannelsettings.h"
 
@@ -225,6 +226,8 @@ private:
     QList<QColor> m_configuredChannelColors;
     QList<int> m_configuredChannelDecimalPlaces;
     ChannelIDToStatistics m_channelStatistics;
+    // The last channel pass's preview ranges, which the next one reuses while the previews stand.
+    PreviewRanges m_previewRanges;
     LinePlotDrawing::PlotDrawingInformation m_plotDrawingInformation;
     KavoriId::Raw m_referenceChannel = 0;
     // Not owned; null unless the data source is a LogsDataPresenter (and once it is gone).

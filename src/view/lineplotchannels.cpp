@@ -30,21 +30,37 @@ ChannelStatistics convertedRange(const LogsDataPresenter &presenter, const PlotC
     return range;
 }
 
+ChannelStatistics previewRange(const LogsDataPresenter &presenter, KavoriId channel, const PreviewRanges &known,
+                               PreviewRanges &used)
+{
+    PreviewRange preview;
+    for (const SharedBars &bars : presenter.previewBarsForChannel(channel)) {
+        if (bars)
+            preview.previews.append(bars);
+    }
+    const auto found = known.constFind(channel);
+    if (found != known.cend() && found->previews == preview.previews) {
+        preview.range = found->range;
+    } else {
+        QList<const Bars *> lists;
+        lists.reserve(preview.previews.size());
+        for (const SharedBars &bars : std::as_const(preview.previews))
+            lists.append(bars.get());
+        preview.range = barsRangeOf(lists);
+    }
+    const ChannelStatistics range = preview.range;
+    used.insert(channel, std::move(preview));
+    return range;
+}
+
 ChannelStatistics fittedRange(const LogsDataPresenter &presenter, const PlotChannelSettings &entry,
-                              KavoriId::Raw referenceChannel)
+                              KavoriId::Raw referenceChannel, const PreviewRanges &known, PreviewRanges &used)
 {
     const KavoriId channel(entry.channelID);
-    const QMap<LapIdentifier, SharedBars> previews = presenter.previewBarsForChannel(channel);
-    QList<const Bars *> lists;
-    lists.reserve(previews.size());
-    for (const SharedBars &bars : previews) {
-        if (bars)
-            lists.append(bars.get());
-    }
-    ChannelStatistics range = barsRangeOf(lists);
+    ChannelStatistics range = previewRange(presenter, channel, known, used);
 
     if (hasNaNEnd(range)) {
-        lists.clear();
+        QList<const Bars *> lists;
         for (int section = 0; section < 3; ++section) {
             if (!presenter.sectionIsBeingDisplayed(section))
                 continue;
@@ -99,7 +115,8 @@ ChannelStatistics barsRangeOf(const QList<const Bars *> &lists)
 }
 
 ChannelStatistics channelRange(const LogsDataPresenter &presenter, const PlotChannelSettings &entry,
-                               KavoriId::Raw referenceChannel, const ChannelIDToStatistics &soFar)
+                               KavoriId::Raw referenceChannel, const ChannelIDToStatistics &soFar,
+                               const PreviewRanges &known, PreviewRanges &used)
 {
     // An override is already in display units.
     if (entry.minMaxOverride && entry.minOverride < entry.maxOverride)
@@ -113,7 +130,7 @@ ChannelStatistics channelRange(const LogsDataPresenter &presenter, const PlotCha
     }
     case PlotChannelSettings::ScaleToFit:
     default:
-        return fittedRange(presenter, entry, referenceChannel);
+        return fittedRange(presenter, entry, referenceChannel, known, used);
     }
 }
 
@@ -135,7 +152,7 @@ QColor configuredChannelColor(const QList<QColor> &defaultColors, int index, con
 }
 
 LinePlotChannelPass computeChannelPass(const LogsDataPresenter &presenter, const PlotChannelSettingsList &settings,
-                                       const QList<QColor> &defaultColors)
+                                       const QList<QColor> &defaultColors, const PreviewRanges &known)
 {
     LinePlotChannelPass pass;
     if (settings.isEmpty())
@@ -147,7 +164,8 @@ LinePlotChannelPass computeChannelPass(const LogsDataPresenter &presenter, const
     for (int i = 0; i < settings.size(); ++i) {
         const PlotChannelSettings &entry = settings.at(i);
         pass.statistics.insert(KavoriId(entry.channelID),
-                               channelRange(presenter, entry, pass.referenceChannel, pass.statistics));
+                               channelRange(presenter, entry, pass.referenceChannel, pass.statistics, known,
+                                            pass.previewRanges));
         pass.colors.append(configuredChannelColor(defaultColors, i, properties, entry));
         pass.decimalPlaces.append(presenter.getDecimalPlacesForChannelID(entry.channelID));
     }

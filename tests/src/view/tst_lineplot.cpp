@@ -388,6 +388,27 @@ private slots:
         QCOMPARE(m_plot->configuredChannelDecimalPlaces().size(), settings.size());
     }
 
+    // A pass after new bars of the window keeps the previews' range; new previews of a channel,
+    // even with a list of the same length at the same place in the map, refit it.
+    void rangeFollowsThePreviews()
+    {
+        attach({entry(previewed), entry(temperature)});
+        QVERIFY(sameRange(m_plot->channelStatistics().value(KavoriId(previewed)), {2, 8}));
+        m_fixture->lapBars(lapA, {{KavoriId(previewed), sharedBars({{{0, -50}, {1, 50}}})}});
+        QVERIFY(sameRange(m_plot->channelStatistics().value(KavoriId(previewed)), {2, 8}));
+        m_fixture->previews({
+            {KavoriId(previewed), {{lapA, sharedBars({{{0, 3}, {1, 7}}})}, {lapB, sharedBars({{{0, 4}}})}}},
+            {KavoriId(temperature), {{lapA, sharedBars({{{0, 2}, {1, kNaN}, {2, 8}}})}}},
+        });
+        QVERIFY2(sameRange(m_plot->channelStatistics().value(KavoriId(previewed)), {3, 7}),
+                 qPrintable(text(m_plot->channelStatistics())));
+        QVERIFY(sameRange(m_plot->channelStatistics().value(KavoriId(temperature)), {2, 8}));
+        // Without previews the range comes from the shown laps' bars.
+        m_fixture->previews({});
+        QVERIFY2(sameRange(m_plot->channelStatistics().value(KavoriId(previewed)), {-50, 50}),
+                 qPrintable(text(m_plot->channelStatistics())));
+    }
+
     void colorsAndDecimals_data()
     {
         QTest::addColumn<QList<QColor>>("defaults");

@@ -276,8 +276,8 @@ void tst_PlotRenderers::series()
     QFETCH(Probes, probes);
     const QImage image = drawn<LinePlotLinesRenderer>(frame);
     checkProbes(image, probes);
-    // The strip's colours are taken as they are, not interpolated: every pixel as the interpolating
-    // shaders draw it.
+    // Drawn run by run, each channel's colour a uniform: every pixel as the whole strip draws it
+    // with the shaders that interpolate each vertex's own colour.
     LinePlotLinesRenderer::ShaderFiles interpolating = LinePlotLinesRenderer::defaultShaderFiles();
     interpolating.lineDefinitions.clear();
     QCOMPARE(image, drawn<LinePlotLinesRenderer>(frame, interpolating));
