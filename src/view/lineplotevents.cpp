@@ -140,27 +140,9 @@ int LinePlotEvents::previousDrawnEvent(const QList<EventPoint> &events, int inde
     return -1;
 }
 
-bool LinePlotEvents::mayDrawMarkers() const
-{
-    return m_presenter && m_overlayID >= 0 && (m_showAllEvents || !m_drawnEventIdSet.isEmpty())
-        && !m_presenter->eventPointsForSection(m_overlayID).isEmpty();
-}
-
-QSGNode *LinePlotEvents::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
-{
-    // A layer that has no marker to draw keeps no texture: cleared, uploaded and blended over the
-    // plot for nothing, it would cost every frame that moves the window as much as one with
-    // markers. The scene graph asks again once a repaint follows a change that may bring some.
-    if (!mayDrawMarkers()) {
-        delete node;
-        return nullptr;
-    }
-    return QQuickPaintedItem::updatePaintNode(node, data);
-}
-
 void LinePlotEvents::paint(QPainter *painter)
 {
-    if (!mayDrawMarkers())
+    if (!m_presenter || m_overlayID < 0 || (!m_showAllEvents && m_drawnEventIdSet.isEmpty()))
         return;
     const QList<EventPoint> events = m_presenter->eventPointsForSection(m_overlayID);
     const ChannelIdToProperties properties = m_presenter->eventPropertiesForSection(m_overlayID);

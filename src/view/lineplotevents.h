@@ -39,9 +39,6 @@ public:
     ~LinePlotEvents() override;
 
     void paint(QPainter *painter) override;
-    // False when paint would draw nothing: no presenter or section, no event of the section, or
-    // none of its kinds chosen.
-    bool mayDrawMarkers() const;
 
     QObject *dataSource() const { return m_dataSource; }
     QList<int> drawnEventIds() const { return m_drawnEventIds; }
@@ -83,9 +80,6 @@ signals:
     void plotDrawingInformationChanged(const LinePlotDrawing::PlotDrawingInformation &plotDrawingInformation);
     // Declared for the bindings the plot pane makes to every layer; this layer measures nothing.
     void channelStatisticsChanged(const ChannelIDToStatistics &channelStatistics);
-
-protected:
-    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 private:
     template<class T, class Signal>

@@ -7,7 +7,6 @@
 #include "recordingpaintdevice.h"
 
 #include <QPainter>
-#include <QQuickWindow>
 #include <QtTest>
 
 namespace {
@@ -63,19 +62,6 @@ QList<double> xs(const QList<Marker> &list)
     return out;
 }
 
-// A layer that counts the scene graph's calls of its paint.
-class CountingLayer : public LinePlotEvents
-{
-public:
-    using LinePlotEvents::LinePlotEvents;
-    void paint(QPainter *painter) override
-    {
-        ++paints;
-        LinePlotEvents::paint(painter);
-    }
-    int paints = 0;
-};
-
 } // namespace
 
 class TestLinePlotEvents : public QObject
@@ -94,22 +80,17 @@ class TestLinePlotEvents : public QObject
                                   Q_ARG(QList<EventPoint>, points), Q_ARG(ChannelIdToProperties, names));
     }
 
-    void configure(LinePlotEvents &layer, int overlayID, bool showAll, const QList<int> &drawn)
-    {
-        layer.setSize(QSizeF(500, 300));
-        layer.set_overlayID(overlayID);
-        layer.set_overlayColors(palette);
-        layer.set_plotDataArea(dataArea);
-        layer.set_plotDrawingInformation(layout());
-        layer.set_showAllEvents(showAll);
-        layer.set_drawnEventIds(drawn);
-        layer.set_dataSource(presenter());
-    }
-
     std::unique_ptr<LinePlotEvents> makeLayer(int overlayID, bool showAll = true, const QList<int> &drawn = {})
     {
         auto layer = std::make_unique<LinePlotEvents>();
-        configure(*layer, overlayID, showAll, drawn);
+        layer->setSize(QSizeF(500, 300));
+        layer->set_overlayID(overlayID);
+        layer->set_overlayColors(palette);
+        layer->set_plotDataArea(dataArea);
+        layer->set_plotDrawingInformation(layout());
+        layer->set_showAllEvents(showAll);
+        layer->set_drawnEventIds(drawn);
+        layer->set_dataSource(presenter());
         return layer;
     }
 
@@ -259,52 +240,6 @@ private slots:
         // 5 x to the right is 20 pixels: the flag moves with the trace of its log.
         QCOMPARE(xs(paint(*comparison)), QList<double>{45});
         QCOMPARE(xs(paint(*reference)), QList<double>{40});
-    }
-
-    // In a window, a layer with no marker to draw is not painted at all (no texture to clear,
-    // upload and blend for nothing), and is once a change brings it markers.
-    void paintedOnlyWhenItMayMark_data()
-    {
-        QTest::addColumn<bool>("withEvents");
-        QTest::addColumn<bool>("showAll");
-        QTest::addColumn<QList<int>>("drawn");
-        QTest::addColumn<int>("overlayID");
-        QTest::addColumn<bool>("painted");
-        QTest::newRow("events shown") << true << true << QList<int>{} << 0 << true;
-        QTest::newRow("events of a chosen kind") << true << false << QList<int>{int(flag)} << 0 << true;
-        QTest::newRow("no kind chosen") << true << false << QList<int>{} << 0 << false;
-        QTest::newRow("no event in the section") << true << true << QList<int>{} << 1 << false;
-        QTest::newRow("no section") << true << true << QList<int>{} << -1 << false;
-        QTest::newRow("no events") << false << true << QList<int>{} << 0 << false;
-    }
-
-    void paintedOnlyWhenItMayMark()
-    {
-        QFETCH(bool, withEvents);
-        QFETCH(bool, showAll);
-        QFETCH(QList<int>, drawn);
-        QFETCH(int, overlayID);
-        QFETCH(bool, painted);
-        if (withEvents)
-            setEvents(lapA, {at(pit, 40)});
-        QQuickWindow window;
-        window.resize(500, 300);
-        auto *layer = new CountingLayer(window.contentItem());
-        configure(*layer, overlayID, showAll, drawn);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.grabWindow();
-        QCOMPARE(layer->paints > 0, painted);
-        if (painted)
-            return;
-        // The kinds and events that make it mark something: painted in the next frame.
-        setEvents(lapA, {at(pit, 40)});
-        setEvents(lapB, {at(pit, 40)});
-        emit presenter()->eventPointsChanged(-1);
-        layer->set_overlayID(std::max(overlayID, 0));
-        layer->set_showAllEvents(true);
-        window.grabWindow();
-        QVERIFY(layer->paints > 0);
     }
 
     void drawsNothingWithoutAPresenter()
