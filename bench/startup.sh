@@ -23,9 +23,12 @@ done
 
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+# -noreset: the display has no client between runs, and a server that resets when its last client
+# leaves closes the connections that arrive meanwhile; a run started just after the last one
+# ended would then fail in its platform plugin (Qt aborts) instead of drawing.
 for n in $(seq 200 260); do
   [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -noreset -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   sleep 1
   kill -0 "$xvfb" 2>/dev/null && break
@@ -48,6 +51,14 @@ one_start() {
   while :; do
     frame=$(grep -E 'frame rendered in' "$out" | grep -v 'in 0ms, sync=0, render=0, swap=0' | head -n1 || true)
     [ -n "$frame" ] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      # Ended before drawing: say how, with what it printed, rather than wait out the limit.
+      local status=0
+      wait "$pid" 2>/dev/null || status=$?
+      echo "startup: $1 ended with status $status before its first frame; it printed:" >&2
+      tail -n 20 "$out" >&2
+      return 1
+    fi
     sleep 0.05
     waited=$((waited + 1))
     [ "$waited" -lt 600 ] || { kill "$pid"; echo "startup: no frame from $1 in 30 s" >&2; return 1; }

@@ -117,15 +117,19 @@ QStringList platformNames(const QStringList &arguments)
     return list;
 }
 
-bool x11DisplayReachable()
+// A reachable display's connection is left open in *held when held is given, else closed.
+bool x11DisplayReachable(void **held)
 {
 #ifdef PELLARIS_HAVE_XCB
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const bool reachable = connection && xcb_connection_has_error(connection) == 0;
-    if (connection)
+    if (reachable && held)
+        *held = connection;
+    else if (connection)
         xcb_disconnect(connection);
     return reachable;
 #else
+    (void)held;
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 #endif
 }
@@ -141,11 +145,27 @@ bool waylandDisplayReachable()
 
 } // namespace
 
-QString displayUnavailableReason(const QStringList &arguments)
+DisplayHold::~DisplayHold()
 {
+    release();
+}
+
+void DisplayHold::release()
+{
+#ifdef PELLARIS_HAVE_XCB
+    if (m_connection)
+        xcb_disconnect(static_cast<xcb_connection_t *>(m_connection));
+#endif
+    m_connection = nullptr;
+}
+
+QString displayUnavailableReason(const QStringList &arguments, DisplayHold *hold)
+{
+    if (hold)
+        hold->release();
     const QStringList platforms = platformNames(arguments);
     for (const QString &platform : platforms) {
-        if (platform == QLatin1String("xcb") ? x11DisplayReachable()
+        if (platform == QLatin1String("xcb") ? x11DisplayReachable(hold ? &hold->m_connection : nullptr)
                 : platform.startsWith(QLatin1String("wayland"))
                 ? waylandDisplayReachable()
                 : true) // offscreen, vnc, eglfs, ...: the platform decides

@@ -52,7 +52,31 @@ struct ClientReport
 };
 ClientReport clientReport(LocalCommandResult result, const QString &reply);
 
+class DisplayHold;
+
 // Empty when the platform this process would show its windows on can be reached, else why not.
 // Decided before any application object exists, so that a process without a display still
-// answers --help and --version and passes commands to an instance that has one.
-QString displayUnavailableReason(const QStringList &arguments);
+// answers --help and --version and passes commands to an instance that has one. An X display
+// found reachable stays connected in `hold`, when given, until it is released.
+QString displayUnavailableReason(const QStringList &arguments, DisplayHold *hold = nullptr);
+
+// The connection the display check made, kept open until the GUI application has made its own.
+// An X server that has no other client (a bare Xvfb) resets when its last client leaves and closes
+// the connections that come in meanwhile; the application's, made milliseconds after the check's
+// ended, would be closed during its setup and Qt would abort the start ("could not connect to
+// display"). While the check's connection is open the server has a client and does not reset.
+class DisplayHold
+{
+public:
+    DisplayHold() = default;
+    ~DisplayHold();
+    DisplayHold(const DisplayHold &) = delete;
+    DisplayHold &operator=(const DisplayHold &) = delete;
+
+    // Closes the held connection, if any; call it once the application is connected.
+    void release();
+
+private:
+    friend QString displayUnavailableReason(const QStringList &arguments, DisplayHold *hold);
+    void *m_connection = nullptr; // xcb_connection_t
+};

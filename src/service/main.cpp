@@ -74,8 +74,8 @@ int runClient(const QString &serverName, const CommandLine &commandLine)
 
 // Everything a process can do without a display, decided before the GUI application exists:
 // help, version, unknown options, and a command to a running instance. Empty when this process
-// is to become the first instance.
-std::optional<int> runWithoutDisplay(int argc, char *argv[])
+// is to become the first instance; then `display` holds the display check's connection.
+std::optional<int> runWithoutDisplay(int argc, char *argv[], DisplayHold &display)
 {
     QCoreApplication core(argc, argv);
     CommandLine commandLine;
@@ -107,7 +107,7 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[])
     const LocalCommandResult result = sendLocalCommand(serverName, commandLine.clientCommand(), &reply, 500, 5000);
     if (result != LocalCommandResult::NotConnected)
         return report(clientReport(result, reply));
-    const QString noDisplay = displayUnavailableReason(QCoreApplication::arguments());
+    const QString noDisplay = displayUnavailableReason(QCoreApplication::arguments(), &display);
     if (!noDisplay.isEmpty()) {
         printErr(noDisplay);
         return 1;
@@ -123,7 +123,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
-    if (const std::optional<int> exitCode = runWithoutDisplay(argc, argv))
+    DisplayHold display;
+    if (const std::optional<int> exitCode = runWithoutDisplay(argc, argv, display))
         return *exitCode;
 
     // The process inherits its standard streams here; there is no parent console to attach to.
@@ -136,6 +137,9 @@ int main(int argc, char *argv[])
     CrashReporter::initializeTransport();
 
     auto app = std::make_unique<QApplication>(argc, argv);
+    // The application has its own connection now: the check's can end without the display
+    // server losing its last client.
+    display.release();
     // The generated message classes must match the runtime before any message is touched.
     api::verifyProtobufRuntime();
     qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;

@@ -3,6 +3,8 @@
 // function starts it as a first start would, on the shipped layout, and writes the main window as
 // it looks once the log is listed and plotted (scripts/screenshot.sh; PELLARIS_SCREENSHOT_LOG
 // names a log to show in place of the generated one, PELLARIS_SCREENSHOT_OUT the picture).
+// "displayCheckHeldUntilConnected" starts it on a stand-in X server that only watches its
+// connections.
 #include "logsynth.h"
 #include "windowpixels.h"
 #ifdef PELLARIS_HAVE_RACE_SESSION
@@ -16,6 +18,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 class tst_Startup : public QObject
 {
     Q_OBJECT
@@ -26,6 +37,7 @@ private slots:
     void cleanup();
     void commandsFromSecondStarts();
     void screenshot();
+    void displayCheckHeldUntilConnected();
 
 private:
     QProcessEnvironment environment() const;
@@ -250,6 +262,131 @@ void tst_Startup::screenshot()
              qPrintable(QStringLiteral("the first page's plot reaches x %1 of %2")
                             .arg(secondBounds.right()).arg(image.width())));
 #endif
+}
+
+namespace {
+
+// A display number no X server uses: neither its socket nor its lock file is there.
+int freeDisplayNumber()
+{
+    for (int n = 700; n < 800; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return n;
+    }
+    return -1;
+}
+
+int acceptWithin(int server, int milliseconds)
+{
+    pollfd ready{server, POLLIN, 0};
+    if (::poll(&ready, 1, milliseconds) != 1)
+        return -1;
+    return ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+bool readWithin(int fd, char *data, size_t size, int milliseconds)
+{
+    while (size > 0) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) != 1)
+            return false;
+        const ssize_t got = ::read(fd, data, size);
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+// Reads a client's connection setup (its header and authorisation) and accepts it: a server of
+// protocol 11.0 with no screens, which is all a check of whether the display answers reads.
+bool acceptSetup(int fd)
+{
+    char header[12];
+    if (!readWithin(fd, header, sizeof header, 20000))
+        return false;
+    const bool little = header[0] == 'l';
+    const auto field = [&](int at) {
+        const auto lo = uchar(header[at + (little ? 0 : 1)]), hi = uchar(header[at + (little ? 1 : 0)]);
+        return size_t(lo | hi << 8);
+    };
+    const auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
+    std::vector<char> authorisation(padded(field(6)) + padded(field(8)));
+    if (!authorisation.empty() && !readWithin(fd, authorisation.data(), authorisation.size(), 20000))
+        return false;
+    QByteArray reply(40, '\0');
+    const auto put = [&](int at, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            reply[at + (little ? i : bytes - 1 - i)] = char(value >> (8 * i));
+    };
+    reply[0] = 1; // success
+    put(2, 11, 2); // protocol 11.0
+    put(6, 8, 2); // 32 more bytes
+    put(12, 0x00200000, 4); // resource id base
+    put(16, 0x001fffff, 4); // resource id mask
+    put(26, 0xffff, 2); // longest request
+    reply[32] = 32; // scanline unit
+    reply[33] = 32; // scanline pad
+    reply[34] = 8; // lowest key code
+    reply[35] = char(255); // highest key code
+    return ::write(fd, reply.constData(), size_t(reply.size())) == reply.size();
+}
+
+// Whether the peer of a connected socket still has its end open (it has sent nothing).
+bool peerOpen(int fd)
+{
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
+
+} // namespace
+
+void tst_Startup::displayCheckHeldUntilConnected()
+{
+    // An X server that no other client uses resets when its last one leaves and closes every
+    // connection made in the meantime. The program checks the display before its application
+    // connects: a check that let go first would leave the application's connection to that
+    // reset, and the application would abort. The stand-in server sees whether the check's
+    // connection is still open when the application's arrives.
+    const int number = freeDisplayNumber();
+    QVERIFY(number >= 0);
+    QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
+    const QByteArray path = QStringLiteral("/tmp/.X11-unix/X%1").arg(number).toLocal8Bit();
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(server >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QVERIFY(::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    const auto closeServer = qScopeGuard([&] {
+        ::close(server);
+        ::unlink(path.constData());
+    });
+    QVERIFY(::listen(server, 4) == 0);
+
+    QProcess program;
+    QProcessEnvironment env = environment();
+    env.insert("DISPLAY", QStringLiteral(":%1").arg(number));
+    program.setProcessEnvironment(env);
+    // Where it leaves a core file when the stand-in server ends its start.
+    program.setWorkingDirectory(m_home->path());
+    program.start(PELLARIS_BINARY, {});
+    QVERIFY(program.waitForStarted());
+    const auto endProgram = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished();
+    });
+
+    const int check = acceptWithin(server, 20000);
+    QVERIFY2(check >= 0, "the program did not check the display");
+    const auto closeCheck = qScopeGuard([&] { ::close(check); });
+    QVERIFY(acceptSetup(check));
+    const int application = acceptWithin(server, 20000);
+    QVERIFY2(application >= 0, "the application did not connect");
+    const auto closeApplication = qScopeGuard([&] { ::close(application); });
+    QVERIFY2(peerOpen(check), "the display check's connection ended before the application connected");
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
