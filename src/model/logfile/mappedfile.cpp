@@ -1,8 +1,5 @@
 #include "mappedfile.h"
 
-#include "logdecompressor.h"
-
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -118,11 +115,4 @@ void MappedFile::unmap()
 bool MappedFile::lost() const
 {
     return m_slot >= 0 && g_slots[m_slot].lost.load(std::memory_order_acquire);
-}
-
-void MappedFile::release(size_t from, size_t to)
-{
-    to = std::min(to, m_size);
-    if (m_data && from < to)
-        releaseWholePages(m_data + from, m_data + to);
 }

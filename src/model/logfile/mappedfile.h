@@ -25,9 +25,6 @@ public:
     size_t size() const { return m_size; }
     // Whether a read found bytes of the map gone from the file. Any thread may ask.
     bool lost() const;
-    // Bytes [from, to) are not read for a while: the map lets go of the pages wholly inside them.
-    // They read the same again afterwards.
-    void release(size_t from, size_t to);
 
 private:
     uint8_t *m_data = nullptr;

@@ -563,7 +563,9 @@ void tst_LogDecompressor::mapOfAShrinkingFile()
     QVERIFY(otherMap.map(other.handle(), size_t(page)));
     const volatile uint8_t *bytes = map.data();
     QCOMPARE(int(bytes[2 * page]), int('x'));
-    map.release(0, size_t(3 * page));
+    // The decoder hands back the pages it is done with; they read the same again.
+    auto *mapped = const_cast<uint8_t *>(map.data());
+    releaseWholePages(mapped, mapped + 3 * page);
     QCOMPARE(int(bytes[2 * page + 1]), int('x'));
     QVERIFY(!map.lost());
 
