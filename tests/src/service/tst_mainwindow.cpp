@@ -871,6 +871,15 @@ void tst_MainWindow::floatingGaugeFromTheMenu()
     QCOMPARE(item->position(), QPointF(100, 100));
     QCOMPARE(item->size(), QSizeF(260, 44));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/main-window-gauge.png"));
+    // The gauge's setup is made from its own document when a gauge first asks for it, and opens
+    // on that gauge.
+    QVERIFY(!m_view->rootObject()->findChild<QObject *>(QStringLiteral("floatingGaugeSetup")));
+    QVERIFY(QMetaObject::invokeMethod(item, "editRequested"));
+    QObject *setup = find("floatingGaugeSetup");
+    QVERIFY(setup);
+    QVERIFY(setup->property("visible").toBool());
+    QCOMPARE(setup->property("editedGaugeId").toInt(), 1);
+    QVERIFY(QMetaObject::invokeMethod(setup, "close"));
     gauges->removeGauge(1);
     QCOMPARE(items->property("count").toInt(), 0);
 }
