@@ -18,6 +18,7 @@ Item {
     // The overlay draws through an offscreen copy of the image: made only for an image to tint,
     // since many buttons carry no icon. Its own file keeps the graphical effects out of the start.
     Loader {
+        objectName: "tintOverlay"
         anchors.fill: parent
         active: root.tinted && root.source.toString() !== ""
         Component.onCompleted: setSource("KaTintOverlay.qml", { "tintedImage": root, "image": image })
