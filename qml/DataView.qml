@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 import Kavori.Views 1.0
@@ -143,26 +142,13 @@ FocusScope {
                 backgroundColorOverride: "transparent"
                 codePoint: FontIcons.folderOpen
                 toolTipText: qsTr("Choose the folder of logs")
-                onConfirmed: {
-                    rootDialog.active = true
-                    rootDialog.item.open()
-                }
+                onConfirmed: rootDialog.make().open()
             }
             // Made when first asked for: a folder dialog ties itself to the platform's dialogs.
-            Loader {
+            KaOnFirstUse {
                 id: rootDialog
-                active: false
-                sourceComponent: FolderDialog {
-                    objectName: "logRootDialog"
-                    parentWindow: view.Window.window
-                    title: qsTr("Choose the folder of logs")
-                    // The drawer's root as it stands, also when it came from the settings at start.
-                    currentFolder: view.logs && view.logs.rootPath !== ""
-                                   ? "file://" + encodeURI(view.logs.rootPath).replace(/#/g, "%23").replace(/\?/g, "%3F")
-                                   : ""
-                    // The drawer's root, which the settings keep for the next start.
-                    onAccepted: if (view.logs) view.logs.rootUrl = selectedFolder
-                }
+                document: "qrc:/qml/popups/LogRootDialog.qml"
+                documentProperties: ({ "dataView": view })
             }
         }
         KaFileExplorer {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Templates as T
 import QtQuick.Window
 import Kavori 1.0
@@ -176,8 +175,11 @@ Rectangle {
 
     // A popup or dialog made the first time it is asked for, and kept from then on: the first
     // frame does not wait for what only a menu, a key or a button opens.
+    // One given a document is made from that file, which names the main document: the types of
+    // what it holds are loaded as it is first made, not with the main document.
     component OnDemand: KaOnFirstUse {
         readonly property bool shown: item !== null && item.visible === true
+        documentProperties: ({ "mainDocument": root })
         function open() { make().open() }
     }
 
@@ -478,55 +480,10 @@ Rectangle {
         }
     }
 
-    OnDemand {
-        id: openLogDialog
-        sourceComponent: KaFileDialog {
-            objectName: "openLogDialog"
-            // The document joins its window after the dialogs are made: without a window the dialog
-            // shows nowhere.
-            parentWindow: root.Window.window
-            title: qsTr("Please choose a file")
-            fileMode: FileDialog.OpenFile
-            nameFilters: [qsTr("Kavori Logs (*.klo *.klf *.cvl)"), qsTr("Kavori Logs (*.klo)"), qsTr("Kavori ECU/PC Logs (*.klf)"),
-                qsTr("Corvale Logs (*.cvl)"), qsTr("All files (*.*)")]
-            onCurrentFolderChanged: if (root.settings && currentFolder.toString() !== "") root.settings.logsPath = currentFolder
-            onAccepted: root.logs.openFile(selectedFile.toString().startsWith("file:") ? decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")) : selectedFile.toString())
-        }
-    }
-    OnDemand {
-        id: exportSetupPackDialog
-        sourceComponent: KaFileDialog {
-            objectName: "exportSetupPackDialog"
-            parentWindow: root.Window.window
-            title: qsTr("Export Setup Pack")
-            fileMode: FileDialog.SaveFile
-            defaultSuffix: "kamtc"
-            nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
-            onAccepted: root.showErrorToast(root.setupPacks.exportSetupPack(chosenFile))
-        }
-    }
-    OnDemand {
-        id: importSetupPackDialog
-        sourceComponent: KaFileDialog {
-            objectName: "importSetupPackDialog"
-            parentWindow: root.Window.window
-            title: qsTr("Import Setup Pack")
-            fileMode: FileDialog.OpenFile
-            nameFilters: [qsTr("Kavori maths/tables/channels (*.kamtc)"), qsTr("All files (*)")]
-            onAccepted: root.showErrorToast(root.setupPacks.importSetupPack(selectedFile))
-        }
-    }
-    OnDemand {
-        id: importTrackDialog
-        sourceComponent: KaFileDialog {
-            objectName: "importTrackDialog"
-            parentWindow: root.Window.window
-            title: qsTr("Import Track File")
-            fileMode: FileDialog.OpenFile
-            nameFilters: [qsTr("GeoJSON Track Files (*.geojson)")]
-            onAccepted: root.logs.importTrackFile(chosenFile)
-        }
-    }
+    OnDemand { id: openLogDialog; document: "qrc:/qml/popups/LogOpenDialog.qml" }
+    OnDemand { id: exportSetupPackDialog; document: "qrc:/qml/popups/SetupPackExportDialog.qml" }
+    OnDemand { id: importSetupPackDialog; document: "qrc:/qml/popups/SetupPackImportDialog.qml" }
+    OnDemand { id: importTrackDialog; document: "qrc:/qml/popups/TrackImportDialog.qml" }
 
     component ViewPopup: KaPopup {
         property string helpContext: ""
@@ -571,27 +528,8 @@ Rectangle {
             onAboutToHide: if (root.mathSync) root.mathSync.pushToWorker()
         }
     }
-    OnDemand {
-        id: sessionConstantsPopup
-        sourceComponent: SessionConstantsDialog {
-            objectName: "sessionConstantsPopup"
-            parent: root
-            width: parent ? Math.min(720, parent.width * 0.7) : 720
-            height: parent ? parent.height * 0.75 : 560
-            onOpened: root.setHelpContext("sessionConstants")
-            onClosed: root.clearHelpContext()
-        }
-    }
-    OnDemand {
-        id: exportPopup
-        sourceComponent: ExportDialog {
-            objectName: "exportPopup"
-            parent: root
-            presenter: root.logs
-            onOpened: root.setHelpContext("exportLog")
-            onClosed: root.clearHelpContext()
-        }
-    }
+    OnDemand { id: sessionConstantsPopup; document: "qrc:/qml/popups/SessionConstantsPopup.qml" }
+    OnDemand { id: exportPopup; document: "qrc:/qml/popups/LogExportPopup.qml" }
     OnDemand {
         id: logDownloadPopup
         sourceComponent: ViewPopup {
@@ -608,7 +546,9 @@ Rectangle {
             helpContext: "settings"
             width: 1000
             height: 650
-            deferredContentItem: SettingsView { objectName: "settingsView" }
+            deferredContentItem: Loader {
+                Component.onCompleted: setSource("qrc:/modules/Kavori/Views/SettingsView.qml", { "objectName": "settingsView" })
+            }
         }
     }
     OnDemand {
@@ -628,7 +568,7 @@ Rectangle {
             width: 820
             // Within a window lower than the list, the list scrolls rather than the popup running off.
             height: parent ? Math.min(800, parent.height * heightFraction) : 800
-            deferredContentItem: KeyboardShortcutsView {}
+            deferredContentItem: Loader { source: "qrc:/modules/Kavori/ConfigViews/KeyboardShortcutsView.qml" }
         }
     }
     OnDemand {
@@ -644,44 +584,10 @@ Rectangle {
         }
     }
 
-    OnDemand {
-        id: pageExplorer
-        sourceComponent: PageExplorer {
-            objectName: "pageExplorer"
-            layout: root.layout
-        }
-    }
-    OnDemand {
-        id: workspacesPopup
-        sourceComponent: WorkspacesPopup {
-            objectName: "workspacesPopup"
-            workspaces: root.workspaces
-        }
-    }
-    OnDemand {
-        id: pageSearch
-        sourceComponent: SearchPopup {
-            objectName: "pageSearch"
-            title: qsTr("Add a page")
-            names: visible && root.layout ? root.modelNames(root.layout.availablePages) : []
-            // Into the sub-window selected when the search was asked for.
-            property int subWindow: 1
-            onAboutToShow: subWindow = root.layout ? root.layout.selectedSubWindowIndex : 1
-            onChosen: name => {
-                root.layout.selectedSubWindowIndex = subWindow
-                root.layout.addPageByShortNameToCurrentPageView(name)
-            }
-        }
-    }
-    OnDemand {
-        id: workspaceSearch
-        sourceComponent: SearchPopup {
-            objectName: "workspaceSearch"
-            title: qsTr("Select a workspace")
-            names: root.workspaces ? root.workspaces.workspaceNames : []
-            onChosen: name => root.workspaces.selectWorkspace(name)
-        }
-    }
+    OnDemand { id: pageExplorer; document: "qrc:/qml/popups/PagesPopup.qml" }
+    OnDemand { id: workspacesPopup; document: "qrc:/qml/popups/WorkspaceManagementPopup.qml" }
+    OnDemand { id: pageSearch; document: "qrc:/qml/popups/PageSearchPopup.qml" }
+    OnDemand { id: workspaceSearch; document: "qrc:/qml/popups/WorkspaceSearchPopup.qml" }
 
     // The help panel, built the first time it is asked for.
     KaOnFirstUse {
@@ -690,7 +596,7 @@ Rectangle {
         anchors.fill: parent
         z: 400
         wanted: root.help !== null && root.help.panelVisible === true
-        sourceComponent: HelpOverlay {}
+        document: "qrc:/modules/Kavori/ConfigViews/HelpOverlay.qml"
     }
 
     // One floating gauge per entry of the floating gauges presenter, above the content.
@@ -708,13 +614,7 @@ Rectangle {
                 onEditRequested: windowGaugeSetup.make().openFor(gaugeId)
             }
         }
-        OnDemand {
-            id: windowGaugeSetup
-            sourceComponent: FloatingGaugeSetup {
-                gaugesPresenter: root.floatingGauges
-                channelListModel: root.logs ? root.logs.channelListModel : null
-            }
-        }
+        OnDemand { id: windowGaugeSetup; document: "qrc:/qml/popups/GaugeSetupPopup.qml" }
     }
 
     // Toasts from every presenter, through the process-wide toast manager.

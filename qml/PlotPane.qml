@@ -242,20 +242,14 @@ Item {
             codePoint: FontIcons.settings
             toolTipText: qsTr("Pane setup")
             onConfirmed: {
-                setup.active = true
-                setup.item.open()
+                setup.make().open()
             }
         }
     }
-    Loader {
+    KaOnFirstUse {
         id: setup
-        active: false
-        sourceComponent: PaneSetup {
-            plot: pane.plot
-            logs: pane.logs
-            onOpened: pane.page.editedPane = pane
-            onClosed: if (pane.page.editedPane === pane) pane.page.editedPane = null
-        }
+        document: "qrc:/qml/popups/PaneSetupFor.qml"
+        documentProperties: ({ "pane": pane })
     }
 
     Component {

@@ -266,8 +266,8 @@ void PlotPresenter::connectChild(PlotPresenter *child)
     connect(child, &PlotPresenter::childPlottedChannelIdsChanged, this, &PlotPresenter::childPlottedChannelIdsChanged);
     // Events chosen below the root must reach the page, or they are never loaded.
     connect(child, &PlotPresenter::childDrawnEventIdsChanged, this, &PlotPresenter::childDrawnEventIdsChanged);
-    connect(child, &PlotPresenter::channelSettingsChanged, this, &PlotPresenter::layoutChanged);
-    connect(child, &PlotPresenter::splitRatioChanged, this, &PlotPresenter::layoutChanged);
+    // A child's own changes (its channels, its split) reach here as its layout change, once: the
+    // page saves its file at each one.
     connect(child, &PlotPresenter::layoutChanged, this, &PlotPresenter::layoutChanged);
 }
 

@@ -211,9 +211,11 @@ std::shared_ptr<QOpenGLShaderProgram> GlPlotRenderer::buildProgram(const QString
     const std::optional<QByteArray> vertexSource = readShaderFile(vertexPath, loadMessage, definitions);
     const std::optional<QByteArray> fragmentSource = readShaderFile(fragmentPath, loadMessage, definitions);
     auto program = std::make_shared<QOpenGLShaderProgram>();
+    // Cacheable: a later start links the program from the binary Qt keeps on disk for these
+    // sources, rather than compiling them again, which a software driver does in the first frame.
     const bool linked = vertexSource && fragmentSource
-        && program->addShaderFromSourceCode(QOpenGLShader::Vertex, *vertexSource)
-        && program->addShaderFromSourceCode(QOpenGLShader::Fragment, *fragmentSource) && program->link();
+        && program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, *vertexSource)
+        && program->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, *fragmentSource) && program->link();
     if (!linked) {
         qCritical("%s", linkMessage);
         return nullptr;

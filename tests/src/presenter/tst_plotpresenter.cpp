@@ -19,6 +19,8 @@ private slots:
     void initTestCase() { PrivateFolders::nameApplication("PellarisPlotPresenterTest"); }
 
     void addLeftTwiceSplitsOnce();
+    void childChangeReachesTheRootOnce_data();
+    void childChangeReachesTheRootOnce();
     void splitContent_data();
     void splitContent();
     void canSplitByDepth();
@@ -84,6 +86,42 @@ void TestPlotPresenter::addLeftTwiceSplitsOnce()
     QVERIFY(!pane.firstChild()->hasChildren());
     QVERIFY(!pane.secondChild()->hasChildren());
     QCOMPARE(pane.findChildren<PlotPresenter *>(Qt::FindDirectChildrenOnly).size(), 2);
+}
+
+void TestPlotPresenter::childChangeReachesTheRootOnce_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::newRow("channels") << 0;
+    QTest::newRow("full fidelity") << 1;
+    QTest::newRow("split ratio") << 2;
+}
+
+// The page writes its file at each layout change of its root: one edit of a pane two levels
+// down is one change there, not one for each road it takes up.
+void TestPlotPresenter::childChangeReachesTheRootOnce()
+{
+    QFETCH(int, edit);
+    PlotPresenter root;
+    root.addDown();
+    QCoreApplication::processEvents();
+    root.secondChild()->addLeft();
+    QCoreApplication::processEvents();
+    PlotPresenter *pane = root.secondChild()->firstChild();
+    QVERIFY(pane);
+    pane->setChannelSettings(twoChannels());
+    QSignalSpy layout(&root, &PlotPresenter::layoutChanged);
+    switch (edit) {
+    case 0:
+        pane->setChannelSettings({});
+        break;
+    case 1:
+        pane->setAllChannelsToFullFidelity();
+        break;
+    default:
+        root.secondChild()->set_splitRatio(0.25);
+        break;
+    }
+    QCOMPARE(layout.size(), 1);
 }
 
 void TestPlotPresenter::splitContent_data()

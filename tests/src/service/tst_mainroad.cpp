@@ -657,6 +657,8 @@ void tst_MainRoad::menuPopups_data()
     QTest::newRow("log download") << "logDownloadItem" << "logDownloadPopup";
     QTest::newRow("keyboard shortcuts") << "keyboardShortcutsItem" << "shortcutsPopup";
     QTest::newRow("release notes") << "releaseNotesItem" << "releaseNotesPopup";
+    QTest::newRow("pages") << "pagesItem" << "pageExplorer";
+    QTest::newRow("manage workspaces") << "manageWorkspacesItem" << "workspacesPopup";
 }
 
 // Each menu entry that opens a popup, with the race session open: the popup stands open, and its

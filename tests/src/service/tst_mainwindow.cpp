@@ -179,6 +179,7 @@ private slots:
     void newReleaseNotesOpenThePopup();
     void picture();
     void floatingGaugeFromTheMenu();
+    void helpPanelFromTheMenu();
     void mathsPopup();
     void userChannelsPopup();
     void settingsPanels();
@@ -871,8 +872,35 @@ void tst_MainWindow::floatingGaugeFromTheMenu()
     QCOMPARE(item->position(), QPointF(100, 100));
     QCOMPARE(item->size(), QSizeF(260, 44));
     QVERIFY(m_view->grabWindow().save(outputDir() + "/main-window-gauge.png"));
+    // The gauge's setup is made from its own document when a gauge first asks for it, and opens
+    // on that gauge.
+    QVERIFY(!m_view->rootObject()->findChild<QObject *>(QStringLiteral("floatingGaugeSetup")));
+    QVERIFY(QMetaObject::invokeMethod(item, "editRequested"));
+    QObject *setup = find("floatingGaugeSetup");
+    QVERIFY(setup);
+    QVERIFY(setup->property("visible").toBool());
+    QCOMPARE(setup->property("editedGaugeId").toInt(), 1);
+    QVERIFY(QMetaObject::invokeMethod(setup, "close"));
     gauges->removeGauge(1);
     QCOMPARE(items->property("count").toInt(), 0);
+}
+
+// The help panel is made from its own document the first time the help is asked for, and the
+// menu entry that asks shows it, as F1 does.
+void tst_MainWindow::helpPanelFromTheMenu()
+{
+    SHOW("qrc:/qml/Main.qml");
+    QVERIFY(!m_view->rootObject()->findChild<QObject *>(QStringLiteral("helpPanel")));
+    trigger("pageHelpItem");
+    QVERIFY(m_help->panelVisible());
+    QObject *panel = find("helpPanel");
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->property("visible").toBool());
+    QObject *overlay = find("helpOverlay");
+    QVERIFY(overlay);
+    QVERIFY(overlay->property("item").value<QObject *>()->property("panelShown").toBool());
+    m_help->close();
+    QVERIFY(!overlay->property("item").value<QObject *>()->property("panelShown").toBool());
 }
 
 void tst_MainWindow::mathsPopup()

@@ -316,10 +316,7 @@ Item {
     // Made the first time it is asked for: most gauge areas never open it.
     KaOnFirstUse {
         id: setupMaker
-        sourceComponent: FloatingGaugeSetup {
-            gaugesPresenter: area.gaugesPresenter
-            channelListModel: area.channelListModel
-            channelValueRole: area.channelValueRole
-        }
+        document: Qt.resolvedUrl("FloatingGaugeSetupFor.qml")
+        documentProperties: ({ "area": area })
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // An image drawn in one colour (the icons follow the foreground colour).
 Item {
@@ -17,14 +16,11 @@ Item {
         sourceSize: Qt.size(width, height)
     }
     // The overlay draws through an offscreen copy of the image: made only for an image to tint,
-    // since many buttons carry no icon.
+    // since many buttons carry no icon. Its own file keeps the graphical effects out of the start.
     Loader {
+        objectName: "tintOverlay"
         anchors.fill: parent
         active: root.tinted && root.source.toString() !== ""
-        sourceComponent: ColorOverlay {
-            source: image
-            color: root.color
-            visible: image.status === Image.Ready
-        }
+        Component.onCompleted: setSource("KaTintOverlay.qml", { "tintedImage": root, "image": image })
     }
 }

@@ -79,10 +79,8 @@ Rectangle {
     // The channel settings, made the first time the settings button asks for them.
     KaOnFirstUse {
         id: setup
-        sourceComponent: LapMatrixSetup {
-            plotPresenter: root.plotPresenter
-            dataSource: root.dataSource
-        }
+        document: Qt.resolvedUrl("LapMatrixSetupFor.qml")
+        documentProperties: ({ "view": root })
     }
 
     RowLayout {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Kavori 1.0
 import Kavori.UIComponents 1.0
 
@@ -283,10 +282,8 @@ Item {
     // Over the whole window: the list sits in a narrow drawer. Made when first opened.
     KaOnFirstUse {
         id: adjustments
-        sourceComponent: LogAdjustmentsDialog {
-            parent: T.Overlay.overlay
-            presenter: root.dataPresenter
-        }
+        document: Qt.resolvedUrl("LogAdjustmentsFor.qml")
+        documentProperties: ({ "explorer": root })
     }
 
     KaText {
