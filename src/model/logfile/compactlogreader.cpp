@@ -477,8 +477,6 @@ struct Parser
         if (first >= varint::kMaxBytes32 || valueBytes > 8)
             return 0;
         const size_t blockLength = size_t(5 + second + 1);
-        // The next block's group, while this one is stored.
-        sink.prefetchOne(readU32(p + blockLength + 1));
         quint32 step = p[5];
         if (Q_UNLIKELY(first != 0))
             step = quint32(varint::decodeShort(p + 5, first + 1));

@@ -187,12 +187,6 @@ public:
         if (const GroupSeries *group = m_lanes.front().groupCache.peek(groupId))
             __builtin_prefetch(group);
     }
-    // The record of the next block's group on the reader's short road, on its way to the cache.
-    void prefetchOne(quint32 groupId) const
-    {
-        if (groupId < m_oneRecords.size())
-            __builtin_prefetch(&m_oneRecords[groupId]);
-    }
     // The reader calls this on its own fast road, bypassing the virtual call.
     void appendFrame(quint32 groupId, quint64 time, const double *values, size_t count)
     {
