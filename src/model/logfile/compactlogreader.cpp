@@ -430,6 +430,7 @@ struct Parser
     // Returns where the run stopped; `stop` is set when a block of it could not be taken.
     size_t oneValueRun(size_t offset, BlockStop &stop)
     {
+        const CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
         while (length - offset >= kShortBlockRoom) {
             const uint8_t *p = buffer + offset;
             if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
@@ -441,7 +442,7 @@ struct Parser
                 if (!group || !(record = sink.bindOne(groupId, *group)))
                     return offset;
             }
-            size_t taken = oneValueDelta(p, *record);
+            size_t taken = oneValueDelta(p, *record, base);
             if (taken == 0) {
                 taken = values(offset, p[0], stop);
                 if (stop != BlockStop::None)
@@ -459,10 +460,12 @@ struct Parser
     // values() reads it, when the group counts from a time already and the block's varints take
     // 8 bytes at most: its length, or 0, with nothing read, for a block values() must take (one
     // that warns, or sets the time base).
-    size_t oneValueDelta(const uint8_t *p, SeriesSink::OneValueRecord &record)
+    //
+    // Most time steps take one byte and most values up to four: those are decoded on shorter
+    // roads, each taken on one well-foreseen branch.
+    size_t oneValueDelta(const uint8_t *p, SeriesSink::OneValueRecord &record, const CompactLogTimeBase &base)
     {
 #ifdef __SSE2__
-        CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
         if (record.referenceTimestamp == 0 || !base.set)
             return 0;
         const quint32 ends =
@@ -470,22 +473,31 @@ struct Parser
         const quint32 rest = ends & (ends - 1);
         const int first = __builtin_ctz(ends | 0x10000);
         const int second = __builtin_ctz(rest | 0x10000);
-        if (first >= varint::kMaxBytes32 || second - first > 8)
+        const int valueBytes = second - first;
+        if (first >= varint::kMaxBytes32 || valueBytes > 8)
             return 0;
-        const qint32 timeDelta = varint::zigZagDecode32(quint32(varint::decodeShort(p + 5, first + 1)));
-        const qint64 x = varint::zigZagDecode64(varint::decodeShort(p + 6 + first, second - first));
+        const size_t blockLength = size_t(5 + second + 1);
+        quint32 step = p[5];
+        if (Q_UNLIKELY(first != 0))
+            step = quint32(varint::decodeShort(p + 5, first + 1));
+        const qint32 timeDelta = varint::zigZagDecode32(step);
+        const uint8_t *value = p + 6 + first;
+        const quint64 raw = Q_LIKELY(valueBytes <= 4) ? varint::decodeShort4(value, valueBytes)
+                                                      : varint::decodeShort(value, valueBytes);
+        const qint64 x = varint::zigZagDecode64(raw);
         const qint64 next = deltaTimestamp(record.referenceTimestamp, record.period, timeDelta);
         if (next <= 0)
             return 0;
         const auto timestamp = quint64(next);
         record.referenceTimestamp = timestamp;
-        const quint64 time = base.sinceBase(timestamp);
+        const quint64 time = base.sinceSetBase(timestamp);
         record.current = qint64(quint64(record.current) + quint64(x));
         sink.appendOne(record, time, double(record.current) * record.factor);
-        return size_t(5 + second + 1);
+        return blockLength;
 #else
         Q_UNUSED(p);
         Q_UNUSED(record);
+        Q_UNUSED(base);
         return 0;
 #endif
     }

@@ -129,8 +129,10 @@ struct CompactLogTimeBase
             set = true;
             return 0;
         }
-        return timestampNs < base ? 0 : (timestampNs - base) / 1000;
+        return sinceSetBase(timestampNs);
     }
+    // sinceBase once the base is set.
+    quint64 sinceSetBase(quint64 timestampNs) const { return timestampNs < base ? 0 : (timestampNs - base) / 1000; }
 };
 
 // What the block parser reports. Times are microseconds since the stream's base.

@@ -154,6 +154,14 @@ inline quint64 decodeShort(const uint8_t *p, int bytes)
     return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
 }
 
+// decodeShort of a varint of 1 to 4 bytes, where 4 bytes can be read, in 32-bit steps.
+inline quint32 decodeShort4(const uint8_t *p, int bytes)
+{
+    quint32 x = qFromLittleEndian<quint32>(p) & (~quint32(0) >> (32 - 8 * bytes));
+    x = (x & 0x007F007Fu) | ((x & 0x7F007F00u) >> 1);
+    return (x & 0x00003FFFu) | ((x & 0x3FFF0000u) >> 2);
+}
+
 inline quint32 zigZagEncode32(qint32 value)
 {
     return (quint32(value) << 1) ^ quint32(value >> 31);

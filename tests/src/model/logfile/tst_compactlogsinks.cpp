@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <utility>
+
 using namespace compactlogloader;
 namespace fx = compactlogfixture;
 
@@ -229,6 +231,32 @@ SeriesRead readSeries(const QByteArray &file, CompactLogRoad road, quint32 idBas
     return read;
 }
 
+// The first of `count` group ids no read took before: a warning about a group is given once a
+// process. They stay below 65536, where the readers find groups by index rather than by hash.
+quint32 freshGroupIds(quint32 count)
+{
+    static quint32 next = 1000;
+    return std::exchange(next, next + count);
+}
+
+// Two reads of the same log gave the same: code, series bit for bit, sharing of time lists,
+// header, constants and warnings in order.
+void compareReads(const SeriesRead &read, const SeriesRead &expected)
+{
+    QCOMPARE(read.code, expected.code);
+    QCOMPARE(read.order, expected.order);
+    QCOMPARE(read.totalSamples, expected.totalSamples);
+    QCOMPARE(read.lastTime, expected.lastTime);
+    for (qsizetype i = 0; i < expected.order.size(); ++i) {
+        QVERIFY2(read.times.at(i) == expected.times.at(i), qPrintable(QString::number(expected.order.at(i).raw())));
+        QVERIFY2(read.values.at(i) == expected.values.at(i), qPrintable(QString::number(expected.order.at(i).raw())));
+    }
+    QCOMPARE(read.sharesTimesWith, expected.sharesTimesWith);
+    QVERIFY(read.header == expected.header);
+    QCOMPARE(read.constants, expected.constants);
+    QCOMPARE(read.warnings, expected.warnings);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -256,6 +284,8 @@ private slots:
     void groupThreadsReadAsOneThread();
     void pipelinedRoadReadsAsOneThread_data() { groupThreadsReadAsOneThread_data(); }
     void pipelinedRoadReadsAsOneThread();
+    void shortRoadReadsAsTheFullParser_data();
+    void shortRoadReadsAsTheFullParser();
 
 private:
     void readsAsOneThread(CompactLogRoad road);
@@ -646,11 +676,8 @@ void TestCompactLogSinks::readsAsOneThread(CompactLogRoad road)
     QFETCH(Damage, damage);
     QFETCH(int, minimumWarnings);
     QFETCH(bool, wideValues);
-    // Each read takes ids of its own (a warning about a group is given once a process), and they
-    // stay below 65536, where the readers find groups by index rather than by hash.
-    static quint32 idBase = 1000;
-    const quint32 oneBase = idBase += 600;
-    const quint32 threadsBase = idBase += 600;
+    const quint32 oneBase = freshGroupIds(600);
+    const quint32 threadsBase = freshGroupIds(600);
     QVERIFY(threadsBase + 600 < 65536);
     // The synthetic log (redefineAt -2): 200 channels of a minute, one group each, from the
     // writer the benchmark reads.
@@ -673,19 +700,80 @@ void TestCompactLogSinks::readsAsOneThread(CompactLogRoad road)
     QVERIFY(one.order.size() > 40);
     QVERIFY(!synthetic || one.totalSamples > 1000000);
     QVERIFY(one.totalSamples > 100000);
-    QCOMPARE(lanes.order, one.order);
-    QCOMPARE(lanes.totalSamples, one.totalSamples);
-    QCOMPARE(lanes.lastTime, one.lastTime);
-    for (qsizetype i = 0; i < one.order.size(); ++i) {
-        QVERIFY2(lanes.times.at(i) == one.times.at(i), qPrintable(QString::number(one.order.at(i).raw())));
-        QVERIFY2(lanes.values.at(i) == one.values.at(i), qPrintable(QString::number(one.order.at(i).raw())));
-    }
-    QCOMPARE(lanes.sharesTimesWith, one.sharesTimesWith);
-    QVERIFY(lanes.header == one.header);
-    QCOMPARE(lanes.constants, one.constants);
+    compareReads(lanes, one);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(synthetic || one.constants.value(7) == 1.25);
-    QCOMPARE(lanes.warnings, one.warnings);
     QVERIFY2(one.warnings.size() >= minimumWarnings, qPrintable(one.warnings.join(QLatin1Char('\n'))));
+}
+
+void TestCompactLogSinks::shortRoadReadsAsTheFullParser_data()
+{
+    QTest::addColumn<int>("stepBytes");
+    QTest::addColumn<int>("valueBytes");
+    QTest::addColumn<QString>("ending");
+    for (int step = 1; step <= 5; ++step) {
+        for (int value = 1; value <= 11; ++value) {
+            for (const char *ending : {"more blocks after", "block at the end", "value cut at the end"})
+                QTest::addRow("step of %d bytes, value of %d, %s", step, value, ending)
+                    << step << value << QString::fromLatin1(ending);
+        }
+    }
+}
+
+// One thread reads most delta blocks of a group of one channel on a short road of its own, with
+// shorter decodes for the usual lengths of their time steps and values. For time steps of one to
+// five bytes and values of one to ten (eleven: too long), among short blocks, last in the body or
+// cut by its end, it gives what the full parser of the pipelined road gives.
+void TestCompactLogSinks::shortRoadReadsAsTheFullParser()
+{
+    QFETCH(int, stepBytes);
+    QFETCH(int, valueBytes);
+    QFETCH(QString, ending);
+    const quint32 oneBase = freshGroupIds(2);
+    const quint32 fullBase = freshGroupIds(2);
+    QVERIFY(fullBase + 2 < 65536);
+    // The block of the row: varints of those lengths, a step forwards (an even zig-zag code) and
+    // a value of every seven-bit group set.
+    auto varintOf = [](int bytes, char low) {
+        QByteArray v(bytes, low);
+        v[bytes - 1] = char(bytes == 1 ? 0x02 : 0x01);
+        return v;
+    };
+    auto deltaBlock = [](quint32 id, const QByteArray &step, const QByteArray &value) {
+        char bytes[4];
+        qToLittleEndian(id, bytes);
+        return char(DeltaValuesBlock << 3) + QByteArray(bytes, 4) + step + value;
+    };
+    const QByteArray step = varintOf(stepBytes, char(0x80));
+    const QByteArray value = varintOf(valueBytes, char(0xFF));
+    auto file = [&](quint32 base) {
+        QByteArray blocks = fx::groupDefinition(base, {{0x700, 2}}, 10)
+            + fx::groupDefinition(base + 1, {{0x701, 0}}, 20) + fx::absoluteValues(base, 1'000'000'000, {5})
+            + fx::absoluteValues(base + 1, 1'000'500'000, {-7});
+        for (int i = 0; i < 40; ++i) {
+            blocks += fx::deltaValues(base + 1, i % 3 - 1, {i % 5 - 2});
+            blocks += i % 4 == 1 ? deltaBlock(base, step, value) : fx::deltaValues(base, 0, {i});
+        }
+        const QByteArray last = deltaBlock(base, step, value);
+        if (ending == QLatin1String("block at the end"))
+            blocks += last;
+        else if (ending == QLatin1String("value cut at the end"))
+            blocks += last.left(last.size() - 1);
+        return fx::container(blocks, fx::Stored);
+    };
+    const SeriesRead one = readSeries(file(oneBase), CompactLogRoad::SingleThread, oneBase);
+    const SeriesRead full = readSeries(file(fullBase), CompactLogRoad::Pipelined, fullBase);
+    compareReads(one, full);
+    if (QTest::currentTestFailed())
+        return;
+    // Every block of the row's group up to one that cannot be read is in its series.
+    QCOMPARE(one.order.size(), 2);
+    const qsizetype samples = one.values.at(0).size() / qsizetype(sizeof(double));
+    const bool valid = valueBytes <= 10;
+    const qsizetype whole = 1 + (valid ? 40 : 1) + (valid && ending == QLatin1String("block at the end") ? 1 : 0);
+    QCOMPARE(samples, whole);
+    QCOMPARE(one.code, valid ? int(LogFileNoError) : int(LogFileHeaderNotDecoded));
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogSinks)
