@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
 
@@ -231,6 +232,7 @@ void ProgramObjects::createShellObjects()
     m_windows->set_serializer(m_serializer.get());
     m_windows->set_source(m_options.source);
     m_windows->set_showWindows(m_options.showWindows);
+    m_windows->set_makeTimer(m_options.makeTimer);
     m_windows->set_logsDataPresenter(m_logsDataPresenter.get());
     // Without the open logs model nothing can open it: the bar would wait for it for ever.
     if (m_logsDataModel)
@@ -277,7 +279,11 @@ void ProgramObjects::connectServer(LocalCommandServer *server)
     server->set_logsDataPresenter(m_logsDataPresenter.get());
     server->set_logsSummaryPresenter(m_logsSummaryPresenter.get());
     server->set_focusWindows([w = m_windows.get()] { w->focusAll(); });
-    server->runHeldCommands();
+    // What a second start asked for meanwhile comes after the command line's log, as it asked.
+    m_windows->afterStartupOpen([server = QPointer<LocalCommandServer>(server)] {
+        if (server)
+            server->runHeldCommands();
+    });
 }
 
 QObject *ProgramObjects::logsSummaryPresenter() const

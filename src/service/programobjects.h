@@ -77,9 +77,11 @@ public:
     ProgramObjects(const ProgramObjects &) = delete;
     ProgramObjects &operator=(const ProgramObjects &) = delete;
 
-    // The windows up to the settings' window count; the primary opens the start-up file.
+    // The windows up to the settings' window count; the primary opens the start-up file once it
+    // has drawn its first frame.
     void createWindows();
-    // The single-instance server's commands act on the log presenters and the windows.
+    // The single-instance server's commands act on the log presenters and the windows; those it
+    // holds run once the start-up file's open has been asked for.
     void connectServer(LocalCommandServer *server);
     // Deletes the windows, then stops the worker thread, whose objects are deleted on it.
     void shutdown();

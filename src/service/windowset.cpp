@@ -171,14 +171,53 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     // A window that is not shown draws no frame: it makes its menus' entries at once.
     if (!m_showWindows && view->rootObject())
         view->rootObject()->setProperty("firstFrameShown", true);
-    if (primary && !m_startupFile.isEmpty() && m_logsData)
-        QMetaObject::invokeMethod(m_logsData, "openFile", Qt::DirectConnection, Q_ARG(QString, m_startupFile));
     connect(view->engine(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit);
     if (m_showWindows) {
         QCoreApplication::processEvents();
         view->setVisible(true);
+        if (primary)
+            openStartupFileAfterFirstFrame(view.get());
+    } else if (primary) {
+        openStartupFile();
     }
     return view;
+}
+
+bool WindowSet::startupOpenPending() const
+{
+    return !m_startupFileOpened && !m_startupFile.isEmpty() && m_logsData;
+}
+
+void WindowSet::openStartupFileAfterFirstFrame(KaQuickView *view)
+{
+    if (!startupOpenPending())
+        return;
+    // The frame is swapped on the render thread; the open is asked for on this one, after it.
+    m_firstFrame = connect(view, &QQuickWindow::frameSwapped, this, &WindowSet::openStartupFile, Qt::QueuedConnection);
+    m_startupOpenFallback = m_makeTimer();
+    connect(m_startupOpenFallback.get(), &SingleShotTimer::timeout, this, &WindowSet::openStartupFile);
+    m_startupOpenFallback->start(kStartupOpenFallback);
+}
+
+void WindowSet::openStartupFile()
+{
+    disconnect(m_firstFrame);
+    if (m_startupOpenFallback)
+        m_startupOpenFallback->stop();
+    if (!startupOpenPending())
+        return;
+    m_startupFileOpened = true;
+    QMetaObject::invokeMethod(m_logsData, "openFile", Qt::DirectConnection, Q_ARG(QString, m_startupFile));
+    for (const auto &action : std::exchange(m_afterStartupOpen, {}))
+        action();
+}
+
+void WindowSet::afterStartupOpen(std::function<void()> action)
+{
+    if (startupOpenPending())
+        m_afterStartupOpen.push_back(std::move(action));
+    else
+        action();
 }
 
 void WindowSet::closeWindowFor(QObject *layoutPresenter)

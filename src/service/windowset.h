@@ -1,12 +1,14 @@
 #pragma once
 
 #include "objectserializer.h"
+#include "singleshottimer.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +25,9 @@ class WindowSet : public QObject
 
 public:
     static constexpr int kMaxWindows = 4;
+    // How long the start-up file waits for the primary window's first frame before it is opened
+    // all the same: a window that is never exposed draws none.
+    static constexpr std::chrono::milliseconds kStartupOpenFallback{1000};
 
     // One context property of every window's engine; cppOwned marks it for the engine as ours.
     struct ContextObject
@@ -51,7 +56,15 @@ public:
     void set_logsDataPresenter(QObject *presenter) { m_logsData = presenter; }
     // Loads the saved style into each window's style object; absent means the default style.
     void set_serializer(ObjectSerializer *serializer) { m_serializer = serializer; }
+    // The log named on the command line. The primary window opens it once it has drawn its first
+    // frame, so that its start-up does not share the machine with the open's; after
+    // kStartupOpenFallback when no frame comes; at once when the windows are not shown.
     void set_startupFile(const QString &file) { m_startupFile = file; }
+    // The fallback's timer; the default is a real one.
+    void set_makeTimer(std::function<std::unique_ptr<SingleShotTimer>()> make) { m_makeTimer = std::move(make); }
+    // Runs `action` once the start-up file's open has been asked for, after it; at once when
+    // there is none to wait for.
+    void afterStartupOpen(std::function<void()> action);
     void set_source(const QString &url) { m_source = url; }
     void set_showWindows(bool show) { m_showWindows = show; }
 
@@ -84,6 +97,9 @@ private slots:
 
 private:
     void closeWindowAt(size_t i);
+    bool startupOpenPending() const;
+    void openStartupFileAfterFirstFrame(KaQuickView *view);
+    void openStartupFile();
     void addWindow(bool primary);
     std::unique_ptr<KaQuickView> createWindow(QObject *layout, QObject *workspace, const QString &group, bool primary);
 
@@ -93,6 +109,11 @@ private:
     QPointer<QObject> m_logsData;
     QPointer<ObjectSerializer> m_serializer;
     QString m_startupFile;
+    bool m_startupFileOpened = false;
+    QMetaObject::Connection m_firstFrame;
+    std::function<std::unique_ptr<SingleShotTimer>()> m_makeTimer = &SingleShotTimer::create;
+    std::unique_ptr<SingleShotTimer> m_startupOpenFallback;
+    std::vector<std::function<void()>> m_afterStartupOpen;
     QString m_source = QStringLiteral("qrc:/qml/Main.qml");
     bool m_showWindows = true;
 

@@ -1,11 +1,13 @@
 // The program's long-lived objects as the entry makes them: the start-up state reaches the worker
 // before any presenter's request even while the worker is busy, the window appears all the same,
 // shutdown deletes the worker's objects on the worker and the others in reverse order, and the
-// download folder chosen is the one the next start uses; a first start makes the folder of logs.
+// download folder chosen is the one the next start uses; a first start makes the folder of logs;
+// a second start's open during the start-up comes after the command line's log.
 #include "channelmanager.h"
 #include "datafolders.h"
 #include "kaquickview.h"
 #include "layoutpresenter.h"
+#include "localcommandserver.h"
 #include "logdownloadpresenter.h"
 #include "logsdatapresenter.h"
 #include "permissionsbindroot.h"
@@ -35,6 +37,7 @@ private slots:
     void initTestCase();
     void init() { QSettings().clear(); }
     void busyWorkerGetsStartupStateFirst();
+    void commandsDuringStartupAfterItsOpen();
     void unknownLogChannelAddedOnce();
     void lastWindowToChangeDecidesPlottedSets();
     void quitFromSecondWindow();
@@ -135,6 +138,41 @@ void tst_ProgramObjects::busyWorkerGetsStartupStateFirst()
     QCOMPARE(entries.at(startup.size()), QStringLiteral("requestEnumChannels"));
     for (QThread *thread : m_journal.threads())
         QCOMPARE(thread, program.workerThread());
+}
+
+// The command line's log opens once the window has drawn (tst_windowset); what a second start
+// asked for meanwhile, while the objects were made or the window drew, waits for that open and
+// comes after it, in the order asked.
+void tst_ProgramObjects::commandsDuringStartupAfterItsOpen()
+{
+    m_journal.clear();
+    QStringList logs;
+    for (const char *name : {"command-line.klo", "while-made.klo", "while-drawn.klo"}) {
+        logs.append(m_home.filePath(QString::fromLatin1(name)));
+        QFile file(logs.constLast());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("log") == 3);
+    }
+    const auto opens = [this] {
+        QStringList list = m_journal.entries().filter(QRegularExpression("^openFile "));
+        return list.replaceInStrings(QRegularExpression("^openFile .*/"), QString());
+    };
+    LocalCommandServer server;
+    server.holdCommands();
+    ProgramOptions opts = options();
+    opts.startupFile = logs.at(0);
+    ProgramObjects program(std::move(opts));
+    QCOMPARE(server.handleCommand("OPEN\t" + logs.at(1)), QStringLiteral("OK\nEND\n"));
+    program.createWindows();
+    program.connectServer(&server);
+    QCOMPARE(server.handleCommand("OPEN_FOCUS\t" + logs.at(2)), QStringLiteral("OK\nEND\n"));
+    syncWith(program.workerThread());
+    QCOMPARE(opens(), QStringList());
+
+    const QStringList inOrder{"command-line.klo", "while-made.klo", "while-drawn.klo"};
+    QTRY_COMPARE_WITH_TIMEOUT(opens(), inOrder, 20000);
+    // Once started, a command acts at once again.
+    QCOMPARE(server.handleCommand("OPEN\t" + logs.at(0)), QStringLiteral("OK\nEND\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(opens(), inOrder + QStringList{"command-line.klo"}, 20000);
 }
 
 void tst_ProgramObjects::unknownLogChannelAddedOnce()

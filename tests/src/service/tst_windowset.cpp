@@ -1,12 +1,17 @@
 // The window set: how many windows, their group names, the primary window's close, the order in
-// which a closed window and its presenters go, and a 3-D scene's engine going with its window.
+// which a closed window and its presenters go, a 3-D scene's engine going with its window, and
+// when the primary window opens the log named on the command line.
 #include "kaquickview.h"
+#include "manualtime.h"
 #include "windowset.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -61,6 +66,45 @@ signals:
     void closeWindowRequest();
 };
 
+// The open logs presenter's one slot the window set calls: each open, with the frames the primary
+// window had swapped by then and whether it was exposed.
+class FakeLogs : public QObject
+{
+    Q_OBJECT
+
+public:
+    std::atomic<int> frames{0};
+    QWindow *window = nullptr;
+    QStringList opened;
+    QList<int> framesAtOpen;
+    QList<bool> exposedAtOpen;
+
+public slots:
+    void openFile(const QString &path)
+    {
+        opened.append(path);
+        framesAtOpen.append(frames.load());
+        exposedAtOpen.append(window && window->isExposed());
+    }
+};
+
+// Keeps the display's exposure from a window: the window is shown, but its scene graph never
+// hears that it may draw, as with a window the window manager never maps.
+class ExposureWithheld : public QObject
+{
+public:
+    explicit ExposureWithheld(QWindow *window) : m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return watched == m_window && event->type() == QEvent::Expose;
+    }
+
+private:
+    QWindow *m_window;
+};
+
 } // namespace
 
 class tst_WindowSet : public QObject
@@ -75,6 +119,8 @@ private slots:
     void primaryCloseIgnored();
     void sceneEngineGoesWithItsWindow_data();
     void sceneEngineGoesWithItsWindow();
+    void startupFileOpensOnceTheWindowShows_data();
+    void startupFileOpensOnceTheWindowShows();
     void closedFromOutside_data();
     void closedFromOutside();
 
@@ -213,6 +259,89 @@ void tst_WindowSet::sceneEngineGoesWithItsWindow()
     }
     set->deleteWindows();
     QCOMPARE(pooledThreads(), 0);
+}
+
+void tst_WindowSet::startupFileOpensOnceTheWindowShows_data()
+{
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<bool>("expose");
+    // A window that is not shown draws no frame: its log opens as it is made.
+    QTest::newRow("windows not shown") << false << false;
+    QTest::newRow("after the first frame") << true << true;
+    // Shown, but the display's exposure never reaches it: no frame ever comes.
+    QTest::newRow("window never exposed") << true << false;
+}
+
+void tst_WindowSet::startupFileOpensOnceTheWindowShows()
+{
+    QFETCH(bool, show);
+    QFETCH(bool, expose);
+    if (show && qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    FakeSettings settings;
+    auto set = makeSet(&settings);
+    set->set_showWindows(show);
+    FakeLogs logs;
+    set->set_logsDataPresenter(&logs);
+    const QString log = QStringLiteral("/logs/race.klo");
+    set->set_startupFile(log);
+    ManualTimer *fallback = nullptr;
+    set->set_makeTimer([&fallback] {
+        auto timer = std::make_unique<ManualTimer>();
+        fallback = timer.get();
+        return timer;
+    });
+    // What waits for the open (a second start's commands) runs after it, once.
+    QList<int> opensBeforeAction;
+    set->afterStartupOpen([&] { opensBeforeAction.append(int(logs.opened.size())); });
+
+    set->createStartupWindows();
+    if (!show) {
+        QCOMPARE(logs.opened, QStringList{log});
+        QCOMPARE(opensBeforeAction, QList<int>{1});
+        QVERIFY(!fallback);
+        return;
+    }
+    KaQuickView *primary = set->window(0);
+    connect(primary, &QQuickWindow::frameSwapped, &logs, [&logs] { ++logs.frames; }, Qt::DirectConnection);
+    logs.window = primary;
+    std::optional<ExposureWithheld> withheld;
+    if (!expose)
+        withheld.emplace(primary);
+    // Nothing opens while the window is being made and shown.
+    QVERIFY(logs.opened.isEmpty());
+    QVERIFY(opensBeforeAction.isEmpty());
+    QVERIFY(fallback && fallback->isActive());
+    if (expose) {
+        QTRY_COMPARE_WITH_TIMEOUT(logs.opened, QStringList{log}, 20000);
+        QVERIFY(logs.framesAtOpen.constFirst() >= 1);
+        QVERIFY(logs.exposedAtOpen.constFirst());
+        QVERIFY(!fallback->isActive());
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(logs.frames, 0);
+        QVERIFY(logs.opened.isEmpty());
+        QVERIFY(fallback->fire());
+        QCOMPARE(logs.opened, QStringList{log});
+        QCOMPARE(logs.framesAtOpen.constFirst(), 0);
+    }
+    QCOMPARE(opensBeforeAction, QList<int>{1});
+    // Opened once: neither a later frame (the late exposure's first) nor the fallback opens it
+    // again, and what asks to wait now runs at once.
+    const int frames = logs.frames;
+    if (withheld) {
+        withheld.reset();
+        QExposeEvent exposed(QRect(QPoint(), primary->size()));
+        QCoreApplication::sendEvent(primary, &exposed);
+    } else {
+        primary->update();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(logs.frames > frames, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(!fallback->fire());
+    QCOMPARE(logs.opened.size(), 1);
+    set->afterStartupOpen([&] { opensBeforeAction.append(int(logs.opened.size())); });
+    QCOMPARE(opensBeforeAction, (QList<int>{1, 1}));
 }
 
 void tst_WindowSet::closedFromOutside_data()

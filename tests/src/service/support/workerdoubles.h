@@ -110,7 +110,7 @@ public slots:
     void switchDragEventTriggerChannel(KavoriId::Raw id) { record("switchDragEventTriggerChannel", id); }
     void switchXAxisMode(XAxis::XAxisMode mode) { record("switchXAxisMode", uint(mode)); }
     // Any request of a presenter: the first one shows where the start-up hand-over ended.
-    void openFile(const QString &) { m_journal->add(QStringLiteral("openFile"), this); }
+    void openFile(const QString &path) { m_journal->add(QStringLiteral("openFile ") + path, this); }
     void requestEnumChannels() { m_journal->add(QStringLiteral("requestEnumChannels"), this); }
     void provideUnitsUpdate() { m_journal->add(QStringLiteral("provideUnitsUpdate"), this); }
 
