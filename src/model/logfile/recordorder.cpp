@@ -51,7 +51,19 @@ void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &t
     for (size_t i = 0; i < indices.size(); ++i)
         indices[i] = int64_t(i);
 #if PELLARIS_HAVE_TBB
+#ifdef __SANITIZE_THREAD__
+    // As for ParallelTasks: what each index sees of the caller, and the caller of every index.
+    char spawned = 0, finished = 0;
+    __tsan_release(&spawned);
+    std::for_each(std::execution::par, indices.begin(), indices.end(), [&](int64_t i) {
+        __tsan_acquire(&spawned);
+        task(i);
+        __tsan_release(&finished);
+    });
+    __tsan_acquire(&finished);
+#else
     std::for_each(std::execution::par, indices.begin(), indices.end(), task);
+#endif
 #else
     std::for_each(indices.begin(), indices.end(), task);
 #endif
