@@ -934,11 +934,12 @@ class IndependentFrameDecoder
 {
 public:
     // With `ahead`, the frame's compressed bytes, `frameAt` into what it reads, go back block by
-    // block once decoded; restoreInput reads them again.
+    // block once decoded; restoreInput reads them again. `inputLeft` compressed bytes are left from
+    // the frame's start to the end of the input.
     IndependentFrameDecoder(const uint8_t *frame, DecodedBytes &output, CompressedReadAhead *ahead, size_t frameAt,
-                            DecodeObserver *observer) :
+                            size_t inputLeft, DecodeObserver *observer) :
         m_frame(frame), m_output(output), m_start(output.size()), m_ahead(ahead), m_frameAt(frameAt),
-        m_observer(observer)
+        m_inputLeft(inputLeft), m_observer(observer)
     { }
     ~IndependentFrameDecoder() { m_tasks.wait(); }
     IndependentFrameDecoder(const IndependentFrameDecoder &) = delete;
@@ -1041,6 +1042,12 @@ private:
         }
         if (end > m_toldEnd) {
             m_toldEnd = end;
+            // The rest of the input expands as the blocks told of did.
+            if (!m_toldAll && m_told > 0) {
+                const Lz4Block &last = m_placed[m_told - 1].block;
+                const size_t in = last.offset + last.size;
+                m_observer->expectSize(m_start + size_t(double(end) * double(m_inputLeft) / double(in)));
+            }
             m_observer->decodedUpTo(m_output.data(), m_start + end);
         }
     }
@@ -1087,6 +1094,7 @@ private:
     const size_t m_start;
     CompressedReadAhead *const m_ahead;
     const size_t m_frameAt;
+    const size_t m_inputLeft;
     DecodeObserver *const m_observer;
     size_t m_told = 0; // blocks told of
     size_t m_toldEnd = 0; // from the frame's first decoded byte
@@ -1169,7 +1177,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         {
             Lz4FrameLayout layout;
             prefault.bufferMoving();
-            IndependentFrameDecoder frame(src, output, ahead, frameAt, observer);
+            IndependentFrameDecoder frame(src, output, ahead, frameAt, srcLeft, observer);
             if (layOutIndependentFrame(
                     src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
                     [&](const Lz4Block &block) { frame.add(block, layout); })
@@ -1229,8 +1237,11 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 ahead->consumedUpTo(size_t(src - data));
             output.resize(used);
             prefault.decodedUpTo(output.data(), used, output.capacity());
-            if (observer && dstSize > 0)
+            if (observer && dstSize > 0) {
+                // The rest of the input expands as what came before it did.
+                observer->expectSize(used + size_t(double(used) * double(srcLeft) / double(src - data)));
                 observer->decodedUpTo(output.data(), used);
+            }
             if (hint == 0) {
                 ++frames;
                 break;

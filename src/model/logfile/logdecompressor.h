@@ -98,6 +98,8 @@ public:
     virtual ~DecodeObserver() = default;
     // Bytes [0, size) of data are final. data stays readable until bufferMoving().
     virtual void decodedUpTo(const uint8_t *data, size_t size) = 0;
+    // The stream will likely end near `size` bytes, as far as what came in so far tells.
+    virtual void expectSize(size_t size) { Q_UNUSED(size); }
     // The stream is about to move or shrink: nothing may read the old bytes after this returns.
     virtual void bufferMoving() = 0;
     // Bytes told final are about to be decoded again: whatever was read of them counts for nothing.

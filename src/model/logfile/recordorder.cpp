@@ -14,6 +14,10 @@
 #include <array>
 #include <vector>
 
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 // The records as opaque 18-byte elements, so the standard sort can move them in place; their
@@ -47,7 +51,19 @@ void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &t
     for (size_t i = 0; i < indices.size(); ++i)
         indices[i] = int64_t(i);
 #if PELLARIS_HAVE_TBB
+#ifdef __SANITIZE_THREAD__
+    // As for ParallelTasks: what each index sees of the caller, and the caller of every index.
+    char spawned = 0, finished = 0;
+    __tsan_release(&spawned);
+    std::for_each(std::execution::par, indices.begin(), indices.end(), [&](int64_t i) {
+        __tsan_acquire(&spawned);
+        task(i);
+        __tsan_release(&finished);
+    });
+    __tsan_acquire(&finished);
+#else
     std::for_each(std::execution::par, indices.begin(), indices.end(), task);
+#endif
 #else
     std::for_each(indices.begin(), indices.end(), task);
 #endif
@@ -67,6 +83,12 @@ int parallelThreadLimit()
 struct ParallelTasks::Group
 {
     tbb::task_group group;
+#ifdef __SANITIZE_THREAD__
+    // TBB is not instrumented: what a task sees of its spawner, and a waiter of its tasks, is
+    // told to ThreadSanitizer through these two.
+    char spawned = 0;
+    char finished = 0;
+#endif
 };
 #else
 struct ParallelTasks::Group
@@ -89,7 +111,17 @@ void ParallelTasks::run(std::function<void()> task)
         task();
         return;
     }
+#ifdef __SANITIZE_THREAD__
+    Group *group = m_group.get();
+    __tsan_release(&group->spawned);
+    group->group.run([group, task = std::move(task)] {
+        __tsan_acquire(&group->spawned);
+        task();
+        __tsan_release(&group->finished);
+    });
+#else
     m_group->group.run(std::move(task));
+#endif
 #else
     task();
 #endif
@@ -99,5 +131,8 @@ void ParallelTasks::wait()
 {
 #if PELLARIS_HAVE_TBB
     m_group->group.wait();
+#ifdef __SANITIZE_THREAD__
+    __tsan_acquire(&m_group->finished);
+#endif
 #endif
 }

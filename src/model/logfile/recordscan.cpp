@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstring>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -29,41 +28,10 @@ quint64 sortKey(const uint8_t *p)
     return p[0] == kFrameMarker ? qFromLittleEndian<quint64>(p + 1) & kTimestampMask : 0;
 }
 
-// Doubles in pages of their own, so that they go back to the system the moment they are freed
-// rather than staying with the allocator.
-class ColumnBlock
-{
-public:
-    ColumnBlock() = default;
-    ~ColumnBlock()
-    {
-        if (m_data)
-            munmap(m_data, m_bytes);
-    }
-    ColumnBlock(const ColumnBlock &) = delete;
-    ColumnBlock &operator=(const ColumnBlock &) = delete;
-
-    bool allocate(size_t count)
-    {
-        m_bytes = std::max<size_t>(count, 1) * sizeof(double);
-        void *p = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        m_data = p == MAP_FAILED ? nullptr : static_cast<double *>(p);
-        return m_data;
-    }
-    double *data() const { return m_data; }
-
-private:
-    double *m_data = nullptr;
-    size_t m_bytes = 0;
-};
-
-constexpr size_t kNoTimes = ~size_t(0);
 // What a stretch keeps of its records when they go: the decoder reads back up to 64 KiB behind
 // what it writes, and the end time is looked for among the last records.
 constexpr size_t kKeptRecords = 10240;
 constexpr size_t kKeptRecordBytes = kKeptRecords * kRecordSize;
-// A record packed in place: its value and its local slot.
-constexpr size_t kPackedSize = 10;
 
 // Writes a stretch-long run of evenly stepping times.
 void writeEvenTimes(const EvenTimes &run, double *t)
@@ -90,19 +58,20 @@ struct RecordScan::Stretch
     // Compressed slot of every record among `channels`, when kept and every record counted.
     std::vector<char> packedSlots;
 
-    // The samples by local slot, when copied out of the records: each slot's values in one run at
-    // valueAt, its times at timeAt unless they step evenly inside the stretch (kNoTimes).
-    std::unique_ptr<ColumnBlock> columns;
-    std::vector<size_t> valueAt;
-    std::vector<size_t> timeAt;
-    // Where every time steps evenly inside the stretch, records 1 .. packedRecords are rewritten
-    // in place instead, kPackedSize bytes each from the second record on; the others stay.
-    size_t packedRecords = 0;
+    // Written into the series while decoding: set once scanned, then placed in order.
+    bool fillsWhenScanned = false;
+    std::atomic<bool> scanned = false;
+    // Where placed: per local slot its series slot, and whether its times were written with it
+    // (stamps that stepped evenly so far are written once the whole list is known).
+    std::vector<size_t> globalSlot;
+    std::vector<qsizetype> cursor;
+    std::vector<char> timesWritten;
+    seriesfill::StretchTargets targets;
+    // The local slot of every counted record, kept from the scan until it is written.
+    std::unique_ptr<uint16_t[]> localSlots;
     bool released = false; // the records' pages went back to the system
 
-    // With `toColumns`, a stretch that could be written again copies its samples out and lets
-    // its records go.
-    void scan(const uint8_t *data, bool keepSlots, bool toColumns)
+    void scan(const uint8_t *data, bool keepSlots)
     {
         const uint8_t *p = data + begin;
         const uint8_t *const stop = data + end;
@@ -127,25 +96,8 @@ struct RecordScan::Stretch
         // A stretch out of order is scanned again once the records are sorted.
         if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
             packedSlots = compressRecordSlots(slotList.get(), int64_t(end - begin) / kRecordSize);
-        // Only a stretch the stream could be written again from lets its records go.
-        if (toColumns && !packedSlots.empty()) {
-            const bool even = std::all_of(channels.runs.cbegin(), channels.runs.cend(),
-                                          [](const EvenTimes &run) { return run.even; });
-            if (even && (end - begin) / kRecordSize > kKeptRecords + 1)
-                packInPlace(data, slotList.get());
-            else
-                writeColumns(data, slotList.get());
-        }
-        // The decoder's own block, handed over read-only; the first record and the last stay.
-        auto *block = const_cast<uint8_t *>(data);
-        if (packedRecords > 0) {
-            releaseWholePages(block + begin + kRecordSize + packedRecords * kPackedSize,
-                              block + begin + (1 + packedRecords) * kRecordSize);
-            released = true;
-        } else if (columns && end - begin > kKeptRecordBytes) {
-            releaseWholePages(block + begin + kRecordSize, block + end - kKeptRecordBytes);
-            released = true;
-        }
+        if (fillsWhenScanned && channels.table.ids.size() <= kMaxSlots)
+            localSlots = std::move(slotList);
         // Past the first bad record only the order is left to check.
         for (; p < stop && sortedInside; p += kRecordSize) {
             const quint64 key = sortKey(p);
@@ -155,99 +107,118 @@ struct RecordScan::Stretch
         lastKey = sortKey(stop - kRecordSize);
     }
 
-    void writeColumns(const uint8_t *data, const uint16_t *slot)
+    // Writes the counted records into the stretch's part of the series.
+    void write(const uint8_t *data, seriesfill::StretchTargets &to)
     {
-        const std::vector<EvenTimes> &runs = channels.runs;
-        const size_t locals = runs.size();
-        valueAt.resize(locals);
-        timeAt.assign(locals, kNoTimes);
-        size_t used = 0;
-        for (size_t l = 0; l < locals; ++l) {
-            valueAt[l] = used;
-            used += size_t(runs[l].count);
-        }
-        const size_t valueCount = used;
-        for (size_t l = 0; l < locals; ++l) {
-            if (!runs[l].even) {
-                timeAt[l] = used;
-                used += size_t(runs[l].count);
-            }
-        }
-        const size_t records = (end - begin) / kRecordSize;
-        auto block = std::make_unique<ColumnBlock>();
-        if (valueCount != records || !block->allocate(used))
-            return;
-        std::vector<double *> nextValue(locals);
-        std::vector<double *> nextTime(locals, nullptr);
-        for (size_t l = 0; l < locals; ++l) {
-            nextValue[l] = block->data() + valueAt[l];
-            if (timeAt[l] != kNoTimes)
-                nextTime[l] = block->data() + timeAt[l];
-        }
-        const uint8_t *p = data + begin;
-        if (used == valueCount) {
-            for (size_t i = 0; i < records; ++i, p += kRecordSize)
-                *nextValue[slot[i]]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
-        } else {
-            for (size_t i = 0; i < records; ++i, p += kRecordSize) {
-                *nextValue[slot[i]]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
-                if (double *&t = nextTime[slot[i]])
-                    *t++ = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
-            }
-        }
-        columns = std::move(block);
-    }
-
-    void packInPlace(const uint8_t *data, const uint16_t *slot)
-    {
-        const size_t count = (end - begin) / kRecordSize - 1 - kKeptRecords;
-        auto *out = const_cast<uint8_t *>(data) + begin + kRecordSize;
-        const uint8_t *p = out;
-        // Each record is read before its packed form is written, which never reaches the next.
-        for (size_t i = 1; i <= count; ++i, p += kRecordSize, out += kPackedSize) {
-            std::memcpy(out, p + 10, sizeof(quint64));
-            qToLittleEndian<quint16>(slot[i], out + 8);
-        }
-        packedRecords = count;
-    }
-
-    // Writes the packed records and the others into the stretch's part of the series.
-    void fillPacked(const uint8_t *data, seriesfill::StretchTargets &targets) const
-    {
-        double **values = targets.nextValue.data();
         const seriesfill::ChannelSlots &table = channels.table;
-        const auto whole = [&](const uint8_t *p) {
+        double **values = to.nextValue.data();
+        const uint8_t *const stop = data + countedEnd;
+        if (localSlots) {
+            writeBySlot(data, to);
+            localSlots.reset();
+            return;
+        }
+        if (to.allTimesWritten) {
+            for (const uint8_t *p = data + begin; p < stop; p += kRecordSize) {
+                const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
+                *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+            }
+            return;
+        }
+        double **times = to.nextTime.data();
+        const size_t *stride = to.timeStride.data();
+        for (const uint8_t *p = data + begin; p < stop; p += kRecordSize) {
             const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
+            // The 40-bit time stamp: the low five bytes of the eight after the marker.
+            *times[local] = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            times[local] += stride[local];
             *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
-        };
-        whole(data + begin);
-        const uint8_t *q = data + begin + kRecordSize;
-        for (size_t i = 0; i < packedRecords; ++i, q += kPackedSize)
-            *values[qFromLittleEndian<quint16>(q + 8)]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(q));
-        for (const uint8_t *p = data + begin + (1 + packedRecords) * kRecordSize; p < data + end; p += kRecordSize)
-            whole(p);
-        for (size_t l = 0; l < channels.runs.size(); ++l) {
-            if (targets.timeStride[l] != 0)
-                writeEvenTimes(channels.runs[l], targets.nextTime[l]);
         }
     }
 
-    // Writes the columns into the stretch's part of the series and frees them.
-    void fillFromColumns(const seriesfill::StretchTargets &targets)
+    void writeBySlot(const uint8_t *data, seriesfill::StretchTargets &to) const
     {
-        const double *column = columns->data();
-        for (size_t l = 0; l < channels.runs.size(); ++l) {
-            const EvenTimes &run = channels.runs[l];
-            const size_t n = size_t(run.count);
-            std::memcpy(targets.nextValue[l], column + valueAt[l], n * sizeof(double));
-            if (targets.timeStride[l] == 0)
-                continue;
-            if (timeAt[l] != kNoTimes)
-                std::memcpy(targets.nextTime[l], column + timeAt[l], n * sizeof(double));
-            else
-                writeEvenTimes(run, targets.nextTime[l]);
+        double **values = to.nextValue.data();
+        const size_t records = (countedEnd - begin) / kRecordSize;
+        const uint8_t *p = data + begin;
+        if (to.allTimesWritten) {
+            for (size_t i = 0; i < records; ++i, p += kRecordSize)
+                *values[localSlots[i]]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+            return;
         }
-        columns.reset();
+        double **times = to.nextTime.data();
+        const size_t *stride = to.timeStride.data();
+        for (size_t i = 0; i < records; ++i, p += kRecordSize) {
+            const size_t local = localSlots[i];
+            *times[local] = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
+            times[local] += stride[local];
+            *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
+        }
+    }
+
+    // Written into the series, a stretch the stream could be written again from lets its records
+    // go; the decoder's own block, handed over read-only. The first record and the last stay.
+    void releaseRecords(const uint8_t *data)
+    {
+        if (packedSlots.empty() || end - begin <= kKeptRecordBytes + kRecordSize)
+            return;
+        auto *block = const_cast<uint8_t *>(data);
+        releaseWholePages(block + begin + kRecordSize, block + end - kKeptRecordBytes);
+        released = true;
+    }
+};
+
+// The lists written while decoding: each series slot's values, and its times once they stop
+// stepping evenly, with room for `room` samples, of which `runs` tells how many are placed.
+struct RecordScan::Filling
+{
+    seriesfill::ChannelSlots channels;
+    std::vector<EvenTimes> runs;
+    std::vector<QArrayDataPointer<double>> values;
+    std::vector<QArrayDataPointer<double>> times;
+    std::vector<qsizetype> room;
+    size_t placed = 0; // stretches placed, in stream order
+    int writing = 0; // placed stretches not written yet
+    bool stopped = false; // a stretch out of order, or the first record without the marker
+    bool outOfOrder = false;
+    const uint8_t *data = nullptr; // null while the stream moves
+
+    size_t slotFor(quint32 id)
+    {
+        const auto slot = size_t(channels.slotFor(id));
+        if (slot == runs.size()) {
+            runs.emplace_back();
+            values.emplace_back();
+            times.emplace_back();
+            room.push_back(0);
+        }
+        return slot;
+    }
+
+    // Room for at least `count` samples in the slot's lists, which may move.
+    void grow(size_t slot, qsizetype count)
+    {
+        for (QArrayDataPointer<double> *list : {&values[slot], &times[slot]}) {
+            if (list->d_ptr()) {
+                (*list)->reallocate(count, QArrayData::KeepSize);
+                Q_CHECK_PTR(list->data());
+            }
+        }
+        if (!values[slot].d_ptr())
+            values[slot] = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(count), 0);
+        Q_CHECK_PTR(values[slot].data());
+        room[slot] = count;
+    }
+
+    // The slot's list of exactly its samples, `count` of them written.
+    static QList<double> take(QArrayDataPointer<double> &list, qsizetype count)
+    {
+        if (!list.d_ptr())
+            return {};
+        if (list.constAllocatedCapacity() > count)
+            list->reallocate(count, QArrayData::KeepSize);
+        list.size = count;
+        return QList<double>(std::move(list));
     }
 };
 
@@ -258,14 +229,23 @@ RecordScan::~RecordScan()
     m_tasks.wait();
 }
 
-void RecordScan::start(const uint8_t *data, size_t begin, size_t end, bool toColumns)
+void RecordScan::start(const uint8_t *data, size_t begin, size_t end, bool fillsWhenScanned)
 {
     auto stretch = std::make_unique<Stretch>();
     stretch->begin = begin;
     stretch->end = end;
+    stretch->fillsWhenScanned = fillsWhenScanned;
     Stretch *s = stretch.get();
-    m_stretches.push_back(std::move(stretch));
-    m_tasks.run([s, data, keep = m_keepSlots, toColumns] { s->scan(data, keep, toColumns); });
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stretches.push_back(std::move(stretch));
+    }
+    m_tasks.run([this, s, data, keep = m_keepSlots] {
+        s->scan(data, keep);
+        s->scanned.store(true, std::memory_order_release);
+        if (s->fillsWhenScanned)
+            fillScanned();
+    });
 }
 
 void RecordScan::startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count)
@@ -285,10 +265,117 @@ void RecordScan::decodedUpTo(const uint8_t *data, size_t size)
         m_started = true;
         m_firstRecord = m_scannedEnd = size_t(prefix.payloadEnd - data);
     }
+    const bool fills = m_releaseRecords && m_keepSlots;
+    if (fills) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_filling)
+            m_filling = std::make_unique<Filling>();
+        m_filling->data = data;
+    }
     const size_t pieceBytes = size_t(m_recordsPerPiece) * kRecordSize;
     while (size >= m_scannedEnd && size - m_scannedEnd >= pieceBytes) {
-        start(data, m_scannedEnd, m_scannedEnd + pieceBytes, m_releaseRecords && m_keepSlots);
+        start(data, m_scannedEnd, m_scannedEnd + pieceBytes, fills);
         m_scannedEnd += pieceBytes;
+    }
+}
+
+void RecordScan::expectSize(size_t size)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_expectedEnd = size;
+}
+
+bool RecordScan::place(Stretch &s, bool grows)
+{
+    Filling &f = *m_filling;
+    if (!s.sortedInside || (f.placed > 0 && m_stretches[f.placed - 1]->lastKey > s.firstKey)) {
+        f.stopped = f.outOfOrder = true;
+        return false;
+    }
+    const size_t locals = s.channels.table.ids.size();
+    s.globalSlot.resize(locals);
+    bool roomy = true;
+    for (size_t local = 0; local < locals; ++local) {
+        const size_t slot = f.slotFor(s.channels.table.ids[local]);
+        s.globalSlot[local] = slot;
+        roomy = roomy && f.runs[slot].count + s.channels.runs[local].count <= f.room[slot];
+    }
+    if (!roomy) {
+        // The lists move as they grow: only while no stretch writes into them.
+        if (!grows || f.writing > 0)
+            return false;
+        // Room for as many samples again as the stream is expected to hold beyond this stretch,
+        // at this stretch's rate; twice what came so far where nothing is expected.
+        const auto soFar = double(s.end - m_firstRecord);
+        const double scale = m_expectedEnd > s.end ? double(m_expectedEnd - m_firstRecord) / soFar * 1.0625 : 2;
+        for (size_t local = 0; local < locals; ++local) {
+            const size_t slot = s.globalSlot[local];
+            const qsizetype need = f.runs[slot].count + s.channels.runs[local].count;
+            if (need > f.room[slot])
+                f.grow(slot, std::max(need, qsizetype(double(need) * scale) + 1024));
+        }
+    }
+    s.timesWritten.assign(locals, 0);
+    s.cursor.resize(locals);
+    seriesfill::StretchTargets &t = s.targets;
+    t.nextTime.assign(locals, nullptr);
+    t.timeStride.assign(locals, 0);
+    t.nextValue.resize(locals);
+    t.allTimesWritten = true;
+    for (size_t local = 0; local < locals; ++local) {
+        const size_t slot = s.globalSlot[local];
+        const qsizetype cursor = f.runs[slot].count;
+        s.cursor[local] = cursor;
+        f.runs[slot].append(s.channels.runs[local]);
+        t.nextValue[local] = f.values[slot].data() + cursor;
+        if (f.runs[slot].even)
+            continue;
+        if (!f.times[slot].d_ptr()) {
+            f.times[slot] = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(f.room[slot]), 0);
+            Q_CHECK_PTR(f.times[slot].data());
+        }
+        s.timesWritten[local] = 1;
+        t.nextTime[local] = f.times[slot].data() + cursor;
+        t.timeStride[local] = 1;
+        t.allTimesWritten = false;
+    }
+    f.stopped = s.endsAtBadRecord;
+    ++f.placed;
+    return true;
+}
+
+void RecordScan::fillScanned()
+{
+    std::vector<Stretch *> placed;
+    const uint8_t *data = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Filling *f = m_filling.get();
+        if (!f || !f->data)
+            return;
+        data = f->data;
+        while (!f->stopped && f->placed < m_stretches.size()) {
+            Stretch &s = *m_stretches[f->placed];
+            if (!s.fillsWhenScanned || !s.scanned.load(std::memory_order_acquire) || !place(s, true))
+                break;
+            ++f->writing;
+            placed.push_back(&s);
+        }
+    }
+    for (Stretch *s : placed) {
+        m_tasks.run([this, s, data] {
+            // Times that step evenly so far point at a slot of their own, which never moves.
+            double scratch = 0;
+            for (double *&t : s->targets.nextTime)
+                t = t ? t : &scratch;
+            s->write(data, s->targets);
+            s->releaseRecords(data);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                --m_filling->writing;
+            }
+            fillScanned();
+        });
     }
 }
 
@@ -300,6 +387,9 @@ bool RecordScan::recordsLost() const
 void RecordScan::bufferMoving()
 {
     m_tasks.wait();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_filling)
+        m_filling->data = nullptr;
 }
 
 void RecordScan::reset()
@@ -307,6 +397,7 @@ void RecordScan::reset()
     m_tasks.wait();
     noteReleased();
     m_scannedAfresh = m_scannedAfresh || m_released;
+    m_filling.reset();
     m_stretches.clear();
     m_started = false;
     m_firstRecord = m_scannedEnd = 0;
@@ -346,45 +437,77 @@ void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
     }
 }
 
-RecordScan::Series RecordScan::fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled) const
+RecordScan::Series RecordScan::fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled)
 {
+    m_tasks.wait();
+    if (m_filling && m_sorted)
+        return finishFilling(data, filled);
+    m_filling.reset();
     return seriesfill::fillStretches(
         m_counted, [this](size_t c) -> const StretchChannels & { return m_stretches[c]->channels; },
         [&](size_t c, seriesfill::StretchTargets &targets) {
             Stretch &s = *m_stretches[c];
-            if (s.columns || s.packedRecords > 0) {
-                if (s.columns)
-                    s.fillFromColumns(targets);
-                else
-                    s.fillPacked(data, targets);
-                if (filled)
-                    filled(s.begin, s.end);
-                return;
-            }
-            const seriesfill::ChannelSlots &table = s.channels.table;
-            double **values = targets.nextValue.data();
-            const uint8_t *const stop = data + s.countedEnd;
-            if (targets.allTimesWritten) {
-                for (const uint8_t *p = data + s.begin; p < stop; p += kRecordSize) {
-                    const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
-                    *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
-                }
-                if (filled)
-                    filled(s.begin, s.end);
-                return;
-            }
-            double **times = targets.nextTime.data();
-            const size_t *stride = targets.timeStride.data();
-            for (const uint8_t *p = data + s.begin; p < stop; p += kRecordSize) {
-                const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
-                // The 40-bit time stamp: the low five bytes of the eight after the marker.
-                *times[local] = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
-                times[local] += stride[local];
-                *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
-            }
+            s.write(data, targets);
             if (filled)
                 filled(s.begin, s.end);
         });
+}
+
+RecordScan::Series RecordScan::finishFilling(const uint8_t *data, const std::function<void(size_t, size_t)> &filled)
+{
+    Filling &f = *m_filling;
+    // The stretches left after the decoding, in lists grown once to their final size.
+    const size_t firstLate = f.placed;
+    std::vector<qsizetype> late;
+    for (size_t c = firstLate; c < m_counted; ++c) {
+        const StretchChannels &channels = m_stretches[c]->channels;
+        for (size_t local = 0; local < channels.table.ids.size(); ++local) {
+            const size_t slot = f.slotFor(channels.table.ids[local]);
+            late.resize(std::max(late.size(), slot + 1), 0);
+            late[slot] += channels.runs[local].count;
+        }
+    }
+    for (size_t slot = 0; slot < late.size(); ++slot) {
+        if (f.runs[slot].count + late[slot] > f.room[slot])
+            f.grow(slot, f.runs[slot].count + late[slot]);
+    }
+    for (size_t c = firstLate; c < m_counted; ++c)
+        place(*m_stretches[c], false);
+    Series out;
+    out.ids = f.channels.ids;
+    const size_t slotCount = out.ids.size();
+    out.times.resize(slotCount);
+    const std::vector<seriesfill::EvenPiece> evenPieces = seriesfill::shareEvenTimes(f.runs, out.times);
+    const auto evenPieceCount = int64_t(evenPieces.size());
+    forEachIndexInParallel(evenPieceCount + int64_t(m_counted), [&](int64_t index) {
+        if (index < evenPieceCount) {
+            seriesfill::writeEvenPiece(evenPieces[size_t(index)]);
+            return;
+        }
+        Stretch &s = *m_stretches[size_t(index - evenPieceCount)];
+        if (size_t(index - evenPieceCount) >= firstLate) {
+            double scratch = 0;
+            for (double *&t : s.targets.nextTime)
+                t = t ? t : &scratch;
+            s.write(data, s.targets);
+        }
+        // Stamps that stepped evenly until a later stretch: written from this stretch's run.
+        for (size_t local = 0; local < s.globalSlot.size(); ++local) {
+            const size_t slot = s.globalSlot[local];
+            if (!s.timesWritten[local] && !f.runs[slot].even)
+                writeEvenTimes(s.channels.runs[local], f.times[slot].data() + s.cursor[local]);
+        }
+        if (filled)
+            filled(s.begin, s.end);
+    });
+    out.values.resize(slotCount);
+    for (size_t slot = 0; slot < slotCount; ++slot) {
+        out.values[slot] = Filling::take(f.values[slot], f.runs[slot].count);
+        if (!f.runs[slot].even)
+            out.times[slot] = Filling::take(f.times[slot], f.runs[slot].count);
+    }
+    m_filling.reset();
+    return out;
 }
 
 bool RecordScan::rebuildable() const

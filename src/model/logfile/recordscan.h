@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The first look at a stream of 18-byte records, cut into stretches scanned side by side: each
 // stretch's time order and its samples per channel, counted up to the first record without the
 // marker. Stretches can be handed over while the stream is still being decoded, so that after
-// the last byte only the filling of the series is left.
+// the last byte only the filling of the series is left, or, where the records go while decoding,
+// only the filling of the last stretches.
 class RecordScan : public DecodeObserver
 {
 public:
@@ -28,14 +30,17 @@ public:
     // Also notes the channel slot of every record, so that the stream can be dropped and written
     // again from the series (takeBlocks). Set before the first stretch is handed over.
     void setKeepsRecordSlots(bool keep) { m_keepSlots = keep; }
-    // With the slots kept: every stretch handed over while decoding also copies its samples into
-    // per-channel columns, and its records' pages go back to the system (but for its first record
-    // and its last ten thousand), so that the whole stream is never held beside the series. The
-    // stream must be the decoder's own writable block. Set before the first stretch is handed over.
+    // With the slots kept: every stretch handed over while decoding also writes its samples into
+    // the series as soon as the stretches before it are placed, in lists sized from the stream's
+    // expected size, and its records' pages go back to the system (but for its first record and
+    // its last ten thousand), so that the whole stream is never held beside the series and the
+    // series stand, but for the last stretches, when the decoding ends. The stream must be the
+    // decoder's own writable block. Set before the first stretch is handed over.
     void setReleasesRecords(bool release) { m_releaseRecords = release; }
 
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
+    void expectSize(size_t size) override;
     void bufferMoving() override;
     void bytesRedecoded() override { reset(); }
 
@@ -59,9 +64,9 @@ public:
     // of their exact size.
     // `filled(begin, end)`, when given, is told of each stretch's bytes once they are written,
     // from the thread that wrote them.
-    // Stretches copied into columns write from those, and the columns go: a second fill reads the
-    // records.
-    Series fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled = {}) const;
+    // Stretches written while decoding are in the lists already, which the first fill hands over:
+    // a second fill reads the records.
+    Series fillSeries(const uint8_t *data, const std::function<void(size_t, size_t)> &filled = {});
     // After finish: whether takeBlocks will hand over every stretch, so that the records can be
     // written again from the series and the slots alone.
     bool rebuildable() const;
@@ -71,7 +76,12 @@ public:
 
 private:
     struct Stretch;
-    void start(const uint8_t *data, size_t begin, size_t end, bool toColumns = false);
+    struct Filling;
+    void start(const uint8_t *data, size_t begin, size_t end, bool fillsWhenScanned = false);
+    // Places the stretches scanned in order since the last call and writes them, on the pool.
+    void fillScanned();
+    bool place(Stretch &s, bool grows);
+    Series finishFilling(const uint8_t *data, const std::function<void(size_t, size_t)> &filled);
     void noteReleased();
     void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
 
@@ -87,5 +97,9 @@ private:
     std::vector<std::unique_ptr<Stretch>> m_stretches;
     // The stretches that count, up to the one holding the first record without the marker.
     size_t m_counted = 0;
+    // The series written while decoding; guarded with the stretch list by m_mutex.
+    std::unique_ptr<Filling> m_filling;
+    size_t m_expectedEnd = 0;
+    std::mutex m_mutex;
     ParallelTasks m_tasks;
 };

@@ -6,7 +6,9 @@
 #include <malloc.h>
 #endif
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace seriesfill {
 
@@ -17,6 +19,31 @@ QList<double> uninitialisedDoubles(qsizetype n)
     QArrayDataPointer<double> d(QTypedArrayData<double>::allocate(n), n);
     Q_CHECK_PTR(d.data());
     return QList<double>(std::move(d));
+}
+
+std::vector<EvenPiece> shareEvenTimes(const std::vector<EvenTimes> &runs, std::vector<QList<double>> &times)
+{
+    const auto evenKey = [&](size_t i) {
+        return std::make_tuple(runs[i].first, runs[i].count > 1 ? runs[i].step : 0, runs[i].count);
+    };
+    std::map<std::tuple<quint64, quint64, qsizetype>, size_t> evenLists;
+    std::vector<EvenPiece> pieces;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].even)
+            continue;
+        const auto [at, isNew] = evenLists.try_emplace(evenKey(i), i);
+        if (!isNew)
+            continue;
+        // Its data is taken before other slots share the list, which would copy it.
+        times[i] = uninitialisedDoubles(runs[i].count);
+        for (qsizetype from = 0; from < runs[i].count; from += kEvenTimesPiece)
+            pieces.push_back({&runs[i], times[i].data(), from, std::min(runs[i].count, from + kEvenTimesPiece)});
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].even)
+            times[i] = times[evenLists.at(evenKey(i))];
+    }
+    return pieces;
 }
 
 void moveSeriesInto(Series &built, LogSeriesStore &store)

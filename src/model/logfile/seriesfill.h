@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <tuple>
 #include <vector>
 
 class LogSeriesStore;
@@ -171,6 +169,25 @@ struct Series
     std::vector<QList<double>> values;
 };
 
+// A piece of an evenly stepping time list: its stamps [from, to).
+struct EvenPiece
+{
+    const EvenTimes *run;
+    double *times;
+    qsizetype from;
+    qsizetype to;
+};
+
+// The time lists of the evenly stepping slots among `runs`, one for all slots whose stamps are
+// alike, put into `times` (sized for every slot); returns the pieces they are to be written in.
+std::vector<EvenPiece> shareEvenTimes(const std::vector<EvenTimes> &runs, std::vector<QList<double>> &times);
+
+inline void writeEvenPiece(const EvenPiece &piece)
+{
+    for (qsizetype k = piece.from; k < piece.to; ++k)
+        piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
+}
+
 // Where one stretch writes each of its channels (by local slot): the next time and value, and
 // whether the time pointer moves (0 for evenly stepping times, written already, whose pointer
 // aims at a scratch slot). `allTimesWritten` when no channel of the stretch needs its times.
@@ -213,52 +230,25 @@ Series fillStretches(size_t count, StretchAt stretch, Write write)
     const size_t slotCount = out.ids.size();
     out.times.resize(slotCount);
     out.values.resize(slotCount);
-    const auto evenKey = [&](size_t i) {
-        return std::make_tuple(runs[i].first, runs[i].count > 1 ? runs[i].step : 0, runs[i].count);
-    };
-    std::map<std::tuple<quint64, quint64, qsizetype>, size_t> evenLists;
-    std::vector<size_t> written;
     for (size_t i = 0; i < slotCount; ++i) {
         out.values[i] = uninitialisedDoubles(runs[i].count);
-        if (!runs[i].even) {
+        if (!runs[i].even)
             out.times[i] = uninitialisedDoubles(runs[i].count);
-            continue;
-        }
-        const auto [at, isNew] = evenLists.try_emplace(evenKey(i), i);
-        if (isNew)
-            written.push_back(i);
     }
     // The evenly stepping lists are written in pieces, side by side with the stretches: a few
     // long lists on a thread each would leave the other threads waiting.
-    // Their data is taken before other channels share the lists, which would copy them.
-    struct EvenPiece
-    {
-        const EvenTimes *run;
-        double *times;
-        qsizetype from;
-        qsizetype to;
-    };
-    std::vector<EvenPiece> evenPieces;
-    for (size_t i : written) {
-        out.times[i] = uninitialisedDoubles(runs[i].count);
-        for (qsizetype from = 0; from < runs[i].count; from += kEvenTimesPiece)
-            evenPieces.push_back({&runs[i], out.times[i].data(), from, std::min(runs[i].count, from + kEvenTimesPiece)});
-    }
+    const std::vector<EvenPiece> evenPieces = shareEvenTimes(runs, out.times);
     std::vector<double *> timeData(slotCount, nullptr);
     std::vector<double *> valueData(slotCount);
     for (size_t i = 0; i < slotCount; ++i) {
-        if (runs[i].even)
-            out.times[i] = out.times[evenLists.at(evenKey(i))];
-        else
+        if (!runs[i].even)
             timeData[i] = out.times[i].data();
         valueData[i] = out.values[i].data();
     }
     const auto evenPieceCount = int64_t(evenPieces.size());
     forEachIndexInParallel(evenPieceCount + int64_t(count), [&](int64_t index) {
         if (index < evenPieceCount) {
-            const EvenPiece &piece = evenPieces[size_t(index)];
-            for (qsizetype k = piece.from; k < piece.to; ++k)
-                piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
+            writeEvenPiece(evenPieces[size_t(index)]);
             return;
         }
         const size_t c = size_t(index - evenPieceCount);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace fx = compactlogfixture;
@@ -104,6 +105,8 @@ private slots:
     void recordStreamComesBackWhole_data();
     void recordStreamComesBackWhole();
     void recordStreamComesBackOnceForAllThreads();
+    void seriesWrittenWhileDecodingMatchTheSerialRoad_data();
+    void seriesWrittenWhileDecodingMatchTheSerialRoad();
 
 private:
     QTemporaryDir m_dir;
@@ -521,6 +524,95 @@ void TestLogFileRecords::recordStreamComesBackOnceForAllThreads()
         QCOMPARE(messages[size_t(i)].id, messages.front().id);
     }
     QVERIFY(streamOf(log) == sortedRecordStream(path));
+}
+
+namespace {
+
+// Warnings an open gives, in order.
+QStringList warningsOf(const std::function<void()> &open)
+{
+    static QStringList *seen = nullptr;
+    QStringList warnings;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
+                                                                const QString &text) {
+        if (type == QtWarningMsg || type == QtCriticalMsg)
+            seen->append(text);
+    });
+    open();
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    return warnings;
+}
+
+} // namespace
+
+void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QStringList>("warnings"); // on the memory road
+    // Over two pieces the scan takes while decoding, in 64 KiB blocks that records cross: every
+    // stretch spans hundreds of blocks. Channel 1 steps evenly throughout, 2 until late in the
+    // stream, 3 comes in late, 4 stops early, 5 never steps evenly.
+    QList<FixtureRecord> records;
+    constexpr int kInstants = 620000;
+    for (int i = 0; i < kInstants; ++i) {
+        const quint64 t = 1000 + quint64(i) * 10;
+        records.append({t, 1, double(i)});
+        records.append({t + (i > 500000 && i % 2 == 1 ? 3 : 0), 2, -double(i)});
+        if (i >= 330000 && i % 2 == 0)
+            records.append({t + 2, 3, 0.25 * i});
+        if (i < 90000)
+            records.append({t + 1, 4, 4.5});
+        records.append({t + quint64(i % 7 == 0), 5, double(i % 13)});
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const FixtureRecord &a, const FixtureRecord &b) { return a.time < b.time; });
+    QTest::newRow("linked blocks") << compressedStream(records) << true << QStringList();
+    QTest::newRow("independent blocks") << compressedStream(records, 1, api::LZ44KBlock, {.independentBlocks = true})
+                                        << true << QStringList();
+    QTest::newRow("independent blocks, three frames")
+        << compressedStream(records, 3, api::LZ44KBlock, {.independentBlocks = true}) << true << QStringList();
+    // A damaged block or a cut frame late in the stream: the same error and series as the serial
+    // road, whatever the stretches before it had written, and the memory road's own warnings.
+    QByteArray damaged = compressedStream(records, 1, api::LZ44KBlock,
+                                          {.independentBlocks = true, .blockChecksums = true});
+    const QByteArray whole = damaged;
+    damaged[damaged.size() * 2 / 3] = char(damaged[damaged.size() * 2 / 3] ^ 0x40);
+    QTest::newRow("independent blocks, a damaged block late")
+        << damaged << false
+        << QStringList{QStringLiteral("LZ4F_decompress: ERROR_blockChecksum_invalid"),
+                       QStringLiteral("LogFile::open: the conversion of \"log\" stopped with error 14; the log "
+                                      "holds the data up to 4.272270 s")};
+    QTest::newRow("independent blocks, cut late")
+        << whole.left(whole.size() * 2 / 3 + 777) << false << QStringList();
+    QByteArray unmarked = recordBytes(records);
+    unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
+    QTest::newRow("a record without its marker in the middle") << lz4Stream(unmarked) << false << QStringList();
+}
+
+// The memory road writes the series of the stretches handed over while the stream decodes; the
+// temporary file's road builds them after the decoding from the records. Value for value the same.
+void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, written);
+    QFETCH(QStringList, warnings);
+    const QString path = writeFixture(m_dir, QStringLiteral("roads.klo"), bytes);
+    QStringList memory, serial;
+    QCOMPARE(warningsOf([&] { memory = describeOpen(path); }), warnings);
+    const QString gone = profileValue("recordsGoneWhileDecoding");
+    qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+    warningsOf([&] { serial = describeOpen(path); });
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    if (written)
+        QCOMPARE(gone, QStringLiteral("1"));
+    QCOMPARE(memory.first(), serial.first());
+    QCOMPARE(memory.size(), serial.size());
+    // But for the road each took, line for line.
+    for (qsizetype i = 2; i < memory.size(); ++i)
+        QVERIFY2(memory.at(i) == serial.at(i), qPrintable(QString::number(i)));
 }
 
 QTEST_GUILESS_MAIN(TestLogFileRecords)

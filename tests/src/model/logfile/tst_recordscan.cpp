@@ -136,6 +136,10 @@ void tst_RecordScan::recordsGoWhileDecoding_data()
 {
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<bool>("lost");
+    // The size the decoder tells it expects, over the stream's own (0: none told), and whether
+    // every stretch handed over is written before the next step.
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<bool>("waits");
     // Channel 1 every instant, 2 with a jitter (uneven times), 3 at every other instant.
     QList<FixtureRecord> records;
     for (int i = 0; i < 24000; ++i) {
@@ -144,19 +148,37 @@ void tst_RecordScan::recordsGoWhileDecoding_data()
         if (i % 2 == 0)
             records.append({quint64(i) * 10 + 2, 3, 0.25 * i});
     }
-    QTest::newRow("in order") << recordBytes(records) << false;
+    QTest::newRow("in order") << recordBytes(records) << false << 0.0 << true;
+    // The lists grow beyond what was expected, or end far short of it.
+    QTest::newRow("in order, expected too small, not waiting") << recordBytes(records) << false << 0.3 << false;
+    QTest::newRow("in order, expected too large, not waiting") << recordBytes(records) << false << 5.0 << false;
+    QTest::newRow("in order, nothing expected, not waiting") << recordBytes(records) << false << 0.0 << false;
+    // Channel 5 comes in late; channel 6's times step evenly until long after its first pieces
+    // are written, and channel 7's only in its first piece.
+    QList<FixtureRecord> late;
+    for (int i = 0; i < 40000; ++i) {
+        late.append({quint64(i) * 10, 1, double(i)});
+        if (i >= 25000)
+            late.append({quint64(i) * 10 + 1, 5, 2.0 * i});
+        late.append({quint64(i) * 10 + 2 + quint64(i > 33000 && i % 2 == 1), 6, -0.5 * i});
+        if (i % 3 == 0)
+            late.append({quint64(i) * 10 + 3 + quint64(i > 6000 && i % 9 == 3), 7, 1.0 * i});
+    }
+    QTest::newRow("late channel, late unevenness") << recordBytes(late) << false << 1.0 << false;
+    QTest::newRow("late channel, late unevenness, waiting") << recordBytes(late) << false << 0.0 << true;
     QList<FixtureRecord> even;
     std::copy_if(records.cbegin(), records.cend(), std::back_inserter(even),
                  [](const FixtureRecord &r) { return r.id != 2; });
-    QTest::newRow("in order, every time stepping evenly") << recordBytes(even) << false;
+    QTest::newRow("in order, every time stepping evenly") << recordBytes(even) << false << 0.0 << true;
     QList<FixtureRecord> lateSwap = records;
     std::swap(lateSwap[lateSwap.size() - 2], lateSwap[lateSwap.size() - 1]);
     lateSwap[lateSwap.size() - 2].time += 20;
-    QTest::newRow("out of order at the end") << recordBytes(lateSwap) << true;
-    QTest::newRow("no marker at the end") << withoutMarker(recordBytes(records), records.size() - 3) << true;
+    QTest::newRow("out of order at the end") << recordBytes(lateSwap) << true << 0.0 << true;
+    QTest::newRow("no marker at the end") << withoutMarker(recordBytes(records), records.size() - 3) << true << 0.0
+                                          << true;
     QList<FixtureRecord> channelZero = records;
     channelZero.last().id = 0;
-    QTest::newRow("channel 0 at the end") << recordBytes(channelZero) << true;
+    QTest::newRow("channel 0 at the end") << recordBytes(channelZero) << true << 0.0 << true;
     // Evenly stepping time lists longer than a piece of written stamps, one of them shared by
     // two channels: every piece lands at its place.
     QList<FixtureRecord> longEven;
@@ -167,16 +189,19 @@ void tst_RecordScan::recordsGoWhileDecoding_data()
         if (i % 2 == 1)
             longEven.append({1000 + quint64(i) * 10 + 3, 3, -double(i)});
     }
-    QTest::newRow("long even lists") << recordBytes(longEven) << false;
+    QTest::newRow("long even lists") << recordBytes(longEven) << false << 0.0 << true;
 }
 
-// Stretches whose records went back to the system while the stream decoded still fill the
-// series from their own copy; a stream that turns out to be needed whole says so.
+// Stretches written into the series while the stream decoded, their records gone back to the
+// system, and those scanned after it make the same series as one walk; a stream that turns out to
+// be needed whole says so.
 void tst_RecordScan::recordsGoWhileDecoding()
 {
     QFETCH(QByteArray, records);
     QFETCH(bool, lost);
-    const Walk expected = walk(records);
+    QFETCH(double, expected);
+    QFETCH(bool, waits);
+    const Walk walked = walk(records);
     const QByteArray stream = plainStream({}) + records;
     const size_t first = size_t(stream.size() - records.size());
     const size_t end = size_t(stream.size());
@@ -194,7 +219,10 @@ void tst_RecordScan::recordsGoWhileDecoding()
     // A long stream in at most about a hundred steps.
     const size_t step = std::max<size_t>(20000, end / 100);
     for (size_t size = step; size < end + step; size += step) {
-        scan.bufferMoving(); // every piece handed over is scanned before the next step
+        if (waits)
+            scan.bufferMoving(); // every piece handed over is written before the next step
+        if (expected > 0)
+            scan.expectSize(first + size_t(double(end - first) * expected));
         scan.decodedUpTo(block.get(), std::min(size, end));
     }
     scan.finish(block.get(), first, end);
@@ -209,9 +237,14 @@ void tst_RecordScan::recordsGoWhileDecoding()
     if (lost)
         return;
     const RecordScan::Series series = scan.fillSeries(block.get());
-    QCOMPARE(series.ids, expected.ids);
-    QCOMPARE(series.times, expected.times);
-    QCOMPARE(series.values, expected.values);
+    QCOMPARE(series.ids, walked.ids);
+    QCOMPARE(series.times, walked.times);
+    QCOMPARE(series.values, walked.values);
+    // Every list holds its samples and no room beyond them.
+    for (const auto *lists : {&series.times, &series.values}) {
+        for (const QList<double> &list : *lists)
+            QCOMPARE(list.capacity(), list.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RecordScan)
