@@ -15,8 +15,8 @@ class QOpenGLExtraFunctions;
 // A second OpenGL context in the share group of the one current where this is made, current on a
 // thread of its own. The render thread hands it one job, goes on with its own GL calls, and waits
 // for the job's end: the software rasteriser sets up and bins each context's primitives on the
-// thread that calls it, so two contexts set up two halves of a draw at once. The context is made
-// at the first job; a job is handed null functions when it could not be.
+// thread that calls it, so several contexts set up the bands of one draw at once. The context is
+// made at the first job; a job is handed null functions when it could not be.
 class GlSideContext
 {
 public:

@@ -23,15 +23,15 @@ LinePlotLinesRenderer::LinePlotLinesRenderer(ShaderFiles shaderFiles) : m_shader
 
 LinePlotLinesRenderer::~LinePlotLinesRenderer()
 {
-    if (!m_side)
-        return;
-    // The side context's objects go on its own thread, before it ends.
-    m_side->start([this](QOpenGLExtraFunctions *gl) {
-        if (gl != nullptr && m_sideFramebuffer != 0)
-            gl->glDeleteFramebuffers(1, &m_sideFramebuffer);
-        m_sidePipelines.reset();
-    });
-    m_side->wait();
+    // Each side context's objects go on its own thread, before it ends.
+    for (Side &side : m_sides) {
+        side.context->start([&side](QOpenGLExtraFunctions *gl) {
+            if (gl != nullptr && side.framebuffer != 0)
+                gl->glDeleteFramebuffers(1, &side.framebuffer);
+            side.pipelines.reset();
+        });
+        side.context->wait();
+    }
 }
 
 int LinePlotLinesRenderer::lineDrawVertexCount(std::size_t floats)
@@ -68,24 +68,28 @@ void LinePlotLinesRenderer::colorRuns(std::span<const float> lineVertices, std::
     close(vertices);
 }
 
-std::optional<int> LinePlotLinesRenderer::splitColumn(const std::optional<QRect> &scissor, QSize target)
+std::vector<int> LinePlotLinesRenderer::splitColumns(const std::optional<QRect> &scissor, QSize target, int bands)
 {
     // Mesa's software rasteriser bins into tiles of 64 pixels a side, each drawn by one of its
-    // threads: with the column on a tile's edge, the two contexts never write the same tile.
+    // threads: with the columns on tiles' edges, no two contexts write the same tile.
     constexpr int tile = 64;
     const QRect area = scissor.value_or(QRect(QPoint(0, 0), target));
-    const int column = (area.x() + area.width() / 2 + tile / 2) / tile * tile;
-    if (column <= area.x() || column >= area.x() + area.width() || column <= 0 || column >= target.width())
-        return std::nullopt;
-    return column;
+    const int left = std::max(area.x(), 0);
+    const int right = std::min(area.x() + area.width(), target.width());
+    std::vector<int> columns;
+    for (int band = 1; band < bands; ++band) {
+        const int column = (left + (right - left) * band / bands + tile / 2) / tile * tile;
+        if (column > left && column < right && (columns.empty() || column > columns.back()))
+            columns.push_back(column);
+    }
+    return columns;
 }
 
-void LinePlotLinesRenderer::splitRuns(std::span<const float> lineVertices, std::span<const ColorRun> runs,
-                                      int column, int targetWidth, std::vector<ColorRun> &left,
-                                      std::vector<ColorRun> &right)
+void LinePlotLinesRenderer::bandRuns(std::span<const float> lineVertices, std::span<const ColorRun> runs,
+                                     std::optional<int> fromColumn, std::optional<int> toColumn, int targetWidth,
+                                     std::vector<ColorRun> &band)
 {
-    left.clear();
-    right.clear();
+    band.clear();
     // A one-pixel line reaches less than a pixel beyond its ends; the margin takes in more.
     constexpr float margin = 4;
     const float scale = 0.5f * float(targetWidth);
@@ -94,25 +98,29 @@ void LinePlotLinesRenderer::splitRuns(std::span<const float> lineVertices, std::
     };
     for (const ColorRun &run : runs) {
         if (!run.rising) {
-            left.push_back(run);
-            right.push_back(run);
+            band.push_back(run);
             continue;
         }
         const int end = run.first + run.count;
         const auto vertices = std::views::iota(run.first, end);
-        // Left: up to the first vertex at the column and margin or beyond, where the segments from
-        // there on lie wholly right of the column.
-        const int beyond = *std::ranges::partition_point(
-            vertices, [&](int vertex) { return columnOf(vertex) < float(column) + margin; });
-        const int leftEnd = std::min(beyond + 1, end);
-        if (leftEnd - run.first >= 2)
-            left.push_back({run.first, leftEnd - run.first, run.color, true});
-        // Right: from the last vertex at the column less the margin or before it.
-        const int after = *std::ranges::partition_point(
-            vertices, [&](int vertex) { return columnOf(vertex) <= float(column) - margin; });
-        const int rightFirst = std::max(after - 1, run.first);
-        if (end - rightFirst >= 2)
-            right.push_back({rightFirst, end - rightFirst, run.color, true});
+        // From the last vertex at the first column less the margin or before it: the segments before
+        // it lie wholly left of the band.
+        int first = run.first;
+        if (fromColumn) {
+            const int after = *std::ranges::partition_point(
+                vertices, [&](int vertex) { return columnOf(vertex) <= float(*fromColumn) - margin; });
+            first = std::max(after - 1, run.first);
+        }
+        // Up to the first vertex at the last column and margin or beyond: the segments from there on
+        // lie wholly right of it.
+        int last = end - 1;
+        if (toColumn) {
+            const int beyond = *std::ranges::partition_point(
+                vertices, [&](int vertex) { return columnOf(vertex) < float(*toColumn) + margin; });
+            last = std::min(beyond, end - 1);
+        }
+        if (last - first >= 1)
+            band.push_back({first, last - first + 1, run.color, true});
     }
 }
 
@@ -162,12 +170,21 @@ void LinePlotLinesRenderer::drawRuns(QOpenGLExtraFunctions &gl, Pipelines &pipel
                {{0, 2, false, 0}, {1, 1, true, GlowVertex::colorOffset}, {2, 1, false, GlowVertex::edgeOffset}});
 }
 
-bool LinePlotLinesRenderer::drawSplit(const std::optional<QRect> &scissor, QSize target, int column, int glowCount)
+bool LinePlotLinesRenderer::drawBands(const std::optional<QRect> &scissor, QSize target,
+                                      const std::vector<int> &columns, std::span<const float> lineVertices,
+                                      int glowCount)
 {
     const QRect area = scissor.value_or(QRect(QPoint(0, 0), target));
-    const QRect leftScissor = area & QRect(0, 0, column, target.height());
-    const QRect rightScissor = area & QRect(column, 0, target.width() - column, target.height());
-    // The side context draws into the texture of the bound framebuffer, as Qt Quick binds it.
+    const auto bandScissor = [&](std::size_t band) {
+        const int from = band == 0 ? 0 : columns[band - 1];
+        const int to = band == columns.size() ? target.width() : columns[band];
+        return area & QRect(from, 0, to - from, target.height());
+    };
+    const auto cut = [&](std::size_t band, std::vector<ColorRun> &runs) {
+        bandRuns(lineVertices, m_runs, band == 0 ? std::nullopt : std::optional<int>(columns[band - 1]),
+                 band == columns.size() ? std::nullopt : std::optional<int>(columns[band]), target.width(), runs);
+    };
+    // The side contexts draw into the texture of the bound framebuffer, as Qt Quick binds it.
     GLint framebuffer = 0;
     GLint attached = GL_NONE;
     GLint texture = 0;
@@ -178,28 +195,32 @@ bool LinePlotLinesRenderer::drawSplit(const std::optional<QRect> &scissor, QSize
     if (attached == GL_TEXTURE)
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
-    bool sideDrew = false;
-    if (texture != 0) {
-        if (!m_side)
-            m_side = std::make_unique<GlSideContext>();
-        // The side draws over the clear and after every earlier use of the texture.
-        const GLsync cleared = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    while (texture != 0 && m_sides.size() < columns.size())
+        m_sides.push_back({std::make_unique<GlSideContext>()});
+    const std::size_t sides = texture != 0 ? columns.size() : 0;
+    // The sides draw over the clear and after every earlier use of the texture.
+    const GLsync cleared = sides > 0 ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+    if (sides > 0)
         glFlush();
-        m_side->start([&](QOpenGLExtraFunctions *gl) {
+    for (std::size_t band = 1; band <= sides; ++band) {
+        Side &side = m_sides[band - 1];
+        cut(band, side.runs);
+        side.drew = false;
+        side.context->start([&, band](QOpenGLExtraFunctions *gl) {
             if (gl == nullptr) {
-                m_sideFailed = true;
+                side.failed = true;
                 return;
             }
-            if (!m_sidePipelines) {
-                m_sidePipelines = std::make_unique<Pipelines>();
-                createPipelines(*m_sidePipelines);
-                gl->glGenFramebuffers(1, &m_sideFramebuffer);
+            if (!side.pipelines) {
+                side.pipelines = std::make_unique<Pipelines>();
+                createPipelines(*side.pipelines);
+                gl->glGenFramebuffers(1, &side.framebuffer);
             }
-            gl->glBindFramebuffer(GL_FRAMEBUFFER, m_sideFramebuffer);
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, side.framebuffer);
             gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(texture), 0);
-            if (!m_sidePipelines->lineProgram || m_sidePipelines->stripColorLocation < 0
+            if (!side.pipelines->lineProgram || side.pipelines->stripColorLocation < 0
                 || gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-                m_sideFailed = true;
+                side.failed = true;
                 gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 return;
             }
@@ -208,24 +229,33 @@ bool LinePlotLinesRenderer::drawSplit(const std::optional<QRect> &scissor, QSize
             if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) {
                 gl->glViewport(0, 0, target.width(), target.height());
                 setBlending(*gl);
-                drawRuns(*gl, *m_sidePipelines, m_rightRuns, rightScissor, glowCount);
-                // Written through before this thread's context samples the texture.
+                drawRuns(*gl, *side.pipelines, side.runs, bandScissor(band), glowCount);
+                // Written through before the render thread's context samples the texture.
                 gl->glFinish();
-                sideDrew = true;
+                side.drew = true;
             }
             gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
         });
-        drawRuns(*this, m_pipelines, m_leftRuns, leftScissor, glowCount);
-        // Rasterised while the side still sets up its half.
-        glFlush();
-        m_side->wait();
-        glDeleteSync(cleared);
-    } else {
-        drawRuns(*this, m_pipelines, m_leftRuns, leftScissor, glowCount);
     }
-    if (!sideDrew)
-        drawRuns(*this, m_pipelines, m_rightRuns, rightScissor, glowCount);
-    return sideDrew;
+    cut(0, m_bandRuns);
+    drawRuns(*this, m_pipelines, m_bandRuns, bandScissor(0), glowCount);
+    // Rasterised while the sides still set up their bands.
+    glFlush();
+    bool allDrawn = sides == columns.size();
+    for (std::size_t band = 1; band <= columns.size(); ++band) {
+        if (band <= sides) {
+            m_sides[band - 1].context->wait();
+            m_sideFailed = m_sideFailed || m_sides[band - 1].failed;
+        }
+        if (band > sides || !m_sides[band - 1].drew) {
+            allDrawn = false;
+            cut(band, m_bandRuns);
+            drawRuns(*this, m_pipelines, m_bandRuns, bandScissor(band), glowCount);
+        }
+    }
+    if (cleared != nullptr)
+        glDeleteSync(cleared);
+    return allDrawn;
 }
 
 void LinePlotLinesRenderer::draw(QSize target)
@@ -254,13 +284,13 @@ void LinePlotLinesRenderer::draw(QSize target)
     // end of colour 0: a zero-length end of a series' strip or a transparent bridge, neither of
     // which draws anything. Only the runs of one colour are drawn.
     colorRuns(lines.lineVertices, m_runs);
-    const std::optional<int> column = lineCount >= splitVertices && !m_sideFailed ? splitColumn(scissor, target)
-                                                                                  : std::nullopt;
-    if (!column) {
+    const std::vector<int> columns = lineCount >= splitVertices && !m_sideFailed
+        ? splitColumns(scissor, target, splitBands)
+        : std::vector<int>();
+    if (columns.empty()) {
         drawRuns(*this, m_pipelines, m_runs, scissor, glowCount);
         return;
     }
-    splitRuns(lines.lineVertices, m_runs, *column, target.width(), m_leftRuns, m_rightRuns);
-    if (drawSplit(scissor, target, *column, glowCount))
+    if (drawBands(scissor, target, columns, lines.lineVertices, glowCount))
         ++m_splitDraws;
 }

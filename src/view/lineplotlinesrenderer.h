@@ -54,19 +54,22 @@ public:
     // appendLineStripSeries makes it, the segments that can draw anything.
     static void colorRuns(std::span<const float> lineVertices, std::vector<ColorRun> &runs);
 
-    // A draw of this many line vertices or more is split at a pixel column into two halves, each
-    // set up by its own context at once; each half is scissored to its side and draws, in order,
-    // the segments that can reach it, so every pixel gets the fragments of the whole draw in the
-    // same order.
+    // A draw of this many line vertices or more is split at pixel columns into bands, each set up by
+    // its own context at once (the render thread's and side contexts'); each band is scissored to
+    // its columns and draws, in order, the segments that can reach it, so every pixel gets the
+    // fragments of the whole draw in the same order.
     static constexpr int splitVertices = 4096;
-    // The target column where a draw splits: the middle of the scissor (or of the target) on a
-    // rasteriser tile's edge, so that no tile is drawn by both. None when a side would be empty.
-    static std::optional<int> splitColumn(const std::optional<QRect> &scissor, QSize target);
-    // Each run cut to the segments that can draw left of the column (or right of it), with a margin;
-    // a run whose x falls somewhere is kept whole on both sides.
-    static void splitRuns(std::span<const float> lineVertices, std::span<const ColorRun> runs, int column,
-                          int targetWidth, std::vector<ColorRun> &left, std::vector<ColorRun> &right);
-    // How many renders drew their lines in two halves.
+    static constexpr int splitBands = 3;
+    // The target columns where a draw splits into that many bands of the scissor (or of the target),
+    // each on a rasteriser tile's edge so that no tile is drawn by two contexts; fewer when the
+    // scissor is too narrow, none when it takes one band.
+    static std::vector<int> splitColumns(const std::optional<QRect> &scissor, QSize target, int bands);
+    // Each run cut to the segments that can draw between the columns, with a margin (no column: no
+    // bound on that side); a run whose x falls somewhere is kept whole.
+    static void bandRuns(std::span<const float> lineVertices, std::span<const ColorRun> runs,
+                         std::optional<int> fromColumn, std::optional<int> toColumn, int targetWidth,
+                         std::vector<ColorRun> &band);
+    // How many renders drew their lines in bands.
     int splitDraws() const { return m_splitDraws; }
 
     qsizetype lineBufferBytes() const { return m_vertexBuffer.capacityBytes; }
@@ -92,9 +95,22 @@ private:
     // The runs one by one, then the glow bands, within the scissor.
     void drawRuns(QOpenGLExtraFunctions &gl, Pipelines &pipelines, std::span<const ColorRun> runs,
                   const std::optional<QRect> &scissor, int glowCount);
-    // The right half drawn by the side context into the target's texture while this thread draws
-    // the left; false when the side context could not draw it.
-    bool drawSplit(const std::optional<QRect> &scissor, QSize target, int column, int glowCount);
+    // The bands past the first drawn by side contexts into the target's texture while this thread
+    // draws the first; a band a side context cannot draw is drawn here. False when any was.
+    bool drawBands(const std::optional<QRect> &scissor, QSize target, const std::vector<int> &columns,
+                   std::span<const float> lineVertices, int glowCount);
+
+    // A band's context other than the render thread's, its objects made and released on its thread.
+    struct Side
+    {
+        std::unique_ptr<GlSideContext> context;
+        std::unique_ptr<Pipelines> pipelines;
+        GLuint framebuffer = 0;
+        std::vector<ColorRun> runs;
+        bool drew = false;
+        // No context, program or framebuffer: the render thread draws every band from then on.
+        bool failed = false;
+    };
 
     ShaderFiles m_shaderFiles;
     bool m_initialized = false;
@@ -102,12 +118,8 @@ private:
     VertexBuffer m_thickVertexBuffer;
     Pipelines m_pipelines;
     std::vector<ColorRun> m_runs;
-    std::vector<ColorRun> m_leftRuns;
-    std::vector<ColorRun> m_rightRuns;
-    // The side context's, made and released on its thread.
-    std::unique_ptr<GlSideContext> m_side;
-    std::unique_ptr<Pipelines> m_sidePipelines;
-    GLuint m_sideFramebuffer = 0;
+    std::vector<ColorRun> m_bandRuns;
+    std::vector<Side> m_sides;
     bool m_sideFailed = false;
     int m_splitDraws = 0;
 };

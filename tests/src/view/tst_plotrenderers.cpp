@@ -289,13 +289,13 @@ void tst_PlotRenderers::series_data()
                                              {{10, 90.5f, 190, 10.5f}, cursor}})},
                   QRect(5, 5, 190, 90))
         << Probes{at(2, 2, clear), at(100, 98, clear)};
-    // Enough vertices to be drawn in two halves, split at column 128: translucent channels over
-    // each other, vertical segments on the split's edge and either side of it, and long slanted
-    // lines through it, one of them steep.
+    // Enough vertices to be drawn in bands, split at columns 64 and 128: translucent channels over
+    // each other, vertical segments on the splits' edges and either side of them, and long slanted
+    // lines through them, some steep.
     const QColor violet(150, 40, 200, 100);
     const QColor amber(230, 150, 20, 160);
     const std::vector<float> onTheEdge = {128, 8.5f, 128, 92.5f};
-    QTest::newRow("a plot drawn in two halves")
+    QTest::newRow("a plot drawn in bands")
         << framed(LinePlotLinesFrame{strips({{risingColumns(20.5f, 8, 0), trace},
                                              {risingColumns(24.5f, 9, 1), translucent},
                                              {risingColumns(40.5f, 12, 2), violet},
@@ -307,9 +307,13 @@ void tst_PlotRenderers::series_data()
                                              {{128.5f, 5.5f, 128.5f, 95.5f}, violet},
                                              {{20, 90.5f, 190, 10.5f}, translucent},
                                              {{120, 3.5f, 136, 96.5f}, amber},
-                                             {{127.9f, 30, 128.1f, 70}, trace}})},
+                                             {{127.9f, 30, 128.1f, 70}, trace},
+                                             {{64, 8.5f, 64, 92.5f}, amber},
+                                             {{63.5f, 5.5f, 63.5f, 95.5f}, violet},
+                                             {{60, 96.5f, 70, 3.5f}, translucent},
+                                             {{63.9f, 20, 64.1f, 80}, trace}})},
                   QRect(5, 5, 190, 90))
-        << Probes{at(2, 2, clear), at(128, 2, clear)};
+        << Probes{at(2, 2, clear), at(128, 2, clear), at(64, 2, clear)};
 }
 
 void tst_PlotRenderers::series()
