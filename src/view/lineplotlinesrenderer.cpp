@@ -151,6 +151,15 @@ void LinePlotLinesRenderer::initialize()
     createVertexBuffer(m_vertexBuffer, "LinePlotLines: failed to create vertex buffer");
     createVertexBuffer(m_thickVertexBuffer, "LinePlotLines: failed to create thick vertex buffer");
     createPipelines(m_pipelines);
+    m_splitsDraws = setsUpOnCallingThread(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
+}
+
+bool LinePlotLinesRenderer::setsUpOnCallingThread(QByteArrayView renderer)
+{
+    for (const char *name : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
+        if (renderer.contains(QByteArrayView(name)))
+            return true;
+    return false;
 }
 
 void LinePlotLinesRenderer::drawRuns(QOpenGLExtraFunctions &gl, Pipelines &pipelines, std::span<const ColorRun> runs,
@@ -284,7 +293,7 @@ void LinePlotLinesRenderer::draw(QSize target)
     // end of colour 0: a zero-length end of a series' strip or a transparent bridge, neither of
     // which draws anything. Only the runs of one colour are drawn.
     colorRuns(lines.lineVertices, m_runs);
-    const std::vector<int> columns = lineCount >= splitVertices && !m_sideFailed
+    const std::vector<int> columns = m_splitsDraws && lineCount >= splitVertices && !m_sideFailed
         ? splitColumns(scissor, target, splitBands)
         : std::vector<int>();
     if (columns.empty()) {

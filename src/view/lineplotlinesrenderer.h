@@ -60,6 +60,9 @@ public:
     // fragments of the whole draw in the same order.
     static constexpr int splitVertices = 4096;
     static constexpr int splitBands = 3;
+    // Whether the driver named so sets up primitives in software on the calling thread, where
+    // bands set up at once gain; a graphics card's driver hands them on, and draws unsplit.
+    static bool setsUpOnCallingThread(QByteArrayView renderer);
     // The target columns where a draw splits into that many bands of the scissor (or of the target),
     // each on a rasteriser tile's edge so that no tile is drawn by two contexts; fewer when the
     // scissor is too narrow, none when it takes one band.
@@ -121,5 +124,7 @@ private:
     std::vector<ColorRun> m_bandRuns;
     std::vector<Side> m_sides;
     bool m_sideFailed = false;
+    // The driver sets up primitives in software (setsUpOnCallingThread): only then do draws split.
+    bool m_splitsDraws = false;
     int m_splitDraws = 0;
 };

@@ -220,6 +220,8 @@ private slots:
     void initTestCase();
     void series_data();
     void series();
+    void splitsOnlyOnSoftwareDrivers_data();
+    void splitsOnlyOnSoftwareDrivers();
     void cursorPane_data();
     void cursorPane();
     void scatter_data();
@@ -316,6 +318,24 @@ void tst_PlotRenderers::series_data()
         << Probes{at(2, 2, clear), at(128, 2, clear), at(64, 2, clear)};
 }
 
+void tst_PlotRenderers::splitsOnlyOnSoftwareDrivers_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("splits");
+    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("nvidia") << QByteArray("NVIDIA GeForce RTX 3060/PCIe/SSE2") << false;
+    QTest::newRow("radeon") << QByteArray("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)") << false;
+}
+
+void tst_PlotRenderers::splitsOnlyOnSoftwareDrivers()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, splits);
+    QCOMPARE(LinePlotLinesRenderer::setsUpOnCallingThread(renderer), splits);
+}
+
 void tst_PlotRenderers::series()
 {
     QFETCH(LinePlotLinesFrame, frame);
@@ -324,8 +344,11 @@ void tst_PlotRenderers::series()
     const QImage image = drawn<LinePlotLinesRenderer>(frame, LinePlotLinesRenderer::defaultShaderFiles(), itemSize,
                                                       &split);
     checkProbes(image, probes);
-    QCOMPARE(split, LinePlotLinesRenderer::lineDrawVertexCount(frame.lineVertices.size())
-                        >= LinePlotLinesRenderer::splitVertices);
+    const auto renderer =
+        reinterpret_cast<const char *>(QOpenGLContext::currentContext()->functions()->glGetString(GL_RENDERER));
+    QCOMPARE(split, LinePlotLinesRenderer::setsUpOnCallingThread(renderer)
+                        && LinePlotLinesRenderer::lineDrawVertexCount(frame.lineVertices.size())
+                            >= LinePlotLinesRenderer::splitVertices);
     // Drawn run by run, each channel's colour a uniform: every pixel as the whole strip draws it
     // with the shaders that interpolate each vertex's own colour.
     LinePlotLinesRenderer::ShaderFiles interpolating = LinePlotLinesRenderer::defaultShaderFiles();
