@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+class GlSideContext;
 class QOpenGLShaderProgram;
 
 // Draws a line-plot series item's frame: every ordinary channel as one line strip, then the
@@ -45,10 +47,33 @@ public:
         int first = 0;
         int count = 0;
         std::uint32_t color = 0;
+        // x never falls along the run, as along a channel's points.
+        bool rising = true;
     };
     // The runs of two vertices or more of a line-vertex array, in order: in a strip of series as
     // appendLineStripSeries makes it, the segments that can draw anything.
     static void colorRuns(std::span<const float> lineVertices, std::vector<ColorRun> &runs);
+
+    // A draw of this many line vertices or more is split at pixel columns into bands, each set up by
+    // its own context at once (the render thread's and side contexts'); each band is scissored to
+    // its columns and draws, in order, the segments that can reach it, so every pixel gets the
+    // fragments of the whole draw in the same order.
+    static constexpr int splitVertices = 4096;
+    static constexpr int splitBands = 3;
+    // Whether the driver named so sets up primitives in software on the calling thread, where
+    // bands set up at once gain; a graphics card's driver hands them on, and draws unsplit.
+    static bool setsUpOnCallingThread(QByteArrayView renderer);
+    // The target columns where a draw splits into that many bands of the scissor (or of the target),
+    // each on a rasteriser tile's edge so that no tile is drawn by two contexts; fewer when the
+    // scissor is too narrow, none when it takes one band.
+    static std::vector<int> splitColumns(const std::optional<QRect> &scissor, QSize target, int bands);
+    // Each run cut to the segments that can draw between the columns, with a margin (no column: no
+    // bound on that side); a run whose x falls somewhere is kept whole.
+    static void bandRuns(std::span<const float> lineVertices, std::span<const ColorRun> runs,
+                         std::optional<int> fromColumn, std::optional<int> toColumn, int targetWidth,
+                         std::vector<ColorRun> &band);
+    // How many renders drew their lines in bands.
+    int splitDraws() const { return m_splitDraws; }
 
     qsizetype lineBufferBytes() const { return m_vertexBuffer.capacityBytes; }
     qsizetype glowBufferBytes() const { return m_thickVertexBuffer.capacityBytes; }
@@ -58,15 +83,48 @@ protected:
     void draw(QSize target) override;
 
 private:
+    // What one context draws with; the buffers are shared.
+    struct Pipelines
+    {
+        std::shared_ptr<QOpenGLShaderProgram> lineProgram;
+        std::shared_ptr<QOpenGLShaderProgram> glowProgram;
+        QOpenGLVertexArrayObject lineVertexArray;
+        QOpenGLVertexArrayObject glowVertexArray;
+        // The line program's colour uniform, or -1 when it takes each vertex's colour.
+        int stripColorLocation = -1;
+    };
+    // Builds them in the current context.
+    void createPipelines(Pipelines &pipelines);
+    // The runs one by one, then the glow bands, within the scissor.
+    void drawRuns(QOpenGLExtraFunctions &gl, Pipelines &pipelines, std::span<const ColorRun> runs,
+                  const std::optional<QRect> &scissor, int glowCount);
+    // The bands past the first drawn by side contexts into the target's texture while this thread
+    // draws the first; a band a side context cannot draw is drawn here. False when any was.
+    bool drawBands(const std::optional<QRect> &scissor, QSize target, const std::vector<int> &columns,
+                   std::span<const float> lineVertices, int glowCount);
+
+    // A band's context other than the render thread's, its objects made and released on its thread.
+    struct Side
+    {
+        std::unique_ptr<GlSideContext> context;
+        std::unique_ptr<Pipelines> pipelines;
+        GLuint framebuffer = 0;
+        std::vector<ColorRun> runs;
+        bool drew = false;
+        // No context, program or framebuffer: the render thread draws every band from then on.
+        bool failed = false;
+    };
+
     ShaderFiles m_shaderFiles;
     bool m_initialized = false;
     VertexBuffer m_vertexBuffer;
     VertexBuffer m_thickVertexBuffer;
-    std::shared_ptr<QOpenGLShaderProgram> m_lineProgram;
-    std::shared_ptr<QOpenGLShaderProgram> m_glowProgram;
-    QOpenGLVertexArrayObject m_lineVertexArray;
-    QOpenGLVertexArrayObject m_glowVertexArray;
-    // The line program's colour uniform, or -1 when it takes each vertex's colour.
-    int m_stripColorLocation = -1;
+    Pipelines m_pipelines;
     std::vector<ColorRun> m_runs;
+    std::vector<ColorRun> m_bandRuns;
+    std::vector<Side> m_sides;
+    bool m_sideFailed = false;
+    // The driver sets up primitives in software (setsUpOnCallingThread): only then do draws split.
+    bool m_splitsDraws = false;
+    int m_splitDraws = 0;
 };

@@ -84,13 +84,18 @@ void GlPlotRenderer::render()
     glClearColor(clear.redF() * alpha, clear.greenF() * alpha, clear.blueF() * alpha, alpha);
     glClear(GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, m_targetSize.width(), m_targetSize.height());
-    // Qt Quick composites the texture as premultiplied: the colour is weighted by its alpha, and the
-    // target's alpha only ever gains coverage, so a transparent vertex leaves what lies below intact.
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    setBlending(*this);
     draw(m_targetSize);
     resetState();
+}
+
+void GlPlotRenderer::setBlending(QOpenGLExtraFunctions &gl)
+{
+    // Qt Quick composites the texture as premultiplied: the colour is weighted by its alpha, and the
+    // target's alpha only ever gains coverage, so a transparent vertex leaves what lies below intact.
+    gl.glEnable(GL_BLEND);
+    gl.glBlendEquation(GL_FUNC_ADD);
+    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GlPlotRenderer::resetState()
@@ -232,18 +237,19 @@ bool GlPlotRenderer::createVertexArray(QOpenGLVertexArrayObject &vertexArray)
     return vertexArray.isCreated() || vertexArray.create();
 }
 
-void GlPlotRenderer::setScissor(const std::optional<QRect> &scissor)
+void GlPlotRenderer::setScissor(QOpenGLExtraFunctions &gl, const std::optional<QRect> &scissor)
 {
     if (!scissor) {
-        glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_SCISSOR_TEST);
         return;
     }
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(scissor->x(), scissor->y(), scissor->width(), scissor->height());
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(scissor->x(), scissor->y(), scissor->width(), scissor->height());
 }
 
-void GlPlotRenderer::drawArrays(QOpenGLShaderProgram *program, QOpenGLVertexArrayObject &vertexArray,
-                                VertexBuffer &vertexBuffer, GLenum mode, qsizetype byteOffset, int count, int stride,
+void GlPlotRenderer::drawArrays(QOpenGLExtraFunctions &gl, QOpenGLShaderProgram *program,
+                                QOpenGLVertexArrayObject &vertexArray, const VertexBuffer &vertexBuffer, GLenum mode,
+                                qsizetype byteOffset, int count, int stride,
                                 std::initializer_list<VertexAttribute> attributes)
 {
     if (program == nullptr || !program->isLinked() || !vertexArray.isCreated() || !vertexBuffer.buffer.isCreated()
@@ -251,16 +257,16 @@ void GlPlotRenderer::drawArrays(QOpenGLShaderProgram *program, QOpenGLVertexArra
         return;
     program->bind();
     vertexArray.bind();
-    vertexBuffer.buffer.bind();
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer.buffer.bufferId());
     // Set on every draw: the buffer may have been recreated, and one buffer can serve two layouts at
     // different offsets.
     for (const VertexAttribute &attribute : attributes) {
         const auto *pointer = reinterpret_cast<const void *>(quintptr(byteOffset + attribute.offset));
-        glEnableVertexAttribArray(attribute.location);
+        gl.glEnableVertexAttribArray(attribute.location);
         if (attribute.unsignedInteger)
-            glVertexAttribIPointer(attribute.location, attribute.components, GL_UNSIGNED_INT, stride, pointer);
+            gl.glVertexAttribIPointer(attribute.location, attribute.components, GL_UNSIGNED_INT, stride, pointer);
         else
-            glVertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE, stride, pointer);
+            gl.glVertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE, stride, pointer);
     }
-    glDrawArrays(mode, 0, count);
+    gl.glDrawArrays(mode, 0, count);
 }

@@ -108,12 +108,24 @@ protected:
                                                        const QByteArray &definitions = {});
     bool createVertexArray(QOpenGLVertexArrayObject &vertexArray);
 
-    void setScissor(const std::optional<QRect> &scissor);
+    void setScissor(const std::optional<QRect> &scissor) { setScissor(*this, scissor); }
     // Draws count vertices from byteOffset of the buffer; skipped when the program, the buffer or the
     // vertex array was not created, or there is nothing to draw.
     void drawArrays(QOpenGLShaderProgram *program, QOpenGLVertexArrayObject &vertexArray, VertexBuffer &vertexBuffer,
                     GLenum mode, qsizetype byteOffset, int count, int stride,
-                    std::initializer_list<VertexAttribute> attributes);
+                    std::initializer_list<VertexAttribute> attributes)
+    {
+        drawArrays(*this, program, vertexArray, vertexBuffer, mode, byteOffset, count, stride, attributes);
+    }
+    // The same calls through the functions of another context of the share group, current on the
+    // calling thread: the buffer is shared, the program and the vertex array are that context's.
+    static void setScissor(QOpenGLExtraFunctions &gl, const std::optional<QRect> &scissor);
+    static void drawArrays(QOpenGLExtraFunctions &gl, QOpenGLShaderProgram *program,
+                           QOpenGLVertexArrayObject &vertexArray, const VertexBuffer &vertexBuffer, GLenum mode,
+                           qsizetype byteOffset, int count, int stride,
+                           std::initializer_list<VertexAttribute> attributes);
+    // The blending render() sets before draw().
+    static void setBlending(QOpenGLExtraFunctions &gl);
 
 private:
     bool allocateVertexBuffer(VertexBuffer &vertexBuffer, qsizetype bytes, const char *failureMessage);

@@ -103,6 +103,21 @@ std::vector<float> barColumns(float y, float swing, int seed)
     return points;
 }
 
+// The same with x never falling along the channel, as bars in time order give it: a plot that
+// large is drawn in two halves, and the segments found on each side by their x. Columns whose
+// offset is 0 sit exactly on a pixel's edge.
+std::vector<float> risingColumns(float y, float swing, int seed)
+{
+    std::vector<float> points;
+    for (int column = 2; column < W - 2; ++column) {
+        const float x = float(column) + 0.25f * float((column + seed) % 4);
+        const float wave = swing * float(((column * 7 + seed * 13) % 11) - 5) / 5.0f;
+        points.insert(points.end(), {x, y + wave * 0.5f + 0.3f, x, y + wave * 0.5f - swing, x + 0.1f,
+                                     y + wave * 0.5f + swing, x + 0.2f, y + wave * 0.5f - 0.6f});
+    }
+    return points;
+}
+
 std::vector<float> glow(const std::vector<float> &points, const QColor &colour)
 {
     std::vector<float> out;
@@ -126,9 +141,11 @@ const QColor cursor(250, 200, 0);
 const QRect whole(0, 0, W, H);
 
 // Renders one frame with a new renderer of the kind, into a framebuffer filled with magenta first
-// so that a renderer that does not clear shows it.
+// so that a renderer that does not clear shows it. The series renderer tells whether it split
+// its draw.
 template<class R, class Frame>
-QImage drawn(const Frame &frame, typename R::ShaderFiles files = R::defaultShaderFiles(), QSize target = itemSize)
+QImage drawn(const Frame &frame, typename R::ShaderFiles files = R::defaultShaderFiles(), QSize target = itemSize,
+             bool *split = nullptr)
 {
     DrivenRenderer<R> renderer(std::move(files));
     TestPlotItem item;
@@ -141,6 +158,10 @@ QImage drawn(const Frame &frame, typename R::ShaderFiles files = R::defaultShade
     gl->glClear(GL_COLOR_BUFFER_BIT);
     renderer.render();
     framebuffer->bindDefault();
+    if constexpr (requires { renderer.splitDraws(); }) {
+        if (split != nullptr)
+            *split = renderer.splitDraws() > 0;
+    }
     return framebuffer->toImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }
 
@@ -199,6 +220,8 @@ private slots:
     void initTestCase();
     void series_data();
     void series();
+    void splitsOnlyOnSoftwareDrivers_data();
+    void splitsOnlyOnSoftwareDrivers();
     void cursorPane_data();
     void cursorPane();
     void scatter_data();
@@ -268,14 +291,64 @@ void tst_PlotRenderers::series_data()
                                              {{10, 90.5f, 190, 10.5f}, cursor}})},
                   QRect(5, 5, 190, 90))
         << Probes{at(2, 2, clear), at(100, 98, clear)};
+    // Enough vertices to be drawn in bands, split at columns 64 and 128: translucent channels over
+    // each other, vertical segments on the splits' edges and either side of them, and long slanted
+    // lines through them, some steep.
+    const QColor violet(150, 40, 200, 100);
+    const QColor amber(230, 150, 20, 160);
+    const std::vector<float> onTheEdge = {128, 8.5f, 128, 92.5f};
+    QTest::newRow("a plot drawn in bands")
+        << framed(LinePlotLinesFrame{strips({{risingColumns(20.5f, 8, 0), trace},
+                                             {risingColumns(24.5f, 9, 1), translucent},
+                                             {risingColumns(40.5f, 12, 2), violet},
+                                             {risingColumns(44.5f, 7, 3), amber},
+                                             {risingColumns(60.5f, 10, 0), translucent},
+                                             {risingColumns(75.5f, 6, 2), violet},
+                                             {onTheEdge, amber},
+                                             {{127.5f, 5.5f, 127.5f, 95.5f}, translucent},
+                                             {{128.5f, 5.5f, 128.5f, 95.5f}, violet},
+                                             {{20, 90.5f, 190, 10.5f}, translucent},
+                                             {{120, 3.5f, 136, 96.5f}, amber},
+                                             {{127.9f, 30, 128.1f, 70}, trace},
+                                             {{64, 8.5f, 64, 92.5f}, amber},
+                                             {{63.5f, 5.5f, 63.5f, 95.5f}, violet},
+                                             {{60, 96.5f, 70, 3.5f}, translucent},
+                                             {{63.9f, 20, 64.1f, 80}, trace}})},
+                  QRect(5, 5, 190, 90))
+        << Probes{at(2, 2, clear), at(128, 2, clear), at(64, 2, clear)};
+}
+
+void tst_PlotRenderers::splitsOnlyOnSoftwareDrivers_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("splits");
+    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("nvidia") << QByteArray("NVIDIA GeForce RTX 3060/PCIe/SSE2") << false;
+    QTest::newRow("radeon") << QByteArray("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)") << false;
+}
+
+void tst_PlotRenderers::splitsOnlyOnSoftwareDrivers()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, splits);
+    QCOMPARE(LinePlotLinesRenderer::setsUpOnCallingThread(renderer), splits);
 }
 
 void tst_PlotRenderers::series()
 {
     QFETCH(LinePlotLinesFrame, frame);
     QFETCH(Probes, probes);
-    const QImage image = drawn<LinePlotLinesRenderer>(frame);
+    bool split = false;
+    const QImage image = drawn<LinePlotLinesRenderer>(frame, LinePlotLinesRenderer::defaultShaderFiles(), itemSize,
+                                                      &split);
     checkProbes(image, probes);
+    const auto renderer =
+        reinterpret_cast<const char *>(QOpenGLContext::currentContext()->functions()->glGetString(GL_RENDERER));
+    QCOMPARE(split, LinePlotLinesRenderer::setsUpOnCallingThread(renderer)
+                        && LinePlotLinesRenderer::lineDrawVertexCount(frame.lineVertices.size())
+                            >= LinePlotLinesRenderer::splitVertices);
     // Drawn run by run, each channel's colour a uniform: every pixel as the whole strip draws it
     // with the shaders that interpolate each vertex's own colour.
     LinePlotLinesRenderer::ShaderFiles interpolating = LinePlotLinesRenderer::defaultShaderFiles();
