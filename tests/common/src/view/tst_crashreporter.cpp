@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dlfcn.h>
+
 namespace {
 
 // Only tests use this token.
@@ -19,6 +21,14 @@ const QByteArray kArchive = QByteArray("PK\x03\x04", 4) + QByteArray("crash dump
 QMutex messagesMutex;
 QStringList messages;
 QtMessageHandler previousHandler = nullptr;
+
+bool curlLoaded()
+{
+    void *handle = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
 
 void captureUserMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -106,7 +116,11 @@ void TestCrashReporter::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("KavoriTest"));
     QCoreApplication::setApplicationName(QStringLiteral("CrashReporterTest"));
     previousHandler = qInstallMessageHandler(captureUserMessages);
-    CrashReporter::initializeTransport();
+    // libcurl comes with the first transfer: a program linking it would load it, and the TLS and
+    // directory libraries it links, at every start.
+    QVERIFY2(!curlLoaded(), "libcurl is loaded before any transfer was asked for");
+    QVERIFY(CrashReporter::initializeTransport());
+    QVERIFY(curlLoaded());
     QVERIFY(m_dir.isValid());
 }
 
