@@ -1,10 +1,10 @@
 #include "crashreporter.h"
+#include "latelibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -14,7 +14,6 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <type_traits>
 
 #ifndef PELLARIS_CRASH_UPLOAD_URL
 #define PELLARIS_CRASH_UPLOAD_URL ""
@@ -33,7 +32,7 @@ void tell(const char *text)
 }
 
 // libcurl's entry points, from the library loaded at the first transfer rather than with the
-// program: libcurl and the TLS, directory and name libraries it links are a fifth of what the
+// program: libcurl and the TLS, directory and name libraries it links were a fifth of what the
 // dynamic loader does before the program's entry, for a transfer that most runs never make.
 struct Curl
 {
@@ -57,21 +56,21 @@ struct Curl
 const Curl *curl()
 {
     static const Curl *const loaded = []() -> const Curl * {
-        static QLibrary library(QStringLiteral("curl"), 4);
+        static LateLibrary library(QStringLiteral("curl"), 4);
         static Curl functions;
-        const auto resolve = [](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        const bool complete = resolve(functions.global_init, "curl_global_init")
-            && resolve(functions.easy_init, "curl_easy_init") && resolve(functions.easy_setopt, "curl_easy_setopt")
-            && resolve(functions.easy_perform, "curl_easy_perform")
-            && resolve(functions.easy_getinfo, "curl_easy_getinfo")
-            && resolve(functions.easy_cleanup, "curl_easy_cleanup") && resolve(functions.mime_init, "curl_mime_init")
-            && resolve(functions.mime_addpart, "curl_mime_addpart") && resolve(functions.mime_name, "curl_mime_name")
-            && resolve(functions.mime_filedata, "curl_mime_filedata") && resolve(functions.mime_free, "curl_mime_free")
-            && resolve(functions.slist_append, "curl_slist_append")
-            && resolve(functions.slist_free_all, "curl_slist_free_all");
+        const bool complete = library.resolve(functions.global_init, "curl_global_init")
+            && library.resolve(functions.easy_init, "curl_easy_init")
+            && library.resolve(functions.easy_setopt, "curl_easy_setopt")
+            && library.resolve(functions.easy_perform, "curl_easy_perform")
+            && library.resolve(functions.easy_getinfo, "curl_easy_getinfo")
+            && library.resolve(functions.easy_cleanup, "curl_easy_cleanup")
+            && library.resolve(functions.mime_init, "curl_mime_init")
+            && library.resolve(functions.mime_addpart, "curl_mime_addpart")
+            && library.resolve(functions.mime_name, "curl_mime_name")
+            && library.resolve(functions.mime_filedata, "curl_mime_filedata")
+            && library.resolve(functions.mime_free, "curl_mime_free")
+            && library.resolve(functions.slist_append, "curl_slist_append")
+            && library.resolve(functions.slist_free_all, "curl_slist_free_all");
         if (!complete) {
             qWarning("CrashReporter: the transfer library could not be loaded: %s", qPrintable(library.errorString()));
             return nullptr;
