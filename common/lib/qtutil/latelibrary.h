@@ -11,8 +11,9 @@
 class LateLibrary
 {
 public:
-    // Named as QLibrary names a library: "curl" with version 4 is libcurl.so.4.
-    LateLibrary(const QString &name, int version) : m_library(name, version) { }
+    // The library's file as the dynamic loader finds it, its soname ("libzip.so.4"), which
+    // pellaris_late_library gives the build.
+    explicit LateLibrary(const char *fileName) : m_library(QString::fromLatin1(fileName)) { }
 
     // Sets `function` to the library's symbol `name`, loading the library at the first call. False
     // when the library or the symbol is missing; errorString() then says which.

@@ -56,7 +56,7 @@ struct Curl
 const Curl *curl()
 {
     static const Curl *const loaded = []() -> const Curl * {
-        static LateLibrary library(QStringLiteral("curl"), 4);
+        static LateLibrary library(PELLARIS_LIBCURL_FILE);
         static Curl functions;
         const bool complete = library.resolve(functions.global_init, "curl_global_init")
             && library.resolve(functions.easy_init, "curl_easy_init")

@@ -63,7 +63,7 @@ const Zip *zipLibrary(QString *problem)
 {
     static QString loadProblem;
     static const Zip *const loaded = []() -> const Zip * {
-        static LateLibrary library(QStringLiteral("zip"), 4);
+        static LateLibrary library(PELLARIS_LIBZIP_FILE);
         static Zip functions;
         const bool complete = library.resolve(functions.open, "zip_open")
             && library.resolve(functions.set_default_password, "zip_set_default_password")

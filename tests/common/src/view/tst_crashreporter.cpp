@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dlfcn.h>
-
 namespace {
 
 // Only tests use this token.
@@ -24,10 +22,8 @@ QtMessageHandler previousHandler = nullptr;
 
 bool curlLoaded()
 {
-    void *handle = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
-    if (handle)
-        ::dlclose(handle);
-    return handle != nullptr;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl.so");
 }
 
 void captureUserMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
