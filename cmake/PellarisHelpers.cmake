@@ -60,3 +60,17 @@ function(pellaris_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/bench)
 endfunction()
+
+# pellaris_late_library(<target> <pkg-config prefix> <definition>)
+# For a C library that <target> loads when first needed (LateLibrary) rather than links: the
+# library's headers, and <definition> naming the file the dynamic loader knows it by (its soname,
+# libzip.so.4), read from the library pkg-config found, so that the version built against is loaded.
+function(pellaris_late_library target prefix definition)
+  list(GET ${prefix}_LINK_LIBRARIES 0 _library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_library} OUTPUT_VARIABLE _headers RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0 OR NOT _headers MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "no soname found in ${_library}")
+  endif()
+  target_include_directories(${target} PRIVATE ${${prefix}_INCLUDE_DIRS})
+  target_compile_definitions(${target} PRIVATE ${definition}="${CMAKE_MATCH_1}")
+endfunction()

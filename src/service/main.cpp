@@ -3,7 +3,6 @@
 #include "channelmanager.h"
 #include "commandline.h"
 #include "crashhandler.h"
-#include "crashreporter.h"
 #include "datafolders.h"
 #include "kawebview.h"
 #include "localcommandserver.h"
@@ -133,8 +132,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // The help view's browser engine must be set up before the application object exists.
     KaWebView::initializeWebEngine();
-    // Once per process, before any thread that could transfer a crash report starts.
-    CrashReporter::initializeTransport();
 
     auto app = std::make_unique<QApplication>(argc, argv);
     // The application has its own connection now: the check's can end without the display

@@ -28,9 +28,9 @@ public:
     // name and "-crash.zip".
     static QString archivePath();
 
-    // Initialises the transfer library for the process; the program entry calls it before any thread
-    // starts. Later calls do nothing.
-    static void initializeTransport();
+    // Loads and initialises the transfer library for the process at the first call (a transfer makes
+    // it); later calls do nothing. False when the library cannot be loaded: then no transfer is made.
+    static bool initializeTransport();
 };
 
 class AsyncCrashSender : public QThread

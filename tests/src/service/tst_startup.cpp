@@ -127,6 +127,13 @@ QString tst_Startup::writeSample(const QString &path) const
 #endif
 }
 
+// Whether the process has the library (by its file name's start, "libcurl.so") mapped.
+bool mapsLibrary(qint64 pid, const QByteArray &name)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/" + name);
+}
+
 using WindowPixels::boundsOf;
 using WindowPixels::pixelsNear;
 
@@ -185,6 +192,10 @@ void tst_Startup::commandsFromSecondStarts()
     QTRY_VERIFY_WITH_TIMEOUT(ask({"--list-logs"}) != QStringLiteral("(no answer)"), 20000);
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
     QTRY_VERIFY_WITH_TIMEOUT(listed("sample.klo"), 20000);
+    // The crash reporter's transfer library and the archive reader's come with their first use:
+    // a start that opens a plain log loads neither, nor the libraries they link.
+    QVERIFY(!mapsLibrary(m_first.processId(), "libcurl.so"));
+    QVERIFY(!mapsLibrary(m_first.processId(), "libzip.so"));
     // Relative to the second start's own folder, not the first instance's.
     QCOMPARE(ask({"--open", "second.klo"}, m_home->filePath("elsewhere")), QStringLiteral("\nOK\n"));
     QTRY_VERIFY_WITH_TIMEOUT(listed("second.klo"), 20000);

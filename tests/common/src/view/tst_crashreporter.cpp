@@ -20,6 +20,12 @@ QMutex messagesMutex;
 QStringList messages;
 QtMessageHandler previousHandler = nullptr;
 
+bool curlLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl.so");
+}
+
 void captureUserMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (context.category && qstrcmp(context.category, "displayToUser") == 0) {
@@ -106,7 +112,11 @@ void TestCrashReporter::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("KavoriTest"));
     QCoreApplication::setApplicationName(QStringLiteral("CrashReporterTest"));
     previousHandler = qInstallMessageHandler(captureUserMessages);
-    CrashReporter::initializeTransport();
+    // libcurl comes with the first transfer: a program linking it would load it, and the TLS and
+    // directory libraries it links, at every start.
+    QVERIFY2(!curlLoaded(), "libcurl is loaded before any transfer was asked for");
+    QVERIFY(CrashReporter::initializeTransport());
+    QVERIFY(curlLoaded());
     QVERIFY(m_dir.isValid());
 }
 
