@@ -66,6 +66,11 @@ void makeDefaultLogsFolder(const SettingsPresenter &settings)
 
 ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(options))
 {
+    // First: the primary window's document is read on the engine's loader thread while the
+    // objects below are made.
+    m_windows = std::make_unique<WindowSet>();
+    m_windows->set_source(m_options.source);
+    m_windows->prepareFirstWindow();
     m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
     m_settings = std::make_unique<SettingsPresenter>();
     if (const QString problem = m_settings->storeProblem(); !problem.isEmpty()) {
@@ -228,9 +233,7 @@ void ProgramObjects::createShellObjects()
         qWarning() << "The help topics did not load";
     m_helpPresenter->setContextFromPage(QStringLiteral("main"));
 
-    m_windows = std::make_unique<WindowSet>();
     m_windows->set_serializer(m_serializer.get());
-    m_windows->set_source(m_options.source);
     m_windows->set_showWindows(m_options.showWindows);
     m_windows->set_makeTimer(m_options.makeTimer);
     m_windows->set_logsDataPresenter(m_logsDataPresenter.get());

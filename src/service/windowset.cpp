@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaMethod>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -95,6 +96,22 @@ int WindowSet::effectiveWindowCount() const
     return std::clamp(wanted, 1, kMaxWindows);
 }
 
+std::unique_ptr<KaQuickView> WindowSet::makeView() const
+{
+    auto view = std::make_unique<KaQuickView>();
+    view->engine()->addImportPath(QStringLiteral("qrc:/modules"));
+    return view;
+}
+
+void WindowSet::prepareFirstWindow()
+{
+    if (!m_views.empty() || m_preparedView)
+        return;
+    m_preparedView = makeView();
+    m_preparedDocument = std::make_unique<QQmlComponent>(m_preparedView->engine(), QUrl(m_source),
+                                                         QQmlComponent::Asynchronous);
+}
+
 void WindowSet::createStartupWindows()
 {
     if (m_views.empty())
@@ -130,7 +147,8 @@ void WindowSet::addWindow(bool primary)
 std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *workspace, const QString &group,
                                                      bool primary)
 {
-    auto view = std::make_unique<KaQuickView>();
+    // The view's setSource below finds the prepared document's types read, or waits for the rest.
+    std::unique_ptr<KaQuickView> view = m_preparedView ? std::move(m_preparedView) : makeView();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlContext *context = view->rootContext();
     context->setContextProperty(QStringLiteral("quickView"), view.get());
@@ -151,7 +169,6 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
         if (shared.cppOwned && shared.object)
             QJSEngine::setObjectOwnership(shared.object, QJSEngine::CppOwnership);
     }
-    view->engine()->addImportPath(QStringLiteral("qrc:/modules"));
     view->setColor(Qt::black);
     view->setTitle(QStringLiteral("Pellaris"));
     view->resize(1250, 720);
@@ -161,6 +178,7 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     // A stored geometry overrides the size above.
     restoreWindowGeometry(view.get(), group);
     view->setSource(QUrl(m_source));
+    m_preparedDocument.reset();
     if (QObject *root = view->rootObject()) {
         auto *style = root->property("styleObject").value<QObject *>();
         if (style && m_serializer && !m_serializer->load(style, QStringLiteral("style")))
@@ -256,6 +274,8 @@ void WindowSet::onCloseWindowRequest()
 
 void WindowSet::deleteWindows()
 {
+    m_preparedDocument.reset();
+    m_preparedView.reset();
     for (const auto &view : m_views) {
         if (view)
             releaseSceneGraph(view.get());

@@ -14,6 +14,7 @@
 #include <vector>
 
 class KaQuickView;
+class QQmlComponent;
 class QQmlEngine;
 
 // The one to four top-level windows. Every window shows the same main document with its own
@@ -68,6 +69,11 @@ public:
     void set_source(const QString &url) { m_source = url; }
     void set_showWindows(bool show) { m_showWindows = show; }
 
+    // Makes the primary window's view and starts reading the document into its engine: the
+    // engine's loader thread resolves the document's types and imports, and opens their plugins,
+    // while the caller makes the objects the windows are given. The window takes the view as it
+    // is created. Once the source is set, and after the QML types are registered.
+    void prepareFirstWindow();
     // Creates the primary window and the others up to the window count.
     void createStartupWindows();
 public slots:
@@ -102,6 +108,7 @@ private:
     void openStartupFile();
     void addWindow(bool primary);
     std::unique_ptr<KaQuickView> createWindow(QObject *layout, QObject *workspace, const QString &group, bool primary);
+    std::unique_ptr<KaQuickView> makeView() const;
 
     PresenterFactory m_presenterFactory;
     QList<ContextObject> m_shared;
@@ -116,6 +123,10 @@ private:
     std::vector<std::function<void()>> m_afterStartupOpen;
     QString m_source = QStringLiteral("qrc:/qml/Main.qml");
     bool m_showWindows = true;
+
+    // The view prepareFirstWindow made, and the load that keeps its document's types read meanwhile.
+    std::unique_ptr<KaQuickView> m_preparedView;
+    std::unique_ptr<QQmlComponent> m_preparedDocument;
 
     std::vector<std::unique_ptr<KaQuickView>> m_views;
     std::vector<std::unique_ptr<QObject>> m_layouts;

@@ -6,6 +6,7 @@
 #include "windowset.h"
 
 #include <QDir>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -123,12 +124,15 @@ private slots:
     void startupFileOpensOnceTheWindowShows();
     void closedFromOutside_data();
     void closedFromOutside();
+    void preparedFirstWindow_data();
+    void preparedFirstWindow();
 
 private:
     std::unique_ptr<WindowSet> makeSet(FakeSettings *settings, const QString &source = {});
     QTemporaryDir m_dir;
     QString m_source;
     QString m_sceneSource;
+    QString m_sharedSource;
 };
 
 void tst_WindowSet::initTestCase()
@@ -145,6 +149,11 @@ void tst_WindowSet::initTestCase()
                 "import Qt3D.Extras\nItem {\n  Scene3D {\n    anchors.fill: parent\n    aspects: [\"logic\"]\n"
                 "    Entity {\n      components: [RenderSettings { activeFrameGraph: ForwardRenderer {\n"
                 "        camera: Camera {} } }]\n    }\n  }\n}\n");
+    m_sharedSource = QUrl::fromLocalFile(m_dir.filePath("Shared.qml")).toString();
+    QFile shared(m_dir.filePath("Shared.qml"));
+    QVERIFY(shared.open(QIODevice::WriteOnly));
+    shared.write("import QtQuick\nItem { objectName: typeof shared !== \"undefined\" ? shared.objectName : \"none\" }\n");
+
     // The program's own render loop and graphics.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
@@ -383,6 +392,49 @@ void tst_WindowSet::closedFromOutside()
     }
     QTEST(set->count(), "windows");
     QTEST(settings.windowCount(), "windows");
+}
+
+void tst_WindowSet::preparedFirstWindow_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("made at once") << "Shared.qml" << false << true;
+    QTest::newRow("prepared") << "Shared.qml" << true << true;
+    QTest::newRow("prepared, never created") << "Shared.qml" << true << false;
+    QTest::newRow("prepared, document missing") << "Missing.qml" << true << true;
+}
+
+// A window whose document was read ahead builds it as one made at once does, with the context
+// objects given after the read began; one never created goes with the set.
+void tst_WindowSet::preparedFirstWindow()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, prepared);
+    QFETCH(bool, created);
+    FakeSettings settings;
+    settings.set_windowCount(2);
+    QObject shared;
+    shared.setObjectName(QStringLiteral("given"));
+    auto set = makeSet(&settings, QUrl::fromLocalFile(m_dir.filePath(document)).toString());
+    if (prepared)
+        set->prepareFirstWindow();
+    set->set_sharedObjects({{QStringLiteral("shared"), &shared, true}});
+    if (!created) {
+        set.reset();
+        return;
+    }
+    set->createStartupWindows();
+    QCOMPARE(set->count(), 2);
+    for (int i = 0; i < set->count(); ++i) {
+        QQuickItem *root = set->window(i)->rootObject();
+        if (document == QLatin1String("Missing.qml")) {
+            QVERIFY(!root);
+            continue;
+        }
+        QVERIFY(root);
+        QCOMPARE(root->objectName(), QStringLiteral("given"));
+    }
 }
 
 QTEST_MAIN(tst_WindowSet)
