@@ -429,8 +429,9 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     std::printf("; library s by run");
     for (double t : libraryTimes)
         std::printf(" %.3f", t);
-    std::printf("; open over library %.2f; CPU s of open %.3f, of library %.3f\n", libraryTime > 0 ? open / libraryTime : 0,
-                openCpuTotal / double(times.size()), libraryCpuTotal / double(times.size()));
+    std::printf("; open over library %.2f; CPU s of open %.3f, of library %.3f\n",
+                libraryTime > 0 ? open / libraryTime : 0, openCpuTotal / double(times.size()),
+                libraryCpuTotal / double(times.size()));
     std::fflush(stdout);
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;

@@ -503,7 +503,8 @@ void tst_LogDecompressor::recycledPages()
     QVERIFY(block.resize(45 * page));
     block.shrinkToFit();
     QCOMPARE(block.capacity(), 45 * page);
-    QVERIFY(QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size())) == now.left(qsizetype(45 * page)));
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size()))
+            == now.left(qsizetype(45 * page)));
 
     // Once the block moved, pages handed back go back at once.
     block.releasePages(41 * page, 43 * page);
