@@ -122,6 +122,14 @@ double seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+// The CPU time of every thread of the process, in seconds.
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // The CompactLog body follows its 32-byte header.
 constexpr size_t kCompactLogHeaderSize = 32;
 
@@ -351,6 +359,9 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     double residentBefore = 0, residentAfter = 0, residentPeak = 0;
     SeriesBytes held;
     std::vector<double> times, libraryTimes;
+    // The CPU the open and the library took on all threads: where all cores are busy, a step
+    // that costs less CPU is faster whatever the wall clock showed under the load.
+    double openCpuTotal = 0, libraryCpuTotal = 0;
     bool libraryFirst = false;
     auto openOnce = [&] {
         // What earlier runs freed goes back first, or reusing it would hide this open's share.
@@ -358,6 +369,7 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
         OpenProfiler::instance().reset();
         const double before = residentBytes();
         resetPeakResident();
+        const double cpu0 = processCpuSeconds();
         const auto t0 = Clock::now();
         LogFile log;
         const auto code = log.open(path);
@@ -368,6 +380,7 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
         for (KavoriId id : ids)
             benchmark::DoNotOptimize(log.series().series(id));
         const double t = seconds(t0, Clock::now());
+        openCpuTotal += processCpuSeconds() - cpu0;
         residentBefore = before;
         residentAfter = residentBytes();
         residentPeak = peakResidentBytes();
@@ -381,7 +394,9 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     };
     auto referencesOnce = [&] {
         malloc_trim(0);
+        const double cpu0 = processCpuSeconds();
         const double l = library();
+        libraryCpuTotal += processCpuSeconds() - cpu0;
         libraryTotal += l;
         libraryTimes.push_back(l);
         malloc_trim(0);
@@ -414,7 +429,9 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     std::printf("; library s by run");
     for (double t : libraryTimes)
         std::printf(" %.3f", t);
-    std::printf("; open over library %.2f\n", libraryTime > 0 ? open / libraryTime : 0);
+    std::printf("; open over library %.2f; CPU s of open %.3f, of library %.3f\n",
+                libraryTime > 0 ? open / libraryTime : 0, openCpuTotal / double(times.size()),
+                libraryCpuTotal / double(times.size()));
     std::fflush(stdout);
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDevice>
 #include <QIODevice>
+#include <QScopeGuard>
 
 #include <QtEndian>
 
@@ -30,6 +31,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -198,21 +200,69 @@ LogContainer recogniseLogContainer(const QByteArray &firstBytes)
     return LogContainer::FramedStream;
 }
 
+namespace {
+
+uintptr_t pageSize()
+{
+    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+size_t wholePages(size_t bytes)
+{
+    const size_t page = pageSize();
+    return (bytes + page - 1) / page * page;
+}
+
+uint8_t *mapPages(size_t bytes)
+{
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t *>(p);
+}
+
+} // namespace
+
 void DecodedBytes::clear()
 {
-    std::free(m_data);
+    m_recycler.forgetBlock();
+    if (m_data)
+        munmap(m_data, m_mapped);
     m_data = nullptr;
-    m_size = m_capacity = 0;
+    m_size = m_capacity = m_mapped = 0;
 }
 
 bool DecodedBytes::reserve(size_t capacity)
 {
     if (capacity <= m_capacity)
         return true;
-    auto *grown = static_cast<uint8_t *>(std::realloc(m_data, capacity));
-    if (!grown)
-        return false;
-    m_data = grown;
+    const size_t mapped = wholePages(capacity);
+    if (mapped <= m_mapped) {
+        m_capacity = capacity;
+        return true;
+    }
+    if (!m_data) {
+        m_data = mapPages(mapped);
+        if (!m_data)
+            return false;
+    } else {
+        m_recycler.blockMoving();
+        void *grown = mremap(m_data, m_mapped, mapped, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED) {
+            // Pages moved in by the recycler leave the block in several mappings, which a kernel
+            // may move together but not grow: moved as they are into a larger block, or copied.
+            uint8_t *fresh = mapPages(mapped);
+            if (!fresh)
+                return false;
+            grown = mremap(m_data, m_mapped, m_mapped, MREMAP_MAYMOVE | MREMAP_FIXED, fresh);
+            if (grown == MAP_FAILED) {
+                std::memcpy(fresh, m_data, m_size);
+                munmap(m_data, m_mapped);
+                grown = fresh;
+            }
+        }
+        m_data = static_cast<uint8_t *>(grown);
+    }
+    m_mapped = mapped;
     m_capacity = capacity;
     return true;
 }
@@ -244,15 +294,17 @@ void DecodedBytes::shrinkToFit()
         clear();
         return;
     }
-    if (auto *shrunk = static_cast<uint8_t *>(std::realloc(m_data, m_size))) {
-        m_data = shrunk;
-        m_capacity = m_size;
-    }
+    m_recycler.giveBackKept();
+    const size_t mapped = wholePages(m_size);
+    // Shrinking stays in place and never fails but for a bad range.
+    if (mapped < m_mapped && munmap(m_data + mapped, m_mapped - mapped) == 0)
+        m_mapped = mapped;
+    m_capacity = m_size;
 }
 
 void releaseWholePages(uint8_t *from, uint8_t *to)
 {
-    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t page = pageSize();
     const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
     if (end > start)
@@ -263,7 +315,123 @@ void DecodedBytes::releasePages(size_t from, size_t to)
 {
     to = std::min(to, m_size);
     if (m_data && from < to)
-        releaseWholePages(m_data + from, m_data + to);
+        m_recycler.handBack(m_data + from, m_data + to);
+}
+
+void PageRecycler::setKeeps(bool keeps)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_keeps = keeps;
+    }
+    if (!keeps)
+        giveBackKept();
+}
+
+std::vector<PageRecycler::Range> PageRecycler::takeKept()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_keptBytes = 0;
+    return std::exchange(m_kept, {});
+}
+
+void PageRecycler::blockMoving()
+{
+    bool moved = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        moved = !m_bounds.empty();
+        m_bounds.clear();
+        // Where the moves left their mappings is not known any more: none is made after them.
+        m_keeps = m_keeps && !moved;
+    }
+    giveBackKept();
+}
+
+void PageRecycler::forgetBlock()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_kept.clear();
+    m_bounds.clear();
+    m_keptBytes = m_reusedBytes = m_moves = 0;
+}
+
+void PageRecycler::giveBackKept()
+{
+    for (const Range &r : takeKept())
+        madvise(reinterpret_cast<void *>(r.begin), r.end - r.begin, MADV_DONTNEED);
+}
+
+void PageRecycler::handBack(uint8_t *from, uint8_t *to)
+{
+    const uintptr_t page = pageSize();
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (end <= start)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_keeps && m_keptBytes + (end - start) <= kMaxKeptBytes && m_moves < kMaxMoves) {
+            m_kept.push_back({start, end});
+            m_keptBytes += end - start;
+            return;
+        }
+    }
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+}
+
+void PageRecycler::reuseFor(uint8_t *from, uint8_t *to)
+{
+#ifdef MREMAP_DONTUNMAP
+    const uintptr_t page = pageSize();
+    uintptr_t at = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    while (at < end) {
+        Range r;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_kept.empty() || m_moves >= kMaxMoves)
+                return;
+            // The pages handed back last are the likeliest still in the caches.
+            Range &last = m_kept.back();
+            r = {last.begin, std::min(last.end, last.begin + (end - at))};
+            // A move takes pages of one mapping: each earlier move left one at its new place.
+            if (const auto bound = m_bounds.upper_bound(r.begin); bound != m_bounds.end() && *bound < r.end)
+                r.end = *bound;
+            last.begin = r.end;
+            if (last.begin == last.end)
+                m_kept.pop_back();
+            m_keptBytes -= r.end - r.begin;
+            ++m_moves;
+        }
+        const size_t bytes = r.end - r.begin;
+        // The pages move, leaving the old place mapped and reading as zeros.
+        if (mremap(reinterpret_cast<void *>(r.begin), bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                   reinterpret_cast<void *>(at))
+            == MAP_FAILED) {
+            // A kernel without the move, or one out of mappings: the pages go back as they came.
+            madvise(reinterpret_cast<void *>(r.begin), bytes, MADV_DONTNEED);
+            setKeeps(false);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_reusedBytes += bytes;
+            m_bounds.insert(at);
+            m_bounds.insert(at + bytes);
+        }
+        at += bytes;
+    }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+size_t PageRecycler::reusedBytes() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reusedBytes;
 }
 
 PiecesInOrder::PiecesInOrder(size_t size, size_t pieceSize)
@@ -1078,6 +1246,8 @@ private:
     {
         const uint8_t *src = m_frame + p.block.offset;
         uint8_t *out = m_output.data() + m_start + p.at;
+        // Into pages handed back by then rather than fresh ones, as late as can be.
+        m_output.recycler().reuseFor(out, out + p.room);
         if (checksums && XXH32(src, p.block.size, 0) != p.block.checksum)
             return;
         if (p.block.stored) {
@@ -1158,6 +1328,9 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     if (!output.reserve(header.size() + expected + kMinFreeCapacity) || !output.append(header.data(), header.size()))
         return LogFileReadWriteFailed;
     size_t used = output.size();
+    // Pages the observer hands back while the blocks decode are reused by the blocks after them.
+    output.recycler().setKeeps(true);
+    const auto stopKeeping = qScopeGuard([&] { output.recycler().setKeeps(false); });
     if (observer)
         observer->decodedUpTo(output.data(), used);
     OutputPrefault prefault;
@@ -1261,8 +1434,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     if (observer)
         observer->bufferMoving();
     prefault.bufferMoving();
+    output.recycler().setKeeps(false);
     output.shrinkToFit();
     OpenProfiler &profile = OpenProfiler::instance();
+    profile.addCounter(QStringLiteral("decodedIntoReusedBytes"), qint64(output.recycler().reusedBytes()));
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
     profile.addCounter(QStringLiteral("lz4Frames"), frames);
     profile.addCounter(QStringLiteral("lz4ParallelFrames"), parallelFrames);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 class QDataStream;
@@ -32,13 +34,67 @@ struct FrameStepResult
     quint64 bytesWritten = 0;
 };
 
-// Decoded bytes in one malloc'd block. Nothing is zero-filled ahead of the decoder, and growing
-// goes through realloc, which moves large blocks by remapping their pages instead of copying.
+// Hands the pages wholly inside [from, to) back to the system; the range stays mapped and reads
+// as zeros afterwards.
+void releaseWholePages(uint8_t *from, uint8_t *to);
+
+// Pages handed back from a block while its decoder still writes further on: kept, faulted in,
+// and moved under the bytes it writes next, so that those need no fresh pages of the system's.
+// Pages handed back read as zeros once moved or given back; nothing may read them meanwhile.
+// Thread-safe.
+class PageRecycler
+{
+public:
+    PageRecycler() = default;
+    PageRecycler(const PageRecycler &) = delete;
+    PageRecycler &operator=(const PageRecycler &) = delete;
+
+    // Whether pages handed back from now on are kept (up to kMaxKeptBytes); without, they go back
+    // to the system at once, and so do those kept.
+    void setKeeps(bool keeps);
+    // Gives every kept page back to the system.
+    void giveBackKept();
+    // The block is about to move or go: kept pages go back, and none is kept again once pages
+    // were moved.
+    void blockMoving();
+    // The block goes: nothing kept is given back, and the count of moves starts afresh.
+    void forgetBlock();
+    // The whole pages inside [from, to), which nothing reads any more.
+    void handBack(uint8_t *from, uint8_t *to);
+    // Moves kept pages under the whole pages inside [from, to), which nothing reads or writes
+    // until this returns; what they do not cover is left as it was. Their bytes are undefined.
+    void reuseFor(uint8_t *from, uint8_t *to);
+    // The bytes moved under new places so far.
+    size_t reusedBytes() const;
+
+    static constexpr size_t kMaxKeptBytes = 64 * 1024 * 1024;
+    // Each move leaves a mapping of its own; past this many the pages go back instead.
+    static constexpr size_t kMaxMoves = 8192;
+
+private:
+    struct Range
+    {
+        uintptr_t begin = 0;
+        uintptr_t end = 0;
+    };
+    std::vector<Range> takeKept();
+
+    mutable std::mutex m_mutex;
+    std::vector<Range> m_kept;
+    std::set<uintptr_t> m_bounds; // of the places pages were moved to
+    size_t m_keptBytes = 0;
+    size_t m_reusedBytes = 0;
+    size_t m_moves = 0;
+    bool m_keeps = false;
+};
+
+// Decoded bytes in one block of mapped pages. Nothing is zero-filled ahead of the decoder, and
+// growing moves the pages instead of copying them.
 class DecodedBytes
 {
 public:
     DecodedBytes() = default;
-    ~DecodedBytes() { std::free(m_data); }
+    ~DecodedBytes() { clear(); }
     DecodedBytes(const DecodedBytes &) = delete;
     DecodedBytes &operator=(const DecodedBytes &) = delete;
 
@@ -55,19 +111,19 @@ public:
     bool append(const uint8_t *bytes, size_t count);
     // Gives back the capacity beyond the size.
     void shrinkToFit();
-    // Hands the pages wholly inside bytes [from, to) back to the system, for bytes no one reads
-    // again: they read as zeros afterwards. The size stays.
+    // Hands the pages wholly inside bytes [from, to) back, for bytes no one reads again: they read
+    // as zeros afterwards. The size stays.
     void releasePages(size_t from, size_t to);
+    // Where the block's pages are handed back while it is decoded, for the decoder to reuse.
+    PageRecycler &recycler() { return m_recycler; }
 
 private:
     uint8_t *m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    size_t m_mapped = 0; // whole pages, from m_data
+    PageRecycler m_recycler;
 };
-
-// Hands the pages wholly inside [from, to) back to the system; the range stays mapped and reads
-// as zeros afterwards.
-void releaseWholePages(uint8_t *from, uint8_t *to);
 
 // The pieces of a read that come in in any order, as when several threads read them: how far the
 // bytes are in from the start without a gap.

@@ -189,7 +189,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     m_recordScan = std::make_unique<RecordScan>();
     // The temporary file is unmapped instead; the stream in memory goes once the series stand.
     m_recordScan->setKeepsRecordSlots(!tempRoad);
-    m_recordScan->setReleasesRecords(!tempRoad);
+    m_recordScan->setReleasesRecords(!tempRoad, &m_decompressedData.recycler());
     OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"),
                                        tempRoad ? QStringLiteral("temp-file") : QStringLiteral("memory"));
     if (tempRoad) {

@@ -158,12 +158,17 @@ struct RecordScan::Stretch
 
     // Written into the series, a stretch the stream could be written again from lets its records
     // go; the decoder's own block, handed over read-only. The first record and the last stay.
-    void releaseRecords(const uint8_t *data)
+    void releaseRecords(const uint8_t *data, PageRecycler *recycler)
     {
         if (packedSlots.empty() || end - begin <= kKeptRecordBytes + kRecordSize)
             return;
         auto *block = const_cast<uint8_t *>(data);
-        releaseWholePages(block + begin + kRecordSize, block + end - kKeptRecordBytes);
+        uint8_t *const from = block + begin + kRecordSize;
+        uint8_t *const to = block + end - kKeptRecordBytes;
+        if (recycler)
+            recycler->handBack(from, to);
+        else
+            releaseWholePages(from, to);
         released = true;
     }
 };
@@ -369,7 +374,7 @@ void RecordScan::fillScanned()
             for (double *&t : s->targets.nextTime)
                 t = t ? t : &scratch;
             s->write(data, s->targets);
-            s->releaseRecords(data);
+            s->releaseRecords(data, m_recycler);
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 --m_filling->writing;

@@ -35,8 +35,13 @@ public:
     // expected size, and its records' pages go back to the system (but for its first record and
     // its last ten thousand), so that the whole stream is never held beside the series and the
     // series stand, but for the last stretches, when the decoding ends. The stream must be the
-    // decoder's own writable block. Set before the first stretch is handed over.
-    void setReleasesRecords(bool release) { m_releaseRecords = release; }
+    // decoder's own writable block; with `recycler`, the block's, the pages go there for the
+    // decoder to reuse. Set before the first stretch is handed over.
+    void setReleasesRecords(bool release, PageRecycler *recycler = nullptr)
+    {
+        m_releaseRecords = release;
+        m_recycler = recycler;
+    }
 
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
@@ -88,6 +93,7 @@ private:
     int64_t m_recordsPerPiece;
     bool m_keepSlots = false;
     bool m_releaseRecords = false;
+    PageRecycler *m_recycler = nullptr;
     bool m_released = false; // some records went back to the system
     bool m_scannedAfresh = false; // after records went, the stretches were forgotten
     bool m_started = false;

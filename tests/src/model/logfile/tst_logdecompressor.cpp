@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtEndian>
 #include <QtTest>
 
@@ -164,6 +165,63 @@ QByteArray noisyRecords(int channels, int count)
     return recordBytes(noisy);
 }
 
+// A file that hands out `piece` bytes a read, a millisecond apart: the blocks come in while
+// those before them decode.
+class SlowDevice : public QBuffer
+{
+public:
+    SlowDevice(const QByteArray &bytes, qint64 piece) : m_piece(piece)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        QThread::msleep(1);
+        return QBuffer::readData(data, std::min(maxSize, m_piece));
+    }
+
+private:
+    qint64 m_piece;
+};
+
+// Hands back all it is told but its first page and its last 64 KiB, as the record scan hands
+// back what it has written into the series.
+class HandingBackObserver : public DecodeObserver
+{
+public:
+    explicit HandingBackObserver(DecodedBytes &block) : m_block(block) { }
+    void decodedUpTo(const uint8_t *data, size_t size) override
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t from = std::max(m_handedEnd, page);
+        if (size < 65536 || size - 65536 <= from)
+            return;
+        m_block.recycler().handBack(const_cast<uint8_t *>(data) + from, const_cast<uint8_t *>(data) + size - 65536);
+        m_handed.emplace_back((from + page - 1) / page * page, (size - 65536) / page * page);
+        m_handedEnd = size - 65536;
+    }
+    void bufferMoving() override { }
+    void bytesRedecoded() override { ++redecoded; }
+    // Zeros over the whole pages handed back.
+    QByteArray masked(QByteArray bytes) const
+    {
+        for (const auto &[from, to] : m_handed) {
+            if (from < to && to <= size_t(bytes.size()))
+                std::memset(bytes.data() + from, 0, to - from);
+        }
+        return bytes;
+    }
+    int redecoded = 0;
+
+private:
+    DecodedBytes &m_block;
+    std::vector<std::pair<size_t, size_t>> m_handed;
+    size_t m_handedEnd = 0;
+};
+
 } // namespace
 
 class tst_LogDecompressor : public QObject
@@ -182,6 +240,9 @@ private slots:
     void bodyEdgeCases();
     void independentBlocks_data();
     void independentBlocks();
+    void recycledPages();
+    void blocksDecodeIntoHandedBackPages_data();
+    void blocksDecodeIntoHandedBackPages();
     void readsThatBreakOffOrComeShort_data();
     void readsThatBreakOffOrComeShort();
     void piecesComingInOutOfOrder_data();
@@ -394,6 +455,110 @@ void tst_LogDecompressor::independentBlocks()
         QCOMPARE(runStream(input, &out), LogFileNoError);
         QCOMPARE(out, expected);
     }
+}
+
+// Pages handed back go under the bytes written next, whatever mapping they come from; the block
+// keeps every byte not handed back through growing and shrinking.
+void tst_LogDecompressor::recycledPages()
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    DecodedBytes block;
+    QVERIFY(block.resize(64 * page));
+    for (size_t i = 0; i < block.size(); ++i)
+        block.data()[i] = uint8_t(i % 251 + 1);
+    const QByteArray before(reinterpret_cast<const char *>(block.data()), qsizetype(block.size()));
+    const auto pageOf = [&](size_t index) {
+        return QByteArray(reinterpret_cast<const char *>(block.data() + index * page), qsizetype(page));
+    };
+    const QByteArray zeros(qsizetype(page), '\0');
+    PageRecycler &recycler = block.recycler();
+    recycler.setKeeps(true);
+
+    block.releasePages(2 * page + 5, 10 * page); // pages 3 to 9
+    QCOMPARE(pageOf(2), before.mid(qsizetype(2 * page), qsizetype(page)));
+    // The pages handed back last move first, their bytes with them.
+    recycler.reuseFor(block.data() + 20 * page - 1, block.data() + 24 * page + 1); // pages 20 to 23
+    QCOMPARE(recycler.reusedBytes(), 4 * page);
+    QCOMPARE(pageOf(20), before.mid(qsizetype(3 * page), qsizetype(page)));
+    QCOMPARE(pageOf(3), zeros);
+    std::memset(block.data() + 20 * page, 0x5a, 4 * page);
+
+    // Handed back across the place the first pages went to: two mappings, one move each.
+    block.releasePages(18 * page, 26 * page);
+    recycler.reuseFor(block.data() + 40 * page, block.data() + 50 * page);
+    QCOMPARE(recycler.reusedBytes(), 14 * page);
+    recycler.giveBackKept(); // page 9
+    std::memset(block.data() + 40 * page, 0x3c, 10 * page);
+    QByteArray now = before;
+    std::memset(now.data() + 3 * page, 0, 7 * page);
+    std::memset(now.data() + 18 * page, 0, 8 * page);
+    std::memset(now.data() + 40 * page, 0x3c, 10 * page);
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size())) == now);
+
+    // Grown out of several mappings, then shrunk: every byte where it was.
+    QVERIFY(block.reserve(4096 * page));
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size())) == now);
+    QVERIFY(block.resize(4000 * page));
+    std::memset(block.data() + 64 * page, 0x77, 3936 * page);
+    QVERIFY(block.resize(45 * page));
+    block.shrinkToFit();
+    QCOMPARE(block.capacity(), 45 * page);
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size()))
+            == now.left(qsizetype(45 * page)));
+
+    // Once the block moved, pages handed back go back at once.
+    block.releasePages(41 * page, 43 * page);
+    QCOMPARE(pageOf(41), zeros);
+    recycler.reuseFor(block.data() + 30 * page, block.data() + 40 * page);
+    QCOMPARE(recycler.reusedBytes(), 14 * page);
+    QCOMPARE(pageOf(30), now.mid(qsizetype(30 * page), qsizetype(page)));
+}
+
+void tst_LogDecompressor::blocksDecodeIntoHandedBackPages_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
+    // About 16 MB in 64 KiB blocks that the records cross.
+    const QByteArray records = noisyRecords(9, 100000);
+    Lz4FrameOptions independent;
+    independent.independentBlocks = true;
+    independent.contentChecksum = false;
+    QTest::newRow("whole frame") << header + lz4Frame(records, independent);
+    independent.blockChecksums = true;
+    QByteArray damaged = header + lz4Frame(records, independent);
+    damaged[damaged.size() * 3 / 4] = char(damaged[damaged.size() * 3 / 4] ^ 0x40);
+    QTest::newRow("a damaged block late") << damaged;
+}
+
+// Blocks decode into the pages the observer handed back of those before them: every byte not
+// handed back as without, and the same stop where a late block turns out damaged.
+void tst_LogDecompressor::blocksDecodeIntoHandedBackPages()
+{
+    QFETCH(QByteArray, input);
+    const bool damaged = QByteArray(QTest::currentDataTag()).contains("damaged");
+    if (damaged)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
+    SlowDevice plain(input, 256 * 1024);
+    const Decoded expected = decodeDevice(plain, false);
+    QCOMPARE(expected.code, damaged ? int(LogFileLz4Error) : int(LogFileNoError));
+
+    if (damaged)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
+    SlowDevice device(input, 256 * 1024);
+    DecodedBytes out;
+    HandingBackObserver observer(out);
+    ChannelConstants constants;
+    LogDecompressor decompressor;
+    decompressor.setMapsFiles(false);
+    OpenProfiler::instance().reset();
+    QCOMPARE(int(decompressor.decompressToBuffer(device, out, {}, constants, &observer)), expected.code);
+    QCOMPARE(decompressor.stoppedAt(), expected.stoppedAt);
+    QVERIFY2(profileValue("decodedIntoReusedBytes").toLongLong() > 1000000,
+             qPrintable(profileValue("decodedIntoReusedBytes")));
+    QCOMPARE(observer.redecoded, damaged ? 1 : 0);
+    const QByteArray bytes(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    QCOMPARE(bytes.size(), expected.bytes.size());
+    QVERIFY(observer.masked(bytes) == observer.masked(expected.bytes));
 }
 
 void tst_LogDecompressor::readsThatBreakOffOrComeShort_data()
