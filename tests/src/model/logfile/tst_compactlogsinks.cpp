@@ -847,12 +847,18 @@ void TestCompactLogSinks::mappedFileReadsAsItsBytes_data()
 {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<int>("cut");
-    QTest::newRow("whole") << Damage::None << 0;
-    QTest::newRow("cut short") << Damage::None << 3;
-    QTest::newRow("checksum mismatch far in") << Damage::ChecksumMismatch << 0;
-    QTest::newRow("unknown group far in") << Damage::UnknownGroup << 0;
-    QTest::newRow("a time step that does not parse far in") << Damage::InvalidTimeStep << 0;
-    QTest::newRow("unknown tag far in") << Damage::UnknownTag << 0;
+    QTest::addColumn<int>("road");
+    const int one = int(CompactLogRoad::SingleThread);
+    QTest::newRow("whole") << Damage::None << 0 << one;
+    QTest::newRow("cut short") << Damage::None << 3 << one;
+    QTest::newRow("checksum mismatch far in") << Damage::ChecksumMismatch << 0 << one;
+    QTest::newRow("unknown group far in") << Damage::UnknownGroup << 0 << one;
+    QTest::newRow("a time step that does not parse far in") << Damage::InvalidTimeStep << 0 << one;
+    QTest::newRow("unknown tag far in") << Damage::UnknownTag << 0 << one;
+    // The groups' threads still read pieces the reader has gone past.
+    QTest::newRow("whole, groups' threads") << Damage::None << 0 << int(CompactLogRoad::GroupThreads);
+    QTest::newRow("unknown group far in, groups' threads")
+        << Damage::UnknownGroup << 0 << int(CompactLogRoad::GroupThreads);
 }
 
 // A stored body read from a file is parsed where the file is mapped, in the pieces a read from
@@ -861,12 +867,13 @@ void TestCompactLogSinks::mappedFileReadsAsItsBytes()
 {
     QFETCH(Damage, damage);
     QFETCH(int, cut);
+    QFETCH(int, road);
     QTemporaryDir dir;
     const quint32 mappedBase = freshGroupIds(600);
     const quint32 readBase = freshGroupIds(600);
     QVERIFY(readBase + 600 < 65536);
     auto file = [&](quint32 base) { return fx::container(manyGroups(base, -1, damage), fx::Stored).chopped(cut); };
-    const SeriesRead mapped = readSeries(file(mappedBase), CompactLogRoad::SingleThread, mappedBase,
+    const SeriesRead mapped = readSeries(file(mappedBase), CompactLogRoad(road), mappedBase,
                                          dir.filePath(QStringLiteral("stored.kalog")));
     const SeriesRead read = readSeries(file(readBase), CompactLogRoad::SingleThread, readBase);
     compareReads(mapped, read);
