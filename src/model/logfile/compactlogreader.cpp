@@ -3,6 +3,7 @@
 #include "compactlogsinks.h"
 #include "crc32.h"
 #include "logfileerror.h"
+#include "mappedfile.h"
 #include "varint.h"
 
 #include "openprofiler.h"
@@ -1371,11 +1372,6 @@ public:
     BodySource(QIODevice *device, qint64 bodyEnd, uint8_t compression)
         : m_device(device), m_position(kHeaderSize), m_bodyEnd(bodyEnd), m_compression(compression)
     { }
-    ~BodySource()
-    {
-        if (m_map)
-            static_cast<QFileDevice *>(m_device)->unmap(const_cast<uchar *>(m_map));
-    }
     BodySource(const BodySource &) = delete;
     BodySource &operator=(const BodySource &) = delete;
 
@@ -1383,10 +1379,11 @@ public:
     int open()
     {
         // A stored body of a file is parsed where the file's pages lie, with no copy; a device
-        // that cannot be mapped is read.
+        // that cannot be mapped is read. Should the file shrink while it is parsed, the map counts
+        // as a read that failed (lost()).
         if (auto *file = qobject_cast<QFileDevice *>(m_device);
             file && m_compression == Stored && !file->isSequential() && m_bodyEnd > m_position)
-            m_map = file->map(m_position, m_bodyEnd - m_position);
+            m_map.map(file->handle(), size_t(m_bodyEnd));
         if (m_compression == Lz4Frame) {
             LZ4F_dctx *context = nullptr;
             if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
@@ -1415,13 +1412,15 @@ public:
         return m_compression == Lz4Frame ? fillLz4(out, capacity) : fillZstd(out, capacity);
     }
 
-    bool mapped() const { return m_map; }
+    bool mapped() const { return m_map.data(); }
+    // Whether bytes of the mapped body were gone from the file when they were parsed.
+    bool lost() const { return m_map.lost(); }
     // Of a mapped body, in place of fill: the next piece of up to `most` bytes, as fill would
     // have read it, or 0 at the end.
     qint64 nextMapped(const uint8_t *&data, size_t most)
     {
         const qint64 size = std::min<qint64>(qint64(most), m_bodyEnd - m_position);
-        data = m_map + (m_position - kHeaderSize);
+        data = m_map.data() + m_position;
         m_position += size;
         return size;
     }
@@ -1497,7 +1496,7 @@ public:
 private:
     QString m_failure;
     QIODevice *m_device;
-    const uchar *m_map = nullptr;
+    MappedFile m_map;
     qint64 m_position;
     qint64 m_bodyEnd;
     uint8_t m_compression;
@@ -1990,6 +1989,9 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     // The record stream's header goes out as the first data block comes: that sink stays on one thread.
     const bool pipelined = chosen == CompactLogRoad::Pipelined && !sink.wantsHeader();
     int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
+    // A read that fails anywhere fails the open as a whole, whatever came through before it.
+    if (source.lost())
+        code = LogFileReadWriteFailed;
     // The groups the series sink holds bound go back before the table leaves with the state.
     if (auto *series = dynamic_cast<SeriesSink *>(&sink))
         series->unbindAll();
