@@ -635,9 +635,7 @@ void TestCompactLogReader::decoderFailureFarInStopsTheRead()
 
 void TestCompactLogReader::fileShrinkingWhileReadFailsTheRead_data()
 {
-    QTest::addColumn<CompactLogRoad>("road");
-    QTest::newRow("one thread") << CompactLogRoad::SingleThread;
-    QTest::newRow("pipelined") << CompactLogRoad::Pipelined;
+    decoderFailureFarInStopsTheRead_data(); // both roads that read ahead
 }
 
 // A stored body is parsed where the file is mapped. Should the file shrink under the reader (a
