@@ -3,11 +3,13 @@
 #include "compactlogsinks.h"
 #include "crc32.h"
 #include "logfileerror.h"
+#include "mappedfile.h"
 #include "varint.h"
 
 #include "openprofiler.h"
 
 #include <QDebug>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QLocale>
 #include <QMutex>
@@ -430,7 +432,6 @@ struct Parser
     // Returns where the run stopped; `stop` is set when a block of it could not be taken.
     size_t oneValueRun(size_t offset, BlockStop &stop)
     {
-        const CompactLogTimeBase &base = timeBase ? *timeBase : state.timeBase;
         while (length - offset >= kShortBlockRoom) {
             const uint8_t *p = buffer + offset;
             if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
@@ -439,10 +440,10 @@ struct Parser
             SeriesSink::OneValueRecord *record = sink.boundOne(groupId);
             if (!record) {
                 CompactLogGroup *group = groupCache.peek(groupId);
-                if (!group || !(record = sink.bindOne(groupId, *group)))
+                if (!group || !(record = sink.bindOne(groupId, *group, timeBase ? *timeBase : state.timeBase)))
                     return offset;
             }
-            size_t taken = oneValueDelta(p, *record, base);
+            size_t taken = oneValueDelta(p, *record);
             if (taken == 0) {
                 taken = values(offset, p[0], stop);
                 if (stop != BlockStop::None)
@@ -457,17 +458,14 @@ struct Parser
     static constexpr size_t kShortBlockRoom = 5 + 16 + 8;
 
     // One plain delta block of a bound group, at least kShortBlockRoom bytes before the end, as
-    // values() reads it, when the group counts from a time already and the block's varints take
-    // 8 bytes at most: its length, or 0, with nothing read, for a block values() must take (one
-    // that warns, or sets the time base).
+    // values() reads it, when the block's varints take 8 bytes at most: its length, or 0, with
+    // nothing read, for a block values() must take.
     //
     // Most time steps take one byte and most values up to four: those are decoded on shorter
     // roads, each taken on one well-foreseen branch.
-    size_t oneValueDelta(const uint8_t *p, SeriesSink::OneValueRecord &record, const CompactLogTimeBase &base)
+    size_t oneValueDelta(const uint8_t *p, SeriesSink::OneValueRecord &record)
     {
 #ifdef __SSE2__
-        if (record.referenceTimestamp == 0 || !base.set)
-            return 0;
         const quint32 ends =
             ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 5)))) & 0xFFFF;
         const quint32 rest = ends & (ends - 1);
@@ -485,19 +483,19 @@ struct Parser
         const quint64 raw = Q_LIKELY(valueBytes <= 4) ? varint::decodeShort4(value, valueBytes)
                                                       : varint::decodeShort(value, valueBytes);
         const qint64 x = varint::zigZagDecode64(raw);
-        const qint64 next = deltaTimestamp(record.referenceTimestamp, record.period, timeDelta);
-        if (next <= 0)
+        // The group's time steps on in microseconds since the base. Within 0 to kMostMicros
+        // deltaTimestamp's figure is the timestamp the count stands for, after the base and
+        // above 0; a time before the base, or far past it, is left to values().
+        const qint64 micros = record.micros + (qint64(record.period) + timeDelta) * qint64(kTickMicroseconds);
+        if (quint64(micros) > quint64(CompactLogTimeBase::kMostMicros))
             return 0;
-        const auto timestamp = quint64(next);
-        record.referenceTimestamp = timestamp;
-        const quint64 time = base.sinceSetBase(timestamp);
+        record.micros = micros;
         record.current = qint64(quint64(record.current) + quint64(x));
-        sink.appendOne(record, time, double(record.current) * record.factor);
+        sink.appendOne(record, quint64(micros), double(record.current) * record.factor);
         return blockLength;
 #else
         Q_UNUSED(p);
         Q_UNUSED(record);
-        Q_UNUSED(base);
         return 0;
 #endif
     }
@@ -1374,10 +1372,18 @@ public:
     BodySource(QIODevice *device, qint64 bodyEnd, uint8_t compression)
         : m_device(device), m_position(kHeaderSize), m_bodyEnd(bodyEnd), m_compression(compression)
     { }
+    BodySource(const BodySource &) = delete;
+    BodySource &operator=(const BodySource &) = delete;
 
     // 0, or the code of a compression that cannot be read.
     int open()
     {
+        // A stored body of a file is parsed where the file's pages lie, with no copy; a device
+        // that cannot be mapped is read. Should the file shrink while it is parsed, the map counts
+        // as a read that failed (lost()).
+        if (auto *file = qobject_cast<QFileDevice *>(m_device);
+            file && m_compression == Stored && !file->isSequential() && m_bodyEnd > m_position)
+            m_map.map(file->handle(), size_t(m_bodyEnd));
         if (m_compression == Lz4Frame) {
             LZ4F_dctx *context = nullptr;
             if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION)))
@@ -1404,6 +1410,19 @@ public:
             return got;
         }
         return m_compression == Lz4Frame ? fillLz4(out, capacity) : fillZstd(out, capacity);
+    }
+
+    bool mapped() const { return m_map.data(); }
+    // Whether bytes of the mapped body were gone from the file when they were parsed.
+    bool lost() const { return m_map.lost(); }
+    // Of a mapped body, in place of fill: the next piece of up to `most` bytes, as fill would
+    // have read it, or 0 at the end.
+    qint64 nextMapped(const uint8_t *&data, size_t most)
+    {
+        const qint64 size = std::min<qint64>(qint64(most), m_bodyEnd - m_position);
+        data = m_map.data() + m_position;
+        m_position += size;
+        return size;
     }
 
 private:
@@ -1477,6 +1496,7 @@ public:
 private:
     QString m_failure;
     QIODevice *m_device;
+    MappedFile m_map;
     qint64 m_position;
     qint64 m_bodyEnd;
     uint8_t m_compression;
@@ -1516,7 +1536,7 @@ int damagedBlockCode(const CompactLogReadState &state)
 
 // The body decoded (or read) ahead on a thread of its own, into a few pieces handed over in
 // order: the decompressor works on the next piece while the parser takes this one. The source
-// belongs to that thread until the object goes.
+// belongs to that thread until the object goes. A mapped body's pieces are where they lie.
 class BodyAhead
 {
 public:
@@ -1527,6 +1547,8 @@ public:
 
     explicit BodyAhead(BodySource &source) : m_source(source)
     {
+        if (source.mapped())
+            return;
         for (int i = 0; i < kPieces; ++i) {
             m_pieces[i].bytes.resize(kWindowSize);
             m_free.push_back(i);
@@ -1552,6 +1574,8 @@ public:
     // the next call.
     qint64 next(const uint8_t *&data)
     {
+        if (m_source.mapped())
+            return m_source.nextMapped(data, kWindowSize);
         std::unique_lock lock(m_mutex);
         if (m_held.size() == size_t(kHeld)) {
             m_free.push_back(m_held.front());
@@ -1965,6 +1989,9 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     // The record stream's header goes out as the first data block comes: that sink stays on one thread.
     const bool pipelined = chosen == CompactLogRoad::Pipelined && !sink.wantsHeader();
     int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
+    // A read that fails anywhere fails the open as a whole, whatever came through before it.
+    if (source.lost())
+        code = LogFileReadWriteFailed;
     // The groups the series sink holds bound go back before the table leaves with the state.
     if (auto *series = dynamic_cast<SeriesSink *>(&sink))
         series->unbindAll();

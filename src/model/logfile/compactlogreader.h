@@ -26,6 +26,8 @@ inline constexpr qint64 kReadChunkSize = 4 * 1024 * 1024;
 // decompressed and parsed; a window grows only for a block longer than itself.
 inline constexpr size_t kWindowSize = 512 * 1024;
 inline constexpr quint64 kTickNanoseconds = 100000;
+inline constexpr quint64 kTickMicroseconds = kTickNanoseconds / 1000;
+static_assert(kTickNanoseconds % 1000 == 0, "a tick is whole microseconds");
 inline constexpr quint32 kEventChannelBit = 0x20000000;
 
 enum BlockKind : uint8_t {
@@ -133,6 +135,22 @@ struct CompactLogTimeBase
     }
     // sinceBase once the base is set.
     quint64 sinceSetBase(quint64 timestampNs) const { return timestampNs < base ? 0 : (timestampNs - base) / 1000; }
+
+    // A step of whole ticks leaves a timestamp's nanoseconds past its microsecond as they are, so
+    // a group's time can be counted on in microseconds since the base, sinceSetBase's figure for
+    // each of its timestamps, with no division: the timestamp is `origin` (the base and those
+    // nanoseconds) plus a thousand times the count. Counts go up to kMostMicros, where the
+    // timestamp and one more step of any size stay far below the top of a qint64.
+    static constexpr qint64 kMostMicros = ((qint64(1) << 62) - (qint64(1) << 50)) / 1000;
+    // The count of a timestamp at or after the set base, false for any other or a base past 2^62.
+    bool countInMicros(quint64 timestampNs, qint64 &micros, quint64 &origin) const
+    {
+        if (!set || base > (quint64(1) << 62) || timestampNs < base || (timestampNs - base) / 1000 > quint64(kMostMicros))
+            return false;
+        micros = qint64((timestampNs - base) / 1000);
+        origin = base + (timestampNs - base) % 1000;
+        return true;
+    }
 };
 
 // What the block parser reports. Times are microseconds since the stream's base.

@@ -198,9 +198,12 @@ void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
     appendAaFrameRecord(m_output, time, id, value);
 }
 
-SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup &group)
+SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup &group, const CompactLogTimeBase &base)
 {
-    if (groupId >= SmallIdCache<GroupSeries>::kLimit || group.channelCount != 1)
+    qint64 micros = 0;
+    quint64 timeOrigin = 0;
+    if (groupId >= SmallIdCache<GroupSeries>::kLimit || group.channelCount != 1 || group.referenceTimestamp == 0
+        || !base.countInMicros(group.referenceTimestamp, micros, timeOrigin))
         return nullptr;
     GroupSeries *series = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (!series || series->values.size() != 1 || !series->times)
@@ -211,7 +214,7 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
         m_oneSources.resize(size);
     }
     OneValueRecord &record = m_oneRecords[groupId];
-    record.referenceTimestamp = group.referenceTimestamp;
+    record.micros = micros;
     record.current = group.single.current;
     record.factor = group.single.factor;
     record.period = group.period;
@@ -222,6 +225,7 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     OneValueSource &source = m_oneSources[groupId];
     source.series = series;
     source.group = &group;
+    source.timeOrigin = timeOrigin;
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -239,7 +243,7 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->times = record.times;
     source.series->timeCount = record.timeCount;
     if (intoGroup) {
-        source.group->referenceTimestamp = record.referenceTimestamp;
+        source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
         source.group->single.current = record.current;
     }
     record.out = nullptr;

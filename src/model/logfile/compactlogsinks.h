@@ -120,7 +120,7 @@ public:
     // state rather than the parser's group and the group's series; unbinding puts it back.
     struct alignas(128) OneValueRecord
     {
-        quint64 referenceTimestamp = 0; // nanoseconds
+        qint64 micros = 0; // the parser's time of the group, as CompactLogTimeBase::countInMicros counts it
         qint64 current = 0;
         double factor = 1;
         double *out = nullptr; // the value list's end; null while the group is not bound
@@ -204,9 +204,10 @@ public:
         return nullptr;
     }
     // Binds `group`, the parser's group of one channel that has had a frame, and returns its
-    // record; null when the group cannot be bound (an id past the cache's, no frame yet). The
-    // group must stay where it is until unbound: a definition unbinds every group.
-    OneValueRecord *bindOne(quint32 groupId, CompactLogGroup &group);
+    // record; null when the group cannot be bound (an id past the cache's, no frame yet, a time
+    // that `base` cannot count in microseconds). The group must stay where it is until unbound:
+    // a definition unbinds every group.
+    OneValueRecord *bindOne(quint32 groupId, CompactLogGroup &group, const CompactLogTimeBase &base);
     // Puts every bound group's state back (the parser's too, when `intoGroups`); a definition
     // and moveSeriesInto unbind every group themselves.
     void unbindAll(bool intoGroups = true);
@@ -307,6 +308,7 @@ private:
     {
         GroupSeries *series = nullptr;
         CompactLogGroup *group = nullptr;
+        quint64 timeOrigin = 0; // of the record's micros
         bool listed = false; // in m_bound
     };
     std::vector<OneValueRecord> m_oneRecords;

@@ -4,6 +4,8 @@
 #include "logfileerror.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -186,6 +188,8 @@ private slots:
     void checksumMismatchFarInStopsTheRead();
     void decoderFailureFarInStopsTheRead_data();
     void decoderFailureFarInStopsTheRead();
+    void fileShrinkingWhileReadFailsTheRead_data();
+    void fileShrinkingWhileReadFailsTheRead();
 };
 
 void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
@@ -627,6 +631,46 @@ void TestCompactLogReader::decoderFailureFarInStopsTheRead()
     QVERIFY(cut.frames > whole.frames / 2);
     QVERIFY(cut.frames < whole.frames);
     QVERIFY(whole.digest.startsWith(cut.digest));
+}
+
+void TestCompactLogReader::fileShrinkingWhileReadFailsTheRead_data()
+{
+    decoderFailureFarInStopsTheRead_data(); // both roads that read ahead
+}
+
+// A stored body is parsed where the file is mapped. Should the file shrink under the reader (a
+// logger still writing it, a card pulled out), the bytes gone fail the read as a read that failed,
+// instead of ending the program.
+void TestCompactLogReader::fileShrinkingWhileReadFailsTheRead()
+{
+    QFETCH(CompactLogRoad, road);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shrinking.kalog"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write(fx::container(longStream(), fx::Stored)) > qint64(3 * kWindowSize));
+    }
+    // Cuts the file to its first few pages at the first frame, while most of the body is still
+    // to be parsed.
+    class ShrinkingSink final : public DigestSink
+    {
+    public:
+        QString path;
+        bool cut = false;
+        void onFrameStart(quint32 groupId, quint64 time) override
+        {
+            if (!cut)
+                cut = QFile::resize(path, 8192);
+            DigestSink::onFrameStart(groupId, time);
+        }
+    } sink;
+    sink.path = path;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const int code = readCompactLog(&file, sink, nullptr, nullptr, nullptr, road);
+    QVERIFY(sink.cut);
+    QCOMPARE(code, LogFileReadWriteFailed);
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)

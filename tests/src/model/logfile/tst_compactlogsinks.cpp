@@ -12,6 +12,7 @@
 #include "testlogreaders.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -192,17 +193,27 @@ QByteArray bytesOf(const QList<double> &list)
     return QByteArray(reinterpret_cast<const char *>(list.constData()), list.size() * qsizetype(sizeof(double)));
 }
 
-SeriesRead readSeries(const QByteArray &file, CompactLogRoad road, quint32 idBase)
+// Through a file at `path` when given (a stored body is then parsed where it is mapped), from
+// memory otherwise.
+SeriesRead readSeries(const QByteArray &file, CompactLogRoad road, quint32 idBase, const QString &path = {})
 {
     SeriesRead read;
     QBuffer buffer;
     buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
+    QFile onDisk(path);
+    QIODevice *device = &buffer;
+    if (!path.isEmpty()) {
+        if (!onDisk.open(QIODevice::WriteOnly) || onDisk.write(file) != file.size())
+            return read;
+        onDisk.close();
+        device = &onDisk;
+    }
+    device->open(QIODevice::ReadOnly);
     LogSeriesStore store;
     api::LogFileHeader header;
     g_warnings = &read.warnings;
     const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
-    read.code = readCompactLogToSeries(&buffer, store, &read.constants, &header, road);
+    read.code = readCompactLogToSeries(device, store, &read.constants, &header, road);
     qInstallMessageHandler(previous);
     g_warnings = nullptr;
     // The groups' ids differ from read to read: warnings name them from the base.
@@ -286,6 +297,10 @@ private slots:
     void pipelinedRoadReadsAsOneThread();
     void shortRoadReadsAsTheFullParser_data();
     void shortRoadReadsAsTheFullParser();
+    void shortRoadCountsTheFullParsersTimes_data();
+    void shortRoadCountsTheFullParsersTimes();
+    void mappedFileReadsAsItsBytes_data();
+    void mappedFileReadsAsItsBytes();
 
 private:
     void readsAsOneThread(CompactLogRoad road);
@@ -774,6 +789,96 @@ void TestCompactLogSinks::shortRoadReadsAsTheFullParser()
     const qsizetype whole = 1 + (valid ? 40 : 1) + (valid && ending == QLatin1String("block at the end") ? 1 : 0);
     QCOMPARE(samples, whole);
     QCOMPARE(one.code, valid ? int(LogFileNoError) : int(LogFileHeaderNotDecoded));
+}
+
+void TestCompactLogSinks::shortRoadCountsTheFullParsersTimes_data()
+{
+    // Group 0 gives the time base with its first block; group 1, of a 1 ms period, starts at
+    // `start` and steps on by its period plus `steps` ticks of 100 us, a block each.
+    QTest::addColumn<quint64>("base");
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<QList<int>>("steps");
+    constexpr quint64 kBillion = 1'000'000'000;
+    const QList<int> still{0, 0, 0, 0, 0, 0};
+    QTest::newRow("whole microseconds") << kBillion << kBillion + 500'000 << QList<int>{0, 1, -1, 0, 3, 0};
+    QTest::newRow("nanoseconds past the microsecond, fewer than the base's")
+        << kBillion + 789 << kBillion + 500'123 << QList<int>{0, 1, -1, 0, -3, 0};
+    QTest::newRow("nanoseconds past the microsecond, more than the base's")
+        << kBillion + 123 << kBillion + 500'999 << QList<int>{0, 2, 0, -12, 0, 0};
+    QTest::newRow("starts before the base") << 2 * kBillion << 2 * kBillion - 1'500'987 << QList<int>{0, -5, 0, 4, 0, 0};
+    QTest::newRow("steps back before the base")
+        << kBillion << kBillion + 3'000'456 << QList<int>{-20, -40, 0, 0, 30, 0};
+    QTest::newRow("steps back before zero") << kBillion << quint64(2'000'000) << QList<int>{0, -50, 0, 0, 0, 0};
+    QTest::newRow("far past the base") << kBillion << (quint64(1) << 62) + kBillion << still;
+    QTest::newRow("counting past the largest count")
+        << kBillion << kBillion + 1000 * quint64(CompactLogTimeBase::kMostMicros) - 2'000'000 << still;
+    QTest::newRow("a base past 2^62") << (quint64(1) << 62) + 5 << (quint64(1) << 62) + 500'000 << still;
+}
+
+// The one thread's short road counts a group's time in microseconds since the base, with no
+// division: it gives the full parser's times for timestamps of any nanoseconds, before the base
+// or zero, and far from it, and hands such a group on to the full parser and back.
+void TestCompactLogSinks::shortRoadCountsTheFullParsersTimes()
+{
+    QFETCH(quint64, base);
+    QFETCH(quint64, start);
+    QFETCH(QList<int>, steps);
+    auto file = [&](quint32 id) {
+        QByteArray blocks = fx::groupDefinition(id, {{0x710}}, 10) + fx::groupDefinition(id + 1, {{0x711}}, 10)
+            + fx::absoluteValues(id, base, {1}) + fx::absoluteValues(id + 1, start, {2});
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            // A definition midway puts the bound groups' times back and binds them again.
+            if (i == steps.size() / 2)
+                blocks += fx::groupDefinition(id + 2, {{0x712}}, 10);
+            blocks += fx::deltaValues(id + 1, steps.at(i), {qint64(i)}) + fx::deltaValues(id, 0, {1});
+        }
+        return fx::container(blocks, fx::Stored);
+    };
+    const quint32 oneBase = freshGroupIds(3);
+    const quint32 fullBase = freshGroupIds(3);
+    const SeriesRead one = readSeries(file(oneBase), CompactLogRoad::SingleThread, oneBase);
+    const SeriesRead full = readSeries(file(fullBase), CompactLogRoad::Pipelined, fullBase);
+    compareReads(one, full);
+    QCOMPARE(one.order.size(), 2);
+    QCOMPARE(one.times.at(1).size(), qsizetype((1 + steps.size()) * sizeof(double)));
+}
+
+void TestCompactLogSinks::mappedFileReadsAsItsBytes_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("road");
+    const int one = int(CompactLogRoad::SingleThread);
+    QTest::newRow("whole") << Damage::None << 0 << one;
+    QTest::newRow("cut short") << Damage::None << 3 << one;
+    QTest::newRow("checksum mismatch far in") << Damage::ChecksumMismatch << 0 << one;
+    QTest::newRow("unknown group far in") << Damage::UnknownGroup << 0 << one;
+    QTest::newRow("a time step that does not parse far in") << Damage::InvalidTimeStep << 0 << one;
+    QTest::newRow("unknown tag far in") << Damage::UnknownTag << 0 << one;
+    // The groups' threads still read pieces the reader has gone past.
+    QTest::newRow("whole, groups' threads") << Damage::None << 0 << int(CompactLogRoad::GroupThreads);
+    QTest::newRow("unknown group far in, groups' threads")
+        << Damage::UnknownGroup << 0 << int(CompactLogRoad::GroupThreads);
+}
+
+// A stored body read from a file is parsed where the file is mapped, in the pieces a read from
+// memory takes: the same series, code and warnings, which name positions within the pieces.
+void TestCompactLogSinks::mappedFileReadsAsItsBytes()
+{
+    QFETCH(Damage, damage);
+    QFETCH(int, cut);
+    QFETCH(int, road);
+    QTemporaryDir dir;
+    const quint32 mappedBase = freshGroupIds(600);
+    const quint32 readBase = freshGroupIds(600);
+    QVERIFY(readBase + 600 < 65536);
+    auto file = [&](quint32 base) { return fx::container(manyGroups(base, -1, damage), fx::Stored).chopped(cut); };
+    const SeriesRead mapped = readSeries(file(mappedBase), CompactLogRoad(road), mappedBase,
+                                         dir.filePath(QStringLiteral("stored.kalog")));
+    const SeriesRead read = readSeries(file(readBase), CompactLogRoad::SingleThread, readBase);
+    compareReads(mapped, read);
+    QVERIFY(read.totalSamples > 100000);
+    QVERIFY(damage == Damage::None || !read.warnings.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogSinks)
