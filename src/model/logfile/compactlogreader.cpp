@@ -1765,7 +1765,9 @@ public:
         uint8_t *p = reserve(Group, groupId, channelIds.size(), 16 + padded(4 * channelIds.size()));
         const quint64 time = period;
         std::memcpy(p + 8, &time, 8);
-        std::memcpy(p + 16, channelIds.data(), 4 * channelIds.size());
+        // A definition of no channels (bytes that only look like one) has no list to copy.
+        if (!channelIds.empty())
+            std::memcpy(p + 16, channelIds.data(), 4 * channelIds.size());
     }
     void onEvent(quint64 time, quint32 id, double value) override
     {
@@ -1866,7 +1868,8 @@ private:
             switch (head[0] & 0xFF) {
             case Group: {
                 std::vector<quint32> ids(count);
-                std::memcpy(ids.data(), p + 16, 4 * count);
+                if (count > 0)
+                    std::memcpy(ids.data(), p + 16, 4 * count);
                 sink.onGroupDefined(head[1], ids, quint32(time));
                 p += 16 + padded(4 * count);
                 break;

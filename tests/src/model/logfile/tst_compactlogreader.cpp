@@ -190,6 +190,8 @@ private slots:
     void decoderFailureFarInStopsTheRead();
     void fileShrinkingWhileReadFailsTheRead_data();
     void fileShrinkingWhileReadFailsTheRead();
+    void groupOfNoChannelsOnEveryRoad_data();
+    void groupOfNoChannelsOnEveryRoad();
 };
 
 void TestCompactLogReader::readsAGoldenFileOfEveryBlockKind()
@@ -671,6 +673,23 @@ void TestCompactLogReader::fileShrinkingWhileReadFailsTheRead()
     const int code = readCompactLog(&file, sink, nullptr, nullptr, nullptr, road);
     QVERIFY(sink.cut);
     QCOMPARE(code, LogFileReadWriteFailed);
+}
+
+void TestCompactLogReader::groupOfNoChannelsOnEveryRoad_data()
+{
+    decoderFailureFarInStopsTheRead_data();
+}
+
+// A definition of no channels reaches the sink as it stands, also when handed over between threads.
+void TestCompactLogReader::groupOfNoChannelsOnEveryRoad()
+{
+    QFETCH(CompactLogRoad, road);
+    const QByteArray blocks =
+        fx::groupDefinition(4, {}, 100) + fx::groupDefinition(1, {{3}}, 100) + fx::absoluteValues(1, 1'000'000, {5});
+    RecordingSink sink;
+    QCOMPARE(read(fx::container(blocks), sink, nullptr, road), LogFileNoError);
+    QCOMPARE(sink.calls.mid(0, 3), (QStringList{QStringLiteral("group 4 n=0"), QStringLiteral("group 1 n=1"),
+                                                QStringLiteral("frame 1 t=0")}));
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)
