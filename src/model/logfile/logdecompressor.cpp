@@ -214,6 +214,18 @@ size_t wholePages(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
+// The pages wholly inside [from, to): begin and end on page borders, end <= begin when none.
+struct InnerPages
+{
+    uintptr_t begin;
+    uintptr_t end;
+};
+InnerPages innerPages(const uint8_t *from, const uint8_t *to)
+{
+    const uintptr_t page = pageSize();
+    return {(reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1), reinterpret_cast<uintptr_t>(to) & ~(page - 1)};
+}
+
 uint8_t *mapPages(size_t bytes)
 {
     void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -304,9 +316,7 @@ void DecodedBytes::shrinkToFit()
 
 void releaseWholePages(uint8_t *from, uint8_t *to)
 {
-    const uintptr_t page = pageSize();
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    const auto [start, end] = innerPages(from, to);
     if (end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
@@ -364,9 +374,7 @@ void PageRecycler::giveBackKept()
 
 void PageRecycler::handBack(uint8_t *from, uint8_t *to)
 {
-    const uintptr_t page = pageSize();
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    const auto [start, end] = innerPages(from, to);
     if (end <= start)
         return;
     {
@@ -383,9 +391,9 @@ void PageRecycler::handBack(uint8_t *from, uint8_t *to)
 void PageRecycler::reuseFor(uint8_t *from, uint8_t *to)
 {
 #ifdef MREMAP_DONTUNMAP
-    const uintptr_t page = pageSize();
-    uintptr_t at = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    const InnerPages pages = innerPages(from, to);
+    const uintptr_t end = pages.end;
+    uintptr_t at = pages.begin;
     while (at < end) {
         Range r;
         {
