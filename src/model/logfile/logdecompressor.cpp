@@ -1101,11 +1101,65 @@ LogFileError LogDecompressor::decompressFramedToBuffer(QIODevice &input, Decoded
 
 namespace {
 
+// Blocks of memory lent to whoever looks at a decoded block, each back for the next block once the
+// last holder lets it go; at most `limit` out at once, so that a decoder that runs ahead of those
+// holders waits for them rather than piling the blocks up. The one handed back last is lent first,
+// the likeliest still in the caches.
+class LentBuffers : public std::enable_shared_from_this<LentBuffers>
+{
+public:
+    LentBuffers(size_t bytes, size_t limit) : m_bytes(bytes), m_limit(std::max<size_t>(limit, 1)) { }
+
+    // Waits for one to be free; null when memory runs out.
+    std::shared_ptr<uint8_t> take()
+    {
+        std::unique_ptr<uint8_t[]> buffer;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_returned.wait(lock, [&] { return !m_free.empty() || m_out < m_limit; });
+            if (!m_free.empty()) {
+                buffer = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            ++m_out;
+        }
+        if (!buffer)
+            buffer.reset(new (std::nothrow) uint8_t[m_bytes]);
+        if (!buffer) {
+            giveBack(nullptr);
+            return {};
+        }
+        return std::shared_ptr<uint8_t>(buffer.release(),
+                                        [owner = shared_from_this()](uint8_t *p) { owner->giveBack(p); });
+    }
+
+private:
+    void giveBack(uint8_t *p)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (p)
+                m_free.emplace_back(p);
+            --m_out;
+        }
+        m_returned.notify_one();
+    }
+
+    const size_t m_bytes;
+    const size_t m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_returned;
+    std::vector<std::unique_ptr<uint8_t[]>> m_free;
+    size_t m_out = 0;
+};
+
 // Decodes a frame of independent blocks straight after output's size, each block on a thread of
 // the pool as soon as the layout has read it, while the file is still coming in. Blocks are
 // placed at their largest size; those that would not fit the block's room decode after the
 // layout, once the room has grown. The observer is told of the decoded blocks in order as they
 // come, up to the first that came out short: the blocks after it move once the frame is whole.
+// An observer that takes blocks is handed every block but the frame's last in a lent buffer instead,
+// so that their records never go into pages of their own; the stream gets only what it still needs.
 class IndependentFrameDecoder
 {
 public:
@@ -1125,9 +1179,24 @@ public:
     void add(const Lz4Block &block, const Lz4FrameLayout &layout)
     {
         const size_t room = blockRoom(block, layout.maxBlockSize);
+        // The content checksum needs the whole frame in the stream.
+        if (m_placed.empty() && m_observer && !layout.contentChecksum && m_observer->takesBlocks(m_start)) {
+            m_handsOver = true;
+            m_lent = std::make_shared<LentBuffers>(layout.maxBlockSize + DecodeObserver::kNextBlockBytes,
+                                                   size_t(parallelThreadLimit()) + kSpareLentBuffers);
+        }
         m_placed.emplace_back(block, m_total, room);
         m_releasedEnd = block.offset + block.size;
         m_total += room;
+        if (m_handsOver) {
+            // A block goes once the next one is known, whose first bytes end its last record; the
+            // frame's last block decodes into the stream.
+            if (m_placed.size() >= 2)
+                handOver(m_placed[m_placed.size() - 2], m_placed.back(), layout.blockChecksums);
+            m_observer->expectSize(m_start
+                                   + size_t(double(m_total) * double(m_inputLeft) / double(block.offset + block.size)));
+            return;
+        }
         if (m_start + m_total <= m_output.capacity()) {
             Placed *placed = &m_placed.back();
             waitForRoomInFlight(block.size);
@@ -1142,10 +1211,13 @@ public:
     void forgetTold()
     {
         m_tasks.wait();
-        if (m_observer && m_toldEnd > 0)
+        if (m_observer && (m_toldEnd > 0 || m_handedOver > 0))
             m_observer->bytesRedecoded();
         m_toldEnd = 0;
     }
+
+    // Blocks handed over to the observer rather than decoded into the stream.
+    size_t handedOver() const { return m_handedOver; }
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
     // block and checksum came out right; false, with output's size as it was, otherwise.
@@ -1154,11 +1226,15 @@ public:
         m_tasks.wait();
         if (m_placed.size() != layout.blocks.size())
             return false;
+        if (m_handsOver && !keepInStream())
+            return false;
         if (!m_pending.empty()) {
-            if (observer)
-                observer->bufferMoving();
-            if (!m_output.reserve(std::max(m_start + m_total, m_output.capacity() + m_output.capacity() / 2)))
-                return false;
+            if (m_start + m_total > m_output.capacity()) {
+                if (observer)
+                    observer->bufferMoving();
+                if (!m_output.reserve(std::max(m_start + m_total, m_output.capacity() + m_output.capacity() / 2)))
+                    return false;
+            }
             forEachIndexInParallel(int64_t(m_pending.size()), [&](int64_t k) {
                 decode(m_placed[m_pending[size_t(k)]], layout.blockChecksums);
             });
@@ -1198,7 +1274,65 @@ private:
         size_t room = 0;
         int64_t decoded = -1; // its decoded size, or -1
         std::atomic<bool> done = false;
+        bool handedOver = false;
     };
+
+    // Of a frame whose blocks were handed over, every one that is not the last decoded to its room,
+    // so that each lies where it was told to. The last block, the first and those that reach into
+    // the frame's last kStreamTailBytes are decoded into the stream; false when a handed block came
+    // out short or the compressed bytes do not come again.
+    bool keepInStream()
+    {
+        const size_t last = m_placed.size() - 1;
+        for (size_t i = 0; i < last; ++i) {
+            Placed &p = m_placed[i];
+            if (p.decoded != int64_t(p.room))
+                return false;
+            if (i == 0 || p.at + p.room + DecodeObserver::kStreamTailBytes > m_placed[last].at) {
+                if (m_ahead && !m_ahead->reread(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size))
+                    return false;
+                m_pending.push_back(i);
+            }
+        }
+        m_pending.push_back(last);
+        return true;
+    }
+
+    // Decodes the block into a lent buffer, with the first bytes of the next one, for the observer.
+    void handOver(Placed &p, const Placed &next, bool checksums)
+    {
+        const size_t begin = m_start + p.at;
+        const size_t token = m_observer->blockComing(begin, begin + p.room);
+        p.handedOver = true;
+        ++m_handedOver;
+        std::shared_ptr<uint8_t> buffer = m_lent->take();
+        waitForRoomInFlight(p.block.size);
+        m_tasks.run([this, &p, &next, token, begin, checksums, buffer = std::move(buffer)]() mutable {
+            size_t size = 0;
+            if (buffer) {
+                p.decoded = decodeInto(p, buffer.get(), checksums);
+                if (p.decoded == int64_t(p.room))
+                    size = p.room + decodeHead(next.block, buffer.get() + p.room);
+            }
+            m_observer->blockDecoded(token, size > 0 ? std::move(buffer) : nullptr, begin, size);
+            blockDone(p);
+        });
+    }
+
+    // The first kNextBlockBytes of the block, or fewer if it has fewer: how many came out.
+    size_t decodeHead(const Lz4Block &block, uint8_t *out) const
+    {
+        const uint8_t *src = m_frame + block.offset;
+        constexpr size_t want = DecodeObserver::kNextBlockBytes;
+        if (block.stored) {
+            const size_t n = std::min(block.size, want);
+            std::memcpy(out, src, n);
+            return n;
+        }
+        const int n = LZ4_decompress_safe_partial(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(out),
+                                                  int(block.size), int(want), int(want));
+        return n > 0 ? size_t(n) : 0;
+    }
 
     // Tells the observer of the blocks decoded in order since it was last told.
     void tellObserver()
@@ -1239,7 +1373,15 @@ private:
 
     void decode(Placed &p, bool checksums)
     {
-        decodeBlock(p, checksums);
+        uint8_t *out = m_output.data() + m_start + p.at;
+        // Into pages handed back by then rather than fresh ones, as late as can be.
+        m_output.recycler().reuseFor(out, out + p.room);
+        p.decoded = decodeInto(p, out, checksums);
+        blockDone(p);
+    }
+
+    void blockDone(Placed &p)
+    {
         p.done.store(true, std::memory_order_release);
         if (m_ahead)
             m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
@@ -1250,21 +1392,19 @@ private:
         m_landed.notify_one();
     }
 
-    void decodeBlock(Placed &p, bool checksums) const
+    // The block's decoded size at out, or -1.
+    int64_t decodeInto(const Placed &p, uint8_t *out, bool checksums) const
     {
         const uint8_t *src = m_frame + p.block.offset;
-        uint8_t *out = m_output.data() + m_start + p.at;
-        // Into pages handed back by then rather than fresh ones, as late as can be.
-        m_output.recycler().reuseFor(out, out + p.room);
         if (checksums && XXH32(src, p.block.size, 0) != p.block.checksum)
-            return;
+            return -1;
         if (p.block.stored) {
             std::memcpy(out, src, p.block.size);
-            p.decoded = int64_t(p.block.size);
-            return;
+            return int64_t(p.block.size);
         }
-        p.decoded = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(out),
-                                        int(p.block.size), int(p.room));
+        const int n = LZ4_decompress_safe(reinterpret_cast<const char *>(src), reinterpret_cast<char *>(out),
+                                          int(p.block.size), int(p.room));
+        return n < 0 ? -1 : n;
     }
 
     const uint8_t *m_frame;
@@ -1286,6 +1426,11 @@ private:
     std::mutex m_flightMutex;
     std::condition_variable m_landed;
     size_t m_inFlight = 0;
+    bool m_handsOver = false;
+    size_t m_handedOver = 0;
+    // Blocks lent beyond one a thread: those decoded but not yet taken in order.
+    static constexpr size_t kSpareLentBuffers = 4;
+    std::shared_ptr<LentBuffers> m_lent;
     ParallelTasks m_tasks;
 };
 
@@ -1349,6 +1494,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     qint64 parallelFrames = 0;
     qint64 calls = 0;
     qint64 grows = 0;
+    qint64 handedBlocks = 0;
     LogFileError code = LogFileNoError;
     bool stalled = false;
     while (srcLeft > 0 && code == LogFileNoError && !stalled) {
@@ -1363,6 +1509,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                     src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
                     [&](const Lz4Block &block) { frame.add(block, layout); })
                 && frame.finish(layout, observer)) {
+                handedBlocks += qint64(frame.handedOver());
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;
@@ -1374,6 +1521,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                     observer->decodedUpTo(output.data(), used);
                 continue;
             }
+            handedBlocks += qint64(frame.handedOver());
             frame.forgetTold();
             if (!frame.restoreInput()) {
                 code = LogFileReadWriteFailed;
@@ -1451,6 +1599,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     profile.addCounter(QStringLiteral("lz4ParallelFrames"), parallelFrames);
     profile.addCounter(QStringLiteral("lz4Calls"), calls);
     profile.addCounter(QStringLiteral("lz4Grows"), grows);
+    profile.addCounter(QStringLiteral("lz4BlocksHandedOver"), handedBlocks);
     profile.addCounter(QStringLiteral("decompressedBytes"), qint64(used));
     return code;
 }

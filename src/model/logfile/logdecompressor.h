@@ -160,6 +160,37 @@ public:
     virtual void bufferMoving() = 0;
     // Bytes told final are about to be decoded again: whatever was read of them counts for nothing.
     virtual void bytesRedecoded() = 0;
+
+    // Whether the records of a frame of independent blocks, from stream offset `begin`, may come a
+    // block at a time in memory of the decoder's instead of into the stream. The stream then holds
+    // of that frame only its first block and its last kStreamTailBytes, and no decodedUpTo tells of
+    // the blocks until the frame has decoded whole.
+    virtual bool takesBlocks(size_t begin)
+    {
+        Q_UNUSED(begin);
+        return false;
+    }
+    // Of such a frame, stream bytes [begin, end) come next, as one block: in stream order, from the
+    // decoding thread. What it returns names the block to blockDecoded.
+    virtual size_t blockComing(size_t begin, size_t end)
+    {
+        Q_UNUSED(begin);
+        Q_UNUSED(end);
+        return 0;
+    }
+    // The block's bytes and the first few of the next block (`size` in all, the first at stream
+    // offset `begin`), from a thread of the pool; null when the block did not decode to its full
+    // size. The bytes stay while `bytes` is held, and the decoder may wait for them to go.
+    virtual void blockDecoded(size_t block, std::shared_ptr<const uint8_t> bytes, size_t begin, size_t size)
+    {
+        Q_UNUSED(block);
+        Q_UNUSED(bytes);
+        Q_UNUSED(begin);
+        Q_UNUSED(size);
+    }
+    static constexpr size_t kStreamTailBytes = 256 * 1024;
+    // How many bytes of the next block come with a block handed over: enough to end its last record.
+    static constexpr size_t kNextBlockBytes = 32;
 };
 
 // Turns any supported log into the plain framed record stream: the compressed framed stream

@@ -60,6 +60,11 @@ struct RecordScan::Stretch
 
     // Written into the series while decoding: set once scanned, then placed in order.
     bool fillsWhenScanned = false;
+    // Of a block handed over by the decoder: its records are not in the stream, but at `lentAt`
+    // in `lent` until written.
+    bool handedOver = false;
+    std::shared_ptr<const uint8_t> lent;
+    const uint8_t *lentAt = nullptr;
     std::atomic<bool> scanned = false;
     // Where placed: per local slot its series slot, and whether its times were written with it
     // (stamps that stepped evenly so far are written once the whole list is known).
@@ -71,10 +76,14 @@ struct RecordScan::Stretch
     std::unique_ptr<uint16_t[]> localSlots;
     bool released = false; // the records' pages went back to the system
 
-    void scan(const uint8_t *data, bool keepSlots)
+    // Where the records are: `data` is the stream.
+    const uint8_t *records(const uint8_t *data) const { return lentAt ? lentAt : data + begin; }
+
+    // `first`: the stretch's first record.
+    void scan(const uint8_t *first, bool keepSlots)
     {
-        const uint8_t *p = data + begin;
-        const uint8_t *const stop = data + end;
+        const uint8_t *p = first;
+        const uint8_t *const stop = first + (end - begin);
         firstKey = sortKey(p);
         quint64 previous = firstKey;
         std::unique_ptr<uint16_t[]> slotList;
@@ -91,7 +100,7 @@ struct RecordScan::Stretch
             if (slot)
                 *slot++ = uint16_t(local);
         }
-        countedEnd = size_t(p - data);
+        countedEnd = begin + size_t(p - first);
         endsAtBadRecord = p < stop;
         // A stretch out of order is scanned again once the records are sorted.
         if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
@@ -107,19 +116,19 @@ struct RecordScan::Stretch
         lastKey = sortKey(stop - kRecordSize);
     }
 
-    // Writes the counted records into the stretch's part of the series.
-    void write(const uint8_t *data, seriesfill::StretchTargets &to)
+    // Writes the counted records, from `first` on, into the stretch's part of the series.
+    void write(const uint8_t *first, seriesfill::StretchTargets &to)
     {
         const seriesfill::ChannelSlots &table = channels.table;
         double **values = to.nextValue.data();
-        const uint8_t *const stop = data + countedEnd;
+        const uint8_t *const stop = first + (countedEnd - begin);
         if (localSlots) {
-            writeBySlot(data, to);
+            writeBySlot(first, to);
             localSlots.reset();
             return;
         }
         if (to.allTimesWritten) {
-            for (const uint8_t *p = data + begin; p < stop; p += kRecordSize) {
+            for (const uint8_t *p = first; p < stop; p += kRecordSize) {
                 const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
                 *values[local]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
             }
@@ -127,7 +136,7 @@ struct RecordScan::Stretch
         }
         double **times = to.nextTime.data();
         const size_t *stride = to.timeStride.data();
-        for (const uint8_t *p = data + begin; p < stop; p += kRecordSize) {
+        for (const uint8_t *p = first; p < stop; p += kRecordSize) {
             const size_t local = size_t(table.knownSlot(qFromLittleEndian<quint32>(p + 6)));
             // The 40-bit time stamp: the low five bytes of the eight after the marker.
             *times[local] = double(qFromLittleEndian<quint64>(p + 1) & kTimestampMask);
@@ -136,11 +145,11 @@ struct RecordScan::Stretch
         }
     }
 
-    void writeBySlot(const uint8_t *data, seriesfill::StretchTargets &to) const
+    void writeBySlot(const uint8_t *first, seriesfill::StretchTargets &to) const
     {
         double **values = to.nextValue.data();
         const size_t records = (countedEnd - begin) / kRecordSize;
-        const uint8_t *p = data + begin;
+        const uint8_t *p = first;
         if (to.allTimesWritten) {
             for (size_t i = 0; i < records; ++i, p += kRecordSize)
                 *values[localSlots[i]]++ = std::bit_cast<double>(qFromLittleEndian<quint64>(p + 10));
@@ -160,7 +169,7 @@ struct RecordScan::Stretch
     // go; the decoder's own block, handed over read-only. The first record and the last stay.
     void releaseRecords(const uint8_t *data, PageRecycler *recycler)
     {
-        if (packedSlots.empty() || end - begin <= kKeptRecordBytes + kRecordSize)
+        if (handedOver || packedSlots.empty() || end - begin <= kKeptRecordBytes + kRecordSize)
             return;
         auto *block = const_cast<uint8_t *>(data);
         uint8_t *const from = block + begin + kRecordSize;
@@ -246,7 +255,7 @@ void RecordScan::start(const uint8_t *data, size_t begin, size_t end, bool fills
         m_stretches.push_back(std::move(stretch));
     }
     m_tasks.run([this, s, data, keep = m_keepSlots] {
-        s->scan(data, keep);
+        s->scan(data + s->begin, keep);
         s->scanned.store(true, std::memory_order_release);
         if (s->fillsWhenScanned)
             fillScanned();
@@ -282,6 +291,51 @@ void RecordScan::decodedUpTo(const uint8_t *data, size_t size)
         start(data, m_scannedEnd, m_scannedEnd + pieceBytes, fills);
         m_scannedEnd += pieceBytes;
     }
+}
+
+bool RecordScan::takesBlocks(size_t begin)
+{
+    if (!m_started || !m_releaseRecords || !m_keepSlots || begin != m_scannedEnd)
+        return false;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_filling && !m_filling->stopped;
+}
+
+size_t RecordScan::blockComing(size_t begin, size_t end)
+{
+    Q_UNUSED(begin);
+    // The records that start in the block, the last of which may end in the next one.
+    auto stretch = std::make_unique<Stretch>();
+    stretch->begin = m_scannedEnd;
+    stretch->end = m_firstRecord + (end - m_firstRecord + kRecordSize - 1) / kRecordSize * kRecordSize;
+    stretch->fillsWhenScanned = true;
+    stretch->handedOver = true;
+    // Not in the stream: they count as gone from it.
+    stretch->released = true;
+    m_scannedEnd = stretch->end;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stretches.push_back(std::move(stretch));
+    return m_stretches.size() - 1;
+}
+
+void RecordScan::blockDecoded(size_t block, std::shared_ptr<const uint8_t> bytes, size_t begin, size_t size)
+{
+    Stretch *s = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        s = m_stretches[block].get();
+    }
+    if (bytes && s->begin >= begin && s->end <= begin + size && s->end > s->begin) {
+        s->lentAt = bytes.get() + (s->begin - begin);
+        s->lent = std::move(bytes);
+        s->scan(s->lentAt, m_keepSlots);
+    } else {
+        // Its records are nowhere: the stream has to be decoded again.
+        m_blockLost.store(true, std::memory_order_relaxed);
+        s->sortedInside = false;
+    }
+    s->scanned.store(true, std::memory_order_release);
+    fillScanned();
 }
 
 void RecordScan::expectSize(size_t size)
@@ -352,29 +406,47 @@ bool RecordScan::place(Stretch &s, bool grows)
 void RecordScan::fillScanned()
 {
     std::vector<Stretch *> placed;
+    std::vector<std::shared_ptr<const uint8_t>> dropped;
     const uint8_t *data = nullptr;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         Filling *f = m_filling.get();
-        if (!f || !f->data)
+        if (!f)
             return;
         data = f->data;
         while (!f->stopped && f->placed < m_stretches.size()) {
             Stretch &s = *m_stretches[f->placed];
-            if (!s.fillsWhenScanned || !s.scanned.load(std::memory_order_acquire) || !place(s, true))
+            if (!s.fillsWhenScanned || !s.scanned.load(std::memory_order_acquire) || (!data && !s.lentAt)
+                || !place(s, true))
                 break;
             ++f->writing;
             placed.push_back(&s);
         }
+        // Blocks that will not be written while decoding go back to the decoder, which may be
+        // waiting for them.
+        if (f->stopped) {
+            for (size_t c = f->placed; c < m_stretches.size(); ++c) {
+                Stretch &s = *m_stretches[c];
+                if (s.lent && s.scanned.load(std::memory_order_acquire)) {
+                    dropped.push_back(std::move(s.lent));
+                    s.lentAt = nullptr;
+                }
+            }
+        }
     }
+    dropped.clear();
     for (Stretch *s : placed) {
         m_tasks.run([this, s, data] {
             // Times that step evenly so far point at a slot of their own, which never moves.
             double scratch = 0;
             for (double *&t : s->targets.nextTime)
                 t = t ? t : &scratch;
-            s->write(data, s->targets);
+            s->write(s->records(data), s->targets);
             s->releaseRecords(data, m_recycler);
+            if (s->handedOver) {
+                s->lentAt = nullptr;
+                s->lent.reset();
+            }
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 --m_filling->writing;
@@ -386,7 +458,8 @@ void RecordScan::fillScanned()
 
 bool RecordScan::recordsLost() const
 {
-    return m_released && (m_scannedAfresh || !m_sorted || !rebuildable());
+    return m_blockLost.load(std::memory_order_relaxed)
+        || (m_released && (m_scannedAfresh || !m_sorted || !rebuildable()));
 }
 
 void RecordScan::bufferMoving()
@@ -452,7 +525,7 @@ RecordScan::Series RecordScan::fillSeries(const uint8_t *data, const std::functi
         m_counted, [this](size_t c) -> const StretchChannels & { return m_stretches[c]->channels; },
         [&](size_t c, seriesfill::StretchTargets &targets) {
             Stretch &s = *m_stretches[c];
-            s.write(data, targets);
+            s.write(s.records(data), targets);
             if (filled)
                 filled(s.begin, s.end);
         });
@@ -494,7 +567,7 @@ RecordScan::Series RecordScan::finishFilling(const uint8_t *data, const std::fun
             double scratch = 0;
             for (double *&t : s.targets.nextTime)
                 t = t ? t : &scratch;
-            s.write(data, s.targets);
+            s.write(s.records(data), s.targets);
         }
         // Stamps that stepped evenly until a later stretch: written from this stretch's run.
         for (size_t local = 0; local < s.globalSlot.size(); ++local) {

@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +50,11 @@ public:
     void expectSize(size_t size) override;
     void bufferMoving() override;
     void bytesRedecoded() override { reset(); }
+    // With the records released while decoding: a stretch of each block, scanned and written
+    // from the decoder's memory, so that its records never go into the stream.
+    bool takesBlocks(size_t begin) override;
+    size_t blockComing(size_t begin, size_t end) override;
+    void blockDecoded(size_t block, std::shared_ptr<const uint8_t> bytes, size_t begin, size_t size) override;
 
     // Scans the records of [firstRecord, end) of data that no piece covered yet and waits for
     // every stretch. Pieces that assumed another first record are forgotten and scanned afresh.
@@ -96,6 +103,7 @@ private:
     PageRecycler *m_recycler = nullptr;
     bool m_released = false; // some records went back to the system
     bool m_scannedAfresh = false; // after records went, the stretches were forgotten
+    std::atomic<bool> m_blockLost = false; // a block handed over did not come whole
     bool m_started = false;
     size_t m_firstRecord = 0;
     size_t m_scannedEnd = 0;

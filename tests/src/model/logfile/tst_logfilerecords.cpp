@@ -70,11 +70,11 @@ LogSynth::Generator synth(double seconds, int channels)
     return LogSynth::Generator(spec);
 }
 
-QByteArray lz4Stream(const QByteArray &recordBytes)
+QByteArray lz4Stream(const QByteArray &recordBytes, const Lz4FrameOptions &options = {})
 {
     api::LogFileHeader header = plainLogFileHeader();
     header.set_compressiontype(api::LZ44KBlock);
-    return headerRecord(header) + lz4Frame(recordBytes);
+    return headerRecord(header) + lz4Frame(recordBytes, options);
 }
 
 QByteArray streamOf(const LogFile &log)
@@ -107,6 +107,8 @@ private slots:
     void recordStreamComesBackOnceForAllThreads();
     void seriesWrittenWhileDecodingMatchTheSerialRoad_data();
     void seriesWrittenWhileDecodingMatchTheSerialRoad();
+    void blocksHandedOverMatchTheSerialRoad_data();
+    void blocksHandedOverMatchTheSerialRoad();
 
 private:
     QTemporaryDir m_dir;
@@ -547,14 +549,13 @@ QStringList warningsOf(const std::function<void()> &open)
 
 } // namespace
 
-void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
+namespace {
+
+// Over two pieces the scan takes while decoding, in 64 KiB blocks that records cross: every
+// stretch spans hundreds of blocks. Channel 1 steps evenly throughout, 2 until late in the
+// stream, 3 comes in late, 4 stops early, 5 never steps evenly.
+QList<FixtureRecord> recordsOverTwoPieces()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("written");
-    QTest::addColumn<QStringList>("warnings"); // on the memory road
-    // Over two pieces the scan takes while decoding, in 64 KiB blocks that records cross: every
-    // stretch spans hundreds of blocks. Channel 1 steps evenly throughout, 2 until late in the
-    // stream, 3 comes in late, 4 stops early, 5 never steps evenly.
     QList<FixtureRecord> records;
     constexpr int kInstants = 620000;
     for (int i = 0; i < kInstants; ++i) {
@@ -569,6 +570,65 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const FixtureRecord &a, const FixtureRecord &b) { return a.time < b.time; });
+    return records;
+}
+
+// Rows of the records with a block damaged, then cut, two thirds into the stream, in frames of
+// independent blocks with their checksums; `flag` fills the second column.
+void addLateDamageRows(const QList<FixtureRecord> &records, Lz4FrameOptions options, const char *prefix, bool flag)
+{
+    options.blockChecksums = true;
+    QByteArray damaged = compressedStream(records, 1, api::LZ44KBlock, options);
+    const QByteArray whole = damaged;
+    damaged[damaged.size() * 2 / 3] = char(damaged[damaged.size() * 2 / 3] ^ 0x40);
+    QTest::newRow(qPrintable(QLatin1String(prefix) + QLatin1String("a damaged block late")))
+        << damaged << flag
+        << QStringList{QStringLiteral("LZ4F_decompress: ERROR_blockChecksum_invalid"),
+                       QStringLiteral("LogFile::open: the conversion of \"log\" stopped with error 14; the log "
+                                      "holds the data up to 4.272270 s")};
+    QTest::newRow(qPrintable(QLatin1String(prefix) + QLatin1String("cut late")))
+        << whole.left(whole.size() * 2 / 3 + 777) << flag << QStringList();
+}
+
+// The memory road's open against the temporary file's, which builds the series after the decoding
+// from the records: the same code, and value for value the same series. `profiled` looks at the
+// memory road's open profile.
+void compareWithTheSerialRoad(const QString &path, const QStringList &warnings, const std::function<void()> &profiled)
+{
+    QStringList memory, serial;
+    OpenProfiler::instance().reset();
+    QCOMPARE(warningsOf([&] { memory = describeOpen(path); }), warnings);
+    profiled();
+    if (QTest::currentTestFailed())
+        return;
+    qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+    warningsOf([&] { serial = describeOpen(path); });
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    QCOMPARE(memory.first(), serial.first());
+    QCOMPARE(memory.size(), serial.size());
+    // But for the road each took, line for line.
+    for (qsizetype i = 2; i < memory.size(); ++i)
+        QVERIFY2(memory.at(i) == serial.at(i), qPrintable(QString::number(i)));
+}
+
+// The sum of the open profile's counters of that name.
+qint64 profileSum(const char *name)
+{
+    qint64 sum = 0;
+    for (const ProfileDetail &d : OpenProfiler::instance().details())
+        if (d.name == QLatin1String(name))
+            sum += d.value.toLongLong();
+    return sum;
+}
+
+} // namespace
+
+void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QStringList>("warnings"); // on the memory road
+    const QList<FixtureRecord> records = recordsOverTwoPieces();
     QTest::newRow("linked blocks") << compressedStream(records) << true << QStringList();
     QTest::newRow("independent blocks") << compressedStream(records, 1, api::LZ44KBlock, {.independentBlocks = true})
                                         << true << QStringList();
@@ -576,17 +636,7 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
         << compressedStream(records, 3, api::LZ44KBlock, {.independentBlocks = true}) << true << QStringList();
     // A damaged block or a cut frame late in the stream: the same error and series as the serial
     // road, whatever the stretches before it had written, and the memory road's own warnings.
-    QByteArray damaged = compressedStream(records, 1, api::LZ44KBlock,
-                                          {.independentBlocks = true, .blockChecksums = true});
-    const QByteArray whole = damaged;
-    damaged[damaged.size() * 2 / 3] = char(damaged[damaged.size() * 2 / 3] ^ 0x40);
-    QTest::newRow("independent blocks, a damaged block late")
-        << damaged << false
-        << QStringList{QStringLiteral("LZ4F_decompress: ERROR_blockChecksum_invalid"),
-                       QStringLiteral("LogFile::open: the conversion of \"log\" stopped with error 14; the log "
-                                      "holds the data up to 4.272270 s")};
-    QTest::newRow("independent blocks, cut late")
-        << whole.left(whole.size() * 2 / 3 + 777) << false << QStringList();
+    addLateDamageRows(records, {.independentBlocks = true}, "independent blocks, ", false);
     QByteArray unmarked = recordBytes(records);
     unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
     QTest::newRow("a record without its marker in the middle") << lz4Stream(unmarked) << false << QStringList();
@@ -600,19 +650,51 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad()
     QFETCH(bool, written);
     QFETCH(QStringList, warnings);
     const QString path = writeFixture(m_dir, QStringLiteral("roads.klo"), bytes);
-    QStringList memory, serial;
-    QCOMPARE(warningsOf([&] { memory = describeOpen(path); }), warnings);
-    const QString gone = profileValue("recordsGoneWhileDecoding");
-    qputenv("PELLARIS_LOG_TEMP_FILE", "1");
-    warningsOf([&] { serial = describeOpen(path); });
-    qunsetenv("PELLARIS_LOG_TEMP_FILE");
-    if (written)
-        QCOMPARE(gone, QStringLiteral("1"));
-    QCOMPARE(memory.first(), serial.first());
-    QCOMPARE(memory.size(), serial.size());
-    // But for the road each took, line for line.
-    for (qsizetype i = 2; i < memory.size(); ++i)
-        QVERIFY2(memory.at(i) == serial.at(i), qPrintable(QString::number(i)));
+    compareWithTheSerialRoad(path, warnings, [&] {
+        if (written)
+            QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
+    });
+}
+
+void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decodedAgain");
+    QTest::addColumn<QStringList>("warnings"); // on the memory road
+    // Without a content checksum the records of all blocks but a frame's last come in memory of
+    // the decoder's, never in the stream; 64 KiB blocks, which records cross.
+    const QList<FixtureRecord> records = recordsOverTwoPieces();
+    const Lz4FrameOptions handed{.independentBlocks = true, .contentChecksum = false};
+    QTest::newRow("one frame") << compressedStream(records, 1, api::LZ44KBlock, handed) << false << QStringList();
+    // Only the first frame starts where the scan stands; the others decode into the stream.
+    QTest::newRow("three frames") << compressedStream(records, 3, api::LZ44KBlock, handed) << false << QStringList();
+    const Lz4FrameOptions sized{.independentBlocks = true, .contentChecksum = false, .contentSize = true};
+    QTest::newRow("stated content size") << compressedStream(records, 1, api::LZ44KBlock, sized) << false
+                                         << QStringList();
+    // The blocks before the damage or the cut were written into the series; the frame then
+    // decodes on the serial decoder, and the stream once more whole.
+    addLateDamageRows(records, handed, "", true);
+    QList<FixtureRecord> lateDisorder = records;
+    std::reverse(lateDisorder.end() - 9, lateDisorder.end() - 2);
+    QTest::newRow("out of order near the end")
+        << compressedStream(lateDisorder, 1, api::LZ44KBlock, handed) << true << QStringList();
+    QByteArray unmarked = recordBytes(records);
+    unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
+    QTest::newRow("a record without its marker in the middle") << lz4Stream(unmarked, handed) << true << QStringList();
+}
+
+// Blocks whose records are scanned and written from the decoder's memory make the serial road's
+// series, codes and warnings, whatever makes the stream needed whole after all.
+void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decodedAgain);
+    QFETCH(QStringList, warnings);
+    const QString path = writeFixture(m_dir, QStringLiteral("handed.klo"), bytes);
+    compareWithTheSerialRoad(path, warnings, [&] {
+        QVERIFY(profileSum("lz4BlocksHandedOver") > 100);
+        QCOMPARE(profileValue("decodedAgain"), decodedAgain ? QStringLiteral("1") : QString());
+    });
 }
 
 QTEST_GUILESS_MAIN(TestLogFileRecords)

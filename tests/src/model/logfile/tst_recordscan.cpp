@@ -47,6 +47,36 @@ Walk walk(const QByteArray &records)
     return w;
 }
 
+// Channel 1 every instant, 2 with a jitter (uneven times), 3 at every other instant.
+QList<FixtureRecord> threeChannels()
+{
+    QList<FixtureRecord> records;
+    for (int i = 0; i < 24000; ++i) {
+        records.append({quint64(i) * 10, 1, double(i)});
+        records.append({quint64(i) * 10 + quint64(i % 3 == 0), 2, -double(i)});
+        if (i % 2 == 0)
+            records.append({quint64(i) * 10 + 2, 3, 0.25 * i});
+    }
+    return records;
+}
+
+// The records behind a header record, and where they begin and end.
+struct Stream
+{
+    QByteArray bytes;
+    size_t first = 0;
+    size_t end = 0;
+};
+
+Stream streamOf(const QByteArray &records)
+{
+    Stream s;
+    s.bytes = plainStream({}) + records;
+    s.first = size_t(s.bytes.size() - records.size());
+    s.end = size_t(s.bytes.size());
+    return s;
+}
+
 QByteArray withoutMarker(QByteArray records, qsizetype index)
 {
     records[index * kRecordSize] = '\0';
@@ -64,6 +94,8 @@ private slots:
     void matchesOnePlainWalk();
     void recordsGoWhileDecoding_data();
     void recordsGoWhileDecoding();
+    void blocksHandedOverMatchOnePlainWalk_data();
+    void blocksHandedOverMatchOnePlainWalk();
 };
 
 void tst_RecordScan::matchesOnePlainWalk_data()
@@ -140,14 +172,7 @@ void tst_RecordScan::recordsGoWhileDecoding_data()
     // every stretch handed over is written before the next step.
     QTest::addColumn<double>("expected");
     QTest::addColumn<bool>("waits");
-    // Channel 1 every instant, 2 with a jitter (uneven times), 3 at every other instant.
-    QList<FixtureRecord> records;
-    for (int i = 0; i < 24000; ++i) {
-        records.append({quint64(i) * 10, 1, double(i)});
-        records.append({quint64(i) * 10 + quint64(i % 3 == 0), 2, -double(i)});
-        if (i % 2 == 0)
-            records.append({quint64(i) * 10 + 2, 3, 0.25 * i});
-    }
+    const QList<FixtureRecord> records = threeChannels();
     QTest::newRow("in order") << recordBytes(records) << false << 0.0 << true;
     // The lists grow beyond what was expected, or end far short of it.
     QTest::newRow("in order, expected too small, not waiting") << recordBytes(records) << false << 0.3 << false;
@@ -202,9 +227,7 @@ void tst_RecordScan::recordsGoWhileDecoding()
     QFETCH(double, expected);
     QFETCH(bool, waits);
     const Walk walked = walk(records);
-    const QByteArray stream = plainStream({}) + records;
-    const size_t first = size_t(stream.size() - records.size());
-    const size_t end = size_t(stream.size());
+    const auto [stream, first, end] = streamOf(records);
     // Page aligned and writable, as the decoder's block is.
     const size_t page = 4096;
     std::unique_ptr<uint8_t, decltype(&std::free)> block(
@@ -245,6 +268,81 @@ void tst_RecordScan::recordsGoWhileDecoding()
         for (const QList<double> &list : *lists)
             QCOMPARE(list.capacity(), list.size());
     }
+}
+
+void tst_RecordScan::blocksHandedOverMatchOnePlainWalk_data()
+{
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<bool>("reversed"); // the blocks come in last first
+    QTest::addColumn<int>("shortBlock"); // the block that does not come whole, or -1
+    QTest::addColumn<bool>("lost");
+    const QList<FixtureRecord> records = threeChannels();
+    QTest::newRow("in order") << recordBytes(records) << false << -1 << false;
+    QTest::newRow("in order, last block first") << recordBytes(records) << true << -1 << false;
+    QTest::newRow("a block short") << recordBytes(records) << false << 40 << true;
+    QTest::newRow("a block short, last block first") << recordBytes(records) << true << 40 << true;
+    QList<FixtureRecord> swapped = records;
+    std::swap(swapped[20000], swapped[20100]);
+    QTest::newRow("out of order in the middle") << recordBytes(swapped) << false << -1 << true;
+    QTest::newRow("no marker in the middle")
+        << withoutMarker(recordBytes(records), records.size() / 2) << true << -1 << true;
+}
+
+// Blocks of a size that records cross, handed over in any order with a few bytes of the next
+// one, make the same series as one walk, and each block's bytes go back once written or once
+// the filling has stopped; a block that does not come whole makes the stream needed again.
+void tst_RecordScan::blocksHandedOverMatchOnePlainWalk()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(bool, reversed);
+    QFETCH(int, shortBlock);
+    QFETCH(bool, lost);
+    const Walk walked = walk(records);
+    const auto [stream, first, end] = streamOf(records);
+    constexpr size_t kBlock = 4000;
+    const size_t blocks = (end - first + kBlock - 1) / kBlock;
+    const size_t lastAt = first + (blocks - 1) * kBlock;
+    // What the decoder leaves in the stream: the first block and those near the end.
+    QByteArray kept = stream;
+    for (size_t b = 1; b + 1 < blocks; ++b) {
+        const size_t at = first + b * kBlock;
+        if (at + kBlock + DecodeObserver::kStreamTailBytes <= lastAt)
+            std::memset(kept.data() + at, 0, kBlock);
+    }
+    const auto *data = reinterpret_cast<const uint8_t *>(kept.constData());
+
+    RecordScan scan;
+    scan.setKeepsRecordSlots(true);
+    scan.setReleasesRecords(true);
+    scan.decodedUpTo(data, first);
+    QVERIFY(scan.takesBlocks(first));
+    std::vector<size_t> tokens;
+    for (size_t b = 0; b + 1 < blocks; ++b)
+        tokens.push_back(scan.blockComing(first + b * kBlock, first + (b + 1) * kBlock));
+    std::vector<std::weak_ptr<const uint8_t>> lent;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const size_t b = reversed ? tokens.size() - 1 - k : k;
+        const size_t at = first + b * kBlock;
+        const size_t size = std::min(kBlock + DecodeObserver::kNextBlockBytes, end - at);
+        std::shared_ptr<uint8_t> bytes(new uint8_t[size], std::default_delete<uint8_t[]>());
+        std::memcpy(bytes.get(), stream.constData() + at, size);
+        lent.push_back(bytes);
+        scan.blockDecoded(tokens[b], int(b) == shortBlock ? nullptr : std::move(bytes), at, size);
+    }
+    // The decoder moves its block only once every stretch is written.
+    scan.bufferMoving();
+    for (const std::weak_ptr<const uint8_t> &bytes : lent)
+        QVERIFY(bytes.expired());
+    scan.decodedUpTo(data, end);
+    scan.finish(data, first, end);
+    QCOMPARE(scan.recordsLost(), lost);
+    if (lost)
+        return;
+    QVERIFY(scan.rebuildable());
+    const RecordScan::Series series = scan.fillSeries(data);
+    QCOMPARE(series.ids, walked.ids);
+    QCOMPARE(series.times, walked.times);
+    QCOMPARE(series.values, walked.values);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordScan)
