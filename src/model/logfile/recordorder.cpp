@@ -38,9 +38,12 @@ bool recordBefore(const RawRecord &a, const RawRecord &b)
 void stableSortRecords(uint8_t *first, int64_t count)
 {
     auto *begin = reinterpret_cast<RawRecord *>(first);
-#if PELLARIS_HAVE_TBB
+#if PELLARIS_HAVE_TBB && !defined(__SANITIZE_THREAD__)
     std::stable_sort(std::execution::par, begin, begin + count, recordBefore);
 #else
+    // Under ThreadSanitizer on the calling thread: the scheduler hands the sorted runs back under
+    // its own synchronisation, which the sanitizer cannot see, and a stable sort's order is the
+    // same on one thread as on many.
     std::stable_sort(begin, begin + count, recordBefore);
 #endif
 }
