@@ -407,6 +407,25 @@ private slots:
         QCOMPARE(plot.markers().at(1).x, plot.markers().at(0).x + float(20 * plot.drawingInformation().xAxis.pixelsPerUnit));
     }
 
+    // Before a log is open the plot lays out no axes: its chrome draws none then, and a layout
+    // over channels without a range would measure its cap of tick labels at each rebuild.
+    void noAxesBeforeALogIsOpen()
+    {
+        Scene scene;
+        scene.channels(2);
+        QVERIFY(scene.plot.drawingInformation().dataArea.isValid());
+        const auto logOpen = [&scene](bool open) {
+            QMetaObject::invokeMethod(&scene.data.presenter, "onLogOpenChanged", Qt::DirectConnection,
+                                      Q_ARG(bool, open));
+        };
+        logOpen(false);
+        scene.plot.setSize(QSizeF(500, 300));
+        QVERIFY(!scene.plot.drawingInformation().dataArea.isValid());
+        logOpen(true);
+        scene.plot.setSize(QSizeF(600, 400));
+        QVERIFY(scene.plot.drawingInformation().dataArea.isValid());
+    }
+
     void emptyFrames()
     {
         Scene scene;
