@@ -418,12 +418,19 @@ private slots:
             QMetaObject::invokeMethod(&scene.data.presenter, "onLogOpenChanged", Qt::DirectConnection,
                                       Q_ARG(bool, open));
         };
+        // Its chrome, which paints nothing then, has no contents: no texture of the plot's size.
+        const auto chromeContents = [&scene] {
+            return scene.plot.chrome()->flags().testFlag(QQuickItem::ItemHasContents);
+        };
+        QVERIFY(chromeContents());
         logOpen(false);
         scene.plot.setSize(QSizeF(500, 300));
         QVERIFY(!scene.plot.drawingInformation().dataArea.isValid());
+        QVERIFY(!chromeContents());
         logOpen(true);
         scene.plot.setSize(QSizeF(600, 400));
         QVERIFY(scene.plot.drawingInformation().dataArea.isValid());
+        QVERIFY(chromeContents());
     }
 
     void emptyFrames()
