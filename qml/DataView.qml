@@ -558,7 +558,7 @@ FocusScope {
             activeFocusOnTab: true
             highlightMoveDuration: 0
             highlight: Rectangle {
-                visible: measurementsList.activeFocus || channelMenu.visible
+                visible: measurementsList.activeFocus || channelMenu.shown
                 color: Style.colorOnButtonSelected
             }
             Keys.onPressed: event => {
@@ -675,38 +675,43 @@ FocusScope {
             }
         }
         // A measurement's menu: its channel goes to one of the panes that take channels, as a drop
-        // puts it there.
-        KaMenu {
+        // puts it there. Made the first time it opens.
+        KaOnFirstUse {
             id: channelMenu
-            objectName: "measurementMenu"
-            property var channelID: 0
-            property var panes: []
-            function openFor(row) {
-                channelID = row.channelID
-                panes = view.channelPanes()
-                popup(row, 0, row.height)
-            }
-            Instantiator {
-                model: channelMenu.panes
-                delegate: KaMenuItem {
-                    required property var modelData
-                    objectName: "addChannelToPaneItem"
-                    text: qsTr("Add to %1").arg(modelData.name)
-                    // Once the closing menu has handed the keys back to the list.
-                    onTriggered: {
-                        modelData.plot.addChannel(channelMenu.channelID)
-                        Qt.callLater(view.takeKeys, measurementsList)
-                    }
+            readonly property bool shown: item !== null && item.visible
+            function openFor(row) { make().openFor(row) }
+            sourceComponent: KaMenu {
+                id: menu
+                objectName: "measurementMenu"
+                property var channelID: 0
+                property var panes: []
+                function openFor(row) {
+                    channelID = row.channelID
+                    panes = view.channelPanes()
+                    popup(row, 0, row.height)
                 }
-                onObjectAdded: (index, entry) => channelMenu.insertItem(index, entry)
-                onObjectRemoved: (index, entry) => channelMenu.removeItem(entry)
-            }
-            KaMenuItem {
-                objectName: "noChannelPaneItem"
-                visible: channelMenu.panes.length === 0
-                height: visible ? implicitHeight : 0
-                enabled: false
-                text: qsTr("No pane here takes a channel")
+                Instantiator {
+                    model: menu.panes
+                    delegate: KaMenuItem {
+                        required property var modelData
+                        objectName: "addChannelToPaneItem"
+                        text: qsTr("Add to %1").arg(modelData.name)
+                        // Once the closing menu has handed the keys back to the list.
+                        onTriggered: {
+                            modelData.plot.addChannel(menu.channelID)
+                            Qt.callLater(view.takeKeys, measurementsList)
+                        }
+                    }
+                    onObjectAdded: (index, entry) => menu.insertItem(index, entry)
+                    onObjectRemoved: (index, entry) => menu.removeItem(entry)
+                }
+                KaMenuItem {
+                    objectName: "noChannelPaneItem"
+                    visible: menu.panes.length === 0
+                    height: visible ? implicitHeight : 0
+                    enabled: false
+                    text: qsTr("No pane here takes a channel")
+                }
             }
         }
     }

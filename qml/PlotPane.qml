@@ -10,10 +10,13 @@ import Kavori.GaugePanel 1.0
 // view is not there yet leaves its pane empty.
 Item {
     id: pane
-    property var plot: null
-    property var logs: null
+    // A child pane takes these from the loader of its parent pane (Child below); the page's
+    // outermost pane is given them.
+    readonly property Item holder: parent && parent.paneOf !== undefined ? parent : null
+    property var plot: holder ? holder.childPlot : null
+    property var logs: holder ? holder.paneOf.logs : null
     // The window's layout is being edited: the leaves show their layout controls.
-    property bool editing: false
+    property bool editing: holder ? holder.paneOf.editing : false
 
     readonly property bool split: plot !== null && plot.hasChildren === true
     readonly property bool sideBySide: split && plot.splitDirection === 1
@@ -24,7 +27,7 @@ Item {
     readonly property int plotType: plot !== null && !split ? plot.plotType : -1
     // The page's outermost pane, which holds a maximised view over the whole page and knows the
     // pane whose setup is open.
-    property Item page: pane
+    property Item page: holder ? holder.paneOf.page : pane
     property Item maximisedView: null
     property Item editedPane: null
     // The keys are done with `control` of a pane's layout controls; the outermost pane says so for
@@ -77,14 +80,10 @@ Item {
     Component.onCompleted: if (visible) shownOnce = true
 
     component Child: Loader {
-        id: child
         property var childPlot: null
+        readonly property Item paneOf: pane
         active: pane.split && pane.shownOnce
         source: "PlotPane.qml"
-        Binding { target: child.item; property: "plot"; value: child.childPlot; when: child.item !== null }
-        Binding { target: child.item; property: "logs"; value: pane.logs; when: child.item !== null }
-        Binding { target: child.item; property: "editing"; value: pane.editing; when: child.item !== null }
-        Binding { target: child.item; property: "page"; value: pane.page; when: child.item !== null }
     }
     Child {
         id: firstChild

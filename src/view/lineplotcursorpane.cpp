@@ -87,6 +87,14 @@ QQuickFramebufferObject::Renderer *LinePlotCursorPane::createRenderer() const
     return new LinePlotCursorPaneRenderer();
 }
 
+QSGNode *LinePlotCursorPane::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+{
+    const LinePlotCursorPaneFrame &drawn = frame();
+    if (node == nullptr && drawn.lineVertices.empty() && drawn.triangleVertices.empty())
+        return nullptr;
+    return GlPlotItem::updatePaintNode(node, data);
+}
+
 const LinePlotCursorPaneFrame &LinePlotCursorPane::frame() const
 {
     static const LinePlotCursorPaneFrame empty;

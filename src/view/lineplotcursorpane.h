@@ -154,6 +154,11 @@ signals:
     void configuredChannelDecimalPlacesChanged(const QList<int> &configuredChannelDecimalPlaces);
     void plotDrawingInformationChanged(const LinePlotDrawing::PlotDrawingInformation &plotDrawingInformation);
 
+protected:
+    // No framebuffer is made before the layer first has a line or a box to draw: a plot's
+    // cursor layer stays out of the scene until its log is open.
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+
 private:
     template<class T, class Signal>
     bool store(T &field, const T &value, Signal changed);

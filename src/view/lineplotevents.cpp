@@ -11,6 +11,8 @@ LinePlotEvents::LinePlotEvents(QQuickItem *parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
     setOpaquePainting(false);
     setFillColor(Qt::transparent);
+    // Until it has an event to mark.
+    setFlag(ItemHasContents, false);
 
     connect(this, &LinePlotEvents::dataSourceChanged, this, &LinePlotEvents::onDataSourceChanged);
     connect(this, &LinePlotEvents::drawnEventIdsChanged, this, &LinePlotEvents::rebuildDrawnEventIdSet);
@@ -98,10 +100,16 @@ void LinePlotEvents::rebuildDrawnEventIdSet()
     repaint();
 }
 
+bool LinePlotEvents::hasEventsToMark() const
+{
+    return m_presenter && m_overlayID >= 0 && (m_showAllEvents || !m_drawnEventIdSet.isEmpty())
+        && !m_presenter->eventPointsForSection(m_overlayID).isEmpty();
+}
+
 void LinePlotEvents::repaint()
 {
     ++m_repaintRequests;
-    update();
+    repaintLayer(this, hasEventsToMark());
 }
 
 LinePlotDrawing::PlotDrawingInformation LinePlotEvents::offsetDrawingInformation() const

@@ -55,6 +55,8 @@ public:
     LinePlotDrawing::PlotDrawingInformation offsetDrawingInformation() const;
     // How many repaints the layer has asked for.
     int repaintRequests() const { return m_repaintRequests; }
+    // Whether its section has an event it draws; without one the layer has no contents.
+    bool hasEventsToMark() const;
 
 public slots:
     bool set_dataSource(QObject *dataSource);

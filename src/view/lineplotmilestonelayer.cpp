@@ -1,5 +1,6 @@
 #include "lineplotmilestonelayer.h"
 
+#include "plotpainting.h"
 #include "racemilestonelanes.h"
 
 #include <QPainter>
@@ -12,6 +13,8 @@ LinePlotMilestoneLayer::LinePlotMilestoneLayer(QQuickItem *parent)
     setOpaquePainting(false);
     setFillColor(Qt::transparent);
     setAcceptedMouseButtons(Qt::NoButton);
+    // Until it has a box or a label to paint.
+    setFlag(ItemHasContents, false);
 }
 
 LinePlotMilestoneLayer::~LinePlotMilestoneLayer() = default;
@@ -57,5 +60,5 @@ void LinePlotMilestoneLayer::paint(QPainter *painter)
 void LinePlotMilestoneLayer::repaint()
 {
     ++m_repaintRequests;
-    update();
+    repaintLayer(this, !m_elements.isEmpty() || (m_labelVisible && !m_labelText.isEmpty()));
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QQuickPaintedItem>
 
 #include <cmath>
 #include <limits>
@@ -150,4 +151,16 @@ void drawEventMarker(QPainter *painter, LinePlotDrawing::PlotDrawingInformation 
     const auto [xHeight, xWidth] = measureText(font, xText);
     if (rightGap > xWidth && leftGap > xWidth)
         painter->drawText(QRectF(px - xWidth / 2, bottom + 25, xWidth, xHeight), Qt::AlignCenter, xText);
+}
+
+void repaintLayer(QQuickPaintedItem *layer, bool hasContents)
+{
+    if (hasContents) {
+        layer->setFlag(QQuickItem::ItemHasContents, true);
+        layer->update();
+    } else if (layer->flags() & QQuickItem::ItemHasContents) {
+        // Marked while it still has contents, so that the window drops the texture it holds.
+        layer->update();
+        layer->setFlag(QQuickItem::ItemHasContents, false);
+    }
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 class QPainter;
+class QQuickPaintedItem;
 
 // `valueMin`/`valueMax` is the channel's range unless the settings ask for the reference axis or
 // override it.
@@ -28,3 +29,7 @@ void drawGlowText(QPainter *painter, bool dimmed, bool glow, QColor color, const
 void drawEventMarker(QPainter *painter, LinePlotDrawing::PlotDrawingInformation info, const QRect &dataRect,
                      const EventPoint &event, const EventPoint &rightNeighbour, const EventPoint &leftNeighbour,
                      const QColor &color, const QString &eventName);
+// Paints a transparent layer of a plot again, or, with nothing to paint, leaves it out of the
+// scene: no texture of its size is then made, filled, uploaded and blended over the plot (as for
+// every layer of a plot before its log opens). A layer starts without contents.
+void repaintLayer(QQuickPaintedItem *layer, bool hasContents);

@@ -558,10 +558,14 @@ void ScatterPlot::rebuildFrame()
     m_axisLabelFont.setPixelSize(m_axisLabelFontSizePx < 1 ? 12 : m_axisLabelFontSizePx);
     const auto xRange = m_channelRanges.value(m_xChannelId, {kNaN, kNaN});
     const auto yRange = m_channelRanges.value(m_yChannelId, {kNaN, kNaN});
-    m_drawingInformation = computePlotDrawingInformation(xRange.first, xRange.second, 1, yRange.first, yRange.second,
-                                                         size(), m_axisLabelFont, m_legendFont, false, false, true,
-                                                         m_displayColorPoints, m_rangeBoxes, false, {}, {}, false, 0,
-                                                         -1, false, m_showXAxis, m_showYAxis, m_gridlineDensity);
+    // Before a log is open the chrome draws no axes and there is no range to lay them out over;
+    // the layout would only measure its cap of tick labels, at every rebuild.
+    m_drawingInformation = LinePlotDrawing::PlotDrawingInformation();
+    if (m_logsDataPresenter->logOpen())
+        m_drawingInformation = computePlotDrawingInformation(
+            xRange.first, xRange.second, 1, yRange.first, yRange.second, size(), m_axisLabelFont, m_legendFont, false,
+            false, true, m_displayColorPoints, m_rangeBoxes, false, {}, {}, false, 0, -1, false, m_showXAxis,
+            m_showYAxis, m_gridlineDensity);
     frame.clipRect = m_drawingInformation.dataArea;
     m_hasColorChannel = m_channelSettings.size() >= 3 && !referenceBarsForChannel(m_colorChannelId).isEmpty();
     encodeTraces(frame);

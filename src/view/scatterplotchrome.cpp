@@ -27,6 +27,8 @@ ScatterPlotChrome::ScatterPlotChrome(QQuickItem *parent) : QQuickPaintedItem(par
     setOpaquePainting(false);
     setFillColor(Qt::transparent);
     setClip(false);
+    // Until a log is open: before, it paints nothing.
+    setFlag(ItemHasContents, false);
 }
 
 ScatterPlotChrome::~ScatterPlotChrome() = default;
@@ -58,7 +60,7 @@ void ScatterPlotChrome::setChromeState(const LinePlotDrawing::PlotDrawingInforma
     m_softFalloff = softFalloff;
     renderChromeImage();
     m_imageDirty = false;
-    update();
+    repaintLayer(this, logShown());
 }
 
 void ScatterPlotChrome::setCursorState(const ChannelIDToLapIDToMultipleCursorsLogYValues &cursorValues,
@@ -67,7 +69,7 @@ void ScatterPlotChrome::setCursorState(const ChannelIDToLapIDToMultipleCursorsLo
     m_cursorValues = cursorValues;
     m_cursorLaps = cursorLaps;
     m_cursorMarkers = cursorMarkers;
-    update();
+    repaintLayer(this, logShown());
 }
 
 bool ScatterPlotChrome::logShown() const

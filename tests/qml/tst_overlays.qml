@@ -73,14 +73,18 @@ Item {
             compare(o.unreadCount, 51)
             const badge = findChild(o, "unreadBadge")
             verify(badge.visible)
+            // The log's panel is made as it is first shown.
+            verify(!findChild(o, "logPanel"))
             mouseClick(findChild(o, "logButton"))
             verify(o.logPanelShown)
+            verify(findChild(o, "logPanel").visible)
             compare(o.unreadCount, 0)
             ToastManager.show("while open", 1, 60000)
             compare(o.unreadCount, 0)
             // A click outside the panel hides it.
             mouseClick(o, 20, 20)
             verify(!o.logPanelShown)
+            verify(!findChild(o, "logPanel").visible)
             ToastManager.show("after", 2, 60000)
             compare(o.unreadCount, 1)
         }

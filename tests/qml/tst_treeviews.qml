@@ -62,6 +62,8 @@ Item {
             const e = createTemporaryObject(explorer, window)
             const renamed = createTemporaryObject(spy, window, { target: e, signalName: "fileRenamed" })
             tryVerify(() => rowItem(e, 1) !== null)
+            // A row holds its name's editor only while it is being renamed.
+            verify(!findChild(rowItem(e, 1), "textInput"))
             e.renameRow = 1
             const input = findChild(rowItem(e, 1), "textInput")
             verify(input)

@@ -8,9 +8,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -251,11 +253,45 @@ private slots:
         pane->set_milestoneUIElements({element});
         const LinePlotMilestoneLayer *layer = pane->milestoneLayer();
         QCOMPARE(layer->elements().size(), 1);
+        QVERIFY(layer->flags().testFlag(QQuickItem::ItemHasContents));
         QCOMPARE(layer->font().pixelSize(), expected);
         QCOMPARE(layer->font().family(), QStringLiteral("B612"));
         QCOMPARE(layer->size(), QSizeF(W, H));
         QCOMPARE(layer->z(), 1.0);
         QCOMPARE(layer->parentItem(), pane.get());
+    }
+
+    // Until it first has a line or a box to draw, the pane makes no framebuffer: in a window, a
+    // plot's cursor layer stays out of the scene until its log reports a cursor.
+    void framebufferOnceThereIsSomethingToDraw()
+    {
+        class CountingPane : public LinePlotCursorPane
+        {
+        public:
+            mutable std::atomic_int renderers = 0;
+            Renderer *createRenderer() const override
+            {
+                ++renderers;
+                return LinePlotCursorPane::createRenderer();
+            }
+        };
+        QQuickWindow window;
+        window.resize(W, H);
+        CountingPane pane;
+        pane.setParentItem(window.contentItem());
+        pane.setSize(QSizeF(W, H));
+        pane.set_cursorColor(cursor);
+        pane.set_plotDataArea(dataArea);
+        pane.set_dataSource(presenter());
+        QVERIFY(pane.frame().lineVertices.empty());
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(swapped.count() > 0);
+        QCOMPARE(pane.renderers.load(), 0);
+        report({50});
+        QVERIFY(!pane.frame().lineVertices.empty());
+        QTRY_COMPARE(pane.renderers.load(), 1);
     }
 
     void milestoneLayerRepaints()
@@ -302,6 +338,8 @@ private slots:
             for (int x = 0; x < image.width() && !anything; ++x)
                 anything = qAlpha(image.pixel(x, y)) != 0;
         QCOMPARE(anything, painted);
+        // With nothing to paint the layer has no contents: no texture of the plot's size is made.
+        QCOMPARE(layer.flags().testFlag(QQuickItem::ItemHasContents), painted);
         if (painted) {
             // The label lies on its baseline: ink above row 30, none below it but descenders.
             bool above = false;

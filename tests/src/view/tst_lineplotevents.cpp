@@ -242,6 +242,39 @@ private slots:
         QCOMPARE(xs(paint(*reference)), QList<double>{40});
     }
 
+    // A layer with no event to mark has no contents, so the window makes no texture of the plot's
+    // size for it (as for every plot before its log opens); it has them while its section has
+    // events it draws.
+    void contentsFollowTheEventsToMark_data()
+    {
+        QTest::addColumn<int>("overlayID");
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<QList<int>>("drawn");
+        QTest::addColumn<bool>("contents");
+        QTest::newRow("all of its section's") << 0 << true << QList<int>{} << true;
+        QTest::newRow("a drawn id") << 0 << false << QList<int>{int(flag)} << true;
+        QTest::newRow("no drawn id") << 0 << false << QList<int>{} << false;
+        QTest::newRow("section without events") << 1 << true << QList<int>{} << false;
+        QTest::newRow("no section") << -1 << true << QList<int>{} << false;
+    }
+
+    void contentsFollowTheEventsToMark()
+    {
+        QFETCH(int, overlayID);
+        QFETCH(bool, showAll);
+        QFETCH(QList<int>, drawn);
+        QFETCH(bool, contents);
+        const auto hasContents = [](const LinePlotEvents &layer) {
+            return layer.flags().testFlag(QQuickItem::ItemHasContents);
+        };
+        auto layer = makeLayer(overlayID, showAll, drawn);
+        QVERIFY(!hasContents(*layer));
+        setEvents(lapA, {at(pit, 10), at(flag, 20)});
+        QCOMPARE(hasContents(*layer), contents);
+        setEvents(lapA, {});
+        QVERIFY(!hasContents(*layer));
+    }
+
     void drawsNothingWithoutAPresenter()
     {
         setEvents(lapA, {at(pit, 40)});

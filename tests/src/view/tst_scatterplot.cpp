@@ -407,6 +407,32 @@ private slots:
         QCOMPARE(plot.markers().at(1).x, plot.markers().at(0).x + float(20 * plot.drawingInformation().xAxis.pixelsPerUnit));
     }
 
+    // Before a log is open the plot lays out no axes: its chrome draws none then, and a layout
+    // over channels without a range would measure its cap of tick labels at each rebuild.
+    void noAxesBeforeALogIsOpen()
+    {
+        Scene scene;
+        scene.channels(2);
+        QVERIFY(scene.plot.drawingInformation().dataArea.isValid());
+        const auto logOpen = [&scene](bool open) {
+            QMetaObject::invokeMethod(&scene.data.presenter, "onLogOpenChanged", Qt::DirectConnection,
+                                      Q_ARG(bool, open));
+        };
+        // Its chrome, which paints nothing then, has no contents: no texture of the plot's size.
+        const auto chromeContents = [&scene] {
+            return scene.plot.chrome()->flags().testFlag(QQuickItem::ItemHasContents);
+        };
+        QVERIFY(chromeContents());
+        logOpen(false);
+        scene.plot.setSize(QSizeF(500, 300));
+        QVERIFY(!scene.plot.drawingInformation().dataArea.isValid());
+        QVERIFY(!chromeContents());
+        logOpen(true);
+        scene.plot.setSize(QSizeF(600, 400));
+        QVERIFY(scene.plot.drawingInformation().dataArea.isValid());
+        QVERIFY(chromeContents());
+    }
+
     void emptyFrames()
     {
         Scene scene;

@@ -74,17 +74,21 @@ KaTreeView {
                 color: row.foreground
                 elide: Text.ElideRight
             }
-            KaTextInput {
-                visible: root.renameRow === row.row
-                width: 160
+            // The name's editor, made only for the row being renamed: a tree shows many rows.
+            Loader {
+                active: root.renameRow === row.row
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.formatFilename(String(row.model.fileName))
-                validator: RegularExpressionValidator { regularExpression: /^[A-Za-z0-9_ ]{1,20}$/ }
-                onEditingFinished: {
-                    if (root.renameRow !== row.row)
-                        return
-                    root.renameRow = -1
-                    root.fileRenamed(String(row.model.fileName), text, row.isFolder)
+                sourceComponent: KaTextInput {
+                    width: 160
+                    text: root.formatFilename(String(row.model.fileName))
+                    validator: RegularExpressionValidator { regularExpression: /^[A-Za-z0-9_ ]{1,20}$/ }
+                    onEditingFinished: {
+                        if (root.renameRow !== row.row)
+                            return
+                        root.renameRow = -1
+                        root.fileRenamed(String(row.model.fileName), text, row.isFolder)
+                    }
                 }
             }
         }

@@ -10,16 +10,20 @@ Item {
     implicitWidth: 20
     implicitHeight: 20
 
+    // Laid out at one size and scaled to the square: the icons of every size share one font
+    // engine in each thread that lays out or draws them, where each size would load its own.
     Text {
         readonly property real side: Math.min(root.width, root.height)
+        readonly property int layoutSize: 32
         anchors.centerIn: parent
-        width: side
-        height: side
+        width: layoutSize
+        height: layoutSize
+        scale: side / layoutSize
         text: root.codePoint
         color: root.color
         rotation: root.iconRotation
         font.family: Style.iconFontFamily
-        font.pixelSize: Math.max(1, side)
+        font.pixelSize: layoutSize
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -10,7 +10,8 @@ Item {
     readonly property alias toasts: toastModel
     readonly property alias log: logModel
     property int unreadCount: 0
-    readonly property bool logPanelShown: logPanel.visible
+    readonly property bool logPanelShown: logShown
+    property bool logShown: false
     readonly property int maxToasts: 5
     readonly property int maxLogEntries: 50
 
@@ -43,7 +44,7 @@ Item {
             while (logModel.count >= maxLogEntries)
                 logModel.remove(0)
             logModel.append({ logMessage: message, logType: type, logTime: time })
-            if (!logPanel.visible)
+            if (!logShown)
                 unreadCount += 1
         }
     }
@@ -56,7 +57,7 @@ Item {
         }
     }
     function setLogShown(shown) {
-        logPanel.visible = shown
+        logShown = shown
         if (shown)
             unreadCount = 0
     }
@@ -74,7 +75,7 @@ Item {
     // While the log is open, a click anywhere else closes it.
     MouseArea {
         anchors.fill: parent
-        visible: logPanel.visible
+        visible: root.logShown
         onPressed: root.setLogShown(false)
     }
 
@@ -180,7 +181,7 @@ Item {
         codePoint: FontIcons.notifications
         foregroundColorOverride: root.unreadCount > 0 ? Style.colorWarning : Style.colorForegroundDisabled
         hoverColorOverride: Style.colorForeground
-        onConfirmed: root.setLogShown(!logPanel.visible)
+        onConfirmed: root.setLogShown(!root.logShown)
 
         Rectangle {
             objectName: "unreadBadge"
@@ -202,80 +203,87 @@ Item {
         }
     }
 
-    Rectangle {
-        id: logPanel
-        objectName: "logPanel"
-        visible: false
+    // The log's panel, made the first time it is shown.
+    KaOnFirstUse {
         anchors.right: parent.right
         anchors.rightMargin: root.s(16)
         anchors.bottom: bell.top
         anchors.bottomMargin: root.s(6)
         width: root.s(340)
         height: root.s(400)
-        color: Style.colorLayer3
-        radius: root.s(6)
+        wanted: root.logShown
+        sourceComponent: logPanel
+    }
+    Component {
+        id: logPanel
+        Rectangle {
+            objectName: "logPanel"
+            visible: root.logShown
+            color: Style.colorLayer3
+            radius: root.s(6)
 
-        MouseArea { anchors.fill: parent } // clicks inside keep the panel open
+            MouseArea { anchors.fill: parent } // clicks inside keep the panel open
 
-        KaText {
-            id: logTitle
-            x: root.s(10)
-            y: root.s(8)
-            text: qsTr("Notification log")
-            font.pixelSize: root.s(14)
-            font.bold: true
-        }
-        KaFontIconButton {
-            objectName: "clearLog"
-            anchors.right: parent.right
-            anchors.rightMargin: root.s(6)
-            anchors.verticalCenter: logTitle.verticalCenter
-            width: root.s(22)
-            height: root.s(22)
-            noIconPadding: true
-            backgroundColorOverride: "transparent"
-            codePoint: FontIcons.delete_forever
-            onConfirmed: logModel.clear()
-        }
-        ListView {
-            id: logList
-            anchors.top: logTitle.bottom
-            anchors.topMargin: root.s(8)
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: root.s(8)
-            clip: true
-            model: logModel
-            spacing: root.s(4)
-            onCountChanged: positionViewAtEnd()
-            ScrollBar.vertical: KaScrollBar {}
-            delegate: Row {
-                required property string logMessage
-                required property int logType
-                required property string logTime
-                spacing: root.s(6)
-                width: logList.width
-                KaFontIcon {
-                    width: root.s(16); height: root.s(16)
-                    codePoint: logType === 2 ? FontIcons.error : FontIcons.warning
-                    color: logType === 2 ? Style.colorError : Style.colorWarning
-                }
-                Text { text: logTime; color: Style.colorForegroundDisabled; font.pixelSize: root.s(12) }
-                Text {
-                    width: logList.width - x
-                    text: logMessage
-                    color: Style.colorForeground
-                    font.pixelSize: root.s(12)
-                    wrapMode: Text.Wrap
+            KaText {
+                id: logTitle
+                x: root.s(10)
+                y: root.s(8)
+                text: qsTr("Notification log")
+                font.pixelSize: root.s(14)
+                font.bold: true
+            }
+            KaFontIconButton {
+                objectName: "clearLog"
+                anchors.right: parent.right
+                anchors.rightMargin: root.s(6)
+                anchors.verticalCenter: logTitle.verticalCenter
+                width: root.s(22)
+                height: root.s(22)
+                noIconPadding: true
+                backgroundColorOverride: "transparent"
+                codePoint: FontIcons.delete_forever
+                onConfirmed: logModel.clear()
+            }
+            ListView {
+                id: logList
+                anchors.top: logTitle.bottom
+                anchors.topMargin: root.s(8)
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: root.s(8)
+                clip: true
+                model: logModel
+                spacing: root.s(4)
+                onCountChanged: positionViewAtEnd()
+                ScrollBar.vertical: KaScrollBar {}
+                delegate: Row {
+                    required property string logMessage
+                    required property int logType
+                    required property string logTime
+                    spacing: root.s(6)
+                    width: logList.width
+                    KaFontIcon {
+                        width: root.s(16); height: root.s(16)
+                        codePoint: logType === 2 ? FontIcons.error : FontIcons.warning
+                        color: logType === 2 ? Style.colorError : Style.colorWarning
+                    }
+                    Text { text: logTime; color: Style.colorForegroundDisabled; font.pixelSize: root.s(12) }
+                    Text {
+                        width: logList.width - x
+                        text: logMessage
+                        color: Style.colorForeground
+                        font.pixelSize: root.s(12)
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
-        }
-        KaText {
-            anchors.centerIn: parent
-            visible: logModel.count === 0
-            text: qsTr("No warnings or errors recorded")
-            color: Style.colorForegroundDisabled
+            KaText {
+                anchors.centerIn: parent
+                visible: logModel.count === 0
+                text: qsTr("No warnings or errors recorded")
+                color: Style.colorForegroundDisabled
+            }
         }
     }
 }
