@@ -6,6 +6,7 @@
 
 #include "logformatloaders.h"
 #include "logseriesstore.h"
+#include "signalcounter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -47,15 +47,14 @@ inline void prepare(const QTemporaryDir &home)
     installLogReaders();
 }
 
-// Runs the event loop until `spy` holds more than `count` signals or `ms` have passed; whether it
-// does. A signal sent from another thread (a window's frameSwapped) ends the spy's wait through a
-// queued call, so a wait can end early, without a new signal, on the call left by an earlier one.
-inline bool waitPast(QSignalSpy &spy, qsizetype count, int ms)
+// Runs the event loop until `counter` has counted more than `count` signals or `ms` have passed;
+// whether it has.
+inline bool waitPast(SignalCounter &counter, qsizetype count, int ms)
 {
     const QDeadlineTimer turn(ms);
-    while (spy.count() <= count && !turn.hasExpired())
-        spy.wait(int(std::max<qint64>(turn.remainingTime(), 1)));
-    return spy.count() > count;
+    while (counter.count() <= count && !turn.hasExpired())
+        counter.wait(int(std::max<qint64>(turn.remainingTime(), 1)));
+    return counter.count() > count;
 }
 
 // Runs the event loop on `signal` of `sender` until `done` holds, or the ceiling passes.
@@ -67,10 +66,10 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
     // `done` hold, so `done` is asked again at least once a turn.
     // Its answer is kept rather than asked for once more at the end.
     const QDeadlineTimer ceiling(kCeilingMs);
-    QSignalSpy spy(sender, signal);
+    SignalCounter counter(sender, signal);
     bool held = done();
     while (!held && !ceiling.hasExpired()) {
-        waitPast(spy, spy.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
+        waitPast(counter, counter.count(), int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
         held = done();
     }
     return held;

@@ -2,6 +2,7 @@
 // program started in time mode or came back in distance mode from the last session: the
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
+#include "signalcounter.h"
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
@@ -66,7 +67,7 @@ template<class Sender, class Signal, class Done>
 bool waitFor(const Sender *sender, Signal signal, Done done)
 {
     const QDeadlineTimer ceiling(kCeilingMs);
-    QSignalSpy spy(sender, signal);
+    SignalCounter spy(sender, signal);
     bool held = done();
     while (!held && !ceiling.hasExpired()) {
         spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
@@ -753,7 +754,7 @@ void tst_AxisModesWindow::closingEmptiesEveryView()
     });
     // Two frames drawn after the views emptied, for the picture.
     for (int frame = 0; frame < 2; ++frame) {
-        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        SignalCounter swapped(m_window, &QQuickWindow::frameSwapped);
         m_window->update();
         swapped.wait(kCeilingMs);
     }

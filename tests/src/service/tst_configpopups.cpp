@@ -2,6 +2,7 @@
 // mouse and the keyboard: what the user enters lands in "client.bin" and reaches the worker, undo
 // stays inside the popup it was made in, expression and group files load back, groups reorder by
 // drag. The program has a home folder of its own; pictures go to test-output/.
+#include "signalcounter.h"
 #include "accesspresenter.h"
 #include "applicationfonts.h"
 #include "channelproperties.h"
@@ -226,7 +227,7 @@ void tst_ConfigPopups::settle(QQuickItem *target)
         if (frames > 0 && now == before)
             return;
         before = now;
-        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
         m_window->update();
         QTRY_VERIFY(drawn.size() > 0);
     }

@@ -3,6 +3,7 @@
 // with Return, a dialog cancelled; and the logs drawer's folder tree expanded and collapsed by mouse,
 // a shown folder deleted, a root folder that is not there. The real program objects and Main.qml;
 // any "is not installed" or "Failed to load" warning fails the test. Pictures go to test-output/.
+#include "signalcounter.h"
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "configurationpresenter.h"
@@ -55,7 +56,7 @@ template<class Done>
 bool waitFor(QQuickWindow *window, Done done, int ceilingMs = kCeilingMs)
 {
     const QDeadlineTimer ceiling(ceilingMs);
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    SignalCounter frames(window, &QQuickWindow::frameSwapped);
     bool held = done();
     while (!held && !ceiling.hasExpired()) {
         frames.wait(kTurnMs);
@@ -243,7 +244,7 @@ void tst_FileDialogsWindow::click(const std::function<QQuickItem *()> &find)
     int quiet = 0;
     QVERIFY2(waitFor(m_window,
                      [&] {
-                         QSignalSpy frame(m_window, &QQuickWindow::frameSwapped);
+                         SignalCounter frame(m_window, &QQuickWindow::frameSwapped);
                          m_window->update();
                          frame.wait(kTurnMs);
                          const QPoint now = centre();
@@ -282,7 +283,7 @@ QQuickItem *tst_FileDialogsWindow::shownDialog() const
 
 QImage tst_FileDialogsWindow::grab(const QString &name)
 {
-    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+    SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
     m_window->contentItem()->update();
     drawn.wait(kCeilingMs);
     const QImage picture = m_window->grabWindow();

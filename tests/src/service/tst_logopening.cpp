@@ -3,6 +3,7 @@
 // by the command road the moment the user is told it opened; bad input gives its toast and leaves
 // the logs already open as they were. Pictures of a failed open's toast and of the progress bar
 // go to test-output/logopening/.
+#include "signalcounter.h"
 #include "threadsync.h"
 #include "applicationfonts.h"
 #include "kaquickview.h"
@@ -347,7 +348,7 @@ void tst_LogOpening::pictures()
     auto *shown = stack->property("model").value<QObject *>();
     QVERIFY(shown);
     QVERIFY(QMetaObject::invokeMethod(shown, "clear"));
-    QSignalSpy frames(view, &QQuickWindow::frameSwapped);
+    SignalCounter frames(view, &QQuickWindow::frameSwapped);
     QList<Toast> toasts;
     openAndWait([logs, this] { logs->openFile(m_home.filePath("truncated.klo")); }, &toasts);
     if (QTest::currentTestFailed())

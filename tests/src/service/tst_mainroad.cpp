@@ -3,6 +3,7 @@
 // primary window with a line plot, and second starts of the real binary asking it for its logs.
 // Every step waits on the program's own signals; what the window shows is read from its pixels
 // and set against the log's series as the log file holds them. Pictures go to test-output/.
+#include "signalcounter.h"
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
@@ -499,7 +500,7 @@ void tst_MainRoad::lapViewsShowTheLaps()
                     [&] { return maps().size() == 1 && !maps().first()->cartesianCarPathReference().isEmpty(); }));
     TrackMap *map = maps().first();
     // A frame after the path came.
-    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+    SignalCounter swapped(m_window, &QQuickWindow::frameSwapped);
     map->update();
     QVERIFY(swapped.wait(kCeilingMs));
     const QImage picture = grab("race");
@@ -618,13 +619,13 @@ void tst_MainRoad::idleWindowDrawsNothing()
     // The open's last work drawn: three turns in a row without a frame (a toast runs out first).
     {
         const QDeadlineTimer ceiling(kCeilingMs);
-        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        SignalCounter swapped(m_window, &QQuickWindow::frameSwapped);
         for (int quiet = 0; quiet < 3 && !ceiling.hasExpired();)
             quiet = waitPast(swapped, swapped.count(), kIdleTurnMs) ? 0 : quiet + 1;
     }
     // Twenty turns at most one frame each; an animating window draws one in every turn.
     const int turns = 20;
-    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+    SignalCounter swapped(m_window, &QQuickWindow::frameSwapped);
     QElapsedTimer span;
     span.start();
     const double cpuBefore = processCpuSeconds();
@@ -687,7 +688,7 @@ void tst_MainRoad::menuPopups()
         return opened->property("opened").toBool() && loaded(content) && loaded(view);
     };
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, ready));
-    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+    SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
     m_window->contentItem()->update();
     QVERIFY(drawn.wait(kCeilingMs));
     grab(QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));

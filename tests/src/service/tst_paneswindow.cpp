@@ -4,6 +4,7 @@
 // then starts the program again on the same data folder and checks what the window shows. Rows
 // "by keys" do with the keyboard what the mouse does in the others.
 // Pictures go to test-output/.
+#include "signalcounter.h"
 #include "applicationfonts.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
@@ -354,7 +355,7 @@ bool tst_PanesWindow::waitUntil(const std::function<bool()> &done)
     const QDeadlineTimer ceiling(kCeilingMs);
     bool held = done();
     while (!held && !ceiling.hasExpired()) {
-        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
         m_window->update();
         drawn.wait(100);
         held = done();
@@ -367,7 +368,7 @@ void tst_PanesWindow::settle()
 {
     QCoreApplication::processEvents();
     for (int frame = 0; frame < 1; ++frame) {
-        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
         m_window->update();
         // A window with nothing new to show may skip the frame.
         drawn.wait(1000);

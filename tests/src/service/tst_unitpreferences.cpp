@@ -2,6 +2,7 @@
 // what the tuner changes in a row or in bulk reaches the channel manager's preferences, a saved
 // preference file loads back, and the filters narrow the list. The program has a home folder of
 // its own; pictures go to test-output/.
+#include "signalcounter.h"
 #include "quickitemsearch.h"
 #include "applicationfonts.h"
 #include "channelmanager.h"
@@ -196,7 +197,7 @@ void tst_UnitPreferences::entryOpensTheViewWithItsHelp()
     QCOMPARE(rowValue(cylinderTemp1, QStringLiteral("lowpassInput"), "text").toString(),
              QStringLiteral("10"));
     // The pickers' arrows are painted a frame after their boxes.
-    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+    SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
     for (int frames = 1; frames <= 3; ++frames) {
         m_window->update();
         QTRY_VERIFY(drawn.size() >= frames);

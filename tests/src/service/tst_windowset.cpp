@@ -1,6 +1,7 @@
 // The window set: how many windows, their group names, the primary window's close, the order in
 // which a closed window and its presenters go, a 3-D scene's engine going with its window, and
 // when the primary window opens the log named on the command line.
+#include "signalcounter.h"
 #include "kaquickview.h"
 #include "manualtime.h"
 #include "windowset.h"
@@ -257,7 +258,7 @@ void tst_WindowSet::sceneEngineGoesWithItsWindow()
     set->createStartupWindows();
     // Every window has drawn its scene, and the engines have run their jobs: their pools hold threads.
     for (int i = 0; i < set->count(); ++i) {
-        QSignalSpy swapped(set->window(i), &QQuickWindow::frameSwapped);
+        SignalCounter swapped(set->window(i), &QQuickWindow::frameSwapped);
         QTRY_VERIFY_WITH_TIMEOUT(swapped.count() >= 2, 20000);
     }
     QVERIFY(pooledThreads() > 0);

@@ -1,6 +1,7 @@
 // The line plot's cursor pane and its milestone layer: the vertex arrays the pane builds from a
 // presenter filled by hand (cursor line, the second cursor's dashes, the bar, the x-zoom box), the
 // difference label it hands the layer, and what the layer paints and repaints.
+#include "signalcounter.h"
 #include "lineplotcursorpane.h"
 #include "lineplotmilestonelayer.h"
 #include "lineplotvertexdata.h"
@@ -284,7 +285,7 @@ private slots:
         pane.set_plotDataArea(dataArea);
         pane.set_dataSource(presenter());
         QVERIFY(pane.frame().lineVertices.empty());
-        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        SignalCounter swapped(&window, &QQuickWindow::frameSwapped);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(swapped.count() > 0);
