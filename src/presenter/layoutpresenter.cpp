@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -29,6 +31,11 @@ namespace {
 
 const QString kPageExtension = QStringLiteral(".klp");
 constexpr auto kSaveDelay = 500ms;
+
+QString pageFileFilter()
+{
+    return QStringLiteral("*") + kPageExtension;
+}
 
 // Ids from sets go out sorted, so nothing downstream sees a per-process hash order.
 QList<KavoriId> sortedIds(const QSet<KavoriId::Raw> &set)
@@ -40,6 +47,55 @@ QList<KavoriId> sortedIds(const QSet<KavoriId::Raw> &set)
     for (KavoriId::Raw id : raw)
         ids.append(KavoriId(id));
     return ids;
+}
+
+struct SeedCopy
+{
+    QString from;
+    QString to;
+};
+
+// Each copy is written whole and waits for the disk: made side by side, the copies wait about as
+// long as one of them does.
+void copySideBySide(const QList<SeedCopy> &copies)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(copies.size()));
+    for (const SeedCopy &copy : copies)
+        threads.emplace_back([&copy] { copyFileWhole(copy.from, copy.to); });
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// The start-up layout's copy of the shipped default when the start-up layout is missing; false
+// when neither is there.
+bool startupLayoutSeed(QList<SeedCopy> &copies)
+{
+    const QString startupFile = LayoutPresenter::startupLayoutPath();
+    if (QFileInfo::exists(startupFile))
+        return true;
+    const QString defaultFile = shippedDataFolder() + QStringLiteral("/default_layout.json");
+    if (!QFileInfo::exists(defaultFile))
+        return false;
+    QDir().mkpath(QFileInfo(startupFile).absolutePath());
+    copies.append({defaultFile, startupFile});
+    return true;
+}
+
+// A missing page folder is made, with a copy of every shipped page; one that exists is the
+// user's and gets nothing.
+QList<SeedCopy> pageFolderSeed(const QString &folder)
+{
+    if (QFileInfo::exists(folder))
+        return {};
+    QDir().mkpath(folder);
+    const QDir seed(shippedDataFolder() + QStringLiteral("/pages"));
+    if (!seed.exists())
+        return {};
+    QList<SeedCopy> copies;
+    for (const QString &name : seed.entryList({pageFileFilter()}, QDir::Files))
+        copies.append({seed.absoluteFilePath(name), folder + QLatin1Char('/') + name});
+    return copies;
 }
 
 } // namespace
@@ -414,15 +470,23 @@ QString LayoutPresenter::startupLayoutPath()
 
 bool LayoutPresenter::seedStartupLayout()
 {
-    const QString startupFile = startupLayoutPath();
-    if (QFileInfo::exists(startupFile))
-        return true;
-    const QString defaultFile = shippedDataFolder() + QStringLiteral("/default_layout.json");
-    if (!QFileInfo::exists(defaultFile))
-        return false;
-    QDir().mkpath(QFileInfo(startupFile).absolutePath());
-    copyFileWhole(defaultFile, startupFile);
-    return true;
+    QList<SeedCopy> copies;
+    const bool seeded = startupLayoutSeed(copies);
+    copySideBySide(copies);
+    return seeded;
+}
+
+std::future<void> LayoutPresenter::seedShippedFiles()
+{
+    QList<SeedCopy> copies;
+    startupLayoutSeed(copies);
+    copies += pageFolderSeed(defaultPagesFolder());
+    if (copies.isEmpty()) {
+        std::promise<void> nothing;
+        nothing.set_value();
+        return nothing.get_future();
+    }
+    return std::async(std::launch::async, [copies = std::move(copies)] { copySideBySide(copies); });
 }
 
 bool LayoutPresenter::loadDefaultLayout()
@@ -459,7 +523,7 @@ bool LayoutPresenter::saveLayoutFile(const QString &path) const
 
 QString LayoutPresenter::getPageFileFilter() const
 {
-    return QStringLiteral("*") + kPageExtension;
+    return pageFileFilter();
 }
 
 QString LayoutPresenter::cleanPageFileName(const QString &name)
@@ -479,7 +543,7 @@ QString LayoutPresenter::pageFilePath(const QString &name) const
     return QDir(m_pageFilesFolder).absoluteFilePath(cleanPageFileName(name));
 }
 
-QString LayoutPresenter::defaultPagesFolder() const
+QString LayoutPresenter::defaultPagesFolder()
 {
     return applicationDataFolder() + QStringLiteral("/pages");
 }
@@ -517,15 +581,7 @@ void LayoutPresenter::changeRootFolder(const QUrl &fileURL)
 
 void LayoutPresenter::setUpPageFolder()
 {
-    const QString folder = defaultPagesFolder();
-    if (QFileInfo::exists(folder))
-        return;
-    QDir().mkpath(folder);
-    const QDir seed(shippedDataFolder() + QStringLiteral("/pages"));
-    if (!seed.exists())
-        return;
-    for (const QString &name : seed.entryList({getPageFileFilter()}, QDir::Files))
-        copyFileWhole(seed.absoluteFilePath(name), folder + QLatin1Char('/') + name);
+    copySideBySide(pageFolderSeed(defaultPagesFolder()));
 }
 
 void LayoutPresenter::buildPageFileSystemModel()

@@ -15,6 +15,7 @@
 #include <QStringListModel>
 #include <QUrl>
 
+#include <future>
 #include <memory>
 
 class FileSystemModel;
@@ -105,6 +106,11 @@ public:
     // false when neither is there. The program runs it before the workspace store starts, so
     // that a first start's "default" workspace is the shipped layout rather than an empty one.
     static bool seedStartupLayout();
+    // What a first start copies from the shipped files (the start-up layout above, and the page
+    // folder with every shipped page when the folder is missing), copied on other threads; the
+    // task ends once every copy is on disk. The folders are made before it returns. The program
+    // starts it first, so the copies' waits for the disk pass while its other objects are made.
+    static std::future<void> seedShippedFiles();
     static QString startupLayoutPath();
     // False when the file cannot be opened; otherwise the reader's answer.
     bool loadLayoutFile(const QString &path);
@@ -198,7 +204,7 @@ private:
     void setUpPageFolder();
     void buildPageFileSystemModel();
     QStringList pageFolderFileNames() const;
-    QString defaultPagesFolder() const;
+    static QString defaultPagesFolder();
     PagePresenter *findOrLoadPageByName(const QString &name);
     void connectPage(PagePresenter *page);
 

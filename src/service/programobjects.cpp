@@ -41,6 +41,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <future>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -71,6 +73,9 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_windows = std::make_unique<WindowSet>();
     m_windows->set_source(m_options.source);
     m_windows->prepareFirstWindow();
+    // A first start's copies of the shipped layout and pages wait for the disk on other threads
+    // meanwhile; the workspace store below reads the start-up layout.
+    std::future<void> seeding = LayoutPresenter::seedShippedFiles();
     m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
     m_settings = std::make_unique<SettingsPresenter>();
     if (const QString problem = m_settings->storeProblem(); !problem.isEmpty()) {
@@ -98,7 +103,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // The workspace store comes after the settings it remembers its choice in, and before any
     // window, whose workspace presenter loads the current one. A first start's start-up layout is
     // seeded before it, so the "default" workspace it creates is the shipped layout.
-    LayoutPresenter::seedStartupLayout();
+    seeding.wait();
     m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
     if (!m_workspaces->initialize())
         qWarning() << "Failed to initialize workspace manager";

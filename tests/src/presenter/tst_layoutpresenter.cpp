@@ -105,6 +105,7 @@ private slots:
     void clonePage();
     void importPage();
     void seedingHappensOnce();
+    void seedingAheadCopiesEveryShippedFile();
     void renamePage_data();
     void renamePage();
     void deletePageFile();
@@ -616,6 +617,44 @@ void TestLayoutPresenter::seedingHappensOnce()
     Window again(m_settings.get());
     QVERIFY(again.layout->availablePages()->stringList().isEmpty());
     QVERIFY(!QFile::exists(m_folders->pages() + "/Shipped.klp"));
+}
+
+// The program's seeding ahead, its copies made side by side on other threads: once the task
+// ends, the start-up layout and every shipped page are there byte for byte, and the window reads
+// them; a later start, whose files exist, copies nothing over them.
+void TestLayoutPresenter::seedingAheadCopiesEveryShippedFile()
+{
+    const QStringList names{"Four", "One", "Three", "Two"};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(PrivateFolders::writeJson(m_folders->shipped() + "/pages/" + names[i] + ".klp",
+                                          leafPage({channel(i + 1, false)})));
+    const QJsonObject shipped = layoutDoc({sub({}), sub({"One", "Two"})}, {{"layoutMode", 2}});
+    QVERIFY(PrivateFolders::writeJson(m_folders->shipped() + "/default_layout.json", shipped));
+    QVERIFY(!QFileInfo::exists(m_folders->pages()));
+
+    LayoutPresenter::seedShippedFiles().wait();
+    for (const QString &name : names) {
+        const QByteArray copy = PrivateFolders::readAll(m_folders->pages() + "/" + name + ".klp");
+        QVERIFY2(!copy.isEmpty(), qPrintable(name));
+        QCOMPARE(copy, PrivateFolders::readAll(m_folders->shipped() + "/pages/" + name + ".klp"));
+    }
+    QCOMPARE(PrivateFolders::readAll(LayoutPresenter::startupLayoutPath()),
+             PrivateFolders::readAll(m_folders->shipped() + "/default_layout.json"));
+    {
+        Window w(m_settings.get());
+        QCOMPARE(w.layout->availablePages()->stringList(), names);
+        QCOMPARE(w.tabs(1), (QStringList{"One", "Two"}));
+    }
+
+    const QJsonObject changedPage = leafPage({channel(9, true)});
+    QVERIFY(PrivateFolders::writeJson(m_folders->pages() + "/One.klp", changedPage));
+    QVERIFY(QFile::remove(m_folders->pages() + "/Two.klp"));
+    const QJsonObject changedLayout = layoutDoc({sub({"One"})}, {{"layoutMode", 1}});
+    QVERIFY(PrivateFolders::writeJson(LayoutPresenter::startupLayoutPath(), changedLayout));
+    LayoutPresenter::seedShippedFiles().wait();
+    QCOMPARE(PrivateFolders::readJson(m_folders->pages() + "/One.klp"), changedPage);
+    QVERIFY(!QFile::exists(m_folders->pages() + "/Two.klp"));
+    QCOMPARE(PrivateFolders::readJson(LayoutPresenter::startupLayoutPath()), changedLayout);
 }
 
 void TestLayoutPresenter::renamePage_data()
