@@ -1,5 +1,6 @@
 #include "dbcwriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -181,12 +182,35 @@ void appendMessages(std::string &out, const DbcDatabase &database)
     }
 }
 
+// A reader takes a comment line with an odd number of quotes for one that opens or closes the
+// comment, so a line of the text that has one would swallow the lines after it. Such a line keeps
+// its words with its quotes written as apostrophes; a line with its quotes in pairs is written as
+// stored.
+void appendCommentText(std::string &out, std::string_view text)
+{
+    for (std::size_t from = 0; from <= text.size();) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string_view::npos)
+            to = text.size();
+        const std::string_view line = text.substr(from, to - from);
+        if (std::count(line.begin(), line.end(), '"') % 2 == 0) {
+            out += line;
+        } else {
+            for (const char c : line)
+                out += c == '"' ? '\'' : c;
+        }
+        if (to < text.size())
+            out += '\n';
+        from = to + 1;
+    }
+}
+
 void appendComments(std::string &out, const DbcDatabase &database)
 {
     bool any = false;
     const auto close = [&](const std::string &text) {
         out += '"';
-        out += text;
+        appendCommentText(out, text);
         out += "\";\n";
         any = true;
     };

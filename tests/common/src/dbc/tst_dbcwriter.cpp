@@ -74,6 +74,8 @@ private slots:
     void numbers();
     void wholeNumbersReadBackExact_data();
     void wholeNumbersReadBackExact();
+    void commentQuotesReadBack_data();
+    void commentQuotesReadBack();
     void roundTrip();
     void toolExportRoundTrip();
 };
@@ -287,6 +289,43 @@ void TestDbcWriter::wholeNumbersReadBackExact()
     const DbcSignal &read = back->messages.at(0).signals.at(0);
     QVERIFY2(read.maximum == value, qPrintable(QString::number(read.maximum, 'g', 17)));
     QVERIFY2(read.minimum == -value, qPrintable(QString::number(read.minimum, 'g', 17)));
+}
+
+void TestDbcWriter::commentQuotesReadBack_data()
+{
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("pairs, as stored") << "say \"hi\"\nand \"bye\"" << "say \"hi\"\nand \"bye\"";
+    QTest::newRow("one quote") << "a 6\" gauge" << "a 6' gauge";
+    QTest::newRow("one quote on the first of two lines") << "a 6\" gauge\nsays \"hi\"" << "a 6' gauge\nsays \"hi\"";
+    QTest::newRow("one quote and a semicolon on a middle line")
+        << "top\nRr\";atio : \nend" << "top\nRr';atio : \nend";
+    QTest::newRow("three quotes on the last line") << "top\n\"a\" \"b" << "top\n'a' 'b";
+}
+
+// Whatever quotes a comment holds, its written text reads back with every message and signal
+// after it: a line of the comment with an odd number of quotes would otherwise be taken for its
+// end, and the lines after it for the rest of the comment.
+void TestDbcWriter::commentQuotesReadBack()
+{
+    QFETCH(QString, comment);
+    QFETCH(QString, readBack);
+    DbcDatabase db;
+    db.messages = {status(false), status(true)};
+    db.messages[1].id = 512;
+    db.messages[0].signals = {speed()};
+    db.messages[1].signals = {speed()};
+    db.messages[0].comment = comment.toStdString();
+    db.messages[0].signals[0].comment = comment.toStdString();
+    db.messages[1].comment = "second";
+    DbcParseError error;
+    const auto back = parseDbcText(writeDbcText(db), true, &error);
+    QVERIFY2(back, error.message.c_str());
+    QCOMPARE(back->messages.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(back->messages[0].comment), readBack);
+    QCOMPARE(QString::fromStdString(back->messages[0].signals.at(0).comment), readBack);
+    QCOMPARE(back->messages[1].comment, std::string("second"));
+    QCOMPARE(back->messages[1].signals.size(), std::size_t(1));
 }
 
 // parse(write(db)) is db for every database the writer can carry, and writing it again gives the
