@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,8 +62,14 @@ void copySideBySide(const QList<SeedCopy> &copies)
 {
     std::vector<std::thread> threads;
     threads.reserve(size_t(copies.size()));
-    for (const SeedCopy &copy : copies)
-        threads.emplace_back([&copy] { copyFileWhole(copy.from, copy.to); });
+    for (const SeedCopy &copy : copies) {
+        try {
+            threads.emplace_back([&copy] { copyFileWhole(copy.from, copy.to); });
+        } catch (const std::system_error &) {
+            // No thread to be had: this one copies it.
+            copyFileWhole(copy.from, copy.to);
+        }
+    }
     for (std::thread &thread : threads)
         thread.join();
 }
