@@ -57,12 +57,15 @@ struct SeedCopy
 };
 
 // Each copy is written whole and waits for the disk: made side by side, the copies wait about as
-// long as one of them does.
+// long as one of them does. The last is made on the calling thread, so one copy starts no thread.
 void copySideBySide(const QList<SeedCopy> &copies)
 {
+    if (copies.isEmpty())
+        return;
     std::vector<std::thread> threads;
-    threads.reserve(size_t(copies.size()));
-    for (const SeedCopy &copy : copies) {
+    threads.reserve(size_t(copies.size() - 1));
+    for (qsizetype i = 0; i + 1 < copies.size(); ++i) {
+        const SeedCopy &copy = copies[i];
         try {
             threads.emplace_back([&copy] { copyFileWhole(copy.from, copy.to); });
         } catch (const std::system_error &) {
@@ -70,6 +73,7 @@ void copySideBySide(const QList<SeedCopy> &copies)
             copyFileWhole(copy.from, copy.to);
         }
     }
+    copyFileWhole(copies.last().from, copies.last().to);
     for (std::thread &thread : threads)
         thread.join();
 }
