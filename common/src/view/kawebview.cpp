@@ -7,10 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineNavigationRequest>
-#include <QWebEngineNewWindowRequest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QSGRendererInterface>
 
 #include <cmath>
 
@@ -43,12 +40,20 @@ bool sandboxAllowsStart()
         || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
-// The new-window request type of the QML view is not public; the document hands it on as a QObject.
+// The browser engine is a QML module, loaded when the first view is created, so the program does
+// not load its libraries at every start. The document hands the view's requests on as objects
+// and its load states as PageLoad numbers.
 const char kBrowserDocument[] =
     "import QtQuick\nimport QtWebEngine\nWebEngineView {\n"
     "  property QtObject host\n"
     "  backgroundColor: \"#121212\"\n"
+    "  onNavigationRequested: function(request) { if (host) host.navigationRequested(request) }\n"
     "  onNewWindowRequested: function(request) { if (host) host.newWindowRequested(request) }\n"
+    "  onLoadingChanged: function(info) {\n"
+    "    if (host) host.pageLoadChanged(info.status === WebEngineView.LoadStartedStatus ? 0\n"
+    "      : info.status === WebEngineView.LoadSucceededStatus ? 1\n"
+    "      : info.status === WebEngineView.LoadFailedStatus ? 2 : 3)\n"
+    "  }\n"
     "}\n";
 
 } // namespace
@@ -78,8 +83,10 @@ void KaWebView::initializeWebEngine()
         if (!flags.contains("--no-sandbox"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
+    // What the engine needs before the application object: Qt Quick on OpenGL, its contexts shared
+    // with the engine's.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
 }
 
 QUrl KaWebView::documentationOrigin()
@@ -265,10 +272,7 @@ void KaWebView::createBrowser()
     }
     view->setParent(this);
     view->setParentItem(this);
-    connect(view, SIGNAL(navigationRequested(QWebEngineNavigationRequest *)), this,
-            SLOT(onNavigationRequested(QWebEngineNavigationRequest *)));
     view->setProperty("host", QVariant::fromValue(static_cast<QObject *>(this)));
-    connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this, SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
     connect(view, SIGNAL(titleChanged()), this, SLOT(onTitleChanged()));
     m_browser->view = view;
     m_browser->ready = true;
@@ -294,24 +298,24 @@ void KaWebView::navigate()
     m_browser->view->setProperty("url", QUrl(m_url.toString(QUrl::FullyEncoded), QUrl::StrictMode));
 }
 
-void KaWebView::onNavigationRequested(QWebEngineNavigationRequest *request)
+void KaWebView::navigationRequested(QObject *request)
 {
     // Frames inside an allowed page (embedded videos, diagrams) are the page's own business.
-    if (!request || !request->isMainFrame())
+    if (!request || !request->property("isMainFrame").toBool())
         return;
-    const QUrl requested = request->url();
+    const QUrl requested = request->property("url").toUrl();
     switch (navigationFor(requested, documentationOrigin())) {
     case Navigation::Allow:
         QMetaObject::invokeMethod(
             this, [this] { set_loading(true); }, Qt::QueuedConnection);
         return;
     case Navigation::OpenOutside:
-        request->reject();
+        QMetaObject::invokeMethod(request, "reject");
         QMetaObject::invokeMethod(
             this, [this, requested] { openOutside(requested); }, Qt::QueuedConnection);
         return;
     case Navigation::Cancel:
-        request->reject();
+        QMetaObject::invokeMethod(request, "reject");
         return;
     }
 }
@@ -319,10 +323,9 @@ void KaWebView::onNavigationRequested(QWebEngineNavigationRequest *request)
 void KaWebView::newWindowRequested(QObject *requestObject)
 {
     // A link meant for a new window follows the same rule: allowed pages replace this one.
-    auto *request = qobject_cast<QWebEngineNewWindowRequest *>(requestObject);
-    if (!request)
+    if (!requestObject)
         return;
-    const QUrl requested = request->requestedUrl();
+    const QUrl requested = requestObject->property("requestedUrl").toUrl();
     switch (navigationFor(requested, documentationOrigin())) {
     case Navigation::Allow:
         QMetaObject::invokeMethod(
@@ -337,18 +340,18 @@ void KaWebView::newWindowRequested(QObject *requestObject)
     }
 }
 
-void KaWebView::onLoadingChanged(const QWebEngineLoadingInfo &info)
+void KaWebView::pageLoadChanged(int state)
 {
-    const QWebEngineLoadingInfo::LoadStatus status = info.status();
-    if (status == QWebEngineLoadingInfo::LoadStartedStatus)
+    const auto status = PageLoad(state);
+    if (status == PageLoad::Started)
         return;
     QMetaObject::invokeMethod(
         this,
         [this, status] {
             set_loading(false);
-            if (status == QWebEngineLoadingInfo::LoadSucceededStatus)
+            if (status == PageLoad::Succeeded)
                 set_statusMessage(QString());
-            else if (status == QWebEngineLoadingInfo::LoadFailedStatus)
+            else if (status == PageLoad::Failed)
                 set_statusMessage(pageFailedText());
         },
         Qt::QueuedConnection);

@@ -8,9 +8,6 @@
 
 #include <memory>
 
-class QWebEngineLoadingInfo;
-class QWebEngineNavigationRequest;
-
 // A QML item that shows web pages in an embedded browser view kept over the item's rectangle,
 // aligned to device pixels. Only documentation and local pages load inside it; every other web
 // link goes to the desktop's browser. The browser is created only when the item needs one.
@@ -57,7 +54,8 @@ public:
     ~KaWebView() override;
 
     // Must run before the application object exists: the browser engine shares OpenGL contexts
-    // with Qt Quick and, when the process runs as root, cannot use its sandbox.
+    // with Qt Quick and, when the process runs as root, cannot use its sandbox. The engine itself
+    // is loaded with the first browser view.
     static void initializeWebEngine();
 
     // The https origin of the documentation site (the help pages' origin).
@@ -81,8 +79,20 @@ public:
 
     bool set_url(const QUrl &url);
 
-    // Called by the hosted browser view for a link that asks for a new window.
+    // What the hosted browser view's page went through.
+    enum class PageLoad {
+        Started,
+        Succeeded,
+        Failed,
+        Stopped
+    };
+
+    // Called by the hosted browser view: for a navigation of one of its frames (its url,
+    // isMainFrame and reject() are read and called by name), for a link that asks for a new window
+    // (its requestedUrl), and as its page loads (a PageLoad).
+    Q_INVOKABLE void navigationRequested(QObject *request);
     Q_INVOKABLE void newWindowRequested(QObject *request);
+    Q_INVOKABLE void pageLoadChanged(int state);
 
 signals:
     void urlChanged();
@@ -103,8 +113,6 @@ protected:
 
 private slots:
     void updateNativeVisibility();
-    void onNavigationRequested(QWebEngineNavigationRequest *request);
-    void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void onTitleChanged();
 
 private:
