@@ -7,6 +7,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
+#include <system_error>
+
 namespace {
 
 // The B612 Mono faces name "B612" as a second family. Qt's font database folds them into the
@@ -14,7 +17,10 @@ namespace {
 // "B612 Mono", so every plot label drew monospaced ("0. 0"). Nothing here asks for the mono faces;
 // the process's font configuration leaves them out. This has to happen before Qt first lists the
 // fonts, which it does at the first font lookup.
-void leaveOutFacesThatClaimThePlotFamily()
+//
+// The system's configuration with those faces left out, its fonts read; null when fontconfig gives
+// none. Only fontconfig is called: it can be built on any thread.
+FcConfig *configurationWithoutFacesThatClaimThePlotFamily()
 {
     static const char rejects[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
@@ -23,15 +29,48 @@ void leaveOutFacesThatClaimThePlotFamily()
 </rejectfont></selectfont></fontconfig>)";
     FcConfig *config = FcInitLoadConfig();
     if (config == nullptr)
-        return;
+        return nullptr;
     if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rejects), FcTrue)
         && FcConfigBuildFonts(config))
-        FcConfigSetCurrent(config);
+        return config;
+    FcConfigDestroy(config);
+    return nullptr;
+}
+
+// The configuration prepareApplicationFonts builds meanwhile; not valid when it builds none.
+std::future<FcConfig *> &preparedConfiguration()
+{
+    static std::future<FcConfig *> prepared;
+    return prepared;
+}
+
+void leaveOutFacesThatClaimThePlotFamily()
+{
+    std::future<FcConfig *> &prepared = preparedConfiguration();
+    FcConfig *config = prepared.valid() ? prepared.get() : configurationWithoutFacesThatClaimThePlotFamily();
+    if (config == nullptr)
+        return;
+    FcConfigSetCurrent(config);
     // The current configuration holds its own reference.
     FcConfigDestroy(config);
 }
 
 } // namespace
+
+void prepareApplicationFonts()
+{
+    // Qt's platform plugin takes DESKTOP_STARTUP_ID out of the environment while the application
+    // object is made, and fontconfig reads the environment as it loads: a read during that removal
+    // can miss a variable. A start that has it builds the configuration in installApplicationFonts.
+    std::future<FcConfig *> &prepared = preparedConfiguration();
+    if (prepared.valid() || qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"))
+        return;
+    try {
+        prepared = std::async(std::launch::async, configurationWithoutFacesThatClaimThePlotFamily);
+    } catch (const std::system_error &) {
+        // No thread to be had: installApplicationFonts builds it.
+    }
+}
 
 void installApplicationFonts()
 {

@@ -133,6 +133,9 @@ int main(int argc, char *argv[])
     // The help view's browser engine must be set up before the application object exists.
     KaWebView::initializeWebEngine();
 
+    // The font configuration is read while the application object is made; nothing of ours changes
+    // the environment until installApplicationFonts has taken it.
+    prepareApplicationFonts();
     auto app = std::make_unique<QApplication>(argc, argv);
     // The application has its own connection now: the check's can end without the display
     // server losing its last client.

@@ -42,6 +42,7 @@
 #include <QUrl>
 
 #include <future>
+#include <system_error>
 
 using namespace std::chrono_literals;
 
@@ -64,10 +65,22 @@ void makeDefaultLogsFolder(const SettingsPresenter &settings)
         qWarning().noquote() << "Could not make the folder of logs" << folder;
 }
 
+// The channel databases' driver loads on another thread while the objects before the catalogue
+// are made. Without a thread to be had, the catalogue's first connection loads it, as it would.
+std::future<void> loadDatabaseDriverMeanwhile()
+{
+    try {
+        return std::async(std::launch::async, &ChannelManager::loadDatabaseDriver);
+    } catch (const std::system_error &) {
+        return {};
+    }
+}
+
 } // namespace
 
 ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(options))
 {
+    std::future<void> databaseDriver = loadDatabaseDriverMeanwhile();
     // First: the primary window's document is read on the engine's loader thread while the
     // objects below are made.
     m_windows = std::make_unique<WindowSet>();
@@ -87,6 +100,8 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
+    if (databaseDriver.valid())
+        databaseDriver.wait();
     loadChannelDatabase();
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());

@@ -123,6 +123,11 @@ void ChannelManager::closeChannelDatabase()
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
 
+void ChannelManager::loadDatabaseDriver()
+{
+    channelmanagerstorage::loadDatabaseDriver();
+}
+
 bool ChannelManager::setupDatabase()
 {
     closeChannelDatabase();

@@ -95,6 +95,9 @@ public:
     static QList<ChannelRecord> channelRecordsFromProtobuf(const api::Channels &channels);
     static ChannelRecord channelRecordFromProperties(KavoriId::Raw id, const ChannelProperties &properties);
     static void closeChannelDatabase();
+    // Loads the driver the channel databases are opened with, through a private connection that
+    // is removed again, so that the catalogue's first load finds it loaded. Safe on any thread.
+    static void loadDatabaseDriver();
     QMap<int, QString> legacyEnumFallback(KavoriId::Raw id) const;
     bool isNeverStale(KavoriId::Raw id) const;
     QByteArray readChannelsDatabaseFile() const;

@@ -43,6 +43,14 @@ bool passesQuickCheck(QSqlQuery &query, const QString &schema)
 
 } // namespace
 
+void loadDatabaseDriver()
+{
+    // A build without it says so at the catalogue's own connection, once.
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return;
+    withScratchConnection(QStringLiteral("channel-driver-load"), [](QSqlDatabase &) { return true; });
+}
+
 bool isUsablePreferencesDatabase(const QString &path)
 {
     return withScratchConnection(QStringLiteral("channel-preferences-check"), [&](QSqlDatabase &db) {

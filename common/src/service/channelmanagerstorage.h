@@ -62,6 +62,9 @@ inline KavoriId::Raw rawId(const QVariant &value)
     return static_cast<KavoriId::Raw>(value.toLongLong());
 }
 
+// Loads the SQLite driver on a scratch connection of its own, removed again; on any thread.
+void loadDatabaseDriver();
+
 // Whether path is a preference database the statements above can use, or a channel database.
 bool isUsablePreferencesDatabase(const QString &path);
 bool isUsableChannelDatabase(const QString &path);

@@ -1,8 +1,10 @@
 // The fonts the program draws with, as installApplicationFonts leaves them: the plots' "B612" is
 // the proportional face built into the resources, whatever other faces on the machine claim the
-// family as a second name.
+// family as a second name. The font configuration is built as the program builds it, while the
+// application object is made; the run with DESKTOP_STARTUP_ID set has it built at the install.
 #include "applicationfonts.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QRawFont>
@@ -56,5 +58,13 @@ void tst_ApplicationFonts::plotFamilyDrawsTheProportionalFace()
              "the plots' family draws a monospaced face");
 }
 
-QTEST_MAIN(tst_ApplicationFonts)
+int main(int argc, char *argv[])
+{
+    prepareApplicationFonts();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_ApplicationFonts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_applicationfonts.moc"

@@ -48,6 +48,7 @@ private slots:
     void refusedChannelDatabaseGivesWay_data();
     void refusedChannelDatabaseGivesWay();
     void unreadableSettingsSaySoAtStart();
+    void catalogueConnectionAloneAfterStart();
 
 private:
     ProgramOptions options();
@@ -308,6 +309,22 @@ void tst_ProgramObjects::defaultLogsFolderMadeAtStart()
     QVERIFY(!QFileInfo::exists(m_home.filePath("chosen")));
     // The drawer's root: the default one above the folder of logs, or the chosen one, missing.
     QCOMPARE(program.logsDataPresenter()->rootFolderExists(), !chosen.contains("rootPath"));
+}
+
+// The database driver is loaded on a connection of its own while the objects are made; the
+// catalogue's connection is the only one the start leaves, and it reads the channels.
+void tst_ProgramObjects::catalogueConnectionAloneAfterStart()
+{
+    const QString database = m_home.filePath("catalogue/channels.db");
+    QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+    QVERIFY(ChannelsFixture::write(database));
+    ProgramOptions opts = options();
+    opts.channelsDatabase = database;
+    opts.showWindows = false;
+    ProgramObjects program(std::move(opts));
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList{QString::fromLatin1(QSqlDatabase::defaultConnection)});
+    QVERIFY(program.channelManager()->catalogueRefusal().isEmpty());
+    QVERIFY(program.channelManager()->findChannel(ChannelsFixture::engineSpeed));
 }
 
 void tst_ProgramObjects::refusedChannelDatabaseGivesWay_data()
