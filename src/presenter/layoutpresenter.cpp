@@ -3,6 +3,7 @@
 #include "datafolders.h"
 #include "filesystemmodel.h"
 #include "jsonfields.h"
+#include "meanwhile.h"
 #include "pagepresenter.h"
 #include "pagespresenter.h"
 #include "plotpresenter.h"
@@ -22,8 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
-#include <thread>
+#include <future>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -62,20 +62,15 @@ void copySideBySide(const QList<SeedCopy> &copies)
 {
     if (copies.isEmpty())
         return;
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(copies.size() - 1));
+    std::vector<std::future<void>> copying;
+    copying.reserve(size_t(copies.size() - 1));
     for (qsizetype i = 0; i + 1 < copies.size(); ++i) {
         const SeedCopy &copy = copies[i];
-        try {
-            threads.emplace_back([&copy] { copyFileWhole(copy.from, copy.to); });
-        } catch (const std::system_error &) {
-            // No thread to be had: this one copies it.
-            copyFileWhole(copy.from, copy.to);
-        }
+        copying.push_back(startMeanwhile([&copy] { copyFileWhole(copy.from, copy.to); }));
     }
     copyFileWhole(copies.last().from, copies.last().to);
-    for (std::thread &thread : threads)
-        thread.join();
+    for (std::future<void> &copy : copying)
+        copy.wait();
 }
 
 // The start-up layout's copy of the shipped default when the start-up layout is missing; false
@@ -492,12 +487,9 @@ std::future<void> LayoutPresenter::seedShippedFiles()
     QList<SeedCopy> copies;
     startupLayoutSeed(copies);
     copies += pageFolderSeed(defaultPagesFolder());
-    if (copies.isEmpty()) {
-        std::promise<void> nothing;
-        nothing.set_value();
-        return nothing.get_future();
-    }
-    return std::async(std::launch::async, [copies = std::move(copies)] { copySideBySide(copies); });
+    if (copies.isEmpty())
+        return std::async(std::launch::deferred, [] {});
+    return startMeanwhile([copies = std::move(copies)] { copySideBySide(copies); });
 }
 
 bool LayoutPresenter::loadDefaultLayout()

@@ -1,5 +1,7 @@
 #include "applicationfonts.h"
 
+#include "meanwhile.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -8,7 +10,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <future>
-#include <system_error>
 
 namespace {
 
@@ -65,11 +66,7 @@ void prepareApplicationFonts()
     std::future<FcConfig *> &prepared = preparedConfiguration();
     if (prepared.valid() || qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"))
         return;
-    try {
-        prepared = std::async(std::launch::async, configurationWithoutFacesThatClaimThePlotFamily);
-    } catch (const std::system_error &) {
-        // No thread to be had: installApplicationFonts builds it.
-    }
+    prepared = startMeanwhile(configurationWithoutFacesThatClaimThePlotFamily);
 }
 
 void installApplicationFonts()

@@ -13,6 +13,7 @@
 #include "helppresenter.h"
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
+#include "meanwhile.h"
 #include "layoutworkspacepresenter.h"
 #include "localcommandserver.h"
 #include "logchannelregistry.h"
@@ -42,7 +43,6 @@
 #include <QUrl>
 
 #include <future>
-#include <system_error>
 
 using namespace std::chrono_literals;
 
@@ -65,22 +65,12 @@ void makeDefaultLogsFolder(const SettingsPresenter &settings)
         qWarning().noquote() << "Could not make the folder of logs" << folder;
 }
 
-// The channel databases' driver loads on another thread while the objects before the catalogue
-// are made. Without a thread to be had, the catalogue's first connection loads it, as it would.
-std::future<void> loadDatabaseDriverMeanwhile()
-{
-    try {
-        return std::async(std::launch::async, &ChannelManager::loadDatabaseDriver);
-    } catch (const std::system_error &) {
-        return {};
-    }
-}
-
 } // namespace
 
 ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(options))
 {
-    std::future<void> databaseDriver = loadDatabaseDriverMeanwhile();
+    // The channel databases' driver loads while the objects before the catalogue are made.
+    std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
     // First: the primary window's document is read on the engine's loader thread while the
     // objects below are made.
     m_windows = std::make_unique<WindowSet>();
@@ -100,8 +90,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
-    if (databaseDriver.valid())
-        databaseDriver.wait();
+    databaseDriver.wait();
     loadChannelDatabase();
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());
