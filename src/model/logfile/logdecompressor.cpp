@@ -1183,7 +1183,7 @@ public:
         if (m_placed.empty() && m_observer && !layout.contentChecksum && m_observer->takesBlocks(m_start)) {
             m_handsOver = true;
             m_lent = std::make_shared<LentBuffers>(layout.maxBlockSize + DecodeObserver::kNextBlockBytes,
-                                                   size_t(parallelThreadLimit()) + kSpareLentBuffers);
+                                                   2 * size_t(m_threads) + kSpareLentBuffers);
         }
         m_placed.emplace_back(block, m_total, room);
         m_releasedEnd = block.offset + block.size;
@@ -1199,8 +1199,11 @@ public:
         }
         if (m_start + m_total <= m_output.capacity()) {
             Placed *placed = &m_placed.back();
-            waitForRoomInFlight(block.size);
-            m_tasks.run([this, placed, checksums = layout.blockChecksums] { decode(*placed, checksums); });
+            waitForRoomInFlight(*placed);
+            m_tasks.run([this, placed, checksums = layout.blockChecksums] {
+                started();
+                decode(*placed, checksums);
+            });
         } else {
             m_pending.push_back(m_placed.size() - 1);
         }
@@ -1218,6 +1221,8 @@ public:
 
     // Blocks handed over to the observer rather than decoded into the stream.
     size_t handedOver() const { return m_handedOver; }
+    // Blocks the laying-out thread decoded itself while the pool had enough to do.
+    size_t decodedHere() const { return m_decodedHere; }
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
     // block and checksum came out right; false, with output's size as it was, otherwise.
@@ -1275,6 +1280,7 @@ private:
         int64_t decoded = -1; // its decoded size, or -1
         std::atomic<bool> done = false;
         bool handedOver = false;
+        bool pooled = false; // decoded by a task of the pool, its bytes counted in flight
     };
 
     // Of a frame whose blocks were handed over, every one that is not the last decoded to its room,
@@ -1306,8 +1312,10 @@ private:
         p.handedOver = true;
         ++m_handedOver;
         std::shared_ptr<uint8_t> buffer = m_lent->take();
-        waitForRoomInFlight(p.block.size);
-        m_tasks.run([this, &p, &next, token, begin, checksums, buffer = std::move(buffer)]() mutable {
+        const bool pooled = toPool(p);
+        auto work = [this, &p, &next, token, begin, checksums, pooled, buffer = std::move(buffer)]() mutable {
+            if (pooled)
+                started();
             size_t size = 0;
             if (buffer) {
                 p.decoded = decodeInto(p, buffer.get(), checksums);
@@ -1316,7 +1324,11 @@ private:
             }
             m_observer->blockDecoded(token, size > 0 ? std::move(buffer) : nullptr, begin, size);
             blockDone(p);
-        });
+        };
+        if (pooled)
+            m_tasks.run(std::move(work));
+        else
+            work();
     }
 
     // The first kNextBlockBytes of the block, or fewer if it has fewer: how many came out.
@@ -1362,13 +1374,41 @@ private:
         }
     }
 
-    // The compressed bytes handed to the pool and not decoded yet stay below a bound, so that a
-    // read that outruns the decoding does not hold them all at once.
-    void waitForRoomInFlight(size_t bytes)
+    // Whether a block handed over goes to the pool. The compressed bytes handed to the pool and
+    // not decoded yet stay below a bound, so that a read that outruns the decoding does not hold
+    // them all at once; and once every thread of the pool has a block waiting for it, more would
+    // only wait too. Either way this thread decodes the block itself rather than sit idle until
+    // the pool catches up, and lays out the next one after it.
+    bool toPool(Placed &p)
+    {
+        const std::lock_guard<std::mutex> lock(m_flightMutex);
+        if (m_threads <= 1)
+            return false;
+        if (m_inFlight >= kMaxBytesInFlight || m_waiting >= size_t(m_threads)) {
+            ++m_decodedHere;
+            return false;
+        }
+        m_inFlight += p.block.size;
+        ++m_waiting;
+        p.pooled = true;
+        return true;
+    }
+
+    // The stream's blocks all go to the pool, each once the bytes in flight are below their bound.
+    void waitForRoomInFlight(Placed &p)
     {
         std::unique_lock<std::mutex> lock(m_flightMutex);
         m_landed.wait(lock, [&] { return m_inFlight < kMaxBytesInFlight; });
-        m_inFlight += bytes;
+        m_inFlight += p.block.size;
+        ++m_waiting;
+        p.pooled = true;
+    }
+
+    // A task of the pool has begun its block.
+    void started()
+    {
+        const std::lock_guard<std::mutex> lock(m_flightMutex);
+        --m_waiting;
     }
 
     void decode(Placed &p, bool checksums)
@@ -1385,11 +1425,13 @@ private:
         p.done.store(true, std::memory_order_release);
         if (m_ahead)
             m_ahead->release(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size);
-        {
-            const std::lock_guard<std::mutex> lock(m_flightMutex);
-            m_inFlight -= std::min(m_inFlight, p.block.size);
+        if (p.pooled) {
+            {
+                const std::lock_guard<std::mutex> lock(m_flightMutex);
+                m_inFlight -= p.block.size;
+            }
+            m_landed.notify_one();
         }
-        m_landed.notify_one();
     }
 
     // The block's decoded size at out, or -1.
@@ -1426,9 +1468,13 @@ private:
     std::mutex m_flightMutex;
     std::condition_variable m_landed;
     size_t m_inFlight = 0;
+    size_t m_waiting = 0; // blocks handed to the pool that no thread has begun
+    size_t m_decodedHere = 0;
+    const int m_threads = parallelThreadLimit();
     bool m_handsOver = false;
     size_t m_handedOver = 0;
-    // Blocks lent beyond one a thread: those decoded but not yet taken in order.
+    // Blocks lent beyond two a thread (one decoding, one waiting for it): those decoded but not yet
+    // taken in order.
     static constexpr size_t kSpareLentBuffers = 4;
     std::shared_ptr<LentBuffers> m_lent;
     ParallelTasks m_tasks;
@@ -1495,6 +1541,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     qint64 calls = 0;
     qint64 grows = 0;
     qint64 handedBlocks = 0;
+    qint64 blocksDecodedHere = 0;
     LogFileError code = LogFileNoError;
     bool stalled = false;
     while (srcLeft > 0 && code == LogFileNoError && !stalled) {
@@ -1510,6 +1557,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                     [&](const Lz4Block &block) { frame.add(block, layout); })
                 && frame.finish(layout, observer)) {
                 handedBlocks += qint64(frame.handedOver());
+                blocksDecodedHere += qint64(frame.decodedHere());
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;
@@ -1522,6 +1570,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 continue;
             }
             handedBlocks += qint64(frame.handedOver());
+            blocksDecodedHere += qint64(frame.decodedHere());
             frame.forgetTold();
             if (!frame.restoreInput()) {
                 code = LogFileReadWriteFailed;
@@ -1600,6 +1649,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     profile.addCounter(QStringLiteral("lz4Calls"), calls);
     profile.addCounter(QStringLiteral("lz4Grows"), grows);
     profile.addCounter(QStringLiteral("lz4BlocksHandedOver"), handedBlocks);
+    profile.addCounter(QStringLiteral("lz4BlocksDecodedBesideThePool"), blocksDecodedHere);
     profile.addCounter(QStringLiteral("decompressedBytes"), qint64(used));
     return code;
 }

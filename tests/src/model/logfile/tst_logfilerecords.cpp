@@ -16,6 +16,11 @@
 #include <functional>
 #include <thread>
 
+#if __has_include(<tbb/global_control.h>)
+#include <tbb/global_control.h>
+#define PELLARIS_TEST_HAVE_TBB 1
+#endif
+
 namespace fx = compactlogfixture;
 
 namespace {
@@ -109,6 +114,8 @@ private slots:
     void seriesWrittenWhileDecodingMatchTheSerialRoad();
     void blocksHandedOverMatchTheSerialRoad_data();
     void blocksHandedOverMatchTheSerialRoad();
+    void blocksDecodedBesideABusyPoolMatchTheSerialRoad_data();
+    void blocksDecodedBesideABusyPoolMatchTheSerialRoad();
 
 private:
     QTemporaryDir m_dir;
@@ -683,18 +690,47 @@ void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad_data()
     QTest::newRow("a record without its marker in the middle") << lz4Stream(unmarked, handed) << true << QStringList();
 }
 
-// Blocks whose records are scanned and written from the decoder's memory make the serial road's
-// series, codes and warnings, whatever makes the stream needed whole after all.
-void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad()
+namespace {
+
+// The row's log through the blocks handed over against the serial road; at least `decodedHere` of
+// them decoded by the thread that lays the frame out rather than by the pool.
+void compareHandedOverRow(const QTemporaryDir &dir, qint64 decodedHere)
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, decodedAgain);
     QFETCH(QStringList, warnings);
-    const QString path = writeFixture(m_dir, QStringLiteral("handed.klo"), bytes);
+    const QString path = writeFixture(dir, QStringLiteral("handed.klo"), bytes);
     compareWithTheSerialRoad(path, warnings, [&] {
         QVERIFY(profileSum("lz4BlocksHandedOver") > 100);
+        QVERIFY(profileSum("lz4BlocksDecodedBesideThePool") >= decodedHere);
         QCOMPARE(profileValue("decodedAgain"), decodedAgain ? QStringLiteral("1") : QString());
     });
+}
+
+} // namespace
+
+// Blocks whose records are scanned and written from the decoder's memory make the serial road's
+// series, codes and warnings, whatever makes the stream needed whole after all.
+void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad()
+{
+    compareHandedOverRow(m_dir, 0);
+}
+
+void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad_data()
+{
+    blocksHandedOverMatchTheSerialRoad_data();
+}
+
+// With two threads the pool soon has a block waiting for each, and the thread that lays the frame
+// out decodes many of the blocks it hands over itself: the same again.
+void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad()
+{
+#if PELLARIS_TEST_HAVE_TBB
+    const tbb::global_control twoThreads(tbb::global_control::max_allowed_parallelism, 2);
+    compareHandedOverRow(m_dir, 10);
+#else
+    QSKIP("the parallel algorithms run serially here");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLogFileRecords)
