@@ -1200,10 +1200,7 @@ public:
         if (m_start + m_total <= m_output.capacity()) {
             Placed *placed = &m_placed.back();
             waitForRoomInFlight(*placed);
-            m_tasks.run([this, placed, checksums = layout.blockChecksums] {
-                started();
-                decode(*placed, checksums);
-            });
+            m_tasks.run([this, placed, checksums = layout.blockChecksums] { decode(*placed, checksums); });
         } else {
             m_pending.push_back(m_placed.size() - 1);
         }
@@ -1400,11 +1397,10 @@ private:
         std::unique_lock<std::mutex> lock(m_flightMutex);
         m_landed.wait(lock, [&] { return m_inFlight < kMaxBytesInFlight; });
         m_inFlight += p.block.size;
-        ++m_waiting;
         p.pooled = true;
     }
 
-    // A task of the pool has begun its block.
+    // A task of the pool has begun a block handed over.
     void started()
     {
         const std::lock_guard<std::mutex> lock(m_flightMutex);
@@ -1468,7 +1464,7 @@ private:
     std::mutex m_flightMutex;
     std::condition_variable m_landed;
     size_t m_inFlight = 0;
-    size_t m_waiting = 0; // blocks handed to the pool that no thread has begun
+    size_t m_waiting = 0; // blocks handed over to the pool that no thread has begun
     size_t m_decodedHere = 0;
     const int m_threads = parallelThreadLimit();
     bool m_handsOver = false;
