@@ -1,6 +1,7 @@
 #include "mathconfigworkersync.h"
 
 #include "analysislogging.h"
+#include "openlogsworker.h"
 #include "pellarismathsevaluator.h"
 
 #include "messages_pellaris.pb.h"
@@ -64,7 +65,6 @@ bool pushClientMathConfigToWorker(const google::protobuf::Message *clientConfig,
         qCWarning(lcMaths) << "pushClientMathConfigToWorker: no open logs model";
         return false;
     }
-    return QMetaObject::invokeMethod(
-        logsDataModel, "applySyntheticConfigs", blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
-        Q_ARG(QByteArray, serialized(math)), Q_ARG(QByteArray, serialized(config->tablechannels())));
+    return OpenLogsWorker(logsDataModel, "pushClientMathConfigToWorker:")
+        .applySyntheticConfigs(serialized(math), serialized(config->tablechannels()), blocking);
 }

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaMethod>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStringListModel>
@@ -59,31 +58,60 @@ bool sameValue(const QList<T> &a, const QList<T> &b)
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const T &x, const T &y) { return x == y; });
 }
 
-QMetaMethod findMethod(const QMetaObject *meta, const char *name, QMetaMethod::MethodType type)
-{
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == type && method.name() == name)
-            return method;
-    }
-    return {};
-}
-
-QMetaMethod findReceiver(const QMetaObject *meta, const char *name)
-{
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.name() == name
-            && (method.methodType() == QMetaMethod::Slot || method.methodType() == QMetaMethod::Signal))
-            return method;
-    }
-    return {};
-}
+// The model's reports and the presenter's receivers, connected in this order: where one signal
+// has several receivers, they run in it.
+constexpr OpenLogsWorker::Report kReports[] = {
+    {"loadingProgressChanged", "onLoadingProgressChanged", Qt::QueuedConnection},
+    {"loadingOrClosingChanged", "onLoadingOrClosingChanged", Qt::QueuedConnection},
+    {"loadingOrClosingChanged", "onLoadingOrClosingRefresh", Qt::AutoConnection},
+    {"circuitOrDragModeChanged", "onCircuitOrDragModeChanged", Qt::QueuedConnection},
+    {"channelOverlaySnapshotReady", "onChannelOverlaySnapshotReady", Qt::QueuedConnection},
+    {"overlaySaveFailed", "onOverlaySaveFailed", Qt::QueuedConnection},
+    {"cursorMeasurementsUpdate", "cursorMeasurementsUpdated", Qt::QueuedConnection},
+    {"mathCompileMessagesChanged", "onMathCompileMessagesChanged", Qt::QueuedConnection},
+    {"sessionConstantsChanged", "onSessionConstantsChanged", Qt::QueuedConnection},
+    {"exportProgress", "exportProgress", Qt::QueuedConnection},
+    {"exportFinished", "exportFinished", Qt::QueuedConnection},
+    {"referenceLapChanged", "onReferenceLapChanged", Qt::AutoConnection},
+    {"logLoaded", "onLogLoaded", Qt::QueuedConnection},
+    {"fileSummariesChanged", "onFileSummariesChanged", Qt::AutoConnection},
+    {"noDistanceDataChanged", "onNoDistanceDataChanged", Qt::QueuedConnection},
+    {"trackMapInformationChanged", "onTrackMapInformationChanged", Qt::QueuedConnection},
+    {"logOpenChanged", "onLogOpenChanged", Qt::QueuedConnection},
+    {"busyChanged", "onBusyChanged", Qt::QueuedConnection},
+    {"coordinateSystemChanged", "onCoordinateSystemChanged", Qt::QueuedConnection},
+    {"barsUpdated", "barsUpdated", Qt::QueuedConnection},
+    {"previewsUpdated", "previewsUpdated", Qt::QueuedConnection},
+    {"eventPointsChanged", "updateEventPoints", Qt::QueuedConnection},
+    {"lapsBarsChanged", "updateLapsBars", Qt::QueuedConnection},
+    {"allIdsChanged", "onAllIdsChanged", Qt::QueuedConnection},
+    {"channelsWithAvailableDataInSelectedLogChanged", "onChannelsWithAvailableDataInSelectedLogChanged",
+     Qt::QueuedConnection},
+    {"channelsWithAvailableDataInAtLeastOneLogChanged", "onChannelsWithAvailableDataInAtLeastOneLogChanged",
+     Qt::QueuedConnection},
+    {"loggedChannelsChanged", "onLoggedChannelsChanged", Qt::QueuedConnection},
+    {"userIdsChanged", "onUserIdsChanged", Qt::QueuedConnection},
+    {"enumChannelsChanged", "onEnumChannelsChanged", Qt::AutoConnection},
+    {"enumIntToTextChanged", "onEnumIntToTextChanged", Qt::AutoConnection},
+    {"channelPropertiesChanged", "onChannelPropertiesChanged", Qt::QueuedConnection},
+    {"unitsChanged", "onUnitsChanged", Qt::AutoConnection},
+    {"carPathCoordinatesChanged", "onCarPathCoordinatesChanged", Qt::QueuedConnection},
+    {"carPathTemporalCoordinateSystemChanged", "onCarPathTemporalCoordinateSystemChanged", Qt::QueuedConnection},
+    {"raceMilestonesChanged", "onRaceMilestonesChanged", Qt::QueuedConnection},
+    {"fileRaceMilestonesChanged", "onFileRaceMilestonesChanged", Qt::AutoConnection},
+    {"lapMatrixBarsReady", "onLapMatrixBarsReady", Qt::AutoConnection},
+    {"sectorGroupsChanged", "onSectorGroupsChanged", Qt::QueuedConnection},
+    {"trackMapSelectionShortlistRevised", "onTrackMapSelectionShortlistRevised", Qt::QueuedConnection},
+    {"fileSummariesChanged", "announceOpenFiles", Qt::QueuedConnection},
+    {"fileOpenFailed", "onFileOpenFailed", Qt::QueuedConnection},
+    {"fileOpenedIncomplete", "onFileOpenedIncomplete", Qt::QueuedConnection},
+    {"coordinateSystemChanged", "warnAboutDistance", Qt::QueuedConnection},
+};
 
 } // namespace
 
 LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model, Clock &clock, TimerFactory makeTimer)
-    : QObject(nullptr), m_logsDataModel(model), m_clock(clock), m_makeTimer(std::move(makeTimer)),
+    : QObject(nullptr), m_worker(model, "[LogsDataPresenter]"), m_clock(clock), m_makeTimer(std::move(makeTimer)),
       m_settingsPresenter(settings)
 {
     const MonotonicDouble::Stamp stamp =
@@ -94,11 +122,9 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     m_units = new QStringListModel(this);
     m_playbackTimer = this->makeTimer(kPlaybackInterval);
 
-    connectReport("loadingProgressChanged", "onLoadingProgressChanged", Qt::QueuedConnection);
-    connectReport("loadingOrClosingChanged", "onLoadingOrClosingChanged", Qt::QueuedConnection);
-    connectReport("loadingOrClosingChanged", "onLoadingOrClosingRefresh", Qt::AutoConnection);
-    connectToModel(this, "selectedSectionChanged", "set_selectedSection", Qt::QueuedConnection);
-    connectReport("circuitOrDragModeChanged", "onCircuitOrDragModeChanged", Qt::QueuedConnection);
+    m_worker.connectReports(this, kReports);
+    m_worker.follow(this, &LogsDataPresenter::selectedSectionChanged, OpenLogsWorker::SelectedSection,
+                    Qt::QueuedConnection);
 
     m_channelValues = new ChannelValueListModel(this, this);
     m_splitTimesTableModel = new SplitTimesTableModel(this, this);
@@ -106,8 +132,6 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     emit channelValueListModelChanged(m_channelValueListModel);
     connect(&m_channelModsModel, &ChannelModsModel::channelOverlayEdited, this, &LogsDataPresenter::setChannelOverlay);
     connect(&m_channelModsModel, &ChannelModsModel::notesEdited, this, &LogsDataPresenter::setLogNotes);
-    connectReport("channelOverlaySnapshotReady", "onChannelOverlaySnapshotReady", Qt::QueuedConnection);
-    connectReport("overlaySaveFailed", "onOverlaySaveFailed", Qt::QueuedConnection);
 
     m_channelList = new ChannelListModelOLD(this, this);
     auto makeProxy = [this](const QString &filter) {
@@ -158,63 +182,36 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
             m_cursorPositions[0] = position;
         emit cursorPositionsChanged(m_cursorPositions);
     });
-    connectReport("cursorMeasurementsUpdate", "cursorMeasurementsUpdated", Qt::QueuedConnection);
-    connectReport("mathCompileMessagesChanged", "onMathCompileMessagesChanged", Qt::QueuedConnection);
-    connectReport("sessionConstantsChanged", "onSessionConstantsChanged", Qt::QueuedConnection);
     connect(&m_sessionConstantsModel, &SessionConstantsModel::overrideChanged, this,
             [this](KavoriId::Raw channelId, double value, bool isOverride) {
                 if (isOverride)
-                    callModel("setConstantOverride", Q_ARG(KavoriId::Raw, channelId), Q_ARG(double, value));
+                    m_worker.setConstantOverride(channelId, value);
                 else
-                    callModel("clearConstantOverride", Q_ARG(KavoriId::Raw, channelId));
+                    m_worker.clearConstantOverride(channelId);
             });
     connect(&m_sessionConstantsModel, &SessionConstantsModel::allOverridesCleared, this,
-            [this] { callModel("clearAllConstantOverrides"); });
+            [this] { m_worker.clearAllConstantOverrides(); });
     connect(this, &LogsDataPresenter::channelPropsChanged, this, &LogsDataPresenter::refreshExportChannels);
-    connectReport("exportProgress", "exportProgress", Qt::QueuedConnection);
-    connectReport("exportFinished", "exportFinished", Qt::QueuedConnection);
-    connectReport("referenceLapChanged", "onReferenceLapChanged", Qt::AutoConnection);
-    connectReport("logLoaded", "onLogLoaded", Qt::QueuedConnection);
-    connectReport("fileSummariesChanged", "onFileSummariesChanged", Qt::AutoConnection);
     if (m_settingsPresenter) {
-        connectToModel(m_settingsPresenter, "circuitSpeedChannelIdChanged", "switchCircuitSpeedChannel",
-                       Qt::QueuedConnection);
-        connectToModel(m_settingsPresenter, "dragSpeedChannelIdChanged", "switchDragSpeedChannel",
-                       Qt::QueuedConnection);
-        connectToModel(m_settingsPresenter, "dragEventTriggerChannelIdChanged", "set_dragEventTriggerChannelId",
-                       Qt::QueuedConnection);
-        connectToModel(m_settingsPresenter, "xAxisModeChanged", "set_xAxisMode", Qt::AutoConnection);
+        m_worker.follow(m_settingsPresenter, &SettingsPresenter::circuitSpeedChannelIdChanged,
+                        OpenLogsWorker::CircuitSpeedChannel, Qt::QueuedConnection);
+        m_worker.follow(m_settingsPresenter, &SettingsPresenter::dragSpeedChannelIdChanged,
+                        OpenLogsWorker::DragSpeedChannel, Qt::QueuedConnection);
+        m_worker.follow(m_settingsPresenter, &SettingsPresenter::dragEventTriggerChannelIdChanged,
+                        OpenLogsWorker::DragEventTriggerChannelId, Qt::QueuedConnection);
+        m_worker.follow(m_settingsPresenter, &SettingsPresenter::xAxisModeChanged, OpenLogsWorker::XAxisMode,
+                        Qt::AutoConnection);
     }
-    connectReport("noDistanceDataChanged", "onNoDistanceDataChanged", Qt::QueuedConnection);
-    connectReport("trackMapInformationChanged", "onTrackMapInformationChanged", Qt::QueuedConnection);
-    connectReport("logOpenChanged", "onLogOpenChanged", Qt::QueuedConnection);
-    connectReport("busyChanged", "onBusyChanged", Qt::QueuedConnection);
-    connectReport("coordinateSystemChanged", "onCoordinateSystemChanged", Qt::QueuedConnection);
-    connectReport("barsUpdated", "barsUpdated", Qt::QueuedConnection);
-    connectReport("previewsUpdated", "previewsUpdated", Qt::QueuedConnection);
-    connectReport("eventPointsChanged", "updateEventPoints", Qt::QueuedConnection);
-    connectReport("lapsBarsChanged", "updateLapsBars", Qt::QueuedConnection);
-    connectReport("allIdsChanged", "onAllIdsChanged", Qt::QueuedConnection);
-    connectReport("channelsWithAvailableDataInSelectedLogChanged", "onChannelsWithAvailableDataInSelectedLogChanged",
-                  Qt::QueuedConnection);
-    connectReport("channelsWithAvailableDataInAtLeastOneLogChanged",
-                  "onChannelsWithAvailableDataInAtLeastOneLogChanged", Qt::QueuedConnection);
-    connectReport("loggedChannelsChanged", "onLoggedChannelsChanged", Qt::QueuedConnection);
-    connectReport("userIdsChanged", "onUserIdsChanged", Qt::QueuedConnection);
-    connectToModel(this, "normalFidelityIdsChanged", "set_normalFidelityIds", Qt::QueuedConnection);
-    connectToModel(this, "fullFidelityIdsChanged", "set_fullFidelityIds", Qt::QueuedConnection);
-    connectToModel(this, "measuredIdsChanged", "set_measuredIds", Qt::QueuedConnection);
-    connectReport("enumChannelsChanged", "onEnumChannelsChanged", Qt::AutoConnection);
-    connectReport("enumIntToTextChanged", "onEnumIntToTextChanged", Qt::AutoConnection);
-    connectReport("channelPropertiesChanged", "onChannelPropertiesChanged", Qt::QueuedConnection);
-    callModel("requestEnumChannels");
+    m_worker.follow(this, &LogsDataPresenter::normalFidelityIdsChanged, OpenLogsWorker::NormalFidelityIds,
+                    Qt::QueuedConnection);
+    m_worker.follow(this, &LogsDataPresenter::fullFidelityIdsChanged, OpenLogsWorker::FullFidelityIds,
+                    Qt::QueuedConnection);
+    m_worker.follow(this, &LogsDataPresenter::measuredIdsChanged, OpenLogsWorker::MeasuredIds, Qt::QueuedConnection);
+    m_worker.requestEnumChannels();
 
-    connectReport("unitsChanged", "onUnitsChanged", Qt::AutoConnection);
-    callModel("provideUnitsUpdate");
-    connectToModel(this, "trackMapShortListIndexChanged", "pickFinalTrackMapFromTrackMapShortList", Qt::AutoConnection);
-    connectReport("carPathCoordinatesChanged", "onCarPathCoordinatesChanged", Qt::QueuedConnection);
-    connectReport("carPathTemporalCoordinateSystemChanged", "onCarPathTemporalCoordinateSystemChanged",
-                  Qt::QueuedConnection);
+    m_worker.provideUnitsUpdate();
+    m_worker.follow(this, &LogsDataPresenter::trackMapShortListIndexChanged, OpenLogsWorker::TrackMapShortListIndex,
+                    Qt::AutoConnection);
     connect(this, &LogsDataPresenter::playingLogChanged, this, [this](bool playing) {
         if (playing)
             m_playbackTimer->start();
@@ -222,11 +219,6 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
             m_playbackTimer->stop();
         m_playbackLastTickMs = nowMs();
     });
-    connectReport("raceMilestonesChanged", "onRaceMilestonesChanged", Qt::QueuedConnection);
-    connectReport("fileRaceMilestonesChanged", "onFileRaceMilestonesChanged", Qt::AutoConnection);
-    connectReport("lapMatrixBarsReady", "onLapMatrixBarsReady", Qt::AutoConnection);
-    connectReport("sectorGroupsChanged", "onSectorGroupsChanged", Qt::QueuedConnection);
-    connectReport("trackMapSelectionShortlistRevised", "onTrackMapSelectionShortlistRevised", Qt::QueuedConnection);
 
     m_navigationFlushTimer = this->makeTimer(std::chrono::milliseconds(80));
     m_navigationGestureTimer = this->makeTimer(std::chrono::milliseconds(300));
@@ -243,10 +235,6 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     connect(m_cursorFlushTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::cursorFlushTimeout);
     connect(m_playbackTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::playbackTick);
 
-    connectReport("fileSummariesChanged", "announceOpenFiles", Qt::QueuedConnection);
-    connectReport("fileOpenFailed", "onFileOpenFailed", Qt::QueuedConnection);
-    connectReport("fileOpenedIncomplete", "onFileOpenedIncomplete", Qt::QueuedConnection);
-    connectReport("coordinateSystemChanged", "warnAboutDistance", Qt::QueuedConnection);
 }
 
 LogsDataPresenter::~LogsDataPresenter() = default;
@@ -286,49 +274,6 @@ bool LogsDataPresenter::claimThrottledSend(qint64 &lastSendMs, qint64 intervalMs
         return false;
     lastSendMs = now;
     return true;
-}
-
-bool LogsDataPresenter::callModel(const char *slot, QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
-                                  QGenericArgument a3, QGenericArgument a4)
-{
-    if (!m_logsDataModel)
-        return false;
-    const bool queued = QMetaObject::invokeMethod(m_logsDataModel, slot, Qt::QueuedConnection, a0, a1, a2, a3, a4);
-    if (!queued)
-        qCritical().noquote() << "[LogsDataPresenter] the open logs model refused the call" << slot;
-    return queued;
-}
-
-void LogsDataPresenter::connectReport(const char *signal, const char *receiver, Qt::ConnectionType type)
-{
-    if (!m_logsDataModel)
-        return;
-    const QMetaMethod from = findMethod(m_logsDataModel->metaObject(), signal, QMetaMethod::Signal);
-    const QMetaMethod to = findReceiver(metaObject(), receiver);
-    if (!from.isValid()) {
-        qCritical().noquote() << "[LogsDataPresenter] the open logs model has no signal" << signal;
-        return;
-    }
-    Q_ASSERT(to.isValid());
-    if (!connect(m_logsDataModel, from, this, to, type))
-        qCritical().noquote() << "[LogsDataPresenter] could not connect" << from.methodSignature() << "to"
-                              << to.methodSignature();
-}
-
-void LogsDataPresenter::connectToModel(QObject *sender, const char *signal, const char *slot, Qt::ConnectionType type)
-{
-    if (!m_logsDataModel)
-        return;
-    const QMetaMethod from = findMethod(sender->metaObject(), signal, QMetaMethod::Signal);
-    const QMetaMethod to = findMethod(m_logsDataModel->metaObject(), slot, QMetaMethod::Slot);
-    Q_ASSERT(from.isValid());
-    if (!to.isValid()) {
-        qCritical().noquote() << "[LogsDataPresenter] the open logs model has no slot" << slot;
-        return;
-    }
-    if (!connect(sender, from, m_logsDataModel, to, type))
-        qCritical().noquote() << "[LogsDataPresenter] could not connect" << from.methodSignature() << "to"
-                              << to.methodSignature();
 }
 
 // ---- setters ---------------------------------------------------------------------------------
@@ -592,13 +537,13 @@ void LogsDataPresenter::openFile(const QString &filename)
     const QUrl url(filename, QUrl::TolerantMode);
     const QString path = url.isLocalFile() ? url.toLocalFile() : filename;
     set_loadingOrClosing(true);
-    callModel("openFile", Q_ARG(QString, path));
+    m_worker.openFile(path);
 }
 
 void LogsDataPresenter::closeFile()
 {
     m_normalFidelityBars.clear();
-    callModel("closeAll");
+    m_worker.closeAll();
 }
 
 // ---- reports: loading, open state -------------------------------------------------------------
@@ -1043,31 +988,30 @@ void LogsDataPresenter::importTrackFile(const QUrl &filename)
                                           kToastLongMs);
         }
     }
-    callModel("refreshAvailableTracks");
+    m_worker.refreshAvailableTracks();
 }
 
 void LogsDataPresenter::openChannelMods(const QString &pathAndFilename)
 {
     m_channelModsPath = pathAndFilename;
     m_channelModsModel.setLogChannels(pathAndFilename, channelModsIds(), m_channelProps);
-    callModel("requestChannelOverlaySnapshot", Q_ARG(QString, pathAndFilename));
+    m_worker.requestChannelOverlaySnapshot(pathAndFilename);
 }
 
 void LogsDataPresenter::setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale,
                                           double offset)
 {
-    callModel("setChannelOverlay", Q_ARG(QString, pathAndFilename), Q_ARG(KavoriId::Raw, channelId),
-              Q_ARG(double, scale), Q_ARG(double, offset));
+    m_worker.setChannelOverlay(pathAndFilename, channelId, scale, offset);
 }
 
 void LogsDataPresenter::setLogNotes(const QString &pathAndFilename, const QString &notes)
 {
-    callModel("setLogNotes", Q_ARG(QString, pathAndFilename), Q_ARG(QString, notes));
+    m_worker.setLogNotes(pathAndFilename, notes);
 }
 
 void LogsDataPresenter::switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode)
 {
-    callModel("switchCircuitOrDragMode", Q_ARG(CircuitOrDrag::CircuitOrDragMode, circuitOrDragMode));
+    m_worker.switchCircuitOrDragMode(circuitOrDragMode);
 }
 
 // ---- channel display helpers ------------------------------------------------------------------
@@ -1138,7 +1082,7 @@ double LogsDataPresenter::cursorDeltaValue(KavoriId channelId) const
 
 void LogsDataPresenter::queueCursorPosition(int cursorIndex, LogXValue x)
 {
-    callModel("setNewCursorPosition", Q_ARG(int, cursorIndex), Q_ARG(LogXValue, x));
+    m_worker.setNewCursorPosition(cursorIndex, x);
 }
 
 void LogsDataPresenter::storeCursorPosition(LogXValue x, bool deferSignal, bool silent)
@@ -1271,7 +1215,7 @@ void LogsDataPresenter::moveSecondaryCursorToPrimary()
 void LogsDataPresenter::swapPrimaryAndSecondaryCursors()
 {
     if (m_dualCursorMode)
-        callModel("swapCursorWithPrimary", Q_ARG(int, 1));
+        m_worker.swapCursorWithPrimary(1);
 }
 
 void LogsDataPresenter::toggleDualCursorMode()
@@ -1425,8 +1369,7 @@ void LogsDataPresenter::exportLog(const QString &path, int format, bool wholeLog
     ids.reserve(channels.size());
     for (KavoriId::Raw raw : channels)
         ids.append(KavoriId(raw));
-    callModel("exportReferenceLog", Q_ARG(int, format), Q_ARG(double, start), Q_ARG(double, end),
-              Q_ARG(QList<KavoriId>, ids), Q_ARG(QString, file));
+    m_worker.exportReferenceLog(format, start, end, ids, file);
 }
 
 // ---- visible window and navigation --------------------------------------------------------------
@@ -1503,8 +1446,7 @@ void LogsDataPresenter::sendDataRequest()
 {
     m_requestedIntervalLeftX = m_pendingNavigationLeftX;
     m_requestedIntervalRightX = m_pendingNavigationRightX;
-    callModel("selectDataInterval", Q_ARG(LogXValue, m_pendingNavigationLeftX),
-              Q_ARG(LogXValue, m_pendingNavigationRightX), Q_ARG(unsigned, 1000u));
+    m_worker.selectDataInterval(m_pendingNavigationLeftX, m_pendingNavigationRightX, 1000u);
     // The window not yet announced waits for the bars just asked for: announced now, it would
     // start a frame of the old bars that the new ones make stale, and theirs would wait behind it.
     if (m_viewportSignalTimer->isActive()) {
@@ -1652,7 +1594,7 @@ void LogsDataPresenter::reportPlotDataAreaWidth(double px)
     if (quantity == m_linePlotBarsQuantity)
         return;
     m_linePlotBarsQuantity = quantity;
-    callModel("set_linePlotBarsQuantity", Q_ARG(int, quantity));
+    m_worker.set_linePlotBarsQuantity(quantity);
 }
 
 void LogsDataPresenter::refreshAllPlotData()
@@ -1719,17 +1661,17 @@ LapIdentifier LogsDataPresenter::selectedSectionLap() const
 
 void LogsDataPresenter::generateDragRaceEventsAtCursor()
 {
-    callModel("generateDragRaceEventsAtCursor", Q_ARG(LapIdentifier, selectedSectionLap()));
+    m_worker.generateDragRaceEventsAtCursor(selectedSectionLap());
 }
 
 void LogsDataPresenter::generateDragRaceEventsFromTriggerChannel()
 {
-    callModel("generateDragRaceEventsFromTriggerChannel", Q_ARG(LapIdentifier, selectedSectionLap()));
+    m_worker.generateDragRaceEventsFromTriggerChannel(selectedSectionLap());
 }
 
 void LogsDataPresenter::clearDragRaceEventsFromSelectedSection()
 {
-    callModel("clearDragRaceEventsFromSelectedSection", Q_ARG(LapIdentifier, selectedSectionLap()));
+    m_worker.clearDragRaceEventsFromSelectedSection(selectedSectionLap());
 }
 
 void LogsDataPresenter::beginLiveOffsetPreview(int section)
@@ -1795,8 +1737,10 @@ void LogsDataPresenter::commitLiveOffsetPreview()
     m_eventPointsUpdateToSkip = lap;
     m_skipLapsBarsUpdate = true;
     m_skipEventPointsUpdate = true;
-    callModel(scrolls ? "changeLapOffsetByDeltaAndScroll" : "changeLapOffsetByDelta", Q_ARG(LapIdentifier, lap),
-              Q_ARG(double, modelDelta));
+    if (scrolls)
+        m_worker.changeLapOffsetByDeltaAndScroll(lap, modelDelta);
+    else
+        m_worker.changeLapOffsetByDelta(lap, modelDelta);
 }
 
 namespace {
@@ -2209,6 +2153,5 @@ void LogsDataPresenter::requestLapMatrixBars(const QList<KavoriId> &channels, co
 {
     if (channels.isEmpty() || lapIds.isEmpty())
         return;
-    callModel("computeLapMatrixBars", Q_ARG(QList<KavoriId>, channels), Q_ARG(QList<LapIdentifier>, lapIds),
-              Q_ARG(int, generation), Q_ARG(quintptr, requesterId));
+    m_worker.computeLapMatrixBars(channels, lapIds, generation, requesterId);
 }

@@ -9,6 +9,7 @@
 #include "kavoriid.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
+#include "openlogsworker.h"
 #include "sessionconstantsmodel.h"
 #include "singleshottimer.h"
 #include "trackdefinition.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractListModel>
-#include <QGenericArgument>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -587,15 +587,6 @@ private:
     bool updateNavigationIfNewer(MonotonicDouble &field, const MonotonicDouble &value,
                                  void (LogsDataPresenter::*changed)(double));
 
-    // Queues a call of the model's slot by name; a call Qt refuses is logged as critical.
-    bool callModel(const char *slot, QGenericArgument a0 = QGenericArgument(), QGenericArgument a1 = QGenericArgument(),
-                   QGenericArgument a2 = QGenericArgument(), QGenericArgument a3 = QGenericArgument(),
-                   QGenericArgument a4 = QGenericArgument());
-    // Connects a report of the model (by signature) to a slot or signal of this presenter.
-    void connectReport(const char *signal, const char *receiver, Qt::ConnectionType type);
-    // Connects a signal of this presenter or of `sender` to a slot of the model.
-    void connectToModel(QObject *sender, const char *signal, const char *slot, Qt::ConnectionType type);
-
     void applyRoot(const QString &path);
     void applyVisibleWindow(LogXValue leftX, LogXValue rightX);
     void applyStampedVisibleWindow(const MonotonicDouble &leftX, const MonotonicDouble &rightX);
@@ -708,7 +699,7 @@ private:
 
     LogXValue m_rightXBoundary = AnalysisTypes::kNaN;
     LogXValue m_leftXBoundary = AnalysisTypes::kNaN;
-    QObject *m_logsDataModel = nullptr;
+    OpenLogsWorker m_worker;
     ExportChannelModel m_exportChannelModel;
     bool m_visibleWindowExportable = false;
     ChannelModsModel m_channelModsModel;

@@ -1,8 +1,6 @@
 #include "logssummarypresenter.h"
 
 #include <QDebug>
-#include <QMetaMethod>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cmath>
@@ -10,35 +8,19 @@
 
 LogsSummaryPresenter::LogsSummaryPresenter(QObject *model, QObject *parent,
                                            std::unique_ptr<SingleShotTimer> offsetTimer)
-    : QObject(parent), m_logsDataModel(model), m_offsetTimer(std::move(offsetTimer))
+    : QObject(parent), m_worker(model, "LogsSummaryPresenter:"), m_offsetTimer(std::move(offsetTimer))
 {
     m_logsListModel = &m_logs;
     emit logsListModelChanged(m_logsListModel);
     connect(&m_logs, &ListModelSignals::changeRequested, this, &LogsSummaryPresenter::logChangeRequested);
-    if (m_logsDataModel) {
-        // By name: the model's header is not ours to include, and the map's spelling may differ.
-        const QMetaObject *meta = m_logsDataModel->metaObject();
-        QMetaMethod report;
-        for (int i = 0; i < meta->methodCount() && !report.isValid(); ++i) {
-            if (meta->method(i).methodType() == QMetaMethod::Signal && meta->method(i).name() == "fileSummariesChanged")
-                report = meta->method(i);
-        }
-        const QMetaMethod update = metaObject()->method(
-            metaObject()->indexOfSlot("updateAllFiles(QList<LogFileSummary>,LapIDToInt,QSet<LapIdentifier>)"));
-        if (!report.isValid() || !connect(m_logsDataModel, report, this, update))
-            qCritical() << "LogsSummaryPresenter: cannot follow the open logs model's fileSummariesChanged";
-    }
+    static constexpr OpenLogsWorker::Report kReports[] = {
+        {"fileSummariesChanged", "updateAllFiles", Qt::AutoConnection}};
+    m_worker.connectReports(this, kReports);
     m_offsetTimer->setInterval(std::chrono::milliseconds(50));
     connect(m_offsetTimer.get(), &SingleShotTimer::timeout, this, &LogsSummaryPresenter::informModelOfLapOffsetChanges);
 }
 
 LogsSummaryPresenter::~LogsSummaryPresenter() = default;
-
-void LogsSummaryPresenter::sendToModel(const char *slot, QGenericArgument a0, QGenericArgument a1)
-{
-    if (m_logsDataModel && !QMetaObject::invokeMethod(m_logsDataModel, slot, Qt::QueuedConnection, a0, a1))
-        qCritical() << "LogsSummaryPresenter: the open logs model refused the call" << slot;
-}
 
 void LogsSummaryPresenter::appendLog(const LogFileSummary &summary)
 {
@@ -129,9 +111,9 @@ void LogsSummaryPresenter::lapChangeRequested(int pos, const QString &property, 
         bool ok = false;
         const int markerIndex = value.toInt(&ok);
         if (ok)
-            sendToModel("changeLapSelection", Q_ARG(LapIdentifier, id), Q_ARG(int, markerIndex));
+            m_worker.changeLapSelection(id, markerIndex);
     } else if (property == QLatin1String("reference")) {
-        sendToModel("changeLapReference", Q_ARG(LapIdentifier, id));
+        m_worker.changeLapReference(id);
     } else if (property == QLatin1String("offsetX")) {
         bool ok = false;
         const double offset = value.toDouble(&ok);
@@ -142,7 +124,7 @@ void LogsSummaryPresenter::lapChangeRequested(int pos, const QString &property, 
         if (!m_offsetTimer->isActive())
             m_offsetTimer->start();
     } else if (property == QLatin1String("lapVisible")) {
-        sendToModel("changeLapVisibility", Q_ARG(LapIdentifier, id), Q_ARG(bool, value.toBool()));
+        m_worker.changeLapVisibility(id, value.toBool());
     }
 }
 
@@ -150,12 +132,12 @@ void LogsSummaryPresenter::informModelOfLapOffsetChanges()
 {
     const QMap<LapIdentifier, double> pending = std::exchange(m_pendingOffsets, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-        sendToModel("changeLapOffset", Q_ARG(LapIdentifier, it.key()), Q_ARG(double, it.value()));
+        m_worker.changeLapOffset(it.key(), it.value());
 }
 
 void LogsSummaryPresenter::removeLog(const QString &pathAndFilename)
 {
-    sendToModel("closeFile", Q_ARG(QString, pathAndFilename));
+    m_worker.closeFile(pathAndFilename);
 }
 
 int LogsSummaryPresenter::sectionIndexFromReferenceAndMarkerIndex(bool isReference, int markerIndex)
@@ -178,21 +160,17 @@ void LogsSummaryPresenter::forEachLapOfSection(int sectionIndex, Visit visit)
 
 void LogsSummaryPresenter::adjustOffsetOfIndexedSection(int index, LogXValue deltaOffset)
 {
-    forEachLapOfSection(index, [&](const LapModel &lap) {
-        sendToModel("changeLapOffsetByDelta", Q_ARG(LapIdentifier, lap.id()), Q_ARG(double, deltaOffset));
-    });
+    forEachLapOfSection(index, [&](const LapModel &lap) { m_worker.changeLapOffsetByDelta(lap.id(), deltaOffset); });
 }
 
 void LogsSummaryPresenter::adjustOffsetOfIndexedSectionAndScroll(int sectionIndex, LogXValue deltaOffset)
 {
-    forEachLapOfSection(sectionIndex, [&](const LapModel &lap) {
-        sendToModel("changeLapOffsetByDeltaAndScroll", Q_ARG(LapIdentifier, lap.id()), Q_ARG(double, deltaOffset));
-    });
+    forEachLapOfSection(sectionIndex,
+                        [&](const LapModel &lap) { m_worker.changeLapOffsetByDeltaAndScroll(lap.id(), deltaOffset); });
 }
 
 void LogsSummaryPresenter::toggleSectionVisibility(int sectionIndex)
 {
-    forEachLapOfSection(sectionIndex, [&](const LapModel &lap) {
-        sendToModel("changeLapVisibility", Q_ARG(LapIdentifier, lap.id()), Q_ARG(bool, !lap.lapVisible()));
-    });
+    forEachLapOfSection(sectionIndex,
+                        [&](const LapModel &lap) { m_worker.changeLapVisibility(lap.id(), !lap.lapVisible()); });
 }

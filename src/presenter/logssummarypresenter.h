@@ -3,6 +3,7 @@
 #include "analysistypes.h"
 #include "listmodel.h"
 #include "logmodel.h"
+#include "openlogsworker.h"
 #include "singleshottimer.h"
 
 #include <QAbstractItemModel>
@@ -56,13 +57,12 @@ private slots:
 
 private:
     void appendLog(const LogFileSummary &summary);
-    void sendToModel(const char *slot, QGenericArgument a0, QGenericArgument a1 = QGenericArgument());
     // Each lap of the given section, log rows first, laps in their order.
     template<typename Visit>
     void forEachLapOfSection(int sectionIndex, Visit visit);
 
     QAbstractItemModel *m_logsListModel = nullptr;
-    QObject *m_logsDataModel = nullptr;
+    OpenLogsWorker m_worker;
     LogList m_logs;
     std::unique_ptr<SingleShotTimer> m_offsetTimer;
     // Offsets edited since the timer started, one per lap, so an edit of one lap never loses

@@ -20,6 +20,13 @@ QByteArray serialized(const google::protobuf::MessageLite &message)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
+void logRefusal(const QObject *receiver, const char *method)
+{
+    qCritical().noquote() << "The worker refused"
+                          << QString::fromLatin1(receiver->metaObject()->className()) + QStringLiteral("::")
+            + QString::fromLatin1(method);
+}
+
 } // namespace
 
 bool queueOnWorker(QObject *receiver, const char *method, QGenericArgument a0, QGenericArgument a1)
@@ -28,16 +35,14 @@ bool queueOnWorker(QObject *receiver, const char *method, QGenericArgument a0, Q
         return false;
     if (QMetaObject::invokeMethod(receiver, method, Qt::QueuedConnection, a0, a1))
         return true;
-    qCritical().noquote() << "The worker refused"
-                          << QString::fromLatin1(receiver->metaObject()->className()) + QStringLiteral("::")
-            + QString::fromLatin1(method);
+    logRefusal(receiver, method);
     return false;
 }
 
 WorkerSync::WorkerSync(ChannelManager *channels, QObject *registry, QObject *logsDataModel, ConfigSource clientConfig,
                        std::unique_ptr<SingleShotTimer> timer)
-    : m_channels(channels), m_registry(registry), m_model(logsDataModel), m_clientConfig(std::move(clientConfig)),
-      m_unitTimer(std::move(timer))
+    : m_channels(channels), m_registry(registry), m_model(logsDataModel, "[WorkerSync]", logRefusal),
+      m_clientConfig(std::move(clientConfig)), m_unitTimer(std::move(timer))
 {
     m_unitTimer->setInterval(kUnitPreferenceDebounce);
     connect(m_unitTimer.get(), &SingleShotTimer::timeout, this, &WorkerSync::pushUnitPreferenceSnapshot);
@@ -66,10 +71,10 @@ void WorkerSync::pushStartupState(const api::Channels &userChannels, const Setti
         queueOnWorker(m_registry, "applyChannelDatabaseSnapshot", Q_ARG(LogChannelDatabaseSnapshot, snapshot));
     }
     pushUserChannelsSnapshot(userChannels);
-    queueOnWorker(m_model, "switchCircuitSpeedChannel", Q_ARG(KavoriId::Raw, settings.circuitSpeedChannelId()));
-    queueOnWorker(m_model, "switchDragSpeedChannel", Q_ARG(KavoriId::Raw, settings.dragSpeedChannelId()));
-    queueOnWorker(m_model, "switchDragEventTriggerChannel", Q_ARG(KavoriId::Raw, settings.dragEventTriggerChannelId()));
-    queueOnWorker(m_model, "switchXAxisMode", Q_ARG(SettingsPresenter::XAxisMode, settings.xAxisMode()));
+    m_model.switchCircuitSpeedChannel(settings.circuitSpeedChannelId());
+    m_model.switchDragSpeedChannel(settings.dragSpeedChannelId());
+    m_model.switchDragEventTriggerChannel(settings.dragEventTriggerChannelId());
+    m_model.switchXAxisMode(settings.xAxisMode());
 }
 
 void WorkerSync::pushUnitPreferenceSnapshot()
@@ -78,7 +83,7 @@ void WorkerSync::pushUnitPreferenceSnapshot()
         return;
     queueOnWorker(m_registry, "applyUnitPreferenceSnapshot",
                   Q_ARG(LogChannelDatabaseSnapshot, m_channels->channelDatabaseSnapshot()));
-    queueOnWorker(m_model, "recomputeAfterUnitPreferencesChanged");
+    m_model.recomputeAfterUnitPreferencesChanged();
 }
 
 void WorkerSync::pushUserChannelsSnapshot(const api::Channels &userChannels)
@@ -90,7 +95,7 @@ void WorkerSync::pushUserChannelsSnapshot(const api::Channels &userChannels)
 void WorkerSync::pushClientMathConfigToWorker()
 {
     const std::shared_ptr<google::protobuf::Message> config = m_clientConfig ? m_clientConfig() : nullptr;
-    ::pushClientMathConfigToWorker(config.get(), m_model, false);
+    ::pushClientMathConfigToWorker(config.get(), m_model.model(), false);
 }
 
 void WorkerSync::onUserChannelsChanged(const std::shared_ptr<api::Channels> &userChannels)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "openlogsworker.h"
 #include "singleshottimer.h"
 
 #include <QGenericArgument>
@@ -66,7 +67,7 @@ public:
 private:
     ChannelManager *m_channels;
     QObject *m_registry;
-    QObject *m_model;
+    OpenLogsWorker m_model;
     ConfigSource m_clientConfig;
     std::unique_ptr<SingleShotTimer> m_unitTimer;
 };

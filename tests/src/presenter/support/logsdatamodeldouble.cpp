@@ -1,8 +1,12 @@
 #include "logsdatamodeldouble.h"
 
+#include "openlogsworker.h"
+
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMutexLocker>
+
+static_assert(OpenLogsWorker::servedBy<LogsDataModelDouble>(), "the double lacks a slot the GUI side calls");
 
 void LogsDataModelDouble::sync()
 {
@@ -145,6 +149,22 @@ void LogsDataModelDouble::switchCircuitSpeedChannel(KavoriId::Raw id)
 void LogsDataModelDouble::switchDragSpeedChannel(KavoriId::Raw id)
 {
     RECORD(QVariant::fromValue(id));
+}
+void LogsDataModelDouble::switchDragEventTriggerChannel(KavoriId::Raw id)
+{
+    RECORD(QVariant::fromValue(id));
+}
+void LogsDataModelDouble::switchXAxisMode(XAxis::XAxisMode m)
+{
+    RECORD(QVariant::fromValue(m));
+}
+void LogsDataModelDouble::applySyntheticConfigs(const QByteArray &math, const QByteArray &tables)
+{
+    RECORD(math, tables);
+}
+void LogsDataModelDouble::recomputeAfterUnitPreferencesChanged()
+{
+    RECORD();
 }
 void LogsDataModelDouble::switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode m)
 {

@@ -71,6 +71,8 @@ public slots:
     void setConstantOverride(KavoriId::Raw channelId, double value);
     void clearConstantOverride(KavoriId::Raw channelId);
     void clearAllConstantOverrides();
+    void applySyntheticConfigs(const QByteArray &serializedMath, const QByteArray &serializedTables);
+    void recomputeAfterUnitPreferencesChanged();
     bool set_selectedSection(int selectedSection);
     bool set_normalFidelityIds(const QList<KavoriId> &ids);
     bool set_fullFidelityIds(const QList<KavoriId> &ids);
@@ -79,6 +81,8 @@ public slots:
     bool set_xAxisMode(XAxis::XAxisMode xAxisMode);
     void switchCircuitSpeedChannel(KavoriId::Raw id);
     void switchDragSpeedChannel(KavoriId::Raw id);
+    void switchDragEventTriggerChannel(KavoriId::Raw id);
+    void switchXAxisMode(XAxis::XAxisMode xAxisMode);
     void switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode mode);
     void pickFinalTrackMapFromTrackMapShortList(int shortListIndex);
     void refreshAvailableTracks();
