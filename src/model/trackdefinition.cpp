@@ -202,28 +202,38 @@ TrackDefinition parseTrackFeatureCollection(const QJsonObject &root, QString *er
         const QJsonValue nameValue = properties.toObject().value(QLatin1String("name"));
         if (!nameValue.isString())
             continue; // its lower-cased name is empty and files nowhere
+        const QString name = nameValue.toString();
+        const QString lower = name.toLower();
+        QList<TrackSector> *lines = nullptr;
+        QList<TrackCoordinate> *edge = nullptr;
+        if (lower == QLatin1String("start") || lower == QLatin1String("finish"))
+            lines = &map.startFinishLines;
+        else if (lower.startsWith(QLatin1String("sector")))
+            lines = &map.sectors;
+        else if (lower.startsWith(QLatin1Char('c')) || lower.startsWith(QLatin1Char('s')))
+            lines = &map.cornersAndStraights;
+        else if (lower == QLatin1String("trackouter"))
+            edge = &map.trackOuter;
+        else if (lower == QLatin1String("trackinner"))
+            edge = &map.trackInner;
+        else
+            continue; // a feature nothing reads (a pit lane, say) cannot spoil the track
         qsizetype offGlobe = -1;
-        const TrackFeature trackFeature{nameValue.toString(), featurePoints(feature, &offGlobe)};
+        const TrackFeature trackFeature{name, featurePoints(feature, &offGlobe)};
         // One such position would make every projected point of the track not a number.
         if (offGlobe >= 0) {
-            setError(error, trText("feature %1 (\"%2\"), position %3: not a latitude within ±90° and a longitude "
-                                   "within ±180°")
-                                .arg(index)
-                                .arg(trackFeature.name)
-                                .arg(offGlobe));
+            setError(error,
+                     trText("feature %1 (\"%2\"), position %3: not a latitude within ±90° and a longitude "
+                            "within ±180°")
+                         .arg(index)
+                         .arg(trackFeature.name)
+                         .arg(offGlobe));
             return {};
         }
-        const QString lower = trackFeature.name.toLower();
-        if (lower == QLatin1String("start") || lower == QLatin1String("finish"))
-            map.startFinishLines.append(trackSectorFromFeature(trackFeature));
-        else if (lower.startsWith(QLatin1String("sector")))
-            map.sectors.append(trackSectorFromFeature(trackFeature));
-        else if (lower.startsWith(QLatin1Char('c')) || lower.startsWith(QLatin1Char('s')))
-            map.cornersAndStraights.append(trackSectorFromFeature(trackFeature));
-        else if (lower == QLatin1String("trackouter"))
-            map.trackOuter = trackFeature.points;
-        else if (lower == QLatin1String("trackinner"))
-            map.trackInner = trackFeature.points;
+        if (lines)
+            lines->append(trackSectorFromFeature(trackFeature));
+        else
+            *edge = trackFeature.points;
     }
     definition.valid = true;
     if (map.trackInner.isEmpty() && map.trackOuter.isEmpty()) {

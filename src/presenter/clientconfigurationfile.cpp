@@ -26,7 +26,7 @@ bool loadClientConfiguration(const QString &path, std::shared_ptr<google::protob
     return true;
 }
 
-bool saveClientConfiguration(const QString &path, std::shared_ptr<google::protobuf::Message> message)
+bool saveClientConfiguration(const QString &path, std::shared_ptr<google::protobuf::Message> message, QString *reason)
 {
     if (!message)
         return false;
@@ -35,9 +35,11 @@ bool saveClientConfiguration(const QString &path, std::shared_ptr<google::protob
         qInfo() << "Failed to serialize client configuration" << path;
         return false;
     }
-    QString reason;
-    if (!saveFileWhole(path, QByteArray(bytes.data(), qsizetype(bytes.size())), &reason)) {
-        qInfo() << "Failed to open file for writing" << path << reason;
+    QString why;
+    if (!saveFileWhole(path, QByteArray(bytes.data(), qsizetype(bytes.size())), &why)) {
+        qInfo() << "Failed to open file for writing" << path << why;
+        if (reason)
+            *reason = why;
         return false;
     }
     return true;

@@ -15,5 +15,7 @@ class Message;
 // on failure it keeps what it held.
 bool loadClientConfiguration(const QString &path, std::shared_ptr<google::protobuf::Message> message);
 
-// Replaces the file whole: a failed write leaves the old file as it was.
-bool saveClientConfiguration(const QString &path, std::shared_ptr<google::protobuf::Message> message);
+// Replaces the file whole: a failed write leaves the old file as it was, and its reason goes into
+// `reason` when given.
+bool saveClientConfiguration(const QString &path, std::shared_ptr<google::protobuf::Message> message,
+                             QString *reason = nullptr);

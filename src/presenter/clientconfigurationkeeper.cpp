@@ -109,13 +109,14 @@ bool ClientConfigurationKeeper::flush()
         emit saved(false);
         return false;
     }
-    const bool ok = saveClientConfiguration(m_path, config);
+    QString reason;
+    const bool ok = saveClientConfiguration(m_path, config, &reason);
     if (ok) {
         m_failureShown = false;
     } else if (!m_failureShown) {
         m_failureShown = true;
         ToastManager::instance().show(
-            tr("The client configuration could not be saved to %1.").arg(QDir::toNativeSeparators(m_path)),
+            tr("The client configuration could not be saved to %1: %2.").arg(QDir::toNativeSeparators(m_path), reason),
             ToastManager::Error);
     }
     emit saved(ok);

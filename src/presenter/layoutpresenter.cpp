@@ -558,7 +558,10 @@ QStringList LayoutPresenter::pageFolderFileNames() const
 
 QString LayoutPresenter::uniquePageName(const QString &base, const QString &suffix) const
 {
-    const QStringList taken = pageFolderFileNames();
+    // A page the disk refused is still open under its name.
+    QStringList taken = pageFolderFileNames();
+    for (const QString &path : m_openPages.keys())
+        taken.append(QFileInfo(path).fileName());
     for (int n = 0;; ++n) {
         QString candidate = base;
         if (n == 1)
@@ -654,13 +657,17 @@ bool LayoutPresenter::createPage()
 {
     const QString name = uniquePageName(QStringLiteral("New Page"), QStringLiteral("Copy"));
     const QString path = pageFilePath(name);
-    const PagePresenter empty(nullptr, QString());
-    if (!saveJsonFile(path, empty.toJson()))
-        return false;
-    m_openPages.insert(path, loadPageFile(path));
+    auto *page = new PagePresenter(this, PagePresenter(nullptr, QString()).toJson());
+    connectPage(page);
+    page->setFilePath(path);
+    // Refused by the disk, the page is still the user's: it stays, and its next change writes it.
+    const bool saved = page->writeToDisk(SaveFailureNotices::NewPage);
+    // Named as a page read from its file is, once the file holds the nameless new page.
+    page->set_name(QFileInfo(path).baseName());
+    m_openPages.insert(path, page);
     addPageToCurrentPageView(path);
     updateAvailablePages();
-    return true;
+    return saved;
 }
 
 void LayoutPresenter::addPageToCurrentPageView(const QString &fullPathAndFilename)
@@ -731,10 +738,8 @@ void LayoutPresenter::clonePage(const QString &pageName)
     connectPage(copy);
     copy->set_name(newName);
     copy->setFilePath(newPath);
-    if (!copy->saveToDisk()) {
-        delete copy;
-        return;
-    }
+    // Refused by the disk, the copy stays open as a new page would; its next change writes it.
+    copy->writeToDisk(SaveFailureNotices::PageCopy);
     m_openPages.insert(newPath, copy);
 }
 

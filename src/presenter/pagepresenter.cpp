@@ -148,10 +148,17 @@ void PagePresenter::setRootPlot(PlotPresenter *plot)
 
 bool PagePresenter::saveToDisk()
 {
+    return writeToDisk(SaveFailureNotices::Page);
+}
+
+bool PagePresenter::writeToDisk(SaveFailureNotices::Kind kind)
+{
     if (m_filePath.isEmpty() || !m_rootPlot || m_reloading || m_unreadable)
         return false;
-    if (!saveJsonFile(m_filePath, toJson())) {
+    QString reason;
+    if (!saveJsonFile(m_filePath, toJson(), &reason)) {
         qInfo() << "Failed to save page" << m_filePath;
+        SaveFailureNotices::instance().report(kind, m_filePath, reason);
         return false;
     }
     reloadOtherPagesOfThisFile();

@@ -2,6 +2,7 @@
 
 #include "kavoriid.h"
 #include "plotpresenter.h"
+#include "savefailurenotices.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -54,6 +55,10 @@ public slots:
     bool set_previewChannelId(KavoriId::Raw previewChannelId);
     // False when nothing was written: no path, no pane tree, an unreadable file, or the write failed.
     bool saveToDisk();
+
+public:
+    // As saveToDisk, telling the user of a failed write as a save of that kind.
+    bool writeToDisk(SaveFailureNotices::Kind kind);
 
 private:
     void connectSelf();

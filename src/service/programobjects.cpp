@@ -14,6 +14,7 @@
 #include "keyboardshortcuts.h"
 #include "layoutpresenter.h"
 #include "layoutworkspacepresenter.h"
+#include "leftoversaves.h"
 #include "localcommandserver.h"
 #include "logchannelregistry.h"
 #include "logdownloadpresenter.h"
@@ -34,6 +35,7 @@
 #include "messages_pellaris.pb.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,9 @@ void makeDefaultLogsFolder(const SettingsPresenter &settings)
 
 ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(options))
 {
+    // What an earlier run's interrupted saves left is older than this; a newer copy may be another
+    // instance's save under way.
+    const QDateTime started = QDateTime::currentDateTime();
     // The channel databases' driver loads while the objects before the catalogue are made.
     std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
     // First: the primary window's document is read on the engine's loader thread while the
@@ -108,6 +113,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // window, whose workspace presenter loads the current one. A first start's start-up layout is
     // seeded before it, so the "default" workspace it creates is the shipped layout.
     seeding.wait();
+    removeLeftoverSaves(m_options.dataFolder, started);
     m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
     if (!m_workspaces->initialize())
         qWarning() << "Failed to initialize workspace manager";

@@ -1,5 +1,7 @@
 #include "channelmanagerstorage.h"
 
+#include "filesync.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -11,9 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace channelmanagerstorage {
 
@@ -110,7 +109,7 @@ bool stageDatabaseFile(const QString &target, const QString &suffix, const QByte
     QFile::remove(*stagedPath);
     QFile file(*stagedPath);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
-        && ::fsync(file.handle()) == 0;
+        && syncFileToDisk(file.handle());
     if (!written) {
         *reason = file.error() != QFileDevice::NoError ? file.errorString()
                                                        : QString::fromLocal8Bit(std::strerror(errno));
@@ -143,11 +142,7 @@ bool commitStagedFile(const QString &stagedPath, const QString &target, QString 
     // A journal left by the replaced database must not be rolled back into the new one.
     QFile::remove(target + QStringLiteral("-journal"));
     // The rename itself reaches the disk with the folder.
-    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolderOf(target);
     return true;
 }
 

@@ -27,6 +27,18 @@ void SaveFailureNotices::report(Kind kind, const QString &path, const QString &r
     case ChannelPreferences:
         text = tr("Channel preferences cannot be saved to %1: %2. The preferences saved before stay as they were.");
         break;
+    case Page:
+        text = tr("The page cannot be saved to %1: %2. The change stays in the window and is saved with the next "
+                  "one.");
+        break;
+    case NewPage:
+        text = tr("The new page cannot be saved to %1: %2. It stays in the window and is saved with its next "
+                  "change.");
+        break;
+    case PageCopy:
+        text = tr("The copy of the page cannot be saved to %1: %2. It stays in the window and is saved with its "
+                  "next change.");
+        break;
     }
     emit noticeRaised(text.arg(name.isEmpty() ? path : name, reason));
 }

@@ -16,6 +16,11 @@ public:
         Layout,
         Workspace,
         ChannelPreferences,
+        // A page's own file, and the files of a new page and of a page's copy: the page stays in
+        // the window, so its next save can still write it.
+        Page,
+        NewPage,
+        PageCopy,
     };
     Q_ENUM(Kind)
 

@@ -176,6 +176,39 @@ private slots:
         QCOMPARE(d.mapInformation.name, QStringLiteral("Hill Top"));
     }
 
+    // A position off the globe refuses the file only in a feature the reader files: one nothing
+    // reads cannot reach the projection.
+    void offGlobePositionsCountWhereRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pitlane") << "pitlane" << QString();
+        QTest::newRow("Pit Lane") << "Pit Lane" << QString();
+        QTest::newRow("Track Inner") << "Track Inner" << QString();
+        QTest::newRow("trackinner") << "trackinner"
+                                    << "feature 0 (\"trackinner\"), position 1";
+        QTest::newRow("start") << "start"
+                               << "feature 0 (\"start\"), position 1";
+        QTest::newRow("Sector 2") << "Sector 2"
+                                  << "feature 0 (\"Sector 2\"), position 1";
+        QTest::newRow("S3") << "S3"
+                            << "feature 0 (\"S3\"), position 1";
+    }
+    void offGlobePositionsCountWhereRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QString error;
+        const TrackDefinition d = parse(trackCollection(withEdge({{name, {kA, {8.6, 95.0}, kB}}})), &error);
+        QCOMPARE(d.valid, reason.isEmpty());
+        if (reason.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(d.mapInformation.trackOuter.size(), 2);
+        } else {
+            QVERIFY2(error.contains(reason), qPrintable(error));
+        }
+    }
+
     void namesAndAddress()
     {
         QTemporaryDir dir;

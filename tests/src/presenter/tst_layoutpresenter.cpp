@@ -5,6 +5,7 @@
 #include "pagespresenter.h"
 #include "plotpresenter.h"
 #include "privatefolders.h"
+#include "savefailurenotices.h"
 #include "settingspresenter.h"
 #include "workspacemanager.h"
 
@@ -101,7 +102,7 @@ private slots:
     void cleanPageFileName_data();
     void cleanPageFileName();
     void createPageNamesAndPlaces();
-    void createPageThatCannotWritePlacesNothing();
+    void createPageThatCannotWriteStaysAndTells();
     void clonePage();
     void importPage();
     void seedingHappensOnce();
@@ -566,15 +567,24 @@ void TestLayoutPresenter::createPageNamesAndPlaces()
     QCOMPARE(page.value("rootPresenter").toObject().value("object").toString(), QString("PlotPresenter"));
 }
 
-void TestLayoutPresenter::createPageThatCannotWritePlacesNothing()
+// A new page the disk refuses stays in the window, for its next change to write, and the user
+// hears why.
+void TestLayoutPresenter::createPageThatCannotWriteStaysAndTells()
 {
     m_settings->set_rootPageLayoutPath(m_folders->root() + "/missing/folder");
     Window w(m_settings.get());
+    SaveFailureNotices::instance().reset();
+    QSignalSpy notices(&SaveFailureNotices::instance(), &SaveFailureNotices::noticeRaised);
     MessageCatcher messages;
     QVERIFY(!w.layout->createPage());
-    QVERIFY(w.tabs(1).isEmpty());
-    QVERIFY(w.layout->openPages().isEmpty());
+    QCOMPARE(w.tabs(1), QStringList{"New Page"});
+    QCOMPARE(w.layout->openPages().size(), 1);
+    QVERIFY(!QFile::exists(m_folders->root() + "/missing/folder/New Page.klp"));
     QVERIFY(!messages.messages().isEmpty());
+    QCOMPARE(notices.size(), 1);
+    const QString text = notices.at(0).at(0).toString();
+    QVERIFY2(text.startsWith("The new page cannot be saved to New Page.klp: No such file or directory."),
+             qPrintable(text));
 }
 
 void TestLayoutPresenter::clonePage()

@@ -7,6 +7,7 @@
 #include "signalcounter.h"
 #include "applicationfonts.h"
 #include "histogramplot.h"
+#include "iofaults.h"
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
 #include "lapmatrixpresenter.h"
@@ -138,6 +139,7 @@ private slots:
     void pages() { chooseThenRestart(); }
     void workspaces_data() { rows(Group::Workspaces); }
     void workspaces() { chooseThenRestart(); }
+    void refusedCopyToldAndKept();
 
 private:
     enum class Group { Panes, Channels, Pages, Workspaces };
@@ -167,6 +169,8 @@ private:
     QQuickItem *item(const QString &name, QQuickItem *within = nullptr) const;
     QList<QQuickItem *> items(const QString &name, QQuickItem *within = nullptr) const;
     QQuickItem *reading(const QString &text, QQuickItem *within = nullptr) const;
+    // The page explorer's row of the page.
+    QQuickItem *explorerRow(const QString &name) const;
     QQuickItem *measurement(const QString &channelName) const;
     QPoint centre(QQuickItem *target) const;
     void settle();
@@ -447,6 +451,14 @@ void tst_PanesWindow::type(const QString &text)
     settle();
 }
 
+QQuickItem *tst_PanesWindow::explorerRow(const QString &name) const
+{
+    for (QQuickItem *row : items("pageRow"))
+        if (row->property("pageName").toString() == name)
+            return row;
+    return nullptr;
+}
+
 QImage tst_PanesWindow::grab(const QString &name)
 {
     const QImage picture = m_window->grabWindow();
@@ -457,12 +469,6 @@ QImage tst_PanesWindow::grab(const QString &name)
 void tst_PanesWindow::act(Step step, int value)
 {
     const auto editLayout = [&] { click(item("layoutEditingButton")); };
-    const auto explorerRow = [&](const QString &name) {
-        for (QQuickItem *row : items("pageRow"))
-            if (row->property("pageName").toString() == name)
-                return row;
-        return static_cast<QQuickItem *>(nullptr);
-    };
     const auto workspaceRow = [&](const QString &name) {
         for (QQuickItem *row : items("workspaceRow"))
             if (row->property("workspaceName").toString() == name)
@@ -1039,6 +1045,33 @@ void tst_PanesWindow::chooseThenRestart()
         failure = checkWorkspaces(step, workspacePresenter()->workspaceNames(), workspacePresenter()->currentWorkspaceName(),
                                   layout()->writeLayoutJson());
     QVERIFY2(failure.isEmpty(), qPrintable("after a restart: " + failure));
+}
+
+// The disk refuses the page folder while the user copies a page in the explorer: the copy is listed
+// all the same, a toast says why it is not saved, and its next save writes it.
+void tst_PanesWindow::refusedCopyToldAndKept()
+{
+    writeFixture(kEmptyLinePlot, 1);
+    start(false);
+    menuEntry("Workspace", "pagesItem");
+    click(explorerRow("Sample"));
+    {
+        const IoFaults::Fault fault(IoFaults::Call::Create, EACCES, dataFolder() + "/pages");
+        click(item("clonePageButton"));
+    }
+    const QString told = "The copy of the page cannot be saved to Sample Copy.klp: Permission denied. It stays in "
+                         "the window and is saved with its next change.";
+    // Once the toast has slid into place.
+    QVERIFY(waitUntil([&] {
+        const QQuickItem *text = reading(told, item("toastStack"));
+        const QQuickItem *card = text ? text->parentItem() : nullptr;
+        return explorerRow("Sample Copy") && card && card->opacity() == 1.0 && card->x() == 0.0;
+    }));
+    grab("refused-copy");
+    QCOMPARE(pageFiles(), (QStringList{"Sample.klp", "Spare.klp"}));
+    PagePresenter *copy = layout()->findPageByName("Sample Copy");
+    QVERIFY(copy && copy->saveToDisk());
+    QCOMPARE(pageFiles(), (QStringList{"Sample Copy.klp", "Sample.klp", "Spare.klp"}));
 }
 
 QTEST_MAIN(tst_PanesWindow)

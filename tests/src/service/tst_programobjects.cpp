@@ -49,6 +49,7 @@ private slots:
     void refusedChannelDatabaseGivesWay();
     void unreadableSettingsSaySoAtStart();
     void catalogueConnectionAloneAfterStart();
+    void interruptedSavesClearedAtStart();
 
 private:
     ProgramOptions options();
@@ -325,6 +326,30 @@ void tst_ProgramObjects::catalogueConnectionAloneAfterStart()
     QCOMPARE(QSqlDatabase::connectionNames(), QStringList{QString::fromLatin1(QSqlDatabase::defaultConnection)});
     QVERIFY(program.channelManager()->catalogueRefusal().isEmpty());
     QVERIFY(program.channelManager()->findChannel(ChannelsFixture::engineSpeed));
+}
+
+// What a kill during a save left in the data folder goes at the next start; a copy newer than the
+// start (another instance's save under way) and the user's files stay.
+void tst_ProgramObjects::interruptedSavesClearedAtStart()
+{
+    ProgramOptions opts = options();
+    opts.showWindows = false;
+    const QDir data(opts.dataFolder);
+    const QString logs = m_home.filePath("logs");
+    QVERIFY(QDir().mkpath(logs));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<std::pair<QString, QDateTime>> files{{data.filePath("client.bin.UBFpXO"), now.addDays(-1)},
+                                                     {data.filePath("layout.json.XoVPPp"), now.addSecs(60)},
+                                                     {logs + "/client.bin.UBFpXO", now.addDays(-1)}};
+    for (const auto &[path, modified] : files) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1 && file.flush());
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    ProgramObjects program(std::move(opts));
+    QVERIFY(!QFile::exists(files.at(0).first));
+    QVERIFY(QFile::exists(files.at(1).first));
+    QVERIFY(QFile::exists(files.at(2).first));
 }
 
 void tst_ProgramObjects::refusedChannelDatabaseGivesWay_data()

@@ -1,5 +1,6 @@
 #include "channelmanager.h"
 #include "channelsfixture.h"
+#include "iofaults.h"
 #include "messages.pb.h"
 #include "permissionsbindroot.h"
 #include "savefailurenotices.h"
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(IoFaults::Call)
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +158,8 @@ private slots:
     void preferenceFileFailures_data();
     void preferenceFileFailures();
     void readOnlyPreferencesTellOnce();
+    void refusedPreferenceWritesTellOnce_data();
+    void refusedPreferenceWritesTellOnce();
     void missingCatalogueIsNotCreated();
     void channelPayload();
     void snapshot();
@@ -735,6 +740,53 @@ void TestChannelManager_::readOnlyPreferencesTellOnce()
     QFile file(files.prefs);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void TestChannelManager_::refusedPreferenceWritesTellOnce_data()
+{
+    QTest::addColumn<IoFaults::Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::newRow("create") << IoFaults::Call::Create << EACCES;
+    QTest::newRow("write") << IoFaults::Call::Write << ENOSPC;
+    QTest::newRow("sync") << IoFaults::Call::Sync << EIO;
+}
+
+// The disk refuses the database's own writes: the stored preferences stay byte for byte, the user
+// hears once, and the next change is stored.
+void TestChannelManager_::refusedPreferenceWritesTellOnce()
+{
+    QFETCH(IoFaults::Call, call);
+    QFETCH(int, error);
+    Files files;
+    const KavoriId::Raw base = KavoriId(cylinderTemp1).baseId();
+    auto manager = files.load();
+    manager->overrideChannelUnits(base, QStringLiteral("°F"));
+    const auto stored = [&] {
+        QFile file(files.prefs);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = stored();
+    QVERIFY(!before.isEmpty());
+    SaveFailureNotices::instance().reset();
+    QSignalSpy notices(&SaveFailureNotices::instance(), &SaveFailureNotices::noticeRaised);
+    {
+        const IoFaults::Fault fault(call, error, QFileInfo(files.prefs).absolutePath());
+        manager->overrideChannelUnits(base, QStringLiteral("K"));
+        manager->setLowpassFilterOverride(base, 5.0);
+    }
+    QCOMPARE(stored(), before);
+    QCOMPARE(notices.size(), 1);
+    const QString text = notices.at(0).at(0).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Channel preferences cannot be saved to channels-prefs.db: ")),
+             qPrintable(text));
+    QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+
+    manager->overrideChannelUnits(base, QStringLiteral("K"));
+    QCOMPARE(notices.size(), 1);
+    // As at the next start.
+    manager.reset();
+    ChannelManager::closeChannelDatabase();
+    QCOMPARE(files.load()->findChannel(cylinderTemp1)->overrideUnitsId, uint32_t(kelvin));
 }
 
 void TestChannelManager_::missingCatalogueIsNotCreated()

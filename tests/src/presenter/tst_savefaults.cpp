@@ -1,0 +1,236 @@
+#include "clientconfigurationkeeper.h"
+#include "configurationpresenter.h"
+#include "iofaults.h"
+#include "layoutpresenter.h"
+#include "logfileoverlay.h"
+#include "manualtime.h"
+#include "mathconfigworkersync.h"
+#include "messagecatcher.h"
+#include "messages_pellaris.pb.h"
+#include "pagepresenter.h"
+#include "privatefolders.h"
+#include "savefailurenotices.h"
+#include "settingspresenter.h"
+#include "toastmanager.h"
+#include "workspacemanager.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using IoFaults::Call;
+
+Q_DECLARE_METATYPE(IoFaults::Call)
+
+namespace {
+
+// One kind of save of the user's work: the file it replaces, a change and its save, the save after
+// the fault (which must write what the refused one could not), and how the user is told.
+struct SaveKind
+{
+    QString path;
+    std::function<bool(int)> change;
+    std::function<bool()> saveAgain;
+    std::function<bool()> written;
+    QString told;
+};
+
+// Every save the program makes of the user's work, in one data folder of its own.
+class Program
+{
+public:
+    Program()
+        : pageWritten(PrivateFolders::writeJson(
+            pagePath(),
+            QJsonObject{{"rootPresenter", QJsonObject{{"object", "PlotPresenter"}, {"hasChildren", false}}}})),
+          manager(&settings), layout(&settings, std::make_unique<ManualTimer>()),
+          configuration(nullptr, QStringLiteral("api"), api::EnumReflectionAnchor_descriptor()),
+          keeper(&configuration, folders.appData() + QStringLiteral("/client.bin")),
+          mathSync([](bool) {}, std::chrono::milliseconds(750), std::make_unique<ManualTimer>())
+    {
+        ok = pageWritten && manager.initialize() && layout.saveStartupLayout();
+        keeper.loadAndMount();
+        keeper.connectPresenter(&mathSync, nullptr, {});
+        configuration.modify(ConfigurationCommand::Cmd::Append, "math.groups", QVariantMap{{"name", "Engine"}},
+                             ConfigurationPresenter::ConfigType::Client);
+        ok = ok && keeper.flush();
+        logPath = folders.root() + QStringLiteral("/logs/run.klo");
+        ok = ok && QDir().mkpath(QFileInfo(logPath).absolutePath()) && overlay.openForLog(logPath);
+        overlay.notes = QStringLiteral("first");
+        ok = ok && overlay.saveLogFileOverlay();
+    }
+
+    QString pagePath() const { return folders.pages() + QStringLiteral("/P.klp"); }
+    PagePresenter *page(const QString &name) const { return layout.findPageByName(name); }
+    int pageFiles() const { return int(QDir(folders.pages()).entryList(QDir::Files | QDir::Hidden).size()); }
+    bool previewIs(const QString &file, int id) const
+    {
+        return PrivateFolders::readJson(folders.pages() + file).value("previewId").toInt() == id;
+    }
+    bool splitIs(const QString &file) const
+    {
+        return qFuzzyCompare(PrivateFolders::readJson(file).value("horisontalSplitRatio").toDouble(), 0.2);
+    }
+    bool editClient(int id)
+    {
+        configuration.modify(ConfigurationCommand::Cmd::Edit, "math.groups[0].name",
+                             QStringLiteral("Engine %1").arg(id), ConfigurationPresenter::ConfigType::Client);
+        return keeper.flush();
+    }
+    bool saveSidecar()
+    {
+        QString error;
+        if (overlay.saveLogFileOverlay(&error))
+            return true;
+        sidecarErrors.append(error);
+        return false;
+    }
+
+    SaveKind kind(const QString &name)
+    {
+        const QString client = folders.appData() + QStringLiteral("/client.bin");
+        const QString sidecar = LogFileOverlay::overlayPathForLog(logPath);
+        // The change made while the disk refused is the one the next save writes.
+        if (name == "page")
+            return {pagePath(),
+                    [this](int id) {
+                        page("P")->set_previewChannelId(id);
+                        return page("P")->saveToDisk();
+                    },
+                    [this] { return page("P")->saveToDisk(); }, [this] { return previewIs("/P.klp", 2); },
+                    "The page cannot be saved to P.klp: "};
+        if (name == "page copy")
+            return {folders.pages() + "/P Copy.klp",
+                    [this](int) {
+                        const int before = pageFiles();
+                        layout.clonePage("P");
+                        return pageFiles() > before;
+                    },
+                    [this] { return page("P Copy")->set_previewChannelId(5) && page("P Copy")->saveToDisk(); },
+                    [this] { return previewIs("/P Copy.klp", 5); },
+                    "The copy of the page cannot be saved to P Copy.klp: "};
+        if (name == "new page")
+            return {folders.pages() + "/New Page.klp", [this](int) { return layout.createPage(); },
+                    [this] { return page("New Page")->set_previewChannelId(5) && page("New Page")->saveToDisk(); },
+                    [this] { return previewIs("/New Page.klp", 5); }, "The new page cannot be saved to New Page.klp: "};
+        if (name == "layout")
+            return {layout.layoutFullPathAndFilename(),
+                    [this](int id) {
+                        layout.set_horisontalSplitRatio(0.1 * id);
+                        return layout.saveStartupLayout();
+                    },
+                    [this] { return layout.saveStartupLayout(); },
+                    [this] { return splitIs(layout.layoutFullPathAndFilename()); },
+                    "The window layout cannot be saved to layout.json: "};
+        if (name == "workspace")
+            return {manager.workspaceLayoutPath("default"),
+                    [this](int id) {
+                        layout.set_horisontalSplitRatio(0.1 * id);
+                        return manager.saveWorkspace("default", &layout);
+                    },
+                    [this] { return manager.saveWorkspace("default", &layout); },
+                    [this] { return splitIs(manager.workspaceLayoutPath("default")); },
+                    "The workspace cannot be saved to layout.json: "};
+        if (name == "client configuration")
+            // The presenter holds the whole configuration: the next edit's save writes it all.
+            return {client, [this](int id) { return editClient(id); }, [this] { return editClient(3); },
+                    [client] { return PrivateFolders::readAll(client).contains("Engine 3"); },
+                    "The client configuration could not be saved to " + client + ": "};
+        return {sidecar,
+                [this](int id) {
+                    overlay.notes = QStringLiteral("note %1").arg(id);
+                    return saveSidecar();
+                },
+                [this] { return saveSidecar(); },
+                [sidecar] { return PrivateFolders::readAll(sidecar).contains("note 2"); },
+                "Failed to write " + sidecar + ": "};
+    }
+
+    // What the log's view shows in a toast for each refused save of its sidecar.
+    QStringList sidecarErrors;
+    PrivateFolders folders;
+    // Before the layout, which reads the page folder.
+    bool pageWritten = false;
+    SettingsPresenter settings;
+    WorkspaceManager manager;
+    LayoutPresenter layout;
+    ConfigurationPresenter configuration;
+    ClientConfigurationKeeper keeper;
+    MathConfigWorkerSync mathSync;
+    LogFileOverlay overlay;
+    QString logPath;
+    bool ok = false;
+};
+
+} // namespace
+
+// The disk refuses a save at each of its steps: the old file stays byte for byte, the user hears
+// once with the reason, and the save after the fault writes what was refused.
+class TestSaveFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PrivateFolders::nameApplication("PellarisSaveFaultsTest"); }
+    void refusedSavesKeepTheOldFile_data();
+    void refusedSavesKeepTheOldFile();
+};
+
+void TestSaveFaults::refusedSavesKeepTheOldFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    const QList<std::pair<const char *, Call>> calls{
+        {"create", Call::Create}, {"write", Call::Write}, {"sync", Call::Sync}, {"rename", Call::Rename}};
+    for (const char *kind :
+         {"page", "page copy", "new page", "layout", "workspace", "client configuration", "log sidecar"}) {
+        for (const auto &[name, call] : calls) {
+            const int error = call == Call::Write ? ENOSPC : call == Call::Create ? EACCES : EIO;
+            QTest::addRow("%s, %s", kind, name) << QString::fromLatin1(kind) << call << error;
+        }
+    }
+}
+
+void TestSaveFaults::refusedSavesKeepTheOldFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(Call, call);
+    QFETCH(int, error);
+    Program program;
+    QVERIFY(program.ok && program.folders.isValid());
+    const SaveKind save = program.kind(kind);
+    const QByteArray old = PrivateFolders::readAll(save.path);
+    const QByteArray oldPage = PrivateFolders::readAll(program.pagePath());
+    const QStringList oldPages = QDir(program.folders.pages()).entryList(QDir::Files | QDir::Hidden);
+    SaveFailureNotices::instance().reset();
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    {
+        const MessageCatcher quiet;
+        const IoFaults::Fault fault(call, error, program.folders.root());
+        QVERIFY(!save.change(1));
+        QVERIFY(!save.change(2));
+    }
+    QCOMPARE(PrivateFolders::readAll(save.path), old);
+    QCOMPARE(PrivateFolders::readAll(program.pagePath()), oldPage);
+    // Nothing half made is left beside the pages.
+    QCOMPARE(QDir(program.folders.pages()).entryList(QDir::Files | QDir::Hidden), oldPages);
+    // Once for each kind; the log's view tells each refused save of its sidecar.
+    QStringList told;
+    for (const QList<QVariant> &toast : std::as_const(toasts))
+        told.append(toast.at(0).toString());
+    if (kind == "log sidecar")
+        told = program.sidecarErrors;
+    QCOMPARE(told.size(), kind == "log sidecar" ? 2 : 1);
+    QVERIFY2(told.first().startsWith(save.told), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(told.first()));
+
+    QVERIFY(save.saveAgain());
+    QVERIFY(save.written());
+    QCOMPARE(toasts.size(), kind == "log sidecar" ? 0 : 1);
+}
+
+QTEST_MAIN(TestSaveFaults)
+#include "tst_savefaults.moc"
