@@ -365,16 +365,34 @@ PELLARIS_AES_TARGET void aesCtrWithInstructions(AesContext &ctx, std::uint8_t *b
             _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), keystream));
         }
     }
-    for (; offset < length; offset += aesBlockSize) {
-        __m128i b = _mm_xor_si128(counter.takeBlock(), keys[0]);
-        for (int round = 1; round < rounds; ++round)
-            b = _mm_aesenc_si128(b, keys[round]);
-        b = _mm_aesenclast_si128(b, keys[rounds]);
-        std::uint8_t keystream[aesBlockSize];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(keystream), b);
-        const std::size_t n = length - offset < aesBlockSize ? length - offset : aesBlockSize;
-        for (std::size_t i = 0; i < n; ++i)
-            buffer[offset + i] ^= keystream[i];
+    // The blocks left, fewer than eight (all of a short message), go through the rounds side by
+    // side as well: one after another, each would wait out every round's latency on its own.
+    const std::size_t left = (length - offset + aesBlockSize - 1) / aesBlockSize;
+    if (left > 0) {
+        __m128i b[lanes];
+        for (std::size_t j = 0; j < left; ++j)
+            b[j] = _mm_xor_si128(counter.takeBlock(), keys[0]);
+        for (int round = 1; round < rounds; ++round) {
+            const __m128i key = keys[round];
+            for (std::size_t j = 0; j < left; ++j)
+                b[j] = _mm_aesenc_si128(b[j], key);
+        }
+        for (std::size_t j = 0; j < left; ++j, offset += aesBlockSize) {
+            const __m128i keystream = _mm_aesenclast_si128(b[j], keys[rounds]);
+            std::uint8_t *at = buffer + offset;
+            if (length - offset >= aesBlockSize) {
+                auto *block = reinterpret_cast<__m128i *>(at);
+                _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), keystream));
+                continue;
+            }
+            // The last block's part within the buffer, through a block of its own.
+            const std::size_t n = length - offset;
+            std::uint8_t part[aesBlockSize] = {};
+            std::memcpy(part, at, n);
+            auto *block = reinterpret_cast<__m128i *>(part);
+            _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), keystream));
+            std::memcpy(at, part, n);
+        }
     }
     storeBigEndian64(ctx.iv, counter.high);
     storeBigEndian64(ctx.iv + 8, counter.low);
