@@ -153,7 +153,7 @@ struct Fixture
     QString compactZstdPath;
     QByteArray compactZstdLog;
     size_t compactBodySize = 0;
-    std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, decompressed by zstd alone
+    std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, each shared time list once
     size_t decompressedSize = 0;
 
     static LogSynth::Spec spec()
@@ -184,9 +184,12 @@ struct Fixture
         log.open(lz4Path);
         indexedPath = dir.filePath("synthetic-indexed.klo");
         writeKalog11File(indexedPath, log.series());
+        // The blobs the file holds: a time list its channels share is written, and decoded, once.
+        std::set<const QList<double> *> times;
         for (KavoriId id : log.series().channelOrder) {
             if (ChannelSeries *s = log.series().series(id)) {
-                zstdBlobs.push_back(compressBlob(*s->times));
+                if (times.insert(s->times.get()).second)
+                    zstdBlobs.push_back(compressBlob(*s->times));
                 zstdBlobs.push_back(compressBlob(s->values));
             }
         }
