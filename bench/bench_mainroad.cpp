@@ -5,7 +5,8 @@
 // - Open to the first drawn frame of a one-hour, 200-channel log (LogSynth's default), from the
 //   presenter's openFile until the window has swapped a frame drawn after the plot's bars arrived,
 //   against the bare open of the same file (LogFile::open until every series is built). Both run
-//   the same number of times, interleaved, which goes first alternating; target within 1.5x.
+//   five times, interleaved, which goes first alternating; the ratio of their medians, target
+//   within 1.5x.
 // - Resident memory after that open, against the log's series bytes (8 bytes a value plus 8 a
 //   sample of every distinct time list) plus the empty program's resident memory; target within 2x.
 // - A pan, a zoom and a cursor move as felt: from the request until the window has swapped the
@@ -93,6 +94,15 @@ double residentBytes()
 double seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
+}
+
+double median(std::vector<double> runs)
+{
+    if (runs.empty())
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    const size_t middle = runs.size() / 2;
+    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
 }
 
 struct SampleLog
@@ -501,15 +511,17 @@ void BM_OpenToFirstFrame(benchmark::State &state)
     std::printf("; bare open, s by run:");
     for (double t : bareRuns)
         std::printf(" %.3f", t);
-    std::printf("; mean %.3f s over %.3f s, ratio %.2f (target within 1.5x)\n", ours / runs, bare / runs, ours / bare);
+    const double oursMedian = median(oursRuns), bareMedian = median(bareRuns);
+    std::printf("; median %.3f s over %.3f s, ratio %.2f (target within 1.5x); means' ratio %.2f\n", oursMedian,
+                bareMedian, oursMedian / bareMedian, ours / bare);
     std::fflush(stdout);
     std::printf("frames drawn while opening: %.0f a run\n", double(framesDuringOpen) / runs);
     state.counters["frames_while_opening"] = double(framesDuringOpen) / runs;
-    state.counters["open_to_frame_s"] = ours / runs;
-    state.counters["bare_open_s"] = bare / runs;
-    state.counters["ratio"] = ours / bare;
+    state.counters["open_to_frame_s"] = oursMedian;
+    state.counters["bare_open_s"] = bareMedian;
+    state.counters["ratio"] = oursMedian / bareMedian;
 }
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 struct Felt
 {
@@ -521,15 +533,7 @@ struct Felt
             sum += t;
         return frames.empty() ? 0 : sum / double(frames.size());
     }
-    double median() const
-    {
-        if (frames.empty())
-            return 0;
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    }
+    double median() const { return ::median(frames); }
     double percentile(double share) const
     {
         if (frames.empty())
