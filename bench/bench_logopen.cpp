@@ -7,9 +7,11 @@
 //
 // The library figures decode into freshly allocated memory, as an open has to. The CompactLog
 // stored container is set against a memcpy of its block stream into fresh memory. The open and
-// its library run the same number of times, interleaved, and each benchmark prints their ratio. The framed stream is also opened
-// with every thread held to one, and from a frame of independent blocks, which is set against LZ4
-// decoding the same blocks on the same threads.
+// its library run the same number of times, interleaved, and each benchmark prints the ratio of
+// their medians. The framed stream and the CompactLog logs are also opened with the benchmark kept
+// to one CPU (the first it may use, or PELLARIS_BENCH_CPU), which the program sees as its only one
+// and the library runs on too; the framed stream also from a frame of independent blocks, which is
+// set against LZ4 decoding the same blocks on the same threads.
 //
 // The synthetic log lasts PELLARIS_BENCH_LOG_SECONDS (default one hour) with 200 channels.
 // TBB's headers come first: they clash with Qt's keyword macros.
@@ -19,6 +21,7 @@
 #endif
 
 #include "compactlogsinks.h"
+#include "cpumask.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
 #include "klfloader.h"
@@ -31,6 +34,7 @@
 #include "logsynth.h"
 #include "openprofiler.h"
 #include "recordorder.h"
+#include "threadlimit.h"
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -44,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,7 +153,7 @@ struct Fixture
     QString compactZstdPath;
     QByteArray compactZstdLog;
     size_t compactBodySize = 0;
-    std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, decompressed by zstd alone
+    std::vector<QByteArray> zstdBlobs; // the indexed file's blobs, each shared time list once
     size_t decompressedSize = 0;
 
     static LogSynth::Spec spec()
@@ -179,9 +184,12 @@ struct Fixture
         log.open(lz4Path);
         indexedPath = dir.filePath("synthetic-indexed.klo");
         writeKalog11File(indexedPath, log.series());
+        // The blobs the file holds: a time list its channels share is written, and decoded, once.
+        std::set<const QList<double> *> times;
         for (KavoriId id : log.series().channelOrder) {
             if (ChannelSeries *s = log.series().series(id)) {
-                zstdBlobs.push_back(compressBlob(*s->times));
+                if (times.insert(s->times.get()).second)
+                    zstdBlobs.push_back(compressBlob(*s->times));
                 zstdBlobs.push_back(compressBlob(s->values));
             }
         }
@@ -343,10 +351,29 @@ double memcpyAlone(size_t size)
 
 using Library = std::function<double()>;
 
+QString lastDetail(const QString &name)
+{
+    QString value;
+    for (const ProfileDetail &d : OpenProfiler::instance().details())
+        if (d.name == name)
+            value = d.value;
+    return value;
+}
+
+double median(std::vector<double> runs)
+{
+    if (runs.empty())
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    const size_t middle = runs.size() / 2;
+    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
+}
+
 // The ratios go against the samples of the generator the log was made from (the hour's unless
 // given) and the memcpy against its decoded size. The open, the library and the memcpy run the
 // same number of times, interleaved (which goes first alternates), so a change in the machine's
-// load falls on all of them alike; each figure is the mean of its runs.
+// load falls on all of them alike; each time is the median of its runs, the ratios those of the
+// medians.
 void reportOpen(benchmark::State &state, const char *name, const QString &path, const Library &library,
                 const char *road, const LogSynth::Generator *logGenerator = nullptr, size_t decodedSize = 0)
 {
@@ -421,16 +448,18 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
                     residentAfter / 1e6, residentPeak / 1e6, raw / 1e6);
     }
     const double runs = double(state.iterations());
-    const double open = openTotal / runs;
-    const double libraryTime = libraryTotal / runs;
+    const double open = median(times);
+    const double libraryTime = median(libraryTimes);
+    benchmark::DoNotOptimize(openTotal);
+    benchmark::DoNotOptimize(libraryTotal);
     std::printf("%s: open s by run", name);
     for (double t : times)
         std::printf(" %.3f", t);
     std::printf("; library s by run");
     for (double t : libraryTimes)
         std::printf(" %.3f", t);
-    std::printf("; open over library %.2f; CPU s of open %.3f, of library %.3f\n",
-                libraryTime > 0 ? open / libraryTime : 0, openCpuTotal / double(times.size()),
+    std::printf("; medians %.3f and %.3f, open over library %.2f; CPU s of open %.3f, of library %.3f\n", open,
+                libraryTime, libraryTime > 0 ? open / libraryTime : 0, openCpuTotal / double(times.size()),
                 libraryCpuTotal / double(times.size()));
     std::fflush(stdout);
     state.counters["open_s"] = open;
@@ -449,6 +478,28 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     // Points the series hold for every generated sample (1 where each sample is one point).
     state.counters["series_points_over_samples"] = held.valueBytes / sizeof(double) / double(generator.sampleCount());
     state.counters["series_channels"] = held.channels;
+}
+
+// The open and its library with the benchmark's thread, and every thread it starts, kept to one
+// CPU: the program sees one CPU and chooses its own roads for it (the CompactLog opens below parse
+// and store the groups' series on several threads otherwise), and the library decodes its one LZ4
+// or zstd frame on the same CPU.
+void reportOneCpuOpen(benchmark::State &state, const char *name, const QString &path, const Library &library,
+                      size_t decodedSize = 0)
+{
+    // The CPU is PELLARIS_BENCH_CPU when given, else the first the benchmark may use.
+    const OneCpuMask pinned(
+        qEnvironmentVariableIsSet("PELLARIS_BENCH_CPU") ? qEnvironmentVariableIntValue("PELLARIS_BENCH_CPU") : -1);
+    if (!pinned.isSet()) {
+        state.SkipWithError("could not keep the benchmark to one CPU");
+        return;
+    }
+    reportOpen(state, name, path, library, "0", nullptr, decodedSize);
+    state.counters["cpu"] = pinned.cpu();
+    state.counters["program_threads"] = parallelThreadLimit();
+    const QString road = lastDetail(QStringLiteral("compactlogRoad"));
+    std::printf("  (on CPU %d alone, the program seeing %d%s%s)\n", pinned.cpu(), parallelThreadLimit(),
+                road.isEmpty() ? "" : "; its CompactLog road: ", qPrintable(road));
 }
 
 void BM_OpenFramedLz4Memory(benchmark::State &state)
@@ -472,16 +523,15 @@ void BM_OpenFramedLz4Independent(benchmark::State &state)
     state.counters["library_is_parallel_lz4_blocks"] = 1;
 }
 
-// The linked frame with every thread of the open held to one: the decoder's own speed.
+// The linked frame with the open and the library kept to one CPU: the decoder's own speed.
 void BM_OpenFramedLz4SingleThread(benchmark::State &state)
 {
     Fixture &f = fixture();
 #if PELLARIS_BENCH_HAVE_TBB
     const auto limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
 #endif
-    reportOpen(
-        state, __func__, f.lz4Path, [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); },
-        "0");
+    reportOneCpuOpen(state, __func__, f.lz4Path,
+                     [&] { return lz4Alone(f.lz4Log, framedLz4Start(f.lz4Log), f.decompressedSize); });
 }
 
 void BM_OpenFramedLz4TempFile(benchmark::State &state)
@@ -624,8 +674,8 @@ double libdeflateAlone(const ZipEntrySpan &entry)
     const auto t0 = Clock::now();
     void *out = std::malloc(entry.size);
     size_t written = 0;
-    const libdeflate_result result =
-        libdeflate_deflate_decompress(d, entry.data, entry.compressedSize, out, entry.size, &written);
+    const libdeflate_result result = libdeflate_deflate_decompress(d, entry.data, entry.compressedSize, out, entry.size,
+                                                                   &written);
     const auto t1 = Clock::now();
     libdeflate_free_decompressor(d);
     benchmark::DoNotOptimize(out);
@@ -709,45 +759,32 @@ void BM_OpenCompactLogZstd(benchmark::State &state)
         [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); }, "0");
 }
 
-// The CompactLog opens above parse and store the groups' series on several threads; these read
-// the same logs on one thread (the body still decoded ahead on a second), against the same
-// library figures. The library decodes one LZ4 or zstd frame on one thread either way.
-void reportOneThreadOpen(benchmark::State &state, const char *name, const QString &path, const Library &library)
-{
-    qputenv("PELLARIS_COMPACTLOG_ROAD", "single");
-    reportOpen(state, name, path, library, "0");
-    qunsetenv("PELLARIS_COMPACTLOG_ROAD");
-}
-
 void BM_OpenCompactLogStoredOneThread(benchmark::State &state)
 {
     Fixture &f = fixture().withCompactLogs();
-    qputenv("PELLARIS_COMPACTLOG_ROAD", "single");
-    reportOpen(
-        state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, "0", nullptr,
-        f.compactBodySize);
-    qunsetenv("PELLARIS_COMPACTLOG_ROAD");
+    reportOneCpuOpen(
+        state, __func__, f.compactStoredPath, [&] { return memcpyAlone(f.compactBodySize); }, f.compactBodySize);
 }
 
 void BM_OpenCompactLogLz4OneThread(benchmark::State &state)
 {
     Fixture &f = fixture().withCompactLogs();
-    reportOneThreadOpen(state, __func__, f.compactLz4Path,
-                        [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); });
+    reportOneCpuOpen(state, __func__, f.compactLz4Path,
+                     [&] { return lz4Alone(f.compactLz4Log, kCompactLogHeaderSize, f.compactBodySize); });
 }
 
 void BM_OpenCompactLogZstdOneThread(benchmark::State &state)
 {
     Fixture &f = fixture().withCompactLogs();
-    reportOneThreadOpen(state, __func__, f.compactZstdPath,
-                        [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); });
+    reportOneCpuOpen(state, __func__, f.compactZstdPath,
+                     [&] { return zstdFrameAlone(f.compactZstdLog, kCompactLogHeaderSize, f.compactBodySize); });
 }
 
 } // namespace
 
 BENCHMARK(BM_OpenFramedLz4Memory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenFramedLz4Independent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenFramedLz4SingleThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFramedLz4SingleThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_OpenFramedLz4TempFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenIndexedZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLog2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -757,9 +794,9 @@ BENCHMARK(BM_OpenCompactLogStored)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_OpenCompactLogLz4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogLz4Pipelined)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactLogZstd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenCompactLogStoredOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenCompactLogLz4OneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenCompactLogZstdOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactLogStoredOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_OpenCompactLogLz4OneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_OpenCompactLogZstdOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char **argv)
 {

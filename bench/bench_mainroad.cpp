@@ -5,16 +5,21 @@
 // - Open to the first drawn frame of a one-hour, 200-channel log (LogSynth's default), from the
 //   presenter's openFile until the window has swapped a frame drawn after the plot's bars arrived,
 //   against the bare open of the same file (LogFile::open until every series is built). Both run
-//   the same number of times, interleaved, which goes first alternating; target within 1.5x.
+//   five times, interleaved, which goes first alternating; the ratio of their medians, target
+//   within 1.5x.
 // - Resident memory after that open, against the log's series bytes (8 bytes a value plus 8 a
 //   sample of every distinct time list) plus the empty program's resident memory; target within 2x.
 // - A pan, a zoom and a cursor move as felt: from the request until the window has swapped the
 //   frame that shows its result (the plot drawn from the new bars; the values at the cursor's new
 //   place), on a one-minute and a one-hour log in alternating blocks, each step followed by a
-//   reference frame in the same window (ReferenceStrips: 20 line strips of 3,840 vertices with new
-//   data). Each figure is printed as its ratio to that reference; targets within 2x, and the hour
-//   log within 2x of the minute log. Beside them, the vertices a pan frame draws in the plot's
-//   lines against the reference's own.
+//   reference frame: a bare frame (ReferenceStrips: 20 line strips of 3,840 vertices with new data,
+//   where the plot's data area lies) in a window of its own of the program window's size, with no
+//   plot under it. Each figure is the median of its steps, printed as its ratio to the reference's
+//   median; targets within 2x, and the hour log within 2x of the minute log. Beside them, the
+//   vertices a pan frame draws in the plot's lines against the reference's own.
+// - A sustained drag: pans of a two-hundredth of the view one after another, each asked for as
+//   soon as the frame of the one before is swapped, against reference frames asked for the same
+//   way; the median step of each and their ratio.
 //
 // The window is shown on the display with OpenGL, the road users take, so run it under one:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench/bench_mainroad
@@ -46,6 +51,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,6 +96,15 @@ double seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+double median(std::vector<double> runs)
+{
+    if (runs.empty())
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    const size_t middle = runs.size() / 2;
+    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
+}
+
 struct SampleLog
 {
     QString path;
@@ -123,11 +138,10 @@ const SampleLog &minuteLog()
 using WindowPixels::visibleItems;
 
 // What marks a request's result as in the window's hands: the plot's vertices built from new bars,
-// the cursor's values measured at its new place, or the request itself (the reference frame).
+// or the cursor's values measured at its new place.
 enum class Arm {
     Bars,
-    CursorValues,
-    Now
+    CursorValues
 };
 
 // One frame watched for: armed on the GUI thread once the result is there; the first
@@ -172,8 +186,9 @@ struct Watch
     }
 };
 
-// The running program with its window, a reference item over the plot's data area, and a watch
-// for the first frame that shows a request's result.
+// The running program with its window and a watch for the first frame that shows a request's
+// result; beside it the reference's window of its own, as large, with the reference where the
+// plot's data area lies, and a watch of its own.
 class Program
 {
 public:
@@ -230,12 +245,35 @@ public:
         for (LinePlotLines *item : plot->findChildren<LinePlotLines *>())
             if (item->overlayID() == 0)
                 lines = item;
-        reference = new ReferenceStrips(window->contentItem());
-        reference->setZ(1e6);
+        referenceWindow = std::make_unique<QQuickWindow>();
+        referenceWindow->setColor(Qt::black);
+        referenceWindow->setTitle(QStringLiteral("reference"));
+        reference = new ReferenceStrips(referenceWindow->contentItem());
+        QObject::connect(
+            referenceWindow.get(), &QQuickWindow::afterSynchronizing, referenceWindow.get(),
+            [this] { referenceWatch.afterSynchronizing(); }, Qt::DirectConnection);
+        QObject::connect(
+            referenceWindow.get(), &QQuickWindow::afterRendering, referenceWindow.get(),
+            [this] { referenceWatch.afterRendering(); }, Qt::DirectConnection);
+        QObject::connect(
+            referenceWindow.get(), &QQuickWindow::frameSwapped, referenceWindow.get(),
+            [this] {
+                referenceFrames.fetch_add(1);
+                if (referenceWatch.frameSwapped())
+                    QMetaObject::invokeMethod(
+                        referenceWindow.get(), [this] { loop.quit(); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
         placeReference();
+        referenceWindow->show();
+        waitUntil([this] { return referenceFrames.load() > 0; });
     }
 
-    ~Program() { objects->shutdown(); }
+    ~Program()
+    {
+        referenceWindow.reset();
+        objects->shutdown();
+    }
 
     // Runs the event loop until `done` holds, looking after every frame and report.
     template<class Done>
@@ -250,27 +288,51 @@ public:
         }
     }
 
-    // Waits until the window has swapped no frame for 100 ms (at most 3 s), so that a request
+    // Waits until neither window has swapped a frame for 100 ms (at most 3 s), so that a request
     // starts with no frame of an earlier one in flight.
     void settle()
     {
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (Clock::now() < deadline) {
-            const int before = frames.load();
+            const int before = frames.load() + referenceFrames.load();
             QEventLoop pass;
             QTimer::singleShot(100, &pass, &QEventLoop::quit);
             pass.exec();
-            if (frames.load() == before)
+            if (frames.load() + referenceFrames.load() == before)
                 return;
         }
+    }
+
+    // A reference frame with new data in the reference's window: the seconds from the request to
+    // its swap, or -1 when none came. `settleFirst` false asks for it at once, as in a drag.
+    double timeReferenceFrame(bool settleFirst = true)
+    {
+        if (settleFirst)
+            settle();
+        referenceWatch.reset();
+        QTimer ceiling;
+        ceiling.setSingleShot(true);
+        QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
+        ceiling.start(120000);
+        const auto t0 = Clock::now();
+        reference->advance();
+        referenceWatch.arm();
+        if (!referenceWatch.swapped.load())
+            loop.exec();
+        if (qEnvironmentVariableIsSet("PELLARIS_BENCH_FRAME_STEPS") && referenceWatch.swapped.load())
+            std::printf("  reference: to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
+                        seconds(t0, referenceWatch.syncedAt) * 1e3, seconds(t0, referenceWatch.renderedAt) * 1e3,
+                        seconds(t0, referenceWatch.swappedAt) * 1e3);
+        return referenceWatch.swapped.load() ? seconds(t0, referenceWatch.swappedAt) : -1;
     }
 
     // Starts `request` on a quiet window and returns when the frame that shows its result has
     // been swapped: the seconds from the request to that swap, or -1 when none came.
     template<class Request>
-    double timeToFreshFrame(Request request, Arm arm = Arm::Bars)
+    double timeToFreshFrame(Request request, Arm arm = Arm::Bars, bool settleFirst = true)
     {
-        settle();
+        if (settleFirst)
+            settle();
         watch.reset();
         lineWatch.reset();
         arming = arm;
@@ -281,8 +343,6 @@ public:
         ceiling.start(120000);
         const auto t0 = Clock::now();
         request();
-        if (arm == Arm::Now)
-            watch.arm();
         if (!watch.swapped.load())
             loop.exec();
         waiting = false;
@@ -290,11 +350,9 @@ public:
         cursorLineSeconds = lineWatch.swapped.load() ? seconds(t0, lineWatch.swappedAt) : -1;
         if (qEnvironmentVariableIsSet("PELLARIS_BENCH_FRAME_STEPS") && watch.swapped.load())
             std::printf("  %s: request to result %.1f ms, to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
-                        arm == Arm::Bars               ? "bars"
-                            : arm == Arm::CursorValues ? "cursor"
-                                                       : "reference",
-                        seconds(t0, watch.armedAt) * 1e3, seconds(t0, watch.syncedAt) * 1e3,
-                        seconds(t0, watch.renderedAt) * 1e3, seconds(t0, watch.swappedAt) * 1e3);
+                        arm == Arm::Bars ? "bars" : "cursor", seconds(t0, watch.armedAt) * 1e3,
+                        seconds(t0, watch.syncedAt) * 1e3, seconds(t0, watch.renderedAt) * 1e3,
+                        seconds(t0, watch.swappedAt) * 1e3);
         return watch.swapped.load() ? seconds(t0, watch.swappedAt) : -1;
     }
 
@@ -321,9 +379,11 @@ public:
         placeReference();
     }
 
-    // The reference covers the plot's data area.
+    // The reference's window is the program window's size, the reference where the plot's data
+    // area lies in it.
     void placeReference()
     {
+        referenceWindow->resize(window->size());
         const QRectF area = plot->mapRectToScene(QRectF(plot->plotDrawArea()));
         reference->setPosition(area.topLeft());
         reference->setSize(area.size());
@@ -334,13 +394,14 @@ public:
     KaQuickView *window = nullptr;
     LinePlot *plot = nullptr;
     LinePlotLines *lines = nullptr;
+    std::unique_ptr<QQuickWindow> referenceWindow;
     ReferenceStrips *reference = nullptr;
     QEventLoop loop;
     bool waiting = false;
     Arm arming = Arm::Bars;
-    Watch watch, lineWatch;
+    Watch watch, lineWatch, referenceWatch;
     // Frames the window has swapped: on a software renderer each one takes cores from the open.
-    std::atomic<int> frames{0};
+    std::atomic<int> frames{0}, referenceFrames{0};
     // The last request's seconds until its result was in the window's hands, and for a cursor move
     // until the frame with the cursor line at its new place was swapped.
     double barsSeconds = 0, cursorLineSeconds = -1;
@@ -450,15 +511,17 @@ void BM_OpenToFirstFrame(benchmark::State &state)
     std::printf("; bare open, s by run:");
     for (double t : bareRuns)
         std::printf(" %.3f", t);
-    std::printf("; mean %.3f s over %.3f s, ratio %.2f (target within 1.5x)\n", ours / runs, bare / runs, ours / bare);
+    const double oursMedian = median(oursRuns), bareMedian = median(bareRuns);
+    std::printf("; median %.3f s over %.3f s, ratio %.2f (target within 1.5x); means' ratio %.2f\n", oursMedian,
+                bareMedian, oursMedian / bareMedian, ours / bare);
     std::fflush(stdout);
     std::printf("frames drawn while opening: %.0f a run\n", double(framesDuringOpen) / runs);
     state.counters["frames_while_opening"] = double(framesDuringOpen) / runs;
-    state.counters["open_to_frame_s"] = ours / runs;
-    state.counters["bare_open_s"] = bare / runs;
-    state.counters["ratio"] = ours / bare;
+    state.counters["open_to_frame_s"] = oursMedian;
+    state.counters["bare_open_s"] = bareMedian;
+    state.counters["ratio"] = oursMedian / bareMedian;
 }
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 struct Felt
 {
@@ -470,6 +533,7 @@ struct Felt
             sum += t;
         return frames.empty() ? 0 : sum / double(frames.size());
     }
+    double median() const { return ::median(frames); }
     double percentile(double share) const
     {
         if (frames.empty())
@@ -492,7 +556,7 @@ struct LogFelt
     // What the pans drew: the vertices of the plot's lines and of their glow bands, summed.
     double lineVertices = 0, glowVertices = 0;
     int panFrames = 0;
-    double ratio(const Felt &f) const { return reference.mean() > 0 ? f.mean() / reference.mean() : 0; }
+    double ratio(const Felt &f) const { return reference.median() > 0 ? f.median() / reference.median() : 0; }
 };
 
 // One block on one log: opened, shown over half its length, then in turn a pan by a hundredth of
@@ -509,7 +573,7 @@ void feltBlock(Program &p, const QString &path, int steps, LogFelt &felt)
         p.presenter->setVisibleWindowLeftAndRight(start, start + width);
         p.presenter->flushPendingNavigation();
     });
-    const auto reference = [&] { felt.reference.add(p.timeToFreshFrame([&] { p.reference->advance(); }, Arm::Now)); };
+    const auto reference = [&] { felt.reference.add(p.timeReferenceFrame()); };
     double direction = 1;
     for (int i = 0; i < steps; ++i) {
         const double visible = p.presenter->navigationRightX() - p.presenter->navigationLeftX();
@@ -543,11 +607,11 @@ void feltBlock(Program &p, const QString &path, int steps, LogFelt &felt)
 void printFelt(const char *name, const LogFelt &hour, const LogFelt &minute, const Felt LogFelt::*kind)
 {
     const double hourRatio = hour.ratio(hour.*kind), minuteRatio = minute.ratio(minute.*kind);
-    std::printf("  %-11s hour log %7.1f ms (95th %6.1f) = %.2fx the reference; minute log %7.1f ms (95th %6.1f) = "
-                "%.2fx; hour over minute %.2f\n",
-                name, (hour.*kind).mean() * 1e3, (hour.*kind).percentile(0.95) * 1e3, hourRatio,
-                (minute.*kind).mean() * 1e3, (minute.*kind).percentile(0.95) * 1e3, minuteRatio,
-                minuteRatio > 0 ? hourRatio / minuteRatio : 0);
+    std::printf("  %-11s hour log median %7.1f ms (mean %6.1f, 95th %6.1f) = %.2fx the reference; minute log median "
+                "%7.1f ms (mean %6.1f, 95th %6.1f) = %.2fx; hour over minute %.2f\n",
+                name, (hour.*kind).median() * 1e3, (hour.*kind).mean() * 1e3, (hour.*kind).percentile(0.95) * 1e3,
+                hourRatio, (minute.*kind).median() * 1e3, (minute.*kind).mean() * 1e3,
+                (minute.*kind).percentile(0.95) * 1e3, minuteRatio, minuteRatio > 0 ? hourRatio / minuteRatio : 0);
 }
 
 // A pan, a zoom and a cursor move as felt: from the request until the window has swapped the frame
@@ -573,11 +637,12 @@ void BM_FeltLatency(benchmark::State &state)
         state.SetIterationTime(hour.pan.mean());
     }
     std::printf("felt latency at %d px, %d channels, from the request until its frame is swapped (%zu and %zu steps); "
-                "reference frame (%d line strips of %d vertices, new data each frame): hour log %.1f ms, minute log "
-                "%.1f ms; targets within 2x the reference, hour over minute within 2x\n",
+                "reference frame in a window of its own (%d line strips of %d vertices, new data each frame): median "
+                "beside the hour log %.1f ms, beside the minute log %.1f ms; ratios of medians, targets within 2x the "
+                "reference, hour over minute within 2x\n",
                 p.plot->plotDrawArea().width(), kPlottedChannels, hour.pan.frames.size(), minute.pan.frames.size(),
-                ReferenceStrips::kStrips, ReferenceStrips::kVertices, hour.reference.mean() * 1e3,
-                minute.reference.mean() * 1e3);
+                ReferenceStrips::kStrips, ReferenceStrips::kVertices, hour.reference.median() * 1e3,
+                minute.reference.median() * 1e3);
     const auto perPan = [](const LogFelt &f, double LogFelt::*vertices) {
         return f.panFrames > 0 ? f.*vertices / f.panFrames : 0.0;
     };
@@ -591,7 +656,7 @@ void BM_FeltLatency(benchmark::State &state)
     printFelt("cursor", hour, minute, &LogFelt::cursor);
     printFelt("cursor line", hour, minute, &LogFelt::cursorLine);
     std::fflush(stdout);
-    state.counters["reference_ms"] = hour.reference.mean() * 1e3;
+    state.counters["reference_ms"] = hour.reference.median() * 1e3;
     state.counters["hour_pan_ratio"] = hour.ratio(hour.pan);
     state.counters["minute_pan_ratio"] = minute.ratio(minute.pan);
     state.counters["hour_zoom_ratio"] = hour.ratio(hour.zoom);
@@ -600,6 +665,57 @@ void BM_FeltLatency(benchmark::State &state)
     state.counters["minute_cursor_ratio"] = minute.ratio(minute.cursor);
 }
 BENCHMARK(BM_FeltLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A sustained drag on the hour log: pans of a two-hundredth of the view, each asked for as soon as
+// the frame of the one before is swapped, so that one frame follows another with no pause, as
+// under a moving mouse; then as many reference frames asked for the same way in the reference's
+// window. The figures are the median steps and their ratio; target within 2x.
+void BM_SustainedDrag(benchmark::State &state)
+{
+    Program &p = program();
+    const int steps = qEnvironmentVariableIntValue("PELLARIS_BENCH_DRAG_STEPS") > 0
+        ? qEnvironmentVariableIntValue("PELLARIS_BENCH_DRAG_STEPS")
+        : 120;
+    Felt drag, reference;
+    for (auto _ : state) {
+        if (p.open(hourLog().path) < 0) {
+            state.SkipWithError("no frame from the log's bars");
+            break;
+        }
+        p.setDataAreaWidth(kDataAreaWidth);
+        const double start = p.presenter->leftXBoundary(), end = p.presenter->rightXBoundary();
+        p.timeToFreshFrame([&] {
+            p.presenter->setVisibleWindowLeftAndRight(start, start + (end - start) / 2);
+            p.presenter->flushPendingNavigation();
+        });
+        // Rounds of the two, so that a change in the machine's load falls on both alike.
+        for (int round = 0; round < 4; ++round) {
+            p.settle();
+            for (int i = 0; i < steps / 4; ++i)
+                drag.add(p.timeToFreshFrame(
+                    [&] {
+                        p.presenter->panVisibleWindowRelative(round % 2 == 0 ? 0.005 : -0.005);
+                        p.presenter->flushPendingNavigation();
+                    },
+                    Arm::Bars, false));
+            p.settle();
+            for (int i = 0; i < steps / 4; ++i)
+                reference.add(p.timeReferenceFrame(false));
+        }
+        p.close();
+        state.SetIterationTime(drag.median());
+    }
+    const double ratio = reference.median() > 0 ? drag.median() / reference.median() : 0;
+    std::printf("sustained drag on the hour log, %zu steps: median %.1f ms (mean %.1f, 95th %.1f); reference frames "
+                "asked for the same way, median %.1f ms (mean %.1f); ratio %.2f (target within 2x)\n",
+                drag.frames.size(), drag.median() * 1e3, drag.mean() * 1e3, drag.percentile(0.95) * 1e3,
+                reference.median() * 1e3, reference.mean() * 1e3, ratio);
+    std::fflush(stdout);
+    state.counters["drag_ms"] = drag.median() * 1e3;
+    state.counters["reference_ms"] = reference.median() * 1e3;
+    state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_SustainedDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -173,10 +174,13 @@ void BM_Unpack(benchmark::State &state)
         });
 }
 
+// Short messages go in runs of them between two readings of the clock, which would otherwise
+// weigh as much as the messages.
 void runAesCtr(benchmark::State &state, const std::string &prefix)
 {
     QByteArray data = payloadOf(int(state.range(0)));
     QByteArray out(data.size(), '\0');
+    const int messages = std::max(1, 16384 / int(data.size()));
     AesContext ctx;
     const std::uint8_t key[16] = {1, 2, 3}, iv[16] = {4, 5, 6};
     aesInitWithIv(ctx, key, iv);
@@ -184,9 +188,15 @@ void runAesCtr(benchmark::State &state, const std::string &prefix)
     EVP_EncryptInit_ex(theirs, EVP_aes_128_ctr(), nullptr, key, iv);
     int written = 0;
     interleaved::run(
-        state, prefix + "aes-128-ctr/" + std::to_string(data.size()), double(data.size()),
-        [&] { aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size())); },
-        [&] { EVP_EncryptUpdate(theirs, bytes(out), &written, bytes(data), int(data.size())); });
+        state, prefix + "aes-128-ctr/" + std::to_string(data.size()), double(data.size()) * messages,
+        [&] {
+            for (int i = 0; i < messages; ++i)
+                aesCtrXcrypt(ctx, bytes(data), std::size_t(data.size()));
+        },
+        [&] {
+            for (int i = 0; i < messages; ++i)
+                EVP_EncryptUpdate(theirs, bytes(out), &written, bytes(data), int(data.size()));
+        });
     EVP_CIPHER_CTX_free(theirs);
 }
 
@@ -213,7 +223,9 @@ void BM_Sha256(benchmark::State &state)
     runSha256(state, "");
 }
 
-// The portable code of each, for what the processor's instructions bring.
+// The portable code of each, for what the processor's instructions bring. Against OpenSSL on the
+// same road, its table code, run with OPENSSL_ia32cap=~0x200020000000000 (no AES instructions,
+// no SSSE3 for its vector-permute code).
 void BM_PortableSha256(benchmark::State &state)
 {
     sha256UseCode(Sha256Code::Portable);
@@ -232,10 +244,10 @@ void BM_PortableAesCtr(benchmark::State &state)
 
 BENCHMARK(BM_Pack)->Arg(4096)->Arg(1 << 20)->UseManualTime();
 BENCHMARK(BM_Unpack)->Arg(4096)->Arg(1 << 20)->UseManualTime();
-BENCHMARK(BM_AesCtr)->Arg(4096)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_AesCtr)->Arg(64)->Arg(4096)->Arg(1 << 20)->UseManualTime();
 BENCHMARK(BM_Sha256)->Arg(4096)->Arg(1 << 20)->UseManualTime();
 BENCHMARK(BM_PortableSha256)->Arg(1 << 20)->UseManualTime();
-BENCHMARK(BM_PortableAesCtr)->Arg(1 << 20)->UseManualTime();
+BENCHMARK(BM_PortableAesCtr)->Arg(64)->Arg(1 << 20)->UseManualTime();
 
 int main(int argc, char **argv)
 {

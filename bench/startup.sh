@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up as a user waits for it: from the exec of the program to its first drawn frame (the
-# title bar and the session's panes), set against the smallest Qt Quick program (one window, one
-# text) started and drawn the same way, on the same display.
+# title bar and the session's panes), set against the smallest program built the same way (a
+# widgets application object, as the program makes, with one Qt Quick window of one text), started
+# and drawn the same way, on the same display.
 #   bench/startup.sh [RUNS] [LOG]     RUNS (default 7) of each, interleaved; LOG defaults to the sample
 # PELLARIS_STARTUP_PROGRAM names another program binary to time (a kept copy of an older build, in
 # build/bin so that the files it reads beside itself are found).

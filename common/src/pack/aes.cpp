@@ -335,6 +335,46 @@ void storeBigEndian64(std::uint8_t *p, std::uint64_t w)
     }
 }
 
+// The last `bytes` of a message, fewer than `lanes` blocks: all lanes go through the rounds at
+// once, held in registers by their fixed number, and those past the end are dropped; the counter
+// moves on by the blocks begun.
+template<std::size_t lanes>
+PELLARIS_AES_TARGET inline void ctrTail(const __m128i *keys, Counter &counter, std::uint8_t *at, std::size_t bytes)
+{
+    Counter next = counter;
+    __m128i b[lanes];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < lanes; ++j)
+        b[j] = _mm_xor_si128(next.takeBlock(), keys[0]);
+#pragma GCC unroll 9
+    for (int round = 1; round < rounds; ++round) {
+        const __m128i key = keys[round];
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < lanes; ++j)
+            b[j] = _mm_aesenc_si128(b[j], key);
+    }
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < lanes; ++j, at += aesBlockSize) {
+        if (bytes == 0)
+            break;
+        counter.takeBlock();
+        const __m128i keystream = _mm_aesenclast_si128(b[j], keys[rounds]);
+        const std::size_t n = bytes < aesBlockSize ? bytes : aesBlockSize;
+        bytes -= n;
+        if (n == aesBlockSize) {
+            auto *block = reinterpret_cast<__m128i *>(at);
+            _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), keystream));
+            continue;
+        }
+        // The last block's part within the buffer, through a block of its own.
+        std::uint8_t part[aesBlockSize] = {};
+        std::memcpy(part, at, n);
+        auto *block = reinterpret_cast<__m128i *>(part);
+        _mm_storeu_si128(block, _mm_xor_si128(_mm_loadu_si128(block), keystream));
+        std::memcpy(at, part, n);
+    }
+}
+
 // Eight blocks at a time keep the cipher unit's pipeline full; the round keys are those of the
 // portable code, byte for byte.
 PELLARIS_AES_TARGET void aesCtrWithInstructions(AesContext &ctx, std::uint8_t *buffer, std::size_t length)
@@ -365,17 +405,13 @@ PELLARIS_AES_TARGET void aesCtrWithInstructions(AesContext &ctx, std::uint8_t *b
             _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), keystream));
         }
     }
-    for (; offset < length; offset += aesBlockSize) {
-        __m128i b = _mm_xor_si128(counter.takeBlock(), keys[0]);
-        for (int round = 1; round < rounds; ++round)
-            b = _mm_aesenc_si128(b, keys[round]);
-        b = _mm_aesenclast_si128(b, keys[rounds]);
-        std::uint8_t keystream[aesBlockSize];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(keystream), b);
-        const std::size_t n = length - offset < aesBlockSize ? length - offset : aesBlockSize;
-        for (std::size_t i = 0; i < n; ++i)
-            buffer[offset + i] ^= keystream[i];
-    }
+    // The blocks left, fewer than eight (all of a short message), go through the rounds side by
+    // side as well: one after another, each would wait out every round's latency on its own.
+    const std::size_t left = (length - offset + aesBlockSize - 1) / aesBlockSize;
+    if (left > 4)
+        ctrTail<8>(keys, counter, buffer + offset, length - offset);
+    else if (left > 0)
+        ctrTail<4>(keys, counter, buffer + offset, length - offset);
     storeBigEndian64(ctx.iv, counter.high);
     storeBigEndian64(ctx.iv + 8, counter.low);
 }

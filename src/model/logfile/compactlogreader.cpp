@@ -7,6 +7,7 @@
 #include "varint.h"
 
 #include "openprofiler.h"
+#include "threadlimit.h"
 
 #include <QDebug>
 #include <QFileDevice>
@@ -1920,7 +1921,7 @@ int readBodyPipelined(BodySource &source, CompactLogReadState &state, std::vecto
 // Threads the groups' lanes may take: one is left for decoding the body ahead.
 int groupLaneCount()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMostLanes);
+    return std::clamp(parallelThreadLimit() - 1, 1, kMostLanes);
 }
 
 CompactLogRoad chosenRoad(CompactLogRoad road)
@@ -1991,6 +1992,10 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     }
     // The record stream's header goes out as the first data block comes: that sink stays on one thread.
     const bool pipelined = chosen == CompactLogRoad::Pipelined && !sink.wantsHeader();
+    OpenProfiler::instance().addDetail(QStringLiteral("compactlogRoad"),
+                                       lanes           ? QStringLiteral("groups' threads")
+                                           : pipelined ? QStringLiteral("pipelined")
+                                                       : QStringLiteral("one thread"));
     int code = pipelined ? readBodyPipelined(source, state, tail) : readBodySingleThreaded(source, state, tail);
     // A read that fails anywhere fails the open as a whole, whatever came through before it.
     if (source.lost())

@@ -102,9 +102,16 @@ void warnDecompress(size_t result)
 }
 
 // The frame must declare the size the index claims (every frame the writer makes does), so a
-// lying index cannot make us allocate more than the frame really holds.
-bool decodeFrame(const QByteArray &frame, qint64 rawSize, QList<double> &out)
+// lying index cannot make us allocate more than the frame really holds. A failure is warned of,
+// or, given `failure`, left there for the caller to warn of.
+bool decodeFrame(const QByteArray &frame, qint64 rawSize, QList<double> &out, size_t *failure)
 {
+    const auto warnDecompress = [failure](size_t result) {
+        if (failure)
+            *failure = result;
+        else
+            ::warnDecompress(result);
+    };
     const unsigned long long content = ZSTD_getFrameContentSize(frame.constData(), size_t(frame.size()));
     if (content == ZSTD_CONTENTSIZE_ERROR) {
         warnDecompress(size_t(-ZSTD_error_prefix_unknown));
@@ -326,37 +333,52 @@ void Kalog11Reader::readChannels(const std::vector<unsigned int> &channelIds, st
             timeRecords.push_back(r);
         }
     }
-    std::vector<QList<double>> decodedTimes(timeRecords.size());
-    std::vector<char> timesRead(timeRecords.size(), 0);
-    forEachIndexInParallel(int64_t(timeRecords.size()), [&](int64_t i) {
-        const Kalog11ChannelRecord &r = *timeRecords[size_t(i)];
-        timesRead[size_t(i)] =
-            readBlobAt(r.timeBlobOffset, r.timeBlobCompressedSize, r.timeBlobRawSize, decodedTimes[size_t(i)]);
+    // The time arrays and the values in one pass, each a task of its own: the values do not need
+    // their times to decode, and a pass of the times alone, fewer and of uneven sizes, would keep
+    // most threads waiting for its longest before any value began.
+    const size_t timeCount = timeRecords.size();
+    std::vector<QList<double>> decodedTimes(timeCount);
+    std::vector<char> timesRead(timeCount, 0);
+    // A value array's failure is told only where its times decoded, as a pass after them would.
+    std::vector<size_t> valueFailures(count, 0);
+    forEachIndexInParallel(int64_t(timeCount + count), [&](int64_t task) {
+        if (size_t(task) < timeCount) {
+            const Kalog11ChannelRecord &r = *timeRecords[size_t(task)];
+            timesRead[size_t(task)] = readBlobAt(r.timeBlobOffset, r.timeBlobCompressedSize, r.timeBlobRawSize,
+                                                 decodedTimes[size_t(task)]);
+            return;
+        }
+        const size_t i = size_t(task) - timeCount;
+        if (const Kalog11ChannelRecord *r = records[i])
+            readBlobAt(r->valueBlobOffset, r->valueBlobCompressedSize, r->valueBlobRawSize, values[i],
+                       &valueFailures[i]);
     });
-    for (size_t i = 0; i < timeRecords.size(); ++i) {
+    for (size_t i = 0; i < timeCount; ++i) {
         if (timesRead[i])
-            timeCache.insert(timeRecords[i]->timeBlobOffset, std::make_shared<QList<double>>(std::move(decodedTimes[i])));
+            timeCache.insert(timeRecords[i]->timeBlobOffset,
+                             std::make_shared<QList<double>>(std::move(decodedTimes[i])));
     }
-    forEachIndexInParallel(int64_t(count), [&](int64_t i) {
-        const Kalog11ChannelRecord *r = records[size_t(i)];
-        if (!r)
-            return;
-        // The cache is only read while the values decode.
-        const auto cached = timeCache.constFind(r->timeBlobOffset);
-        if (cached == timeCache.constEnd())
-            return;
-        times[size_t(i)] = *cached;
-        readBlobAt(r->valueBlobOffset, r->valueBlobCompressedSize, r->valueBlobRawSize, values[size_t(i)]);
-    });
-    // A time array that did not decode is tried again per channel, with its warning, as a channel
-    // read alone would.
     for (size_t i = 0; i < count; ++i) {
-        if (records[i] && !times[i])
+        if (!records[i])
+            continue;
+        if (const auto cached = timeCache.constFind(records[i]->timeBlobOffset); cached != timeCache.constEnd()) {
+            times[i] = *cached;
+            if (valueFailures[i])
+                warnDecompress(valueFailures[i]);
+        }
+    }
+    // A time array that did not decode is tried again per channel, with its warning, as a channel
+    // read alone would; the values decoded beside it go, as they would not have been read.
+    for (size_t i = 0; i < count; ++i) {
+        if (records[i] && !times[i]) {
+            values[i] = QList<double>();
             readChannel(channelIds[i], times[i], values[i]);
+        }
     }
 }
 
-bool Kalog11Reader::readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out) const
+bool Kalog11Reader::readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out,
+                               size_t *failure) const
 {
     out.clear();
     if (!blobSizesUsable(compressedSize, rawSize) || offset < 0)
@@ -373,7 +395,7 @@ bool Kalog11Reader::readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawS
             return false;
         done += qsizetype(n);
     }
-    return decodeFrame(frame, rawSize, out);
+    return decodeFrame(frame, rawSize, out, failure);
 }
 
 bool Kalog11Reader::readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize,
@@ -390,5 +412,5 @@ bool Kalog11Reader::readBlob(QIODevice &device, qint64 offset, qint64 compressed
     const QByteArray frame = device.read(compressedSize);
     if (frame.size() != compressedSize)
         return false;
-    return decodeFrame(frame, rawSize, out);
+    return decodeFrame(frame, rawSize, out, nullptr);
 }

@@ -83,7 +83,8 @@ public:
 private:
     bool readTrailerAndIndex();
     // readBlob through positioned reads of the open file, which several threads may make at once.
-    bool readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out) const;
+    bool readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out,
+                    size_t *failure = nullptr) const;
 
     // Taken once the file is open, so the threads of readChannels only read them.
     int m_descriptor = -1;

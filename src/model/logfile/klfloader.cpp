@@ -1,14 +1,15 @@
 #include "klfloader.h"
 #include "localfilename.h"
 
+#include "compactlogsinks.h"
 #include "framedrecordstream.h"
 #include "log.pb.h"
 #include "logfilelogging.h"
-#include "compactlogsinks.h"
 #include "logmessage.h"
 #include "logseriesstore.h"
 #include "openprofiler.h"
 #include "recordorder.h"
+#include "threadlimit.h"
 #include "ziparchivereader.h"
 
 #include <QDataStream>
@@ -301,7 +302,7 @@ CsvRecords parseCsvRecords(const QByteArray &text, const ChannelIdTranslation &c
     const qsizetype length = end - data;
     // The records do not depend on the cut, so a short text is not worth the threads.
     if (sliceCount <= 0)
-        sliceCount = int(std::min<qint64>(std::thread::hardware_concurrency(), 1 + length / kMinSliceBytes));
+        sliceCount = int(std::min<qint64>(parallelThreadLimit(), 1 + length / kMinSliceBytes));
     sliceCount = std::clamp(sliceCount, 1, kMaxCsvSlices);
     std::vector<const char *> starts{data};
     for (int i = 1; i < sliceCount; ++i) {
@@ -779,7 +780,10 @@ CsvSeriesReader::CsvSeriesReader(const ChannelIdTranslation &columnMap, qsizetyp
     m_state->columnMap = columnMap;
     m_state->chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     // Inflating is the slower side: a few threads parse as fast as it gives text.
-    m_state->maxChunks = std::clamp<size_t>(std::thread::hardware_concurrency() / 2 + 2, 3, 10);
+    const int threads = parallelThreadLimit();
+    m_state->maxChunks = std::clamp<size_t>(size_t(threads) / 2 + 2, 3, 10);
+    // Kept to one CPU, a merging thread would only take turns with this one.
+    m_state->mergeHere = threads <= 1;
     m_state->current = std::make_unique<TextChunk>();
     m_state->current->reserve(m_state->chunkBytes);
     m_state->chunks = 1;

@@ -5,6 +5,7 @@
 #include "mappedfile.h"
 #include "openprofiler.h"
 #include "recordorder.h"
+#include "threadlimit.h"
 
 #include <QDataStream>
 #include <QDebug>

@@ -4,6 +4,7 @@
 
 #include "logmessagesweepinspector.h"
 #include "openprofiler.h"
+#include "threadlimit.h"
 
 #include <QDebug>
 
@@ -420,7 +421,7 @@ LogFile::SweepOutcome LogFile::serialSweep(bool strict, const QList<LogMessageSw
 
 LogFile::SweepOutcome LogFile::threadedSweep(bool strict, qint64 n)
 {
-    const qint64 hardware = std::max<qint64>(1, std::thread::hardware_concurrency());
+    const qint64 hardware = qint64(parallelThreadLimit());
     const qint64 threads = std::max<qint64>(1, std::min(hardware, n / kRecordsPerThread));
     OpenProfiler::instance().addCounter(QStringLiteral("bookmarkThreads"), threads);
     const qint64 sliceLength = (n + threads - 1) / threads;
@@ -441,6 +442,10 @@ LogFile::SweepOutcome LogFile::threadedSweep(bool strict, qint64 n)
             scanSlice(first, last, dataEnd, previousTime, m_startTime, m_endTime, m_bucketScale, slot);
         };
         ++started;
+        if (threads == 1) {
+            scan();
+            break;
+        }
         try {
             workers.emplace_back(scan);
         } catch (const std::system_error &) {

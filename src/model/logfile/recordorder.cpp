@@ -1,14 +1,13 @@
 // <execution> comes first: TBB's headers clash with Qt's keyword macros.
 #if PELLARIS_HAVE_TBB
 #include <execution>
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #endif
 
 #include "recordorder.h"
 
 #include "logmessage.h"
+#include "threadlimit.h"
 
 #include <algorithm>
 #include <array>
@@ -39,7 +38,11 @@ void stableSortRecords(uint8_t *first, int64_t count)
 {
     auto *begin = reinterpret_cast<RawRecord *>(first);
 #if PELLARIS_HAVE_TBB && !defined(__SANITIZE_THREAD__)
-    std::stable_sort(std::execution::par, begin, begin + count, recordBefore);
+    // Kept to one CPU, the scheduler's threads would only take turns on it.
+    if (parallelThreadLimit() > 1)
+        std::stable_sort(std::execution::par, begin, begin + count, recordBefore);
+    else
+        std::stable_sort(begin, begin + count, recordBefore);
 #else
     // Under ThreadSanitizer on the calling thread: the scheduler hands the sorted runs back under
     // its own synchronisation, which the sanitizer cannot see, and a stable sort's order is the
@@ -50,6 +53,11 @@ void stableSortRecords(uint8_t *first, int64_t count)
 
 void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &task)
 {
+    if (parallelThreadLimit() <= 1) {
+        for (int64_t i = 0; i < count; ++i)
+            task(i);
+        return;
+    }
     std::vector<int64_t> indices(size_t(std::max<int64_t>(count, 0)));
     for (size_t i = 0; i < indices.size(); ++i)
         indices[i] = int64_t(i);
@@ -72,16 +80,6 @@ void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &t
 #endif
 }
 
-int parallelThreadLimit()
-{
-#if PELLARIS_HAVE_TBB
-    return int(std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
-                                size_t(std::max(tbb::this_task_arena::max_concurrency(), 1))));
-#else
-    return 1;
-#endif
-}
-
 #if PELLARIS_HAVE_TBB
 struct ParallelTasks::Group
 {
@@ -98,7 +96,7 @@ struct ParallelTasks::Group
 { };
 #endif
 
-ParallelTasks::ParallelTasks() : m_group(std::make_unique<Group>()) { }
+ParallelTasks::ParallelTasks() : m_group(std::make_unique<Group>()), m_atOnce(parallelThreadLimit() <= 1) { }
 
 ParallelTasks::~ParallelTasks()
 {
@@ -110,7 +108,7 @@ void ParallelTasks::run(std::function<void()> task)
 #if PELLARIS_HAVE_TBB
     // With no second thread to take it, a task runs at once: put off until the wait, it would
     // only hold what it reads for longer.
-    if (parallelThreadLimit() <= 1) {
+    if (m_atOnce) {
         task();
         return;
     }

@@ -13,12 +13,8 @@ void stableSortRecords(uint8_t *first, int64_t count);
 // available; the tasks must not depend on each other's order.
 void forEachIndexInParallel(int64_t count, const std::function<void(int64_t)> &task);
 
-// How many threads the parallel algorithms may run on at once, within any limit set on them; 1
-// without those threads.
-int parallelThreadLimit();
-
 // Tasks started one by one that run beside the caller on the parallel algorithms' threads, within
-// the same limit on parallelism; without those threads each runs at once. wait() returns when
+// parallelThreadLimit(), asked once as the tasks are made; with one thread each runs at once. wait() returns when
 // every task started so far has finished, and the destructor waits too.
 class ParallelTasks
 {
@@ -34,4 +30,5 @@ public:
 private:
     struct Group;
     std::unique_ptr<Group> m_group;
+    bool m_atOnce = false;
 };

@@ -296,7 +296,7 @@ void TestAes::ctrCodesAgree_data()
     for (AesCode code : {AesCode::Portable, AesCode::Instructions}) {
         const char *name = code == AesCode::Portable ? "portable" : "instructions";
         QTest::addRow("%s, standard vector", name) << code << -1 << hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff") << -1;
-        for (int length : {1, 15, 16, 17, 127, 128, 129, 143, 1000, 65537})
+        for (int length : {1, 15, 16, 17, 48, 64, 100, 127, 128, 129, 143, 1000, 65537})
             QTest::addRow("%s, %d bytes", name, length) << code << length << random16 << -1;
         QTest::addRow("%s, low word carries", name) << code << 200 << lowWordCarry << -1;
         QTest::addRow("%s, counter wraps", name) << code << 200 << wrap << -1;

@@ -1,15 +1,18 @@
 #include "compactlogfixture.h"
 #include "compactlogsinks.h"
+#include "cpumask.h"
 #include "framedrecordstream.h"
+#include "kalogwriter.h"
 #include "logdecompressor.h"
 #include "logfile.h"
 #include "logfileerror.h"
-#include "kalogwriter.h"
 #include "logfixtures.h"
+#include "openprofiler.h"
 
 #include "log.pb.h"
 #include "logsynth.h"
 #include "testlogreaders.h"
+#include "threadlimit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -295,6 +298,10 @@ private slots:
     void groupThreadsReadAsOneThread();
     void pipelinedRoadReadsAsOneThread_data() { groupThreadsReadAsOneThread_data(); }
     void pipelinedRoadReadsAsOneThread();
+    void oneCpuRoadReadsAsOneThread_data() { compressions_data(); }
+    void oneCpuRoadReadsAsOneThread();
+    void logFileOpenTakesTheRoadOfItsCpus_data() { compressions_data(); }
+    void logFileOpenTakesTheRoadOfItsCpus();
     void shortRoadReadsAsTheFullParser_data();
     void shortRoadReadsAsTheFullParser();
     void shortRoadCountsTheFullParsersTimes_data();
@@ -304,6 +311,7 @@ private slots:
 
 private:
     void readsAsOneThread(CompactLogRoad road);
+    static void compressions_data();
 };
 
 void TestCompactLogSinks::groupChannelsShareOneTimeList()
@@ -682,6 +690,88 @@ void TestCompactLogSinks::groupThreadsReadAsOneThread()
 void TestCompactLogSinks::pipelinedRoadReadsAsOneThread()
 {
     readsAsOneThread(CompactLogRoad::Pipelined);
+}
+
+void TestCompactLogSinks::compressions_data()
+{
+    QTest::addColumn<int>("compression");
+    for (const auto &[name, compression] : {std::pair("stored", fx::Stored), {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}})
+        QTest::newRow(name) << int(compression);
+}
+
+// Kept to one CPU, as under `taskset -c N`, the road the reader chooses for itself on the
+// synthetic log (200 channels of a minute, one group each) is the one thread's, and reads what
+// the groups' threads and the one thread asked for by name read.
+void TestCompactLogSinks::oneCpuRoadReadsAsOneThread()
+{
+    QFETCH(int, compression);
+    LogSynth::Spec spec;
+    spec.durationSeconds = 60;
+    const QByteArray file = LogSynth::compactLog(LogSynth::Generator(spec), KalogWriter::Compression(compression));
+    const SeriesRead lanes = readSeries(file, CompactLogRoad::GroupThreads, 0);
+    QCOMPARE(profileValue("compactlogRoad"), QStringLiteral("groups' threads"));
+    SeriesRead chosen, one;
+    {
+        const OneCpuMask oneCpu;
+        QVERIFY(oneCpu.isSet());
+        QCOMPARE(parallelThreadLimit(), 1);
+        chosen = readSeries(file, CompactLogRoad::Automatic, 0);
+        QCOMPARE(profileValue("compactlogRoad"), QStringLiteral("one thread"));
+        one = readSeries(file, CompactLogRoad::SingleThread, 0);
+    }
+    QCOMPARE(chosen.code, int(LogFileNoError));
+    QVERIFY(chosen.totalSamples > 1000000);
+    compareReads(chosen, one);
+    compareReads(lanes, one);
+}
+
+// A whole open kept to one CPU takes the one thread's road, and one that may use them all takes
+// the groups' threads where there are two CPUs or more; the series come out the same bit for bit.
+void TestCompactLogSinks::logFileOpenTakesTheRoadOfItsCpus()
+{
+    QFETCH(int, compression);
+    QTemporaryDir dir;
+    LogSynth::Spec spec;
+    spec.durationSeconds = 20;
+    const QString path = writeFixture(
+        dir, QStringLiteral("compact.klo"),
+        LogSynth::compactLog(LogSynth::Generator(spec), KalogWriter::Compression(compression)));
+    struct Opened
+    {
+        QString road;
+        QList<KavoriId> order;
+        QList<QByteArray> times, values;
+    };
+    auto open = [&] {
+        Opened opened;
+        OpenProfiler::instance().reset();
+        LogFile log;
+        if (log.open(path) != LogFileNoError)
+            return opened;
+        opened.road = profileValue("compactlogRoad");
+        opened.order = log.series().channelOrder;
+        for (KavoriId id : std::as_const(opened.order)) {
+            const ChannelSeries *series = log.series().series(id);
+            opened.times.append(bytesOf(series->times->mid(0, series->sampleCount())));
+            opened.values.append(bytesOf(series->values.mid(0, series->sampleCount())));
+        }
+        return opened;
+    };
+    Opened one;
+    {
+        const OneCpuMask oneCpu;
+        QVERIFY(oneCpu.isSet());
+        one = open();
+    }
+    const Opened every = open();
+    QCOMPARE(one.road, QStringLiteral("one thread"));
+    QCOMPARE(every.road, parallelThreadLimit() > 1 ? QStringLiteral("groups' threads") : QStringLiteral("one thread"));
+    QCOMPARE(one.order.size(), 200);
+    QCOMPARE(every.order, one.order);
+    for (qsizetype i = 0; i < one.order.size(); ++i) {
+        QVERIFY2(every.times.at(i) == one.times.at(i), qPrintable(QString::number(one.order.at(i).raw())));
+        QVERIFY2(every.values.at(i) == one.values.at(i), qPrintable(QString::number(one.order.at(i).raw())));
+    }
 }
 
 void TestCompactLogSinks::readsAsOneThread(CompactLogRoad road)

@@ -3,6 +3,7 @@
 #include "kalog11writer.h"
 #include "logfixtures.h"
 #include "logseriesstore.h"
+#include "messagecatcher.h"
 #include "openprofiler.h"
 
 #include <QFile>
@@ -305,6 +306,36 @@ void tst_Kalog11::readManyAtOnce()
     reader.readChannels({1, 2}, t, v);
     QVERIFY(v[0].isEmpty());
     QCOMPARE(v[1], QList<double>({10, 20, 30, 40}));
+
+    // A time array that does not decode leaves its channel with neither times nor values, told
+    // once as the arrays decode and once as the channel is tried alone; its values, decoded
+    // beside it, damaged or not, are not told of, nor kept.
+    reader.close();
+    const Kalog11ChannelRecord third = alone.index.channelRecords.at(2);
+    QCOMPARE(third.channelId, 3);
+    for (const bool valuesToo : {false, true}) {
+        QByteArray damaged = readAll(path);
+        for (qint64 i = 4; i < third.timeBlobCompressedSize; ++i)
+            damaged[qsizetype(third.timeBlobOffset + i)] = '\xff';
+        for (qint64 i = 4; valuesToo && i < third.valueBlobCompressedSize; ++i)
+            damaged[qsizetype(third.valueBlobOffset + i)] = '\xff';
+        writeFixture(m_dir, "damaged.kalog", damaged);
+        Kalog11Reader damagedReader;
+        QVERIFY(damagedReader.open(m_dir.filePath("damaged.kalog")));
+        QStringList told;
+        {
+            const MessageCatcher catcher;
+            damagedReader.readChannels({3, 2}, t, v);
+            told = catcher.messages();
+        }
+        QVERIFY(!t[0]);
+        QVERIFY(v[0].isEmpty());
+        QVERIFY(t[1]);
+        QCOMPARE(v[1], QList<double>({10, 20, 30, 40}));
+        QCOMPARE(told.size(), 2);
+        for (const QString &message : std::as_const(told))
+            QVERIFY2(message.startsWith(QLatin1String("warning: kalog11 zstd decompress: ")), qPrintable(message));
+    }
 }
 
 void tst_Kalog11::requests()

@@ -1,5 +1,6 @@
 #include "klfloader.h"
 
+#include "cpumask.h"
 #include "framedrecordstream.h"
 #include "log.pb.h"
 #include "logfile.h"
@@ -23,6 +24,7 @@
 #include <bit>
 #include <clocale>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -216,19 +218,31 @@ private slots:
     void slicesGiveTheSameRecords_data()
     {
         QTest::addColumn<int>("rows");
-        QTest::newRow("short text, cut on one thread") << 300;
-        QTest::newRow("long enough for threads") << 20000;
+        QTest::addColumn<bool>("oneCpu");
+        QTest::newRow("short text, cut on one thread") << 300 << false;
+        QTest::newRow("long enough for threads") << 20000 << false;
+        QTest::newRow("long enough for threads, one CPU") << 20000 << true;
     }
 
+    // Any cut gives the records of one slice, and so does the parser's own, one slice when it is
+    // kept to one CPU.
     void slicesGiveTheSameRecords()
     {
         QFETCH(int, rows);
+        QFETCH(bool, oneCpu);
         const QByteArray text = longText(rows);
         const QStringList one = describeRecords(parseCsvRecords(text, {}, 1));
         QVERIFY(one.size() > rows);
         for (int slices : {2, 3, 8, 64})
             QCOMPARE(describeRecords(parseCsvRecords(text, {}, slices)), one);
         QCOMPARE(int(parseCsvRecords(text, {}, 64).slices.size()), kMaxCsvSlices);
+        std::optional<OneCpuMask> mask;
+        if (oneCpu)
+            QVERIFY(mask.emplace().isSet());
+        const CsvRecords chosen = parseCsvRecords(text, {}, 0);
+        QCOMPARE(describeRecords(chosen), one);
+        if (oneCpu)
+            QCOMPARE(int(chosen.slices.size()), 1);
     }
 
     // The records are written in slice order and each slice's memory goes once it is written,
@@ -313,16 +327,21 @@ private slots:
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("oneCpu");
         LogSynth::Spec spec;
         spec.durationSeconds = 60;
         spec.channelCount = 60;
-        QTest::newRow("generated log, several chunks")
-            << LogSynth::csvText(LogSynth::Generator(spec)) << int(LogFileNoError) << "series";
-        QTest::newRow("rows out of order") << QByteArray("t,1,2\n\n1.0,1,1\n3.0,2,1\n2.0,3,2\n4.0,4,2\n")
-                                           << int(LogFileNoError) << "memory";
-        QTest::newRow("no samples") << QByteArray("t,1\n\nx,1\n") << int(LogFileUnknownFormat) << "";
-        QTest::newRow("too short a span") << QByteArray("t,1\n\n1.0,1\n1.0005,2\n") << int(LogFileNoRecordTimes)
-                                          << "";
+        const QByteArray generated = LogSynth::csvText(LogSynth::Generator(spec));
+        QTest::newRow("generated log, several chunks") << generated << int(LogFileNoError) << "series" << false;
+        // Kept to one CPU, the chunks are parsed and merged on the opening thread.
+        QTest::newRow("generated log, several chunks, one CPU") << generated << int(LogFileNoError) << "series" << true;
+        QTest::newRow("rows out of order")
+            << QByteArray("t,1,2\n\n1.0,1,1\n3.0,2,1\n2.0,3,2\n4.0,4,2\n") << int(LogFileNoError) << "memory" << false;
+        QTest::newRow("rows out of order, one CPU")
+            << QByteArray("t,1,2\n\n1.0,1,1\n3.0,2,1\n2.0,3,2\n4.0,4,2\n") << int(LogFileNoError) << "memory" << true;
+        QTest::newRow("no samples") << QByteArray("t,1\n\nx,1\n") << int(LogFileUnknownFormat) << "" << false;
+        QTest::newRow("too short a span")
+            << QByteArray("t,1\n\n1.0,1\n1.0005,2\n") << int(LogFileNoRecordTimes) << "" << false;
     }
 
     void seriesRoadMatchesRecordRoad()
@@ -330,7 +349,11 @@ private slots:
         QFETCH(QByteArray, csv);
         QFETCH(int, code);
         QFETCH(QString, road);
+        QFETCH(bool, oneCpu);
         installTestLogReaders();
+        std::optional<OneCpuMask> mask;
+        if (oneCpu)
+            QVERIFY(mask.emplace().isSet());
         const QString path = m_dir.filePath(QStringLiteral("roads.klf"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

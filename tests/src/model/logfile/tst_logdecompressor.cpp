@@ -1,16 +1,19 @@
 // Conversion of logs into the plain record stream, in memory and through a temporary file.
+#include "cpumask.h"
 #include "framedrecordstream.h"
 #include "logdecompressor.h"
 #include "logfixtures.h"
 #include "mappedfile.h"
 #include "openprofiler.h"
-#include "recordorder.h"
+#include "threadlimit.h"
 
 #include <QBuffer>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -637,6 +640,7 @@ void tst_LogDecompressor::fileReadOnSeveralThreads_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("code");
     QTest::addColumn<qsizetype>("recordBytes"); // decoded, or -1 for what one reader gives
+    QTest::addColumn<bool>("oneCpu"); // every read kept to one CPU, which leaves one reader
     // Noisy values, so that the frame spans a few dozen of the pieces the file is read in.
     const QByteArray records = noisyRecords(10, 24000);
     const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
@@ -644,26 +648,30 @@ void tst_LogDecompressor::fileReadOnSeveralThreads_data()
     const QByteArray frame = lz4Frame(records, checked);
     const int blocks = int((records.size() + 65535) / 65536);
     const QByteArray whole = header + frame;
-    QTest::newRow("whole") << whole << int(LogFileNoError) << records.size();
+    QTest::newRow("whole") << whole << int(LogFileNoError) << records.size() << false;
+    QTest::newRow("whole, one CPU") << whole << int(LogFileNoError) << records.size() << true;
     // Damage sends the frame to the serial decoder, which reads the bytes given back again.
     QByteArray damaged = whole;
     damaged[lz4BlockAt(damaged, header.size(), blocks / 2, true) + 100] ^= 0x10;
-    QTest::newRow("a damaged block in the middle") << damaged << int(LogFileLz4Error) << qsizetype(-1);
+    QTest::newRow("a damaged block in the middle") << damaged << int(LogFileLz4Error) << qsizetype(-1) << false;
+    QTest::newRow("a damaged block in the middle, one CPU") << damaged << int(LogFileLz4Error) << qsizetype(-1) << true;
     QByteArray damagedLast = whole;
     damagedLast[lz4BlockAt(damagedLast, header.size(), blocks - 1, true) + 10] ^= 0x10;
-    QTest::newRow("a damaged last block") << damagedLast << int(LogFileLz4Error) << qsizetype(-1);
+    QTest::newRow("a damaged last block") << damagedLast << int(LogFileLz4Error) << qsizetype(-1) << false;
     QTest::newRow("a good frame, then a damaged one")
         << header + lz4Frame(records.left(65536 * 3), checked) + damaged.mid(header.size()) << int(LogFileLz4Error)
-        << qsizetype(-1);
+        << qsizetype(-1) << false;
     // A file cut short keeps every whole block.
     const qsizetype middle = lz4BlockAt(whole, header.size(), blocks / 2, true) + 1000;
-    QTest::newRow("cut in the middle") << whole.left(middle) << int(LogFileNoError) << qsizetype(blocks / 2) * 65536;
+    QTest::newRow("cut in the middle") << whole.left(middle) << int(LogFileNoError) << qsizetype(blocks / 2) * 65536
+                                       << false;
     // The cut falls where one piece of the read ends and the next would begin.
     const qsizetype pieceEnd = 8 * 65536;
     int before = 0;
     while (lz4BlockAt(whole, header.size(), before + 1, true) + 4 <= pieceEnd)
         ++before;
-    QTest::newRow("cut where a piece ends") << whole.left(pieceEnd) << int(LogFileNoError) << qsizetype(before) * 65536;
+    QTest::newRow("cut where a piece ends")
+        << whole.left(pieceEnd) << int(LogFileNoError) << qsizetype(before) * 65536 << false;
 }
 
 // A file is read on several threads at once while its blocks decode; whatever the bytes hold,
@@ -673,6 +681,10 @@ void tst_LogDecompressor::fileReadOnSeveralThreads()
     QFETCH(QByteArray, input);
     QFETCH(int, code);
     QFETCH(qsizetype, recordBytes);
+    QFETCH(bool, oneCpu);
+    std::optional<OneCpuMask> mask;
+    if (oneCpu)
+        QVERIFY(mask.emplace().isSet());
     QVERIFY2(input.size() >= 8 * 65536, qPrintable(QString::number(input.size())));
     const QByteArray plainHeader = headerRecord(plainLogFileHeader());
     const QRegularExpression warning("^LZ4F_decompress: ERROR_blockChecksum_invalid");

@@ -1,5 +1,6 @@
 #include "compactlogfixture.h"
 #include "compactlogsinks.h"
+#include "cpumask.h"
 #include "framedrecordstream.h"
 #include "kalog11writer.h"
 #include "logfile.h"
@@ -8,12 +9,14 @@
 #include "openprofiler.h"
 #include "recordinginspector.h"
 #include "testlogreaders.h"
+#include "threadlimit.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #if __has_include(<tbb/global_control.h>)
@@ -336,22 +339,31 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("at");
     QTest::addColumn<bool>("strict");
-    QTest::newRow("clean") << "" << 0 << true;
+    QTest::addColumn<bool>("oneCpu");
+    QTest::newRow("clean") << "" << 0 << true << false;
+    // Kept to one CPU, the sweep that would take threads takes one slice.
+    QTest::newRow("clean, one CPU") << "" << 0 << true << true;
+    QTest::newRow("backwards at a third, lenient, one CPU") << "backwards" << 100001 << false << true;
+    QTest::newRow("bad marker near the end, strict, one CPU") << "marker" << 299000 << true << true;
     // Slices start at record 100001 with three threads, at 150002 with two.
-    QTest::newRow("backwards at a third, lenient") << "backwards" << 100001 << false;
-    QTest::newRow("backwards at a half, lenient") << "backwards" << 150002 << false;
-    QTest::newRow("backwards late, strict") << "backwards" << 250000 << true;
-    QTest::newRow("bad marker near the end, lenient") << "marker" << 299000 << false;
-    QTest::newRow("bad marker halfway, lenient") << "marker" << 150000 << false;
+    QTest::newRow("backwards at a third, lenient") << "backwards" << 100001 << false << false;
+    QTest::newRow("backwards at a half, lenient") << "backwards" << 150002 << false << false;
+    QTest::newRow("backwards late, strict") << "backwards" << 250000 << true << false;
+    QTest::newRow("bad marker near the end, lenient") << "marker" << 299000 << false << false;
+    QTest::newRow("bad marker halfway, lenient") << "marker" << 150000 << false << false;
 }
 
 void TestLogFileRecords::serialAndThreadedSweepsAgree()
 {
-    if (std::thread::hardware_concurrency() < 2)
-        QSKIP("the threaded sweep needs two hardware threads");
     QFETCH(QString, damage);
     QFETCH(int, at);
     QFETCH(bool, strict);
+    QFETCH(bool, oneCpu);
+    std::optional<OneCpuMask> mask;
+    if (oneCpu)
+        QVERIFY(mask.emplace().isSet());
+    else if (parallelThreadLimit() < 2)
+        QSKIP("the threaded sweep needs two CPUs");
     static const QString path = writeFixture(m_dir, QStringLiteral("large.klo"),
                                              compressedStream(rampRecords(3, 100001, 100)));
     LogFile log;
@@ -385,7 +397,7 @@ void TestLogFileRecords::serialAndThreadedSweepsAgree()
     switchable.wants = false;
     OpenProfiler::instance().reset();
     const Result threaded = sweep();
-    QCOMPARE(profileValue("bookmarkThreads"), QString::number(std::min(3u, std::thread::hardware_concurrency())));
+    QCOMPARE(profileValue("bookmarkThreads"), QString::number(std::min(3, parallelThreadLimit())));
 
     QCOMPARE(switchable.fed, serial.samples + (damage == QLatin1String("backwards") ? 1 : 0));
     QCOMPARE(threaded.code, serial.code);
