@@ -399,7 +399,10 @@ FocusScope {
             objectName: "pageTabs"
             x: 1
             y: 1
-            height: sub.tabNames.length > 1 || plotArea.editing ? 20 : 0
+            // Every page has its tab, a lone one too, so that it can be closed; the auxiliary
+            // pane holds one page only and has no row.
+            height: sub.pages !== null && sub.pages.singlePageOnly !== true
+                    && (sub.tabNames.length > 0 || plotArea.editing) ? 20 : 0
             visible: height > 0
             spacing: 1
             Repeater {

@@ -136,6 +136,18 @@ Item {
             plot: visible ? pane.plot : null
             dataSource: pane.logs
             onKeysDone: control => pane.page.keysDone(control)
+            // The pane's setup, for the keys as for the mouse: the button over the plot shows
+            // only under the pointer.
+            KaFitButton {
+                id: setupEntry
+                objectName: "paneSetupEntry"
+                visible: pane.hasSetup
+                height: parent.height
+                padding: 4
+                focusPolicy: Qt.TabFocus
+                text: qsTr("Setup")
+                onClicked: pane.openSetup(setupEntry.activeFocus ? setupEntry : null)
+            }
         }
     }
 
@@ -240,10 +252,14 @@ Item {
             noIconPadding: true
             codePoint: FontIcons.settings
             toolTipText: qsTr("Pane setup")
-            onConfirmed: {
-                setup.make().open()
-            }
+            onConfirmed: pane.openSetup(null)
         }
+    }
+    // `byKeys`: the control whose keys the setup takes while open and gives back as it closes.
+    function openSetup(byKeys) {
+        const dialog = setup.make()
+        dialog.keysReturnTo = byKeys
+        dialog.open()
     }
     KaOnFirstUse {
         id: setup
