@@ -346,19 +346,51 @@ Item {
             // The colour channel's colour points; reading the list makes it follow its changes.
             colorPoints: pane.plot.channelSettings && pane.plot.channelSettingsCount() > 2
                          ? pane.plot.getChannelSetting(2, "colorPoints") : []
-            // A double click on a band of the colour guide hides or shows its points.
+            // A double click on a band of the colour guide hides or shows its points; a drag from a
+            // band on along the guide gives the bands it passes the visibility that the first one
+            // took, so that a run of bands goes with one gesture.
             MouseArea {
+                id: guideArea
                 objectName: "colorGuideArea"
                 readonly property rect guide: parent.colorGuideDrawArea
+                // The band the press or drag was last over, and the visibility being swept; null
+                // until the first band has been switched.
+                property int lastBand: -1
+                property var sweep: null
                 x: guide.x
                 y: guide.y
                 width: guide.width
                 height: guide.height
-                onDoubleClicked: mouse => {
-                    const band = parent.indexOfRangeBoxThatWasDoubleClicked(x + mouse.x, y + mouse.y)
-                    if (band >= 0)
-                        pane.plot.rangeBoxToggle(2, band)
+                preventStealing: true
+                function bandAt(mouse) {
+                    return parent.indexOfRangeBoxThatWasDoubleClicked(x + mouse.x, y + mouse.y)
                 }
+                onPressed: mouse => {
+                    lastBand = bandAt(mouse)
+                    sweep = null
+                }
+                onDoubleClicked: mouse => {
+                    const band = bandAt(mouse)
+                    if (band >= 0)
+                        sweep = pane.plot.rangeBoxToggle(2, band)
+                    lastBand = band
+                }
+                onPositionChanged: mouse => {
+                    const band = bandAt(mouse)
+                    if (!pressed || band < 0 || band === lastBand)
+                        return
+                    if (sweep === null && lastBand >= 0)
+                        sweep = pane.plot.rangeBoxToggle(2, lastBand)
+                    if (sweep === null)
+                        sweep = pane.plot.rangeBoxToggle(2, band)
+                    // A quick drag skips bands: those between are swept too.
+                    const from = lastBand >= 0 ? lastBand : band
+                    for (let i = Math.min(from, band); i <= Math.max(from, band); ++i)
+                        pane.plot.rangeBoxSet(2, i, sweep)
+                    lastBand = band
+                }
+                onReleased: sweep = null
+                onCanceled: sweep = null
             }
         }
     }
