@@ -900,10 +900,30 @@ void tst_PanesWindow::actOnSetup(Step step, bool byKeys)
         return;
     const QList<SetupEdit> &every = everyHistogramSetting();
     switch (step) {
-    case Step::HistogramSettings:
+    case Step::HistogramSettings: {
         editSetup(every, byKeys, true);
         grab(byKeys ? "histogram-setup-by-keys" : "histogram-setup");
+        // The whole setup fits a small window, its channels and its Close button too.
+        const QSize size = m_window->size();
+        m_window->resize(1250, 720);
+        QObject *dialog = m_window->rootObject()->findChild<QObject *>("paneSetup");
+        QVERIFY(dialog);
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        QVERIFY(waitUntil([&] { return m_window->height() == 720; }));
+        settle();
+        const QRectF placed = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        grab(byKeys ? "histogram-setup-small-by-keys" : "histogram-setup-small");
+        QVERIFY2(QRectF(0, 0, 1250, 720).contains(placed),
+                 qPrintable(QStringLiteral("the setup spans %1,%2 to %3,%4")
+                                .arg(placed.left())
+                                .arg(placed.top())
+                                .arg(placed.right())
+                                .arg(placed.bottom())));
+        m_window->resize(size);
+        QVERIFY(waitUntil([&] { return m_window->size() == size; }));
         break;
+    }
     case Step::HistogramBinDefaults:
     case Step::HistogramHiLoDefaults: {
         const bool bins = step == Step::HistogramBinDefaults;
