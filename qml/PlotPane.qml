@@ -391,6 +391,71 @@ Item {
                 }
                 onReleased: sweep = null
                 onCanceled: sweep = null
+
+                // The keys work the bands as the mouse does: Tab reaches the guide while it has
+                // bands, Up and Down go from band to band, Space or Return switches one, Shift with
+                // Up or Down carries the band's visibility on to the next, Escape gives the keys
+                // back.
+                readonly property bool ranged: pane.plot.channelSettings !== undefined && pane.plot.channelSettingsCount() > 2
+                                               && pane.plot.getChannelSetting(2, "rangeMode") === true
+                activeFocusOnTab: ranged
+                property int keyBand: -1
+                // The bands from the top of the guide down, each with its rows.
+                function bands() {
+                    const found = []
+                    for (let row = 0; row < height; ++row) {
+                        const band = parent.indexOfRangeBoxThatWasDoubleClicked(x + width / 2, y + row)
+                        if (band < 0)
+                            continue
+                        if (found.length > 0 && found[found.length - 1].band === band)
+                            found[found.length - 1].bottom = row
+                        else
+                            found.push({ "band": band, "top": row, "bottom": row })
+                    }
+                    return found
+                }
+                readonly property var keyBandRows: {
+                    const found = activeFocus ? bands() : []
+                    for (let i = 0; i < found.length; ++i)
+                        if (found[i].band === keyBand)
+                            return found[i]
+                    return null
+                }
+                function stepBand(down, carry) {
+                    const found = bands()
+                    let at = found.findIndex(entry => entry.band === keyBand)
+                    at = at < 0 ? (down ? 0 : found.length - 1) : Math.max(0, Math.min(found.length - 1, at + (down ? 1 : -1)))
+                    if (at < 0)
+                        return
+                    const shown = keyBand >= 0 ? pane.plot.getChannelSetting(2, "rangeCentres")[keyBand].visible : true
+                    keyBand = found[at].band
+                    if (carry)
+                        pane.plot.rangeBoxSet(2, keyBand, shown)
+                }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                        stepBand(event.key === Qt.Key_Down, (event.modifiers & Qt.ShiftModifier) !== 0)
+                    } else if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                               && keyBand >= 0) {
+                        pane.plot.rangeBoxToggle(2, keyBand)
+                    } else if (event.key === Qt.Key_Escape) {
+                        pane.page.keysDone(guideArea)
+                    } else {
+                        return
+                    }
+                    event.accepted = true
+                }
+                onActiveFocusChanged: if (!activeFocus) keyBand = -1
+                Rectangle {
+                    objectName: "colorGuideKeyBand"
+                    visible: guideArea.keyBandRows !== null
+                    y: visible ? guideArea.keyBandRows.top : 0
+                    width: parent.width
+                    height: visible ? guideArea.keyBandRows.bottom - guideArea.keyBandRows.top + 1 : 0
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Style.colorPrimary
+                }
             }
         }
     }

@@ -107,6 +107,7 @@ private slots:
     void chosenEventIsMarked();
     void scatterBandHidesItsPoints();
     void scatterDragSweepsBands();
+    void scatterBandsByKeys();
     void histogramSettingChangesTheBars();
 
 private:
@@ -856,6 +857,49 @@ void tst_OverlaysWindow::scatterDragSweepsBands()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return shownBands() == QList<int>({1, 1, 1, 1, 1, 1}) && scatter->referencePoints().size() == all;
     }));
+    showPage(QStringLiteral("Sample"));
+}
+
+// Tab takes the keys to the colour guide; Down goes to a band, Space hides it, Shift+Down carries
+// that on to the next bands; Space and Shift+Up show them again, and Escape gives the keys back.
+void tst_OverlaysWindow::scatterBandsByKeys()
+{
+    ScatterPlot *scatter = scatterInRangeMode();
+    QVERIFY(scatter);
+    const auto shownBands = [&] {
+        QList<int> shown;
+        for (const auto &box : scatter->rangeBoxes())
+            shown.append(box.visible ? 1 : 0);
+        return shown;
+    };
+    QCOMPARE(shownBands(), QList<int>({1, 1, 1, 1, 1, 1}));
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const auto focused = [&] {
+        return m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString();
+    };
+    for (int i = 0; i < 40 && focused() != QLatin1String("colorGuideArea"); ++i)
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("colorGuideArea"));
+    // From the top of the guide, the sixth gear's band, down to the fifth's.
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Space);
+    QTest::keyClick(m_window, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(m_window, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownBands() == QList<int>({1, 1, 0, 0, 0, 1}) && one("colorGuideKeyBand") != nullptr;
+    }));
+    grab("scatter-bands-by-keys");
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTest::keyClick(m_window, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(m_window, Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownBands() == QList<int>({1, 1, 1, 1, 1, 1});
+    }));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return focused() == QLatin1String("dataViewKeys"); }));
+    QVERIFY(!one("colorGuideKeyBand"));
     showPage(QStringLiteral("Sample"));
 }
 
