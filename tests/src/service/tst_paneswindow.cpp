@@ -733,6 +733,15 @@ void tst_PanesWindow::act(Step step, int value)
         click(item("addPageButton"));
         break;
     case Step::CloseLonePage: {
+        // The auxiliary pane, shown by its key and given a page, holds that one page and no tabs.
+        key(Qt::Key_QuoteLeft, Qt::ControlModifier);
+        QQuickItem *aux = nullptr;
+        QVERIFY(waitUntil([&] { return (aux = item("subWindow0")) != nullptr; }));
+        click(item("noPagesAddButton", aux));
+        click(explorerRow("Spare"));
+        click(item("addPageButton"));
+        QVERIFY(waitUntil([&] { return !item("noPages", aux); }));
+        QVERIFY(items("pageTab", aux).isEmpty());
         // A page alone in its sub-window has its tab, and closes by the tab's button.
         QQuickItem *sub = item("subWindow1");
         QVERIFY(sub);
@@ -1183,7 +1192,9 @@ QString tst_PanesWindow::checkLayout(Step step, const QJsonObject &layout, const
     case Step::CloseThenAddBack:
         return expect(first == QStringList{"Sample"}, "sub-window 1 shows " + first.join(", "));
     case Step::CloseLonePage:
-        return expect(first.isEmpty() && pages.contains("Sample.klp"), "sub-window 1 shows " + first.join(", "));
+        return expect(first.isEmpty() && pagesOf(layout, 0) == QStringList{"Spare"} && pages.contains("Sample.klp"),
+                      "sub-window 1 shows " + first.join(", ") + ", the auxiliary pane "
+                          + pagesOf(layout, 0).join(", "));
     default:
         return {};
     }
