@@ -196,7 +196,8 @@ FocusScope {
     }
 
     // Dragging a drawer's inner edge sets its width, stored as the user drags; a closed drawer
-    // has no edge to drag.
+    // has no edge to drag. No open drawer is narrower than this.
+    readonly property int narrowestDrawer: 120
     component DrawerEdge: MouseArea {
         id: edge
         property var drawer
@@ -220,7 +221,7 @@ FocusScope {
                 return
             const dx = mapToItem(view, mouse.x, 0).x - pressX
             const wanted = startWidth + (fromLeft ? dx : -dx)
-            view.settings[setting] = Math.round(Math.max(120, Math.min(view.width / 2, wanted)))
+            view.settings[setting] = Math.round(Math.max(view.narrowestDrawer, Math.min(view.width / 2, wanted)))
         }
     }
     DrawerEdge { objectName: "fileDrawerEdge"; drawer: fileDrawer; setting: "viewFileDrawerWidth" }
@@ -399,7 +400,10 @@ FocusScope {
             objectName: "pageTabs"
             x: 1
             y: 1
-            height: sub.tabNames.length > 1 || plotArea.editing ? 20 : 0
+            // Every page has its tab, a lone one too, so that it can be closed; the auxiliary
+            // pane holds one page only and has no row.
+            height: sub.pages !== null && sub.pages.singlePageOnly !== true
+                    && (sub.tabNames.length > 0 || plotArea.editing) ? 20 : 0
             visible: height > 0
             spacing: 1
             Repeater {
@@ -544,7 +548,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         isClosed: view.settings ? view.settings.viewMeasurementsDrawerClosed : false
         onIsClosedToggled: closed => { if (view.settings) view.settings.viewMeasurementsDrawerClosed = closed }
-        width: isClosed ? closedWidth : (view.settings ? view.settings.viewMeasurementsDrawerWidth : 220)
+        width: isClosed ? closedWidth : Math.max(view.narrowestDrawer, view.settings ? view.settings.viewMeasurementsDrawerWidth : 220)
 
         ListView {
             id: measurementsList
@@ -611,13 +615,22 @@ FocusScope {
                 // Without a lap the row keeps one empty column, so its name still ends where values begin.
                 readonly property var columns: texts.length > 0 ? texts : [undefined]
                 readonly property real step: measurementsList.columnWidth + Style.dimensionSpacing
-                readonly property real valuesRight: (delta.visible ? delta.x : units.x) - Style.dimensionSpacing
-                readonly property real valuesLeft: valuesRight - columns.length * step
-                // Too narrow for the name beside its values: the values take a line under the name.
-                readonly property bool wrapped: valuesLeft < 60
-                readonly property real valuesY: wrapped ? 18 : 0
+                // Under the name the columns need not line up with other rows': each is as wide as
+                // this row's widest value, so that the laps' values keep to one line where they can.
+                property real ownColumnWidth: 0
+                function fitOwn(width) {
+                    if (width > ownColumnWidth)
+                        ownColumnWidth = Math.ceil(width)
+                }
+                readonly property string unitText: MeasurementText.unitsText(texts, model.units)
+                // The values, the delta and the unit on one line, right of the name.
+                readonly property real lineWidth: columns.length * step + (delta.visible ? delta.width : 0)
+                                                  + (unitText !== "" ? units.implicitWidth : 0)
+                // Too narrow for the name beside its values: the values start a line of their own
+                // under the name, at its left, and go on to further lines as the drawer needs.
+                readonly property bool wrapped: width - lineWidth < 60
                 width: ListView.view.width
-                height: wrapped ? 38 : 20
+                height: wrapped ? 18 + values.height : 20
                 Component.onCompleted: Qt.callLater(measurementsList.measureShownRows)
                 onChannelIDChanged: Qt.callLater(measurementsList.measureShownRows)
                 // A long name elides short of its values, which stay whole.
@@ -626,51 +639,76 @@ FocusScope {
                     anchors.left: parent.left
                     height: 20
                     verticalAlignment: Text.AlignVCenter
-                    width: measurement.wrapped ? measurement.width : measurement.valuesLeft
+                    width: measurement.wrapped ? measurement.width : measurement.width - measurement.lineWidth
                     elide: Text.ElideRight
                     opacity: text.indexOf("†") >= 0 ? 0.6 : 1
                     text: measurement.model.name !== undefined ? measurement.model.name : ""
                 }
-                // One column per lap, in the lap's colour; the delegates sit beside the name.
-                Repeater {
-                    model: measurement.columns
-                    delegate: KaText {
-                        required property int index
-                        required property var modelData
-                        objectName: "measurementValue"
-                        x: measurement.valuesLeft + index * measurement.step + Style.dimensionSpacing
-                        y: measurement.valuesY
-                        height: 20
-                        verticalAlignment: Text.AlignVCenter
-                        width: measurementsList.columnWidth
-                        horizontalAlignment: Text.AlignRight
-                        color: Style.colorsOverlayValues[index % Style.colorsOverlayValues.length]
-                        text: modelData === undefined ? "" : MeasurementText.columnText(modelData)
-                        onImplicitWidthChanged: measurementsList.fit(implicitWidth)
-                        Component.onCompleted: measurementsList.fit(implicitWidth)
+                Flow {
+                    id: values
+                    x: measurement.wrapped ? 0 : measurement.width - width
+                    y: measurement.wrapped ? 18 : 0
+                    width: measurement.wrapped ? measurement.width : measurement.lineWidth
+                    spacing: 0
+                    // One column per lap, in the lap's colour, each as wide as the widest value.
+                    Repeater {
+                        model: measurement.columns
+                        delegate: KaText {
+                            required property int index
+                            required property var modelData
+                            objectName: "measurementValue"
+                            height: 20
+                            width: measurement.wrapped ? measurement.ownColumnWidth + Style.dimensionSpacing : measurement.step
+                            verticalAlignment: Text.AlignVCenter
+                            horizontalAlignment: Text.AlignRight
+                            color: Style.colorsOverlayValues[index % Style.colorsOverlayValues.length]
+                            text: modelData === undefined ? "" : MeasurementText.columnText(modelData)
+                            onImplicitWidthChanged: {
+                                measurementsList.fit(implicitWidth)
+                                measurement.fitOwn(implicitWidth)
+                            }
+                            Component.onCompleted: {
+                                measurementsList.fit(implicitWidth)
+                                measurement.fitOwn(implicitWidth)
+                            }
+                        }
                     }
-                }
-                // The difference between the two cursors.
-                KaText {
-                    id: delta
-                    objectName: "measurementDelta"
-                    visible: measurementsList.dualCursor
-                    anchors.right: units.left
-                    anchors.rightMargin: units.text !== "" ? Style.dimensionSpacing : 0
-                    y: measurement.valuesY
-                    height: 20
-                    verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: Text.AlignRight
-                    text: "Δ" + (measurement.model.formattedDelta !== undefined ? measurement.model.formattedDelta : "")
-                }
-                KaText {
-                    id: units
-                    objectName: "measurementUnits"
-                    anchors.right: parent.right
-                    y: measurement.valuesY
-                    height: 20
-                    verticalAlignment: Text.AlignVCenter
-                    text: MeasurementText.unitsText(measurement.texts, measurement.model.units)
+                    // The difference between the two cursors, behind a rule and in a colour of its
+                    // own, so that it never reads as part of the last value.
+                    Item {
+                        id: delta
+                        visible: measurementsList.dualCursor
+                        width: Style.dimensionSpacing + 1 + Style.dimensionSpacing + deltaText.implicitWidth
+                        height: 20
+                        Rectangle {
+                            x: Style.dimensionSpacing
+                            y: 4
+                            width: 1
+                            height: parent.height - 8
+                            color: Style.colorBorder
+                        }
+                        KaText {
+                            id: deltaText
+                            objectName: "measurementDelta"
+                            anchors.right: parent.right
+                            height: parent.height
+                            verticalAlignment: Text.AlignVCenter
+                            color: Style.colorForegroundDisabled
+                            text: "Δ" + (measurement.model.formattedDelta !== undefined ? measurement.model.formattedDelta : "")
+                        }
+                    }
+                    KaText {
+                        id: units
+                        objectName: "measurementUnits"
+                        visible: text !== ""
+                        leftPadding: Style.dimensionSpacing
+                        // A unit longer than the drawer is wide breaks over lines.
+                        width: Math.min(implicitWidth, measurement.width)
+                        height: Math.max(20, implicitHeight)
+                        wrapMode: Text.WrapAnywhere
+                        verticalAlignment: Text.AlignVCenter
+                        text: measurement.unitText
+                    }
                 }
             }
         }

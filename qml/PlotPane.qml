@@ -136,6 +136,18 @@ Item {
             plot: visible ? pane.plot : null
             dataSource: pane.logs
             onKeysDone: control => pane.page.keysDone(control)
+            // The pane's setup, for the keys as for the mouse: the button over the plot shows
+            // only under the pointer.
+            KaFitButton {
+                id: setupEntry
+                objectName: "paneSetupEntry"
+                visible: pane.hasSetup
+                height: parent.height
+                padding: 4
+                focusPolicy: Qt.TabFocus
+                text: qsTr("Setup")
+                onClicked: pane.openSetup(setupEntry.activeFocus ? setupEntry : null)
+            }
         }
     }
 
@@ -240,10 +252,14 @@ Item {
             noIconPadding: true
             codePoint: FontIcons.settings
             toolTipText: qsTr("Pane setup")
-            onConfirmed: {
-                setup.make().open()
-            }
+            onConfirmed: pane.openSetup(null)
         }
+    }
+    // `byKeys`: the control whose keys the setup takes while open and gives back as it closes.
+    function openSetup(byKeys) {
+        const dialog = setup.make()
+        dialog.keysReturnTo = byKeys
+        dialog.open()
     }
     KaOnFirstUse {
         id: setup
@@ -330,18 +346,115 @@ Item {
             // The colour channel's colour points; reading the list makes it follow its changes.
             colorPoints: pane.plot.channelSettings && pane.plot.channelSettingsCount() > 2
                          ? pane.plot.getChannelSetting(2, "colorPoints") : []
-            // A double click on a band of the colour guide hides or shows its points.
+            // A double click on a band of the colour guide hides or shows its points; a drag from a
+            // band on along the guide gives the bands it passes the visibility that the first one
+            // took, so that a run of bands goes with one gesture.
             MouseArea {
+                id: guideArea
                 objectName: "colorGuideArea"
                 readonly property rect guide: parent.colorGuideDrawArea
+                // The band the press or drag was last over, and the visibility being swept; null
+                // until the first band has been switched.
+                property int lastBand: -1
+                property var sweep: null
                 x: guide.x
                 y: guide.y
                 width: guide.width
                 height: guide.height
+                preventStealing: true
+                function bandAt(mouse) {
+                    return parent.indexOfRangeBoxThatWasDoubleClicked(x + mouse.x, y + mouse.y)
+                }
+                onPressed: mouse => {
+                    lastBand = bandAt(mouse)
+                    sweep = null
+                }
                 onDoubleClicked: mouse => {
-                    const band = parent.indexOfRangeBoxThatWasDoubleClicked(x + mouse.x, y + mouse.y)
+                    const band = bandAt(mouse)
                     if (band >= 0)
-                        pane.plot.rangeBoxToggle(2, band)
+                        sweep = pane.plot.rangeBoxToggle(2, band)
+                    lastBand = band
+                }
+                onPositionChanged: mouse => {
+                    const band = bandAt(mouse)
+                    if (!pressed || band < 0 || band === lastBand)
+                        return
+                    if (sweep === null && lastBand >= 0)
+                        sweep = pane.plot.rangeBoxToggle(2, lastBand)
+                    if (sweep === null)
+                        sweep = pane.plot.rangeBoxToggle(2, band)
+                    // A quick drag skips bands: those between are swept too.
+                    const from = lastBand >= 0 ? lastBand : band
+                    for (let i = Math.min(from, band); i <= Math.max(from, band); ++i)
+                        pane.plot.rangeBoxSet(2, i, sweep)
+                    lastBand = band
+                }
+                onReleased: sweep = null
+                onCanceled: sweep = null
+
+                // The keys work the bands as the mouse does: Tab reaches the guide while it has
+                // bands, Up and Down go from band to band, Space or Return switches one, Shift with
+                // Up or Down carries the band's visibility on to the next, Escape gives the keys
+                // back.
+                readonly property bool ranged: pane.plot.channelSettings !== undefined && pane.plot.channelSettingsCount() > 2
+                                               && pane.plot.getChannelSetting(2, "rangeMode") === true
+                activeFocusOnTab: ranged
+                property int keyBand: -1
+                // The bands from the top of the guide down, each with its rows.
+                function bands() {
+                    const found = []
+                    for (let row = 0; row < height; ++row) {
+                        const band = parent.indexOfRangeBoxThatWasDoubleClicked(x + width / 2, y + row)
+                        if (band < 0)
+                            continue
+                        if (found.length > 0 && found[found.length - 1].band === band)
+                            found[found.length - 1].bottom = row
+                        else
+                            found.push({ "band": band, "top": row, "bottom": row })
+                    }
+                    return found
+                }
+                readonly property var keyBandRows: {
+                    const found = activeFocus ? bands() : []
+                    for (let i = 0; i < found.length; ++i)
+                        if (found[i].band === keyBand)
+                            return found[i]
+                    return null
+                }
+                function stepBand(down, carry) {
+                    const found = bands()
+                    let at = found.findIndex(entry => entry.band === keyBand)
+                    at = at < 0 ? (down ? 0 : found.length - 1) : Math.max(0, Math.min(found.length - 1, at + (down ? 1 : -1)))
+                    if (at < 0)
+                        return
+                    const shown = keyBand >= 0 ? pane.plot.getChannelSetting(2, "rangeCentres")[keyBand].visible : true
+                    keyBand = found[at].band
+                    if (carry)
+                        pane.plot.rangeBoxSet(2, keyBand, shown)
+                }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                        stepBand(event.key === Qt.Key_Down, (event.modifiers & Qt.ShiftModifier) !== 0)
+                    } else if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                               && keyBand >= 0) {
+                        pane.plot.rangeBoxToggle(2, keyBand)
+                    } else if (event.key === Qt.Key_Escape) {
+                        pane.page.keysDone(guideArea)
+                    } else {
+                        return
+                    }
+                    event.accepted = true
+                }
+                onActiveFocusChanged: if (!activeFocus) keyBand = -1
+                Rectangle {
+                    objectName: "colorGuideKeyBand"
+                    visible: guideArea.keyBandRows !== null
+                    y: visible ? guideArea.keyBandRows.top : 0
+                    width: parent.width
+                    height: visible ? guideArea.keyBandRows.bottom - guideArea.keyBandRows.top + 1 : 0
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Style.colorPrimary
                 }
             }
         }

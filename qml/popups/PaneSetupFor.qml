@@ -6,6 +6,14 @@ PaneSetup {
     required property Item pane
     plot: pane.plot
     logs: pane.logs
+    // Opened by the keys from this control: they go back to the data view by it on closing.
+    property Item keysReturnTo: null
     onOpened: pane.page.editedPane = pane
-    onClosed: if (pane.page.editedPane === pane) pane.page.editedPane = null
+    onClosed: {
+        if (pane.page.editedPane === pane)
+            pane.page.editedPane = null
+        if (keysReturnTo)
+            pane.page.keysDone(keysReturnTo)
+        keysReturnTo = null
+    }
 }

@@ -228,11 +228,15 @@ Item {
 
         function test_checkBoxTogglesOnReturn() {
             const box = createTemporaryObject(checkBox, window)
+            // Handlers of `toggled` hear the keys as they hear Space and a click.
+            let toggles = 0
+            box.toggled.connect(() => ++toggles)
             box.forceActiveFocus()
             keyClick(Qt.Key_Return)
             verify(box.checked)
             keyClick(Qt.Key_Enter)
             verify(!box.checked)
+            compare(toggles, 2)
         }
 
         function test_multiLineKeys() {

@@ -524,10 +524,16 @@ void tst_MainRoad::lapViewsShowTheLaps()
         QQuickItem *value = values.first();
         const QString text = name->property("text").toString();
         const double nameEnd = name->x() + std::min(name->property("contentWidth").toDouble(), name->width());
-        QVERIFY2(value->x() - nameEnd >= 3,
+        // The value's text stands at the right of its column.
+        const double valueX = value->mapToItem(name->parentItem(), QPointF(0, 0)).x();
+        const double textStart = valueX + value->width() - value->property("contentWidth").toDouble();
+        QVERIFY2(textStart - nameEnd >= 3,
                  qPrintable(QStringLiteral("%1 ends at %2, its value \"%3\" starts at %4")
-                                .arg(text).arg(nameEnd).arg(value->property("text").toString()).arg(value->x())));
-        QVERIFY2(value->width() >= value->implicitWidth() && value->x() + value->width() <= name->parentItem()->width(),
+                                .arg(text)
+                                .arg(nameEnd)
+                                .arg(value->property("text").toString())
+                                .arg(textStart)));
+        QVERIFY2(value->width() >= value->implicitWidth() && valueX + value->width() <= name->parentItem()->width(),
                  qPrintable(text));
         elided += name->property("truncated").toBool() ? 1 : 0;
     }

@@ -101,10 +101,13 @@ private slots:
     void maximiseFillsThePage_data();
     void maximiseFillsThePage();
     void measurementsShowLapsAndDelta();
+    void narrowDrawerKeepsValuesInside();
     void mathsPopupShowsTheCursorValue();
     void milestonesFollowTheLapsButton();
     void chosenEventIsMarked();
     void scatterBandHidesItsPoints();
+    void scatterDragSweepsBands();
+    void scatterBandsByKeys();
     void histogramSettingChangesTheBars();
 
 private:
@@ -122,6 +125,13 @@ private:
     void closeSetup();
     void showPage(const QString &name);
     QImage plotPixels(QQuickItem *item);
+    // The tick box in the log list that shows a second lap beside the reference.
+    QQuickItem *comparisonBox() const;
+    void drag(QPointF from, QPointF to);
+    // The scatter plot of the "Setup" page, in range mode with one band per gear.
+    ScatterPlot *scatterInRangeMode();
+    // Where on the scatter's colour guide the band of range box `box` lies, in the scene.
+    QPointF bandMiddle(ScatterPlot *scatter, int box) const;
 
     QString m_log;
     std::unique_ptr<LogFile> m_logFile;
@@ -405,11 +415,7 @@ void tst_OverlaysWindow::maximiseFillsThePage()
 // the difference of the channel's values at the two cursors as the log holds them.
 void tst_OverlaysWindow::measurementsShowLapsAndDelta()
 {
-    // A second lap shown beside the reference, from its tick box in the log list.
-    QQuickItem *comparison = nullptr;
-    for (QQuickItem *box : named(m_window->contentItem(), "lapComparison1"))
-        if (box->isEnabled() && !comparison)
-            comparison = box;
+    QQuickItem *comparison = comparisonBox();
     QVERIFY(comparison);
     click(comparison);
     const auto rowOf = [&](const QString &name) -> QQuickItem * {
@@ -469,6 +475,78 @@ void tst_OverlaysWindow::measurementsShowLapsAndDelta()
     QVERIFY2(qAbs(expected) > 0.1, qPrintable(shown));
     grab("measurements-delta");
 
+    QTest::keyClick(m_window, Qt::Key_D);
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::dualCursorModeChanged,
+                    [&] { return !m_presenter->dualCursorMode(); }));
+    click(comparison);
+}
+
+// Dragged to its narrowest, the measurements drawer still holds every value, the delta and the
+// unit of each row whole: a row too narrow for its name and values puts them under the name,
+// starting at the drawer's left, and on as many lines as they need.
+void tst_OverlaysWindow::narrowDrawerKeepsValuesInside()
+{
+    QQuickItem *comparison = comparisonBox();
+    QVERIFY(comparison);
+    click(comparison);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::keyClick(m_window, Qt::Key_D);
+    QVERIFY(
+        waitFor(m_presenter, &LogsDataPresenter::dualCursorModeChanged, [&] { return m_presenter->dualCursorMode(); }));
+
+    QQuickItem *drawer = one("measurementsDrawer");
+    QQuickItem *edge = one("measurementsDrawerEdge");
+    QVERIFY(drawer && edge);
+    const qreal wide = drawer->width();
+    const QPointF from = edge->mapToScene(QPointF(edge->width() / 2, edge->height() / 2));
+    drag(from, QPointF(m_window->width() - 4, from.y()));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return drawer->width() == 120; }));
+
+    // Each value, delta and unit inside the drawer and as wide as its text, once the rows have
+    // laid out again.
+    QString outside;
+    const bool inside = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        outside.clear();
+        int values = 0;
+        for (QQuickItem *row : named(m_window->contentItem(), "measurementRow"))
+            for (const char *name : {"measurementValue", "measurementDelta", "measurementUnits"})
+                for (QQuickItem *text : named(row, QLatin1String(name))) {
+                    const QRectF at = text->mapRectToItem(drawer, QRectF(0, 0, text->width(), text->height()));
+                    values += qstrcmp(name, "measurementValue") == 0;
+                    if (at.left() < 0 || at.right() > drawer->width() || text->implicitWidth() > text->width() + 0.5
+                        || text->property("truncated").toBool())
+                        outside += QStringLiteral("%1 %2 of %3 at %4 to %5; ")
+                                       .arg(row->property("channelName").toString(), text->property("text").toString())
+                                       .arg(name)
+                                       .arg(at.left())
+                                       .arg(at.right());
+                }
+        return values > 10 && outside.isEmpty();
+    });
+    grab("measurements-narrowest");
+    QVERIFY2(inside, qPrintable(outside));
+    // The delta stands apart from the last value.
+    QQuickItem *row = nullptr;
+    for (QQuickItem *r : named(m_window->contentItem(), "measurementRow"))
+        if (r->property("channelName").toString() == QLatin1String("Engine Speed"))
+            row = r;
+    QVERIFY(row);
+    const QList<QQuickItem *> columns = named(row, "measurementValue");
+    QQuickItem *delta = one("measurementDelta", row);
+    QVERIFY(delta && columns.size() == 2);
+    const QRectF last = columns.last()->mapRectToScene(QRectF(0, 0, columns.last()->width(), columns.last()->height()));
+    const QRectF apart = delta->mapRectToScene(QRectF(0, 0, delta->width(), delta->height()));
+    QVERIFY2(apart.top() >= last.bottom() || apart.left() >= last.right() + 8,
+             qPrintable(QStringLiteral("delta at %1,%2, value ends at %3,%4")
+                            .arg(apart.left())
+                            .arg(apart.top())
+                            .arg(last.right())
+                            .arg(last.bottom())));
+
+    const QPointF narrowEdge = edge->mapToScene(QPointF(edge->width() / 2, edge->height() / 2));
+    drag(narrowEdge, narrowEdge - QPointF(wide - 120, 0));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return qAbs(drawer->width() - wide) < 4; }));
     QTest::keyClick(m_window, Qt::Key_D);
     QVERIFY(waitFor(m_presenter, &LogsDataPresenter::dualCursorModeChanged,
                     [&] { return !m_presenter->dualCursorMode(); }));
@@ -645,25 +723,70 @@ void tst_OverlaysWindow::chosenEventIsMarked()
     closeSetup();
 }
 
-// In range mode a double click on a band of the colour guide hides the points of that gear.
-void tst_OverlaysWindow::scatterBandHidesItsPoints()
+ScatterPlot *tst_OverlaysWindow::scatterInRangeMode()
 {
     showPage(QStringLiteral("Setup"));
     ScatterPlot *scatter = nullptr;
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        const QList<ScatterPlot *> plots = WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem());
-        scatter = plots.size() == 1 ? plots.first() : nullptr;
-        return scatter && scatter->referencePoints().size() > 100;
-    }));
-    QVERIFY(openSetup(scatter));
+    if (!waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+            const QList<ScatterPlot *> plots = WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem());
+            scatter = plots.size() == 1 ? plots.first() : nullptr;
+            return scatter && scatter->referencePoints().size() > 100;
+        }))
+        return nullptr;
+    if (scatter->rangeBoxes().size() == 6)
+        return scatter;
+    if (!openSetup(scatter))
+        return nullptr;
     QQuickItem *rangeMode = one("setupRangeMode");
-    QVERIFY(rangeMode);
+    if (!rangeMode)
+        return nullptr;
     click(rangeMode);
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rangeMode->property("checked").toBool(); }));
+    if (!waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rangeMode->property("checked").toBool(); }))
+        return nullptr;
     grab("pane-setup-scatter");
     closeSetup();
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
-                    [&] { return scatter->rangeBoxes().size() == 6 && scatter->referencePoints().size() > 100; }));
+    const bool ranged = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return scatter->rangeBoxes().size() == 6 && scatter->referencePoints().size() > 100;
+    });
+    return ranged ? scatter : nullptr;
+}
+
+QPointF tst_OverlaysWindow::bandMiddle(ScatterPlot *scatter, int box) const
+{
+    const QRect guide = scatter->colorGuideDrawArea();
+    int top = -1, bottom = -1;
+    for (int row = guide.top(); row <= guide.bottom(); ++row)
+        if (scatter->indexOfRangeBoxThatWasDoubleClicked(guide.center().x(), row) == box) {
+            top = top < 0 ? row : top;
+            bottom = row;
+        }
+    return top < 0 ? QPointF(-1, -1) : scatter->mapToScene(QPointF(guide.center().x(), (top + bottom) / 2.0));
+}
+
+QQuickItem *tst_OverlaysWindow::comparisonBox() const
+{
+    for (QQuickItem *box : named(m_window->contentItem(), "lapComparison1"))
+        if (box->isEnabled())
+            return box;
+    return nullptr;
+}
+
+void tst_OverlaysWindow::drag(QPointF from, QPointF to)
+{
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(m_window, (from + (to - from) * i / steps).toPoint());
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+}
+
+// In range mode a double click on a band of the colour guide hides the points of that gear.
+void tst_OverlaysWindow::scatterBandHidesItsPoints()
+{
+    ScatterPlot *scatter = scatterInRangeMode();
+    QVERIFY(scatter);
     // One band per gear, every one shown.
     for (int gear = 1; gear <= 6; ++gear) {
         QCOMPARE(scatter->rangeBoxes().at(gear - 1).centre, double(gear));
@@ -674,14 +797,8 @@ void tst_OverlaysWindow::scatterBandHidesItsPoints()
     // The middle of the fifth gear's box on the guide.
     const QRect guide = scatter->colorGuideDrawArea();
     QVERIFY(!guide.isEmpty());
-    int top = -1, bottom = -1;
-    for (int row = guide.top(); row <= guide.bottom(); ++row)
-        if (scatter->indexOfRangeBoxThatWasDoubleClicked(guide.center().x(), row) == 4) {
-            top = top < 0 ? row : top;
-            bottom = row;
-        }
-    QVERIFY(top >= 0);
-    const QPoint at = scatter->mapToScene(QPointF(guide.center().x(), (top + bottom) / 2.0)).toPoint();
+    const QPoint at = bandMiddle(scatter, 4).toPoint();
+    QVERIFY(at.y() >= 0);
     QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
     const bool hidden = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return !scatter->rangeBoxes().at(4).visible && scatter->referencePoints().size() < all;
@@ -702,6 +819,88 @@ void tst_OverlaysWindow::scatterBandHidesItsPoints()
     grab("scatter-band-hidden");
     QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return scatter->referencePoints().size() == all; }));
+}
+
+// A drag along the colour guide from the fifth gear's band to the third's hides the three of
+// them, as the first took the hidden state; a drag back from the third shows them again.
+void tst_OverlaysWindow::scatterDragSweepsBands()
+{
+    ScatterPlot *scatter = scatterInRangeMode();
+    QVERIFY(scatter);
+    const qsizetype all = scatter->referencePoints().size();
+    const auto shownBands = [&] {
+        QList<int> shown;
+        for (const auto &box : scatter->rangeBoxes())
+            shown.append(box.visible ? 1 : 0);
+        return shown;
+    };
+    const auto described = [&] {
+        QStringList text;
+        for (const int shown : shownBands())
+            text.append(QString::number(shown));
+        return text.join(' ');
+    };
+    QCOMPARE(shownBands(), QList<int>({1, 1, 1, 1, 1, 1}));
+    const QPointF fifth = bandMiddle(scatter, 4), third = bandMiddle(scatter, 2);
+    QVERIFY(fifth.y() >= 0 && third.y() >= 0);
+
+    drag(fifth, third);
+    const bool hidden = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownBands() == QList<int>({1, 1, 0, 0, 0, 1}) && scatter->referencePoints().size() < all;
+    });
+    QVERIFY2(hidden, qPrintable("bands shown: " + described()));
+    for (const ScatterPoint &point : scatter->referencePoints())
+        QVERIFY2(point.z < 2.5 || point.z > 5.5, qPrintable(QString::number(point.z)));
+    grab("scatter-bands-swept");
+
+    drag(third, fifth);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownBands() == QList<int>({1, 1, 1, 1, 1, 1}) && scatter->referencePoints().size() == all;
+    }));
+    showPage(QStringLiteral("Sample"));
+}
+
+// Tab takes the keys to the colour guide; Down goes to a band, Space hides it, Shift+Down carries
+// that on to the next bands; Space and Shift+Up show them again, and Escape gives the keys back.
+void tst_OverlaysWindow::scatterBandsByKeys()
+{
+    ScatterPlot *scatter = scatterInRangeMode();
+    QVERIFY(scatter);
+    const auto shownBands = [&] {
+        QList<int> shown;
+        for (const auto &box : scatter->rangeBoxes())
+            shown.append(box.visible ? 1 : 0);
+        return shown;
+    };
+    QCOMPARE(shownBands(), QList<int>({1, 1, 1, 1, 1, 1}));
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const auto focused = [&] {
+        return m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString();
+    };
+    for (int i = 0; i < 40 && focused() != QLatin1String("colorGuideArea"); ++i)
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("colorGuideArea"));
+    // From the top of the guide, the sixth gear's band, down to the fifth's.
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Space);
+    QTest::keyClick(m_window, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(m_window, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownBands() == QList<int>({1, 1, 0, 0, 0, 1}) && one("colorGuideKeyBand") != nullptr;
+    }));
+    grab("scatter-bands-by-keys");
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTest::keyClick(m_window, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(m_window, Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownBands() == QList<int>({1, 1, 1, 1, 1, 1});
+    }));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return focused() == QLatin1String("dataViewKeys"); }));
+    QVERIFY(!one("colorGuideKeyBand"));
+    showPage(QStringLiteral("Sample"));
 }
 
 // A bin width typed into the histogram's setup rebins its bars and is in the saved page.

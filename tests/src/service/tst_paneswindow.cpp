@@ -88,7 +88,86 @@ enum class Step {
     CreateWorkspace,
     RenameWorkspace,
     DeleteWorkspace,
+    CloseLonePage,
+    HistogramSettings,
+    HistogramRefused,
+    HistogramBinDefaults,
+    HistogramHiLoDefaults,
+    HistogramChannels,
+    ScatterSetup,
 };
+
+// One edit in a pane's setup as the user makes it: text typed into a field and Return, a check box
+// or choice clicked, or an entry of a list chosen by its text (the list's second entry when
+// empty), and the member of the saved pane or of its histogram that then holds `saved` (the chosen
+// entry's value when undefined).
+enum class Edit {
+    Type,
+    Toggle,
+    Choose,
+    Press
+};
+struct SetupEdit
+{
+    const char *control;
+    Edit edit;
+    QString text;
+    const char *key;
+    QJsonValue saved;
+};
+
+// A new pane's histogram settings.
+QJsonObject histogramDefaults()
+{
+    return {{"binMax", 100},
+            {"binWidth", 5},
+            {"binLabelMode", 1},
+            {"labelEveryBins", 5},
+            {"gatingEnabled", false},
+            {"gatingChannelId", 0},
+            {"hiLoBoundary", 10},
+            {"bumpPositive", true},
+            {"yAutoScale", false},
+            {"yScale", 25},
+            {"overlaysAffectScale", true},
+            {"drawStyle", 0},
+            {"tileMode", 1},
+            {"tileColumnsAuto", true},
+            {"tileColumns", 2},
+            {"showOverlays", true},
+            {"showLegend", true},
+            {"showCaption", false},
+            {"caption", "Histogram"}};
+}
+
+// Every histogram setting away from its default, in an order in which each control is enabled when
+// its turn comes (the label spacing before automatic labels, the percentage before the automatic
+// scale, the columns before the overlapped channels).
+const QList<SetupEdit> &everyHistogramSetting()
+{
+    static const QList<SetupEdit> edits{
+        {"setupBinMax", Edit::Type, "60", "binMax", 60},
+        {"setupBinWidth", Edit::Type, "2.5", "binWidth", 2.5},
+        {"setupLabelEveryBins", Edit::Type, "3", "labelEveryBins", 3},
+        {"setupBinLabelAuto", Edit::Toggle, {}, "binLabelMode", 0},
+        {"setupGating", Edit::Toggle, {}, "gatingEnabled", true},
+        {"setupGatingChannel", Edit::Choose, {}, "gatingChannelId", QJsonValue::Undefined},
+        {"setupHiLoBoundary", Edit::Type, "25", "hiLoBoundary", 25},
+        {"setupReboundPositive", Edit::Toggle, {}, "bumpPositive", false},
+        {"setupScale", Edit::Type, "40", "yScale", 40},
+        {"setupAutoScale", Edit::Toggle, {}, "yAutoScale", true},
+        {"setupOverlaysAffectScale", Edit::Toggle, {}, "overlaysAffectScale", false},
+        {"setupStyle", Edit::Choose, "Line", "drawStyle", 1},
+        {"setupTileColumnsAuto", Edit::Toggle, {}, "tileColumnsAuto", false},
+        {"setupTileColumns", Edit::Type, "3", "tileColumns", 3},
+        {"setupTiling", Edit::Choose, "Overlapped", "tileMode", 0},
+        {"setupShowOverlays", Edit::Toggle, {}, "showOverlays", false},
+        {"setupShowLegend", Edit::Toggle, {}, "showLegend", false},
+        {"setupShowCaption", Edit::Toggle, {}, "showCaption", true},
+        {"setupCaption", Edit::Type, "Dampers", "caption", "Dampers"},
+    };
+    return edits;
+}
 
 // The page the window starts with: one leaf of the row's plot type (a line plot with two
 // channels), a line plot without channels, or a split of two line plots one above the other.
@@ -139,10 +218,18 @@ private slots:
     void pages() { chooseThenRestart(); }
     void workspaces_data() { rows(Group::Workspaces); }
     void workspaces() { chooseThenRestart(); }
+    void setups_data() { rows(Group::Setups); }
+    void setups() { chooseThenRestart(); }
     void refusedCopyToldAndKept();
 
 private:
-    enum class Group { Panes, Channels, Pages, Workspaces };
+    enum class Group {
+        Panes,
+        Channels,
+        Pages,
+        Workspaces,
+        Setups
+    };
     // The rows of one group; each whole-window function stays within the test's time limit.
     static void rows(Group group);
     void chooseThenRestart();
@@ -152,6 +239,14 @@ private:
     void restart();
     void act(Step step, int value);
     void actByKeys(Step step, int value);
+    // Tab as often as it takes the keys to `target`, as a user looking at the window does.
+    void tabTo(const std::function<QQuickItem *()> &target);
+    // The pane's setup, opened from the button over the plot or, by keys, from the layout controls.
+    void openSetup(bool byKeys);
+    void closeSetup(bool byKeys);
+    // Makes the edits in the open setup and adds what they save to m_expected.
+    void editSetup(const QList<SetupEdit> &edits, bool byKeys, bool intoHistogram);
+    void actOnSetup(Step step, bool byKeys);
     // Empty when the state holds what the row made; otherwise what differs.
     QString checkPage(Step step, int value, const QJsonObject &root) const;
     QString checkLayout(Step step, const QJsonObject &layout, const QStringList &pageFiles) const;
@@ -191,6 +286,9 @@ private:
     std::unique_ptr<ProgramObjects> m_program;
     KaQuickView *m_window = nullptr;
     QHash<QString, qint64> m_ids;
+    // What a setup row leaves in the saved pane, and in its histogram.
+    QJsonObject m_expected;
+    QJsonObject m_expectedHistogram;
 };
 
 void tst_PanesWindow::initMain()
@@ -241,9 +339,10 @@ void tst_PanesWindow::writeFixture(int plotType, int layoutMode)
     // Two channels of the race session, by their ids in its channel list.
     const QJsonArray two{QJsonObject{{"channelID", m_ids.value("Engine Speed")}},
                          QJsonObject{{"channelID", m_ids.value("Oil Pressure")}}};
-    const QJsonObject root = plotType == kSplitFixture   ? split(0, leaf(linePlot), leaf(linePlot))
-                             : plotType == kEmptyLinePlot ? leaf(linePlot)
-                                                          : leaf(plotType, plotType == linePlot ? two : QJsonArray{});
+    const QJsonObject root = plotType == kSplitFixture ? split(0, leaf(linePlot), leaf(linePlot))
+        : plotType == kEmptyLinePlot
+        ? leaf(linePlot)
+        : leaf(plotType, plotType == linePlot || plotType == histogram ? two : QJsonArray{});
     QVERIFY(writeJson(pagePath("Sample"), QJsonObject{{"name", "Sample"}, {"previewId", 0}, {"rootPresenter", root}}));
     QVERIFY(writeJson(pagePath("Spare"),
                       QJsonObject{{"name", "Spare"}, {"previewId", 0}, {"rootPresenter", leaf(linePlot)}}));
@@ -639,6 +738,35 @@ void tst_PanesWindow::act(Step step, int value)
         click(explorerRow("Sample"));
         click(item("addPageButton"));
         break;
+    case Step::CloseLonePage: {
+        // The auxiliary pane, shown by its key and given a page, holds that one page and no tabs.
+        key(Qt::Key_QuoteLeft, Qt::ControlModifier);
+        QQuickItem *aux = nullptr;
+        QVERIFY(waitUntil([&] { return (aux = item("subWindow0")) != nullptr; }));
+        click(item("noPagesAddButton", aux));
+        click(explorerRow("Spare"));
+        click(item("addPageButton"));
+        QVERIFY(waitUntil([&] { return !item("noPages", aux); }));
+        QVERIFY(items("pageTab", aux).isEmpty());
+        // A page alone in its sub-window has its tab, and closes by the tab's button.
+        QQuickItem *sub = item("subWindow1");
+        QVERIFY(sub);
+        QCOMPARE(items("pageTab", sub).size(), 1);
+        QCOMPARE(items("pageTab", sub).first()->property("modelData").toString(), QStringLiteral("Sample"));
+        grab("lone-page-tab");
+        click(item("closePageTab", sub));
+        QVERIFY(waitUntil([&] { return item("noPages", sub) != nullptr; }));
+        QVERIFY(items("pageTab", sub).isEmpty());
+        break;
+    }
+    case Step::HistogramSettings:
+    case Step::HistogramRefused:
+    case Step::HistogramBinDefaults:
+    case Step::HistogramHiLoDefaults:
+    case Step::HistogramChannels:
+    case Step::ScatterSetup:
+        actOnSetup(step, false);
+        break;
     case Step::WorkspaceSearch:
         QTest::keyClick(m_window, Qt::Key_W, Qt::ControlModifier);
         QVERIFY(waitUntil([&] { return item("searchField") != nullptr; }));
@@ -669,6 +797,217 @@ void tst_PanesWindow::act(Step step, int value)
     }
 }
 
+void tst_PanesWindow::tabTo(const std::function<QQuickItem *()> &target)
+{
+    // The controls of a setup come one after the other along the chain: a few Tabs each.
+    for (int i = 0; i < 30 && m_window->activeFocusItem() != target(); ++i)
+        key(Qt::Key_Tab);
+    QVERIFY2(target() && m_window->activeFocusItem() == target(), qPrintable("the keys are with " + focused()));
+}
+
+void tst_PanesWindow::openSetup(bool byKeys)
+{
+    if (byKeys) {
+        // The layout controls' own entry: the button over the plot shows only under the pointer.
+        tabTo([this] { return item("paneSetupEntry"); });
+        key(Qt::Key_Return);
+    } else {
+        QQuickItem *leaf = item("leaf");
+        QVERIFY(leaf);
+        QTest::mouseMove(m_window, centre(leaf));
+        QQuickItem *button = nullptr;
+        QVERIFY(waitUntil([&] { return (button = item("paneSetupButton")) != nullptr; }));
+        click(button);
+    }
+    QVERIFY(waitUntil([&] { return item("setupClose") != nullptr; }));
+}
+
+void tst_PanesWindow::closeSetup(bool byKeys)
+{
+    if (byKeys)
+        key(Qt::Key_Escape);
+    else
+        click(item("setupClose"));
+    QVERIFY(waitUntil([&] { return item("setupClose") == nullptr; }));
+}
+
+void tst_PanesWindow::editSetup(const QList<SetupEdit> &edits, bool byKeys, bool intoHistogram)
+{
+    for (const SetupEdit &edit : edits) {
+        QQuickItem *control = item(edit.control);
+        QVERIFY2(control && control->isEnabled(), edit.control);
+        // A field takes the keys in its text input, a colour field in its text.
+        QQuickItem *input = findItem(control, [](QQuickItem *i) {
+            return i->objectName() == QLatin1String("textInput") || i->objectName() == QLatin1String("colorText");
+        });
+        if (byKeys)
+            tabTo([&] { return edit.edit == Edit::Type && input ? input : control; });
+        QJsonValue saved = edit.saved;
+        switch (edit.edit) {
+        case Edit::Type:
+            if (!byKeys)
+                click(input ? input : control);
+            key(Qt::Key_A, Qt::ControlModifier);
+            type(edit.text);
+            key(Qt::Key_Return);
+            break;
+        case Edit::Toggle:
+        case Edit::Press:
+            if (byKeys)
+                key(Qt::Key_Return);
+            else
+                click(control);
+            break;
+        case Edit::Choose: {
+            int wanted = -1;
+            const int count = control->property("count").toInt();
+            for (int i = 0; i < count && wanted < 0; ++i) {
+                QString text;
+                QMetaObject::invokeMethod(control, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+                if (edit.text.isEmpty() ? i == 1 : text == edit.text)
+                    wanted = i;
+            }
+            QVERIFY2(wanted >= 0, edit.control);
+            if (saved.isUndefined()) {
+                QVariant value;
+                QMetaObject::invokeMethod(control, "valueAt", Q_RETURN_ARG(QVariant, value), Q_ARG(int, wanted));
+                saved = QJsonValue::fromVariant(value);
+            }
+            QObject *popup = control->property("popup").value<QObject *>();
+            QVERIFY(popup);
+            if (byKeys) {
+                key(Qt::Key_Space);
+                QVERIFY(waitUntil([&] { return popup->property("opened").toBool(); }));
+                for (int i = 0; i < count && control->property("highlightedIndex").toInt() != wanted; ++i)
+                    key(control->property("highlightedIndex").toInt() < wanted ? Qt::Key_Down : Qt::Key_Up);
+                key(Qt::Key_Return);
+            } else {
+                click(control);
+                QVERIFY(waitUntil([&] { return popup->property("opened").toBool(); }));
+                QQuickItem *entry = nullptr;
+                for (QQuickItem *i : WindowPixels::visibleItems<QQuickItem>(m_window->contentItem()))
+                    if (i->inherits("QQuickItemDelegate") && i->property("index").toInt() == wanted
+                        && popup->property("contentItem").value<QQuickItem *>()->isAncestorOf(i))
+                        entry = i;
+                QVERIFY2(entry, edit.control);
+                click(entry);
+            }
+            QVERIFY(waitUntil([&] { return !popup->property("visible").toBool(); }));
+            QCOMPARE(control->property("currentIndex").toInt(), wanted);
+            break;
+        }
+        }
+        if (edit.key)
+            (intoHistogram ? m_expectedHistogram : m_expected).insert(QLatin1String(edit.key), saved);
+    }
+}
+
+// Every setting of the pane's setup is changed there and saved with the page; the histogram's
+// resets give their groups' defaults back and leave the rest; a value that makes no histogram is
+// refused and its field shows the stored one again; the histogram's channel list hides one
+// channel and colours the other.
+void tst_PanesWindow::actOnSetup(Step step, bool byKeys)
+{
+    m_expected = {};
+    m_expectedHistogram = histogramDefaults();
+    openSetup(byKeys);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<SetupEdit> &every = everyHistogramSetting();
+    switch (step) {
+    case Step::HistogramSettings: {
+        editSetup(every, byKeys, true);
+        grab(byKeys ? "histogram-setup-by-keys" : "histogram-setup");
+        // The whole setup fits a small window, its channels and its Close button too.
+        const QSize size = m_window->size();
+        m_window->resize(1250, 720);
+        QObject *dialog = m_window->rootObject()->findChild<QObject *>("paneSetup");
+        QVERIFY(dialog);
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        QVERIFY(waitUntil([&] { return m_window->height() == 720; }));
+        settle();
+        const QRectF placed = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        grab(byKeys ? "histogram-setup-small-by-keys" : "histogram-setup-small");
+        QVERIFY2(QRectF(0, 0, 1250, 720).contains(placed),
+                 qPrintable(QStringLiteral("the setup spans %1,%2 to %3,%4")
+                                .arg(placed.left())
+                                .arg(placed.top())
+                                .arg(placed.right())
+                                .arg(placed.bottom())));
+        m_window->resize(size);
+        QVERIFY(waitUntil([&] { return m_window->size() == size; }));
+        break;
+    }
+    case Step::HistogramBinDefaults:
+    case Step::HistogramHiLoDefaults: {
+        const bool bins = step == Step::HistogramBinDefaults;
+        // The edits of the group, then its defaults; the label spacing is no bin setting.
+        editSetup(bins ? every.mid(0, 3) : every.mid(6, 2), byKeys, true);
+        editSetup({{bins ? "setupBinDefaults" : "setupHiLoDefaults", Edit::Press, {}, nullptr, {}}}, byKeys, true);
+        for (const char *member :
+             bins ? QList<const char *>{"binMax", "binWidth"} : QList<const char *>{"hiLoBoundary", "bumpPositive"})
+            m_expectedHistogram.insert(QLatin1String(member), histogramDefaults().value(QLatin1String(member)));
+        const QString shown = item(bins ? "setupBinMax" : "setupHiLoBoundary")->property("text").toString();
+        QCOMPARE(shown, bins ? QStringLiteral("100.00") : QStringLiteral("10.00"));
+        QVERIFY(!bins || item("setupBinWidth")->property("text").toString() == QLatin1String("5.00"));
+        QVERIFY(bins || item("setupBumpPositive")->property("checked").toBool());
+        break;
+    }
+    case Step::HistogramRefused: {
+        editSetup({{"setupTileColumnsAuto", Edit::Toggle, {}, "tileColumnsAuto", false}}, byKeys, true);
+        const QList<std::pair<const char *, QString>> refused{
+            {"setupBinMax", "0"},        {"setupBinWidth", "-1"}, {"setupLabelEveryBins", "0"},
+            {"setupHiLoBoundary", "-5"}, {"setupScale", "0"},     {"setupTileColumns", "0.5"},
+            {"setupTileColumns", "0"},
+        };
+        for (const auto &[control, text] : refused) {
+            QQuickItem *field = item(control);
+            QVERIFY(field);
+            const QString before = field->property("text").toString();
+            editSetup({{control, Edit::Type, text, nullptr, {}}}, byKeys, true);
+            QCOMPARE(field->property("text").toString(), before);
+        }
+        grab("histogram-setup-refused");
+        break;
+    }
+    case Step::HistogramChannels: {
+        QVERIFY(waitUntil([&] { return items("setupHistogramChannel").size() == 2; }));
+        // The rows are made anew at each change: their controls are looked up again each time,
+        // and named for the edit.
+        const auto control = [this](int row, const char *name) {
+            return item(name, items("setupHistogramChannel").value(row));
+        };
+        QQuickItem *shown = control(1, "setupChannelShown");
+        QVERIFY(shown && shown->property("checked").toBool());
+        shown->setObjectName("setupSecondShown");
+        editSetup({{"setupSecondShown", Edit::Toggle, {}, nullptr, {}}}, byKeys, false);
+        QQuickItem *color = control(0, "setupChannelColor");
+        QVERIFY(color);
+        color->setObjectName("setupFirstColor");
+        editSetup({{"setupFirstColor", Edit::Type, "#ff8000", nullptr, {}}}, byKeys, false);
+        QVERIFY(waitUntil([&] {
+            return control(1, "setupChannelShown") && !control(1, "setupChannelShown")->property("checked").toBool();
+        }));
+        grab(byKeys ? "histogram-channels-by-keys" : "histogram-channels");
+        break;
+    }
+    case Step::ScatterSetup:
+        editSetup({{"setupShowPath", Edit::Toggle, {}, "drawConnectingLines", true},
+                   {"setupReferenceShape", Edit::Choose, "Plus", "markerType", 1},
+                   {"setupFirstCompareShape", Edit::Choose, "Triangle", "firstCompareMarkerType", 2},
+                   {"setupSecondCompareShape", Edit::Choose, "None", "secondCompareMarkerType", 7}},
+                  byKeys, false);
+        grab(byKeys ? "scatter-setup-by-keys" : "scatter-setup");
+        break;
+    default:
+        QFAIL("not a setup row");
+    }
+    if (QTest::currentTestFailed())
+        return;
+    closeSetup(byKeys);
+}
+
 // Once edit-layout mode is on, Tab takes the keys from the data view to the pane's layout controls
 // and on to the measurements; Space or Return works a control, and then the data view has the
 // keys again.
@@ -676,12 +1015,6 @@ void tst_PanesWindow::actByKeys(Step step, int value)
 {
     click(item("layoutEditingButton"));
     QVERIFY2(dataViewHasKeys(), qPrintable("the keys are with " + focused()));
-    // Tab as often as it takes the keys to `target`, as a user looking at the window does.
-    const auto tabTo = [&](const std::function<QQuickItem *()> &target) {
-        for (int i = 0; i < 20 && m_window->activeFocusItem() != target(); ++i)
-            key(Qt::Key_Tab);
-        QVERIFY2(target() && m_window->activeFocusItem() == target(), qPrintable("the keys are with " + focused()));
-    };
     const auto named = [&](const char *name) { return [this, name] { return items(name).value(0); }; };
     switch (step) {
     case Step::SplitRight:
@@ -751,6 +1084,11 @@ void tst_PanesWindow::actByKeys(Step step, int value)
         key(Qt::Key_Return);
         break;
     }
+    case Step::HistogramSettings:
+    case Step::HistogramChannels:
+    case Step::ScatterSetup:
+        actOnSetup(step, true);
+        break;
     default:
         QFAIL("no road by keys for this row");
     }
@@ -808,6 +1146,29 @@ QString tst_PanesWindow::checkPage(Step step, int value, const QJsonObject &root
     }
     case Step::RemoveChannel:
         return expect(channelsOf(root) == QList<qint64>{m_ids.value("Engine Speed")}, "the channel stayed");
+    case Step::HistogramSettings:
+    case Step::HistogramRefused:
+    case Step::HistogramBinDefaults:
+    case Step::HistogramHiLoDefaults:
+    case Step::ScatterSetup: {
+        QStringList differ;
+        const QJsonObject histogram = root.value("histogram").toObject();
+        for (auto it = m_expectedHistogram.constBegin(); it != m_expectedHistogram.constEnd(); ++it)
+            if (step != Step::ScatterSetup && histogram.value(it.key()) != it.value())
+                differ.append(QStringLiteral("%1 %2").arg(it.key(), histogram.value(it.key()).toVariant().toString()));
+        for (auto it = m_expected.constBegin(); it != m_expected.constEnd(); ++it)
+            if (root.value(it.key()) != it.value())
+                differ.append(QStringLiteral("%1 %2").arg(it.key(), root.value(it.key()).toVariant().toString()));
+        return differ.join(", ");
+    }
+    case Step::HistogramChannels: {
+        const QJsonArray channels = root.value("channelSettings").toArray();
+        const QJsonObject first = channels.at(0).toObject(), second = channels.at(1).toObject();
+        return expect(channels.size() == 2 && !first.value("hidden").toBool() && first.value("colorOverride").toBool()
+                          && first.value("plotColor").toString() == QLatin1String("#ff8000")
+                          && second.value("hidden").toBool() && !second.value("colorOverride").toBool(),
+                      QString::fromUtf8(QJsonDocument(channels).toJson(QJsonDocument::Compact)));
+    }
     default:
         return {};
     }
@@ -836,6 +1197,10 @@ QString tst_PanesWindow::checkLayout(Step step, const QJsonObject &layout, const
         return expect(first == QStringList({"Sample", "Spare"}), "sub-window 1 shows " + first.join(", "));
     case Step::CloseThenAddBack:
         return expect(first == QStringList{"Sample"}, "sub-window 1 shows " + first.join(", "));
+    case Step::CloseLonePage:
+        return expect(first.isEmpty() && pagesOf(layout, 0) == QStringList{"Spare"} && pages.contains("Sample.klp"),
+                      "sub-window 1 shows " + first.join(", ") + ", the auxiliary pane "
+                          + pagesOf(layout, 0).join(", "));
     default:
         return {};
     }
@@ -917,6 +1282,20 @@ void tst_PanesWindow::rows(Group group)
             << Step::AddToEmptySubWindow << linePlot << 0 << false << 2 << false;
         QTest::newRow("page search") << Step::PageSearch << linePlot << 0 << false << 1 << false;
         QTest::newRow("close, then add back") << Step::CloseThenAddBack << linePlot << 0 << false << 1 << false;
+        QTest::newRow("close a lone page by its tab") << Step::CloseLonePage << linePlot << 0 << false << 1 << false;
+        break;
+    case Group::Setups:
+        QTest::newRow("every histogram setting") << Step::HistogramSettings << histogram << 0 << true << 1 << false;
+        QTest::newRow("every histogram setting, by keys")
+            << Step::HistogramSettings << histogram << 0 << true << 1 << true;
+        QTest::newRow("histogram values refused") << Step::HistogramRefused << histogram << 0 << false << 1 << false;
+        QTest::newRow("histogram bin defaults") << Step::HistogramBinDefaults << histogram << 0 << false << 1 << false;
+        QTest::newRow("histogram high/low defaults")
+            << Step::HistogramHiLoDefaults << histogram << 0 << false << 1 << false;
+        QTest::newRow("histogram channels") << Step::HistogramChannels << histogram << 0 << true << 1 << false;
+        QTest::newRow("histogram channels, by keys") << Step::HistogramChannels << histogram << 0 << true << 1 << true;
+        QTest::newRow("scatter setup") << Step::ScatterSetup << scatterPlot << 0 << false << 1 << false;
+        QTest::newRow("scatter setup, by keys") << Step::ScatterSetup << scatterPlot << 0 << false << 1 << true;
         break;
     case Group::Workspaces:
         QTest::newRow("workspace search") << Step::WorkspaceSearch << linePlot << 0 << false << 1 << false;
@@ -1004,6 +1383,21 @@ void tst_PanesWindow::chooseThenRestart()
                 && table->data(table->index(1, column), LapMatrixModel::ValueRole).isValid();
         }));
         grab("dropped-on-lap-matrix");
+    }
+
+    // Drawn: the bars of the shown channel alone, in its own colour.
+    if (step == Step::HistogramChannels) {
+        auto *plot = WindowPixels::visibleItems<HistogramPlot>(m_window->contentItem()).value(0);
+        QVERIFY(plot);
+        QVERIFY(waitUntil([&] {
+            return plot->results().size() == 1
+                && plot->results().first().channelId == quint32(m_ids.value("Engine Speed"))
+                && plot->results().first().colour == QColor("#ff8000");
+        }));
+        const QRect area = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height())).toAlignedRect();
+        QVERIFY(waitUntil([&] {
+            return WindowPixels::pixelsNear(grab("histogram-recoloured"), QColor("#ff8000"), area).size() > 300;
+        }));
     }
 
     // Saved once the save delay has run out; the pages a sub-window shows not before it.

@@ -14,8 +14,9 @@ CheckBox {
     leftPadding: 0
     spacing: 0
     hoverEnabled: enabled
-    Keys.onReturnPressed: toggle()
-    Keys.onEnterPressed: toggle()
+    // As Space does: toggle() alone would not tell the handlers of `toggled`.
+    Keys.onReturnPressed: { toggle(); toggled() }
+    Keys.onEnterPressed: { toggle(); toggled() }
 
     contentItem: KaText {
         id: labelText

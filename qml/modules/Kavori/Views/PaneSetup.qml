@@ -4,10 +4,11 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Kavori 1.0
 import Kavori.UIComponents 1.0
+import Kavori.Helpers 1.0
 
 // The settings of one plot pane that its page keeps: for a line plot its race milestones and the
-// events it marks, for a scatter plot the colour channel's range mode and colour points, for a
-// histogram its bins, gating, scale, style and tiling. Every edit goes straight to the pane's plot
+// events it marks, for a scatter plot its path, its marker shapes and the colour channel's range
+// mode and colour points, for a histogram its own settings and channels. Every edit goes straight to the pane's plot
 // presenter, which saves the page.
 KaDialog {
     id: root
@@ -24,7 +25,8 @@ KaDialog {
 
     parent: T.Overlay.overlay
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: 460
+    // The histogram's settings stand in two columns.
+    width: plotType === 6 ? 720 : 460
     title: plotType === 0 ? qsTr("Line Plot Setup") : plotType === 1 ? qsTr("Scatter Plot Setup")
                                                                      : qsTr("Histogram Setup")
 
@@ -139,6 +141,32 @@ KaDialog {
             }
         }
 
+        // Scatter plot: the path and the markers of the reference and the two compare laps.
+        KaCheckBox {
+            objectName: "setupShowPath"
+            visible: root.plotType === 1
+            text: qsTr("Show Path")
+            checked: root.plot ? root.plot.drawConnectingLines : false
+            onToggled: root.plot.drawConnectingLines = checked
+        }
+        Repeater {
+            model: root.plotType === 1 ? [
+                { name: "setupReferenceShape", label: qsTr("Reference shape"), setting: "markerType" },
+                { name: "setupFirstCompareShape", label: qsTr("1st compare shape"), setting: "firstCompareMarkerType" },
+                { name: "setupSecondCompareShape", label: qsTr("2nd compare shape"), setting: "secondCompareMarkerType" }
+            ] : []
+            delegate: KaComboBox {
+                required property var modelData
+                objectName: modelData.name
+                Layout.fillWidth: true
+                label: modelData.label
+                labelWidth: 150
+                model: PlotTypes.markerNames()
+                currentIndex: root.plot ? root.plot[modelData.setting] : 0
+                onActivated: index => root.plot[modelData.setting] = index
+            }
+        }
+
         // Scatter plot: the colour channel.
         KaText {
             visible: root.plotType === 1 && !root.hasColorChannel
@@ -188,108 +216,11 @@ KaDialog {
             }
         }
 
-        // Histogram.
-        component NumberField: KaTextInput {
-            property string setting
-            property real minimum: -Infinity
-            Layout.fillWidth: true
-            labelWidth: 150
-            text: root.histogram ? root.formatNumber(root.histogram[setting]) : ""
-            onEditingFinished: {
-                const value = root.readNumber(text)
-                if (root.histogram && isFinite(value) && value > minimum)
-                    root.histogram[setting] = value
-                text = Qt.binding(() => root.histogram ? root.formatNumber(root.histogram[setting]) : "")
-            }
-        }
-        NumberField {
-            objectName: "setupBinWidth"
-            visible: root.histogram !== null
-            label: qsTr("Bin Width")
-            setting: "binWidth"
-            minimum: 0
-        }
-        NumberField {
-            objectName: "setupBinMax"
-            visible: root.histogram !== null
-            label: qsTr("Bin Range (±)")
-            setting: "binMax"
-            minimum: 0
-        }
-        KaCheckBox {
-            objectName: "setupGating"
-            visible: root.histogram !== null
-            text: qsTr("Gating")
-            checked: root.histogram ? root.histogram.gatingEnabled : false
-            onToggled: root.histogram.gatingEnabled = checked
-        }
-        KaComboBox {
-            objectName: "setupGatingChannel"
-            visible: root.histogram !== null
-            enabled: root.histogram !== null && root.histogram.gatingEnabled
-            Layout.fillWidth: true
-            label: qsTr("Gating Channel")
-            labelWidth: 150
-            model: root.logs && root.histogram ? root.logs.channelListModel : null
-            textRole: "name"
-            valueRole: "channelID"
-            currentIndex: count >= 0 && root.histogram ? indexOfValue(root.histogram.gatingChannelId) : -1
-            onActivated: index => root.histogram.gatingChannelId = valueAt(index)
-        }
-        NumberField {
-            objectName: "setupHiLoBoundary"
-            visible: root.histogram !== null
-            label: qsTr("High/Low Boundary")
-            setting: "hiLoBoundary"
-        }
-        KaCheckBox {
-            objectName: "setupAutoScale"
-            visible: root.histogram !== null
-            text: qsTr("Auto Scale")
-            checked: root.histogram ? root.histogram.yAutoScale : false
-            onToggled: root.histogram.yAutoScale = checked
-        }
-        NumberField {
-            objectName: "setupScale"
-            visible: root.histogram !== null
-            enabled: root.histogram !== null && !root.histogram.yAutoScale
-            label: qsTr("Scale (%)")
-            setting: "yScale"
-            minimum: 0
-        }
-        KaComboBox {
-            objectName: "setupStyle"
+        HistogramSetupFields {
             visible: root.histogram !== null
             Layout.fillWidth: true
-            label: qsTr("Style")
-            labelWidth: 150
-            model: [qsTr("Bars"), qsTr("Lines")]
-            currentIndex: root.histogram ? root.histogram.drawStyle : 0
-            onActivated: index => root.histogram.drawStyle = index
-        }
-        KaComboBox {
-            objectName: "setupTiling"
-            visible: root.histogram !== null
-            Layout.fillWidth: true
-            label: qsTr("Channels")
-            labelWidth: 150
-            model: [qsTr("Overlapped"), qsTr("Tiled")]
-            currentIndex: root.histogram ? root.histogram.tileMode : 1
-            onActivated: index => root.histogram.tileMode = index
-        }
-        KaCheckBox {
-            objectName: "setupTileColumnsAuto"
-            visible: root.histogram !== null && root.histogram.tileMode === 1
-            text: qsTr("Columns Automatic")
-            checked: root.histogram ? root.histogram.tileColumnsAuto : true
-            onToggled: root.histogram.tileColumnsAuto = checked
-        }
-        NumberField {
-            objectName: "setupTileColumns"
-            visible: root.histogram !== null && root.histogram.tileMode === 1 && !root.histogram.tileColumnsAuto
-            label: qsTr("Columns")
-            setting: "tileColumns"
-            minimum: 0
+            plot: root.histogram !== null ? root.plot : null
+            logs: root.logs
         }
 
         KaButton {
