@@ -17,29 +17,36 @@ FileDialog {
     function chosen(file) {
         if (bare(file))
             return address(typedName(file))
+        if (!file.startsWith("file://"))
+            return file
         // A file that was listed has "#" and "?" escaped in its address; unescaped, they came from
         // a typed name.
         const cut = file.search(/[?#]/)
-        if (cut < 0 || !file.startsWith("file://"))
-            return file
+        if (cut < 0)
+            return address(typedName(decodeURIComponent(file.substring("file://".length))))
         return address(typedName(decodeURIComponent(file.substring("file://".length, cut))
                                  + decodeURIComponent(file.substring(cut))))
     }
-    // The dialog reads a typed "#" or "?" as the start of an address's fragment or query and puts
-    // its default suffix before it, where a name without a dot gets one: "wet #2" comes back as
+    // A name without a suffix gets the default one, as the platform's dialogs give it: the dialog
+    // itself adds it only while no folder of the path holds a dot, and a file saved without it is
+    // not listed by the filter that opens it again. The dialog reads a typed "#" or "?" as the
+    // start of an address's fragment or query and puts its suffix before it: "wet #2" comes back as
     // "wet .klp#2". Both belong to the name, and the suffix to its end.
     function typedName(path) {
+        const suffix = defaultSuffix !== "" && fileMode === FileDialog.SaveFile ? "." + defaultSuffix : ""
+        if (suffix === "")
+            return path
         const folder = path.substring(0, path.lastIndexOf("/") + 1)
         const name = path.substring(folder.length)
+        let typed = name
         const cut = name.search(/[?#]/)
-        const suffix = defaultSuffix !== "" ? "." + defaultSuffix : ""
-        if (cut < 0 || suffix === "")
-            return path
-        let head = name.substring(0, cut)
-        if (head.endsWith(suffix) && head.slice(0, -suffix.length).indexOf(".") < 0)
-            head = head.slice(0, -suffix.length)
-        const typed = head + name.substring(cut)
-        return folder + typed + (typed.indexOf(".") < 0 ? suffix : "")
+        if (cut >= 0) {
+            let head = name.substring(0, cut)
+            if (head.endsWith(suffix) && head.slice(0, -suffix.length).indexOf(".") < 0)
+                head = head.slice(0, -suffix.length)
+            typed = head + name.substring(cut)
+        }
+        return folder + typed + (typed !== "" && typed.indexOf(".") < 0 ? suffix : "")
     }
     // A path as a local-file address: "#" and "?" are part of the name, not its fragment or query.
     function address(path) {
