@@ -334,13 +334,7 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                       .startsIn = logs,
                                       .name = "sample.klo",
                                       .used = [this] { return m_presenter->logOpen(); }};
-    QTest::newRow("export setup pack") << Road{.entry = "exportSetupPackItem",
-                                               .dialog = "exportSetupPackDialog",
-                                               .filter = kamtc,
-                                               .startsIn = logs,
-                                               .answer = Answer::TypeAndReturn,
-                                               .name = "pack",
-                                               .written = "pack.kamtc"};
+    // The Save button saves a typed name at its first click, also in a dialog opened for the first time.
     QTest::newRow("export setup pack by the Save button") << Road{.entry = "exportSetupPackItem",
                                                                   .dialog = "exportSetupPackDialog",
                                                                   .filter = kamtc,
@@ -348,6 +342,13 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                                   .answer = Answer::TypeAndSave,
                                                                   .name = "wet pack",
                                                                   .written = "wet pack.kamtc"};
+    QTest::newRow("export setup pack") << Road{.entry = "exportSetupPackItem",
+                                               .dialog = "exportSetupPackDialog",
+                                               .filter = kamtc,
+                                               .startsIn = logs,
+                                               .answer = Answer::TypeAndReturn,
+                                               .name = "pack",
+                                               .written = "pack.kamtc"};
     QTest::newRow("import setup pack") << Road{.entry = "importSetupPackItem",
                                                .dialog = "importSetupPackDialog",
                                                .filter = kamtc,

@@ -60,8 +60,9 @@ FileDialog {
 
     // The dialog opens where its last file is. A typed name's bare path would send it to the
     // program's working folder, and a typed folder may not be there: the file is taken as a name
-    // in the folder the user was in. Later, once every handler has read the file.
-    onAccepted: {
+    // in the folder the user was in. Later, once every handler has read the file. A name typed and
+    // left by Cancel or Escape leaves the same bare path behind.
+    function keepFolder() {
         if (!bare(selectedFile))
             return
         const path = typedName(String(selectedFile))
@@ -69,4 +70,39 @@ FileDialog {
         const folder = String(currentFolder)
         Qt.callLater(() => { control.selectedFile = folder + "/" + encodeURIComponent(name) })
     }
+    onAccepted: keepFolder()
+    onRejected: keepFolder()
+
+    // Qt's own dialog takes a typed name only once its field is left or Return is pressed: until
+    // then its Save button stays off, and a click on it does nothing. The name is handed over as
+    // it is typed, so that the button saves it at the first click, as the platform's dialogs do.
+    property Item nameField: null
+    // The shown one: each dialog of the window has its own, hidden while it is closed.
+    function findShown(item, name) {
+        if (!item || !item.visible)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findShown(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+    function followNameField() {
+        const window = parentWindow
+        const field = window && window.contentItem ? findShown(window.contentItem, "fileNameTextField") : null
+        if (!field || field === nameField)
+            return
+        nameField = field
+        // As if the field had been left: the dialog takes the name as a bare path in its folder.
+        // Not a name holding "#" or "?", which the dialog would write into its field again without
+        // what follows them under the user's fingers, nor a path, which it takes as a folder.
+        field.textEdited.connect(() => {
+            if (control.visible && field.text !== "" && field.text.search(/[?#/]/) < 0)
+                field.editingFinished()
+        })
+    }
+    onVisibleChanged: if (visible && fileMode === FileDialog.SaveFile) Qt.callLater(followNameField)
 }
