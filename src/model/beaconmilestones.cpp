@@ -61,10 +61,10 @@ int sectorCount(const QList<BeaconSample> &samples, int *leadingCount)
 
 } // namespace
 
-void RaceMilestoneGenerator::generateDistanceMarkerMilestones()
+bool RaceMilestoneGenerator::generateDistanceMarkerMilestones()
 {
     if (!m_model.isValid() || !m_logFile || !m_events)
-        return;
+        return false;
     const QList<EventPoint> events = m_events->eventPoints();
     const QMap<KavoriId, ChannelProperties> properties = m_events->eventProperties();
     QList<RaceMilestoneInformation> milestones;
@@ -81,7 +81,7 @@ void RaceMilestoneGenerator::generateDistanceMarkerMilestones()
         milestones.append(m);
     }
     if (milestones.isEmpty())
-        return;
+        return false;
     for (int i = 0; i + 1 < milestones.size(); ++i) {
         milestones[i].endX = milestones.at(i + 1).startX;
         milestones[i].endTime = milestones.at(i + 1).startTime;
@@ -95,6 +95,7 @@ void RaceMilestoneGenerator::generateDistanceMarkerMilestones()
     for (RaceMilestoneInformation &m : milestones)
         m.duration = m.endTime - m.startTime;
     publish({{SectorGroupType::distances, -1, {}}}, milestones, Source::DistanceMarkers);
+    return true;
 }
 
 bool RaceMilestoneGenerator::generateBeaconMilestones()

@@ -138,8 +138,10 @@ void RaceMilestoneGenerator::publish(const QList<SectorGroup> &groups,
 
 void RaceMilestoneGenerator::recompute()
 {
-    generateDistanceMarkerMilestones();
-    if (!m_raceMilestones.isEmpty() && !(m_trackReplaced && m_source == Source::Track))
+    // A list the markers made outlives them only until they are cleared: then the next source
+    // builds the laps, sectors and split times again.
+    const bool markersCleared = !generateDistanceMarkerMilestones() && m_source == Source::DistanceMarkers;
+    if (!m_raceMilestones.isEmpty() && !markersCleared && !(m_trackReplaced && m_source == Source::Track))
         return;
     if (generateBeaconMilestones())
         return;

@@ -113,7 +113,8 @@ private:
         Track
     };
 
-    void generateDistanceMarkerMilestones();
+    // Whether the log's marker events made the list.
+    bool generateDistanceMarkerMilestones();
     bool generateBeaconMilestones();
     void generateTrackCrossingMilestones();
     void publish(const QList<SectorGroup> &groups, const QList<RaceMilestoneInformation> &milestones, Source source);

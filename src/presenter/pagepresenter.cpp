@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <memory>
+
 namespace {
 
 // Every live page of the process, so a save can reach the other windows' pages of its file.
@@ -44,7 +46,7 @@ PagePresenter::PagePresenter(QObject *parent, const QString &filePath) : QObject
         if (m_unreadable)
             qInfo() << "Page file refused, it holds no valid \"rootPresenter\":" << filePath;
     } else {
-        setRootPlot(new PlotPresenter(this));
+        setRootPlot(PlotPresenter::newPane(this));
     }
     connectSelf();
 }
@@ -93,8 +95,8 @@ QJsonObject PagePresenter::toJson() const
     if (m_rootPlot) {
         root = m_rootPlot->toJson();
     } else {
-        PlotPresenter fallback;
-        root = fallback.toJson();
+        const std::unique_ptr<PlotPresenter> fallback(PlotPresenter::newPane(nullptr));
+        root = fallback->toJson();
     }
     return QJsonObject{{QStringLiteral("name"), m_name},
                        {QStringLiteral("previewId"), qint64(int32_t(m_previewChannelId))},

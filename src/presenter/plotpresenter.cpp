@@ -65,6 +65,13 @@ PlotPresenter::PlotPresenter(QObject *parent)
     connect(this, &PlotPresenter::plotTypeChanged, this, &PlotPresenter::applyPlotTypeRule);
 }
 
+PlotPresenter *PlotPresenter::newPane(QObject *parent)
+{
+    auto *pane = new PlotPresenter(parent);
+    pane->readLeafJson(QJsonObject());
+    return pane;
+}
+
 int PlotPresenter::lapMatrixDisplayMode() const
 {
     return m_lapMatrixPresenter ? m_lapMatrixPresenter->displayMode() : 0;
@@ -243,8 +250,8 @@ void PlotPresenter::split(SplitDirection direction, bool firstChildGetsContent)
 
 void PlotPresenter::createChildren(SplitDirection direction)
 {
-    setFirstChild(new PlotPresenter(this));
-    setSecondChild(new PlotPresenter(this));
+    setFirstChild(newPane(this));
+    setSecondChild(newPane(this));
     connectChild(m_firstChild);
     connectChild(m_secondChild);
     assignAndNotify(this, m_splitDirection, direction, &PlotPresenter::splitDirectionChanged);
@@ -305,7 +312,7 @@ void PlotPresenter::remove()
 
 PlotPresenter *PlotPresenter::ensureChild(PlotPresenter *child)
 {
-    return child ? child : new PlotPresenter(this);
+    return child ? child : newPane(this);
 }
 
 void PlotPresenter::promoteChildToReplaceThis(PlotPresenter *child)

@@ -93,6 +93,10 @@ public:
     using PlottedChannel = QPair<KavoriId, bool>;
 
     explicit PlotPresenter(QObject *parent = nullptr);
+    // A pane the user makes (a split's new half, a new page): the pane a page document without
+    // settings gives, which draws its axes; a pane as constructed draws none, and no control
+    // turns them on.
+    static PlotPresenter *newPane(QObject *parent);
     ~PlotPresenter() override;
 
     bool hasChildren() const { return m_hasChildren; }

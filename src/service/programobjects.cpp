@@ -67,6 +67,15 @@ void makeDefaultLogsFolder(const SettingsPresenter &settings)
         qWarning().noquote() << "Could not make the folder of logs" << folder;
 }
 
+// The page explorer's import and export dialogs start in the folder of pages, which a first
+// start finds missing just as the folder of logs.
+void makeDefaultPagesFolder(const SettingsPresenter &settings)
+{
+    const QString folder = pellarisPagesFolder();
+    if (settings.pagesPath() == QUrl::fromLocalFile(folder) && !QDir().mkpath(folder))
+        qWarning().noquote() << "Could not make the folder of pages" << folder;
+}
+
 } // namespace
 
 ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(options))
@@ -92,6 +101,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     }
     m_dataFolder = QDir(m_options.dataFolder);
     makeDefaultLogsFolder(*m_settings);
+    makeDefaultPagesFolder(*m_settings);
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));

@@ -45,6 +45,7 @@
 #include "tracklibrary.h"
 #include "trackmap.h"
 #include "tracktriangulation.h"
+#include "typedefinitions.h"
 
 #include <QMetaType>
 #include <QQmlEngine>
@@ -129,6 +130,7 @@ void registerValueTypes()
     qRegisterMetaType<CartesianTrackPaths>("CartesianTrackPaths");
     qRegisterMetaType<CartesianCarPath>("CartesianCarPath");
     TrackTriangulation::registerTypes();
+    qRegisterMetaType<TypeDefinitions::LoadingProgressCategory>("TypeDefinitions::LoadingProgressCategory");
 }
 
 } // namespace

@@ -375,7 +375,8 @@ private slots:
         g.generator->set_trackMapInformation(squareTrack());
         g.generator->set_logFile(&log);
         g.drive(laps(kLapSamples + 1));
-        QVERIFY(!g.generator->raceMilestones().isEmpty());
+        const QList<M> fromTrack = g.generator->raceMilestones();
+        QVERIFY(!fromTrack.isEmpty());
         g.generator->set_offsetX(3);
         g.generator->set_distanceOffsetM(2);
         g.events.addEventAt(KavoriId(0x21000B0C), 5 * kSecond);
@@ -396,6 +397,25 @@ private slots:
         QCOMPARE(markers.at(1).duration, 8 * kSecond);
         QCOMPARE(g.generator->sectorGroups(), (QList<SectorGroup>{{SectorGroupType::distances, -1, {}}}));
         QCOMPARE(describe(markers.at(0)).left(20), QStringLiteral("(type=unknown (4) la"));
+
+        // Cleared, the markers give way to the next source: the laps and sectors of the track.
+        DragRaceMarkerGenerator drag;
+        drag.setLoader(&g.events);
+        drag.clearMarkers();
+        QSignalSpy published(g.generator, &RaceMilestoneGenerator::raceMilestonesChanged);
+        g.generator->eventPointsChanged();
+        QCOMPARE(published.size(), 1);
+        const QList<M> back = g.generator->raceMilestones();
+        QCOMPARE(back.size(), fromTrack.size());
+        for (int i = 0; i < back.size(); ++i) {
+            QCOMPARE(back.at(i).type, fromTrack.at(i).type);
+            QCOMPARE(back.at(i).groupIndex, fromTrack.at(i).groupIndex);
+            QCOMPARE(back.at(i).startTime, fromTrack.at(i).startTime);
+        }
+        QCOMPARE(g.generator->sectorGroups().size(), 3);
+        // And they stay: a later trigger finds no markers and keeps the track's list.
+        g.generator->eventPointsChanged();
+        QCOMPARE(published.size(), 1);
     }
 
     void listsHoldingNaNAlwaysAnnounce()

@@ -144,7 +144,7 @@ void TestPlotPresenter::splitContent()
     PlotPresenter pane;
     pane.set_plotType(PlotPresenter::SplitTimeView);
     pane.setChannelSettings(twoChannels());
-    pane.set_showXAxis(true);
+    pane.set_showXAxis(false);
     pane.set_softFalloffRadius(3.5);
     pane.histogramSettings()->set_binWidth(2.0);
     QSignalSpy layout(&pane, &PlotPresenter::layoutChanged);
@@ -156,12 +156,14 @@ void TestPlotPresenter::splitContent()
     PlotPresenter *fresh = firstHasContent ? pane.secondChild() : pane.firstChild();
     QCOMPARE(content->plotType(), PlotPresenter::SplitTimeView);
     QCOMPARE(content->channelSettings(), twoChannels());
-    QVERIFY(content->showXAxis());
+    QVERIFY(!content->showXAxis());
     QCOMPARE(content->softFalloffRadius(), 3.5);
     QCOMPARE(content->histogramSettings()->binWidth(), 2.0);
     QCOMPARE(fresh->plotType(), PlotPresenter::LinePlot);
     QVERIFY(fresh->channelSettings().isEmpty());
-    QVERIFY(!fresh->showXAxis());
+    // The new half is the pane a page document gives, with both axes, not the constructed one.
+    QVERIFY(fresh->showXAxis() && fresh->showYAxis());
+    QVERIFY(fresh->trackMapCarCentricView());
     // Children report through the split pane; the split itself announces once at the end.
     QVERIFY(layout.size() >= 1);
     QVERIFY(content->canRemove() && fresh->canRemove());

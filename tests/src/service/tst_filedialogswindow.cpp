@@ -91,6 +91,7 @@ QQuickItem *reading(QQuickItem *root, const QString &text)
 enum class Answer {
     Choose,
     TypeAndReturn,
+    TypeAndSave,
     Cancel
 };
 
@@ -183,7 +184,9 @@ void tst_FileDialogsWindow::initTestCase()
     LogSynth::Spec spec;
     spec.durationSeconds = 60;
     spec.channelCount = 4;
-    m_logs = home().filePath("logs");
+    // A folder whose name holds a dot, as most paths do (~/.local): the dialog itself gives a
+    // typed name its suffix only in a path without one.
+    m_logs = home().filePath("season.2026");
     QVERIFY(QDir().mkpath(m_logs));
     {
         QFile file(m_logs + "/sample.klo");
@@ -331,6 +334,14 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                       .startsIn = logs,
                                       .name = "sample.klo",
                                       .used = [this] { return m_presenter->logOpen(); }};
+    // The Save button saves a typed name at its first click, also in a dialog opened for the first time.
+    QTest::newRow("export setup pack by the Save button") << Road{.entry = "exportSetupPackItem",
+                                                                  .dialog = "exportSetupPackDialog",
+                                                                  .filter = kamtc,
+                                                                  .startsIn = logs,
+                                                                  .answer = Answer::TypeAndSave,
+                                                                  .name = "wet pack",
+                                                                  .written = "wet pack.kamtc"};
     QTest::newRow("export setup pack") << Road{.entry = "exportSetupPackItem",
                                                .dialog = "exportSetupPackDialog",
                                                .filter = kamtc,
@@ -343,6 +354,11 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                .filter = kamtc,
                                                .startsIn = logs,
                                                .name = "pack.kamtc"};
+    QTest::newRow("import setup pack saved by the button") << Road{.entry = "importSetupPackItem",
+                                                                   .dialog = "importSetupPackDialog",
+                                                                   .filter = kamtc,
+                                                                   .startsIn = logs,
+                                                                   .name = "wet pack.kamtc"};
     QTest::newRow("import track file cancelled")
         << Road{.entry = "importTrackFileItem",
                 .dialog = "importTrackDialog",
@@ -496,30 +512,57 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                                        return expressionCount() == *before + 1;
                                                    }};
 
-    // A page of the page folder exported, and imported back as a page of its own.
+    // A page of the page folder exported, and imported back as a page of its own. The dialogs
+    // start in the folder of pages and then in the folder last used there.
     const QString pages = home().filePath("data/Kavori/Pellaris/pages");
+    const QString exports = pellarisPagesFolder();
+    const QString season = exports + "/season.2026";
+    const auto keptIn = [settings](const QString &folder) {
+        return [settings, folder] { return settings->pagesPath() == QUrl::fromLocalFile(folder); };
+    };
     QTest::newRow("export page") << Road{.entry = "pagesItem",
                                          .menu = "Workspace",
                                          .buttons = {"exportPageButton"},
                                          .dialog = "exportPageFileDialog",
                                          .filter = "Pages (*.klp)",
-                                         .startsIn = logs,
+                                         .startsIn = exports,
                                          .answer = Answer::TypeAndReturn,
+                                         .into = "season.2026",
                                          .name = "wet #2",
                                          .written = "wet #2.klp",
                                          .prepare =
                                              [this] {
                                                  QObject *layout = m_window->rootObject()->property("layout").value<QObject *>();
                                                  QVERIFY(layout && QMetaObject::invokeMethod(layout, "createPage"));
-                                             }};
+                                             },
+                                         .used = keptIn(season)};
+    QTest::newRow("export page by the Save button") << Road{.entry = "pagesItem",
+                                                            .menu = "Workspace",
+                                                            .buttons = {"exportPageButton"},
+                                                            .dialog = "exportPageFileDialog",
+                                                            .filter = "Pages (*.klp)",
+                                                            .startsIn = season,
+                                                            .answer = Answer::TypeAndSave,
+                                                            .name = "dry",
+                                                            .written = "dry.klp",
+                                                            .used = keptIn(season)};
     QTest::newRow("import page") << Road{.entry = "pagesItem",
                                          .menu = "Workspace",
                                          .buttons = {"importPageButton"},
                                          .dialog = "importPageFileDialog",
                                          .filter = "Pages (*.klp)",
-                                         .startsIn = logs,
+                                         .startsIn = season,
                                          .name = "wet #2.klp",
                                          .used = [pages] { return QFileInfo(pages + "/wet #2.klp").size() > 0; }};
+    QTest::newRow("import page saved by the button")
+        << Road{.entry = "pagesItem",
+                .menu = "Workspace",
+                .buttons = {"importPageButton"},
+                .dialog = "importPageFileDialog",
+                .filter = "Pages (*.klp)",
+                .startsIn = season,
+                .name = "dry.klp",
+                .used = [pages] { return QFileInfo(pages + "/dry.klp").size() > 0; }};
 
     // Folder dialogs: the folder chosen is a sub-folder of the one shown, made for the row.
     const auto makeFolder = [](const QString &path) { return [path] { QDir().mkpath(path); }; };
@@ -655,7 +698,8 @@ void tst_FileDialogsWindow::fileDialogs()
         click(footerButton(tr("Open")));
         break;
     }
-    case Answer::TypeAndReturn: {
+    case Answer::TypeAndReturn:
+    case Answer::TypeAndSave: {
         QQuickItem *field = named(list->parentItem()->parentItem(), QStringLiteral("fileNameTextField"));
         if (!field)
             field = named(content, QStringLiteral("fileNameTextField"));
@@ -664,7 +708,10 @@ void tst_FileDialogsWindow::fileDialogs()
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
         for (const QChar c : road.name)
             QTest::keyClick(m_window, c.toLatin1());
-        QTest::keyClick(m_window, Qt::Key_Return);
+        if (road.answer == Answer::TypeAndReturn)
+            QTest::keyClick(m_window, Qt::Key_Return);
+        else
+            click(footerButton(tr("Save")));
         break;
     }
     case Answer::Cancel:

@@ -7,6 +7,8 @@
 #include "clientconfigurationfile.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
+#include "lapmatrixmodel.h"
+#include "lapmatrixpresenter.h"
 #include "lineplot.h"
 #include "logfile.h"
 #include "logfileoverlay.h"
@@ -109,8 +111,14 @@ private slots:
     void scatterDragSweepsBands();
     void scatterBandsByKeys();
     void histogramSettingChangesTheBars();
+    void clearedDragMarkersGiveTheLapsBack();
+    // Last: it starts the program again.
+    void logNoteKeptOverARestart();
 
 private:
+    void startProgram();
+    // Clicks `menu` in the menu bar and takes `entry` by mouse, or by the arrow keys and Return.
+    void menuEntry(const QString &menu, const QString &entry, bool byKeys);
     QImage grab(const QString &name);
     QQuickItem *one(const QString &name, QQuickItem *root = nullptr) const;
     void click(QQuickItem *item);
@@ -226,7 +234,13 @@ void tst_OverlaysWindow::initTestCase()
                                       {"selectedSubWindowIndex", 1}}));
     }
 
-    m_program = std::make_unique<ProgramObjects>(realProgramOptions(folder, m_log));
+    startProgram();
+}
+
+// The program on the race session, with the line plot and the lap views drawn.
+void tst_OverlaysWindow::startProgram()
+{
+    m_program = std::make_unique<ProgramObjects>(realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_log));
     m_program->createWindows();
     m_presenter = m_program->logsDataPresenter();
     m_window = m_program->windows()->window(0);
@@ -945,6 +959,125 @@ void tst_OverlaysWindow::histogramSettingChangesTheBars()
             == 10;
     }));
     showPage(QStringLiteral("Sample"));
+}
+
+void tst_OverlaysWindow::menuEntry(const QString &menu, const QString &entry, bool byKeys)
+{
+    QQuickItem *bar = one("menuBar");
+    QVERIFY(bar);
+    QQuickItem *title = nullptr;
+    for (QQuickItem *item : WindowPixels::visibleItems<QQuickItem>(bar))
+        if (item->property("text").toString() == menu)
+            title = item;
+    click(title);
+    QQuickItem *item = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (item = one(entry)) && item->width() > 0; }));
+    QVERIFY2(item->isEnabled(), qPrintable(entry));
+    if (!byKeys) {
+        click(item);
+        return;
+    }
+    for (int i = 0; i < 30 && !item->property("highlighted").toBool(); ++i) {
+        QTest::keyClick(m_window, Qt::Key_Down);
+        waitFor(m_window, &QQuickWindow::frameSwapped, [] { return true; });
+    }
+    QVERIFY2(item->property("highlighted").toBool(), qPrintable(entry + " is never highlighted"));
+    QTest::keyClick(m_window, Qt::Key_Return);
+}
+
+// Markers generated at the cursor take the place of the circuit's laps; cleared, they give the
+// laps, their sectors, the split times and the lap matrix back, from the track the log matched.
+void tst_OverlaysWindow::clearedDragMarkersGiveTheLapsBack()
+{
+    auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
+    QQuickItem *matrixView = one("lapMatrixView");
+    QVERIFY(splits && matrixView);
+    auto *matrix = matrixView->property("lapMatrixPresenter").value<LapMatrixPresenter *>();
+    QVERIFY(matrix);
+    const auto count = [&](int type) {
+        const QList<RaceMilestoneInformation> milestones = m_presenter->raceMilestones();
+        return std::count_if(milestones.begin(), milestones.end(),
+                             [type](const RaceMilestoneInformation &m) { return m.type == type; });
+    };
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return count(MilestoneType::lapStart) > 4 && count(MilestoneType::sectorStart) > 0 && !matrix->isLoading()
+            && matrix->tableModel()->rowCount() > 2;
+    }));
+    const qsizetype laps = count(MilestoneType::lapStart), sectors = count(MilestoneType::sectorStart);
+    const int matrixRows = matrix->tableModel()->rowCount();
+    QCOMPARE(count(MilestoneType::distanceMarker), 0);
+
+    menuEntry(QStringLiteral("Tools"), QStringLiteral("dragMarkersAtCursorItem"), false);
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::raceMilestonesChanged,
+                    [&] { return count(MilestoneType::distanceMarker) == 5 && count(MilestoneType::lapStart) == 0; }));
+    QVERIFY(waitFor(splits, &SplitTimesTableModel::lapCountChanged, [&] { return splits->lapCount() != 4; }));
+    grab("drag-markers-generated");
+
+    menuEntry(QStringLiteral("Tools"), QStringLiteral("clearDragMarkersItem"), true);
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::raceMilestonesChanged, [&] {
+        return count(MilestoneType::distanceMarker) == 0 && count(MilestoneType::lapStart) == laps
+            && count(MilestoneType::sectorStart) == sectors;
+    }));
+    QVERIFY(waitFor(splits, &SplitTimesTableModel::lapCountChanged, [&] { return splits->lapCount() == 4; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() == matrixRows; }));
+    grab("drag-markers-cleared");
+}
+
+// A note typed in the adjustments dialog goes to the log's sidecar when the dialog closes, by its
+// button or by Escape, and is in the dialog again once the program has started anew.
+void tst_OverlaysWindow::logNoteKeptOverARestart()
+{
+    const auto openDialog = [&]() -> QQuickItem * {
+        click(one("logAdjustments"));
+        QQuickItem *notes = nullptr;
+        waitFor(m_window, &QQuickWindow::frameSwapped,
+                [&] { return (notes = one("adjustmentsNotes")) && notes->isEnabled(); });
+        return notes;
+    };
+    const auto sidecarNote = [&] {
+        LogFileOverlay sidecar;
+        return sidecar.openForLog(m_log) ? sidecar.notes : QStringLiteral("(no sidecar)");
+    };
+    const QString first = QStringLiteral("walk note: test"), second = QStringLiteral("wet: 2 laps");
+    for (const QString &note : {first, second}) {
+        const bool byButton = note == first;
+        QQuickItem *notes = openDialog();
+        QVERIFY(notes);
+        QQuickItem *area = notes->findChild<QQuickItem *>(QStringLiteral("textArea"));
+        QVERIFY(area);
+        click(area);
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : note)
+            QTest::keyClick(m_window, c.toLatin1());
+        QCOMPARE(area->property("text").toString(), note);
+        grab(byButton ? "note-typed" : "note-typed-again");
+        if (byButton) {
+            QQuickItem *close = nullptr;
+            QQuickItem *dialog = notes;
+            while (dialog->parentItem() && !dialog->parentItem()->inherits("QQuickOverlay"))
+                dialog = dialog->parentItem();
+            for (QQuickItem *item : WindowPixels::visibleItems<QQuickItem>(dialog))
+                if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == "Close")
+                    close = item;
+            click(close);
+        } else {
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        }
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !one("adjustmentsNotes"); }));
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return sidecarNote() == note; }),
+                 qPrintable(sidecarNote()));
+    }
+
+    m_program->shutdown();
+    m_program.reset();
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    QQuickItem *notes = openDialog();
+    QVERIFY(notes);
+    QCOMPARE(notes->property("text").toString(), second);
+    grab("note-after-restart");
 }
 
 QTEST_MAIN(tst_OverlaysWindow)

@@ -95,6 +95,7 @@ enum class Step {
     HistogramHiLoDefaults,
     HistogramChannels,
     ScatterSetup,
+    SplitRightThenDrop,
 };
 
 // One edit in a pane's setup as the user makes it: text typed into a field and Return, a check box
@@ -589,6 +590,15 @@ void tst_PanesWindow::act(Step step, int value)
         click(item(names[int(step) - int(Step::SplitUp)]));
         QVERIFY(waitUntil([&] { return items("paneControls").size() == 2; }));
         grab(QStringLiteral("split-%1").arg(int(step)));
+        break;
+    }
+    case Step::SplitRightThenDrop: {
+        editLayout();
+        click(item("addRightButton"));
+        const auto plots = [&] { return WindowPixels::visibleItems<LinePlot>(m_window->contentItem()); };
+        QVERIFY(waitUntil([&] { return plots().size() == 2; }));
+        editLayout();
+        dropChannel("Fuel Pressure", plots().value(1));
         break;
     }
     case Step::DeleteCancelled:
@@ -1106,14 +1116,20 @@ QString tst_PanesWindow::checkPage(Step step, int value, const QJsonObject &root
     case Step::SplitDown:
     case Step::SplitLeft:
     case Step::SplitRight: {
-        // The pane's two channels go with its content; the new pane starts empty.
+        // The pane's two channels go with its content; the new pane starts empty, with its axes.
         const bool contentFirst = step == Step::SplitDown || step == Step::SplitRight;
         const int direction = step == Step::SplitUp || step == Step::SplitDown ? 0 : 1;
+        const QJsonObject fresh = contentFirst ? second : first;
+        if (!fresh.value("showXAxis").toBool() || !fresh.value("showYAxis").toBool())
+            return QStringLiteral("the new pane has no axes");
         return expect(split && root.value("splitType").toInt() == direction
-                          && channelsOf(contentFirst ? first : second).size() == 2
-                          && channelsOf(contentFirst ? second : first).isEmpty(),
+                          && channelsOf(contentFirst ? first : second).size() == 2 && channelsOf(fresh).isEmpty(),
                       "not split that way");
     }
+    case Step::SplitRightThenDrop:
+        return expect(split && second.value("showXAxis").toBool() && second.value("showYAxis").toBool()
+                          && channelsOf(second) == QList<qint64>{m_ids.value("Fuel Pressure")},
+                      "the new pane has no axes or not the channel");
     case Step::DeleteCancelled:
         return expect(split, "the pane went");
     case Step::DeleteConfirmed:
@@ -1179,9 +1195,13 @@ QString tst_PanesWindow::checkLayout(Step step, const QJsonObject &layout, const
     const auto expect = [](bool holds, const QString &what) { return holds ? QString() : what; };
     const QStringList first = pagesOf(layout, 1);
     switch (step) {
-    case Step::CreatePage:
+    case Step::CreatePage: {
+        const QJsonObject pane = readJson(pagePath("New Page")).value("rootPresenter").toObject();
+        if (!pane.value("showXAxis").toBool() || !pane.value("showYAxis").toBool())
+            return QStringLiteral("the new page's pane has no axes");
         return expect(first == QStringList({"Sample", "New Page"}) && pages.contains("New Page.klp"),
                       "sub-window 1 shows " + first.join(", "));
+    }
     case Step::RenamePage:
         return expect(pages.contains("Wet Setup.klp") && !pages.contains("Spare.klp"), pages.join(", "));
     case Step::ClonePage:
@@ -1246,6 +1266,7 @@ void tst_PanesWindow::rows(Group group)
         QTest::newRow("add down") << Step::SplitDown << linePlot << 0 << false << 1 << false;
         QTest::newRow("add left") << Step::SplitLeft << linePlot << 0 << false << 1 << false;
         QTest::newRow("add right") << Step::SplitRight << linePlot << 0 << false << 1 << false;
+        QTest::newRow("add right, then a channel") << Step::SplitRightThenDrop << linePlot << 0 << true << 1 << false;
         QTest::newRow("delete panel, cancelled") << Step::DeleteCancelled << kSplitFixture << 0 << false << 1 << false;
         QTest::newRow("delete panel, confirmed") << Step::DeleteConfirmed << kSplitFixture << 0 << false << 1 << false;
         for (int type = 1; type <= histogram; ++type)
@@ -1338,6 +1359,49 @@ void tst_PanesWindow::chooseThenRestart()
         QVERIFY2(waitUntil([&] { return dataViewHasKeys(); }),
                  qPrintable("the keys are with " + focused()));
 
+    // A new pane's plot lays out both axes; given a channel, it draws them beside and under its
+    // data area, as the pane it was split from does.
+    if (step <= Step::SplitRight || step == Step::CreatePage) {
+        const auto axesShown = [&] {
+            const QList<LinePlot *> plots = WindowPixels::visibleItems<LinePlot>(m_window->contentItem());
+            return plots.size() == (step == Step::CreatePage ? 1 : 2)
+                && std::all_of(plots.begin(), plots.end(), [](const LinePlot *plot) {
+                       return plot->responsiveShowXAxis() && plot->responsiveShowYAxis();
+                   });
+        };
+        QVERIFY2(waitUntil(axesShown), "a line plot without its axes");
+    }
+    if (step == Step::SplitRightThenDrop) {
+        const QList<LinePlot *> plots = WindowPixels::visibleItems<LinePlot>(m_window->contentItem());
+        QCOMPARE(plots.size(), 2);
+        // The labels' light pixels left of the data area and under it.
+        const auto labelPixels = [&](const QImage &picture, const LinePlot *plot) {
+            const QRect area = plot->plotDrawArea();
+            const QRect whole = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height())).toAlignedRect();
+            const QPoint origin = whole.topLeft();
+            const QRect left(origin, QPoint(origin.x() + area.left() - 1, origin.y() + area.bottom()));
+            const QRect under(QPoint(origin.x() + area.left(), origin.y() + area.bottom() + 1), whole.bottomRight());
+            const auto light = [&](const QRect &strip) {
+                int count = 0;
+                for (int y = strip.top(); y <= strip.bottom(); ++y)
+                    for (int x = strip.left(); x <= strip.right(); ++x)
+                        count += qGray(picture.pixel(x, y)) > 150;
+                return count;
+            };
+            return std::pair{light(left.intersected(picture.rect())), light(under.intersected(picture.rect()))};
+        };
+        std::pair<int, int> drawn;
+        const bool both = waitUntil([&] {
+            const QImage picture = grab("new-pane-axes");
+            const LinePlot *fresh = plots.at(1);
+            drawn = labelPixels(picture, fresh);
+            return fresh->configuredChannelColors().size() == 1 && fresh->plotDrawArea().left() > 20
+                && drawn.first > 100 && drawn.second > 100;
+        });
+        QVERIFY2(
+            both,
+            qPrintable(QStringLiteral("%1 pixels of y labels, %2 of x labels").arg(drawn.first).arg(drawn.second)));
+    }
     // Drawn: the dropped channels show in the plot's data area.
     if (step == Step::DropOnLinePlot) {
         auto *plot = WindowPixels::visibleItems<LinePlot>(m_window->contentItem()).value(0);

@@ -14,6 +14,7 @@
 #include "trackdefinition.h"
 #include "tracklibrary.h"
 #include "tracktriangulation.h"
+#include "typedefinitions.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -148,6 +149,7 @@ void tst_QmlTypes::metaTypeNames_data()
     row("LogsDataModel::CircuitOrDragMode", QMetaType::fromType<CircuitOrDragMode>());
     row("EnumIntToText", QMetaType::fromType<QMap<KavoriId, QMap<int, QString>>>());
     row("LogChannelDatabaseSnapshot", QMetaType::fromType<LogChannelDatabaseSnapshot>());
+    row("TypeDefinitions::LoadingProgressCategory", QMetaType::fromType<TypeDefinitions::LoadingProgressCategory>());
 }
 
 void tst_QmlTypes::metaTypeNames()

@@ -23,6 +23,14 @@ KaDialog {
             presenter.openChannelMods(pathAndFilename)
         open()
     }
+    // The note leaves when the box loses the keys, on Ctrl+Return, and with the dialog: Close and
+    // Escape leave the keys in the box, and a note typed there would be lost.
+    function keepNotes() {
+        if (mods && mods.notesReady)
+            mods.notes = notesField.text
+    }
+    onAboutToHide: keepNotes()
+
     function readNumber(text) {
         try {
             return Number.fromLocaleString(Qt.locale(), text.trim())
@@ -54,7 +62,11 @@ KaDialog {
             height: 70
             enabled: root.mods ? root.mods.notesReady : false
             text: root.mods ? root.mods.notes : ""
-            onEditingFinished: if (root.mods) root.mods.notes = text
+            onEditingFinished: root.keepNotes()
+            Connections {
+                target: notesField.textArea
+                function onEditingFinished() { root.keepNotes() }
+            }
         }
 
         Row {

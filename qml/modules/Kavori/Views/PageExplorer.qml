@@ -14,6 +14,7 @@ Popup {
     // The sub-window selected when the explorer was asked for; a press inside the explorer must
     // not move the page to the sub-window under it.
     property int subWindow: 1
+    readonly property var settings: typeof settingsPresenter !== "undefined" ? settingsPresenter : null
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -29,6 +30,14 @@ Popup {
         names = layout ? layout.loadedPageNames() : []
         if (names.indexOf(selectedName) < 0)
             selectedName = names.length > 0 ? names[0] : ""
+    }
+    // Page files are imported and exported in a folder of their own, apart from the logs.
+    function pagesFolder() {
+        return settings ? settings.pagesPath : ""
+    }
+    function keepPagesFolder(folder) {
+        if (settings && folder.toString() !== "")
+            settings.pagesPath = folder
     }
     function localPath(url) {
         const text = url.toString()
@@ -175,7 +184,11 @@ Popup {
             fileMode: FileDialog.SaveFile
             defaultSuffix: "klp"
             nameFilters: [qsTr("Pages (*.klp)"), qsTr("All files (*)")]
-            onAccepted: explorer.layout.exportPage(explorer.selectedName, explorer.localPath(chosenFile))
+            currentFolder: explorer.pagesFolder()
+            onAccepted: {
+                explorer.keepPagesFolder(currentFolder)
+                explorer.layout.exportPage(explorer.selectedName, explorer.localPath(chosenFile))
+            }
         }
     }
     Loader {
@@ -188,7 +201,9 @@ Popup {
             title: qsTr("Import Page")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("Pages (*.klp)"), qsTr("All files (*)")]
+            currentFolder: explorer.pagesFolder()
             onAccepted: {
+                explorer.keepPagesFolder(currentFolder)
                 explorer.layout.importPage(explorer.localPath(chosenFile))
                 explorer.refresh()
             }
