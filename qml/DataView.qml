@@ -166,6 +166,7 @@ FocusScope {
             model: rooted ? view.logs.fileSystemModel : null
             rootIndex: rooted ? view.logs.fileSystemRootIndex : undefined
             hideDetails: true
+            onKeysDone: view.takeKeys()
             onFileSelected: index => {
                 const path = view.logs.fileSystemModel.data(index, view.filePathRole)
                 if (path)
