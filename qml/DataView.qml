@@ -552,6 +552,9 @@ FocusScope {
             objectName: "measurements"
             anchors.fill: parent
             anchors.margins: Style.dimensionPadding
+            // The window's notification bell sits over the drawer's bottom right corner: no row
+            // goes under it.
+            anchors.bottomMargin: 40
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
             // Tab reaches the list; the arrow keys move its current row, whose menu (the Menu key or

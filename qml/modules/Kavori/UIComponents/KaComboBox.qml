@@ -136,12 +136,16 @@ ComboBox {
     }
 
     popup: Popup {
+        // Opened by a click on a box that does not take the keys, the list holds them itself, so
+        // that Escape closes it; the box that has them keeps them for its own arrows and Return.
+        focus: !root.activeFocus
         y: root.height
         x: root.boxX
         width: root.width - root.boxX
         height: Math.min(contentItem.implicitHeight + 2, (root.Window.window ? root.Window.window.height : 600) / 2)
         padding: 1
         contentItem: ListView {
+            objectName: "comboList"
             clip: true
             implicitHeight: contentHeight
             model: root.popup.visible ? root.delegateModel : null
