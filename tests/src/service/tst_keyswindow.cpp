@@ -73,6 +73,7 @@ private slots:
     void nothingCut_data();
     void nothingCut();
     void lapColumnsScroll();
+    void narrowPaneKeepsItsControls();
     // Last: its Tools entry changes the session's laps.
     void menuEntriesByKeys_data();
     void menuEntriesByKeys();
@@ -95,6 +96,9 @@ private:
     // "menu:W/entryName".
     void step(const QString &what);
     void resize(const QSize &size);
+    // What of the pane bars is cut: a bar outside its pane, a control outside its bar, a bar
+    // without its controls.
+    QStringList barsCut(const QList<QQuickItem *> &bars) const;
 
     QString m_log;
     std::unique_ptr<ProgramObjects> m_program;
@@ -316,6 +320,76 @@ void tst_KeysWindow::resize(const QSize &size)
     }));
 }
 
+QStringList tst_KeysWindow::barsCut(const QList<QQuickItem *> &bars) const
+{
+    QStringList cut;
+    const auto within = [&](QQuickItem *item, QQuickItem *outer, const QString &what) {
+        if (!outer || !inside(sceneRect(item), sceneRect(outer)))
+            cut.append(QStringLiteral("%1 at %2 outside %3").arg(what, text(sceneRect(item)), outer ? text(sceneRect(outer)) : QString()));
+    };
+    for (QQuickItem *bar : bars) {
+        QQuickItem *pane = bar->parentItem() ? bar->parentItem()->parentItem() : nullptr;
+        within(bar, pane, QStringLiteral("pane bar"));
+        int controls = 0;
+        for (const char *control : {"plotTypeChooser", "channelsButton", "addUpButton", "addDownButton", "addLeftButton",
+                                    "addRightButton", "deletePanelButton"})
+            for (QQuickItem *item : shownItems(QString::fromLatin1(control), bar)) {
+                within(item, bar, QString::fromLatin1(control));
+                ++controls;
+            }
+        if (controls < 6)
+            cut.append(QStringLiteral("a bar with %1 controls").arg(controls));
+    }
+    return cut;
+}
+
+// A pane split beside itself at the smallest window, down to the narrowest the dividers allow:
+// its bar and its new neighbour's show every control whole, in as many lines as they take.
+void tst_KeysWindow::narrowPaneKeepsItsControls()
+{
+    step(QStringLiteral("click:layoutEditingButton"));
+    QQuickItem *scatterBar = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        for (QQuickItem *bar : shownItems("paneControls")) {
+            QQuickItem *chooser = shownItem("plotTypeChooser", bar);
+            if (chooser && chooser->property("currentIndex").toInt() == 1)
+                scatterBar = bar;
+        }
+        return scatterBar != nullptr;
+    }));
+    const qreal before = scatterBar->width();
+    click(shownItem("addRightButton", scatterBar));
+    QList<QQuickItem *> bars;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        bars = shownItems("paneControls");
+        bars.removeIf([&](QQuickItem *bar) { return bar->width() > before * 0.75; });
+        m_window->update();
+        return bars.size() == 2;
+    }));
+    // The new pane's divider dragged as far right as it goes.
+    QQuickItem *divider = nullptr;
+    for (QQuickItem *candidate : shownItems("paneDivider"))
+        if (std::abs(sceneRect(candidate).center().x() - sceneRect(bars.last()).left()) < 8
+            || std::abs(sceneRect(candidate).center().x() - sceneRect(bars.first()).right()) < 8)
+            divider = candidate;
+    QVERIFY(divider);
+    const QPoint from = divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 2)).toPoint();
+    const QPoint to = from + QPoint(400, 0);
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(m_window, from + (to - from) * i / 10);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        m_window->update();
+        return std::any_of(bars.begin(), bars.end(), [](QQuickItem *bar) { return bar->width() < 90; });
+    }));
+    QTest::qWait(0);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return true; }));
+    grab(QStringLiteral("narrow-pane"));
+    const QStringList cut = barsCut(bars);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
 void tst_KeysWindow::menuEntriesByKeys_data()
 {
     // Alt and the menu's letter, Down to the entry, Return; then the popup or item of that name
@@ -491,19 +565,7 @@ void tst_KeysWindow::nothingCut()
     QTest::qWait(0);
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return true; }));
     grab(name + QStringLiteral("-editing"));
-    for (QQuickItem *bar : std::as_const(bars)) {
-        QQuickItem *pane = bar->parentItem() ? bar->parentItem()->parentItem() : nullptr;
-        within(bar, pane, QStringLiteral("pane bar"));
-        int controls = 0;
-        for (const char *control : {"plotTypeChooser", "channelsButton", "addUpButton", "addDownButton", "addLeftButton",
-                                    "addRightButton", "deletePanelButton"})
-            for (QQuickItem *item : shownItems(QString::fromLatin1(control), bar)) {
-                within(item, bar, QString::fromLatin1(control));
-                ++controls;
-            }
-        if (controls < 6)
-            cut.append(QStringLiteral("a bar with %1 controls").arg(controls));
-    }
+    cut += barsCut(bars);
     step(QStringLiteral("click:layoutEditingButton"));
 
     // The help panel's buttons.

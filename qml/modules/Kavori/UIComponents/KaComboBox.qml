@@ -56,6 +56,8 @@ ComboBox {
         id: valueText
         readOnly: !root.editableString
         enabled: root.editableString
+        // A box narrower than its choice shows the choice's start.
+        autoScroll: root.editableString
         text: root.editableString ? root.editText : root.displayText
         color: root.foregroundColor
         font: root.font

@@ -42,9 +42,13 @@ Rectangle {
     color: Style.colorLayer2
     border.color: Style.colorBorder
 
+    // In the narrowest pane a button gives up its padding before its text.
     component Action: KaFitButton {
+        property real room: row.width
+        readonly property bool crowded: textWidth + 16 > room
         height: controls.controlHeight
-        padding: 4
+        padding: crowded ? 0 : 4
+        width: crowded ? Math.min(textWidth + 2, room) : textWidth + 2 * leftPadding + 8
         focusPolicy: Qt.TabFocus
     }
 
@@ -185,6 +189,7 @@ Rectangle {
                             }
                             Action {
                                 objectName: "highlightChannelButton"
+                                room: channelList.availableWidth
                                 height: parent.height
                                 checkable: true
                                 checked: channelRow.modelData.highlighted
@@ -193,6 +198,7 @@ Rectangle {
                             }
                             Action {
                                 objectName: "removeChannelButton"
+                                room: channelList.availableWidth
                                 height: parent.height
                                 text: qsTr("Remove")
                                 onClicked: controls.plot.removeChannel(channelRow.channelId)
