@@ -166,6 +166,7 @@ FocusScope {
             model: rooted ? view.logs.fileSystemModel : null
             rootIndex: rooted ? view.logs.fileSystemRootIndex : undefined
             hideDetails: true
+            onKeysDone: view.takeKeys()
             onFileSelected: index => {
                 const path = view.logs.fileSystemModel.data(index, view.filePathRole)
                 if (path)
@@ -555,6 +556,9 @@ FocusScope {
             objectName: "measurements"
             anchors.fill: parent
             anchors.margins: Style.dimensionPadding
+            // The window's notification bell sits over the drawer's bottom right corner: no row
+            // goes under it.
+            anchors.bottomMargin: 40
             clip: true
             model: view.logs ? view.logs.channelValueListModel : null
             // Tab reaches the list; the arrow keys move its current row, whose menu (the Menu key or

@@ -323,7 +323,7 @@ Rectangle {
             })
             KaMenu {
                 objectName: "fileMenu"
-                title: qsTr("File")
+                title: qsTr("&File")
                 entriesWanted: root.firstFrameShown
                 entries: KaMenuEntries {
                     KaMenuItem { objectName: "openLogItem"; text: qsTr("Open Log"); enabled: root.logs !== null; onTriggered: openLogDialog.open() }
@@ -354,7 +354,7 @@ Rectangle {
             KaMenu {
                 id: workspaceMenu
                 objectName: "workspaceMenu"
-                title: qsTr("Workspace")
+                title: qsTr("&Workspace")
                 entriesWanted: root.firstFrameShown
                 entries: KaMenuEntries {
                     Instantiator {
@@ -377,7 +377,7 @@ Rectangle {
             }
             KaMenu {
                 objectName: "toolsMenu"
-                title: qsTr("Tools")
+                title: qsTr("&Tools")
                 width: root.noDistanceData ? 430 : 400
                 entriesWanted: root.firstFrameShown
                 entries: KaMenuEntries {
@@ -388,7 +388,7 @@ Rectangle {
             }
             KaMenu {
                 objectName: "helpMenu"
-                title: qsTr("Help")
+                title: qsTr("&Help")
                 entriesWanted: root.firstFrameShown
                 entries: KaMenuEntries {
                     KaMenuItem { objectName: "pageHelpItem"; text: qsTr("Help for this page") + " (F1)"; enabled: root.help !== null; onTriggered: root.help.toggle() }

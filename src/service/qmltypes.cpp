@@ -29,6 +29,7 @@
 #include "lineplotinputhandler.h"
 #include "lineplotlines.h"
 #include "logsdatapresenter.h"
+#include "menubarkeys.h"
 #include "plotpresenter.h"
 #include "previewplot.h"
 #include "realtimechannelvaluemodel.h"
@@ -114,6 +115,8 @@ void registerKavoriTypes()
     // The data view's keyboard handling.
     creatable<DataViewShortcuts>("DataViewShortcuts");
     creatable<KeyboardHandler>("KeyboardHandler");
+    // The menu bar's road by keys.
+    creatable<MenuBarKeys>("MenuBarKeys");
     // The help panel's web view and the toasts of every presenter.
     creatable<KaWebView>("KaWebView");
     ToastManager::registerQmlSingleton();

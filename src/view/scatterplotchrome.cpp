@@ -167,7 +167,12 @@ void ScatterPlotChrome::paintOverlay(QPainter *painter)
     while (decimals.size() < entries.size())
         decimals.append(2);
     decimals.resize(entries.size());
+    // In a narrow pane the read-out is wider than the plot: it stops short of the colour guide
+    // beside the plot rather than covering it.
+    if (m_hasColorChannel && info.legendArea.width() > 0)
+        painter->setClipRect(QRectF(0, 0, info.legendArea.left(), m_image.height()), Qt::ReplaceClip);
     drawScatterLegend(painter, entries, colours, decimals, m_dataSource->channelProperties(), m_cursorValues,
                       m_cursorLaps, m_overlayColors, true, info.dataArea, m_legendFont,
                       {{0, LapIdentifier(QString(), -1)}}, false, {});
+    painter->setClipping(false);
 }

@@ -3,6 +3,7 @@
 #include "colorpickertypes.h"
 #include "colorvalue.h"
 #include "floatinggaugespresenter.h"
+#include "menubarkeys.h"
 #include "realtimechannelvaluemodel.h"
 #include "qmldoubles.h"
 
@@ -30,6 +31,7 @@ public slots:
         qmlRegisterSingletonInstance("Kavori", 1, 0, "ToastManager", &m_toasts);
         qmlRegisterType<ChannelProperty>("Kavori", 1, 0, "ChannelProperty");
         qmlRegisterType<RealtimeChannelValueModel>("Kavori", 1, 0, "RealtimeChannelValueModel");
+        qmlRegisterType<MenuBarKeys>("Kavori", 1, 0, "MenuBarKeys");
         // Created by the tests themselves, where the program leaves that to the layout and panes.
         qmlRegisterType<FloatingGaugesPresenter>("Kavori", 1, 0, "FloatingGaugesPresenter");
         QDir().mkpath(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR));

@@ -708,13 +708,17 @@ void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
     const double plotHeight = plots.isEmpty() ? 0 : plots.first()->height();
     const bool xAxis = !plots.isEmpty() && plots.first()->responsiveShowXAxis();
     const double lapTimesWidth = lapTimes ? lapTimes->width() : -1;
+    const bool lapsScroll = shownItem(QStringLiteral("lapScrollBar")) != nullptr;
     root->setProperty("splitRatio", rootRatio);
     right->setProperty("splitRatio", rightRatio);
     QVERIFY2(crowded,
              qPrintable(QStringLiteral("line plot %1 high, split times %2 wide").arg(plotHeight).arg(splits->width())));
     QVERIFY2(xAxis, qPrintable(QStringLiteral("no x axis on a line plot %1 high").arg(plotHeight)));
-    // Whole columns of 90 pixels, or none.
-    QVERIFY2(std::fmod(lapTimesWidth, 90) == 0, qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimesWidth)));
+    // Whole columns of 90 pixels; without room for one, the room there is, through which the laps
+    // scroll.
+    const bool whole = lapTimesWidth >= 90 && std::fmod(lapTimesWidth, 90) == 0;
+    QVERIFY2(whole || (lapTimesWidth > 0 && lapTimesWidth < 90 && lapsScroll),
+             qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimesWidth)));
 }
 
 // File › Close Log: no view keeps showing the closed log.

@@ -1,7 +1,7 @@
 // The window's file roads as a user takes them on a fresh machine: each file dialog opened from its
 // menu entry or button, shown in the window with its folder and filters, a file chosen, a name typed
 // with Return, a dialog cancelled; and the logs drawer's folder tree expanded and collapsed by mouse,
-// a shown folder deleted, a root folder that is not there. The real program objects and Main.qml;
+// a shown folder deleted, a root folder that is not there; and the same tree walked by keys. The real program objects and Main.qml;
 // any "is not installed" or "Failed to load" warning fails the test. Pictures go to test-output/.
 #include "signalcounter.h"
 #include "applicationfonts.h"
@@ -87,6 +87,16 @@ QQuickItem *reading(QQuickItem *root, const QString &text)
     return items.isEmpty() ? nullptr : items.first();
 }
 
+// The row of the logs drawer's tree that a file's name stands in.
+QQuickItem *treeRow(QQuickItem *browser, const QString &text)
+{
+    const QList<QQuickItem *> rows = visibleWhere(browser, [&](QQuickItem *item) {
+        const QObject *model = item->property("highlighted").isValid() ? item->property("model").value<QObject *>() : nullptr;
+        return model && model->property("fileName").toString() == text;
+    });
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
 // What a user does with a file dialog.
 enum class Answer {
     Choose,
@@ -134,6 +144,7 @@ private slots:
     void fileDialogs_data();
     void fileDialogs();
     void browserFolders();
+    void browserByKeys();
 
 private:
     void click(QQuickItem *item);
@@ -795,14 +806,7 @@ void tst_FileDialogsWindow::browserFolders()
     QQuickItem *content = m_window->contentItem();
     QQuickItem *browser = named(content, QStringLiteral("logBrowser"));
     QVERIFY(browser);
-    // The row a text stands in.
-    const auto rowOf = [&](const QString &text) -> QQuickItem * {
-        const QList<QQuickItem *> rows = visibleWhere(browser, [&](QQuickItem *item) {
-            const QObject *model = item->property("highlighted").isValid() ? item->property("model").value<QObject *>() : nullptr;
-            return model && model->property("fileName").toString() == text;
-        });
-        return rows.isEmpty() ? nullptr : rows.first();
-    };
+    const auto rowOf = [&](const QString &text) { return treeRow(browser, text); };
     const auto highlighted = [&] {
         return visibleWhere(browser, [](QQuickItem *item) { return item->property("highlighted").toBool(); }).size();
     };
@@ -862,6 +866,76 @@ void tst_FileDialogsWindow::browserFolders()
     QVERIFY(waitFor(m_window, [&] { return named(content, QStringLiteral("logRootMissing")) != nullptr; }));
     QVERIFY(waitFor(m_window, [&] { return !reading(browser, "a.klo"); }));
     grab("browser-missing-root");
+}
+
+// The drawer's tree by keys alone: Tab reaches it, Up and Down go from row to row without moving
+// the plots, Right and Left open and close a folder, Return opens the log under the keys, Escape
+// hands the keys back to the data view.
+void tst_FileDialogsWindow::browserByKeys()
+{
+    const QString root = home().filePath("keytree");
+    QVERIFY(QDir(home().path()).mkpath("keytree/laps"));
+    QVERIFY(QFile::copy(m_logs + "/sample.klo", root + "/a.klo"));
+    QVERIFY(QFile::copy(m_logs + "/sample.klo", root + "/laps/b.klo"));
+    QQuickItem *content = m_window->contentItem();
+    QQuickItem *browser = named(content, QStringLiteral("logBrowser"));
+    QVERIFY(browser);
+    const auto rowOf = [&](const QString &text) { return treeRow(browser, text); };
+    // The one row marked, by its text.
+    const auto marked = [&] {
+        const QList<QQuickItem *> rows
+            = visibleWhere(browser, [](QQuickItem *item) { return item->property("highlighted").toBool(); });
+        const QObject *model = rows.size() == 1 ? rows.first()->property("model").value<QObject *>() : nullptr;
+        return model ? model->property("fileName").toString() : QString();
+    };
+    QObject *dataView = m_window->rootObject()->findChild<QObject *>(QStringLiteral("dataView"));
+    QVERIFY(dataView);
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(root));
+    QVERIFY(waitFor(m_window, [&] { return rowOf("a.klo") && rowOf("laps") && !rowOf("b.klo"); }));
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    // A click on a row gave the tree the keys: Escape hands them back to the data view first.
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, [&] { return dataView->property("hasKeys").toBool(); }));
+
+    QQuickItem *tree = named(browser, QStringLiteral("treeView"));
+    QVERIFY(tree);
+    for (int tabs = 0; !tree->hasActiveFocus() && tabs < 6; ++tabs)
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    QVERIFY(tree->hasActiveFocus());
+    const double left = m_presenter->navigationLeftX(), right = m_presenter->navigationRightX();
+    const double cursor = m_presenter->cursorPosition();
+    // The steps: a key, then the row marked and whether b.klo is shown.
+    struct Step
+    {
+        Qt::Key key;
+        QString marked;
+        bool inner;
+    };
+    const QList<Step> steps{{Qt::Key_Down, "a.klo", false}, {Qt::Key_Down, "laps", false},
+                            {Qt::Key_Down, "laps", false},  {Qt::Key_Right, "laps", true},
+                            {Qt::Key_Down, "b.klo", true},  {Qt::Key_Up, "laps", true},
+                            {Qt::Key_Left, "laps", false},  {Qt::Key_Up, "a.klo", false},
+                            {Qt::Key_Up, "a.klo", false},   {Qt::Key_Return, "a.klo", false}};
+    for (const Step &step : steps) {
+        QTest::keyClick(m_window, step.key);
+        QVERIFY2(waitFor(m_window, [&] { return marked() == step.marked && (rowOf("b.klo") != nullptr) == step.inner; }),
+                 qPrintable(QStringLiteral("after key %1: %2 marked").arg(step.key).arg(marked())));
+        // The arrows moved neither the cursor nor the plots.
+        if (step.key != Qt::Key_Return) {
+            QCOMPARE(m_presenter->cursorPosition(), cursor);
+            QCOMPARE(m_presenter->navigationLeftX(), left);
+            QCOMPARE(m_presenter->navigationRightX(), right);
+        }
+    }
+    // Return opened the marked log.
+    QQuickItem *explorer = named(content, QStringLiteral("logExplorer"));
+    QVERIFY(explorer);
+    QVERIFY(waitFor(m_window, [&] { return reading(explorer, "a.klo") != nullptr; }));
+    QVERIFY(tree->hasActiveFocus());
+    grab("browser-by-keys");
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, [&] { return dataView->property("hasKeys").toBool(); }));
 }
 
 QTEST_MAIN(tst_FileDialogsWindow)

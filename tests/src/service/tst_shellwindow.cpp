@@ -1,6 +1,7 @@
 // The shell of every window as a user meets it: each menu of the menu bar opens on a click, Left
-// and Right go from menu to menu, and the window without a native frame moves by its title bar
-// and resizes by its edges.
+// and Right go from menu to menu, Alt with a title's letter opens its menu and Alt alone gives the
+// bar the keys, and the window without a native frame moves by its title bar and resizes by its
+// edges.
 #include "applicationfonts.h"
 #include "kaquickview.h"
 #include "programwindow.h"
@@ -43,6 +44,9 @@ private slots:
     void everyMenuOpensOnAClick();
     void arrowKeysGoFromMenuToMenu_data();
     void arrowKeysGoFromMenuToMenu();
+    void menusByAlt_data();
+    void menusByAlt();
+    void altShowsTheMnemonics();
     void titleBarAndEdgesMoveAndResize_data();
     void titleBarAndEdgesMoveAndResize();
     void oneTitleBarUnderAWindowManager();
@@ -51,6 +55,10 @@ private:
     void show();
     QObject *find(const char *name) const;
     void clickTitle(int index);
+    // Presses a key as a keyboard gives it: "Alt" alone is pressed and released, anything else
+    // is read as a key sequence ("Alt+F", "Right").
+    void press(const QString &key);
+    bool keysInPages() const;
 
     QTemporaryDir m_home;
     ScreenMousePosition m_mouse;
@@ -199,14 +207,114 @@ void tst_ShellWindow::arrowKeysGoFromMenuToMenu()
     if (!menu.isEmpty())
         return;
     // Closed by the keys as by a click: the keys are the data view's again.
-    const auto inPages = [this] {
-        for (QQuickItem *item = m_view->activeFocusItem(); item; item = item->parentItem()) {
-            if (item->objectName() == QLatin1String("pageStack"))
-                return true;
+    QTRY_VERIFY(keysInPages());
+}
+
+void tst_ShellWindow::press(const QString &key)
+{
+    if (key == QLatin1String("Alt")) {
+        QTest::keyPress(m_view.get(), Qt::Key_Alt);
+        QTest::keyRelease(m_view.get(), Qt::Key_Alt, Qt::AltModifier);
+    } else {
+        const QKeyCombination combination = QKeySequence::fromString(key)[0];
+        QTest::keyClick(m_view.get(), combination.key(), combination.keyboardModifiers());
+    }
+    QTest::qWait(20); // a closing menu's transition
+}
+
+bool tst_ShellWindow::keysInPages() const
+{
+    for (QQuickItem *item = m_view->activeFocusItem(); item; item = item->parentItem()) {
+        if (item->objectName() == QLatin1String("pageStack"))
+            return true;
+    }
+    return false;
+}
+
+void tst_ShellWindow::menusByAlt_data()
+{
+    // The keys pressed from the data view; then the menu named is the one open (empty: none, and
+    // the keys are back with the data view).
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+F") << QStringList{"Alt+F"} << "fileMenu";
+    QTest::newRow("Alt+W") << QStringList{"Alt+W"} << "workspaceMenu";
+    QTest::newRow("Alt+T") << QStringList{"Alt+T"} << "toolsMenu";
+    QTest::newRow("Alt+H") << QStringList{"Alt+H"} << "helpMenu";
+    QTest::newRow("Alt+H while File is open") << QStringList{"Alt+F", "Alt+H"} << "helpMenu";
+    QTest::newRow("Right from a menu Alt opened") << QStringList{"Alt+F", "Right"} << "workspaceMenu";
+    QTest::newRow("Escape closes it") << QStringList{"Alt+T", "Escape"} << "";
+    QTest::newRow("Alt again closes it") << QStringList{"Alt+W", "Alt"} << "";
+    QTest::newRow("Alt, Return opens the first") << QStringList{"Alt", "Return"} << "fileMenu";
+    QTest::newRow("Alt, Down opens the first") << QStringList{"Alt", "Down"} << "fileMenu";
+    QTest::newRow("Alt, Right, Right, Space") << QStringList{"Alt", "Right", "Right", "Space"} << "toolsMenu";
+    QTest::newRow("Alt, Left goes round to the last") << QStringList{"Alt", "Left", "Return"} << "helpMenu";
+    QTest::newRow("Alt, then the letter alone") << QStringList{"Alt", "W"} << "workspaceMenu";
+    QTest::newRow("Alt, Escape hands the keys back") << QStringList{"Alt", "Escape"} << "";
+    QTest::newRow("Alt twice hands the keys back") << QStringList{"Alt", "Alt"} << "";
+    QTest::newRow("arrows after Escape open nothing") << QStringList{"Alt", "Escape", "Down", "Return"} << "";
+    QTest::newRow("F10 opens nothing") << QStringList{"F10"} << "";
+    QTest::newRow("Alt+F10 opens nothing") << QStringList{"Alt+F10"} << "";
+    QTest::newRow("a letter with no title") << QStringList{"Alt+Q"} << "";
+}
+
+void tst_ShellWindow::menusByAlt()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, menu);
+    show();
+    if (QTest::currentTestFailed())
+        return;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QTRY_VERIFY(keysInPages());
+    for (const QString &key : std::as_const(keys))
+        press(key);
+    const QStringList all{"fileMenu", "workspaceMenu", "toolsMenu", "helpMenu"};
+    for (const QString &name : all)
+        QTRY_COMPARE(find(qPrintable(name))->property("visible").toBool(), name == menu);
+    QObject *bar = find("menuBar");
+    QCOMPARE(bar->property("openIndex").toInt(), int(all.indexOf(menu)));
+    if (!menu.isEmpty()) {
+        // Opened by keys, the menu has them: Escape closes it and hands them back.
+        press(QStringLiteral("Escape"));
+        QTRY_VERIFY(!find(qPrintable(menu))->property("visible").toBool());
+    }
+    QCOMPARE(bar->property("keyIndex").toInt(), -1);
+    QTRY_VERIFY(keysInPages());
+}
+
+// While Alt is down, each title underlines its letter; let go, they read as before.
+void tst_ShellWindow::altShowsTheMnemonics()
+{
+    show();
+    if (QTest::currentTestFailed())
+        return;
+    m_view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QObject *bar = find("menuBar");
+    QVERIFY(bar);
+    const auto shownTitles = [&] {
+        QStringList texts;
+        for (int index = 0; index < 4; ++index) {
+            QVariant title;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QVariant, title), Q_ARG(QVariant, index));
+            auto *item = title.value<QQuickItem *>();
+            QObject *content = item ? item->property("contentItem").value<QObject *>() : nullptr;
+            texts.append(content ? content->property("text").toString() : QString());
         }
-        return false;
+        return texts;
     };
-    QTRY_VERIFY(inPages());
+    const QStringList plain{"File", "Workspace", "Tools", "Help"};
+    QCOMPARE(shownTitles(), plain);
+    QTest::keyPress(m_view.get(), Qt::Key_Alt);
+    QTRY_COMPARE(shownTitles(), (QStringList{"<u>F</u>ile", "<u>W</u>orkspace", "<u>T</u>ools", "<u>H</u>elp"}));
+    // Then a key that names no title, and Alt goes up (the test's key click lets go of it).
+    QTest::keyClick(m_view.get(), Qt::Key_Q, Qt::AltModifier);
+    QTRY_COMPARE(shownTitles(), plain);
+    // No menu opened: Alt with another key between is not Alt alone.
+    QVERIFY(!bar->property("menuOpen").toBool());
+    QCOMPARE(bar->property("keyIndex").toInt(), -1);
 }
 
 void tst_ShellWindow::titleBarAndEdgesMoveAndResize_data()

@@ -23,6 +23,13 @@ Item {
     z: 400
     visible: panelShown || panel.x < width
 
+    // Escape closes the panel, wherever the keys are; the window then hands them to the data view.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.panelShown
+        onActivated: if (root.presenter) root.presenter.close()
+    }
+
     Rectangle {
         id: scrim
         objectName: "helpScrim"
@@ -75,7 +82,8 @@ Item {
                 anchors.rightMargin: Style.dimensionPadding
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Style.dimensionSpacing
-                KaButton {
+                KaFitButton {
+                    objectName: "helpOpenInBrowser"
                     text: qsTr("Open in browser")
                     onClicked: if (root.presenter) root.presenter.openInBrowser()
                 }

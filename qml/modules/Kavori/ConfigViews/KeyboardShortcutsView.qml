@@ -23,12 +23,13 @@ Rectangle {
         anchors.margins: Style.dimensionIndent
         clip: true
         model: root.shortcutsModel
-        ScrollBar.vertical: KaScrollBar {}
+        ScrollBar.vertical: KaScrollBar { id: scrollBar; objectName: "shortcutScrollBar" }
         delegate: Rectangle {
             required property int index
             required property string description
             required property string keyName
-            width: list.width
+            // The keys stay clear of the scroll bar.
+            width: list.width - (scrollBar.visible ? scrollBar.width : 0)
             height: 20
             color: index % 2 === 1 ? "#05FFFFFF" : "transparent"
             KaText {
@@ -38,6 +39,7 @@ Rectangle {
                 text: description
             }
             KaText {
+                objectName: "shortcutKey"
                 anchors.right: parent.right
                 anchors.rightMargin: Style.dimensionPadding
                 anchors.verticalCenter: parent.verticalCenter

@@ -14,6 +14,8 @@ Popup {
     width: 420
     height: 620
     modal: false
+    // Holds the keys while open, so that Escape closes it.
+    focus: true
     padding: 10
     parent: T.Overlay.overlay
     x: parent ? Math.round((parent.width - width) / 2) : 0

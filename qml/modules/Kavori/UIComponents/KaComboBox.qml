@@ -56,6 +56,8 @@ ComboBox {
         id: valueText
         readOnly: !root.editableString
         enabled: root.editableString
+        // A box narrower than its choice shows the choice's start.
+        autoScroll: root.editableString
         text: root.editableString ? root.editText : root.displayText
         color: root.foregroundColor
         font: root.font
@@ -136,12 +138,16 @@ ComboBox {
     }
 
     popup: Popup {
+        // Opened by a click on a box that does not take the keys, the list holds them itself, so
+        // that Escape closes it; the box that has them keeps them for its own arrows and Return.
+        focus: !root.activeFocus
         y: root.height
         x: root.boxX
         width: root.width - root.boxX
         height: Math.min(contentItem.implicitHeight + 2, (root.Window.window ? root.Window.window.height : 600) / 2)
         padding: 1
         contentItem: ListView {
+            objectName: "comboList"
             clip: true
             implicitHeight: contentHeight
             model: root.popup.visible ? root.delegateModel : null

@@ -17,11 +17,88 @@ KaTreeView {
     // re-sorts or re-reads its folders, and asking it for its parent then reads freed memory.
     property string selectedPath: ""
     signal fileSelected(var index)
+    // Escape in the tree: the owner takes the keys back.
+    signal keysDone()
     signal fileRenamed(string oldName, string newName, bool isFolder)
     signal fileDeleted(string name)
     signal fileCloned(string name)
     signal fileExportStarted()
     signal fileExported(string name, string fullExportPath)
+
+    // The tree by keys, once Tab or a click on a row has given them to it: Up and Down go from row to
+    // row below the root, Right opens a folder and Left closes it, Return opens the log or
+    // toggles the folder, Escape hands the keys back. The marked row is kept as its path, as a
+    // click keeps it; `keyRow` is where the keys stand now, found again from the path.
+    property int keyRow: -1
+    keysOnTab: true
+    function rowItem(row) {
+        const item = treeView.itemAtCell(0, row)
+        return item && item.isFolder !== undefined ? item : null
+    }
+    function firstRowBelowRoot() {
+        const at = rootIndex && rootIndex.valid === true ? treeView.rowAtIndex(rootIndex) : -1
+        return at + 1
+    }
+    function markRow(row) {
+        const first = firstRowBelowRoot()
+        const bounded = Math.max(first, Math.min(treeView.rows - 1, row))
+        if (bounded < first)
+            return
+        treeView.positionViewAtRow(bounded, TableView.Contain)
+        treeView.forceLayout()
+        const item = rowItem(bounded)
+        if (!item)
+            return
+        keyRow = bounded
+        selectedPath = String(item.model.filePath)
+        selectSingleItem(treeView.modelIndex(0, bounded))
+    }
+    // The marked row as the tree stands now, which may have re-sorted since.
+    function markedRow() {
+        if (keyRow >= 0) {
+            const item = rowItem(keyRow)
+            if (item && String(item.model.filePath) === selectedPath)
+                return keyRow
+        }
+        for (let row = firstRowBelowRoot(); row < treeView.rows; ++row) {
+            const item = rowItem(row)
+            if (item && String(item.model.filePath) === selectedPath)
+                return row
+        }
+        return -1
+    }
+    Keys.onPressed: event => {
+        const row = markedRow()
+        switch (event.key) {
+        case Qt.Key_Up:
+        case Qt.Key_Down:
+            markRow(row < 0 ? firstRowBelowRoot() : row + (event.key === Qt.Key_Up ? -1 : 1))
+            break
+        case Qt.Key_Right:
+        case Qt.Key_Left: {
+            const item = row >= 0 ? rowItem(row) : null
+            if (item && item.isFolder && treeView.isExpanded(row) !== (event.key === Qt.Key_Right))
+                treeView.toggleExpanded(row)
+            break
+        }
+        case Qt.Key_Return:
+        case Qt.Key_Enter: {
+            const item = row >= 0 ? rowItem(row) : null
+            if (item && item.isFolder)
+                treeView.toggleExpanded(row)
+            else if (item)
+                fileSelected(treeView.modelIndex(0, row))
+            break
+        }
+        case Qt.Key_Escape:
+            treeView.focus = false
+            keysDone()
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
 
     function formatFilename(name) {
         if (!hideExtension)
@@ -107,6 +184,8 @@ KaTreeView {
             enabled: root.renameRow !== row.row // the inline editor takes the clicks
             onClicked: {
                 root.selectedPath = String(row.model.filePath)
+                root.keyRow = row.row
+                row.treeView.forceActiveFocus(Qt.MouseFocusReason)
                 root.selectSingleItem(row.treeView.modelIndex(0, row.row))
                 if (row.isFolder)
                     row.treeView.toggleExpanded(row.row)

@@ -45,6 +45,29 @@ Menu {
         enabled: root.stepsAside && root.visible
         onActivated: root.stepAside(1)
     }
+    // Return and Enter choose the marked entry, wherever the keys are inside the open menu.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.visible
+        onActivated: {
+            const item = root.currentIndex >= 0 ? root.itemAt(root.currentIndex) : null
+            if (item && item instanceof MenuItem && item.enabled)
+                item.triggered()
+        }
+    }
+    // Opened by keys: the marked entry is one that can be chosen.
+    function markFirstEntry() {
+        const marked = currentIndex >= 0 ? itemAt(currentIndex) : null
+        if (marked && marked instanceof MenuItem && marked.enabled)
+            return
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item instanceof MenuItem && item.enabled) {
+                currentIndex = i
+                return
+            }
+        }
+    }
     onCurrentIndexChanged: {
         const item = currentIndex >= 0 ? itemAt(currentIndex) : null
         if (item && item instanceof MenuItem && item.enabled)

@@ -72,6 +72,13 @@ Item {
     // What came before any window could show it, such as a start-up notice.
     Component.onCompleted: ToastManager.showWaiting()
 
+    // Escape closes the log, wherever the keys are.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.logShown
+        onActivated: root.setLogShown(false)
+    }
+
     // While the log is open, a click anywhere else closes it.
     MouseArea {
         anchors.fill: parent
@@ -182,6 +189,24 @@ Item {
         foregroundColorOverride: root.unreadCount > 0 ? Style.colorWarning : Style.colorForegroundDisabled
         hoverColorOverride: Style.colorForeground
         onConfirmed: root.setLogShown(!root.logShown)
+        // A click leaves the keys where they were; Tab reaches the bell.
+        focusPolicy: Qt.TabFocus
+        // Reached by Tab, the bell keeps the keys that would otherwise go on past it; Escape hands
+        // them back, for the window to give to its content.
+        Keys.onPressed: event => {
+            switch (event.key) {
+            case Qt.Key_Left:
+            case Qt.Key_Right:
+            case Qt.Key_Up:
+            case Qt.Key_Down:
+                event.accepted = true
+                break
+            case Qt.Key_Escape:
+                event.accepted = true
+                bell.focus = false
+                break
+            }
+        }
 
         Rectangle {
             objectName: "unreadBadge"

@@ -13,6 +13,8 @@ Rectangle {
     property color itemForegroundColor: Style.colorForeground
     property int verticalScrollbarPolicy: ScrollBar.AsNeeded
     property int horizontalScrollbarPolicy: ScrollBar.AlwaysOff
+    // Whether Tab reaches the tree, for an owner that works it by keys.
+    property bool keysOnTab: false
     readonly property alias selectionModel: selection
     readonly property alias treeView: tree
     signal clicked(int row)
@@ -57,6 +59,7 @@ Rectangle {
     TreeView {
         id: tree
         objectName: "treeView"
+        activeFocusOnTab: root.keysOnTab
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds

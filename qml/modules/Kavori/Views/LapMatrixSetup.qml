@@ -121,6 +121,8 @@ Item {
         padding: 12
         z: 20
         modal: false
+        // Holds the keys while open, so that Escape closes it, wherever it was opened from.
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: PopupBackground { }
 
@@ -288,6 +290,7 @@ Item {
         padding: 10
         z: 30
         modal: false
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: PopupBackground { }
         readonly property var setting: setup.channelSettings[setup._editingRow]

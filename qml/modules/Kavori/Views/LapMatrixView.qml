@@ -91,12 +91,16 @@ Rectangle {
         anchors.margins: 4
         height: 28
         spacing: 4
+        // In a narrow pane the title gives way, so that the mode and the buttons stay whole.
         KaText {
+            objectName: "lapMatrixTitle"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            elide: Text.ElideRight
             text: qsTr("Lap Channel Matrix")
             font.pixelSize: Style.fontSizeNormalPx
             color: Style.colorForeground
         }
-        Item { Layout.fillWidth: true }
         KaText {
             text: qsTr("Mode:")
             font.pixelSize: Style.fontSizeNormalPx

@@ -6,7 +6,8 @@ import Kavori.UIComponents 1.0
 import Kavori.Helpers 1.0
 
 // The layout controls of one leaf pane: what the pane shows, splitting it four ways, removing it,
-// and the channels it plots. The pane's own setup entries go in `entries`, after the chooser.
+// and the channels it plots. A pane too narrow for them all in one line shows them in as many
+// lines as they take, so that every control stays whole and reachable at any width. The pane's own setup entries go in `entries`, after the chooser.
 // Tab reaches the controls and Space or Return works them; a click leaves the keys where they
 // were. Once a control has acted by key, or on Escape, the bar gives the keys up: `keysDone` names
 // the control that had them.
@@ -35,28 +36,34 @@ Rectangle {
     }
     Keys.onEscapePressed: keysDone(controls.Window.activeFocusItem)
 
-    implicitHeight: Style.dimensionControlImplicitHeight + 4
+    readonly property real controlHeight: Style.dimensionControlImplicitHeight
+    implicitHeight: row.implicitHeight + 4
     clip: true
     color: Style.colorLayer2
     border.color: Style.colorBorder
 
+    // In the narrowest pane a button gives up its padding before its text.
     component Action: KaFitButton {
-        height: row.height
-        padding: 4
+        property real room: row.width
+        readonly property bool crowded: textWidth + 16 > room
+        height: controls.controlHeight
+        padding: crowded ? 0 : 4
+        width: crowded ? Math.min(textWidth + 2, room) : textWidth + 2 * leftPadding + 8
         focusPolicy: Qt.TabFocus
     }
 
-    Row {
+    Flow {
         id: row
-        anchors.fill: parent
-        anchors.margins: 2
+        x: 2
+        y: 2
+        width: parent.width - 4
         spacing: 4
 
         KaComboBox {
             id: chooser
             objectName: "plotTypeChooser"
-            width: 130
-            height: row.height
+            width: Math.min(130, row.width)
+            height: controls.controlHeight
             focusPolicy: Qt.TabFocus
             model: controls.plotTypeNames
             currentIndex: controls.plot ? controls.plot.plotType : -1
@@ -69,7 +76,7 @@ Rectangle {
         Row {
             id: ownEntries
             objectName: "paneSetupEntries"
-            height: row.height
+            height: controls.controlHeight
             spacing: 4
         }
         Action {
@@ -106,7 +113,10 @@ Rectangle {
             id: deleteButton
             objectName: "deletePanelButton"
             visible: controls.plot !== null && controls.plot.canRemove
-            height: row.height
+            height: controls.controlHeight
+            // In the narrowest pane the label shrinks rather than being cut.
+            width: Math.min(implicitWidth, row.width)
+            shrinkLabelToFit: true
             padding: 2
             codePoint: FontIcons._delete
             label: qsTr("Delete Panel")
@@ -120,9 +130,10 @@ Rectangle {
         }
     }
 
-    // The pane's channels, each to hide, highlight or take off the pane. Opened by key, it holds
-    // the keys while open, so that Tab reaches its buttons, and gives them up as it closes; opened
-    // by a click, it leaves them where they were. Made when first opened, since every pane has one.
+    // The pane's channels, each to hide, highlight or take off the pane. It holds the keys while
+    // open, so that Escape closes it and Tab reaches its buttons; opened by key, it gives them
+    // back to the bar's control as it closes, else the window hands them to the data view. Made
+    // when first opened, since every pane has one.
     KaOnFirstUse {
         id: channelsPopup
         sourceComponent: Popup {
@@ -130,7 +141,7 @@ Rectangle {
             objectName: "paneChannelsPopup"
             parent: T.Overlay.overlay
             property bool byKeys: false
-            focus: byKeys
+            focus: true
             onClosed: if (byKeys) controls.keysDone(channelsButton)
             x: {
                 const at = controls.mapToItem(null, 0, controls.height)
@@ -178,6 +189,7 @@ Rectangle {
                             }
                             Action {
                                 objectName: "highlightChannelButton"
+                                room: channelList.availableWidth
                                 height: parent.height
                                 checkable: true
                                 checked: channelRow.modelData.highlighted
@@ -186,6 +198,7 @@ Rectangle {
                             }
                             Action {
                                 objectName: "removeChannelButton"
+                                room: channelList.availableWidth
                                 height: parent.height
                                 text: qsTr("Remove")
                                 onClicked: controls.plot.removeChannel(channelRow.channelId)

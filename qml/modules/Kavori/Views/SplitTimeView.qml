@@ -175,12 +175,15 @@ Rectangle {
         // The 2 are the left margins of the label and lap-time tables.
         readonly property real fixedWidth: sectorLabels.width + splitTimeView.specialsTableSeparation
                                            + specialTimes.width + 2
-        // The lap times show whole columns only, so that no lap is cut at the table's edge: the
-        // room left over goes to the centring margins, and the rest of the laps scroll. Without
-        // room for one whole column the laps are left out, rather than shown as "00:".
+        // The lap times show whole columns, so that no lap is cut at the table's edge: the room
+        // left over goes to the centring margins, and the rest of the laps scroll. Without room
+        // for one whole column they take what room there is and scroll through it, so that every
+        // lap can still be reached.
         readonly property real lapTimesWidth: {
-            const columns = Math.floor((width - fixedWidth) / splitTimeView.coreColumnWidth)
-            return Math.max(0, Math.min(lapTimes.contentWidth, columns * splitTimeView.coreColumnWidth))
+            const room = Math.max(0, width - fixedWidth)
+            const columns = Math.floor(room / splitTimeView.coreColumnWidth)
+            const shown = columns > 0 ? columns * splitTimeView.coreColumnWidth : room
+            return Math.min(lapTimes.contentWidth, shown)
         }
         readonly property real spareWidth: width - (fixedWidth + lapTimesWidth)
         readonly property real spareHeight: height - (lapHeaders.height + lapTimes.contentHeight + lapTotals.height
@@ -250,7 +253,10 @@ Rectangle {
             anchors.right: lapTimes.right
             anchors.bottom: parent.bottom
             anchors.bottomMargin: boundary.marginY
-            height: splitTimeView.coreRowHeight
+            // Room for the scroll bar only while the laps scroll: a short pane keeps it for its
+            // sectors.
+            readonly property bool lapsScroll: lapTimes.contentWidth > boundary.lapTimesWidth + 0.5
+            height: lapsScroll ? splitTimeView.coreRowHeight : 0
             flickableDirection: Flickable.HorizontalFlick
             syncView: lapTimes
             syncDirection: Qt.Horizontal
