@@ -2,7 +2,6 @@
 // program started in time mode or came back in distance mode from the last session: the
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
-#include "signalcounter.h"
 #include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
@@ -28,6 +27,7 @@
 #include "realprogramoptions.h"
 #include "scatterplot.h"
 #include "settingspresenter.h"
+#include "signalcounter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
 #include "windowpixels.h"
@@ -48,6 +48,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -110,13 +111,26 @@ private slots:
     void plotKeysAfterEveryClick();
     void measurementsReadANewMathsChannel();
     void smallestWindowKeepsLabelsWhole();
+    void cursorReadsAfterEveryChange_data();
+    void cursorReadsAfterEveryChange();
+    void copyOfTheLogFillsTheLapMatrix();
     void closingEmptiesEveryView();
 
 private:
     // The program as it starts with the axis mode the last session left; a running one of the
     // same start is kept.
     void start(Start start);
+    // A new program whatever ran before, for sequences that must begin at a start.
+    void restart(Start start);
     void stop();
+    // A click in the middle of the item, and one turn of the event loop.
+    void click(QQuickItem *item);
+    // The shown item of that name (any name when empty) for which `which` holds, once a frame shows one.
+    QQuickItem *waitForItem(const QString &name, const std::function<bool(QQuickItem *)> &which = {});
+    // Opens the log of that name in the logs browser, at the home folder, by a double click.
+    bool openFromBrowser(const QString &fileName);
+    // Whether the measurements read, for every section, what the log holds where the cursor stands.
+    bool readsTheLog(QString *why) const;
     void setMode(XAxis::XAxisMode mode);
     bool settled();
     QImage grab(const QString &name);
@@ -133,6 +147,9 @@ private:
     // in distance mode, where the speed integrated here may place the cursor a little apart from
     // the program's own distance, the range of the values within half a second of that place.
     std::pair<double, double> lapValueAtCursor(KavoriId id, int section, XAxis::XAxisMode mode) const;
+    // The same for a lap of any open log (each a copy of the race session) and its offset.
+    std::pair<double, double> valueAtCursor(KavoriId id, const RaceMilestoneInformation &lap, double offset,
+                                            XAxis::XAxisMode mode) const;
     // The values of the channel's samples from the lap's start to its end, as the log file holds them.
     std::vector<double> lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const;
 
@@ -190,6 +207,8 @@ void tst_AxisModesWindow::initTestCase()
     // The channel database the build writes beside the program, where a test's program finds it:
     // its data folder.
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", folder + "/channels.db"));
+    // The same bytes under another name, for a second log.
+    QVERIFY(QFile::copy(m_raceLog, home().filePath("copy.klo")));
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_raceLog), LogFileError(0));
 
@@ -263,6 +282,102 @@ void tst_AxisModesWindow::start(Start start)
     m_started = start;
 }
 
+void tst_AxisModesWindow::restart(Start start)
+{
+    stop();
+    this->start(start);
+}
+
+void tst_AxisModesWindow::click(QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::qWait(0);
+}
+
+QQuickItem *tst_AxisModesWindow::waitForItem(const QString &name, const std::function<bool(QQuickItem *)> &which)
+{
+    QQuickItem *found = nullptr;
+    waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        for (QQuickItem *item : shown<QQuickItem>())
+            if ((name.isEmpty() || item->objectName() == name) && (!which || which(item))) {
+                found = item;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+bool tst_AxisModesWindow::openFromBrowser(const QString &fileName)
+{
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    const int before = summary ? int(summary->logList().rowCount()) : 0;
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(home().path()));
+    QQuickItem *row = waitForItem(QString(), [&](QQuickItem *item) {
+        const QObject *model = item->property("highlighted").isValid() ? item->property("model").value<QObject *>()
+                                                                       : nullptr;
+        return model && model->property("fileName").toString() == fileName;
+    });
+    if (!row)
+        return false;
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mouseDClick(m_window, Qt::LeftButton, {}, centre);
+    return waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] {
+        return summary && summary->logList().rowCount() == before + 1 && !m_presenter->loadingOrClosing();
+    });
+}
+
+bool tst_AxisModesWindow::readsTheLog(QString *why) const
+{
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    const QMap<int, LapIdentifier> sections = m_presenter->sectionLapIds();
+    const XAxis::XAxisMode mode = m_presenter->xAxisMode();
+    QStringList report;
+    // Without a section nothing is read at all.
+    bool all = true;
+    // Every channel the measurements list, plotted or not.
+    for (const KavoriId::Raw raw : m_presenter->channelsWithAvailableDataInAtLeastOneLog()) {
+        const KavoriId id(raw);
+        if (!m_logFile->series().series(id))
+            continue;
+        const QVariantList shown = m_presenter->cursorChannelValuesBySection(id);
+        if (sections.isEmpty() && !shown.isEmpty()) {
+            all = false;
+            report.append(
+                QStringLiteral("%1 reads without a section").arg(m_presenter->channelProperties().value(id).name));
+        }
+        for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
+            double offset = 0;
+            for (const auto &log : summary->logList().rows())
+                for (const auto &lap : log->lapList().rows())
+                    if (lap && lap->id() == section.value())
+                        offset = lap->offsetX();
+            const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(
+                m_presenter->raceMilestonesForFile(section.value().first), section.value().second);
+            const std::pair<double, double> range = lap ? valueAtCursor(id, *lap, offset, mode)
+                                                        : std::pair<double, double>{qQNaN(), qQNaN()};
+            const double value = shown.value(section.key(), qQNaN()).toDouble();
+            const bool within = value >= range.first - 1e-6 && value <= range.second + 1e-6;
+            all = all && within;
+            if (!within)
+                report.append(QStringLiteral("%1 of section %2 lap %3: %4 for %5..%6")
+                                  .arg(m_presenter->channelProperties().value(id).name)
+                                  .arg(section.key())
+                                  .arg(section.value().second)
+                                  .arg(value)
+                                  .arg(range.first)
+                                  .arg(range.second));
+        }
+    }
+    if (why)
+        *why = QStringLiteral("at %1 in %2 mode: %3")
+                   .arg(m_presenter->cursorPosition())
+                   .arg(mode == XAxis::Time ? "time" : "distance")
+                   .arg(report.join(", "));
+    return all;
+}
+
 void tst_AxisModesWindow::setMode(XAxis::XAxisMode mode)
 {
     m_program->settings()->set_xAxisMode(mode);
@@ -308,42 +423,44 @@ std::pair<double, double> tst_AxisModesWindow::lapValueAtCursor(KavoriId id, int
 {
     const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(
         m_presenter->raceMilestonesForFile(m_raceLog), m_presenter->sectionLapIds().value(section).second);
-    const ChannelSeries *series = m_logFile->series().series(id);
-    if (!lap || !series)
+    if (!lap)
         return {qQNaN(), qQNaN()};
-    const double x = m_presenter->cursorPosition();
+    return valueAtCursor(id, *lap, 0, mode);
+}
+
+std::pair<double, double> tst_AxisModesWindow::valueAtCursor(KavoriId id, const RaceMilestoneInformation &lap,
+                                                             double offset, XAxis::XAxisMode mode) const
+{
+    const ChannelSeries *series = m_logFile->series().series(id);
+    if (!series)
+        return {qQNaN(), qQNaN()};
+    // The cursor in microseconds or metres from the lap's start; an offset in seconds or metres.
+    const double x = m_presenter->cursorPosition() - offset * (mode == XAxis::Time ? 1e6 : 1);
     const bool interpolate = m_presenter->channelProperties().value(id).interpolate;
-    const double *times = series->times->constData();
-    const qsizetype n = series->sampleCount();
-    const auto at = [&](double time) {
-        const qsizetype after = std::upper_bound(times, times + n, time) - times;
-        if (after == 0)
-            return series->values.first();
-        const qsizetype i = after - 1;
-        if (!interpolate || after == n || times[after] == times[i])
-            return series->values.at(i);
-        return series->values.at(i)
-            + (series->values.at(after) - series->values.at(i)) * (time - times[i]) / (times[after] - times[i]);
-    };
     if (mode == XAxis::Time) {
-        const double value = at(lap->startTime + x);
+        const double value = ProgramWindow::valueAt(*series, lap.startTime + x, interpolate);
         return {value, value};
     }
+    const double *times = series->times->constData();
+    const qsizetype n = series->sampleCount();
     // The distance from the lap's start, the vehicle speed (km/h) integrated sample to sample.
     const ChannelSeries *speed = m_logFile->series().series(kSpeed);
-    double distance = 0, time = lap->startTime;
+    double distance = 0, time = lap.startTime;
     for (qsizetype i =
-             std::upper_bound(speed->times->cbegin(), speed->times->cend(), lap->startTime) - speed->times->cbegin();
+             std::upper_bound(speed->times->cbegin(), speed->times->cend(), lap.startTime) - speed->times->cbegin();
          i < speed->sampleCount() && distance < x; ++i) {
         distance += speed->values.at(i - 1) / 3.6 * (speed->times->at(i) - speed->times->at(i - 1)) / 1e6;
         time = speed->times->at(i);
     }
+    // The samples within half a second, and the one either side of them that a channel joined
+    // point to point reads between.
+    const qsizetype first = std::max<qsizetype>(std::lower_bound(times, times + n, time - 0.5e6) - times - 1, 0);
+    const qsizetype last = std::min<qsizetype>(std::upper_bound(times, times + n, time + 0.5e6) - times, n - 1);
     double low = qInf(), high = -qInf();
-    for (qsizetype i = 0; i < n; ++i)
-        if (std::abs(times[i] - time) <= 0.5e6) {
-            low = std::min(low, series->values.at(i));
-            high = std::max(high, series->values.at(i));
-        }
+    for (qsizetype i = first; i <= last; ++i) {
+        low = std::min(low, series->values.at(i));
+        high = std::max(high, series->values.at(i));
+    }
     return {low, high};
 }
 
@@ -715,6 +832,133 @@ void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
     QVERIFY2(xAxis, qPrintable(QStringLiteral("no x axis on a line plot %1 high").arg(plotHeight)));
     // Whole columns of 90 pixels, or none.
     QVERIFY2(std::fmod(lapTimesWidth, 90) == 0, qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimesWidth)));
+}
+
+void tst_AxisModesWindow::cursorReadsAfterEveryChange_data()
+{
+    // The change, made after a start, a click on the line plot and, when the start's mode is not
+    // the one wanted, F9.
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<XAxis::XAxisMode>("mode");
+    QTest::addColumn<QString>("change");
+    const struct
+    {
+        const char *name;
+        Start start;
+        XAxis::XAxisMode mode;
+    } starts[] = {{"time start, distance", Start::Time, XAxis::Distance},
+                  {"distance start, time", Start::Distance, XAxis::Time},
+                  {"fresh distance start", Start::Distance, XAxis::Distance},
+                  {"fresh time start", Start::Time, XAxis::Time}};
+    for (const char *change : {"mode", "comparison", "reference", "offset", "open", "close"})
+        for (const auto &start : starts) {
+            if (start.start == Start(start.mode) && QByteArray(change) == "mode")
+                continue;
+            QTest::addRow("%s, %s", start.name, change) << start.start << start.mode << QString::fromLatin1(change);
+        }
+}
+
+// Whatever came before it, a change that moves what the cursor reads sends the values read at
+// the cursor's new place, before the cursor moves again.
+void tst_AxisModesWindow::cursorReadsAfterEveryChange()
+{
+    QFETCH(Start, start);
+    QFETCH(XAxis::XAxisMode, mode);
+    QFETCH(QString, change);
+    restart(start);
+    QVERIFY(m_program);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QQuickItem *plot = waitForItem(QString(), [](QQuickItem *item) { return qobject_cast<LinePlot *>(item); });
+    QVERIFY(plot);
+    click(plot);
+    if (m_presenter->xAxisMode() != mode) {
+        QTest::keyClick(m_window, Qt::Key_F9);
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::xAxisModeChanged,
+                        [&] { return m_presenter->xAxisMode() == mode; }));
+    }
+
+    const auto lapControl = [&](const QString &name, int lap) {
+        QList<QQuickItem *> controls;
+        for (QQuickItem *item : shown<QQuickItem>())
+            if (item->objectName() == name)
+                controls.append(item);
+        return controls.value(lap);
+    };
+    if (change == QLatin1String("comparison") || change == QLatin1String("offset")) {
+        QVERIFY(tickComparison(3));
+    } else if (change == QLatin1String("reference")) {
+        QQuickItem *reference = lapControl(QStringLiteral("lapReference"), 2);
+        QVERIFY(reference);
+        click(reference);
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::sectionCountChanged,
+                        [&] { return m_presenter->sectionLapIds().value(0).second == 2; }));
+    } else if (change == QLatin1String("open") || change == QLatin1String("close")) {
+        QVERIFY(openFromBrowser(QStringLiteral("copy.klo")));
+    }
+    if (change == QLatin1String("offset")) {
+        QQuickItem *toggle = lapControl(QStringLiteral("lapOffsetToggle"), 3);
+        QVERIFY(toggle);
+        click(toggle);
+        QQuickItem *nudge = waitForItem(QStringLiteral("lapNudgeUp"));
+        QVERIFY(nudge);
+        auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+        const auto offset = [&] {
+            for (const auto &lap : summary->logList().rows().front()->lapList().rows())
+                if (lap && lap->id().second == 3)
+                    return lap->offsetX();
+            return 0.0;
+        };
+        click(nudge);
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return offset() != 0; }));
+    } else if (change == QLatin1String("close")) {
+        // The first log, the reference's, closed by its button in the log explorer.
+        QQuickItem *close = lapControl(QStringLiteral("logClose"), 0);
+        QVERIFY(close);
+        click(close);
+        auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::loadingOrClosingChanged,
+                        [&] { return summary->logList().rowCount() == 1 && !m_presenter->loadingOrClosing(); }));
+    }
+    QString why;
+    const bool read = waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                              [&] { return readsTheLog(&why); });
+    grab(QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
+    QVERIFY2(read, qPrintable(why));
+}
+
+// A second copy of the open log, the same bytes under another name, takes the reference and fills
+// the lap matrix with its laps as the first did.
+void tst_AxisModesWindow::copyOfTheLogFillsTheLapMatrix()
+{
+    restart(Start::Time);
+    QVERIFY(m_program);
+    LapMatrixPresenter *matrix = lapMatrix();
+    QVERIFY(matrix);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() == 6; }));
+    QVERIFY(openFromBrowser(QStringLiteral("copy.klo")));
+    const QString copy = QFileInfo(home().filePath("copy.klo")).absoluteFilePath();
+    const auto rowsOf = [&](const QString &file) {
+        int rows = 0, filled = 0;
+        for (const LapMatrixRow &row : matrix->tableModel()->rows())
+            if (row.filePath == file) {
+                ++rows;
+                filled += !row.cells.isEmpty() && row.cells.at(0).population > 0;
+            }
+        return std::pair{rows, filled};
+    };
+    const bool filled = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !matrix->isLoading() && rowsOf(copy) == std::pair{6, 6};
+    });
+    grab(QStringLiteral("copy-lap-matrix"));
+    QVERIFY2(filled,
+             qPrintable(QStringLiteral("%1 rows of the copy (%2 filled), %3 of the log; sections %4")
+                            .arg(rowsOf(copy).first)
+                            .arg(rowsOf(copy).second)
+                            .arg(rowsOf(m_raceLog).first)
+                            .arg(m_presenter->sectionCount())));
+    stop();
 }
 
 // File › Close Log: no view keeps showing the closed log.
