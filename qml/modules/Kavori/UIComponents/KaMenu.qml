@@ -20,13 +20,11 @@ Menu {
     // their order, after what its instantiators have inserted.
     property Component entries: null
     property bool entriesWanted: false
-    // Made without a parent and kept alive by this property: given any parent, the engine takes
-    // the holder for an item left out of the scene and says so once a menu.
     property QtObject madeEntries: null
     function makeEntries() {
         if (madeEntries !== null || entries === null)
             return
-        madeEntries = entries.createObject(null)
+        madeEntries = entries.createObject(root)
         for (let i = 0; i < madeEntries.entries.length; ++i) {
             const entry = madeEntries.entries[i]
             if (entry instanceof Item)
@@ -34,7 +32,6 @@ Menu {
         }
     }
     onEntriesWantedChanged: if (entriesWanted) makeEntries()
-    Component.onDestruction: if (madeEntries !== null) madeEntries.destroy()
     Component.onCompleted: if (entriesWanted) makeEntries()
 
     // Declared in the menu, as an open menu lets no shortcut from outside it through.
