@@ -18,10 +18,12 @@
 #include "logssummarypresenter.h"
 #include "logsynth.h"
 #include "mathconfigworkersync.h"
+#include "messagecatcher.h"
 #include "messages_pellaris.pb.h"
 #include "programobjects.h"
 #include "programwindow.h"
 #include "qmltypes.h"
+#include "quickitemsearch.h"
 #include "racemilestonegenerator.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
@@ -30,6 +32,7 @@
 #include "signalcounter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
+#include "toastmanager.h"
 #include "windowpixels.h"
 #include "windowset.h"
 #include "workersync.h"
@@ -114,7 +117,10 @@ private slots:
     void cursorReadsAfterEveryChange_data();
     void cursorReadsAfterEveryChange();
     void copyOfTheLogFillsTheLapMatrix();
+    void toastShowsAboveADialog();
+    void cleanRunPrintsNoQmlWarning();
     void closingEmptiesEveryView();
+    void withoutALogNothingPlays();
 
 private:
     // The program as it starts with the axis mode the last session left; a running one of the
@@ -127,6 +133,10 @@ private:
     void click(QQuickItem *item);
     // The shown item of that name (any name when empty) for which `which` holds, once a frame shows one.
     QQuickItem *waitForItem(const QString &name, const std::function<bool(QQuickItem *)> &which = {});
+    // Opens a menu of the title bar by its title, then its entry of that name, with the mouse.
+    bool chooseFromMenu(const QString &title, const QString &entry);
+    // Opens the entry's popup and waits until it stands still; the popup, or null.
+    QObject *openPopup(const QString &title, const QString &entry, const QString &popup);
     // Opens the log of that name in the logs browser, at the home folder, by a double click.
     bool openFromBrowser(const QString &fileName);
     // Whether the measurements read, for every section, what the log holds where the cursor stands.
@@ -307,6 +317,34 @@ QQuickItem *tst_AxisModesWindow::waitForItem(const QString &name, const std::fun
         return false;
     });
     return found;
+}
+
+bool tst_AxisModesWindow::chooseFromMenu(const QString &title, const QString &entry)
+{
+    QQuickItem *menu = waitForItem(QString(), [&](QQuickItem *item) {
+        return item->parentItem() && item->parentItem()->objectName() == QLatin1String("menuBar")
+            && item->property("text").toString() == title;
+    });
+    if (!menu)
+        return false;
+    click(menu);
+    QQuickItem *item = waitForItem(entry, [](QQuickItem *candidate) { return candidate->isEnabled(); });
+    if (!item)
+        return false;
+    click(item);
+    return true;
+}
+
+QObject *tst_AxisModesWindow::openPopup(const QString &title, const QString &entry, const QString &popup)
+{
+    if (!chooseFromMenu(title, entry))
+        return nullptr;
+    QObject *shown = nullptr;
+    const bool opened = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        shown = m_window->rootObject()->findChild<QObject *>(popup);
+        return shown && shown->property("visible").toBool() && shown->property("opacity").toReal() == 1.0;
+    });
+    return opened ? shown : nullptr;
 }
 
 bool tst_AxisModesWindow::openFromBrowser(const QString &fileName)
@@ -961,6 +999,100 @@ void tst_AxisModesWindow::copyOfTheLogFillsTheLapMatrix()
     stop();
 }
 
+// A toast raised while a dialog is open is drawn over the dialog, where the user sees it.
+void tst_AxisModesWindow::toastShowsAboveADialog()
+{
+    restart(Start::Time);
+    QVERIFY(m_program);
+    QObject *popup = openPopup(QStringLiteral("File"), QStringLiteral("unitPreferencesItem"),
+                               QStringLiteral("unitPreferencesPopup"));
+    QVERIFY(popup);
+    QQuickItem *stack = m_window->rootObject()->findChild<QQuickItem *>(QStringLiteral("toastStack"));
+    if (!stack)
+        stack = findItem(m_window->contentItem(),
+                         [](QQuickItem *item) { return item->objectName() == QLatin1String("toastStack"); });
+    QVERIFY(stack);
+    const auto settled = [&](int count) {
+        return waitFor(m_window, &QQuickWindow::frameSwapped,
+                       [&] { return stack->property("count").toInt() == count && stack->height() > 0 == (count > 0); });
+    };
+    // Toasts of the start go first.
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return stack->property("count").toInt() == 0; }));
+    const QImage before = m_window->grabWindow();
+    ToastManager::instance().show(QStringLiteral("Could not save group2.mathexprg: Permission denied."),
+                                  ToastManager::Error, 60000);
+    QVERIFY(settled(1));
+    // The card slides and fades in: drawn over the dialog once most of its place shows it.
+    auto *cards = stack->property("contentItem").value<QQuickItem *>();
+    QVERIFY(cards);
+    QRect region;
+    int changed = 0;
+    const bool drawn = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        QQuickItem *card = nullptr;
+        for (QQuickItem *item : cards->childItems())
+            if (item->isVisible() && item->width() > 0)
+                card = item;
+        if (!card)
+            return false;
+        const QImage after = m_window->grabWindow();
+        region =
+            card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).toAlignedRect().intersected(after.rect());
+        changed = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                changed += before.pixel(x, y) != after.pixel(x, y);
+        return changed > region.width() * region.height() / 2;
+    });
+    grab(QStringLiteral("toast-over-dialog"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY2(
+        drawn,
+        qPrintable(
+            QStringLiteral("%1 of %2 pixels of the toast drawn").arg(changed).arg(region.width() * region.height())));
+}
+
+// The sample session through its main views, from the start to the end of the program: not one
+// warning of the QML engine, nor of the start-up's own checks.
+void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
+{
+    stop();
+    QStringList messages;
+    {
+        MessageCatcher catcher;
+        start(Start::Time);
+        QVERIFY(m_program);
+        for (const auto &[entry, popup] :
+             {std::pair{"unitPreferencesItem", "unitPreferencesPopup"}, std::pair{"mathsItem", "mathsPopup"},
+              std::pair{"tablesItem", "tablesPopup"}, std::pair{"settingsItem", "settingsPopup"}}) {
+            QObject *shown = openPopup(QStringLiteral("File"), QString::fromLatin1(entry), QString::fromLatin1(popup));
+            QVERIFY2(shown, entry);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QVERIFY(
+                waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shown->property("visible").toBool(); }));
+        }
+        // The axis mode both ways, by its key.
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        for (const XAxis::XAxisMode mode : {XAxis::Distance, XAxis::Time}) {
+            QTest::keyClick(m_window, Qt::Key_F9);
+            QVERIFY(waitFor(m_presenter, &LogsDataPresenter::xAxisModeChanged,
+                            [&] { return m_presenter->xAxisMode() == mode; }));
+        }
+        stop();
+        messages = catcher.messages();
+    }
+    const QStringList warned = messages.filter(QRegularExpression(
+        QStringLiteral("^(warning|critical): .*(\\.qml:|QQml|[Bb]inding loop|Didn't load style file|Invalid path)")));
+    const QStringList styleAndPaths = messages.filter(
+        QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
+    QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
+    // Left for later: objects still being made when the engines go at the end.
+    const QStringList unfinished = messages.filter(
+        QStringLiteral("in the process of being created at engine destruction"));
+    QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);
+    QVERIFY2(unfinished.isEmpty(), qPrintable(unfinished.join(QLatin1Char('\n'))));
+}
+
 // File › Close Log: no view keeps showing the closed log.
 void tst_AxisModesWindow::closingEmptiesEveryView()
 {
@@ -1009,6 +1141,39 @@ void tst_AxisModesWindow::closingEmptiesEveryView()
                             .arg(binned())
                             .arg(matrix->tableModel()->rowCount())));
     // The next function starts the program again, on the log.
+    stop();
+}
+
+// With no log open, Play, the Tools entries and the circuit or drag button are disabled, and the
+// cursor does not run across the empty plots.
+void tst_AxisModesWindow::withoutALogNothingPlays()
+{
+    // The previous function closed the program; this start's log is closed by the menu.
+    start(Start::Time);
+    QVERIFY(m_program);
+    QVERIFY(chooseFromMenu(QStringLiteral("File"), QStringLiteral("closeLogItem")));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    for (const char *name : {"playButton", "circuitOrDragButton"}) {
+        QQuickItem *button = waitForItem(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QVERIFY2(!button->isEnabled(), name);
+        const double cursor = m_presenter->cursorPosition();
+        click(button);
+        QVERIFY2(!m_presenter->playingLog(), name);
+        QCOMPARE(m_presenter->cursorPosition(), cursor);
+    }
+    QQuickItem *tools = waitForItem(QString(), [](QQuickItem *item) {
+        return item->parentItem() && item->parentItem()->objectName() == QLatin1String("menuBar")
+            && item->property("text").toString() == QLatin1String("Tools");
+    });
+    QVERIFY(tools);
+    click(tools);
+    for (const char *name : {"dragMarkersAtCursorItem", "dragMarkersFromTriggerItem", "clearDragMarkersItem"}) {
+        QQuickItem *entry = waitForItem(QString::fromLatin1(name));
+        QVERIFY2(entry && !entry->isEnabled(), name);
+    }
+    grab(QStringLiteral("no-log-tools"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
     stop();
 }
 
