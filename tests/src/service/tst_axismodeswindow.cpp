@@ -3,6 +3,7 @@
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
 #include "applicationfonts.h"
+#include "channellistmodel.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
 #include "configurationpresenter.h"
@@ -118,6 +119,7 @@ private slots:
     void cursorReadsAfterEveryChange();
     void copyOfTheLogFillsTheLapMatrix();
     void toastShowsAboveADialog();
+    void failedCompileNamesNoUnitPreference();
     void cleanRunPrintsNoQmlWarning();
     void closingEmptiesEveryView();
     void withoutALogNothingPlays();
@@ -1049,6 +1051,53 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         drawn,
         qPrintable(
             QStringLiteral("%1 of %2 pixels of the toast drawn").arg(changed).arg(region.width() * region.height())));
+}
+
+// An expression that does not compile leaves no channel of its compile message among the unit
+// preferences: they list only channels that carry numbers.
+void tst_AxisModesWindow::failedCompileNamesNoUnitPreference()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    auto *config = qobject_cast<ConfigurationPresenter *>(
+        m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
+    QVERIFY(config);
+    const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    if (before)
+        client->CopyFrom(*before);
+    api::MathExpression *broken = client->mutable_math()->add_groups()->add_expressions();
+    broken->set_name("Broken");
+    broken->set_outputchannelid(kDoubleSpeed.raw());
+    broken->set_expression("speed * (");
+    broken->set_errorchannelindex(1);
+    broken->add_inputs()->set_name("speed");
+    broken->mutable_inputs(0)->set_channelid(kSpeed.raw());
+    config->setBinaryClientConfiguration(client);
+    m_program->mathConfigSync()->pushToWorker();
+    const bool failed = waitFor(m_presenter, &LogsDataPresenter::mathCompileMessagesChanged, [&] {
+        const QVariantMap messages = m_presenter->mathCompileMessages();
+        return !messages.isEmpty() && messages.first().toString() != QLatin1String("Compile OK");
+    });
+    QObject *popup = failed ? openPopup(QStringLiteral("File"), QStringLiteral("unitPreferencesItem"),
+                                        QStringLiteral("unitPreferencesPopup"))
+                            : nullptr;
+    auto *preferences =
+        m_window->engine()->rootContext()->contextProperty("channelPreferencesPresenter").value<QObject *>();
+    auto *rows = preferences ? preferences->property("channels").value<QAbstractItemModel *>() : nullptr;
+    QStringList strings;
+    for (int row = 0; rows && row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        if (index.data(ChannelRole::IsString).toBool()
+            || index.data(ChannelRole::Name).toString().startsWith(QLatin1String("Math Compile Error")))
+            strings.append(index.data(ChannelRole::Name).toString());
+    }
+    if (popup)
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    config->setBinaryClientConfiguration(before);
+    m_program->mathConfigSync()->pushToWorker();
+    QVERIFY(failed && popup && rows && rows->rowCount() > 10);
+    QVERIFY2(strings.isEmpty(), qPrintable(strings.join(", ")));
 }
 
 // The sample session through its main views, from the start to the end of the program: not one
