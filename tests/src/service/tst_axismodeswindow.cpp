@@ -135,6 +135,11 @@ private:
     void click(QQuickItem *item);
     // The shown item of that name (any name when empty) for which `which` holds, once a frame shows one.
     QQuickItem *waitForItem(const QString &name, const std::function<bool(QQuickItem *)> &which = {});
+    // The client configuration with one more maths expression of the vehicle speed, named
+    // `name`, into kDoubleSpeed; the one before it in `before`.
+    std::shared_ptr<api::PellarisClientConfig>
+    withSpeedExpression(ConfigurationPresenter *config, const char *name, const char *expression,
+                        ConfigurationPresenter::MessagePointer *before) const;
     // Opens a menu of the title bar by its title, then its entry of that name, with the mouse.
     bool chooseFromMenu(const QString &title, const QString &entry);
     // Opens the entry's popup and waits until it stands still; the popup, or null.
@@ -319,6 +324,25 @@ QQuickItem *tst_AxisModesWindow::waitForItem(const QString &name, const std::fun
         return false;
     });
     return found;
+}
+
+std::shared_ptr<api::PellarisClientConfig>
+tst_AxisModesWindow::withSpeedExpression(ConfigurationPresenter *config, const char *name, const char *expression,
+                                         ConfigurationPresenter::MessagePointer *before) const
+{
+    *before = config->clientConfiguration();
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    if (*before)
+        client->CopyFrom(**before);
+    api::MathExpression *added = client->mutable_math()->add_groups()->add_expressions();
+    added->set_name(name);
+    added->set_outputchannelid(kDoubleSpeed.raw());
+    added->set_expression(expression);
+    added->set_errorchannelindex(1);
+    api::MathVariable *input = added->add_inputs();
+    input->set_name("speed");
+    input->set_channelid(kSpeed.raw());
+    return client;
 }
 
 bool tst_AxisModesWindow::chooseFromMenu(const QString &title, const QString &entry)
@@ -779,19 +803,8 @@ void tst_AxisModesWindow::measurementsReadANewMathsChannel()
     auto *config = qobject_cast<ConfigurationPresenter *>(
         m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
     QVERIFY(config);
-    const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    if (before)
-        client->CopyFrom(*before);
-    api::MathExpression *doubled = client->mutable_math()->add_groups()->add_expressions();
-    doubled->set_name("Double speed");
-    doubled->set_outputchannelid(kDoubleSpeed.raw());
-    doubled->set_expression("speed * 2");
-    doubled->set_errorchannelindex(1);
-    api::MathVariable *input = doubled->add_inputs();
-    input->set_name("speed");
-    input->set_channelid(kSpeed.raw());
-    config->setBinaryClientConfiguration(client);
+    ConfigurationPresenter::MessagePointer before;
+    config->setBinaryClientConfiguration(withSpeedExpression(config, "Double speed", "speed * 2", &before));
     // Handed to the worker now, not after the debounce.
     m_program->mathConfigSync()->pushToWorker();
 
@@ -1062,18 +1075,8 @@ void tst_AxisModesWindow::failedCompileNamesNoUnitPreference()
     auto *config = qobject_cast<ConfigurationPresenter *>(
         m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
     QVERIFY(config);
-    const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    if (before)
-        client->CopyFrom(*before);
-    api::MathExpression *broken = client->mutable_math()->add_groups()->add_expressions();
-    broken->set_name("Broken");
-    broken->set_outputchannelid(kDoubleSpeed.raw());
-    broken->set_expression("speed * (");
-    broken->set_errorchannelindex(1);
-    broken->add_inputs()->set_name("speed");
-    broken->mutable_inputs(0)->set_channelid(kSpeed.raw());
-    config->setBinaryClientConfiguration(client);
+    ConfigurationPresenter::MessagePointer before;
+    config->setBinaryClientConfiguration(withSpeedExpression(config, "Broken", "speed * (", &before));
     m_program->mathConfigSync()->pushToWorker();
     const bool failed = waitFor(m_presenter, &LogsDataPresenter::mathCompileMessagesChanged, [&] {
         const QVariantMap messages = m_presenter->mathCompileMessages();
