@@ -254,7 +254,8 @@ Rectangle {
                 codePoint: playing ? FontIcons.stop : FontIcons.play_arrow
                 foregroundColorOverride: playing ? Style.colorError : Style.colorGood
                 tip: playing ? qsTr("Stop") : qsTr("Play")
-                enabled: root.logs !== null
+                // Nothing to play through without a log.
+                enabled: root.logOpen
                 onConfirmed: root.logs.playingLog = !playing
             }
             Rectangle {
@@ -293,7 +294,7 @@ Rectangle {
                 objectName: "circuitOrDragButton"
                 width: 120
                 text: root.circuitOrDragText(root.circuitOrDragMode)
-                enabled: root.logs !== null
+                enabled: root.logOpen
                 onClicked: root.logs.switchCircuitOrDragMode(root.nextCircuitOrDragMode(root.circuitOrDragMode))
             }
             TitleTool {
@@ -381,9 +382,9 @@ Rectangle {
                 width: root.noDistanceData ? 430 : 400
                 entriesWanted: root.firstFrameShown
                 entries: KaMenuEntries {
-                    KaMenuItem { objectName: "dragMarkersAtCursorItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from cursor")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsAtCursor() }
-                    KaMenuItem { objectName: "dragMarkersFromTriggerItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from trigger channel")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.generateDragRaceEventsFromTriggerChannel() }
-                    KaMenuItem { objectName: "clearDragMarkersItem"; text: root.noDistanceSuffix(qsTr("Clear drag distance markers on selected section")); enabled: !root.noDistanceData && root.logs !== null; onTriggered: root.logs.clearDragRaceEventsFromSelectedSection() }
+                    KaMenuItem { objectName: "dragMarkersAtCursorItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from cursor")); enabled: root.logOpen && !root.noDistanceData; onTriggered: root.logs.generateDragRaceEventsAtCursor() }
+                    KaMenuItem { objectName: "dragMarkersFromTriggerItem"; text: root.noDistanceSuffix(qsTr("Generate drag distance markers from trigger channel")); enabled: root.logOpen && !root.noDistanceData; onTriggered: root.logs.generateDragRaceEventsFromTriggerChannel() }
+                    KaMenuItem { objectName: "clearDragMarkersItem"; text: root.noDistanceSuffix(qsTr("Clear drag distance markers on selected section")); enabled: root.logOpen && !root.noDistanceData; onTriggered: root.logs.clearDragRaceEventsFromSelectedSection() }
                 }
             }
             KaMenu {

@@ -130,6 +130,10 @@ void LogsDataModel::connectOwnProperties()
     });
     connect(this, &LogsDataModel::xAxisModeChanged, this, [this](XAxis::XAxisMode mode) {
         forEachOpenLog([mode](LogLapAggregator *log) { log->set_xAxisMode(mode); }, true);
+        // The logs converted their cursors. The last move, kept to be sent again with every later
+        // request (a lap or log added takes the cursor from it), is in the old mode's units: sent
+        // as it is, it would put the cursor at a time read as a distance, or the other way round.
+        convertCursorMove();
     });
     connect(this, &LogsDataModel::dragEventTriggerChannelIdChanged, this, [this](KavoriId::Raw id) {
         forEachOpenLog([id](LogLapAggregator *log) { log->set_dragEventTriggerChannelId(id); }, true);

@@ -398,6 +398,9 @@ private:
     // The two halves of a throttle: a request, and its timer's window closing.
     void throttledRequest(SingleShotTimer *timer, bool &pending, void (LogsDataModel::*apply)());
     void throttleWindowClosed(SingleShotTimer *timer, bool &pending, void (LogsDataModel::*apply)());
+    // The kept cursor move in the units of the axis mode the logs have just switched to: where
+    // the reference log's cursor stands now, or none when it has none.
+    void convertCursorMove();
 
     // ---- the visible interval (logsdatamodel_interval.cpp) ----
     bool clampVisibleIntervalToLogs();

@@ -5,6 +5,7 @@
 
 #include "logsdatamodel.h"
 
+#include "logdatamodel.h"
 #include "loglapaggregator.h"
 
 #include <cmath>
@@ -63,6 +64,22 @@ void LogsDataModel::setNewCursorPosition(int cursorIndex, LogXValue cursorPositi
         m_pendingCursorIndex = cursorIndex;
     }
     throttledRequest(m_cursorThrottleTimer, m_cursorPending, &LogsDataModel::setNewCursorPositionThrottled);
+}
+
+void LogsDataModel::convertCursorMove()
+{
+    if (m_pendingCursorIndex < 0)
+        return;
+    const LogLapAggregator *reference = m_openLogs.value(m_referenceFileID, nullptr);
+    const LogDataModel *model = reference ? reference->referenceModel() : nullptr;
+    const LogXValue converted = model ? model->cursorPositions().value(m_pendingCursorIndex, AnalysisTypes::kNaN)
+                                      : AnalysisTypes::kNaN;
+    if (std::isnan(converted)) {
+        m_pendingCursorIndex = -1;
+        m_pendingCursorPosition = AnalysisTypes::kNaN;
+    } else {
+        m_pendingCursorPosition = converted;
+    }
 }
 
 void LogsDataModel::setNewCursorPositionThrottled()

@@ -91,9 +91,11 @@ void LapMatrixPresenter::setDataSource(LogsDataPresenter *ldp)
     m_dataSource = ldp;
     if (ldp) {
         if (m_plotPresenter && !m_channelSettingsConnection)
-            m_channelSettingsConnection =
-                connect(m_plotPresenter, &PlotPresenter::channelSettingsChanged, this, &LapMatrixPresenter::refresh);
+            m_channelSettingsConnection = connect(m_plotPresenter, &PlotPresenter::channelSettingsChanged, this,
+                                                  &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::raceMilestonesChanged, this, &LapMatrixPresenter::refresh);
+        // The rows are those of each log's own milestones.
+        connect(ldp, &LogsDataPresenter::fileRaceMilestonesChanged, this, &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::logOpenChanged, this, &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::sectionCountChanged, this, &LapMatrixPresenter::refresh);
         connect(ldp, &LogsDataPresenter::selectedLapMarkersChanged, this, &LapMatrixPresenter::refresh);
@@ -112,10 +114,10 @@ QList<LapIdentifier> LapMatrixPresenter::collectLapIds(QMap<QString, QString> &l
         const auto lap = sections.constFind(i);
         if (lap == sections.cend() || lap->first.isEmpty())
             continue;
-        labels[lap->first] = i == 0   ? m_dataSource->referenceSectorName()
-                             : i == 1 ? m_dataSource->firstOverlaySectorName()
-                             : i == 2 ? m_dataSource->secondOverlaySectorName()
-                                      : QString();
+        labels[lap->first] = i == 0 ? m_dataSource->referenceSectorName()
+            : i == 1                ? m_dataSource->firstOverlaySectorName()
+            : i == 2                ? m_dataSource->secondOverlaySectorName()
+                                    : QString();
     }
 
     QStringList files;
@@ -265,9 +267,8 @@ void LapMatrixPresenter::onLapMatrixBarsReady(const QList<KavoriId> &channels, c
     QList<LapChannelStats> stats(cells.size());
     QList<int> order(cells.size());
     std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](int k) {
-        stats[k] = computeLapChannelStats(bars.at(cells.at(k).row).at(cells.at(k).channel));
-    });
+    QtConcurrent::blockingMap(
+        order, [&](int k) { stats[k] = computeLapChannelStats(bars.at(cells.at(k).row).at(cells.at(k).channel)); });
     for (qsizetype k = 0; k < cells.size(); ++k)
         rows[cells.at(k).row].cells[cells.at(k).channel] = stats.at(k);
 

@@ -160,12 +160,15 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
         // serves all the folders that finished loading in this turn of the event loop.
         if (m_settingsPresenter && !m_filesSortPending) {
             m_filesSortPending = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_filesSortPending = false;
-                m_filesFilter->sort(m_settingsPresenter->fileSortColumn(), m_settingsPresenter->fileSortAscending()
-                                                                              ? Qt::AscendingOrder
-                                                                              : Qt::DescendingOrder);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_filesSortPending = false;
+                    m_filesFilter->sort(m_settingsPresenter->fileSortColumn(),
+                                        m_settingsPresenter->fileSortAscending() ? Qt::AscendingOrder
+                                                                                 : Qt::DescendingOrder);
+                },
+                Qt::QueuedConnection);
         }
         // The filter, which follows its source only when asked, loses the root's place while the
         // folders above it are listed: find it again once they are.
@@ -577,6 +580,8 @@ void LogsDataPresenter::onLogOpenChanged(bool v)
     set_logOpen(v);
     if (v)
         return;
+    // Playback has nothing left to run across.
+    set_playingLog(false);
     set_raceMilestones({});
     if (barsHeld) {
         emit normalFidelityBarsChanged(-1);
@@ -852,7 +857,11 @@ void LogsDataPresenter::onFileRaceMilestonesChanged(const FileIdentifier &fileId
 {
     qDebug() << "[LogsDataPresenter] fileRaceMilestonesChanged: file=" << fileId.first
              << "milestones=" << milestones.size();
+    const auto known = m_fileRaceMilestones.constFind(fileId.first);
+    if (known != m_fileRaceMilestones.cend() && *known == milestones)
+        return;
     m_fileRaceMilestones.insert(fileId.first, milestones);
+    emit fileRaceMilestonesChanged(fileId.first);
 }
 
 void LogsDataPresenter::onCarPathCoordinatesChanged(const LapIDToCarPathTemporalCoordinates &temporal,
@@ -977,8 +986,8 @@ void LogsDataPresenter::importTrackFile(const QUrl &filename)
     QString reason;
     if (!source.isEmpty() && !loadTrackDefinition(source, &reason).valid) {
         qCWarning(lcPresenterLogData).noquote() << "Track file refused:" << source << "-" << reason;
-        ToastManager::instance().show(tr("Could not import track file %1: %2").arg(shown, reason),
-                                      ToastManager::Error, kToastLongMs);
+        ToastManager::instance().show(tr("Could not import track file %1: %2").arg(shown, reason), ToastManager::Error,
+                                      kToastLongMs);
     } else {
         // A first import finds no folder yet; the copy alone would fail there.
         QDir().mkpath(folder);

@@ -398,6 +398,9 @@ signals:
     void eventIdsChanged(const QList<KavoriId> &eventIds);
     void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
     void raceMilestonesChanged(const QList<RaceMilestoneInformation> &raceMilestones);
+    // The milestones of one open log changed, those raceMilestonesForFile gives: also when they
+    // equal the reference's, as those of a second copy of the reference log do.
+    void fileRaceMilestonesChanged(const QString &pathAndFilename);
     void splitTimesTableModelChanged(QAbstractItemModel *splitTimesTableModel);
     void playingLogChanged(bool playingLog);
     void rootUrlChanged(const QUrl &rootUrl);

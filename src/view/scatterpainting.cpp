@@ -3,6 +3,7 @@
 #include "plotfunctions.h"
 #include "plotpainting.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -54,10 +55,24 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
     double columnsWidth = std::max(m - 1, 0) * 3 + std::max(m, 1) * 60;
     if (!differenceValues.isEmpty())
         columnsWidth += 90;
-    const double rowWidth = widest + 3 + 15 + columnsWidth + 3;
-
     ScatterLegendResult result;
     const int left = dataRect.x() + 10;
+    // The rows stay inside the data area, where nothing else is drawn beside them (the colour
+    // guide's labels stand right of it, and grow with a unit's digits): the titles give up what
+    // does not fit, then the values are cut at the area's edge.
+    const double room = dataRect.x() + dataRect.width() - (left - 3);
+    const double titleRoom = std::clamp(room - (3 + 15 + columnsWidth + 3), 0.0, widest);
+    if (titleRoom < widest) {
+        const QFontMetricsF metrics(font);
+        for (qsizetype r = 0; r < titles.size(); ++r) {
+            titles[r] = metrics.elidedText(titles.at(r), Qt::ElideRight, titleRoom);
+            titleWidths[r] = std::min(titleWidths.at(r), titleRoom);
+        }
+        widest = titleRoom;
+    }
+    const double rowWidth = std::min(widest + 3 + 15 + columnsWidth + 3, room);
+    painter->save();
+    painter->setClipRect(dataRect, Qt::IntersectClip);
     const double valuesLeft = left + widest + 15;
     double sum = 0;
     for (int r = 0; r < entries.size() && r < fit; ++r, sum += pitch) {
@@ -104,6 +119,7 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
         drawGlowText(painter, false, false, QColor(QStringLiteral("red")),
                      QRect(left, px(dataRect.y() + 10 + sum), 330, 50),
                      QObject::tr("WARNING : One or more laps has no speed channel data"));
+    painter->restore();
     result.rows = QRect(left - 3, dataRect.y() + 10 - 3, px(rowWidth), px(sum));
     return result;
 }

@@ -5,6 +5,7 @@
 #include "packkeys.h"
 #include "savefilecommit.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -216,19 +217,25 @@ QByteArray unpackBytes(QByteArray &packed)
     return unpackOrLog(packed, "Attemping to open a tampered with string", "Failed to unpack string").payload;
 }
 
-bool packFile(const QString &path, const QByteArray &plain)
+bool packFile(const QString &path, const QByteArray &plain, QString *error)
 {
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     const QByteArray packed = packOrLog(plain, "Failed to package config");
     if (packed.isEmpty())
-        return false;
+        return fail(QCoreApplication::translate("PackContainer", "the content could not be packed"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     if (file.write(packed) != packed.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(reason);
     }
-    return commitSaveFile(file);
+    return commitSaveFile(file) || fail(file.errorString());
 }
 
 UnpackedFile unpackFile(const QString &path)
@@ -246,17 +253,19 @@ UnpackedFile unpackFile(const QString &path)
     return unpackOrLog(packed, tampered, "Failed to unpack file");
 }
 
-bool packWithHeader(const QString &path, const QString &header, const QByteArray &payload)
+bool packWithHeader(const QString &path, const QString &header, const QByteArray &payload, QString *error)
 {
     const QByteArray headerBytes = header.toLatin1();
     if (headerBytes.size() > packHeaderBlockSize) {
         qInfo().noquote() << "Header too big";
+        if (error)
+            *error = QCoreApplication::translate("PackContainer", "the file's header is too long");
         return false;
     }
     QByteArray headered(packHeaderBlockSize, '\0');
     headered.replace(0, headerBytes.size(), headerBytes);
     headered.append(payload);
-    return packFile(path, headered);
+    return packFile(path, headered, error);
 }
 
 HeaderedFile readHeaderedFile(const QString &path)

@@ -56,10 +56,11 @@ struct HeaderedFile
 QByteArray packBytes(const QByteArray &plain);
 // Deciphers `packed` in place once its tag holds: afterwards it is no longer a valid container.
 QByteArray unpackBytes(QByteArray &packed);
-// Replaces the file whole; the old content stays until the new one is completely written.
-bool packFile(const QString &path, const QByteArray &plain);
+// Replaces the file whole; the old content stays until the new one is completely written. On
+// failure `error`, when given, says why in words for the user.
+bool packFile(const QString &path, const QByteArray &plain, QString *error = nullptr);
 UnpackedFile unpackFile(const QString &path);
-bool packWithHeader(const QString &path, const QString &header, const QByteArray &payload);
+bool packWithHeader(const QString &path, const QString &header, const QByteArray &payload, QString *error = nullptr);
 HeaderedFile readHeaderedFile(const QString &path);
 
 // Where the counter blocks' bytes come from: each byte is the top 8 bits of one value. An empty

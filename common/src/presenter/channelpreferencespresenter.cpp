@@ -3,6 +3,7 @@
 #include "channelmanager.h"
 #include "channelmanagermodels.h"
 #include "channelpreferenceslistmodel.h"
+#include "numberchannelfilter.h"
 
 #include <QDebug>
 
@@ -20,8 +21,11 @@ ChannelPreferencesPresenter::ChannelPreferencesPresenter(ChannelManager *manager
     : QObject(parent), m_manager(manager)
 {
     m_list = new ChannelPreferencesListModel(this, this);
-    if (ChannelManagerModels *models = ChannelManagerModels::of(manager))
-        m_list->setSourceModel(models->fixedChannels());
+    if (ChannelManagerModels *models = ChannelManagerModels::of(manager)) {
+        auto *numbers = new NumberChannelFilter(this);
+        numbers->setSourceModel(models->fixedChannels());
+        m_list->setSourceModel(numbers);
+    }
     m_channels = m_list;
     emit channelsChanged(m_channels);
 }

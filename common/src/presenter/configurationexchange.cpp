@@ -206,8 +206,8 @@ void ConfigurationPresenter::copy(ConfigRoot *root, const QString &path, const Q
         if (!expected) {
             expected = type;
         } else if (type->name() != expected->name()) {
-            qInfo() << "Copy: skipping path of mixed type" << each << QString::fromStdString(type->name())
-                    << "expected" << QString::fromStdString(expected->name());
+            qInfo() << "Copy: skipping path of mixed type" << each << QString::fromStdString(type->name()) << "expected"
+                    << QString::fromStdString(expected->name());
             continue;
         }
         std::string serialized;
@@ -297,13 +297,16 @@ bool ConfigurationPresenter::fileSave(ConfigRoot *root, const QString &path, con
         return false;
     }
     std::string serialized;
-    if (!message->SerializeToString(&serialized)
-        || !packWithHeader(file, messageFileHeader(message->GetDescriptor()), QByteArray::fromStdString(serialized))) {
-        qInfo() << "Failed to save file" << file;
-        showFileProblem(tr("Could not save %1.").arg(QFileInfo(file).fileName()));
-        return false;
+    QString reason;
+    if (!message->SerializeToString(&serialized)) {
+        reason = tr("the configuration could not be written out");
+    } else if (packWithHeader(file, messageFileHeader(message->GetDescriptor()), QByteArray::fromStdString(serialized),
+                              &reason)) {
+        return true;
     }
-    return true;
+    qInfo() << "Failed to save file" << file << reason;
+    showFileProblem(tr("Could not save %1: %2.").arg(QFileInfo(file).fileName(), reason));
+    return false;
 }
 
 void ConfigurationPresenter::fileLoad(ConfigRoot *root, const QString &path, const QVariant &value)

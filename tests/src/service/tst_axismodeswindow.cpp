@@ -2,8 +2,8 @@
 // program started in time mode or came back in distance mode from the last session: the
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
-#include "signalcounter.h"
 #include "applicationfonts.h"
+#include "channellistmodel.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
 #include "configurationpresenter.h"
@@ -19,17 +19,21 @@
 #include "logssummarypresenter.h"
 #include "logsynth.h"
 #include "mathconfigworkersync.h"
+#include "messagecatcher.h"
 #include "messages_pellaris.pb.h"
 #include "programobjects.h"
 #include "programwindow.h"
 #include "qmltypes.h"
+#include "quickitemsearch.h"
 #include "racemilestonegenerator.h"
 #include "racesession.h"
 #include "realprogramoptions.h"
 #include "scatterplot.h"
 #include "settingspresenter.h"
+#include "signalcounter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
+#include "toastmanager.h"
 #include "windowpixels.h"
 #include "windowset.h"
 #include "workersync.h"
@@ -48,6 +52,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -110,13 +115,39 @@ private slots:
     void plotKeysAfterEveryClick();
     void measurementsReadANewMathsChannel();
     void smallestWindowKeepsLabelsWhole();
+    void cursorReadsAfterEveryChange_data();
+    void cursorReadsAfterEveryChange();
+    void copyOfTheLogFillsTheLapMatrix();
+    void toastShowsAboveADialog();
+    void failedCompileNamesNoUnitPreference();
+    void cleanRunPrintsNoQmlWarning();
     void closingEmptiesEveryView();
+    void withoutALogNothingPlays();
 
 private:
     // The program as it starts with the axis mode the last session left; a running one of the
     // same start is kept.
     void start(Start start);
+    // A new program whatever ran before, for sequences that must begin at a start.
+    void restart(Start start);
     void stop();
+    // A click in the middle of the item, and one turn of the event loop.
+    void click(QQuickItem *item);
+    // The shown item of that name (any name when empty) for which `which` holds, once a frame shows one.
+    QQuickItem *waitForItem(const QString &name, const std::function<bool(QQuickItem *)> &which = {});
+    // The client configuration with one more maths expression of the vehicle speed, named
+    // `name`, into kDoubleSpeed; the one before it in `before`.
+    std::shared_ptr<api::PellarisClientConfig>
+    withSpeedExpression(ConfigurationPresenter *config, const char *name, const char *expression,
+                        ConfigurationPresenter::MessagePointer *before) const;
+    // Opens a menu of the title bar by its title, then its entry of that name, with the mouse.
+    bool chooseFromMenu(const QString &title, const QString &entry);
+    // Opens the entry's popup and waits until it stands still; the popup, or null.
+    QObject *openPopup(const QString &title, const QString &entry, const QString &popup);
+    // Opens the log of that name in the logs browser, at the home folder, by a double click.
+    bool openFromBrowser(const QString &fileName);
+    // Whether the measurements read, for every section, what the log holds where the cursor stands.
+    bool readsTheLog(QString *why) const;
     void setMode(XAxis::XAxisMode mode);
     bool settled();
     QImage grab(const QString &name);
@@ -133,6 +164,9 @@ private:
     // in distance mode, where the speed integrated here may place the cursor a little apart from
     // the program's own distance, the range of the values within half a second of that place.
     std::pair<double, double> lapValueAtCursor(KavoriId id, int section, XAxis::XAxisMode mode) const;
+    // The same for a lap of any open log (each a copy of the race session) and its offset.
+    std::pair<double, double> valueAtCursor(KavoriId id, const RaceMilestoneInformation &lap, double offset,
+                                            XAxis::XAxisMode mode) const;
     // The values of the channel's samples from the lap's start to its end, as the log file holds them.
     std::vector<double> lapSamples(KavoriId id, const RaceMilestoneInformation &lap) const;
 
@@ -190,6 +224,8 @@ void tst_AxisModesWindow::initTestCase()
     // The channel database the build writes beside the program, where a test's program finds it:
     // its data folder.
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", folder + "/channels.db"));
+    // The same bytes under another name, for a second log.
+    QVERIFY(QFile::copy(m_raceLog, home().filePath("copy.klo")));
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_raceLog), LogFileError(0));
 
@@ -263,6 +299,149 @@ void tst_AxisModesWindow::start(Start start)
     m_started = start;
 }
 
+void tst_AxisModesWindow::restart(Start start)
+{
+    stop();
+    this->start(start);
+}
+
+void tst_AxisModesWindow::click(QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::qWait(0);
+}
+
+QQuickItem *tst_AxisModesWindow::waitForItem(const QString &name, const std::function<bool(QQuickItem *)> &which)
+{
+    QQuickItem *found = nullptr;
+    waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        for (QQuickItem *item : shown<QQuickItem>())
+            if ((name.isEmpty() || item->objectName() == name) && (!which || which(item))) {
+                found = item;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+std::shared_ptr<api::PellarisClientConfig>
+tst_AxisModesWindow::withSpeedExpression(ConfigurationPresenter *config, const char *name, const char *expression,
+                                         ConfigurationPresenter::MessagePointer *before) const
+{
+    *before = config->clientConfiguration();
+    auto client = std::make_shared<api::PellarisClientConfig>();
+    if (*before)
+        client->CopyFrom(**before);
+    api::MathExpression *added = client->mutable_math()->add_groups()->add_expressions();
+    added->set_name(name);
+    added->set_outputchannelid(kDoubleSpeed.raw());
+    added->set_expression(expression);
+    added->set_errorchannelindex(1);
+    api::MathVariable *input = added->add_inputs();
+    input->set_name("speed");
+    input->set_channelid(kSpeed.raw());
+    return client;
+}
+
+bool tst_AxisModesWindow::chooseFromMenu(const QString &title, const QString &entry)
+{
+    QQuickItem *menu = waitForItem(QString(), [&](QQuickItem *item) {
+        return item->parentItem() && item->parentItem()->objectName() == QLatin1String("menuBar")
+            && item->property("text").toString() == title;
+    });
+    if (!menu)
+        return false;
+    click(menu);
+    QQuickItem *item = waitForItem(entry, [](QQuickItem *candidate) { return candidate->isEnabled(); });
+    if (!item)
+        return false;
+    click(item);
+    return true;
+}
+
+QObject *tst_AxisModesWindow::openPopup(const QString &title, const QString &entry, const QString &popup)
+{
+    if (!chooseFromMenu(title, entry))
+        return nullptr;
+    QObject *shown = nullptr;
+    const bool opened = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        shown = m_window->rootObject()->findChild<QObject *>(popup);
+        return shown && shown->property("visible").toBool() && shown->property("opacity").toReal() == 1.0;
+    });
+    return opened ? shown : nullptr;
+}
+
+bool tst_AxisModesWindow::openFromBrowser(const QString &fileName)
+{
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    const int before = summary ? int(summary->logList().rowCount()) : 0;
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(home().path()));
+    QQuickItem *row = waitForItem(QString(), [&](QQuickItem *item) {
+        const QObject *model = item->property("highlighted").isValid() ? item->property("model").value<QObject *>()
+                                                                       : nullptr;
+        return model && model->property("fileName").toString() == fileName;
+    });
+    if (!row)
+        return false;
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mouseDClick(m_window, Qt::LeftButton, {}, centre);
+    return waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] {
+        return summary && summary->logList().rowCount() == before + 1 && !m_presenter->loadingOrClosing();
+    });
+}
+
+bool tst_AxisModesWindow::readsTheLog(QString *why) const
+{
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    const QMap<int, LapIdentifier> sections = m_presenter->sectionLapIds();
+    const XAxis::XAxisMode mode = m_presenter->xAxisMode();
+    QStringList report;
+    // Without a section nothing is read at all.
+    bool all = true;
+    // Every channel the measurements list, plotted or not.
+    for (const KavoriId::Raw raw : m_presenter->channelsWithAvailableDataInAtLeastOneLog()) {
+        const KavoriId id(raw);
+        if (!m_logFile->series().series(id))
+            continue;
+        const QVariantList shown = m_presenter->cursorChannelValuesBySection(id);
+        if (sections.isEmpty() && !shown.isEmpty()) {
+            all = false;
+            report.append(
+                QStringLiteral("%1 reads without a section").arg(m_presenter->channelProperties().value(id).name));
+        }
+        for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
+            double offset = 0;
+            for (const auto &log : summary->logList().rows())
+                for (const auto &lap : log->lapList().rows())
+                    if (lap && lap->id() == section.value())
+                        offset = lap->offsetX();
+            const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(
+                m_presenter->raceMilestonesForFile(section.value().first), section.value().second);
+            const std::pair<double, double> range = lap ? valueAtCursor(id, *lap, offset, mode)
+                                                        : std::pair<double, double>{qQNaN(), qQNaN()};
+            const double value = shown.value(section.key(), qQNaN()).toDouble();
+            const bool within = value >= range.first - 1e-6 && value <= range.second + 1e-6;
+            all = all && within;
+            if (!within)
+                report.append(QStringLiteral("%1 of section %2 lap %3: %4 for %5..%6")
+                                  .arg(m_presenter->channelProperties().value(id).name)
+                                  .arg(section.key())
+                                  .arg(section.value().second)
+                                  .arg(value)
+                                  .arg(range.first)
+                                  .arg(range.second));
+        }
+    }
+    if (why)
+        *why = QStringLiteral("at %1 in %2 mode: %3")
+                   .arg(m_presenter->cursorPosition())
+                   .arg(mode == XAxis::Time ? "time" : "distance")
+                   .arg(report.join(", "));
+    return all;
+}
+
 void tst_AxisModesWindow::setMode(XAxis::XAxisMode mode)
 {
     m_program->settings()->set_xAxisMode(mode);
@@ -308,42 +487,44 @@ std::pair<double, double> tst_AxisModesWindow::lapValueAtCursor(KavoriId id, int
 {
     const std::optional<RaceMilestoneInformation> lap = nthLapStartMilestone(
         m_presenter->raceMilestonesForFile(m_raceLog), m_presenter->sectionLapIds().value(section).second);
-    const ChannelSeries *series = m_logFile->series().series(id);
-    if (!lap || !series)
+    if (!lap)
         return {qQNaN(), qQNaN()};
-    const double x = m_presenter->cursorPosition();
+    return valueAtCursor(id, *lap, 0, mode);
+}
+
+std::pair<double, double> tst_AxisModesWindow::valueAtCursor(KavoriId id, const RaceMilestoneInformation &lap,
+                                                             double offset, XAxis::XAxisMode mode) const
+{
+    const ChannelSeries *series = m_logFile->series().series(id);
+    if (!series)
+        return {qQNaN(), qQNaN()};
+    // The cursor in microseconds or metres from the lap's start; an offset in seconds or metres.
+    const double x = m_presenter->cursorPosition() - offset * (mode == XAxis::Time ? 1e6 : 1);
     const bool interpolate = m_presenter->channelProperties().value(id).interpolate;
-    const double *times = series->times->constData();
-    const qsizetype n = series->sampleCount();
-    const auto at = [&](double time) {
-        const qsizetype after = std::upper_bound(times, times + n, time) - times;
-        if (after == 0)
-            return series->values.first();
-        const qsizetype i = after - 1;
-        if (!interpolate || after == n || times[after] == times[i])
-            return series->values.at(i);
-        return series->values.at(i)
-            + (series->values.at(after) - series->values.at(i)) * (time - times[i]) / (times[after] - times[i]);
-    };
     if (mode == XAxis::Time) {
-        const double value = at(lap->startTime + x);
+        const double value = ProgramWindow::valueAt(*series, lap.startTime + x, interpolate);
         return {value, value};
     }
+    const double *times = series->times->constData();
+    const qsizetype n = series->sampleCount();
     // The distance from the lap's start, the vehicle speed (km/h) integrated sample to sample.
     const ChannelSeries *speed = m_logFile->series().series(kSpeed);
-    double distance = 0, time = lap->startTime;
+    double distance = 0, time = lap.startTime;
     for (qsizetype i =
-             std::upper_bound(speed->times->cbegin(), speed->times->cend(), lap->startTime) - speed->times->cbegin();
+             std::upper_bound(speed->times->cbegin(), speed->times->cend(), lap.startTime) - speed->times->cbegin();
          i < speed->sampleCount() && distance < x; ++i) {
         distance += speed->values.at(i - 1) / 3.6 * (speed->times->at(i) - speed->times->at(i - 1)) / 1e6;
         time = speed->times->at(i);
     }
+    // The samples within half a second, and the one either side of them that a channel joined
+    // point to point reads between.
+    const qsizetype first = std::max<qsizetype>(std::lower_bound(times, times + n, time - 0.5e6) - times - 1, 0);
+    const qsizetype last = std::min<qsizetype>(std::upper_bound(times, times + n, time + 0.5e6) - times, n - 1);
     double low = qInf(), high = -qInf();
-    for (qsizetype i = 0; i < n; ++i)
-        if (std::abs(times[i] - time) <= 0.5e6) {
-            low = std::min(low, series->values.at(i));
-            high = std::max(high, series->values.at(i));
-        }
+    for (qsizetype i = first; i <= last; ++i) {
+        low = std::min(low, series->values.at(i));
+        high = std::max(high, series->values.at(i));
+    }
     return {low, high};
 }
 
@@ -622,19 +803,8 @@ void tst_AxisModesWindow::measurementsReadANewMathsChannel()
     auto *config = qobject_cast<ConfigurationPresenter *>(
         m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
     QVERIFY(config);
-    const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
-    auto client = std::make_shared<api::PellarisClientConfig>();
-    if (before)
-        client->CopyFrom(*before);
-    api::MathExpression *doubled = client->mutable_math()->add_groups()->add_expressions();
-    doubled->set_name("Double speed");
-    doubled->set_outputchannelid(kDoubleSpeed.raw());
-    doubled->set_expression("speed * 2");
-    doubled->set_errorchannelindex(1);
-    api::MathVariable *input = doubled->add_inputs();
-    input->set_name("speed");
-    input->set_channelid(kSpeed.raw());
-    config->setBinaryClientConfiguration(client);
+    ConfigurationPresenter::MessagePointer before;
+    config->setBinaryClientConfiguration(withSpeedExpression(config, "Double speed", "speed * 2", &before));
     // Handed to the worker now, not after the debounce.
     m_program->mathConfigSync()->pushToWorker();
 
@@ -721,6 +891,264 @@ void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
              qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimesWidth)));
 }
 
+void tst_AxisModesWindow::cursorReadsAfterEveryChange_data()
+{
+    // The change, made after a start, a click on the line plot and, when the start's mode is not
+    // the one wanted, F9.
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<XAxis::XAxisMode>("mode");
+    QTest::addColumn<QString>("change");
+    const struct
+    {
+        const char *name;
+        Start start;
+        XAxis::XAxisMode mode;
+    } starts[] = {{"time start, distance", Start::Time, XAxis::Distance},
+                  {"distance start, time", Start::Distance, XAxis::Time},
+                  {"fresh distance start", Start::Distance, XAxis::Distance},
+                  {"fresh time start", Start::Time, XAxis::Time}};
+    for (const char *change : {"mode", "comparison", "reference", "offset", "open", "close"})
+        for (const auto &start : starts) {
+            if (start.start == Start(start.mode) && QByteArray(change) == "mode")
+                continue;
+            QTest::addRow("%s, %s", start.name, change) << start.start << start.mode << QString::fromLatin1(change);
+        }
+}
+
+// Whatever came before it, a change that moves what the cursor reads sends the values read at
+// the cursor's new place, before the cursor moves again.
+void tst_AxisModesWindow::cursorReadsAfterEveryChange()
+{
+    QFETCH(Start, start);
+    QFETCH(XAxis::XAxisMode, mode);
+    QFETCH(QString, change);
+    restart(start);
+    QVERIFY(m_program);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QQuickItem *plot = waitForItem(QString(), [](QQuickItem *item) { return qobject_cast<LinePlot *>(item); });
+    QVERIFY(plot);
+    click(plot);
+    if (m_presenter->xAxisMode() != mode) {
+        QTest::keyClick(m_window, Qt::Key_F9);
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::xAxisModeChanged,
+                        [&] { return m_presenter->xAxisMode() == mode; }));
+    }
+
+    const auto lapControl = [&](const QString &name, int lap) {
+        QList<QQuickItem *> controls;
+        for (QQuickItem *item : shown<QQuickItem>())
+            if (item->objectName() == name)
+                controls.append(item);
+        return controls.value(lap);
+    };
+    if (change == QLatin1String("comparison") || change == QLatin1String("offset")) {
+        QVERIFY(tickComparison(3));
+    } else if (change == QLatin1String("reference")) {
+        QQuickItem *reference = lapControl(QStringLiteral("lapReference"), 2);
+        QVERIFY(reference);
+        click(reference);
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::sectionCountChanged,
+                        [&] { return m_presenter->sectionLapIds().value(0).second == 2; }));
+    } else if (change == QLatin1String("open") || change == QLatin1String("close")) {
+        QVERIFY(openFromBrowser(QStringLiteral("copy.klo")));
+    }
+    if (change == QLatin1String("offset")) {
+        QQuickItem *toggle = lapControl(QStringLiteral("lapOffsetToggle"), 3);
+        QVERIFY(toggle);
+        click(toggle);
+        QQuickItem *nudge = waitForItem(QStringLiteral("lapNudgeUp"));
+        QVERIFY(nudge);
+        auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+        const auto offset = [&] {
+            for (const auto &lap : summary->logList().rows().front()->lapList().rows())
+                if (lap && lap->id().second == 3)
+                    return lap->offsetX();
+            return 0.0;
+        };
+        click(nudge);
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return offset() != 0; }));
+    } else if (change == QLatin1String("close")) {
+        // The first log, the reference's, closed by its button in the log explorer.
+        QQuickItem *close = lapControl(QStringLiteral("logClose"), 0);
+        QVERIFY(close);
+        click(close);
+        auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::loadingOrClosingChanged,
+                        [&] { return summary->logList().rowCount() == 1 && !m_presenter->loadingOrClosing(); }));
+    }
+    QString why;
+    const bool read = waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                              [&] { return readsTheLog(&why); });
+    grab(QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
+    QVERIFY2(read, qPrintable(why));
+}
+
+// A second copy of the open log, the same bytes under another name, takes the reference and fills
+// the lap matrix with its laps as the first did.
+void tst_AxisModesWindow::copyOfTheLogFillsTheLapMatrix()
+{
+    restart(Start::Time);
+    QVERIFY(m_program);
+    LapMatrixPresenter *matrix = lapMatrix();
+    QVERIFY(matrix);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return !matrix->isLoading() && matrix->tableModel()->rowCount() == 6; }));
+    QVERIFY(openFromBrowser(QStringLiteral("copy.klo")));
+    const QString copy = QFileInfo(home().filePath("copy.klo")).absoluteFilePath();
+    const auto rowsOf = [&](const QString &file) {
+        int rows = 0, filled = 0;
+        for (const LapMatrixRow &row : matrix->tableModel()->rows())
+            if (row.filePath == file) {
+                ++rows;
+                filled += !row.cells.isEmpty() && row.cells.at(0).population > 0;
+            }
+        return std::pair{rows, filled};
+    };
+    const bool filled = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !matrix->isLoading() && rowsOf(copy) == std::pair{6, 6};
+    });
+    grab(QStringLiteral("copy-lap-matrix"));
+    QVERIFY2(filled,
+             qPrintable(QStringLiteral("%1 rows of the copy (%2 filled), %3 of the log; sections %4")
+                            .arg(rowsOf(copy).first)
+                            .arg(rowsOf(copy).second)
+                            .arg(rowsOf(m_raceLog).first)
+                            .arg(m_presenter->sectionCount())));
+    stop();
+}
+
+// A toast raised while a dialog is open is drawn over the dialog, where the user sees it.
+void tst_AxisModesWindow::toastShowsAboveADialog()
+{
+    restart(Start::Time);
+    QVERIFY(m_program);
+    QObject *popup = openPopup(QStringLiteral("File"), QStringLiteral("unitPreferencesItem"),
+                               QStringLiteral("unitPreferencesPopup"));
+    QVERIFY(popup);
+    QQuickItem *stack = m_window->rootObject()->findChild<QQuickItem *>(QStringLiteral("toastStack"));
+    if (!stack)
+        stack = findItem(m_window->contentItem(),
+                         [](QQuickItem *item) { return item->objectName() == QLatin1String("toastStack"); });
+    QVERIFY(stack);
+    const auto settled = [&](int count) {
+        return waitFor(m_window, &QQuickWindow::frameSwapped,
+                       [&] { return stack->property("count").toInt() == count && stack->height() > 0 == (count > 0); });
+    };
+    // Toasts of the start go first.
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return stack->property("count").toInt() == 0; }));
+    const QImage before = m_window->grabWindow();
+    ToastManager::instance().show(QStringLiteral("Could not save group2.mathexprg: Permission denied."),
+                                  ToastManager::Error, 60000);
+    QVERIFY(settled(1));
+    // The card slides and fades in: drawn over the dialog once most of its place shows it.
+    auto *cards = stack->property("contentItem").value<QQuickItem *>();
+    QVERIFY(cards);
+    QRect region;
+    int changed = 0;
+    const bool drawn = waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        QQuickItem *card = nullptr;
+        for (QQuickItem *item : cards->childItems())
+            if (item->isVisible() && item->width() > 0)
+                card = item;
+        if (!card)
+            return false;
+        const QImage after = m_window->grabWindow();
+        region =
+            card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).toAlignedRect().intersected(after.rect());
+        changed = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                changed += before.pixel(x, y) != after.pixel(x, y);
+        return changed > region.width() * region.height() / 2;
+    });
+    grab(QStringLiteral("toast-over-dialog"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY2(
+        drawn,
+        qPrintable(
+            QStringLiteral("%1 of %2 pixels of the toast drawn").arg(changed).arg(region.width() * region.height())));
+}
+
+// An expression that does not compile leaves no channel of its compile message among the unit
+// preferences: they list only channels that carry numbers.
+void tst_AxisModesWindow::failedCompileNamesNoUnitPreference()
+{
+    start(Start::Time);
+    QVERIFY(m_program);
+    auto *config = qobject_cast<ConfigurationPresenter *>(
+        m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
+    QVERIFY(config);
+    ConfigurationPresenter::MessagePointer before;
+    config->setBinaryClientConfiguration(withSpeedExpression(config, "Broken", "speed * (", &before));
+    m_program->mathConfigSync()->pushToWorker();
+    const bool failed = waitFor(m_presenter, &LogsDataPresenter::mathCompileMessagesChanged, [&] {
+        const QVariantMap messages = m_presenter->mathCompileMessages();
+        return !messages.isEmpty() && messages.first().toString() != QLatin1String("Compile OK");
+    });
+    QObject *popup = failed ? openPopup(QStringLiteral("File"), QStringLiteral("unitPreferencesItem"),
+                                        QStringLiteral("unitPreferencesPopup"))
+                            : nullptr;
+    auto *preferences =
+        m_window->engine()->rootContext()->contextProperty("channelPreferencesPresenter").value<QObject *>();
+    auto *rows = preferences ? preferences->property("channels").value<QAbstractItemModel *>() : nullptr;
+    QStringList strings;
+    for (int row = 0; rows && row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        if (index.data(ChannelRole::IsString).toBool()
+            || index.data(ChannelRole::Name).toString().startsWith(QLatin1String("Math Compile Error")))
+            strings.append(index.data(ChannelRole::Name).toString());
+    }
+    if (popup)
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    config->setBinaryClientConfiguration(before);
+    m_program->mathConfigSync()->pushToWorker();
+    QVERIFY(failed && popup && rows && rows->rowCount() > 10);
+    QVERIFY2(strings.isEmpty(), qPrintable(strings.join(", ")));
+}
+
+// The sample session through its main views, from the start to the end of the program: not one
+// warning of the QML engine, nor of the start-up's own checks.
+void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
+{
+    stop();
+    QStringList messages;
+    {
+        MessageCatcher catcher;
+        start(Start::Time);
+        QVERIFY(m_program);
+        for (const auto &[entry, popup] :
+             {std::pair{"unitPreferencesItem", "unitPreferencesPopup"}, std::pair{"mathsItem", "mathsPopup"},
+              std::pair{"tablesItem", "tablesPopup"}, std::pair{"settingsItem", "settingsPopup"}}) {
+            QObject *shown = openPopup(QStringLiteral("File"), QString::fromLatin1(entry), QString::fromLatin1(popup));
+            QVERIFY2(shown, entry);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QVERIFY(
+                waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shown->property("visible").toBool(); }));
+        }
+        // The axis mode both ways, by its key.
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        for (const XAxis::XAxisMode mode : {XAxis::Distance, XAxis::Time}) {
+            QTest::keyClick(m_window, Qt::Key_F9);
+            QVERIFY(waitFor(m_presenter, &LogsDataPresenter::xAxisModeChanged,
+                            [&] { return m_presenter->xAxisMode() == mode; }));
+        }
+        stop();
+        messages = catcher.messages();
+    }
+    const QStringList warned = messages.filter(QRegularExpression(
+        QStringLiteral("^(warning|critical): .*(\\.qml:|QQml|[Bb]inding loop|Didn't load style file|Invalid path)")));
+    const QStringList styleAndPaths = messages.filter(
+        QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
+    QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
+    // Left for later: objects still being made when the engines go at the end.
+    const QStringList unfinished = messages.filter(
+        QStringLiteral("in the process of being created at engine destruction"));
+    QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);
+    QVERIFY2(unfinished.isEmpty(), qPrintable(unfinished.join(QLatin1Char('\n'))));
+}
+
 // File › Close Log: no view keeps showing the closed log.
 void tst_AxisModesWindow::closingEmptiesEveryView()
 {
@@ -769,6 +1197,39 @@ void tst_AxisModesWindow::closingEmptiesEveryView()
                             .arg(binned())
                             .arg(matrix->tableModel()->rowCount())));
     // The next function starts the program again, on the log.
+    stop();
+}
+
+// With no log open, Play, the Tools entries and the circuit or drag button are disabled, and the
+// cursor does not run across the empty plots.
+void tst_AxisModesWindow::withoutALogNothingPlays()
+{
+    // The previous function closed the program; this start's log is closed by the menu.
+    start(Start::Time);
+    QVERIFY(m_program);
+    QVERIFY(chooseFromMenu(QStringLiteral("File"), QStringLiteral("closeLogItem")));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    for (const char *name : {"playButton", "circuitOrDragButton"}) {
+        QQuickItem *button = waitForItem(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QVERIFY2(!button->isEnabled(), name);
+        const double cursor = m_presenter->cursorPosition();
+        click(button);
+        QVERIFY2(!m_presenter->playingLog(), name);
+        QCOMPARE(m_presenter->cursorPosition(), cursor);
+    }
+    QQuickItem *tools = waitForItem(QString(), [](QQuickItem *item) {
+        return item->parentItem() && item->parentItem()->objectName() == QLatin1String("menuBar")
+            && item->property("text").toString() == QLatin1String("Tools");
+    });
+    QVERIFY(tools);
+    click(tools);
+    for (const char *name : {"dragMarkersAtCursorItem", "dragMarkersFromTriggerItem", "clearDragMarkersItem"}) {
+        QQuickItem *entry = waitForItem(QString::fromLatin1(name));
+        QVERIFY2(entry && !entry->isEnabled(), name);
+    }
+    grab(QStringLiteral("no-log-tools"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
     stop();
 }
 

@@ -2,7 +2,6 @@
 // mouse and the keyboard: what the user enters lands in "client.bin" and reaches the worker, undo
 // stays inside the popup it was made in, expression and group files load back, groups reorder by
 // drag. The program has a home folder of its own; pictures go to test-output/.
-#include "signalcounter.h"
 #include "accesspresenter.h"
 #include "applicationfonts.h"
 #include "channelproperties.h"
@@ -15,6 +14,7 @@
 #include "programwindow.h"
 #include "qmltypes.h"
 #include "quickitemsearch.h"
+#include "signalcounter.h"
 #include "threadsync.h"
 #include "windowset.h"
 #include "workerdoubles.h"
@@ -362,6 +362,21 @@ void tst_ConfigPopups::mathsEntriesReachFileAndWorker()
     type("map / amb");
     QTRY_VERIFY(item("completionList"));
     QCOMPARE(item("completionList")->property("entries").toStringList(), (QStringList{"ambient_kpa"}));
+    // Coloured while it is typed: the known variable in the highlighter's variable colour.
+    const auto showsColour = [&](const QColor &wanted) {
+        const QImage shown = m_window->grabWindow();
+        const QRect box = area->mapRectToScene(QRectF(0, 0, area->width(), area->height())).toAlignedRect();
+        for (int y = std::max(box.top(), 0); y <= std::min(box.bottom(), shown.height() - 1); ++y)
+            for (int x = std::max(box.left(), 0); x <= std::min(box.right(), shown.width() - 1); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green())
+                        + std::abs(c.blue() - wanted.blue())
+                    < 24)
+                    return true;
+            }
+        return false;
+    };
+    QTRY_VERIFY(showsColour(QColor("#E5C07B")));
     QTest::keyClick(m_window, Qt::Key_Tab);
     type(" * 2");
     STEP(click(item("expressionNameInput")));

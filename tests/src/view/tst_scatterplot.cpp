@@ -148,8 +148,7 @@ private slots:
         QTest::newRow("compares without a reference")
             << LapIDToInt{{lapB, 1}, {lapC, 2}} << lapA << true << true << QList<int>{2, 1};
         QTest::newRow("nothing shown: the reference lap") << LapIDToInt{} << lapA << true << true << QList<int>{0};
-        QTest::newRow("nothing at all") << LapIDToInt{} << LapIdentifier(QString(), -1) << true << true
-                                        << QList<int>{};
+        QTest::newRow("nothing at all") << LapIDToInt{} << LapIdentifier(QString(), -1) << true << true << QList<int>{};
     }
     void displayedTraces()
     {
@@ -198,13 +197,12 @@ private slots:
         QTest::addColumn<double>("right");
         QTest::addColumn<ExpectedPoints>("expected");
         const Points xs = ramp(5, 1, 10);
-        QTest::newRow("interpolated") << xs << Points{{0, 100}, {4, 140}} << Points{{0, 7}, {4, 7}} << true << 0.0
-                                      << 10.0
-                                      << ExpectedPoints{{0, 100, 7, 0}, {10, 110, 7, 1}, {20, 120, 7, 2},
-                                                        {30, 130, 7, 3}, {40, 140, 7, 4}};
-        QTest::newRow("held") << xs << Points{{0, 100}, {4, 140}} << Points{{0, 7}, {4, 7}} << false << 0.0 << 10.0
-                              << ExpectedPoints{{0, 100, 7, 0}, {10, 100, 7, 1}, {20, 100, 7, 2}, {30, 100, 7, 3},
-                                                {40, 140, 7, 4}};
+        QTest::newRow("interpolated")
+            << xs << Points{{0, 100}, {4, 140}} << Points{{0, 7}, {4, 7}} << true << 0.0 << 10.0
+            << ExpectedPoints{{0, 100, 7, 0}, {10, 110, 7, 1}, {20, 120, 7, 2}, {30, 130, 7, 3}, {40, 140, 7, 4}};
+        QTest::newRow("held")
+            << xs << Points{{0, 100}, {4, 140}} << Points{{0, 7}, {4, 7}} << false << 0.0 << 10.0
+            << ExpectedPoints{{0, 100, 7, 0}, {10, 100, 7, 1}, {20, 100, 7, 2}, {30, 100, 7, 3}, {40, 140, 7, 4}};
         QTest::newRow("outside the window dropped")
             << xs << Points{{0, 100}, {4, 140}} << Points{{0, 7}, {4, 7}} << true << 1.0 << 3.0
             << ExpectedPoints{{10, 110, 7, 1}, {20, 120, 7, 2}, {30, 130, 7, 3}};
@@ -262,7 +260,8 @@ private slots:
         const PlotColorPointList colours{colourPoint(0, QStringLiteral("#ff0000")),
                                          colourPoint(50, QStringLiteral("#0000ff"))};
         QVERIFY(ScatterPlot::buildRangeBoxes(colours, {centre(10)}).isEmpty());
-        const QList<ScatterRangeBox> boxes = ScatterPlot::buildRangeBoxes(colours, {centre(10), centre(20), centre(40)});
+        const QList<ScatterRangeBox> boxes = ScatterPlot::buildRangeBoxes(colours,
+                                                                          {centre(10), centre(20), centre(40)});
         QCOMPARE(boxes.size(), 3);
         QCOMPARE(boxes.at(0).lowerBound, -kLargest);
         QCOMPARE(boxes.at(0).upperBound, 15.0);
@@ -392,9 +391,8 @@ private slots:
     {
         Scene scene({{lapA, 0}, {lapB, 1}});
         scene.data.setBars(lapB, {{xId, barsOf({{0, kNaN}, {4, kNaN}})}, {yId, barsOf(ramp(5, 1, 5))}}, {});
-        scene.data.setBars(lapA, {{xId, barsOf({{0, 0}, {1, kNaN}, {2, 20}, {3, 30}, {4, 40}})},
-                                  {yId, barsOf(ramp(5, 1, 5))}},
-                           {});
+        scene.data.setBars(
+            lapA, {{xId, barsOf({{0, 0}, {1, kNaN}, {2, 20}, {3, 30}, {4, 40}})}, {yId, barsOf(ramp(5, 1, 5))}}, {});
         scene.plot.set_drawConnectingLines(true);
         scene.channels(2);
         const ScatterPlot &plot = scene.plot;
@@ -404,7 +402,8 @@ private slots:
         QCOMPARE(plot.frameData().lineVertices.size(), std::size_t(3 * (4 + 2)));
         const QList<double> positions{plot.referencePoints().at(0).position, plot.referencePoints().at(1).position};
         QCOMPARE(positions, (QList<double>{0, 2}));
-        QCOMPARE(plot.markers().at(1).x, plot.markers().at(0).x + float(20 * plot.drawingInformation().xAxis.pixelsPerUnit));
+        QCOMPARE(plot.markers().at(1).x,
+                 plot.markers().at(0).x + float(20 * plot.drawingInformation().xAxis.pixelsPerUnit));
     }
 
     // Before a log is open the plot lays out no axes: its chrome draws none then, and a layout
@@ -561,8 +560,8 @@ private slots:
         values[KavoriId(2)][lap] = {1.5};
         RecordingPaintDevice device(400, 400);
         QPainter painter(&device);
-        const ScatterLegendResult result = drawScatterLegend(&painter, entries, {}, {1}, properties, values,
-                                                             {{lap, 0}}, {}, true, rect, font, {{0, lap}}, false, {});
+        const ScatterLegendResult result = drawScatterLegend(&painter, entries, {}, {1}, properties, values, {{lap, 0}},
+                                                             {}, true, rect, font, {{0, lap}}, false, {});
         painter.end();
         QCOMPARE(result.rowBoxes.size(), expectedRows);
         QStringList texts;
@@ -581,16 +580,52 @@ private slots:
         QVERIFY(!texts.contains(QStringLiteral("Channel 4 ()")));
     }
 
+    // In a data area narrower than its titles and values the read-out stays inside it, off the
+    // colour guide beside it: the titles are shortened and nothing is drawn past the edge.
+    void legendStaysInsideTheDataArea()
+    {
+        const QFont font = plotFont(12);
+        ChannelIdToProperties properties;
+        QList<ScatterLegendEntry> entries;
+        for (KavoriId::Raw id = 1; id <= 3; ++id) {
+            ChannelProperties p;
+            p.name = QStringLiteral("A rather long channel name %1").arg(id);
+            p.units = QStringLiteral("mph");
+            properties.insert(KavoriId(id), p);
+            entries.append({KavoriId(id), false, false});
+        }
+        const LapIdentifier lap(QString(), -1);
+        ChannelIDToLapIDToMultipleCursorsLogYValues values;
+        for (KavoriId::Raw id = 1; id <= 3; ++id)
+            values[KavoriId(id)][lap] = {161.557};
+        const QRect rect(20, 0, 160, 300);
+        RecordingPaintDevice device(400, 400);
+        QPainter painter(&device);
+        const ScatterLegendResult result = drawScatterLegend(&painter, entries, {}, {3, 3, 3}, properties, values,
+                                                             {{lap, 0}}, {}, true, rect, font, {{0, lap}}, false, {});
+        painter.end();
+        QCOMPARE(result.rowBoxes.size(), 3);
+        for (const QRect &box : result.rowBoxes)
+            QVERIFY2(rect.contains(box), qPrintable(QStringLiteral("row box ends at %1").arg(box.right())));
+        QVERIFY(rect.contains(result.rows));
+        const QList<PaintOp> texts = device.ops(PaintOp::Text);
+        QVERIFY(!texts.isEmpty());
+        for (const PaintOp &op : texts) {
+            QVERIFY2(op.clipped && QRectF(rect).contains(op.clipRect), qPrintable(op.text));
+            QVERIFY2(!op.text.contains(QStringLiteral("name 1 (mph)")), qPrintable(op.text));
+        }
+    }
+
     void colourGuide()
     {
         const QFont font = plotFont(12);
         QImage image(120, 400, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        const ColorGuideResult result =
-            drawColorGuide(&painter, QRectF(0, 0, 120, 400),
-                           {colourPoint(0, QStringLiteral("#ff0000")), colourPoint(100, QStringLiteral("#0000ff"))},
-                           font, Qt::white, QStringLiteral("Speed (km/h)"), {});
+        const ColorGuideResult result = drawColorGuide(
+            &painter, QRectF(0, 0, 120, 400),
+            {colourPoint(0, QStringLiteral("#ff0000")), colourPoint(100, QStringLiteral("#0000ff"))}, font, Qt::white,
+            QStringLiteral("Speed (km/h)"), {});
         painter.end();
         QCOMPARE(result.range.first, 100.0);
         QCOMPARE(result.range.second, 0.0);
@@ -631,8 +666,8 @@ private slots:
             QList<ScatterMarker> markers;
             if (markerType >= 0)
                 markers.append({float(inside.x()), float(inside.y()), QColor(Qt::green), markerType});
-            chrome->setChromeState(info, &scene.data.presenter, xId, yId, zId, true, {}, {}, Qt::white,
-                                   plotFont(12), plotFont(12), scene.plot.channelSettings(), {}, {}, markers, false);
+            chrome->setChromeState(info, &scene.data.presenter, xId, yId, zId, true, {}, {}, Qt::white, plotFont(12),
+                                   plotFont(12), scene.plot.channelSettings(), {}, {}, markers, false);
             return chrome->image().copy();
         };
         const QImage bare = state(-1);

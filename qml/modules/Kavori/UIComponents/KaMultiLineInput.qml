@@ -24,14 +24,15 @@ FocusScope {
 
     function _hook(fn, event) { return typeof fn === "function" && fn(event) === true }
 
+    // The box starts at the top when there is no label; a label's height is never bound to its
+    // own visibility, which asks for the height it is laying out.
     KaText {
         id: labelItem
         visible: root.label !== ""
-        height: visible ? implicitHeight : 0
         text: root.label
     }
     Rectangle {
-        anchors.top: labelItem.bottom
+        anchors.top: labelItem.visible ? labelItem.bottom : parent.top
         anchors.topMargin: labelItem.visible ? Style.dimensionPadding : 0
         anchors.left: parent.left
         anchors.right: parent.right

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Kavori 1.0
 import "FontIcons.js" as FontIcons
 
@@ -89,6 +90,10 @@ Item {
     ListView {
         id: stack
         objectName: "toastStack"
+        // Over the popups too: a toast raised while a dialog is open, such as a failed save of
+        // the dialog's own file, is seen at once, not after the dialog closes.
+        parent: T.Overlay.overlay ? T.Overlay.overlay : root
+        z: 1000000
         anchors.right: parent.right
         anchors.rightMargin: root.s(16)
         anchors.bottom: parent.bottom

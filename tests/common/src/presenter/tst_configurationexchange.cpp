@@ -74,7 +74,8 @@ struct Presenter
 
 QString mimeName(const char *type, bool list)
 {
-    return QStringLiteral("application/PellarisTest/") + QLatin1String(type) + (list ? QStringLiteral("[]") : QString());
+    return QStringLiteral("application/PellarisTest/") + QLatin1String(type)
+        + (list ? QStringLiteral("[]") : QString());
 }
 
 bool equal(const Message &a, const Message &b)
@@ -146,8 +147,7 @@ void TestConfigurationExchange::copyThenPaste_data()
 
     const QStringList three{"nodes[0]", "nodes[1]", "nodes[2]"};
     QTest::newRow("three into F[1] of five")
-        << QVariant(three) << QString() << "nodes[1]"
-        << QStringList{"b0", "b1", "a0", "a1", "a2", "b2", "b3", "b4"}
+        << QVariant(three) << QString() << "nodes[1]" << QStringList{"b0", "b1", "a0", "a1", "a2", "b2", "b3", "b4"}
         << QStringList{"insert nodes 2 4", "end nodes"} << QStringList();
     QTest::newRow("appended to F, paths as a QML array")
         << QVariant(QVariantList{"nodes[2]", "", "nodes[0]"}) << QString() << "nodes"
@@ -157,9 +157,9 @@ void TestConfigurationExchange::copyThenPaste_data()
         << QVariant(QStringList{"nodes[0]", "leaf", "nodes[-1]"}) << QString() << "nodes[4]"
         << QStringList{"b0", "b1", "b2", "b3", "b4", "a0", "a4"} << QStringList{"insert nodes 5 6", "end nodes"}
         << QStringList{"info: Copy: skipping path of mixed type \"leaf\" \"Leaf\" expected \"Node\""};
-    QTest::newRow("an empty map: the path alone")
-        << QVariant(QVariantMap()) << "nodes[3]" << "nodes[0]" << QStringList{"b0", "a3", "b1", "b2", "b3", "b4"}
-        << QStringList{"insert nodes 1 1", "end nodes"} << QStringList();
+    QTest::newRow("an empty map: the path alone") << QVariant(QVariantMap()) << "nodes[3]"
+                                                  << "nodes[0]" << QStringList{"b0", "a3", "b1", "b2", "b3", "b4"}
+                                                  << QStringList{"insert nodes 1 1", "end nodes"} << QStringList();
     QTest::newRow("invalid paths skipped, into a nested field")
         << QVariant(QStringList{"nodes[9]", "tree"}) << QString() << "tree.children"
         << QStringList{"b0", "b1", "b2", "b3", "b4"} << QStringList{"insert tree.children 0 0", "end tree.children"}
@@ -240,17 +240,17 @@ void TestConfigurationExchange::pasteRefused_data()
     QTest::newRow("another element type") << mimeName("Node", false) << packBytes(QByteArray("\x0a\x01x", 3))
                                           << "userEnums.enums" << QStringList{"info: Mime data empty"};
     QTest::newRow("not sealed") << mimeName("Node", false) << QByteArray("\x0a\x01x", 3) << "nodes"
-                                << QStringList{"info: Attemping to open a tampered with string", "info: DecodeMime data empty"};
-    QTest::newRow("sealed but does not parse")
-        << mimeName("Node", false) << packBytes(unparsable) << "nodes"
-        << QStringList{"info: Paste: clipboard data does not parse"};
+                                << QStringList{"info: Attemping to open a tampered with string",
+                                               "info: DecodeMime data empty"};
+    QTest::newRow("sealed but does not parse") << mimeName("Node", false) << packBytes(unparsable) << "nodes"
+                                               << QStringList{"info: Paste: clipboard data does not parse"};
     QTest::newRow("a list that breaks off: what read is kept")
         << mimeName("Node", true) << packBytes(list) << "nodes" << QStringList();
     QTest::newRow("into a singular message field")
         << mimeName("Node", false) << packBytes(QByteArray("\x0a\x01x", 3)) << "tree"
         << QStringList{"info: Paste into a singular message field is not possible \"tree\""};
-    QTest::newRow("a field that is no message") << mimeName("Node", false) << packBytes(QByteArray("\x0a\x01x", 3))
-                                                << "values" << QStringList();
+    QTest::newRow("a field that is no message")
+        << mimeName("Node", false) << packBytes(QByteArray("\x0a\x01x", 3)) << "values" << QStringList();
     QTest::newRow("invalid parent") << mimeName("Node", false) << packBytes(QByteArray("\x0a\x01x", 3))
                                     << "nodes[7].children" << QStringList{"info: Invalid path \"nodes[7].children\""};
 }
@@ -332,7 +332,8 @@ void TestConfigurationExchange::messageFileHeader()
     const QByteArray header("api.MathExpression 1");
     QCOMPARE(plain.payload.left(header.size()), header);
     QCOMPARE(plain.payload.mid(header.size(), 1024 - header.size()), QByteArray(1024 - header.size(), '\0'));
-    QCOMPARE(plain.payload.mid(1024), QByteArray::fromStdString(client->math().groups(0).expressions(0).SerializeAsString()));
+    QCOMPARE(plain.payload.mid(1024),
+             QByteArray::fromStdString(client->math().groups(0).expressions(0).SerializeAsString()));
 }
 
 void TestConfigurationExchange::messageFiles_data()
@@ -345,29 +346,40 @@ void TestConfigurationExchange::messageFiles_data()
     QTest::addColumn<QStringList>("logged");
 
     const QStringList kept{"t0", "t1", "t2"};
-    QTest::newRow("into an element") << "nodes[2]" << "nodes[0]" << false << QStringList{"s2", "t1", "t2"}
+    QTest::newRow("into an element") << "nodes[2]"
+                                     << "nodes[0]" << false << QStringList{"s2", "t1", "t2"}
                                      << QStringList{"data nodes[0]"} << QStringList();
-    QTest::newRow("appended to the field") << "nodes[1]" << "nodes" << false << QStringList{"t0", "t1", "t2", "s1"}
+    QTest::newRow("appended to the field") << "nodes[1]"
+                                           << "nodes" << false << QStringList{"t0", "t1", "t2", "s1"}
                                            << QStringList{"insert nodes 3 3", "end nodes"} << QStringList();
-    QTest::newRow("into a singular field") << "nodes[1]" << "tree" << false << kept << QStringList{"data tree"}
-                                           << QStringList();
-    QTest::newRow("the root itself") << "" << "" << false << QStringList{"s0", "s1", "s2"}
-                                     << QStringList{"message"} << QStringList();
-    QTest::newRow("another type into the field") << "leaf" << "nodes" << false << kept << QStringList()
-                                                 << QStringList{"info: Incorrect message type"};
-    QTest::newRow("another type into an element") << "leaf" << "nodes[1]" << false << kept << QStringList()
-                                                   << QStringList{"info: Incorrect message type"};
-    QTest::newRow("another type into a singular field") << "leaf" << "tree" << false << kept << QStringList()
-                                                         << QStringList{"info: Incorrect message type"};
-    QTest::newRow("another type into the root") << "nodes[0]" << "" << false << kept << QStringList()
-                                                << QStringList{"info: Incorrect message type"};
-    QTest::newRow("index at the count") << "nodes[0]" << "nodes[3]" << false << kept << QStringList()
+    QTest::newRow("into a singular field") << "nodes[1]"
+                                           << "tree" << false << kept << QStringList{"data tree"} << QStringList();
+    QTest::newRow("the root itself") << ""
+                                     << "" << false << QStringList{"s0", "s1", "s2"} << QStringList{"message"}
+                                     << QStringList();
+    QTest::newRow("another type into the field")
+        << "leaf"
+        << "nodes" << false << kept << QStringList() << QStringList{"info: Incorrect message type"};
+    QTest::newRow("another type into an element")
+        << "leaf"
+        << "nodes[1]" << false << kept << QStringList() << QStringList{"info: Incorrect message type"};
+    QTest::newRow("another type into a singular field")
+        << "leaf"
+        << "tree" << false << kept << QStringList() << QStringList{"info: Incorrect message type"};
+    QTest::newRow("another type into the root")
+        << "nodes[0]"
+        << "" << false << kept << QStringList() << QStringList{"info: Incorrect message type"};
+    QTest::newRow("index at the count") << "nodes[0]"
+                                        << "nodes[3]" << false << kept << QStringList()
                                         << QStringList{"info: Index out of bounds 3"};
     QTest::newRow("indexed field that is not repeated")
-        << "nodes[0]" << "tree[0]" << false << kept << QStringList()
+        << "nodes[0]"
+        << "tree[0]" << false << kept << QStringList()
         << QStringList{"info: Illegal file load on non-repeated message field :  \"tree[0]\""};
-    QTest::newRow("a flipped byte") << "nodes[0]" << "nodes" << true << kept << QStringList()
-                                    << QStringList{"info: Attemping to open a tampered with file", "info: Failed to load file"};
+    QTest::newRow("a flipped byte") << "nodes[0]"
+                                    << "nodes" << true << kept << QStringList()
+                                    << QStringList{"info: Attemping to open a tampered with file",
+                                                   "info: Failed to load file"};
 }
 
 void TestConfigurationExchange::messageFiles()
@@ -419,13 +431,16 @@ void TestConfigurationExchange::mathsFileProblemsTellTheUser_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("save into a folder that is not there")
-        << int(Cmd::FileSave) << "math.groups[0]" << "no folder/group.msg" << "Could not save group.msg.";
+    QTest::newRow("save into a folder that is not there") << int(Cmd::FileSave) << "math.groups[0]"
+                                                          << "no folder/group.msg"
+                                                          << "Could not save group.msg: No such file or directory.";
     QTest::newRow("load an expression as a group")
-        << int(Cmd::FileLoad) << "math.groups" << "expression.msg"
+        << int(Cmd::FileLoad) << "math.groups"
+        << "expression.msg"
         << "Could not load expression.msg: it holds api.MathExpression, not api.MathExpressionGroup.";
     QTest::newRow("load a file that is not there")
-        << int(Cmd::FileLoad) << "math.groups" << "missing.msg"
+        << int(Cmd::FileLoad) << "math.groups"
+        << "missing.msg"
         << "Could not load missing.msg: it is not a file this program saved, or it is damaged.";
 }
 
@@ -541,8 +556,14 @@ void TestConfigurationExchange::dbcGroups_data()
     QTest::addColumn<QString>("exported");
     QTest::addColumn<QString>("imported");
 
-    QTest::newRow("rx") << "receiveGroups[0]" << "receiveGroups" << "CAN Rx" << "Rx";
-    QTest::newRow("tx") << "transmitGroups[0]" << "transmitGroups" << "CAN Tx" << "Tx";
+    QTest::newRow("rx") << "receiveGroups[0]"
+                        << "receiveGroups"
+                        << "CAN Rx"
+                        << "Rx";
+    QTest::newRow("tx") << "transmitGroups[0]"
+                        << "transmitGroups"
+                        << "CAN Tx"
+                        << "Tx";
 }
 
 void TestConfigurationExchange::dbcGroups()
@@ -563,12 +584,12 @@ void TestConfigurationExchange::dbcGroups()
     entry.presenter.modify(Cmd::DBCImport, importPath, url);
     QStringList lines = infoLines(catcher);
     lines.removeIf([](const QString &line) { return !line.contains(QLatin1String("Successfully")); });
-    QCOMPARE(lines, (QStringList{
-                                     QStringLiteral("info: Successfully exported %1 data set to DBC format: \"%2\"")
-                                         .arg(exported, url),
-                                     QStringLiteral("info: Successfully imported DBC file as new %1 message group: \"%2\"")
-                                         .arg(imported, file),
-                                 }));
+    QCOMPARE(
+        lines,
+        (QStringList{
+            QStringLiteral("info: Successfully exported %1 data set to DBC format: \"%2\"").arg(exported, url),
+            QStringLiteral("info: Successfully imported DBC file as new %1 message group: \"%2\"").arg(imported, file),
+        }));
     QCOMPARE(*log, (QStringList{QStringLiteral("insert %1 1 1").arg(importPath), "end " + importPath}));
     const auto &bus = dynamic_cast<const api::CanBus &>(*entry.presenter.configuration());
     if (imported == QLatin1String("Rx")) {
@@ -623,9 +644,9 @@ void TestConfigurationExchange::dbcEnums()
     QCOMPARE(mounted.enums_size(), n + 1);
     QCOMPARE(mounted.enums(n).id(), firstId);
     QVERIFY(infoLines(catcher).contains(
-             QStringLiteral("info: Successfully imported 1 enums from DBC file: \"%1\" (starting from ID %2 )")
-                 .arg(file)
-                 .arg(firstId)));
+        QStringLiteral("info: Successfully imported 1 enums from DBC file: \"%1\" (starting from ID %2 )")
+            .arg(file)
+            .arg(firstId)));
 }
 
 void TestConfigurationExchange::dbcRefused_data()
@@ -645,8 +666,8 @@ void TestConfigurationExchange::dbcRefused_data()
     QTest::newRow("import under an invalid parent")
         << int(Cmd::DBCImport) << "receiveGroups[3].configs" << missing
         << "warning: Invalid base path for DBC import: \"receiveGroups[3]\"";
-    QTest::newRow("import into a singular field") << int(Cmd::DBCImport) << "canOpen" << missing
-                                                  << "warning: Field \"canOpen\" is not a repeated field";
+    QTest::newRow("import into a singular field")
+        << int(Cmd::DBCImport) << "canOpen" << missing << "warning: Field \"canOpen\" is not a repeated field";
     QTest::newRow("import into a field of another element type")
         << int(Cmd::DBCImport) << "receiveMessages_OBSOLETE" << missing
         << "warning: Field \"receiveMessages_OBSOLETE\" does not hold \"api.CanRxMessageGroup\"";
