@@ -1,5 +1,6 @@
 // The program's command line: the input split at its NUL bytes into the arguments after the
-// program's name, each read as main reads it (a name keeps bytes that are not UTF-8). Unknown
+// program's name, each read as main reads it (a name keeps bytes that are not UTF-8), with
+// "{logs}" standing for a folder that holds the log "a.klo". Unknown
 // options are named; the command a second start builds is one the running instance knows, and
 // sent over the socket to the instance's command server it opens the absolute name of the file
 // the command line gave, with the close and the raise it asked for, or is refused with a reason
@@ -10,7 +11,6 @@
 #include "commandline.h"
 #include "localfilename.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <memory>
@@ -18,14 +18,15 @@
 namespace {
 
 std::unique_ptr<FuzzCommandServer::Instance> instance;
+QByteArray logsFolder;
 
 QStringList arguments(const QByteArray &input)
 {
     QStringList list{QStringLiteral("pellaris")};
     if (input.isEmpty())
         return list;
-    for (const QByteArray &argument : input.split('\0'))
-        list.append(decodeLocalFileName(argument));
+    for (QByteArray argument : input.split('\0'))
+        list.append(decodeLocalFileName(argument.replace("{logs}", logsFolder)));
     return list;
 }
 
@@ -34,10 +35,9 @@ QStringList arguments(const QByteArray &input)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initialise();
-    // A log in the working folder, so that a relative name on the command line can be opened.
-    const QString folder = FuzzSupport::freshFolder(QStringLiteral("cwd"));
+    const QString folder = FuzzSupport::freshFolder(QStringLiteral("logs"));
     FuzzSupport::writeFile(folder + QStringLiteral("/a.klo"), "a");
-    QDir::setCurrent(folder);
+    logsFolder = QFile::encodeName(folder);
     instance = std::make_unique<FuzzCommandServer::Instance>(QStringList{folder + QStringLiteral("/a.klo")});
     std::atexit([] { instance.reset(); });
     return 0;

@@ -3,7 +3,8 @@
 // Every complete request gets one reply ending in "END\n": the listing, "OK\n" for a command
 // carried out, else "ERROR: " and why, with nothing asked of the presenters; a request never
 // ended is never carried out. A log the server opens is a readable file, and the command our
-// client builds for it opens the same name. With the top bit of the first byte set, the rest is a
+// client builds for it opens the same name; "{logs}" in a request stands for the folder that
+// holds the logs "a.klo" and "b.klo" and the folder "folder.klo". With the top bit of the first byte set, the rest is a
 // file name to create: the command our client builds for it opens exactly that name.
 #include "fuzzcommandserver.h"
 #include "fuzzsupport.h"
@@ -46,7 +47,9 @@ QString exchange(const QByteArray &request, int writes, bool expectReply)
     client.connectToServer(instance->name());
     FuzzSupport::require(client.waitForConnected(5000), "the instance takes the connection");
     const qsizetype step = request.size() / writes + 1;
-    for (qsizetype at = 0; at < request.size() && client.state() == QLocalSocket::ConnectedState; at += step) {
+    // The server answers at the line feed and hangs up: a client writing on after it loses the reply.
+    const qsizetype end = request.indexOf('\n');
+    for (qsizetype at = 0; at < request.size() && (end < 0 || at <= end); at += step) {
         client.write(request.mid(at, step));
         client.waitForBytesWritten(5000);
     }
@@ -82,7 +85,8 @@ void checkAcceptedOpen(const QStringList &calls, bool replace, bool focus)
 
 void rawRequest(uint8_t choice, const QByteArray &input)
 {
-    QByteArray request = input;
+    // "{logs}" stands for the folder of the logs there are, whose name differs from run to run.
+    QByteArray request = QByteArray(input).replace("{logs}", QFile::encodeName(logsFolder));
     if (choice & 4)
         request += '\n';
     const qsizetype end = request.indexOf('\n');
@@ -164,12 +168,10 @@ void nameRequest(uint8_t choice, QByteArray name)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initialise();
-    // The logs a request can name as they stand: relative names are read from the working folder.
     logsFolder = FuzzSupport::freshFolder(QStringLiteral("logs"));
     FuzzSupport::writeFile(logsFolder + QStringLiteral("/a.klo"), "a");
     FuzzSupport::writeFile(logsFolder + QStringLiteral("/b.klo"), "b");
     QDir(logsFolder).mkdir(QStringLiteral("folder.klo"));
-    QDir::setCurrent(logsFolder);
     instance = std::make_unique<FuzzCommandServer::Instance>(openLogs());
     std::atexit([] { instance.reset(); });
     return 0;

@@ -1,5 +1,4 @@
 // Writes the seed corpus of every fuzz target from our own writers: pellaris-fuzz-seeds OUTDIR.
-#include "commandline.h"
 #include "compactlogfixture.h"
 #include "configmodelfixture.h"
 #include "dbcexport.h"
@@ -210,7 +209,7 @@ QByteArray exportedGroup(const QString &scratch)
     return exportToDbc(group, QUrl::fromLocalFile(file).toString(), nullptr) ? readAll(file) : QByteArray();
 }
 
-// Requests as a second start writes them, for logs in fuzz_localcommand's working folder: the
+// Requests as a second start writes them, for the logs in the folder that "{logs}" stands for: the
 // choice byte's low bits are the number of writes less one, 4 adds the line feed, and with the top
 // bit set the rest is a file name to create (1 replace, 2 focus).
 bool localCommandSeeds(const QString &folder)
@@ -219,15 +218,16 @@ bool localCommandSeeds(const QString &folder)
     bool ok = true;
     for (const char *command : {"LIST_LOGS", "LIST_LOG", "CLOSE_LOGS", "FOCUS"})
         ok &= writeSeed(folder, QString::fromLatin1(command).toLower(), chosen(0, request(QLatin1String(command))));
-    ok &= writeSeed(folder, "open", chosen(0, request(LocalCommandServer::openCommand(false, false, "a.klo"))));
-    ok &= writeSeed(folder, "replace-focus", chosen(0, request(LocalCommandServer::openCommand(true, true, "b.klo"))));
+    ok &= writeSeed(folder, "open", chosen(0, request(LocalCommandServer::openCommand(false, false, "{logs}/a.klo"))));
+    ok &= writeSeed(folder, "replace-focus",
+                    chosen(0, request(LocalCommandServer::openCommand(true, true, "{logs}/b.klo"))));
     ok &= writeSeed(folder, "open-folder",
-                    chosen(0, request(LocalCommandServer::openCommand(false, true, "folder.klo"))));
+                    chosen(0, request(LocalCommandServer::openCommand(false, true, "{logs}/folder.klo"))));
     ok &= writeSeed(folder, "open-missing",
-                    chosen(0, request(LocalCommandServer::openCommand(true, false, "gone.klo"))));
-    ok &= writeSeed(folder, "open-encoded",
-                    chosen(0, request(LocalCommandServer::openCommand(false, false, decodeLocalFileName(" a.klo")))));
-    ok &= writeSeed(folder, "split-writes", chosen(3, request(LocalCommandServer::openCommand(false, false, "a.klo"))));
+                    chosen(0, request(LocalCommandServer::openCommand(true, false, "{logs}/gone.klo"))));
+    ok &= writeSeed(folder, "open-encoded", chosen(0, request(QStringLiteral("OPEN_FOCUS_ENCODED\t{logs}/%61.klo"))));
+    ok &= writeSeed(folder, "split-writes",
+                    chosen(3, request(LocalCommandServer::openCommand(false, false, "{logs}/a.klo"))));
     ok &= writeSeed(folder, "unended", chosen(1, "LIST_LOGS"));
     ok &= writeSeed(folder, "ended-by-client", chosen(4, "  FOCUS "));
     ok &= writeSeed(folder, "odd-name", chosen(0x80 | 3, "two\nlines \xff\xfe.klo "));
@@ -235,7 +235,8 @@ bool localCommandSeeds(const QString &folder)
     return ok;
 }
 
-// Command lines as a user types them, one argument after another with a NUL between.
+// Command lines as a user types them, one argument after another with a NUL between; "{logs}"
+// stands for a folder that holds "a.klo".
 bool commandLineSeeds(const QString &folder)
 {
     const auto line = [](std::initializer_list<const char *> arguments) {
@@ -244,9 +245,9 @@ bool commandLineSeeds(const QString &folder)
             list << QByteArray(argument);
         return list.join('\0');
     };
-    bool ok = writeSeed(folder, "open", line({"--open", "a.klo"}));
-    ok &= writeSeed(folder, "replace-focus", line({"-r", "a.klo", "--focus"}));
-    ok &= writeSeed(folder, "positional", line({"a.klo", "b.klo"}));
+    bool ok = writeSeed(folder, "open", line({"--open", "{logs}/a.klo"}));
+    ok &= writeSeed(folder, "replace-focus", line({"-r", "{logs}/a.klo", "--focus"}));
+    ok &= writeSeed(folder, "positional", line({"{logs}/a.klo", "b.klo"}));
     ok &= writeSeed(folder, "list-logs", line({"--list-logs"}));
     ok &= writeSeed(folder, "close-logs", line({"--close-logs", "--list-log"}));
     ok &= writeSeed(folder, "unknown", line({"--bogus", "-x", "--open=missing \xff.klo"}));
