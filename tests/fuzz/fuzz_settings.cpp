@@ -6,11 +6,14 @@
 
 #include "settingspresenter.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -36,13 +39,8 @@ bool same(const QVariant &a, const QVariant &b)
 
 bool same(const QVariantList &a, const QVariantList &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!same(a.at(i), b.at(i)))
-            return false;
-    }
-    return true;
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const QVariant &x, const QVariant &y) { return same(x, y); });
 }
 
 } // namespace
@@ -53,18 +51,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
     QCoreApplication::setApplicationName(QStringLiteral("PellarisFuzzDefaults"));
     defaults = std::make_unique<SettingsPresenter>();
+    QCoreApplication::setApplicationName(QStringLiteral("PellarisFuzz"));
     std::atexit([] { defaults.reset(); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // A store of its own for every input: the settings classes keep what they read of a file by
-    // its name, and a file rewritten within the same tick could read as the one before.
-    QCoreApplication::setApplicationName(QStringLiteral("PellarisFuzz%1").arg(++inputs));
     const QString file = QSettings().fileName();
     QDir().mkpath(QFileInfo(file).path());
     FuzzSupport::writeFile(file, FuzzSupport::bytes(data, size));
+    // The settings classes keep what they read of a file until its size or time changes: a file
+    // rewritten within the same tick would read as the one before.
+    QFile(file).setFileTime(QDateTime::fromSecsSinceEpoch(++inputs), QFileDevice::FileModificationTime);
 
     QVariantList read;
     QByteArray saved;
@@ -85,10 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     {
         SettingsPresenter again;
-        FuzzSupport::require(same(values(again), read), "saved settings read as the same settings");
+        const QVariantList reread = values(again);
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            if (!same(reread.at(i), read.at(i)))
+                std::fprintf(stderr, "%s: %s, then %s\n", again.metaObject()->property(int(i)).name(),
+                             qPrintable(read.at(i).toString()), qPrintable(reread.at(i).toString()));
+        }
+        FuzzSupport::require(same(reread, read), "saved settings read as the same settings");
         again.saveAll();
         FuzzSupport::require(FuzzSupport::readFile(file) == saved, "saved settings read and save as the same bytes");
     }
-    QFile::remove(file);
     return 0;
 }
