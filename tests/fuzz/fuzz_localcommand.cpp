@@ -1,11 +1,11 @@
 // The single-instance socket's requests: any bytes sent to the running instance's command server
-// over a real socket, in one to four writes, with or without the line feed that ends a command.
+// over a real socket, in one to four writes, with or without the line feed that ends a command;
+// "{logs}" stands for a folder holding the logs "a.klo" and "b.klo" and the folder "folder.klo".
 // Every complete request gets one reply ending in "END\n": the listing, "OK\n" for a command
 // carried out, else "ERROR: " and why, with nothing asked of the presenters; a request never
 // ended is never carried out. A log the server opens is a readable file, and the command our
-// client builds for it opens the same name; "{logs}" in a request stands for the folder that
-// holds the logs "a.klo" and "b.klo" and the folder "folder.klo". With the top bit of the first byte set, the rest is a
-// file name to create: the command our client builds for it opens exactly that name.
+// client builds for it opens the same name. With the top bit of the first byte set, the rest is
+// a file name to create: the command our client builds for it opens exactly that name.
 #include "fuzzcommandserver.h"
 #include "fuzzsupport.h"
 
