@@ -10,6 +10,7 @@
 #include "toastmanager.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -55,6 +56,21 @@ bool sameRows(const SessionConstantsModel &a, const SessionConstantsModel &b)
     return true;
 }
 
+// The document as text, for the report of one that does not read back.
+QString described(const SetupConstantsDocument &document)
+{
+    QString text = QStringLiteral("version %1\n").arg(document.version);
+    for (const SetupConstantsSection &section : document.sections) {
+        text += QStringLiteral("section '%1'\n").arg(section.name);
+        for (const SetupConstantsEntry &e : section.entries)
+            text += QStringLiteral("  %1 %2 '%3' '%4' '%5'\n")
+                        .arg(e.channelId)
+                        .arg(e.value, 0, 'g', 17)
+                        .arg(e.valueStr, e.name, e.units);
+    }
+    return text;
+}
+
 int toasts = 0;
 
 void checkDocument(const QString &path, const QString &folder)
@@ -70,6 +86,9 @@ void checkDocument(const QString &path, const QString &folder)
     SetupConstantsDocument again;
     FuzzSupport::require(loadSetupConstants(saved, &again, &error), "a saved document reads");
     document.version = std::max(document.version, 1);
+    if (!same(again, document))
+        std::fprintf(stderr, "read:\n%s\nsaved and read:\n%s\n", qPrintable(described(document)),
+                     qPrintable(described(again)));
     FuzzSupport::require(same(again, document), "a saved document reads as the same document");
     const QString resaved = folder + QStringLiteral("/resaved.yaml");
     FuzzSupport::require(saveSetupConstants(resaved, again, &error), "a read document saves");
