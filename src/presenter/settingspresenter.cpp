@@ -29,12 +29,18 @@ QVariant storedForm(const QMetaProperty &property, const QVariant &value)
 QVariant propertyForm(const QMetaProperty &property, const QVariant &stored)
 {
     if (property.isEnumType()) {
+        // Only a value the enumeration names: any other number is no value of the type at all.
         bool ok = false;
         const int number = stored.toInt(&ok);
-        return ok ? QVariant(number) : QVariant();
+        return ok && property.enumerator().valueToKey(number) ? QVariant(number) : QVariant();
     }
     QVariant converted = stored;
     if (converted.metaType() != property.metaType() && !converted.convert(property.metaType()))
+        return {};
+    // A text that is no address converts to an invalid one, which would stand where the folder or
+    // the unit's address belongs and save as an empty text.
+    if (converted.metaType() == QMetaType::fromType<QUrl>() && !converted.toUrl().isValid()
+        && !stored.toString().isEmpty())
         return {};
     return converted;
 }

@@ -62,23 +62,25 @@ QString CommandLine::clientCommand() const
         return QStringLiteral("LIST_LOG");
     if (m_parser.isSet(m_closeLogs))
         return QStringLiteral("CLOSE_LOGS");
-    if (m_parser.isSet(m_open))
-        return LocalCommandServer::openCommand(false, focus, absolute(m_parser.value(m_open)));
-    if (m_parser.isSet(m_replace))
-        return LocalCommandServer::openCommand(true, focus, absolute(m_parser.value(m_replace)));
+    // An empty name ("--open" last, without its value, or "") names no file: sent, the bare
+    // command would be an unknown one to the instance.
+    if (const QString file = m_parser.value(m_open); !file.isEmpty())
+        return LocalCommandServer::openCommand(false, focus, absolute(file));
+    if (const QString file = m_parser.value(m_replace); !file.isEmpty())
+        return LocalCommandServer::openCommand(true, focus, absolute(file));
     if (focus)
         return QStringLiteral("FOCUS");
-    if (!m_parser.positionalArguments().isEmpty())
-        return LocalCommandServer::openCommand(false, true, absolute(m_parser.positionalArguments().constFirst()));
+    if (const QString file = m_parser.positionalArguments().value(0); !file.isEmpty())
+        return LocalCommandServer::openCommand(false, true, absolute(file));
     return QStringLiteral("FOCUS");
 }
 
 QString CommandLine::startupFile() const
 {
-    if (m_parser.isSet(m_open))
-        return m_parser.value(m_open);
-    if (m_parser.isSet(m_replace))
-        return m_parser.value(m_replace);
+    if (const QString file = m_parser.value(m_open); !file.isEmpty())
+        return file;
+    if (const QString file = m_parser.value(m_replace); !file.isEmpty())
+        return file;
     return m_parser.positionalArguments().value(0);
 }
 

@@ -26,7 +26,7 @@ public:
 
     // The one command a second start sends, first match wins; a plain second start focuses.
     QString clientCommand() const;
-    // "open", else "replace", else the first positional file, else empty.
+    // "open", else "replace", else the first positional file, else empty; an empty name is none.
     QString startupFile() const;
 
 private:

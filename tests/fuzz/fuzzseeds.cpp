@@ -7,6 +7,8 @@
 #include "dlfbuilder.h"
 #include "kalog11writer.h"
 #include "kalogwriter.h"
+#include "localcommandserver.h"
+#include "localfilename.h"
 #include "log22hooks.h"
 #include "log2authcorvale.h"
 #include "logfile.h"
@@ -14,6 +16,9 @@
 #include "mdnswire.h"
 #include "packcontainer.h"
 #include "racesession.h"
+#include "sessionconstantsmodel.h"
+#include "settingspresenter.h"
+#include "setupconstantsdocument.h"
 #include "setuppack.h"
 #include "src/service/support/channelsfixture.h"
 #include "trackfixtures.h"
@@ -27,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
@@ -203,6 +209,126 @@ QByteArray exportedGroup(const QString &scratch)
     return exportToDbc(group, QUrl::fromLocalFile(file).toString(), nullptr) ? readAll(file) : QByteArray();
 }
 
+// Requests as a second start writes them, for the logs in the folder that "{logs}" stands for: the
+// choice byte's low bits are the number of writes less one, 4 adds the line feed, and with the top
+// bit set the rest is a file name to create (1 replace, 2 focus).
+bool localCommandSeeds(const QString &folder)
+{
+    const auto request = [](const QString &command) { return encodeLocalFileName(command + QLatin1Char('\n')); };
+    bool ok = true;
+    for (const char *command : {"LIST_LOGS", "LIST_LOG", "CLOSE_LOGS", "FOCUS"})
+        ok &= writeSeed(folder, QString::fromLatin1(command).toLower(), chosen(0, request(QLatin1String(command))));
+    ok &= writeSeed(folder, "open", chosen(0, request(LocalCommandServer::openCommand(false, false, "{logs}/a.klo"))));
+    ok &= writeSeed(folder, "replace-focus",
+                    chosen(0, request(LocalCommandServer::openCommand(true, true, "{logs}/b.klo"))));
+    ok &= writeSeed(folder, "open-folder",
+                    chosen(0, request(LocalCommandServer::openCommand(false, true, "{logs}/folder.klo"))));
+    ok &= writeSeed(folder, "open-missing",
+                    chosen(0, request(LocalCommandServer::openCommand(true, false, "{logs}/gone.klo"))));
+    ok &= writeSeed(folder, "open-encoded", chosen(0, request(QStringLiteral("OPEN_FOCUS_ENCODED\t{logs}/%61.klo"))));
+    ok &= writeSeed(folder, "split-writes",
+                    chosen(3, request(LocalCommandServer::openCommand(false, false, "{logs}/a.klo"))));
+    ok &= writeSeed(folder, "unended", chosen(1, "LIST_LOGS"));
+    ok &= writeSeed(folder, "ended-by-client", chosen(4, "  FOCUS "));
+    ok &= writeSeed(folder, "odd-name", chosen(0x80 | 3, "two\nlines \xff\xfe.klo "));
+    ok &= writeSeed(folder, "plain-name", chosen(0x80, "Race 1.klo"));
+    return ok;
+}
+
+// Command lines as a user types them, one argument after another with a NUL between; "{logs}"
+// stands for a folder that holds "a.klo".
+bool commandLineSeeds(const QString &folder)
+{
+    const auto line = [](std::initializer_list<const char *> arguments) {
+        QByteArrayList list;
+        for (const char *argument : arguments)
+            list << QByteArray(argument);
+        return list.join('\0');
+    };
+    bool ok = writeSeed(folder, "open", line({"--open", "{logs}/a.klo"}));
+    ok &= writeSeed(folder, "replace-focus", line({"-r", "{logs}/a.klo", "--focus"}));
+    ok &= writeSeed(folder, "positional", line({"{logs}/a.klo", "b.klo"}));
+    ok &= writeSeed(folder, "list-logs", line({"--list-logs"}));
+    ok &= writeSeed(folder, "close-logs", line({"--close-logs", "--list-log"}));
+    ok &= writeSeed(folder, "unknown", line({"--bogus", "-x", "--open=missing \xff.klo"}));
+    ok &= writeSeed(folder, "help", line({"--help", "-v"}));
+    ok &= writeSeed(folder, "empty", QByteArray());
+    return ok;
+}
+
+// A release history as the service sends it, and one with odd members.
+bool releaseNotesSeeds(const QString &folder)
+{
+    const QJsonArray items{QJsonObject{{"version", "next"},
+                                       {"channel", "beta"},
+                                       {"published_at", ""},
+                                       {"release_notes", "## Coming\n- faster opens"},
+                                       {"known_issues", ""}},
+                           QJsonObject{{"version", "2.4.1"},
+                                       {"channel", "stable"},
+                                       {"published_at", "2024-11-25T23:30:00+10:00"},
+                                       {"release_notes", "Fixes"},
+                                       {"known_issues", "- **none**"}},
+                           QJsonObject{{"version", "2.4.0"},
+                                       {"channel", "stable"},
+                                       {"published_at", "2024-03-05T10:20:30Z"},
+                                       {"release_notes", "First"},
+                                       {"extra", 1}}};
+    bool ok = writeSeed(folder, "history", QJsonDocument(QJsonObject{{"items", items}}).toJson());
+    ok &= writeSeed(folder, "odd-items",
+                    R"({"items":[7,{"version":2,"channel":null,"published_at":"yesterday"},[],{}],"total":3})");
+    ok &= writeSeed(folder, "no-items", R"({"items":{"version":"1"}})");
+    return ok;
+}
+
+// Setup-constants files as the program saves and exports them, and the short form it reads.
+bool setupConstantsSeeds(const QString &folder, const QString &scratch)
+{
+    SetupConstantsDocument document;
+    document.version = 2;
+    document.sections.append({QStringLiteral("Engine"),
+                              {{0x0100078C, 14.7, QString(), QStringLiteral("Lambda target"), QStringLiteral("AFR")},
+                               {0x01000090, 0, QStringLiteral("1.5e3"), QStringLiteral("Limit: \"soft\""), QString()},
+                               {12, -0.25, QStringLiteral("x"), QString(), QStringLiteral("°C")}}});
+    document.sections.append({QString(), {{4294967295u, 1e-300, QString(), QStringLiteral("#hash\nline"), QString()}}});
+    const QString saved = scratch + QStringLiteral("/constants.yaml");
+    bool ok = saveSetupConstants(saved, document) && writeSeed(folder, "saved.yaml", readAll(saved));
+    SessionConstantsModel model;
+    model.setOverride(100, 2.5, QStringLiteral("Boost"), QStringLiteral("bar"));
+    model.setOverride(101, -1e9);
+    const QString exported = scratch + QStringLiteral("/exported.yaml");
+    ok &= model.exportToYaml(exported).isEmpty() && writeSeed(folder, "exported.yaml", readAll(exported));
+    ok &= writeSeed(folder, "short-form.yaml",
+                    "version: 1\nconstants:\n  ' 256': 1.5\n  '257': {value: 0, valueStr: '2', name: Gear}\n");
+    ok &= writeSeed(folder, "wrong-kind.yaml", "kind: layout\nsections: []\n");
+    return ok;
+}
+
+// The settings file as the program saves it after a few changes.
+bool settingsSeeds(const QString &folder, const QString &scratch)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch + QStringLiteral("/config"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavori"));
+    QCoreApplication::setApplicationName(QStringLiteral("PellarisSeeds"));
+    QString file;
+    {
+        SettingsPresenter settings;
+        settings.set_xAxisMode(XAxis::Distance);
+        settings.set_windowCount(3);
+        settings.set_vehicleDimensionWidth(1.8125);
+        settings.set_currentWorkspaceName(QStringLiteral("Race day, wet"));
+        settings.set_logPath(QUrl::fromLocalFile(QStringLiteral("/data/logs 2024/é")));
+        settings.set_displayUnitUrl(QUrl(QStringLiteral("http://192.0.2.7:8081/")));
+        file = QSettings().fileName();
+    }
+    const QByteArray saved = readAll(file);
+    bool ok = !saved.isEmpty() && writeSeed(folder, "saved.conf", saved);
+    ok &= writeSeed(folder, "odd-values.conf",
+                    "[settings]\nxAxisMode=7\nwindowCount=many\nplotGridlineDensity=nan\nlogPath=\"::/x\"\n"
+                    "fileSortAscending=@Variant(\\0\\0\\0\\x1\\x1)\n[General]\nstray=1\n");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -325,6 +451,11 @@ int main(int argc, char *argv[])
                     thinnedTrack(LogSynth::RaceSession(1).trackGeoJson()));
     ok &= configurationSeeds(out + "/fuzz_configmessage", dir.path());
     ok &= setupPackSeeds(out + "/fuzz_setuppack", dir.path());
+    ok &= localCommandSeeds(out + "/fuzz_localcommand");
+    ok &= commandLineSeeds(out + "/fuzz_commandline");
+    ok &= releaseNotesSeeds(out + "/fuzz_releasenotes");
+    ok &= setupConstantsSeeds(out + "/fuzz_setupconstants", dir.path());
+    ok &= settingsSeeds(out + "/fuzz_settings", dir.path());
     const auto client = configfixture::clientConfig();
     ok &= writeSeed(out + "/fuzz_clientbin", "fixture.bin", serialized(*client));
     ok &= writeSeed(out + "/fuzz_clientbin", "empty.bin", QByteArray());

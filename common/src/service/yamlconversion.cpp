@@ -8,6 +8,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -156,6 +157,17 @@ QString doubleText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+// A carriage return or another control character other than a tab or a line feed goes escaped
+// in double quotes: written as it is, a reader takes a carriage return for a line break or drops
+// it with the file's line ends, and the emitter writes a trailing one bare.
+bool holdsControlCharacter(const std::string &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
+    });
+}
+
 void emitNode(YAML::Emitter &out, const YAML::Node &node)
 {
     switch (node.Type()) {
@@ -178,6 +190,8 @@ void emitNode(YAML::Emitter &out, const YAML::Node &node)
     case YAML::NodeType::Scalar:
         if (node.Tag() == strTag)
             out << YAML::SecondaryTag("str") << YAML::DoubleQuoted;
+        else if (holdsControlCharacter(node.Scalar()))
+            out << YAML::DoubleQuoted;
         out << node.Scalar();
         break;
     default:

@@ -28,6 +28,7 @@ private slots:
     void emptyStoreWritesNothingUntilTheFirstChange();
     void equalValueWritesNothingAndNaNAlwaysSaves();
     void storedValuesLoad();
+    void unconvertibleValueKeepsTheDefault_data();
     void unconvertibleValueKeepsTheDefault();
     void survivesARestart_data();
     void survivesARestart();
@@ -161,20 +162,34 @@ void TestSettingsPresenter::storedValuesLoad()
     QCOMPARE(storedKeyCount(), 3);
 }
 
+void TestSettingsPresenter::unconvertibleValueKeepsTheDefault_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("a word") << "sideways";
+    // Numbers the mode does not name are no modes at all.
+    QTest::newRow("past the modes") << "7";
+    QTest::newRow("negative") << "-1";
+}
+
 void TestSettingsPresenter::unconvertibleValueKeepsTheDefault()
 {
+    QFETCH(QString, mode);
     {
         QSettings store;
         store.setValue("settings/plotGridlineDensity", QStringLiteral("dense"));
-        store.setValue("settings/xAxisMode", QStringLiteral("sideways"));
+        store.setValue("settings/xAxisMode", mode);
         store.setValue("settings/circuitSpeedChannelId", QStringLiteral("speed"));
         store.setValue("settings/fileSortColumn", QStringLiteral("3"));
+        store.setValue("settings/logPath", QStringLiteral("::/x"));
+        store.setValue("settings/displayUnitUrl", QStringLiteral("http://[::1"));
     }
     const SettingsPresenter settings;
     QCOMPARE(settings.plotGridlineDensity(), 1.0);
     QCOMPARE(settings.xAxisMode(), XAxis::Time);
     QCOMPARE(settings.circuitSpeedChannelId(), KavoriId::Raw(0x0100078C));
     QCOMPARE(settings.fileSortColumn(), 3);
+    QCOMPARE(settings.logPath(), QUrl::fromLocalFile(pellarisLogsFolder()));
+    QCOMPARE(settings.displayUnitUrl(), QUrl(QStringLiteral("http://kavori-display.local:8081/")));
 }
 
 void TestSettingsPresenter::survivesARestart_data()

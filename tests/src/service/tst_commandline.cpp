@@ -41,6 +41,15 @@ void tst_CommandLine::commands_data()
                            << "";
     QTest::newRow("open beats positional") << QStringList{"-o", "/a.klo", "/b.klo"} << "OPEN\t/a.klo"
                                            << "/a.klo";
+    // An empty name is no file: sent bare, the command would be unknown to the instance.
+    QTest::newRow("open without its value") << QStringList{"--open"} << "FOCUS"
+                                            << "";
+    QTest::newRow("empty open, replace") << QStringList{"-o", "", "-r", "/p.klo"} << "REPLACE\t/p.klo"
+                                         << "/p.klo";
+    QTest::newRow("empty replace, file") << QStringList{"--replace=", "/b.klo"} << "OPEN_FOCUS\t/b.klo"
+                                         << "/b.klo";
+    QTest::newRow("empty file") << QStringList{""} << "FOCUS"
+                                << "";
     // The running instance resolves paths in its own folder: a second start sends them absolute.
     const QString here = QDir::currentPath();
     QTest::newRow("relative open") << QStringList{"--open", "logs/a.klo"} << "OPEN\t" + here + "/logs/a.klo"

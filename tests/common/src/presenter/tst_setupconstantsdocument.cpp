@@ -349,7 +349,7 @@ void TestSetupConstantsDocument::saveAndLoadBack()
 {
     SetupConstantsDocument document;
     document.sections = {
-        SetupConstantsSection{QString(), {entry(7, 0, "12.5"), entry(0, 9), entry(3, 3, "3.0", "Fuel", "l")}},
+        SetupConstantsSection{QString(), {entry(7, 0, "12.5"), entry(0, 9), entry(3, 3, "3.0", "Fuel", "l\r")}},
         SetupConstantsSection{QStringLiteral("Zeros"), {entry(0, 1)}}};
     const QString path = m_dir.filePath("saved.yaml");
     QString error;
@@ -367,6 +367,8 @@ void TestSetupConstantsDocument::saveAndLoadBack()
     QCOMPARE(read.sections[0].entries.size(), 2);
     QCOMPARE(setupConstantsEffectiveValue(read.sections[0].entries[0]).value_or(-1), 12.5);
     QCOMPARE(read.sections[0].entries[1].name, QStringLiteral("Fuel"));
+    // A carriage return is written escaped: the file's reader would drop one written as it is.
+    QCOMPARE(read.sections[0].entries[1].units, QStringLiteral("l\r"));
     // The YAML writer quotes text that would read as a number, so the text comes back as written.
     QCOMPARE(read.sections[0].entries[1].valueStr, QStringLiteral("3.0"));
     QCOMPARE(read.sections[1].entries.size(), 0);

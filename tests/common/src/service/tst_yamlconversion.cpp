@@ -185,9 +185,17 @@ void TestYamlConversion::roundTrip()
 void TestYamlConversion::typeChangingTextStaysText_data()
 {
     QTest::addColumn<QString>("text");
-    for (const char *text : {"No", "On", "y", "true", "1.50", "007", "0x10", "-.inf", ".nan", "~", "null", "",
-                             " padded ", "two\nlines", "°C \t tab", "a: b", "- item", "#hash", "plain"})
-        QTest::newRow(QByteArray(text).replace('\n', "\\n").replace('\t', "\\t").constData())
+    for (const char *text :
+         {"No",     "On",    "y",     "true",       "1.50",         "007",          "0x10",      "-.inf",
+          ".nan",   "~",     "null",  "",           " padded ",     "two\nlines",   "°C \t tab", "a: b",
+          "- item", "#hash", "plain", "cr\rinside", "ends in cr\r", "crlf\r\nline", "bell\a",    "escape\x1b[0m"})
+        QTest::newRow(QByteArray(text)
+                          .replace('\n', "\\n")
+                          .replace('\t', "\\t")
+                          .replace('\r', "\\r")
+                          .replace('\a', "\\a")
+                          .replace('\x1b', "\\e")
+                          .constData())
             << QString::fromUtf8(text);
 }
 
