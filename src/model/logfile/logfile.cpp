@@ -114,6 +114,7 @@ void LogFile::resetData()
     m_lastRecord = nullptr;
     m_opened = false;
     m_partialConversionError = LogFileNoError;
+    m_damagedRecords = false;
     m_recordsReleased = false;
 }
 
@@ -187,6 +188,9 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     const bool tempRoad = logTempFileRequested();
     // The records are scanned while the rest is still decoding; it goes when the series stand.
     m_recordScan = std::make_unique<RecordScan>();
+    // A framed file's records are its own bytes, which damage reaches; a converter writes sound ones.
+    m_checksRecords = recogniseLogContainer(first) == LogContainer::FramedStream;
+    m_recordScan->setChecksRecords(m_checksRecords);
     // The temporary file is unmapped instead; the stream in memory goes once the series stand.
     m_recordScan->setKeepsRecordSlots(!tempRoad);
     m_recordScan->setReleasesRecords(!tempRoad, &m_decompressedData.recycler());
@@ -229,6 +233,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         qCDebug(lcLogOpen) << "LogFile::open: decoding" << path << "again to keep its whole stream";
         OpenProfiler::instance().addCounter(QStringLiteral("decodedAgain"), 1);
         m_recordScan = std::make_unique<RecordScan>();
+        m_recordScan->setChecksRecords(m_checksRecords);
         m_recordScan->setKeepsRecordSlots(true);
         if (!file.seek(0))
             return LogFileReadWriteFailed;
@@ -366,6 +371,16 @@ bool LogFile::sortRecords()
     });
     OpenProfiler::instance().addCounter(QStringLiteral("recordsGoneWhileDecoding"),
                                         m_recordScan->releasedRecords() ? 1 : 0);
+    if (const size_t good = m_recordScan->goodEnd(); good < end) {
+        // A wrong record ends the good ones: the sort and the series take those before it alone,
+        // so that one bad record never hides them. Records that went while decoding are needed
+        // to take them again.
+        if (m_recordScan->recordsLost() || m_recordScan->releasedRecords())
+            return false;
+        keepRecordsBefore(good);
+        m_recordScan->reset();
+        return sortRecords();
+    }
     if (m_recordScan->recordsLost())
         return false;
     const bool sorted = m_recordScan->sorted();
@@ -382,6 +397,16 @@ bool LogFile::sortRecords()
     qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
                        << "messages (skipped=" << (sorted ? 1 : 0) << ")";
     return true;
+}
+
+void LogFile::keepRecordsBefore(size_t end)
+{
+    m_dataSize = qint64(end);
+    if (!m_dataIsMapped)
+        m_decompressedData.resize(end);
+    m_damagedRecords = true;
+    if (m_partialConversionError == LogFileNoError)
+        m_partialConversionError = LogFileBadMarker;
 }
 
 LogFileError LogFile::getFirstAndLastRecordTimestamps(bool singleStep)

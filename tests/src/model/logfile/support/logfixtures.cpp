@@ -132,6 +132,12 @@ QByteArray sortedRecordStream(const QString &path)
     if (bytes.empty() || prefix.code != LogFileNoError || prefix.payloadEnd > bytes.data() + bytes.size())
         return {};
     const qsizetype first = prefix.payloadEnd - bytes.data();
+    // A record without its marker ends the stream: only the records before it are sorted and kept.
+    qsizetype end = first;
+    while (qsizetype(bytes.size()) - end >= kRecordSize && bytes.data()[end] == kFrameMarker)
+        end += kRecordSize;
+    if (qsizetype(bytes.size()) - end >= kRecordSize)
+        bytes.resize(size_t(end));
     stableSortRecords(bytes.data() + first, (qsizetype(bytes.size()) - first) / kRecordSize);
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
