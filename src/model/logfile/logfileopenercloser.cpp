@@ -175,9 +175,10 @@ void LogFileOpenerCloser::open(const QString &path)
     timer.restart();
     emit logFileOpened();
     qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: logFileOpened handlers took" << timer.elapsed() << "ms";
-    // Damage the record walk found lies somewhere in the decoded records: the time read up to says
-    // where, and a byte of the file would not.
-    const double readSeconds = log->damagedRecords() ? double(log->endTime() - log->startTime()) / 1e6 : -1;
+    // Damage the record walk found lies somewhere in the decoded records, and a reader that builds
+    // the series itself knows no byte of the file: the time read up to says where.
+    const bool byTime = log->damagedRecords() || log->damagedAt() < 0;
+    const double readSeconds = byTime ? double(log->endTime() - log->startTime()) / 1e6 : -1;
     if (log->damagedAt() >= 0 || log->partialConversionError() != LogFileNoError)
         emit fileOpenedIncomplete(openIncompleteText(path, log->damagedAt(), readSeconds));
 }

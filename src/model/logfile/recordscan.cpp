@@ -555,21 +555,21 @@ void RecordScan::findTimeOutOfBounds(const uint8_t *data, size_t end)
         const uint8_t *first = data + m_firstRecord;
         if (end < m_firstRecord + kRecordSize || first[0] != kFrameMarker)
             return;
-        const quint64 start = sortKey(first);
-        m_earliest = start > kTimeSlackMicroseconds ? start - kTimeSlackMicroseconds : 0;
-        // The last record with its marker, among the last few: the log's end.
+        // The last record with its marker, among the last few: with the first, the log's span,
+        // whichever way the file runs.
         constexpr size_t kEndSearch = 16;
         const size_t records = (end - m_firstRecord) / kRecordSize;
-        bool found = false;
-        for (size_t k = 1; k <= std::min(records, kEndSearch) && !found; ++k) {
+        const uint8_t *last = nullptr;
+        for (size_t k = 1; k <= std::min(records, kEndSearch) && !last; ++k) {
             const uint8_t *p = first + (records - k) * kRecordSize;
-            if (p[0] == kFrameMarker) {
-                m_latest = sortKey(p) + kTimeSlackMicroseconds;
-                found = true;
-            }
+            if (p[0] == kFrameMarker)
+                last = p;
         }
-        if (!found)
+        if (!last)
             return;
+        const quint64 start = std::min(sortKey(first), sortKey(last));
+        m_earliest = start > kTimeSlackMicroseconds ? start - kTimeSlackMicroseconds : 0;
+        m_latest = std::max(sortKey(first), sortKey(last)) + kTimeSlackMicroseconds;
         m_boundsKnown = true;
     }
     for (size_t i = 0; i < m_counted; ++i) {

@@ -46,9 +46,9 @@ public:
     }
 
     // With checks, a record of a channel the header does not list (when it lists any), or one
-    // whose time lies more than kTimeSlack before the first record's or after the last record's,
-    // is as wrong as one without the marker: the records of a file's own stream are checked so,
-    // a converter's are not. Set before the first stretch is handed over.
+    // whose time lies more than kTimeSlack outside the span from the first record's time to the
+    // last record's, is as wrong as one without the marker: the records of a file's own stream
+    // are checked so, a converter's are not. Set before the first stretch is handed over.
     void setChecksRecords(bool check) { m_checks = check; }
     static constexpr quint64 kTimeSlackMicroseconds = 60'000'000;
 

@@ -29,6 +29,7 @@ private slots:
     void keepsTheDataBeforeTheDamage();
     void oneBadRecordKeepsTheRecordsBeforeIt_data();
     void oneBadRecordKeepsTheRecordsBeforeIt();
+    void recordsBackwardsAreNoDamage();
 
 private:
     QTemporaryDir m_dir;
@@ -67,12 +68,18 @@ qsizetype headerRecordBytes(const QByteArray &bytes)
     return qsizetype(parseAaFrameHeader(data, bytes.size()).payloadEnd - data);
 }
 
-QByteArray framedRecords(const LogSynth::Generator &g)
+QByteArray framedRecords(const LogSynth::Generator &g, bool backwards = false)
 {
     const QByteArray compressed = LogSynth::framedLz4(g);
     const QByteArray plain = LogSynth::framedPlain(g);
     QByteArray out = compressed.left(headerRecordBytes(compressed));
-    const QByteArray records = plain.mid(headerRecordBytes(plain));
+    QByteArray records = plain.mid(headerRecordBytes(plain));
+    if (backwards) {
+        QByteArray reversed;
+        for (qsizetype at = records.size() - kRecordSize; at >= 0; at -= kRecordSize)
+            reversed += records.mid(at, kRecordSize);
+        records = reversed;
+    }
     // Magic, then version 1 with independent blocks and no checksums, blocks of at most 64 KiB.
     const char descriptor[2] = {char(0x60), char(0x40)};
     out.append("\x04\x22\x4d\x18", 4);
@@ -323,6 +330,23 @@ void tst_DamagedLogs::oneBadRecordKeepsTheRecordsBeforeIt()
         QCOMPARE(incomplete.count(), 1);
         QVERIFY2(incomplete.first().first().toString().contains(QLatin1String("only up to")),
                  qPrintable(incomplete.first().first().toString()));
+    }
+}
+
+// The checks on the records' times hold whichever way a file's records run.
+void tst_DamagedLogs::recordsBackwardsAreNoDamage()
+{
+    const QString forwards = writeFixture(m_dir, QStringLiteral("forwards.log"), framedRecords(fixtureGenerator()));
+    const QString backwards = writeFixture(m_dir, QStringLiteral("backwards.log"),
+                                           framedRecords(fixtureGenerator(), true));
+    const Opened intact = openLog(forwards, false);
+    QCOMPARE(intact.code, LogFileNoError);
+    for (const bool tempRoad : {false, true}) {
+        Opened reversed = openLog(backwards, tempRoad);
+        QCOMPARE(reversed.code, LogFileNoError);
+        QVERIFY(!reversed.toldIncomplete);
+        QCOMPARE(reversed.samples, intact.samples);
+        QCOMPARE(foreignSamples(reversed.series, intact.series), 0);
     }
 }
 

@@ -120,7 +120,7 @@ QString profileValue(const char *name)
     return value;
 }
 
-QByteArray sortedRecordStream(const QString &path)
+QByteArray sortedRecordStream(const QString &path, qint64 size)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -138,6 +138,8 @@ QByteArray sortedRecordStream(const QString &path)
         end += kRecordSize;
     if (qsizetype(bytes.size()) - end >= kRecordSize)
         bytes.resize(size_t(end));
+    if (size >= 0 && size < qint64(bytes.size()))
+        bytes.resize(size_t(size));
     stableSortRecords(bytes.data() + first, (qsizetype(bytes.size()) - first) / kRecordSize);
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
