@@ -188,9 +188,6 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     const bool tempRoad = logTempFileRequested();
     // The records are scanned while the rest is still decoding; it goes when the series stand.
     m_recordScan = std::make_unique<RecordScan>();
-    // A framed file's records are its own bytes, which damage reaches; a converter writes sound ones.
-    m_checksRecords = recogniseLogContainer(first) == LogContainer::FramedStream;
-    m_recordScan->setChecksRecords(m_checksRecords);
     // The temporary file is unmapped instead; the stream in memory goes once the series stand.
     m_recordScan->setKeepsRecordSlots(!tempRoad);
     m_recordScan->setReleasesRecords(!tempRoad, &m_decompressedData.recycler());
@@ -233,7 +230,6 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         qCDebug(lcLogOpen) << "LogFile::open: decoding" << path << "again to keep its whole stream";
         OpenProfiler::instance().addCounter(QStringLiteral("decodedAgain"), 1);
         m_recordScan = std::make_unique<RecordScan>();
-        m_recordScan->setChecksRecords(m_checksRecords);
         m_recordScan->setKeepsRecordSlots(true);
         if (!file.seek(0))
             return LogFileReadWriteFailed;

@@ -140,8 +140,8 @@ public:
     // Offset in the file where its framed stream stopped decoding (damage, or the file's end
     // inside a frame); -1 when the stream decoded to its end or is not a framed stream.
     qint64 damagedAt() const { return m_damagedAt; }
-    // Whether the walk over the records found a wrong one (no marker, a channel the header does
-    // not list, a time far outside the log's): the log holds the records before it, up to endTime.
+    // Whether the walk over the records found one without the marker: the log holds the records
+    // before it, up to endTime.
     bool damagedRecords() const { return m_damagedRecords; }
 
 signals:
@@ -231,5 +231,4 @@ private:
     LogFileError m_partialConversionError = LogFileNoError;
     qint64 m_damagedAt = -1;
     bool m_damagedRecords = false;
-    bool m_checksRecords = false;
 };

@@ -3,15 +3,12 @@
 #include "framedrecordstream.h"
 #include "logmessage.h"
 
-#include "log.pb.h"
-
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -53,9 +50,7 @@ struct RecordScan::Stretch
     bool sortedInside = true;
     quint64 firstKey = 0;
     quint64 lastKey = 0;
-    // Of the counted records.
-    quint64 minKey = std::numeric_limits<quint64>::max();
-    quint64 maxKey = 0;
+
     // Per local slot: its count, and whether its times step evenly, so that the list can be
     // written without the records.
     StretchChannels channels;
@@ -84,9 +79,8 @@ struct RecordScan::Stretch
     // Where the records are: `data` is the stream.
     const uint8_t *records(const uint8_t *data) const { return lentAt ? lentAt : data + begin; }
 
-    // `first`: the stretch's first record; `known`: the channels a record may be of, sorted, or
-    // empty for any.
-    void scan(const uint8_t *first, bool keepSlots, const std::vector<quint32> &known)
+    // `first`: the stretch's first record.
+    void scan(const uint8_t *first, bool keepSlots)
     {
         const uint8_t *p = first;
         const uint8_t *const stop = first + (end - begin);
@@ -102,11 +96,7 @@ struct RecordScan::Stretch
             previous = key;
             if (p[0] != kFrameMarker)
                 break;
-            const int local = channels.countKnown(qFromLittleEndian<quint32>(p + 6), key, known);
-            if (local < 0)
-                break;
-            minKey = std::min(minKey, key);
-            maxKey = std::max(maxKey, key);
+            const int local = channels.count(qFromLittleEndian<quint32>(p + 6), key);
             if (slot)
                 *slot++ = uint16_t(local);
         }
@@ -265,7 +255,7 @@ void RecordScan::start(const uint8_t *data, size_t begin, size_t end, bool fills
         m_stretches.push_back(std::move(stretch));
     }
     m_tasks.run([this, s, data, keep = m_keepSlots] {
-        s->scan(data + s->begin, keep, m_knownChannels);
+        s->scan(data + s->begin, keep);
         s->scanned.store(true, std::memory_order_release);
         if (s->fillsWhenScanned)
             fillScanned();
@@ -288,7 +278,6 @@ void RecordScan::decodedUpTo(const uint8_t *data, size_t size)
             return;
         m_started = true;
         m_firstRecord = m_scannedEnd = size_t(prefix.payloadEnd - data);
-        learnChannels(data, size);
     }
     const bool fills = m_releaseRecords && m_keepSlots;
     if (fills) {
@@ -339,7 +328,7 @@ void RecordScan::blockDecoded(size_t block, std::shared_ptr<const uint8_t> bytes
     if (bytes && s->begin >= begin && s->end <= begin + size && s->end > s->begin) {
         s->lentAt = bytes.get() + (s->begin - begin);
         s->lent = std::move(bytes);
-        s->scan(s->lentAt, m_keepSlots, m_knownChannels);
+        s->scan(s->lentAt, m_keepSlots);
     } else {
         // Its records are nowhere: the stream has to be decoded again.
         m_blockLost.store(true, std::memory_order_relaxed);
@@ -469,7 +458,7 @@ void RecordScan::fillScanned()
 
 bool RecordScan::recordsLost() const
 {
-    return m_blockLost.load(std::memory_order_relaxed) || m_boundsNeedRecords
+    return m_blockLost.load(std::memory_order_relaxed)
         || (m_released && (m_scannedAfresh || !m_sorted || !rebuildable()));
 }
 
@@ -508,8 +497,6 @@ void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
         reset();
         m_started = true;
         m_firstRecord = m_scannedEnd = firstRecord;
-        if (m_knownChannels.empty())
-            learnChannels(data, firstRecord);
     }
     const int64_t left = int64_t(end - m_scannedEnd) / kRecordSize;
     if (left > 0) {
@@ -528,70 +515,6 @@ void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
             m_counted = i + 1;
             m_goodEnd = s.countedEnd;
         }
-    }
-    if (m_checks)
-        findTimeOutOfBounds(data, end);
-}
-
-void RecordScan::learnChannels(const uint8_t *data, size_t size)
-{
-    m_knownChannels.clear();
-    if (!m_checks)
-        return;
-    const FramePrefix prefix = parseAaFrameHeader(data, qsizetype(size));
-    api::LogFileHeader header;
-    if (prefix.code != LogFileNoError || !prefix.payloadEnd || prefix.payloadEnd > data + size
-        || !header.ParseFromArray(prefix.payloadBegin, int(prefix.payloadLength)))
-        return;
-    for (const api::LogChannelInfo &info : header.channelinfo())
-        m_knownChannels.push_back(info.id());
-    std::sort(m_knownChannels.begin(), m_knownChannels.end());
-}
-
-void RecordScan::findTimeOutOfBounds(const uint8_t *data, size_t end)
-{
-    // The bounds come from the whole stream once, and hold for every later look at a part of it.
-    if (!m_boundsKnown) {
-        const uint8_t *first = data + m_firstRecord;
-        if (end < m_firstRecord + kRecordSize || first[0] != kFrameMarker)
-            return;
-        // The last record with its marker, among the last few: with the first, the log's span,
-        // whichever way the file runs.
-        constexpr size_t kEndSearch = 16;
-        const size_t records = (end - m_firstRecord) / kRecordSize;
-        const uint8_t *last = nullptr;
-        for (size_t k = 1; k <= std::min(records, kEndSearch) && !last; ++k) {
-            const uint8_t *p = first + (records - k) * kRecordSize;
-            if (p[0] == kFrameMarker)
-                last = p;
-        }
-        if (!last)
-            return;
-        const quint64 start = std::min(sortKey(first), sortKey(last));
-        m_earliest = start > kTimeSlackMicroseconds ? start - kTimeSlackMicroseconds : 0;
-        m_latest = std::max(sortKey(first), sortKey(last)) + kTimeSlackMicroseconds;
-        m_boundsKnown = true;
-    }
-    for (size_t i = 0; i < m_counted; ++i) {
-        const Stretch &s = *m_stretches[i];
-        if (s.countedEnd == s.begin || (s.minKey >= m_earliest && s.maxKey <= m_latest))
-            continue;
-        if (s.released || s.handedOver) {
-            m_boundsNeedRecords = true;
-            m_goodEnd = s.begin;
-            m_counted = i + 1;
-            return;
-        }
-        const uint8_t *p = data + s.begin;
-        const uint8_t *const stop = data + s.countedEnd;
-        for (; p < stop; p += kRecordSize) {
-            const quint64 key = sortKey(p);
-            if (key < m_earliest || key > m_latest)
-                break;
-        }
-        m_goodEnd = size_t(p - data);
-        m_counted = i + 1;
-        return;
     }
 }
 

@@ -45,13 +45,6 @@ public:
         m_recycler = recycler;
     }
 
-    // With checks, a record of a channel the header does not list (when it lists any), or one
-    // whose time lies more than kTimeSlack outside the span from the first record's time to the
-    // last record's, is as wrong as one without the marker: the records of a file's own stream
-    // are checked so, a converter's are not. Set before the first stretch is handed over.
-    void setChecksRecords(bool check) { m_checks = check; }
-    static constexpr quint64 kTimeSlackMicroseconds = 60'000'000;
-
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
     void expectSize(size_t size) override;
@@ -77,8 +70,8 @@ public:
     bool recordsLost() const;
     // After finish: whether records went back to the system while decoding.
     bool releasedRecords() const { return m_released; }
-    // After finish: the offset of the first wrong record (no marker, or failing the checks), where
-    // the good records end; the end given to finish when there is none.
+    // After finish: the offset of the first record without the marker, where the good records
+    // end; the end given to finish when there is none.
     size_t goodEnd() const { return m_goodEnd; }
 
     using Series = seriesfill::Series;
@@ -106,20 +99,9 @@ private:
     Series finishFilling(const uint8_t *data, const std::function<void(size_t, size_t)> &filled);
     void noteReleased();
     void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
-    void learnChannels(const uint8_t *data, size_t size);
-    // The first record out of the time bounds among the counted ones, in stream order.
-    void findTimeOutOfBounds(const uint8_t *data, size_t end);
 
     int64_t m_recordsPerPiece;
-    bool m_checks = false;
-    // The channels the header lists, sorted; empty: any channel.
-    std::vector<quint32> m_knownChannels;
-    bool m_boundsKnown = false;
-    quint64 m_earliest = 0;
-    quint64 m_latest = 0;
     size_t m_goodEnd = 0;
-    // A record out of bounds lies among records that went: the stream has to be decoded again.
-    bool m_boundsNeedRecords = false;
     bool m_keepSlots = false;
     bool m_releaseRecords = false;
     PageRecycler *m_recycler = nullptr;

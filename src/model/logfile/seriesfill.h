@@ -9,7 +9,6 @@
 #include <QList>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -154,21 +153,6 @@ struct StretchChannels
     {
         int slot = table.find(id);
         if (slot < 0) [[unlikely]] {
-            slot = table.slotFor(id);
-            runs.push_back({time, time});
-        }
-        runs[size_t(slot)].add(time);
-        return slot;
-    }
-
-    // The same, but a channel first seen here that `known` (sorted) does not hold is not counted:
-    // -1. An empty `known` holds every channel.
-    Q_ALWAYS_INLINE int countKnown(quint32 id, quint64 time, const std::vector<quint32> &known)
-    {
-        int slot = table.find(id);
-        if (slot < 0) [[unlikely]] {
-            if (!known.empty() && !std::binary_search(known.cbegin(), known.cend(), id))
-                return -1;
             slot = table.slotFor(id);
             runs.push_back({time, time});
         }

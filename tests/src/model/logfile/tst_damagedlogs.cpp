@@ -296,13 +296,12 @@ void tst_DamagedLogs::oneBadRecordKeepsTheRecordsBeforeIt_data()
 {
     QTest::addColumn<int>("recordByte");
     QTest::addColumn<int>("value");
-    QTest::newRow("no marker") << 0 << 0x00;
-    QTest::newRow("a channel the header does not list") << 9 << 0x7F;
-    QTest::newRow("a time after the log's end") << 5 << 0x40;
+    QTest::newRow("marker zeroed") << 0 << 0x00;
+    QTest::newRow("marker one bit off") << 0 << 0xAB;
 }
 
-// Each detectably wrong record of the stream, in the middle of the log, ends its data there; the
-// sort never brings it before the good records, and the window says how far the log was read.
+// A record without its marker in the middle of the log ends its data there; the sort never brings
+// it before the good records, and the window says how far the log was read.
 void tst_DamagedLogs::oneBadRecordKeepsTheRecordsBeforeIt()
 {
     QFETCH(int, recordByte);
