@@ -186,13 +186,16 @@ QByteArray framedPlain(const Generator &generator)
     return toByteArray(out);
 }
 
-QByteArray framedLz4(const Generator &generator, bool independentBlocks)
+QByteArray framedLz4(const Generator &generator, bool independentBlocks, int blockKiB)
 {
     std::vector<uint8_t> header;
     appendHeaderRecord(header, headerFor(generator, api::LZ44KBlock));
     const std::vector<uint8_t> records = recordBytes(generator);
     LZ4F_preferences_t prefs = {};
-    prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+    prefs.frameInfo.blockSizeID = blockKiB == 64 ? LZ4F_max64KB
+        : blockKiB == 256                        ? LZ4F_max256KB
+        : blockKiB == 1024                       ? LZ4F_max1MB
+                                                 : LZ4F_max4MB;
     prefs.frameInfo.blockMode = independentBlocks ? LZ4F_blockIndependent : LZ4F_blockLinked;
     QByteArray out = toByteArray(header);
     const qsizetype start = out.size();

@@ -117,9 +117,10 @@ private:
 
 // A framed record stream: the header record, then one 18-byte record a sample.
 QByteArray framedPlain(const Generator &generator);
-// The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks, each block
-// linked to the one before or, with independentBlocks, decodable on its own.
-QByteArray framedLz4(const Generator &generator, bool independentBlocks = false);
+// The same records after a header that says LZ4, in one LZ4 frame of 4 MB blocks (or of
+// blockKiB kibibytes: 64, 256, 1024 or 4096), each block linked to the one before or, with
+// independentBlocks, decodable on its own.
+QByteArray framedLz4(const Generator &generator, bool independentBlocks = false, int blockKiB = 4096);
 // A CompactLog container ("KALOG1.0") with one group a channel, as each channel keeps its own
 // phase, and a values block a sample; its body in the given form.
 QByteArray compactLog(const Generator &generator, KalogWriter::Compression compression);

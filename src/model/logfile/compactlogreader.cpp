@@ -2,6 +2,7 @@
 
 #include "compactlogsinks.h"
 #include "crc32.h"
+#include "decodesteps.h"
 #include "logfileerror.h"
 #include "mappedfile.h"
 #include "varint.h"
@@ -1393,6 +1394,7 @@ public:
             return LogFileNoError;
         }
         if (m_compression == Zstandard) {
+            m_step = decodesteps::kZstdFirstStep;
             m_zstd.reset(ZSTD_createDStream());
             return m_zstd ? LogFileNoError : LogFileBadCompression;
         }
@@ -1439,51 +1441,72 @@ private:
 
     const uint8_t *input() const { return reinterpret_cast<const uint8_t *>(m_input.constData()); }
 
+    // Both decoders are given a block a step, as their hints name it, and the output of the
+    // steps before a failing one is handed out before the failure: a call that fails gives back
+    // none of what it decoded, so damage costs the block it lies in and no more.
     qint64 fillLz4(uint8_t *out, size_t capacity)
     {
-        while (true) {
+        if (m_failed)
+            return -m_failed;
+        size_t produced = 0;
+        while (produced < capacity) {
             // A full output can leave decoded bytes inside the context: they come before new input.
             if (m_used == size_t(m_input.size()) && !m_pending && !readInput())
-                return 0;
-            size_t outSize = capacity;
-            size_t inSize = size_t(m_input.size()) - m_used;
-            const size_t hint = LZ4F_decompress(m_lz4.get(), out, &outSize, input() + m_used, &inSize, nullptr);
+                break;
+            const size_t room = capacity - produced;
+            size_t outSize = room;
+            size_t inSize = std::min(size_t(m_input.size()) - m_used, m_step);
+            const size_t hint = LZ4F_decompress(m_lz4.get(), out + produced, &outSize, input() + m_used, &inSize,
+                                                nullptr);
             if (LZ4F_isError(hint)) {
                 m_failure = QStringLiteral("compactlog: LZ4 decompression failed: %1")
                                 .arg(QLatin1String(LZ4F_getErrorName(hint)));
-                return -LogFileLz4Error;
+                return failAfter(produced, LogFileLz4Error);
             }
             m_used += inSize;
-            m_pending = outSize == capacity;
-            if (outSize > 0)
-                return qint64(outSize);
-            if (inSize == 0 && m_used < size_t(m_input.size()))
-                return 0;
+            produced += outSize;
+            m_pending = outSize == room;
+            m_step = decodesteps::lz4StepAfter(hint);
+            if (inSize == 0 && outSize == 0 && m_used < size_t(m_input.size()))
+                break;
         }
+        return qint64(produced);
     }
 
     qint64 fillZstd(uint8_t *out, size_t capacity)
     {
-        while (true) {
+        if (m_failed)
+            return -m_failed;
+        size_t produced = 0;
+        while (produced < capacity) {
             if (m_used == size_t(m_input.size()) && !m_pending && !readInput())
-                return 0;
-            ZSTD_inBuffer in{input(), size_t(m_input.size()), m_used};
-            ZSTD_outBuffer outBuffer{out, capacity, 0};
+                break;
+            const size_t offered = std::min(size_t(m_input.size()), m_used + m_step);
+            ZSTD_inBuffer in{input(), offered, m_used};
+            ZSTD_outBuffer outBuffer{out + produced, capacity - produced, 0};
             const size_t r = ZSTD_decompressStream(m_zstd.get(), &outBuffer, &in);
             if (ZSTD_isError(r)) {
                 m_failure = QStringLiteral("compactlog: zstd decompression failed: %1")
                                 .arg(QLatin1String(ZSTD_getErrorName(r)));
-                return -LogFileBadCompression;
+                return failAfter(produced, LogFileBadCompression);
             }
             const bool progressed = in.pos > m_used;
             m_used = in.pos;
+            produced += outBuffer.pos;
             // Everything decoded so far has been flushed once the output is not full.
-            m_pending = outBuffer.pos == capacity;
-            if (outBuffer.pos > 0)
-                return qint64(outBuffer.pos);
-            if (!progressed && m_used < size_t(m_input.size()))
-                return 0;
+            m_pending = outBuffer.pos == outBuffer.size;
+            m_step = decodesteps::zstdStepAfter(r, ZSTD_DStreamInSize());
+            if (!progressed && outBuffer.pos == 0 && m_used < size_t(m_input.size()))
+                break;
         }
+        return qint64(produced);
+    }
+
+    // What the steps before a failing one decoded goes out first; the failure comes with the next fill.
+    qint64 failAfter(size_t produced, int code)
+    {
+        m_failed = code;
+        return produced > 0 ? qint64(produced) : -qint64(code);
     }
 
 public:
@@ -1506,6 +1529,8 @@ private:
     QByteArray m_input;
     size_t m_used = 0;
     bool m_pending = false;
+    size_t m_step = decodesteps::kLz4FirstStep; // the next decoder call's input at most
+    int m_failed = 0; // the code a fill gives once the bytes decoded before the failure are out
 };
 
 const char *damageText(BlockStop stop)
@@ -1519,6 +1544,80 @@ const char *damageText(BlockStop stop)
         return "values that do not parse";
     default:
         return "a block of unknown kind";
+    }
+}
+
+// A body that ends inside its last block: said once, for the block's kind, at the end of the read.
+// A block cut where a window or piece ends is completed from the next one, and is not said.
+// Offsets count from the start of the bytes carried over, where the cut block begins.
+void warnCutLastBlock(const std::vector<uint8_t> &tail)
+{
+    const uint8_t *const end = tail.data() + tail.size();
+    switch (tail.front() >> 3) {
+    case EventBlock:
+        qWarning() << "compactlog: incomplete Event entry at pos" << 0;
+        break;
+    case MetaBlock:
+        if (tail.size() < 3)
+            qWarning() << "compactlog: incomplete Meta entry at pos" << 0;
+        else if (tail.size() < 3 + size_t(tail[1]))
+            qWarning() << "compactlog: incomplete Meta key at pos" << 0;
+        else
+            qWarning() << "compactlog: incomplete Meta value at pos" << 0;
+        break;
+    case DeltaValuesBlock:
+    case AbsoluteValuesBlock: {
+        // Cut before its values, a values block goes without a word.
+        const uint8_t *p = tail.data() + 5;
+        quint32 delta = 0;
+        const bool timeWhole = (tail.front() >> 3) == DeltaValuesBlock
+            ? tail.size() > 5 && readVarint32(tail.data(), end, p, delta)
+            : tail.size() >= 13;
+        if (timeWhole)
+            qWarning() << "compactlog: incomplete/invalid values for group" << readU32(tail.data() + 1) << "at pos"
+                       << 0;
+        break;
+    }
+    default:
+        break; // a group definition or a checksum block
+    }
+}
+
+// The most bytes the block at the start of `bytes` can take, as far as its first bytes tell.
+size_t longestBlock(const std::vector<uint8_t> &bytes, const CompactLogGroupTable &groups)
+{
+    // A channel entry: id, decimal places, two lengths of at most 255 bytes and the name.
+    constexpr size_t kLongestChannelEntry = 7 + 255 + 255;
+    constexpr size_t kLongestVarint = 10;
+    constexpr size_t kMostChannels = 65535;
+    constexpr size_t kLongestCutGroupDefinition = 4096;
+    switch (bytes.front() >> 3) {
+    case GroupDefinitionBlock:
+        // Damage often reads as a definition of thousands of channels, which would hold the rest
+        // of the body back; the writers define their groups ahead of the data, so one that the
+        // file's end cuts is taken for damage beyond a few kilobytes.
+        if (bytes.size() < 7)
+            return 7;
+        return std::min(kLongestCutGroupDefinition,
+                        11 + size_t(qFromLittleEndian<quint16>(bytes.data() + 5)) * kLongestChannelEntry);
+    case DeltaValuesBlock:
+    case AbsoluteValuesBlock: {
+        size_t channels = kMostChannels;
+        if (bytes.size() >= 5) {
+            const auto it = groups.constFind(readU32(bytes.data() + 1));
+            if (it != groups.cend())
+                channels = it->channelCount;
+        }
+        // Packed values take at most two bytes for each of their plain ones.
+        return 13 + 5 + 2 * kLongestVarint * channels;
+    }
+    case EventBlock:
+    case ChecksumBlock:
+        return 17;
+    case MetaBlock:
+        return 3 + 255 + 255;
+    default:
+        return 1;
     }
 }
 
@@ -2010,9 +2109,16 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
             code = enterStreaming(state);
         if (code == LogFileNoError && !state.streaming)
             return LogFileTooShort;
-        if (!tail.empty())
-            qWarning() << "compactlog: the last" << tail.size()
-                       << "bytes are a block cut short by the end of the file; dropped";
+        if (!tail.empty() && tail.size() > longestBlock(tail, state.groups)) {
+            // Damage that reads as the start of a block longer than any can be would otherwise
+            // hold the rest of the body back unseen, as a block the end of the file cut.
+            qWarning().nospace() << "compactlog: the log is damaged at stream position "
+                                 << quint64(kHeaderSize) + state.consumedBytes
+                                 << " (a block longer than it can be); it is read up to that position";
+            code = LogFileHeaderNotDecoded;
+        } else if (!tail.empty()) {
+            warnCutLastBlock(tail);
+        }
     }
     // A read that broke off keeps the groups it read: they describe the data the sink holds.
     if (groupsOut)

@@ -1,5 +1,7 @@
 #include "logdecompressor.h"
 
+#include "decodesteps.h"
+
 #include "framedrecordstream.h"
 #include "log.pb.h"
 #include "mappedfile.h"
@@ -514,8 +516,11 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
         const qint64 frameStart = in.device()->pos();
         const FrameStepResult step = decodeFrameStep(in, out);
         if (step.code != LogFileNoError) {
-            // A frame the input ends inside was cut short; any other stopped at its start.
-            m_stoppedAt = step.lz4Error == 0 && in.atEnd() ? in.device()->size() : frameStart;
+            // A frame the input ends inside was cut short; a damaged one stopped at the block
+            // that does not decode, as in memory.
+            m_stoppedAt = step.lz4Error == 0 && in.atEnd() ? in.device()->size()
+                : step.lz4Error != 0 && step.stepAt >= 0   ? step.stepAt
+                                                           : frameStart;
             return step.code;
         }
     } while (!in.atEnd());
@@ -579,9 +584,11 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
     }
     uint8_t *inBuf = m_inputBuffer.get();
     uint8_t *outBuf = m_outputBuffer.get();
-    size_t want = 4;
+    size_t want = decodesteps::kLz4FirstStep;
     bool frameComplete = false;
     while (!frameComplete) {
+        // Where this read's bytes start: a step that fails stops the stream there.
+        result.stepAt = in.device()->pos();
         const int got = in.readRawData(reinterpret_cast<char *>(inBuf), int(std::min<size_t>(want, kInputBufferSize)));
         if (got <= 0)
             break;
@@ -609,7 +616,7 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
                 frameComplete = true;
                 break;
             }
-            want = hint;
+            want = decodesteps::lz4StepAfter(hint);
             if (srcSize == 0 && dstSize == 0)
                 break; // no progress: the decoder needs more input
         }
@@ -1574,10 +1581,10 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 break;
             }
         }
-        // One frame, a block a step once the decoder names the next block's size: a block
-        // handed over whole decodes straight into place. The context is left ready for the
-        // next frame.
-        size_t want = kDecodeStep;
+        // One frame, a block a step as the decoder names the next block's size: a block
+        // handed over whole decodes straight into place, and a block that fails costs itself
+        // alone. The context is left ready for the next frame.
+        size_t want = decodesteps::kLz4FirstStep;
         for (;;) {
             if (output.capacity() - used < kMinFreeCapacity) {
                 if (observer)
@@ -1621,7 +1628,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 ++frames;
                 break;
             }
-            want = std::max<size_t>(hint, 4);
+            want = decodesteps::lz4StepAfter(hint);
             if (srcLeft == 0) {
                 m_stoppedAt = size; // cut off: what came through stays
                 break;

@@ -32,6 +32,8 @@ struct FrameStepResult
     size_t lz4Error = 0;
     bool done = false;
     quint64 bytesWritten = 0;
+    // Input offset of the bytes the last decoder step was given.
+    qint64 stepAt = -1;
 };
 
 // Hands the pages wholly inside [from, to) back to the system; the range stays mapped and reads
@@ -223,9 +225,6 @@ public:
 
     static constexpr qsizetype kInputBufferSize = 4 * 1024 * 1024;
     static constexpr qsizetype kOutputBufferSize = 20 * 1024 * 1024;
-    // The serial decoder takes the compressed bytes a block at a time, the first step of a frame
-    // this large, so that whoever observes the stream gets to work while the rest decodes.
-    static constexpr size_t kDecodeStep = 4 * 1024 * 1024;
     // The compressed file is read ahead of the decoder in pieces at most this large.
     static constexpr size_t kReadAheadPiece = 4 * 1024 * 1024;
 

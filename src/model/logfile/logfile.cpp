@@ -114,6 +114,7 @@ void LogFile::resetData()
     m_lastRecord = nullptr;
     m_opened = false;
     m_partialConversionError = LogFileNoError;
+    m_damagedRecords = false;
     m_recordsReleased = false;
 }
 
@@ -366,6 +367,16 @@ bool LogFile::sortRecords()
     });
     OpenProfiler::instance().addCounter(QStringLiteral("recordsGoneWhileDecoding"),
                                         m_recordScan->releasedRecords() ? 1 : 0);
+    if (const size_t good = m_recordScan->goodEnd(); good < end) {
+        // A wrong record ends the good ones: the sort and the series take those before it alone,
+        // so that one bad record never hides them. Records that went while decoding are needed
+        // to take them again.
+        if (m_recordScan->recordsLost() || m_recordScan->releasedRecords())
+            return false;
+        keepRecordsBefore(good);
+        m_recordScan->reset();
+        return sortRecords();
+    }
     if (m_recordScan->recordsLost())
         return false;
     const bool sorted = m_recordScan->sorted();
@@ -382,6 +393,16 @@ bool LogFile::sortRecords()
     qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
                        << "messages (skipped=" << (sorted ? 1 : 0) << ")";
     return true;
+}
+
+void LogFile::keepRecordsBefore(size_t end)
+{
+    m_dataSize = qint64(end);
+    if (!m_dataIsMapped)
+        m_decompressedData.resize(end);
+    m_damagedRecords = true;
+    if (m_partialConversionError == LogFileNoError)
+        m_partialConversionError = LogFileBadMarker;
 }
 
 LogFileError LogFile::getFirstAndLastRecordTimestamps(bool singleStep)

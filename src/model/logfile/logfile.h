@@ -140,6 +140,9 @@ public:
     // Offset in the file where its framed stream stopped decoding (damage, or the file's end
     // inside a frame); -1 when the stream decoded to its end or is not a framed stream.
     qint64 damagedAt() const { return m_damagedAt; }
+    // Whether the walk over the records found one without the marker: the log holds the records
+    // before it, up to endTime.
+    bool damagedRecords() const { return m_damagedRecords; }
 
 signals:
     void fractionLoadedChanged(float fractionLoaded);
@@ -163,6 +166,8 @@ private:
     // False, with nothing sorted, when records went back to the system while decoding but the
     // stream turns out to be needed whole.
     bool sortRecords();
+    // Ends the stream at byte `end`, where a wrong record starts.
+    void keepRecordsBefore(size_t end);
     LogFileError getFirstAndLastRecordTimestamps(bool singleStep);
     void buildSeriesFromAaFrames();
     LogFileError createInitialBookmarksFromSeries();
@@ -225,4 +230,5 @@ private:
     bool m_opened = false;
     LogFileError m_partialConversionError = LogFileNoError;
     qint64 m_damagedAt = -1;
+    bool m_damagedRecords = false;
 };

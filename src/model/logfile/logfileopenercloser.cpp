@@ -122,9 +122,12 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
     }
 }
 
-QString openIncompleteText(const QString &path, qint64 damagedAt)
+QString openIncompleteText(const QString &path, qint64 damagedAt, double readSeconds)
 {
     const QString name = QFileInfo(path).fileName();
+    if (readSeconds >= 0)
+        return translated("Opened \"%1\" only up to %2 s into the log: the rest of the file is damaged.")
+            .arg(name, QString::number(readSeconds, 'f', 1));
     if (damagedAt < 0)
         return translated("Opened \"%1\" only in part: the rest of the file could not be read.").arg(name);
     if (damagedAt >= localFileStatus(path).size)
@@ -172,8 +175,12 @@ void LogFileOpenerCloser::open(const QString &path)
     timer.restart();
     emit logFileOpened();
     qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: logFileOpened handlers took" << timer.elapsed() << "ms";
+    // Damage the record walk found lies somewhere in the decoded records, and a reader that builds
+    // the series itself knows no byte of the file: the time read up to says where.
+    const bool byTime = log->damagedRecords() || log->damagedAt() < 0;
+    const double readSeconds = byTime ? double(log->endTime() - log->startTime()) / 1e6 : -1;
     if (log->damagedAt() >= 0 || log->partialConversionError() != LogFileNoError)
-        emit fileOpenedIncomplete(openIncompleteText(path, log->damagedAt()));
+        emit fileOpenedIncomplete(openIncompleteText(path, log->damagedAt(), readSeconds));
 }
 
 void LogFileOpenerCloser::reopen()

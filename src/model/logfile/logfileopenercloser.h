@@ -16,7 +16,8 @@ class LogFile;
 // file and an empty file from a short one.
 QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt = -1);
 // The user's message for a log that opened with only the records before damage or a cut.
-QString openIncompleteText(const QString &path, qint64 damagedAt);
+// With readSeconds (0 or more), the text says how far into the log it was read instead of the byte.
+QString openIncompleteText(const QString &path, qint64 damagedAt, double readSeconds = -1);
 
 // Opens, reopens and closes the log of one analysis model. Every open creates a new LogFile,
 // announces it before it opens (so inspectors can register) and reports success or a message.

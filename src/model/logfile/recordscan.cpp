@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstring>
 
-
 namespace {
 
 using seriesfill::EvenTimes;
@@ -51,6 +50,7 @@ struct RecordScan::Stretch
     bool sortedInside = true;
     quint64 firstKey = 0;
     quint64 lastKey = 0;
+
     // Per local slot: its count, and whether its times step evenly, so that the list can be
     // written without the records.
     StretchChannels channels;
@@ -507,11 +507,14 @@ void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
     m_tasks.wait();
     m_sorted = true;
     m_counted = m_stretches.size();
+    m_goodEnd = end;
     for (size_t i = 0; i < m_stretches.size(); ++i) {
         const Stretch &s = *m_stretches[i];
         m_sorted = m_sorted && s.sortedInside && (i == 0 || m_stretches[i - 1]->lastKey <= s.firstKey);
-        if (s.endsAtBadRecord && m_counted == m_stretches.size())
+        if (s.endsAtBadRecord && m_counted == m_stretches.size()) {
             m_counted = i + 1;
+            m_goodEnd = s.countedEnd;
+        }
     }
 }
 

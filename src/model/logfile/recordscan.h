@@ -70,6 +70,9 @@ public:
     bool recordsLost() const;
     // After finish: whether records went back to the system while decoding.
     bool releasedRecords() const { return m_released; }
+    // After finish: the offset of the first record without the marker, where the good records
+    // end; the end given to finish when there is none.
+    size_t goodEnd() const { return m_goodEnd; }
 
     using Series = seriesfill::Series;
     // After finish: each channel's samples up to the first record without the marker, in lists
@@ -98,6 +101,7 @@ private:
     void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
 
     int64_t m_recordsPerPiece;
+    size_t m_goodEnd = 0;
     bool m_keepSlots = false;
     bool m_releaseRecords = false;
     PageRecycler *m_recycler = nullptr;

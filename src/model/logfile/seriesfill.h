@@ -9,7 +9,6 @@
 #include <QList>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 

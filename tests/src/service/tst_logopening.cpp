@@ -69,6 +69,7 @@ private slots:
     void badInputLeavesOpenLogs_data();
     void badInputLeavesOpenLogs();
     void droppedFilesOpen();
+    void cutLogOpensInPart_data();
     void cutLogOpensInPart();
     void pictures();
 
@@ -309,15 +310,31 @@ void tst_LogOpening::droppedFilesOpen()
     QCOMPARE(listLogs(), m_second + QStringLiteral("\nEND\n"));
 }
 
-// A log cut after its first records opens with them, and the user is told it is not whole.
+void tst_LogOpening::cutLogOpensInPart_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("cut") << false;
+    QTest::newRow("damaged in the middle") << true;
+}
+
+// A log cut, or damaged, after its first records opens with them, and the user is told it is not
+// whole and where it stops.
 void tst_LogOpening::cutLogOpensInPart()
 {
+    QFETCH(bool, damaged);
     // Long enough for several compressed blocks, so those before the cut decode.
     QFile whole(writeLog(QStringLiteral("long.klo"), 600));
     QVERIFY(whole.open(QIODevice::ReadOnly));
-    const QByteArray cut = whole.readAll().left(whole.size() * 6 / 10);
+    QByteArray cut = whole.readAll();
+    if (damaged) {
+        for (qsizetype i = cut.size() * 6 / 10; i < cut.size() * 6 / 10 + 16; ++i)
+            cut[i] = char(cut[i] ^ 0x5a);
+    } else {
+        cut = cut.left(cut.size() * 6 / 10);
+    }
     whole.remove();
-    const QString path = m_home.filePath("part.klo");
+    // A path of its own: one already open is not opened again.
+    const QString path = m_home.filePath(damaged ? QStringLiteral("damaged.klo") : QStringLiteral("part.klo"));
     QFile part(path);
     QVERIFY(part.open(QIODevice::WriteOnly) && part.write(cut) == cut.size());
     part.close();
@@ -328,9 +345,13 @@ void tst_LogOpening::cutLogOpensInPart()
         return;
     QCOMPARE(toasts.size(), 2);
     QCOMPARE(toasts.at(0).type, int(ToastManager::Warning));
-    QCOMPARE(toasts.at(0).message,
-             QStringLiteral("Opened \"part.klo\" only in part: the file ends early, at byte %1.").arg(cut.size()));
-    QCOMPARE(toasts.at(1).message, QStringLiteral("Opened: part.klo"));
+    if (damaged)
+        QVERIFY2(toasts.at(0).message.startsWith(QStringLiteral("Opened \"damaged.klo\" only up to ")),
+                 qPrintable(toasts.at(0).message));
+    else
+        QCOMPARE(toasts.at(0).message,
+                 QStringLiteral("Opened \"part.klo\" only in part: the file ends early, at byte %1.").arg(cut.size()));
+    QCOMPARE(toasts.at(1).message, QStringLiteral("Opened: ") + QFileInfo(path).fileName());
     QVERIFY(listLogs().contains(path));
 }
 

@@ -178,6 +178,7 @@ private slots:
     void checksumBlocks();
     void unreadableBlocksAreErrors_data();
     void unreadableBlocksAreErrors();
+    void truncatedLastBlockIsDropped_data();
     void truncatedLastBlockIsDropped();
     void byteByByteFeedingGivesTheSameCalls();
     void compressedTailBeyondOneOutputBufferIsRead_data();
@@ -480,18 +481,36 @@ void TestCompactLogReader::unreadableBlocksAreErrors()
     QCOMPARE(calls, QStringList{"group 1 n=1"});
 }
 
+void TestCompactLogReader::truncatedLastBlockIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("cut");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("values") << fx::absoluteValues(1, 2000, {300, 2}).left(14)
+                            << QStringLiteral("compactlog: incomplete/invalid values for group 1 at pos 0");
+    QTest::newRow("values before their values") << fx::absoluteValues(1, 2000, {300, 2}).left(9) << QString();
+    QTest::newRow("event") << fx::event(5, 1, 1).left(10)
+                           << QStringLiteral("compactlog: incomplete Event entry at pos 0");
+    QTest::newRow("meta key") << fx::meta("const:1", "2").left(8)
+                              << QStringLiteral("compactlog: incomplete Meta key at pos 0");
+    QTest::newRow("meta value") << fx::meta("const:1", "2.5").left(11)
+                                << QStringLiteral("compactlog: incomplete Meta value at pos 0");
+    QTest::newRow("group definition") << fx::groupDefinition(2, {{3}}, 1).left(12) << QString();
+    QTest::newRow("checksum") << fx::checksum(QByteArray()).left(5) << QString();
+}
+
+// A body that ends inside its last block drops the block, saying so once for the kinds that say.
 void TestCompactLogReader::truncatedLastBlockIsDropped()
 {
+    QFETCH(QByteArray, cut);
+    QFETCH(QString, warning);
     const QByteArray blocks = fx::groupDefinition(1, {{1}, {2}}, 100) + fx::absoluteValues(1, 1000, {1, 2});
-    const QByteArray cuts[] = {fx::absoluteValues(1, 2000, {300, 2}).left(14), fx::event(5, 1, 1).left(10),
-                               fx::meta("const:1", "2").left(8), fx::groupDefinition(2, {{3}}, 1).left(12),
-                               fx::checksum(QByteArray()).left(5)};
-    for (const QByteArray &cut : cuts) {
-        int code = -1;
-        const QStringList calls = callsOf(blocks + cut, &code);
-        QCOMPARE(code, LogFileNoError);
-        QCOMPARE(calls.size(), 5);
-    }
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    int code = -1;
+    const QStringList calls = callsOf(blocks + cut, &code);
+    QCOMPARE(code, LogFileNoError);
+    QCOMPARE(calls.size(), 5);
 }
 
 void TestCompactLogReader::byteByByteFeedingGivesTheSameCalls()

@@ -417,17 +417,19 @@ void tst_LogDecompressor::independentBlocks_data()
     const QByteArray repetitive = QByteArray(18, '\xaa').repeated(200000);
     QTest::newRow("beyond the first room") << header + lz4Frame(repetitive, independent) << plainHeader + repetitive
                                            << int(LogFileNoError) << 1;
-    // Damage sends the frame to the serial decoder, which reports it as it always did.
+    // Damage sends the frame to the serial decoder, which reports it and keeps every block before
+    // the one it lies in.
     const QByteArray frame = lz4Frame(records, independent);
-    QByteArray corrupt = header + frame;
-    corrupt[lz4BlockAt(corrupt, header.size(), 1, false) + 2] = '\xff';
-    QTest::newRow("corrupt second block") << corrupt << plainHeader << int(LogFileLz4Error) << 0;
+    QByteArray corrupt = header + lz4Frame(records, checked);
+    corrupt[lz4BlockAt(corrupt, header.size(), 1, true) + 2] = '\xff';
+    QTest::newRow("corrupt second block") << corrupt << plainHeader + records.left(65536) << int(LogFileLz4Error) << 0;
     QByteArray badBlockSum = header + lz4Frame(records, checked);
     badBlockSum[lz4BlockAt(badBlockSum, header.size(), 2, true) - 5] ^= 1;
-    QTest::newRow("wrong block checksum") << badBlockSum << plainHeader << int(LogFileLz4Error) << 0;
+    QTest::newRow("wrong block checksum")
+        << badBlockSum << plainHeader + records.left(65536) << int(LogFileLz4Error) << 0;
     QByteArray badContentSum = header + frame;
     badContentSum[badContentSum.size() - 1] ^= 1;
-    QTest::newRow("wrong content checksum") << badContentSum << plainHeader << int(LogFileLz4Error) << 0;
+    QTest::newRow("wrong content checksum") << badContentSum << plainHeader + records << int(LogFileLz4Error) << 0;
     QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12)
                                        << plainHeader + records.left(2 * 65536) << int(LogFileNoError) << 0;
     QTest::newRow("good frame, then a cut one")
@@ -453,9 +455,9 @@ void tst_LogDecompressor::independentBlocks()
         QCOMPARE(out.size(), expected.size());
         QCOMPARE(out, expected);
     }
-    // The serial stream decoder agrees wherever the frames are whole.
-    if (code == 0 && !QByteArray(QTest::currentDataTag()).contains("cut")) {
-        QCOMPARE(runStream(input, &out), LogFileNoError);
+    // The serial stream decoder agrees wherever the frames are whole, damaged ones included.
+    if (!QByteArray(QTest::currentDataTag()).contains("cut")) {
+        QCOMPARE(runStream(input, &out), code);
         QCOMPARE(out, expected);
     }
 }

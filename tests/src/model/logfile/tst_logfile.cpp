@@ -231,13 +231,13 @@ void tst_LogFile::seriesOfLargeLogs()
     QCOMPARE(nine->times->first(), 2500000.0);
     QCOMPARE(nine->times->last(), double((instants - 1) * 10));
 
-    // A record without its marker ends the series, wherever the build splits the records;
-    // those before it all carry time 0, so the record order leaves it in place.
+    // A record without its marker ends the series, wherever the build splits the records: the log
+    // holds the records before it, which the record order never puts behind it.
     QList<FixtureRecord> broken;
     for (int i = 0; i < 600000; ++i)
-        broken.append({0, 1, double(i)});
+        broken.append({quint64(i) * 10, 1, double(i)});
     for (int i = 1; i <= 20000; ++i)
-        broken.append({quint64(i) * 1000, 5, 5});
+        broken.append({6000000 + quint64(i) * 1000, 5, 5});
     QByteArray stream = plainStream(broken);
     const qsizetype firstRecord = stream.size() - broken.size() * kRecordSize;
     stream[firstRecord + 200000 * kRecordSize] = '\x55';

@@ -126,7 +126,7 @@ void TestLogFileOpenerCloser::failureSignalsInOrder_data()
     QTest::newRow("damaged block")
         << "damaged.klo" << Fixture::File << damaged
         << QStringLiteral("Cannot open \"damaged.klo\": decompression failed. The file is damaged at byte %1.")
-               .arg(frame);
+               .arg(frame + 11); // the damaged block's data, behind the 7-byte descriptor and its size word
     QTest::newRow("archive password")
         << "locked.klf" << Fixture::File
         << zipFixtureBytes({{"log.csv", "Time,9\ns,rpm\n1.0,5\n2.0,6\n"}}, "not the configured password")

@@ -451,8 +451,9 @@ void TestLogFileRecords::recordStreamComesBackWhole_data()
     withZero.insert(50, {25000, 0, 1});
     QTest::newRow("channel 0") << compressedStream(withZero) << false << false << int(Kept);
     QByteArray unmarked = recordBytes(QList<FixtureRecord>{{0, 1, 1}, {0, 2, 2}} + rampRecords(2, 100, 1000, 1000));
-    unmarked[kRecordSize] = 0x55;
-    QTest::newRow("a record without its marker") << lz4Stream(unmarked) << false << false << int(Kept);
+    // The records before it are the log, written again from their series like any other.
+    unmarked[150 * kRecordSize] = 0x55;
+    QTest::newRow("a record without its marker") << lz4Stream(unmarked) << false << true << int(Kept);
     QTest::newRow("more channels than slots")
         << compressedStream(rampRecords(65537, 2, 2000)) << false << false << int(Kept);
 
@@ -465,7 +466,7 @@ void TestLogFileRecords::recordStreamComesBackWhole_data()
     QByteArray lateUnmarked = recordBytes(long3);
     lateUnmarked[lateUnmarked.size() - 5 * kRecordSize] = 0x55;
     QTest::newRow("several pieces, a record without its marker at the end")
-        << lz4Stream(lateUnmarked) << false << false << int(WentAndDecodedAgain);
+        << lz4Stream(lateUnmarked) << false << true << int(WentAndDecodedAgain);
     // The blocks before the damage were told while the frame decoded, then decoded again.
     QByteArray lateDamage = compressedStream(long3, 1, api::LZ44KBlock,
                                              {.independentBlocks = true, .blockChecksums = true});
@@ -609,6 +610,15 @@ void addLateDamageRows(const QList<FixtureRecord> &records, Lz4FrameOptions opti
         << whole.left(whole.size() * 2 / 3 + 777) << flag << QStringList();
 }
 
+// The records up to the one without its marker halfway through the stream are the log.
+QString unmarkedInTheMiddleWarning(const QList<FixtureRecord> &records)
+{
+    const qsizetype bad = qsizetype(records.size()) * kRecordSize / 2 / kRecordSize;
+    return QStringLiteral("LogFile::open: the conversion of \"log\" stopped with error 19; the log holds the data "
+                          "up to %1 s")
+        .arg(double(records.at(bad - 1).time) / 1e6, 0, 'f', 6);
+}
+
 // The memory road's open against the temporary file's, which builds the series after the decoding
 // from the records: the same code, and value for value the same series. `profiled` looks at the
 // memory road's open profile.
@@ -658,7 +668,8 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
     addLateDamageRows(records, {.independentBlocks = true}, "independent blocks, ", false);
     QByteArray unmarked = recordBytes(records);
     unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
-    QTest::newRow("a record without its marker in the middle") << lz4Stream(unmarked) << false << QStringList();
+    QTest::newRow("a record without its marker in the middle")
+        << lz4Stream(unmarked) << false << QStringList{unmarkedInTheMiddleWarning(records)};
 }
 
 // The memory road writes the series of the stretches handed over while the stream decodes; the
@@ -699,7 +710,8 @@ void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad_data()
         << compressedStream(lateDisorder, 1, api::LZ44KBlock, handed) << true << QStringList();
     QByteArray unmarked = recordBytes(records);
     unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
-    QTest::newRow("a record without its marker in the middle") << lz4Stream(unmarked, handed) << true << QStringList();
+    QTest::newRow("a record without its marker in the middle")
+        << lz4Stream(unmarked, handed) << true << QStringList{unmarkedInTheMiddleWarning(records)};
 }
 
 namespace {

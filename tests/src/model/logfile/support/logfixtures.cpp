@@ -120,7 +120,7 @@ QString profileValue(const char *name)
     return value;
 }
 
-QByteArray sortedRecordStream(const QString &path)
+QByteArray sortedRecordStream(const QString &path, qint64 size)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -132,6 +132,14 @@ QByteArray sortedRecordStream(const QString &path)
     if (bytes.empty() || prefix.code != LogFileNoError || prefix.payloadEnd > bytes.data() + bytes.size())
         return {};
     const qsizetype first = prefix.payloadEnd - bytes.data();
+    // A record without its marker ends the stream: only the records before it are sorted and kept.
+    qsizetype end = first;
+    while (qsizetype(bytes.size()) - end >= kRecordSize && bytes.data()[end] == kFrameMarker)
+        end += kRecordSize;
+    if (qsizetype(bytes.size()) - end >= kRecordSize)
+        bytes.resize(size_t(end));
+    if (size >= 0 && size < qint64(bytes.size()))
+        bytes.resize(size_t(size));
     stableSortRecords(bytes.data() + first, (qsizetype(bytes.size()) - first) / kRecordSize);
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }

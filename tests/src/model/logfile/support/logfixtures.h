@@ -44,9 +44,10 @@ QList<FixtureRecord> rampRecords(int channels, int count, quint64 step = 1000, q
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 // The value of the last open-profile detail of that name, empty when there is none.
 QString profileValue(const char *name);
-// The converted stream of the file at `path` with its records stably sorted by time, as the
-// open of a log holds it; empty when nothing converts.
-QByteArray sortedRecordStream(const QString &path);
+// The converted stream of the file at `path` up to its first record without the marker (and
+// within its first `size` bytes when given), its records stably sorted by time, as the open of a
+// log holds it; empty when nothing converts.
+QByteArray sortedRecordStream(const QString &path, qint64 size = -1);
 // What an open leaves for the rest of the program, as text: the code, the road it took, the
 // header, the time range and count, and each channel's samples with the value's bits, in the
 // store's order, with the first channel whose time list it shares.
