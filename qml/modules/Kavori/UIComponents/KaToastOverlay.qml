@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Kavori 1.0
 import "FontIcons.js" as FontIcons
 
@@ -90,10 +89,6 @@ Item {
     ListView {
         id: stack
         objectName: "toastStack"
-        // Over the popups too: a toast raised while a dialog is open, such as a failed save of
-        // the dialog's own file, is seen at once, not after the dialog closes.
-        parent: T.Overlay.overlay ? T.Overlay.overlay : root
-        z: 1000000
         anchors.right: parent.right
         anchors.rightMargin: root.s(16)
         anchors.bottom: parent.bottom
@@ -165,6 +160,9 @@ Item {
                 noIconPadding: true
                 backgroundColorOverride: "transparent"
                 codePoint: FontIcons.close
+                // Out of the Tab chain: over the popups, a toast's button would hold the keys that
+                // Tab and Shift+Tab move through the window; a toast goes by itself.
+                focusPolicy: Qt.NoFocus
                 onConfirmed: root.removeToast(card.uid)
             }
             Rectangle {
