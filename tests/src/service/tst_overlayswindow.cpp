@@ -448,7 +448,11 @@ void tst_OverlaysWindow::measurementsShowLapsAndDelta()
     const QList<QQuickItem *> columns = named(row, "measurementValue");
     for (int i = 0; i < columns.size(); ++i)
         QCOMPARE(columns.at(i)->property("color").value<QColor>(), lapColors.at(i));
-    QVERIFY(columns.at(0)->x() + columns.at(0)->width() <= columns.at(1)->x());
+    // The row lays its values out in a later polish than the one that made them.
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        m_window->update();
+        return columns.at(0)->x() + columns.at(0)->width() <= columns.at(1)->x();
+    }));
     QVERIFY(!one("measurementDelta", row));
 
     // D for two cursors; a click places the primary one, S swaps them, a second click places the other.
@@ -546,9 +550,14 @@ void tst_OverlaysWindow::narrowDrawerKeepsValuesInside()
         if (r->property("channelName").toString() == QLatin1String("Engine Speed"))
             row = r;
     QVERIFY(row);
-    const QList<QQuickItem *> columns = named(row, "measurementValue");
-    QQuickItem *delta = one("measurementDelta", row);
-    QVERIFY(delta && columns.size() == 2);
+    QList<QQuickItem *> columns;
+    QQuickItem *delta = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        m_window->update();
+        columns = named(row, "measurementValue");
+        delta = one("measurementDelta", row);
+        return delta && columns.size() == 2;
+    }));
     const QRectF last = columns.last()->mapRectToScene(QRectF(0, 0, columns.last()->width(), columns.last()->height()));
     const QRectF apart = delta->mapRectToScene(QRectF(0, 0, delta->width(), delta->height()));
     QVERIFY2(apart.top() >= last.bottom() || apart.left() >= last.right() + 8,
