@@ -894,11 +894,15 @@ void tst_PanesWindow::editSetup(const QList<SetupEdit> &edits, bool byKeys, bool
             } else {
                 click(control);
                 QVERIFY(waitUntil([&] { return popup->property("opened").toBool(); }));
+                // The list's entries are made as the popup opens, not always by the frame it opens in.
                 QQuickItem *entry = nullptr;
-                for (QQuickItem *i : WindowPixels::visibleItems<QQuickItem>(m_window->contentItem()))
-                    if (i->inherits("QQuickItemDelegate") && i->property("index").toInt() == wanted
-                        && popup->property("contentItem").value<QQuickItem *>()->isAncestorOf(i))
-                        entry = i;
+                waitUntil([&] {
+                    for (QQuickItem *i : WindowPixels::visibleItems<QQuickItem>(m_window->contentItem()))
+                        if (i->inherits("QQuickItemDelegate") && i->property("index").toInt() == wanted
+                            && popup->property("contentItem").value<QQuickItem *>()->isAncestorOf(i))
+                            entry = i;
+                    return entry != nullptr;
+                });
                 QVERIFY2(entry, edit.control);
                 click(entry);
             }
