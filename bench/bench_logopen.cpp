@@ -32,6 +32,7 @@
 #include "logfile.h"
 #include "logformatloaders.h"
 #include "logsynth.h"
+#include "median.h"
 #include "openprofiler.h"
 #include "recordorder.h"
 #include "threadlimit.h"
@@ -358,15 +359,6 @@ QString lastDetail(const QString &name)
         if (d.name == name)
             value = d.value;
     return value;
-}
-
-double median(std::vector<double> runs)
-{
-    if (runs.empty())
-        return 0;
-    std::sort(runs.begin(), runs.end());
-    const size_t middle = runs.size() / 2;
-    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
 }
 
 // The ratios go against the samples of the generator the log was made from (the hour's unless

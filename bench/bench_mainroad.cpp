@@ -36,6 +36,7 @@
 #include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
+#include "median.h"
 #include "programobjects.h"
 #include "qmltypes.h"
 #include "realprogramoptions.h"
@@ -94,15 +95,6 @@ double residentBytes()
 double seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> runs)
-{
-    if (runs.empty())
-        return 0;
-    std::sort(runs.begin(), runs.end());
-    const size_t middle = runs.size() / 2;
-    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
 }
 
 struct SampleLog

@@ -20,7 +20,7 @@ QMetaMethod findMethod(const QMetaObject *meta, const char *name, QMetaMethod::M
 }
 
 // A report may end in a slot of the receiver or be relayed by one of its signals.
-QMetaMethod findReceiver(const QMetaObject *meta, const char *name)
+QMetaMethod receiverNamed(const QMetaObject *meta, const char *name)
 {
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
@@ -82,7 +82,7 @@ void OpenLogsWorker::connectReports(QObject *receiver, std::span<const Report> r
         return;
     for (const Report &report : reports) {
         const QMetaMethod from = findMethod(m_model->metaObject(), report.signal, QMetaMethod::Signal);
-        const QMetaMethod to = findReceiver(receiver->metaObject(), report.receiver);
+        const QMetaMethod to = receiverNamed(receiver->metaObject(), report.receiver);
         if (!from.isValid()) {
             qCritical().noquote() << m_owner << "the open logs model has no signal" << report.signal;
             continue;
