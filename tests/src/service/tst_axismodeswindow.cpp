@@ -65,6 +65,8 @@ QTemporaryDir &home()
 
 constexpr int kCeilingMs = 30000;
 constexpr int kIdleTurnMs = 100;
+// Loader.Ready
+constexpr int kLoaderReady = 1;
 
 // Runs the event loop on `signal` of `sender` until `done` holds or the ceiling passes; `done` is
 // asked again at least once a turn, so a sender fallen quiet does not hold it.
@@ -354,7 +356,16 @@ bool tst_AxisModesWindow::chooseFromMenu(const QString &title, const QString &en
     if (!menu)
         return false;
     click(menu);
-    QQuickItem *item = waitForItem(entry, [](QQuickItem *candidate) { return candidate->isEnabled(); });
+    // A menu lays out the entries it makes as it opens in a later frame than the one that shows
+    // them: the entry is clicked once its menu has opened and it stays where it was a frame ago.
+    QRectF last;
+    QQuickItem *item = waitForItem(entry, [&](QQuickItem *candidate) {
+        const auto *owner = candidate->property("menu").value<QObject *>();
+        const QRectF place = candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height()));
+        const bool settled = place == last;
+        last = place;
+        return candidate->isEnabled() && owner && owner->property("opened").toBool() && settled;
+    });
     if (!item)
         return false;
     click(item);
@@ -1124,6 +1135,13 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
               std::pair{"tablesItem", "tablesPopup"}, std::pair{"settingsItem", "settingsPopup"}}) {
             QObject *shown = openPopup(QStringLiteral("File"), QString::fromLatin1(entry), QString::fromLatin1(popup));
             QVERIFY2(shown, entry);
+            // Closed once its content is made: what a user reads.
+            QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                             [&] {
+                                 const auto *content = shown->property("contentItem").value<QQuickItem *>();
+                                 return content && content->property("status").toInt() == kLoaderReady;
+                             }),
+                     entry);
             QTest::keyClick(m_window, Qt::Key_Escape);
             QVERIFY(
                 waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shown->property("visible").toBool(); }));
@@ -1144,7 +1162,8 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
     const QStringList styleAndPaths = messages.filter(
         QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
     QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
-    // Left for later: objects still being made when the engines go at the end.
+    // Left for later: objects still being made when the engines go at the end. Every run that
+    // shows the unit preferences whole ends with some, so the expected failure holds each time.
     const QStringList unfinished = messages.filter(
         QStringLiteral("in the process of being created at engine destruction"));
     QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);
