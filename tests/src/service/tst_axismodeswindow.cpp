@@ -1084,6 +1084,15 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         return item->objectName() == QLatin1String("toastClose") && item->isVisible();
     });
     QVERIFY(close);
+    // Clicked where it comes to rest: the card slides in.
+    QRectF last;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QRectF now = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+        const bool still = now == last && cards->opacity() == 1.0;
+        last = now;
+        m_window->update();
+        return still;
+    }));
     click(close);
     QVERIFY(settled(0));
     QVERIFY(popup->property("visible").toBool());
