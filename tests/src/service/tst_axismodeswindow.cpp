@@ -1180,9 +1180,8 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
     const QStringList styleAndPaths = messages.filter(
         QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
     QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
-    // Left for later: objects still being made when the engines go at the end. The choosers
-    // above the unit preferences' list and the tables' channel choosers leave two and four of
-    // them in every run that shows those dialogs whole.
+    // Left for later: objects still being made when the engines go at the end. The unit
+    // preferences and the tables leave some in every run that shows them whole.
     const QStringList unfinished = messages.filter(
         QStringLiteral("in the process of being created at engine destruction"));
     QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);
