@@ -184,6 +184,21 @@ def kavori_ids_qml(pairs):
     return "".join(out)
 
 
+def unlisted_icons(codepoints, qml_root):
+    """The FontIcons names the documents under qml_root use that the code point list does not give:
+    a build without the font has only that list, and an unknown name leaves its icon undefined."""
+    names = {icon_property_name(name) for name, _ in codepoints}
+    points = dict(codepoints)
+    names.update(short for short, official in SHORT_NAMES if official in points)
+    used = set()
+    for folder, _, files in os.walk(qml_root):
+        for file in files:
+            if file.endswith(".qml"):
+                with open(os.path.join(folder, file), encoding="utf-8") as f:
+                    used.update(re.findall(r"(?<![\"/])\bFontIcons\.([A-Za-z_][A-Za-z_0-9]*)", f.read()))
+    return sorted(used - names)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--proto", required=True)
@@ -197,6 +212,9 @@ def main():
         enums = parse_enums(f.read())
     write_if_changed(os.path.join(args.out, "Enums.qml"), enums_qml(enums))
     codepoints = read_pairs(args.codepoints)
+    missing = unlisted_icons(codepoints, os.path.dirname(os.path.abspath(__file__)))
+    if missing:
+        sys.exit("icons used but not in %s: %s" % (args.codepoints, ", ".join(missing)))
     if args.font:
         codepoints = merge_codepoints(font_codepoints(args.font), codepoints)
     write_if_changed(os.path.join(args.out, "FontIcons.js"), font_icons_js(codepoints))
