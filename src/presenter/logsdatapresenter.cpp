@@ -1,3 +1,30 @@
+// The open logs as the GUI sees them. QML reads this presenter's properties and calls its
+// invokables; whatever needs the logs goes to the model on the worker thread through the typed,
+// queued calls of OpenLogsWorker (m_worker). The model answers with its reports, signals that the
+// table kReports below connects to receivers of this class; the receivers store what they are
+// told in the properties, whose changed signals QML hears, or hold it (bars, event points, the
+// car path) for the plot items, which read it through accessors.
+//
+//     QML -> LogsDataPresenter -> OpenLogsWorker -> worker model
+//     worker model -> reports (kReports) -> receivers -> properties -> QML
+//
+// One class in several files, one concern each:
+//   logsdatapresenter.cpp             construction and wiring, the setters, opening and closing,
+//                                     the file browser, playback, track import, channel
+//                                     modifications and notes, export
+//   logsdatapresenter_reports.cpp     the receivers of the reports on loading and the open state,
+//                                     the open files and sections, the coordinate system, the
+//                                     race, the car path, the lap matrix and session constants
+//   logsdatapresenter_channels.cpp    the channel lists and properties, and how values are shown
+//   logsdatapresenter_cursors.cpp     cursor moves, throttled to the worker, and the measurements
+//                                     at the cursors
+//   logsdatapresenter_navigation.cpp  the visible window: requests, throttle, announcement
+//   logsdatapresenter_laps.cpp        sections, drag-race events, the live lap offset preview
+//   logsdatapresenter_plotdata.cpp    the bars and event points reported, held until their window
+//                                     is the one asked for, and the plots' accessors
+//   logsdatapresenter_p.h             what these files share: toast lengths and the set_ rule
+// A report that feeds one concern only (cursor measurements, bars) is received in its file.
+
 #include "logsdatapresenter.h"
 
 #include "analysislogging.h"
