@@ -213,10 +213,8 @@ void LogsDataPresenter::reportXValuePerPixel(LogXValue xPerPixel)
         return;
     if (std::isnan(m_xValuePerPixel) || m_xValuePerPixel > xPerPixel)
         m_xValuePerPixel = xPerPixel;
-    if (!sameValue(m_singlePixelXChangeApproximation, m_xValuePerPixel)) {
-        m_singlePixelXChangeApproximation = m_xValuePerPixel;
-        emit singlePixelXChangeApproximationChanged(m_singlePixelXChangeApproximation);
-    }
+    store(m_singlePixelXChangeApproximation, m_xValuePerPixel,
+          &LogsDataPresenter::singlePixelXChangeApproximationChanged);
 }
 
 void LogsDataPresenter::reportPlotDataAreaWidth(double px)

@@ -4,6 +4,7 @@
 // the comparison of the set_ rule with the setter built on it.
 
 #include "logsdatapresenter.h"
+#include "propertysetter.h"
 
 #include <algorithm>
 
@@ -37,9 +38,5 @@ bool sameValue(const QList<T> &a, const QList<T> &b)
 template<typename T, typename Signal>
 bool LogsDataPresenter::store(T &field, const T &value, Signal changed)
 {
-    if (sameValue(field, value))
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
+    return assignAndNotify(this, field, value, changed, [](const T &a, const T &b) { return sameValue(a, b); });
 }
