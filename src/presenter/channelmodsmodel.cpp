@@ -1,5 +1,7 @@
 #include "channelmodsmodel.h"
 
+#include "propertysetter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -92,10 +94,8 @@ QHash<int, QByteArray> ChannelModsModel::roleNames() const
 
 void ChannelModsModel::setFilter(const QString &filter)
 {
-    if (filter == m_filter)
+    if (!assignAndNotify(this, m_filter, filter, &ChannelModsModel::filterChanged))
         return;
-    m_filter = filter;
-    emit filterChanged();
     beginResetModel();
     applyFilter();
     endResetModel();
@@ -112,10 +112,7 @@ void ChannelModsModel::setNotes(const QString &notes)
 
 void ChannelModsModel::setLogPath(const QString &logPath)
 {
-    if (logPath == m_logPath)
-        return;
-    m_logPath = logPath;
-    emit logPathChanged();
+    assignAndNotify(this, m_logPath, logPath, &ChannelModsModel::logPathChanged);
 }
 
 void ChannelModsModel::setLogChannels(const QString &logPath, const QList<KavoriId::Raw> &channelIds,
@@ -147,10 +144,7 @@ void ChannelModsModel::applyOverlaySnapshot(const QString &logPath, const QStrin
 {
     beginResetModel();
     setLogPath(logPath);
-    if (overlayPath != m_overlayPath) {
-        m_overlayPath = overlayPath;
-        emit overlayPathChanged();
-    }
+    assignAndNotify(this, m_overlayPath, overlayPath, &ChannelModsModel::overlayPathChanged);
     const bool notesDiffer = notes != m_notes;
     m_notes = notes;
     rebuildRows(channelIds, channelProperties, overlayChannels);

@@ -1,6 +1,7 @@
 #include "cursorchannelvaluemodel.h"
 
 #include "logsdatapresenter.h"
+#include "propertysetter.h"
 
 CursorChannelValueModel::CursorChannelValueModel(QObject *parent) : QObject(parent)
 {
@@ -17,20 +18,13 @@ LogsDataPresenter *CursorChannelValueModel::presenter() const
 
 bool CursorChannelValueModel::set_logsDataPresenter(QObject *logsDataPresenter)
 {
-    if (m_logsDataPresenter == logsDataPresenter)
-        return false;
-    m_logsDataPresenter = logsDataPresenter;
-    emit logsDataPresenterChanged(logsDataPresenter);
-    return true;
+    return assignAndNotify(this, m_logsDataPresenter, logsDataPresenter,
+                           &CursorChannelValueModel::logsDataPresenterChanged);
 }
 
 bool CursorChannelValueModel::set_channelId(KavoriId::Raw channelId)
 {
-    if (m_channelId == channelId)
-        return false;
-    m_channelId = channelId;
-    emit channelIdChanged(channelId);
-    return true;
+    return assignAndNotify(this, m_channelId, channelId, &CursorChannelValueModel::channelIdChanged);
 }
 
 void CursorChannelValueModel::reconnectLogsDataPresenter()
@@ -72,32 +66,20 @@ void CursorChannelValueModel::updateChannelValue()
 void CursorChannelValueModel::set_value(const QVariant &value)
 {
     // A NaN double never equals itself, so it is announced on every recompute.
-    if (m_value == value)
-        return;
-    m_value = value;
-    emit valueChanged(m_value);
+    assignAndNotify(this, m_value, value, &CursorChannelValueModel::valueChanged);
 }
 
 void CursorChannelValueModel::set_displayValue(const QString &displayValue)
 {
-    if (m_displayValue == displayValue)
-        return;
-    m_displayValue = displayValue;
-    emit displayValueChanged(m_displayValue);
+    assignAndNotify(this, m_displayValue, displayValue, &CursorChannelValueModel::displayValueChanged);
 }
 
 void CursorChannelValueModel::set_units(const QString &units)
 {
-    if (m_units == units)
-        return;
-    m_units = units;
-    emit unitsChanged(m_units);
+    assignAndNotify(this, m_units, units, &CursorChannelValueModel::unitsChanged);
 }
 
 void CursorChannelValueModel::set_valid(bool valid)
 {
-    if (m_valid == valid)
-        return;
-    m_valid = valid;
-    emit validChanged(m_valid);
+    assignAndNotify(this, m_valid, valid, &CursorChannelValueModel::validChanged);
 }

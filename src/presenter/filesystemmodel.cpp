@@ -1,5 +1,7 @@
 #include "filesystemmodel.h"
 
+#include "propertysetter.h"
+
 #include <QAbstractFileIconProvider>
 #include <QDateTime>
 #include <QFileInfo>
@@ -62,11 +64,7 @@ QHash<int, QByteArray> FileSystemModel::roleNames() const
 
 bool FileSystemModel::set_visisbleColumns(int visisbleColumns)
 {
-    if (visisbleColumns == m_visisbleColumns)
-        return false;
-    m_visisbleColumns = visisbleColumns;
-    emit visisbleColumnsChanged(m_visisbleColumns);
-    return true;
+    return assignAndNotify(this, m_visisbleColumns, visisbleColumns, &FileSystemModel::visisbleColumnsChanged);
 }
 
 bool FileSystemModel::isDirAtIndex(const QModelIndex &index) const

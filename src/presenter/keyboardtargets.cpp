@@ -1,59 +1,43 @@
 #include "keyboardtargets.h"
 
+#include "propertysetter.h"
+
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QVariant>
 
 #include <array>
 
-namespace {
-
-template<typename T>
-bool assign(KeyboardTargets *owner, QPointer<T> &member, T *value, void (KeyboardTargets::*signal)())
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(owner->*signal)();
-    return true;
-}
-
-} // namespace
-
 KeyboardTargets::KeyboardTargets(QObject *parent) : QObject(parent) { }
 
 bool KeyboardTargets::set_shortcuts(const QVariantMap &shortcuts)
 {
-    if (m_shortcuts == shortcuts)
-        return false;
-    m_shortcuts = shortcuts;
-    emit shortcutsChanged();
-    return true;
+    return assignAndNotify(this, m_shortcuts, shortcuts, &KeyboardTargets::shortcutsChanged);
 }
 
 bool KeyboardTargets::set_logsDataPresenter(QObject *presenter)
 {
-    return assign(this, m_logsData, presenter, &KeyboardTargets::logsDataPresenterChanged);
+    return assignAndNotify(this, m_logsData, presenter, &KeyboardTargets::logsDataPresenterChanged);
 }
 
 bool KeyboardTargets::set_logsSummaryPresenter(QObject *presenter)
 {
-    return assign(this, m_logsSummary, presenter, &KeyboardTargets::logsSummaryPresenterChanged);
+    return assignAndNotify(this, m_logsSummary, presenter, &KeyboardTargets::logsSummaryPresenterChanged);
 }
 
 bool KeyboardTargets::set_layoutPresenter(QObject *presenter)
 {
-    return assign(this, m_layout, presenter, &KeyboardTargets::layoutPresenterChanged);
+    return assignAndNotify(this, m_layout, presenter, &KeyboardTargets::layoutPresenterChanged);
 }
 
 bool KeyboardTargets::set_workspacePresenter(QObject *presenter)
 {
-    return assign(this, m_workspace, presenter, &KeyboardTargets::workspacePresenterChanged);
+    return assignAndNotify(this, m_workspace, presenter, &KeyboardTargets::workspacePresenterChanged);
 }
 
 bool KeyboardTargets::set_settingsPresenter(QObject *presenter)
 {
-    return assign(this, m_settings, presenter, &KeyboardTargets::settingsPresenterChanged);
+    return assignAndNotify(this, m_settings, presenter, &KeyboardTargets::settingsPresenterChanged);
 }
 
 KeyboardTargets::Press KeyboardTargets::pressOf(const QKeyEvent &event)

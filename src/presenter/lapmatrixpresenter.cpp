@@ -3,6 +3,7 @@
 #include "channelproperties.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
+#include "propertysetter.h"
 #include "racemilestonegenerator.h"
 
 #include <QDebug>
@@ -53,20 +54,12 @@ LogsDataPresenter *LapMatrixPresenter::dataSource() const
 
 bool LapMatrixPresenter::set_displayMode(int displayMode)
 {
-    if (m_displayMode == displayMode)
-        return false;
-    m_displayMode = displayMode;
-    emit displayModeChanged(displayMode);
-    return true;
+    return assignAndNotify(this, m_displayMode, displayMode, &LapMatrixPresenter::displayModeChanged);
 }
 
 bool LapMatrixPresenter::set_isLoading(bool isLoading)
 {
-    if (m_isLoading == isLoading)
-        return false;
-    m_isLoading = isLoading;
-    emit isLoadingChanged(isLoading);
-    return true;
+    return assignAndNotify(this, m_isLoading, isLoading, &LapMatrixPresenter::isLoadingChanged);
 }
 
 void LapMatrixPresenter::sortByColumn(int column, bool ascending)

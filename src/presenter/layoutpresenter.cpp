@@ -602,10 +602,7 @@ void LayoutPresenter::buildPageFileSystemModel()
             &QSortFilterProxyModel::invalidate);
     emit pageFileSystemModelChanged(m_fileSystemFilter);
     const QPersistentModelIndex root(m_fileSystemFilter->mapFromSource(m_fileSystemModel->index(m_pageFilesFolder, 0)));
-    if (root != m_pageFileSystemRootIndex) {
-        m_pageFileSystemRootIndex = root;
-        emit pageFileSystemRootIndexChanged(m_pageFileSystemRootIndex);
-    }
+    assignAndNotify(this, m_pageFileSystemRootIndex, root, &LayoutPresenter::pageFileSystemRootIndexChanged);
 }
 
 PagePresenter *LayoutPresenter::loadPageFile(const QString &path)

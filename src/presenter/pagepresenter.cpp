@@ -2,6 +2,7 @@
 
 #include "jsonfields.h"
 #include "plotpresenter.h"
+#include "propertysetter.h"
 #include "savedfile.h"
 
 #include <QDebug>
@@ -105,19 +106,12 @@ QJsonObject PagePresenter::toJson() const
 
 void PagePresenter::set_name(const QString &name)
 {
-    if (m_name == name)
-        return;
-    m_name = name;
-    emit nameChanged(m_name);
+    assignAndNotify(this, m_name, name, &PagePresenter::nameChanged);
 }
 
 bool PagePresenter::set_previewChannelId(KavoriId::Raw previewChannelId)
 {
-    if (m_previewChannelId == previewChannelId)
-        return false;
-    m_previewChannelId = previewChannelId;
-    emit previewChannelIdChanged(m_previewChannelId);
-    return true;
+    return assignAndNotify(this, m_previewChannelId, previewChannelId, &PagePresenter::previewChannelIdChanged);
 }
 
 void PagePresenter::renameFile(const QString &newFilePath)

@@ -1,5 +1,7 @@
 #include "releasenotespresenter.h"
 
+#include "propertysetter.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -119,26 +121,15 @@ QString ReleaseNotesPresenter::formatPublishedAt(const QString &text)
 
 bool ReleaseNotesPresenter::set_errorString(const QString &errorString)
 {
-    if (m_errorString == errorString)
-        return false;
-    m_errorString = errorString;
-    emit errorStringChanged(m_errorString);
-    return true;
+    return assignAndNotify(this, m_errorString, errorString, &ReleaseNotesPresenter::errorStringChanged);
 }
 
 bool ReleaseNotesPresenter::set_hasNewNotes(bool hasNewNotes)
 {
-    if (m_hasNewNotes == hasNewNotes)
-        return false;
-    m_hasNewNotes = hasNewNotes;
-    emit hasNewNotesChanged(m_hasNewNotes);
-    return true;
+    return assignAndNotify(this, m_hasNewNotes, hasNewNotes, &ReleaseNotesPresenter::hasNewNotesChanged);
 }
 
 void ReleaseNotesPresenter::set_loading(bool loading)
 {
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit loadingChanged(m_loading);
+    assignAndNotify(this, m_loading, loading, &ReleaseNotesPresenter::loadingChanged);
 }

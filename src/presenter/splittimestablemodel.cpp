@@ -2,6 +2,7 @@
 
 #include "analysistypes.h"
 #include "logsdatapresenter.h"
+#include "propertysetter.h"
 
 #include "lapmodel.h"
 
@@ -119,19 +120,13 @@ QList<QTime> SplitTimesTableModel::timesOf(const QList<double> &durations)
 
 void SplitTimesTableModel::assignCounts(int sectors, int laps)
 {
-    const auto assign = [this](int &member, int value, void (SplitTimesTableModel::*signal)(int)) {
-        if (member == value)
-            return;
-        member = value;
-        emit(this->*signal)(value);
-    };
-    assign(m_sectorCount, sectors, &SplitTimesTableModel::sectorCountChanged);
-    assign(m_lapCount, laps, &SplitTimesTableModel::lapCountChanged);
-    assign(m_columns, laps + 3, &SplitTimesTableModel::columnsChanged);
-    assign(m_rows, sectors + 2, &SplitTimesTableModel::rowsChanged);
-    assign(m_totalsY, sectors + 1, &SplitTimesTableModel::totalsYChanged);
-    assign(m_specialLapsX, laps + 1, &SplitTimesTableModel::specialLapsXChanged);
-    assign(m_specialLapsCount, 2, &SplitTimesTableModel::specialLapsCountChanged);
+    assignAndNotify(this, m_sectorCount, sectors, &SplitTimesTableModel::sectorCountChanged);
+    assignAndNotify(this, m_lapCount, laps, &SplitTimesTableModel::lapCountChanged);
+    assignAndNotify(this, m_columns, laps + 3, &SplitTimesTableModel::columnsChanged);
+    assignAndNotify(this, m_rows, sectors + 2, &SplitTimesTableModel::rowsChanged);
+    assignAndNotify(this, m_totalsY, sectors + 1, &SplitTimesTableModel::totalsYChanged);
+    assignAndNotify(this, m_specialLapsX, laps + 1, &SplitTimesTableModel::specialLapsXChanged);
+    assignAndNotify(this, m_specialLapsCount, 2, &SplitTimesTableModel::specialLapsCountChanged);
 }
 
 QTime SplitTimesTableModel::timeAt(int lap, int sector) const

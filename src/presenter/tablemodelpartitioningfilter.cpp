@@ -1,5 +1,7 @@
 #include "tablemodelpartitioningfilter.h"
 
+#include "propertysetter.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -20,38 +22,22 @@ bool inPartition(int index, int start, int extent)
 // so the filter is rebuilt with the reset and need not re-filter here.
 bool TableModelPartitioningFilter::set_partitionX(int v)
 {
-    if (m_partitionX == v)
-        return false;
-    m_partitionX = v;
-    emit partitionXChanged(v);
-    return true;
+    return assignAndNotify(this, m_partitionX, v, &TableModelPartitioningFilter::partitionXChanged);
 }
 
 bool TableModelPartitioningFilter::set_partitionY(int v)
 {
-    if (m_partitionY == v)
-        return false;
-    m_partitionY = v;
-    emit partitionYChanged(v);
-    return true;
+    return assignAndNotify(this, m_partitionY, v, &TableModelPartitioningFilter::partitionYChanged);
 }
 
 bool TableModelPartitioningFilter::set_partitionWidth(int v)
 {
-    if (m_partitionWidth == v)
-        return false;
-    m_partitionWidth = v;
-    emit partitionWidthChanged(v);
-    return true;
+    return assignAndNotify(this, m_partitionWidth, v, &TableModelPartitioningFilter::partitionWidthChanged);
 }
 
 bool TableModelPartitioningFilter::set_partitionHeight(int v)
 {
-    if (m_partitionHeight == v)
-        return false;
-    m_partitionHeight = v;
-    emit partitionHeightChanged(v);
-    return true;
+    return assignAndNotify(this, m_partitionHeight, v, &TableModelPartitioningFilter::partitionHeightChanged);
 }
 
 void TableModelPartitioningFilter::setPartition(int x, int y, int width, int height)

@@ -3,6 +3,7 @@
 #include "histogramsettings.h"
 #include "logsdatapresenter.h"
 #include "plotpresenter.h"
+#include "propertysetter.h"
 #include "singleshottimer.h"
 
 #include <algorithm>
@@ -90,38 +91,22 @@ void HistogramPlot::setRebuildTimer(std::unique_ptr<SingleShotTimer> timer)
 
 bool HistogramPlot::set_plotPresenter(QObject *plotPresenter)
 {
-    if (m_plotPresenter == plotPresenter)
-        return false;
-    m_plotPresenter = plotPresenter;
-    emit plotPresenterChanged(plotPresenter);
-    return true;
+    return assignAndNotify(this, m_plotPresenter, plotPresenter, &HistogramPlot::plotPresenterChanged);
 }
 
 bool HistogramPlot::set_defaultChannelColors(const QList<QColor> &colors)
 {
-    if (m_defaultChannelColors == colors)
-        return false;
-    m_defaultChannelColors = colors;
-    emit defaultChannelColorsChanged(colors);
-    return true;
+    return assignAndNotify(this, m_defaultChannelColors, colors, &HistogramPlot::defaultChannelColorsChanged);
 }
 
 bool HistogramPlot::set_overlayColors(const QList<QColor> &colors)
 {
-    if (m_overlayColors == colors)
-        return false;
-    m_overlayColors = colors;
-    emit overlayColorsChanged(colors);
-    return true;
+    return assignAndNotify(this, m_overlayColors, colors, &HistogramPlot::overlayColorsChanged);
 }
 
 bool HistogramPlot::set_gridlineDensity(double density)
 {
-    if (m_gridlineDensity == density)
-        return false;
-    m_gridlineDensity = density;
-    emit gridlineDensityChanged(density);
-    return true;
+    return assignAndNotify(this, m_gridlineDensity, density, &HistogramPlot::gridlineDensityChanged);
 }
 
 // ---- attaching --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "logsdatapresenter.h"
 #include "plotfunctions.h"
 #include "plotlayout.h"
+#include "propertysetter.h"
 #include "racemilestonelanes.h"
 
 #include <cmath>
@@ -49,107 +50,100 @@ LinePlot::~LinePlot() = default;
 
 void LinePlot::paint(QPainter *) { }
 
-template<class T, class Signal>
-bool LinePlot::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool LinePlot::set_dataSource(QObject *v)
 {
-    return store(m_dataSource, v, &LinePlot::dataSourceChanged);
+    return assignAndNotify(this, m_dataSource, v, &LinePlot::dataSourceChanged);
 }
 bool LinePlot::set_channelSettings(const PlotChannelSettingsList &v)
 {
-    return store(m_channelSettings, v, &LinePlot::channelSettingsChanged);
+    return assignAndNotify(this, m_channelSettings, v, &LinePlot::channelSettingsChanged);
 }
 bool LinePlot::set_drawnEventIds(const QList<int> &v)
 {
-    return store(m_drawnEventIds, v, &LinePlot::drawnEventIdsChanged);
+    return assignAndNotify(this, m_drawnEventIds, v, &LinePlot::drawnEventIdsChanged);
 }
 bool LinePlot::set_showAllEvents(bool v)
 {
-    return store(m_showAllEvents, v, &LinePlot::showAllEventsChanged);
+    return assignAndNotify(this, m_showAllEvents, v, &LinePlot::showAllEventsChanged);
 }
 bool LinePlot::set_backgroundColor(const QColor &v)
 {
-    return store(m_backgroundColor, v, &LinePlot::backgroundColorChanged);
+    return assignAndNotify(this, m_backgroundColor, v, &LinePlot::backgroundColorChanged);
 }
 bool LinePlot::set_cursorColor(const QColor &v)
 {
-    return store(m_cursorColor, v, &LinePlot::cursorColorChanged);
+    return assignAndNotify(this, m_cursorColor, v, &LinePlot::cursorColorChanged);
 }
 bool LinePlot::set_foregroundColor(const QColor &v)
 {
-    return store(m_foregroundColor, v, &LinePlot::foregroundColorChanged);
+    return assignAndNotify(this, m_foregroundColor, v, &LinePlot::foregroundColorChanged);
 }
 bool LinePlot::set_borderColor(const QColor &v)
 {
-    return store(m_borderColor, v, &LinePlot::borderColorChanged);
+    return assignAndNotify(this, m_borderColor, v, &LinePlot::borderColorChanged);
 }
 bool LinePlot::set_legendFontSizePx(int v)
 {
-    return store(m_legendFontSizePx, v, &LinePlot::legendFontSizePxChanged);
+    return assignAndNotify(this, m_legendFontSizePx, v, &LinePlot::legendFontSizePxChanged);
 }
 bool LinePlot::set_axisLabelFontSizePx(int v)
 {
-    return store(m_axisLabelFontSizePx, v, &LinePlot::axisLabelFontSizePxChanged);
+    return assignAndNotify(this, m_axisLabelFontSizePx, v, &LinePlot::axisLabelFontSizePxChanged);
 }
 bool LinePlot::set_defaultChannelColors(const QList<QColor> &v)
 {
-    return store(m_defaultChannelColors, v, &LinePlot::defaultChannelColorsChanged);
+    return assignAndNotify(this, m_defaultChannelColors, v, &LinePlot::defaultChannelColorsChanged);
 }
 bool LinePlot::set_overlayColors(const QList<QColor> &v)
 {
-    return store(m_overlayColors, v, &LinePlot::overlayColorsChanged);
+    return assignAndNotify(this, m_overlayColors, v, &LinePlot::overlayColorsChanged);
 }
 bool LinePlot::set_raceMilestoneNormalRectangleColor(const QColor &v)
 {
-    return store(m_raceMilestoneNormalRectangleColor, v, &LinePlot::raceMilestoneNormalRectangleColorChanged);
+    return assignAndNotify(this, m_raceMilestoneNormalRectangleColor, v,
+                           &LinePlot::raceMilestoneNormalRectangleColorChanged);
 }
 bool LinePlot::set_raceMilestoneHighlightRectangleColor(const QColor &v)
 {
-    return store(m_raceMilestoneHighlightRectangleColor, v, &LinePlot::raceMilestoneHighlightRectangleColorChanged);
+    return assignAndNotify(this, m_raceMilestoneHighlightRectangleColor, v,
+                           &LinePlot::raceMilestoneHighlightRectangleColorChanged);
 }
 bool LinePlot::set_raceMilestoneNormalTextColor(const QColor &v)
 {
-    return store(m_raceMilestoneNormalTextColor, v, &LinePlot::raceMilestoneNormalTextColorChanged);
+    return assignAndNotify(this, m_raceMilestoneNormalTextColor, v, &LinePlot::raceMilestoneNormalTextColorChanged);
 }
 bool LinePlot::set_raceMilestoneHighlightTextColor(const QColor &v)
 {
-    return store(m_raceMilestoneHighlightTextColor, v, &LinePlot::raceMilestoneHighlightTextColorChanged);
+    return assignAndNotify(this, m_raceMilestoneHighlightTextColor, v,
+                           &LinePlot::raceMilestoneHighlightTextColorChanged);
 }
 bool LinePlot::set_showRaceMilestones(bool v)
 {
-    return store(m_showRaceMilestones, v, &LinePlot::showRaceMilestonesChanged);
+    return assignAndNotify(this, m_showRaceMilestones, v, &LinePlot::showRaceMilestonesChanged);
 }
 bool LinePlot::set_showCornersAndStraights(bool v)
 {
-    return store(m_showCornersAndStraights, v, &LinePlot::showCornersAndStraightsChanged);
+    return assignAndNotify(this, m_showCornersAndStraights, v, &LinePlot::showCornersAndStraightsChanged);
 }
 bool LinePlot::set_showXAxis(bool v)
 {
-    return store(m_showXAxis, v, &LinePlot::showXAxisChanged);
+    return assignAndNotify(this, m_showXAxis, v, &LinePlot::showXAxisChanged);
 }
 bool LinePlot::set_showYAxis(bool v)
 {
-    return store(m_showYAxis, v, &LinePlot::showYAxisChanged);
+    return assignAndNotify(this, m_showYAxis, v, &LinePlot::showYAxisChanged);
 }
 bool LinePlot::set_gridlineDensity(double v)
 {
-    return store(m_gridlineDensity, v, &LinePlot::gridlineDensityChanged);
+    return assignAndNotify(this, m_gridlineDensity, v, &LinePlot::gridlineDensityChanged);
 }
 bool LinePlot::set_responsiveShowXAxis(bool v)
 {
-    return store(m_responsiveShowXAxis, v, &LinePlot::responsiveShowXAxisChanged);
+    return assignAndNotify(this, m_responsiveShowXAxis, v, &LinePlot::responsiveShowXAxisChanged);
 }
 bool LinePlot::set_responsiveShowYAxis(bool v)
 {
-    return store(m_responsiveShowYAxis, v, &LinePlot::responsiveShowYAxisChanged);
+    return assignAndNotify(this, m_responsiveShowYAxis, v, &LinePlot::responsiveShowYAxisChanged);
 }
 
 void LinePlot::reconnect()
@@ -204,18 +198,19 @@ void LinePlot::channelPass()
     m_channelStatistics.clear();
     if (!m_presenter || m_channelSettings.isEmpty()) {
         // The layers keep the last statistics they received: no statistics signal here.
-        store(m_referenceChannel, KavoriId::Raw(0), &LinePlot::referenceChannelChanged);
-        store(m_configuredChannelColors, QList<QColor>(), &LinePlot::configuredChannelColorsChanged);
+        assignAndNotify(this, m_referenceChannel, KavoriId::Raw(0), &LinePlot::referenceChannelChanged);
+        assignAndNotify(this, m_configuredChannelColors, QList<QColor>(), &LinePlot::configuredChannelColorsChanged);
         m_previewRanges.clear();
         return;
     }
     LinePlotChannelPass pass = computeChannelPass(*m_presenter, m_channelSettings, m_defaultChannelColors,
                                                   m_previewRanges);
     m_previewRanges = std::move(pass.previewRanges);
-    store(m_referenceChannel, pass.referenceChannel, &LinePlot::referenceChannelChanged);
+    assignAndNotify(this, m_referenceChannel, pass.referenceChannel, &LinePlot::referenceChannelChanged);
     m_channelStatistics = std::move(pass.statistics);
-    store(m_configuredChannelColors, pass.colors, &LinePlot::configuredChannelColorsChanged);
-    store(m_configuredChannelDecimalPlaces, pass.decimalPlaces, &LinePlot::configuredChannelDecimalPlacesChanged);
+    assignAndNotify(this, m_configuredChannelColors, pass.colors, &LinePlot::configuredChannelColorsChanged);
+    assignAndNotify(this, m_configuredChannelDecimalPlaces, pass.decimalPlaces,
+                    &LinePlot::configuredChannelDecimalPlacesChanged);
     emit channelStatisticsChanged(m_channelStatistics);
 }
 
@@ -227,8 +222,8 @@ void LinePlot::layoutPass()
     }
     const bool ready = m_presenter && (!m_channelSettings.isEmpty() || !m_drawnEventIds.isEmpty());
     if (!ready) {
-        store(m_plotDrawArea, QRect(0, 0, truncatedToInt(width()), truncatedToInt(height())),
-              &LinePlot::plotDrawAreaChanged);
+        assignAndNotify(this, m_plotDrawArea, QRect(0, 0, truncatedToInt(width()), truncatedToInt(height())),
+                        &LinePlot::plotDrawAreaChanged);
         update();
         return;
     }
@@ -250,14 +245,16 @@ void LinePlot::layoutPass()
     emit plotDrawingInformationChanged(m_plotDrawingInformation);
 
     const QRect dataArea = m_plotDrawingInformation.dataArea;
-    store(m_plotDrawArea, dataArea, &LinePlot::plotDrawAreaChanged);
+    assignAndNotify(this, m_plotDrawArea, dataArea, &LinePlot::plotDrawAreaChanged);
     p.reportXValuePerPixel(1 / m_plotDrawingInformation.pixelsPerX);
     p.reportPlotDataAreaWidth(double(dataArea.width()));
     // Read by the layers when they need them; nothing binds to a change.
     m_dataAreaScreenXMin = dataArea.x();
     m_dataAreaScreenXMax = dataArea.x() + dataArea.width();
-    store(m_raceMilestoneDrawArea, m_plotDrawingInformation.milestoneArea, &LinePlot::raceMilestoneDrawAreaChanged);
-    store(m_milestoneUIElements, m_plotDrawingInformation.milestoneElements, &LinePlot::milestoneUIElementsChanged);
+    assignAndNotify(this, m_raceMilestoneDrawArea, m_plotDrawingInformation.milestoneArea,
+                    &LinePlot::raceMilestoneDrawAreaChanged);
+    assignAndNotify(this, m_milestoneUIElements, m_plotDrawingInformation.milestoneElements,
+                    &LinePlot::milestoneUIElementsChanged);
     update();
 }
 
@@ -269,7 +266,7 @@ void LinePlot::refreshMilestones()
         m_plotDrawingInformation, m_presenter->sectorGroups(), m_presenter->raceMilestones(),
         m_presenter->cursorPosition(), -1, m_showRaceMilestones);
     m_plotDrawingInformation.milestoneElements = elements;
-    store(m_milestoneUIElements, elements, &LinePlot::milestoneUIElementsChanged);
+    assignAndNotify(this, m_milestoneUIElements, elements, &LinePlot::milestoneUIElementsChanged);
 }
 
 void selectMilestonesAt(LogsDataPresenter *presenter, const QList<LinePlotDrawing::RaceMilestonUIElement> &elements,

@@ -182,9 +182,6 @@ protected:
     void componentComplete() override;
 
 private:
-    template<class T, class Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void reconnect();
     void channelPass();
     void layoutPass();

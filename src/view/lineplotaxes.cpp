@@ -3,6 +3,7 @@
 #include "axispainting.h"
 #include "logsdatapresenter.h"
 #include "plotfunctions.h"
+#include "propertysetter.h"
 
 LinePlotAxes::LinePlotAxes(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -15,47 +16,37 @@ LinePlotAxes::LinePlotAxes(QQuickItem *parent) : QQuickPaintedItem(parent)
 
 LinePlotAxes::~LinePlotAxes() = default;
 
-template<class T, class Signal>
-bool LinePlotAxes::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool LinePlotAxes::set_plotDataArea(const QRect &v)
 {
-    return store(m_plotDataArea, v, &LinePlotAxes::plotDataAreaChanged);
+    return assignAndNotify(this, m_plotDataArea, v, &LinePlotAxes::plotDataAreaChanged);
 }
 bool LinePlotAxes::set_showXAxis(bool v)
 {
-    return store(m_showXAxis, v, &LinePlotAxes::showXAxisChanged);
+    return assignAndNotify(this, m_showXAxis, v, &LinePlotAxes::showXAxisChanged);
 }
 bool LinePlotAxes::set_showYAxis(bool v)
 {
-    return store(m_showYAxis, v, &LinePlotAxes::showYAxisChanged);
+    return assignAndNotify(this, m_showYAxis, v, &LinePlotAxes::showYAxisChanged);
 }
 bool LinePlotAxes::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
 {
-    return store(m_plotDrawingInformation, v, &LinePlotAxes::plotDrawingInformationChanged);
+    return assignAndNotify(this, m_plotDrawingInformation, v, &LinePlotAxes::plotDrawingInformationChanged);
 }
 bool LinePlotAxes::set_dataSource(QObject *v)
 {
-    return store(m_dataSource, v, &LinePlotAxes::dataSourceChanged);
+    return assignAndNotify(this, m_dataSource, v, &LinePlotAxes::dataSourceChanged);
 }
 bool LinePlotAxes::set_foregroundColor(const QColor &v)
 {
-    return store(m_foregroundColor, v, &LinePlotAxes::foregroundColorChanged);
+    return assignAndNotify(this, m_foregroundColor, v, &LinePlotAxes::foregroundColorChanged);
 }
 bool LinePlotAxes::set_referenceChannel(KavoriId::Raw v)
 {
-    return store(m_referenceChannel, v, &LinePlotAxes::referenceChannelChanged);
+    return assignAndNotify(this, m_referenceChannel, v, &LinePlotAxes::referenceChannelChanged);
 }
 bool LinePlotAxes::set_channelSettings(const PlotChannelSettingsList &v)
 {
-    return store(m_channelSettings, v, &LinePlotAxes::channelSettingsChanged);
+    return assignAndNotify(this, m_channelSettings, v, &LinePlotAxes::channelSettingsChanged);
 }
 
 void LinePlotAxes::reconnect()

@@ -69,9 +69,6 @@ signals:
     void channelSettingsChanged(const PlotChannelSettingsList &channelSettings);
 
 private:
-    template<class T, class Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void reconnect();
     void repaint();
 

@@ -5,6 +5,7 @@
 #include "lineplotvertexdata.h"
 #include "logsdatapresenter.h"
 #include "plotfunctions.h"
+#include "propertysetter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,100 +112,94 @@ int LinePlotCursorPane::getLegendItemIDAtMousePosition(int mouseX, int mouseY) c
     return 0;
 }
 
-template<class T, class Signal>
-bool LinePlotCursorPane::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool LinePlotCursorPane::set_dataSource(QObject *v)
 {
-    return store(m_dataSource, v, &LinePlotCursorPane::dataSourceChanged);
+    return assignAndNotify(this, m_dataSource, v, &LinePlotCursorPane::dataSourceChanged);
 }
 bool LinePlotCursorPane::set_channelSettings(const PlotChannelSettingsList &v)
 {
-    return store(m_channelSettings, v, &LinePlotCursorPane::channelSettingsChanged);
+    return assignAndNotify(this, m_channelSettings, v, &LinePlotCursorPane::channelSettingsChanged);
 }
 bool LinePlotCursorPane::set_plotDataArea(const QRect &v)
 {
-    return store(m_plotDataArea, v, &LinePlotCursorPane::plotDataAreaChanged);
+    return assignAndNotify(this, m_plotDataArea, v, &LinePlotCursorPane::plotDataAreaChanged);
 }
 bool LinePlotCursorPane::set_raceMilestoneArea(const QRect &v)
 {
-    return store(m_raceMilestoneArea, v, &LinePlotCursorPane::raceMilestoneAreaChanged);
+    return assignAndNotify(this, m_raceMilestoneArea, v, &LinePlotCursorPane::raceMilestoneAreaChanged);
 }
 bool LinePlotCursorPane::set_milestoneUIElements(const QList<LinePlotDrawing::RaceMilestonUIElement> &v)
 {
-    return store(m_milestoneUIElements, v, &LinePlotCursorPane::milestoneUIElementsChanged);
+    return assignAndNotify(this, m_milestoneUIElements, v, &LinePlotCursorPane::milestoneUIElementsChanged);
 }
 bool LinePlotCursorPane::set_raceMilestoneNormalRectangleColor(const QColor &v)
 {
-    return store(m_raceMilestoneNormalRectangleColor, v, &LinePlotCursorPane::raceMilestoneNormalRectangleColorChanged);
+    return assignAndNotify(this, m_raceMilestoneNormalRectangleColor, v,
+                           &LinePlotCursorPane::raceMilestoneNormalRectangleColorChanged);
 }
 bool LinePlotCursorPane::set_raceMilestoneHighlightRectangleColor(const QColor &v)
 {
-    return store(m_raceMilestoneHighlightRectangleColor, v,
-                 &LinePlotCursorPane::raceMilestoneHighlightRectangleColorChanged);
+    return assignAndNotify(this, m_raceMilestoneHighlightRectangleColor, v,
+                           &LinePlotCursorPane::raceMilestoneHighlightRectangleColorChanged);
 }
 bool LinePlotCursorPane::set_raceMilestoneNormalTextColor(const QColor &v)
 {
-    return store(m_raceMilestoneNormalTextColor, v, &LinePlotCursorPane::raceMilestoneNormalTextColorChanged);
+    return assignAndNotify(this, m_raceMilestoneNormalTextColor, v,
+                           &LinePlotCursorPane::raceMilestoneNormalTextColorChanged);
 }
 bool LinePlotCursorPane::set_raceMilestoneHighlightTextColor(const QColor &v)
 {
-    return store(m_raceMilestoneHighlightTextColor, v, &LinePlotCursorPane::raceMilestoneHighlightTextColorChanged);
+    return assignAndNotify(this, m_raceMilestoneHighlightTextColor, v,
+                           &LinePlotCursorPane::raceMilestoneHighlightTextColorChanged);
 }
 bool LinePlotCursorPane::set_defaultChannelColors(const QList<QColor> &v)
 {
-    return store(m_defaultChannelColors, v, &LinePlotCursorPane::defaultChannelColorsChanged);
+    return assignAndNotify(this, m_defaultChannelColors, v, &LinePlotCursorPane::defaultChannelColorsChanged);
 }
 bool LinePlotCursorPane::set_overlayColors(const QList<QColor> &v)
 {
-    return store(m_overlayColors, v, &LinePlotCursorPane::overlayColorsChanged);
+    return assignAndNotify(this, m_overlayColors, v, &LinePlotCursorPane::overlayColorsChanged);
 }
 bool LinePlotCursorPane::set_backgroundColor(const QColor &v)
 {
-    return store(m_backgroundColor, v, &LinePlotCursorPane::backgroundColorChanged);
+    return assignAndNotify(this, m_backgroundColor, v, &LinePlotCursorPane::backgroundColorChanged);
 }
 bool LinePlotCursorPane::set_cursorColor(const QColor &v)
 {
-    return store(m_cursorColor, v, &LinePlotCursorPane::cursorColorChanged);
+    return assignAndNotify(this, m_cursorColor, v, &LinePlotCursorPane::cursorColorChanged);
 }
 bool LinePlotCursorPane::set_foregroundColor(const QColor &v)
 {
-    return store(m_foregroundColor, v, &LinePlotCursorPane::foregroundColorChanged);
+    return assignAndNotify(this, m_foregroundColor, v, &LinePlotCursorPane::foregroundColorChanged);
 }
 bool LinePlotCursorPane::set_borderColor(const QColor &v)
 {
-    return store(m_borderColor, v, &LinePlotCursorPane::borderColorChanged);
+    return assignAndNotify(this, m_borderColor, v, &LinePlotCursorPane::borderColorChanged);
 }
 bool LinePlotCursorPane::set_legendFontSizePx(int v)
 {
-    return store(m_legendFontSizePx, v, &LinePlotCursorPane::legendFontSizePxChanged);
+    return assignAndNotify(this, m_legendFontSizePx, v, &LinePlotCursorPane::legendFontSizePxChanged);
 }
 bool LinePlotCursorPane::set_xZoomFirstX(int v)
 {
-    return store(m_xZoomFirstX, v, &LinePlotCursorPane::xZoomFirstXChanged);
+    return assignAndNotify(this, m_xZoomFirstX, v, &LinePlotCursorPane::xZoomFirstXChanged);
 }
 bool LinePlotCursorPane::set_xZoomSecondX(int v)
 {
-    return store(m_xZoomSecondX, v, &LinePlotCursorPane::xZoomSecondXChanged);
+    return assignAndNotify(this, m_xZoomSecondX, v, &LinePlotCursorPane::xZoomSecondXChanged);
 }
 bool LinePlotCursorPane::set_configuredChannelColors(const QList<QColor> &v)
 {
-    return store(m_configuredChannelColors, v, &LinePlotCursorPane::configuredChannelColorsChanged);
+    return assignAndNotify(this, m_configuredChannelColors, v, &LinePlotCursorPane::configuredChannelColorsChanged);
 }
 bool LinePlotCursorPane::set_configuredChannelDecimalPlaces(const QList<int> &v)
 {
-    return store(m_configuredChannelDecimalPlaces, v, &LinePlotCursorPane::configuredChannelDecimalPlacesChanged);
+    return assignAndNotify(this, m_configuredChannelDecimalPlaces, v,
+                           &LinePlotCursorPane::configuredChannelDecimalPlacesChanged);
 }
 bool LinePlotCursorPane::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
 {
-    return store(m_plotDrawingInformation, v, &LinePlotCursorPane::plotDrawingInformationChanged);
+    return assignAndNotify(this, m_plotDrawingInformation, v, &LinePlotCursorPane::plotDrawingInformationChanged);
 }
 
 void LinePlotCursorPane::onDataSourceChanged(QObject *source)
@@ -244,11 +239,8 @@ void LinePlotCursorPane::requestRebuild()
 
 void LinePlotCursorPane::followChannelQty()
 {
-    const int qty = int(m_channelSettings.size());
-    if (qty == m_axisLegendChannelQty)
-        return;
-    m_axisLegendChannelQty = qty;
-    emit axisLegendChannelQtyChanged(m_axisLegendChannelQty);
+    assignAndNotify(this, m_axisLegendChannelQty, int(m_channelSettings.size()),
+                    &LinePlotCursorPane::axisLegendChannelQtyChanged);
 }
 
 void LinePlotCursorPane::hideLabel()

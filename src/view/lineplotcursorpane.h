@@ -160,9 +160,6 @@ protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 private:
-    template<class T, class Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void onDataSourceChanged(QObject *source);
     void requestRebuild();
     void rebuildVertices();

@@ -2,6 +2,7 @@
 
 #include "logsdatapresenter.h"
 #include "plotpainting.h"
+#include "propertysetter.h"
 
 #include <algorithm>
 
@@ -26,51 +27,41 @@ LinePlotEvents::LinePlotEvents(QQuickItem *parent) : QQuickPaintedItem(parent)
 
 LinePlotEvents::~LinePlotEvents() = default;
 
-template<class T, class Signal>
-bool LinePlotEvents::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool LinePlotEvents::set_dataSource(QObject *v)
 {
-    return store(m_dataSource, v, &LinePlotEvents::dataSourceChanged);
+    return assignAndNotify(this, m_dataSource, v, &LinePlotEvents::dataSourceChanged);
 }
 bool LinePlotEvents::set_drawnEventIds(const QList<int> &v)
 {
-    return store(m_drawnEventIds, v, &LinePlotEvents::drawnEventIdsChanged);
+    return assignAndNotify(this, m_drawnEventIds, v, &LinePlotEvents::drawnEventIdsChanged);
 }
 bool LinePlotEvents::set_showAllEvents(bool v)
 {
-    return store(m_showAllEvents, v, &LinePlotEvents::showAllEventsChanged);
+    return assignAndNotify(this, m_showAllEvents, v, &LinePlotEvents::showAllEventsChanged);
 }
 bool LinePlotEvents::set_plotDataArea(const QRect &v)
 {
-    return store(m_plotDataArea, v, &LinePlotEvents::plotDataAreaChanged);
+    return assignAndNotify(this, m_plotDataArea, v, &LinePlotEvents::plotDataAreaChanged);
 }
 bool LinePlotEvents::set_defaultChannelColors(const QList<QColor> &v)
 {
-    return store(m_defaultChannelColors, v, &LinePlotEvents::defaultChannelColorsChanged);
+    return assignAndNotify(this, m_defaultChannelColors, v, &LinePlotEvents::defaultChannelColorsChanged);
 }
 bool LinePlotEvents::set_overlayColors(const QList<QColor> &v)
 {
-    return store(m_overlayColors, v, &LinePlotEvents::overlayColorsChanged);
+    return assignAndNotify(this, m_overlayColors, v, &LinePlotEvents::overlayColorsChanged);
 }
 bool LinePlotEvents::set_overlayID(int v)
 {
-    return store(m_overlayID, v, &LinePlotEvents::overlayIDChanged);
+    return assignAndNotify(this, m_overlayID, v, &LinePlotEvents::overlayIDChanged);
 }
 bool LinePlotEvents::set_showXAxis(bool v)
 {
-    return store(m_showXAxis, v, &LinePlotEvents::showXAxisChanged);
+    return assignAndNotify(this, m_showXAxis, v, &LinePlotEvents::showXAxisChanged);
 }
 bool LinePlotEvents::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
 {
-    return store(m_plotDrawingInformation, v, &LinePlotEvents::plotDrawingInformationChanged);
+    return assignAndNotify(this, m_plotDrawingInformation, v, &LinePlotEvents::plotDrawingInformationChanged);
 }
 
 void LinePlotEvents::onDataSourceChanged(QObject *source)

@@ -84,9 +84,6 @@ signals:
     void channelStatisticsChanged(const ChannelIDToStatistics &channelStatistics);
 
 private:
-    template<class T, class Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void onDataSourceChanged(QObject *source);
     void rebuildDrawnEventIdSet();
     QColor overlayColor() const;

@@ -3,6 +3,7 @@
 #include "lineplot.h"
 #include "logsdatapresenter.h"
 #include "plotfunctions.h"
+#include "propertysetter.h"
 
 LinePlotInputHandler::LinePlotInputHandler(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -18,20 +19,12 @@ void LinePlotInputHandler::paint(QPainter *)
 
 bool LinePlotInputHandler::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
 {
-    if (m_plotDrawingInformation == v)
-        return false;
-    m_plotDrawingInformation = v;
-    emit plotDrawingInformationChanged(m_plotDrawingInformation);
-    return true;
+    return assignAndNotify(this, m_plotDrawingInformation, v, &LinePlotInputHandler::plotDrawingInformationChanged);
 }
 
 bool LinePlotInputHandler::set_logsDataPresenter(LogsDataPresenter *v)
 {
-    if (m_logsDataPresenter == v)
-        return false;
-    m_logsDataPresenter = v;
-    emit logsDataPresenterChanged(v);
-    return true;
+    return assignAndNotify(this, m_logsDataPresenter, v, &LinePlotInputHandler::logsDataPresenterChanged);
 }
 
 double LinePlotInputHandler::mouseXToDataX(int mouseX) const

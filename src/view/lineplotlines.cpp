@@ -4,6 +4,7 @@
 #include "lineplotlinesrenderer.h"
 #include "logsdatapresenter.h"
 #include "plotfunctions.h"
+#include "propertysetter.h"
 
 #include <QQuickWindow>
 
@@ -61,75 +62,65 @@ const LinePlotLinesFrame &LinePlotLines::frame() const
     return published != nullptr ? *published : empty;
 }
 
-template<class T, class Signal>
-bool LinePlotLines::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool LinePlotLines::set_dataSource(QObject *v)
 {
-    return store(m_dataSource, v, &LinePlotLines::dataSourceChanged);
+    return assignAndNotify(this, m_dataSource, v, &LinePlotLines::dataSourceChanged);
 }
 bool LinePlotLines::set_channelSettings(const PlotChannelSettingsList &v)
 {
-    return store(m_channelSettings, v, &LinePlotLines::channelSettingsChanged);
+    return assignAndNotify(this, m_channelSettings, v, &LinePlotLines::channelSettingsChanged);
 }
 bool LinePlotLines::set_plotDataArea(const QRect &v)
 {
-    return store(m_plotDataArea, v, &LinePlotLines::plotDataAreaChanged);
+    return assignAndNotify(this, m_plotDataArea, v, &LinePlotLines::plotDataAreaChanged);
 }
 bool LinePlotLines::set_defaultChannelColors(const QList<QColor> &v)
 {
-    return store(m_defaultChannelColors, v, &LinePlotLines::defaultChannelColorsChanged);
+    return assignAndNotify(this, m_defaultChannelColors, v, &LinePlotLines::defaultChannelColorsChanged);
 }
 bool LinePlotLines::set_overlayColors(const QList<QColor> &v)
 {
-    return store(m_overlayColors, v, &LinePlotLines::overlayColorsChanged);
+    return assignAndNotify(this, m_overlayColors, v, &LinePlotLines::overlayColorsChanged);
 }
 bool LinePlotLines::set_backgroundColor(const QColor &v)
 {
-    return store(m_backgroundColor, v, &LinePlotLines::backgroundColorChanged);
+    return assignAndNotify(this, m_backgroundColor, v, &LinePlotLines::backgroundColorChanged);
 }
 bool LinePlotLines::set_cursorColor(const QColor &v)
 {
-    return store(m_cursorColor, v, &LinePlotLines::cursorColorChanged);
+    return assignAndNotify(this, m_cursorColor, v, &LinePlotLines::cursorColorChanged);
 }
 bool LinePlotLines::set_foregroundColor(const QColor &v)
 {
-    return store(m_foregroundColor, v, &LinePlotLines::foregroundColorChanged);
+    return assignAndNotify(this, m_foregroundColor, v, &LinePlotLines::foregroundColorChanged);
 }
 bool LinePlotLines::set_borderColor(const QColor &v)
 {
-    return store(m_borderColor, v, &LinePlotLines::borderColorChanged);
+    return assignAndNotify(this, m_borderColor, v, &LinePlotLines::borderColorChanged);
 }
 bool LinePlotLines::set_overlayID(int v)
 {
-    return store(m_overlayID, v, &LinePlotLines::overlayIDChanged);
+    return assignAndNotify(this, m_overlayID, v, &LinePlotLines::overlayIDChanged);
 }
 bool LinePlotLines::set_legendFontSizePx(int v)
 {
-    return store(m_legendFontSizePx, v, &LinePlotLines::legendFontSizePxChanged);
+    return assignAndNotify(this, m_legendFontSizePx, v, &LinePlotLines::legendFontSizePxChanged);
 }
 bool LinePlotLines::set_axisLabelFontSizePx(int v)
 {
-    return store(m_axisLabelFontSizePx, v, &LinePlotLines::axisLabelFontSizePxChanged);
+    return assignAndNotify(this, m_axisLabelFontSizePx, v, &LinePlotLines::axisLabelFontSizePxChanged);
 }
 bool LinePlotLines::set_showXAxis(bool v)
 {
-    return store(m_showXAxis, v, &LinePlotLines::showXAxisChanged);
+    return assignAndNotify(this, m_showXAxis, v, &LinePlotLines::showXAxisChanged);
 }
 bool LinePlotLines::set_showYAxis(bool v)
 {
-    return store(m_showYAxis, v, &LinePlotLines::showYAxisChanged);
+    return assignAndNotify(this, m_showYAxis, v, &LinePlotLines::showYAxisChanged);
 }
 bool LinePlotLines::set_plotDrawingInformation(const LinePlotDrawing::PlotDrawingInformation &v)
 {
-    return store(m_plotDrawingInformation, v, &LinePlotLines::plotDrawingInformationChanged);
+    return assignAndNotify(this, m_plotDrawingInformation, v, &LinePlotLines::plotDrawingInformationChanged);
 }
 
 void LinePlotLines::setChannelStatistics(const ChannelIDToStatistics &channelStatistics)
@@ -186,8 +177,9 @@ void LinePlotLines::rebuildVertices()
     frame.generation = ++m_rebuildCounter;
 
     if (!isReady()) {
-        store(m_plotDrawArea, QRect(unreadyMargin, unreadyMargin, truncatedToInt(width()), truncatedToInt(height())),
-              &LinePlotLines::plotDrawAreaChanged);
+        assignAndNotify(this, m_plotDrawArea,
+                        QRect(unreadyMargin, unreadyMargin, truncatedToInt(width()), truncatedToInt(height())),
+                        &LinePlotLines::plotDrawAreaChanged);
         m_publishedInputs.reset();
         publish(std::move(frame));
         return;
@@ -201,7 +193,7 @@ void LinePlotLines::rebuildVertices()
         publish(std::move(frame));
         return;
     }
-    store(m_plotDrawArea, area, &LinePlotLines::plotDrawAreaChanged);
+    assignAndNotify(this, m_plotDrawArea, area, &LinePlotLines::plotDrawAreaChanged);
 
     LinePlotDrawing::PlotDrawingInformation shifted = info;
     // While its lap is dragged sideways the section is drawn shifted by the drag.
@@ -323,10 +315,7 @@ void LinePlotLines::publish(LinePlotLinesFrame frame)
 {
     const bool content = !frame.lineVertices.empty() || !frame.glowVertices.empty();
     publishFrame(std::move(frame));
-    if (content != m_hasContent) {
-        m_hasContent = content;
-        emit hasContentChanged(content);
-    }
+    assignAndNotify(this, m_hasContent, content, &LinePlotLines::hasContentChanged);
 }
 
 void LinePlotLines::appendChannel(const PlotChannelSettings &entry, int index,

@@ -131,9 +131,6 @@ signals:
     void hasContentChanged(bool hasContent);
 
 private:
-    template<class T, class Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void rebindPresenter();
     void requestRebuild();
     bool isReady() const;

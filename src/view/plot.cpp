@@ -1,5 +1,7 @@
 #include "plot.h"
 
+#include "propertysetter.h"
+
 Plot::Plot(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     // Through the setters, so the first values are announced like any later one.
@@ -22,72 +24,40 @@ void Plot::repaint()
 
 bool Plot::set_dataSource(QObject *dataSource)
 {
-    if (m_dataSource == dataSource)
-        return false;
-    m_dataSource = dataSource;
-    emit dataSourceChanged(m_dataSource);
-    return true;
+    return assignAndNotify(this, m_dataSource, dataSource, &Plot::dataSourceChanged);
 }
 
 bool Plot::set_channelSettings(const PlotChannelSettingsList &channelSettings)
 {
-    if (m_channelSettings == channelSettings)
-        return false;
-    m_channelSettings = channelSettings;
-    emit channelSettingsChanged(m_channelSettings);
-    return true;
+    return assignAndNotify(this, m_channelSettings, channelSettings, &Plot::channelSettingsChanged);
 }
 
 bool Plot::set_backgroundColor(const QColor &backgroundColor)
 {
-    if (m_backgroundColor == backgroundColor)
-        return false;
-    m_backgroundColor = backgroundColor;
-    emit backgroundColorChanged(m_backgroundColor);
-    return true;
+    return assignAndNotify(this, m_backgroundColor, backgroundColor, &Plot::backgroundColorChanged);
 }
 
 bool Plot::set_cursorColor(const QColor &cursorColor)
 {
-    if (m_cursorColor == cursorColor)
-        return false;
-    m_cursorColor = cursorColor;
-    emit cursorColorChanged(m_cursorColor);
-    return true;
+    return assignAndNotify(this, m_cursorColor, cursorColor, &Plot::cursorColorChanged);
 }
 
 bool Plot::set_foregroundColor(const QColor &foregroundColor)
 {
-    if (m_foregroundColor == foregroundColor)
-        return false;
-    m_foregroundColor = foregroundColor;
-    emit foregroundColorChanged(m_foregroundColor);
-    return true;
+    return assignAndNotify(this, m_foregroundColor, foregroundColor, &Plot::foregroundColorChanged);
 }
 
 bool Plot::set_borderColor(const QColor &borderColor)
 {
-    if (m_borderColor == borderColor)
-        return false;
-    m_borderColor = borderColor;
-    emit borderColorChanged(m_borderColor);
-    return true;
+    return assignAndNotify(this, m_borderColor, borderColor, &Plot::borderColorChanged);
 }
 
 bool Plot::set_legendFontSizePx(int legendFontSizePx)
 {
-    if (m_legendFontSizePx == legendFontSizePx)
-        return false;
-    m_legendFontSizePx = legendFontSizePx;
-    emit legendFontSizePxChanged(m_legendFontSizePx);
-    return true;
+    return assignAndNotify(this, m_legendFontSizePx, legendFontSizePx, &Plot::legendFontSizePxChanged);
 }
 
 bool Plot::set_axisLabelFontSizePx(int axisLabelFontSizePx)
 {
-    if (m_axisLabelFontSizePx == axisLabelFontSizePx)
-        return false;
-    m_axisLabelFontSizePx = axisLabelFontSizePx;
-    emit axisLabelFontSizePxChanged(m_axisLabelFontSizePx);
-    return true;
+    return assignAndNotify(this, m_axisLabelFontSizePx, axisLabelFontSizePx, &Plot::axisLabelFontSizePxChanged);
 }

@@ -5,6 +5,7 @@
 #include "plotfunctions.h"
 #include "plotlayout.h"
 #include "plotpainting.h"
+#include "propertysetter.h"
 #include "racemilestonelanes.h"
 
 #include <QPainter>
@@ -65,83 +66,76 @@ PreviewPlot::PreviewPlot(QQuickItem *parent)
 
 PreviewPlot::~PreviewPlot() = default;
 
-template<class T, class Signal>
-bool PreviewPlot::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool PreviewPlot::set_dataSource(QObject *v)
 {
-    return store(m_dataSource, v, &PreviewPlot::dataSourceChanged);
+    return assignAndNotify(this, m_dataSource, v, &PreviewPlot::dataSourceChanged);
 }
 bool PreviewPlot::set_backgroundColor(const QColor &v)
 {
-    return store(m_backgroundColor, v, &PreviewPlot::backgroundColorChanged);
+    return assignAndNotify(this, m_backgroundColor, v, &PreviewPlot::backgroundColorChanged);
 }
 bool PreviewPlot::set_cursorColor(const QColor &v)
 {
-    return store(m_cursorColor, v, &PreviewPlot::cursorColorChanged);
+    return assignAndNotify(this, m_cursorColor, v, &PreviewPlot::cursorColorChanged);
 }
 bool PreviewPlot::set_foregroundColor(const QColor &v)
 {
-    return store(m_foregroundColor, v, &PreviewPlot::foregroundColorChanged);
+    return assignAndNotify(this, m_foregroundColor, v, &PreviewPlot::foregroundColorChanged);
 }
 bool PreviewPlot::set_borderColor(const QColor &v)
 {
-    return store(m_borderColor, v, &PreviewPlot::borderColorChanged);
+    return assignAndNotify(this, m_borderColor, v, &PreviewPlot::borderColorChanged);
 }
 bool PreviewPlot::set_overlayPreviewColors(const QList<QColor> &v)
 {
-    return store(m_overlayPreviewColors, v, &PreviewPlot::overlayPreviewColorsChanged);
+    return assignAndNotify(this, m_overlayPreviewColors, v, &PreviewPlot::overlayPreviewColorsChanged);
 }
 bool PreviewPlot::set_raceMilestoneNormalRectangleColor(const QColor &v)
 {
-    return store(m_raceMilestoneNormalRectangleColor, v, &PreviewPlot::raceMilestoneNormalRectangleColorChanged);
+    return assignAndNotify(this, m_raceMilestoneNormalRectangleColor, v,
+                           &PreviewPlot::raceMilestoneNormalRectangleColorChanged);
 }
 bool PreviewPlot::set_raceMilestoneHighlightRectangleColor(const QColor &v)
 {
-    return store(m_raceMilestoneHighlightRectangleColor, v, &PreviewPlot::raceMilestoneHighlightRectangleColorChanged);
+    return assignAndNotify(this, m_raceMilestoneHighlightRectangleColor, v,
+                           &PreviewPlot::raceMilestoneHighlightRectangleColorChanged);
 }
 bool PreviewPlot::set_raceMilestoneNormalTextColor(const QColor &v)
 {
-    return store(m_raceMilestoneNormalTextColor, v, &PreviewPlot::raceMilestoneNormalTextColorChanged);
+    return assignAndNotify(this, m_raceMilestoneNormalTextColor, v, &PreviewPlot::raceMilestoneNormalTextColorChanged);
 }
 bool PreviewPlot::set_raceMilestoneHighlightTextColor(const QColor &v)
 {
-    return store(m_raceMilestoneHighlightTextColor, v, &PreviewPlot::raceMilestoneHighlightTextColorChanged);
+    return assignAndNotify(this, m_raceMilestoneHighlightTextColor, v,
+                           &PreviewPlot::raceMilestoneHighlightTextColorChanged);
 }
 bool PreviewPlot::set_selectionBarX(double v)
 {
-    return store(m_selectionBarX, v, &PreviewPlot::selectionBarXChanged);
+    return assignAndNotify(this, m_selectionBarX, v, &PreviewPlot::selectionBarXChanged);
 }
 bool PreviewPlot::set_selectionBarWidth(double v)
 {
-    return store(m_selectionBarWidth, v, &PreviewPlot::selectionBarWidthChanged);
+    return assignAndNotify(this, m_selectionBarWidth, v, &PreviewPlot::selectionBarWidthChanged);
 }
 bool PreviewPlot::set_selectionBeingAdjusted(bool v)
 {
-    return store(m_selectionBeingAdjusted, v, &PreviewPlot::selectionBeingAdjustedChanged);
+    return assignAndNotify(this, m_selectionBeingAdjusted, v, &PreviewPlot::selectionBeingAdjustedChanged);
 }
 bool PreviewPlot::set_axisLabelFontSizePx(int v)
 {
-    return store(m_axisLabelFontSizePx, v, &PreviewPlot::axisLabelFontSizePxChanged);
+    return assignAndNotify(this, m_axisLabelFontSizePx, v, &PreviewPlot::axisLabelFontSizePxChanged);
 }
 bool PreviewPlot::set_channelNameFontSizePx(int v)
 {
-    return store(m_channelNameFontSizePx, v, &PreviewPlot::channelNameFontSizePxChanged);
+    return assignAndNotify(this, m_channelNameFontSizePx, v, &PreviewPlot::channelNameFontSizePxChanged);
 }
 bool PreviewPlot::set_channelId(KavoriId::Raw v)
 {
-    return store(m_channelId, v, &PreviewPlot::channelIdChanged);
+    return assignAndNotify(this, m_channelId, v, &PreviewPlot::channelIdChanged);
 }
 bool PreviewPlot::set_showLaps(bool v)
 {
-    return store(m_showLaps, v, &PreviewPlot::showLapsChanged);
+    return assignAndNotify(this, m_showLaps, v, &PreviewPlot::showLapsChanged);
 }
 
 void PreviewPlot::repaint()
@@ -202,11 +196,12 @@ void PreviewPlot::synchroniseSelectionBar()
     updateDrawingInformation();
     if (m_drawingInformation.dataArea.width() <= 0)
         return;
-    store(m_selectionBarX, roundedPixels(dataXToPlotX(m_presenter->navigationLeftX(), m_drawingInformation)),
-          &PreviewPlot::selectionBarXChanged);
-    store(m_selectionBarWidth,
-          roundedPixels(dataDistanceToPlotDistance(m_presenter->navigationWidthX(), m_drawingInformation)),
-          &PreviewPlot::selectionBarWidthChanged);
+    assignAndNotify(this, m_selectionBarX,
+                    roundedPixels(dataXToPlotX(m_presenter->navigationLeftX(), m_drawingInformation)),
+                    &PreviewPlot::selectionBarXChanged);
+    assignAndNotify(this, m_selectionBarWidth,
+                    roundedPixels(dataDistanceToPlotDistance(m_presenter->navigationWidthX(), m_drawingInformation)),
+                    &PreviewPlot::selectionBarWidthChanged);
 }
 
 void PreviewPlot::computeValueRange()
@@ -231,7 +226,8 @@ void PreviewPlot::updatePolish()
     m_axisLabelFont.setPixelSize(m_axisLabelFontSizePx > 0 ? m_axisLabelFontSizePx : defaultFontPx);
     m_channelNameFont.setPixelSize(m_channelNameFontSizePx > 0 ? m_channelNameFontSizePx : defaultFontPx);
     updateDrawingInformation();
-    store(m_raceMilestoneDrawArea, m_drawingInformation.milestoneArea, &PreviewPlot::raceMilestoneDrawAreaChanged);
+    assignAndNotify(this, m_raceMilestoneDrawArea, m_drawingInformation.milestoneArea,
+                    &PreviewPlot::raceMilestoneDrawAreaChanged);
 }
 
 void PreviewPlot::paint(QPainter *painter)

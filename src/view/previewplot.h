@@ -131,9 +131,6 @@ protected:
     void updatePolish() override;
 
 private:
-    template<class T, class Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void repaint();
     void onDataSourceChanged(QObject *source);
     void refreshPreview();

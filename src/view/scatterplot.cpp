@@ -5,6 +5,7 @@
 #include "pellarismathsevaluator.h"
 #include "plotfunctions.h"
 #include "plotlayout.h"
+#include "propertysetter.h"
 #include "scatterplotchrome.h"
 #include "scatterplotrenderer.h"
 
@@ -211,48 +212,34 @@ QQuickFramebufferObject::Renderer *ScatterPlot::createRenderer() const
     return new ScatterPlotRenderer();
 }
 
-template<typename T, typename Signal>
-bool ScatterPlot::store(T &field, const T &value, Signal changed)
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool ScatterPlot::set_dataSource(QObject *v)
 {
-    if (m_dataSource == v)
-        return false;
-    m_dataSource = v;
-    emit dataSourceChanged(v);
-    return true;
+    return assignAndNotify(this, m_dataSource, v, &ScatterPlot::dataSourceChanged);
 }
 // clang-format off
-bool ScatterPlot::set_channelSettings(const PlotChannelSettingsList &v) { return store(m_channelSettings, v, &ScatterPlot::channelSettingsChanged); }
-bool ScatterPlot::set_backgroundColor(const QColor &v) { return store(m_backgroundColor, v, &ScatterPlot::backgroundColorChanged); }
-bool ScatterPlot::set_cursorColor(const QColor &v) { return store(m_cursorColor, v, &ScatterPlot::cursorColorChanged); }
-bool ScatterPlot::set_foregroundColor(const QColor &v) { return store(m_foregroundColor, v, &ScatterPlot::foregroundColorChanged); }
-bool ScatterPlot::set_borderColor(const QColor &v) { return store(m_borderColor, v, &ScatterPlot::borderColorChanged); }
-bool ScatterPlot::set_legendFontSizePx(int v) { return store(m_legendFontSizePx, v, &ScatterPlot::legendFontSizePxChanged); }
-bool ScatterPlot::set_axisLabelFontSizePx(int v) { return store(m_axisLabelFontSizePx, v, &ScatterPlot::axisLabelFontSizePxChanged); }
-bool ScatterPlot::set_defaultChannelColors(const QList<QColor> &v) { return store(m_defaultChannelColors, v, &ScatterPlot::defaultChannelColorsChanged); }
-bool ScatterPlot::set_overlayColors(const QList<QColor> &v) { return store(m_overlayColors, v, &ScatterPlot::overlayColorsChanged); }
-bool ScatterPlot::set_showXAxis(bool v) { return store(m_showXAxis, v, &ScatterPlot::showXAxisChanged); }
-bool ScatterPlot::set_showYAxis(bool v) { return store(m_showYAxis, v, &ScatterPlot::showYAxisChanged); }
-bool ScatterPlot::set_gridlineDensity(double v) { return store(m_gridlineDensity, v, &ScatterPlot::gridlineDensityChanged); }
-bool ScatterPlot::set_drawConnectingLines(bool v) { return store(m_drawConnectingLines, v, &ScatterPlot::drawConnectingLinesChanged); }
-bool ScatterPlot::set_markerType(PlotPresenter::MarkerType v) { return store(m_markerType, v, &ScatterPlot::markerTypeChanged); }
-bool ScatterPlot::set_firstCompareMarkerType(PlotPresenter::MarkerType v) { return store(m_firstCompareMarkerType, v, &ScatterPlot::firstCompareMarkerTypeChanged); }
-bool ScatterPlot::set_secondCompareMarkerType(PlotPresenter::MarkerType v) { return store(m_secondCompareMarkerType, v, &ScatterPlot::secondCompareMarkerTypeChanged); }
-bool ScatterPlot::set_showFirstCompare(bool v) { return store(m_showFirstCompare, v, &ScatterPlot::showFirstCompareChanged); }
-bool ScatterPlot::set_showSecondCompare(bool v) { return store(m_showSecondCompare, v, &ScatterPlot::showSecondCompareChanged); }
-bool ScatterPlot::set_softFalloff(bool v) { return store(m_softFalloff, v, &ScatterPlot::softFalloffChanged); }
-bool ScatterPlot::set_softFalloffRadius(double v) { return store(m_softFalloffRadius, v, &ScatterPlot::softFalloffRadiusChanged); }
-bool ScatterPlot::set_colorPoints(const PlotColorPointList &v) { return store(m_colorPoints, v, &ScatterPlot::colorPointsChanged); }
-bool ScatterPlot::set_configuredChannelDecimalPlaces(const QList<int> &v) { return store(m_configuredChannelDecimalPlaces, v, &ScatterPlot::configuredChannelDecimalPlacesChanged); }
-bool ScatterPlot::set_colorGuideDrawArea(const QRect &v) { return store(m_colorGuideDrawArea, v, &ScatterPlot::colorGuideDrawAreaChanged); }
+bool ScatterPlot::set_channelSettings(const PlotChannelSettingsList &v) { return assignAndNotify(this, m_channelSettings, v, &ScatterPlot::channelSettingsChanged); }
+bool ScatterPlot::set_backgroundColor(const QColor &v) { return assignAndNotify(this, m_backgroundColor, v, &ScatterPlot::backgroundColorChanged); }
+bool ScatterPlot::set_cursorColor(const QColor &v) { return assignAndNotify(this, m_cursorColor, v, &ScatterPlot::cursorColorChanged); }
+bool ScatterPlot::set_foregroundColor(const QColor &v) { return assignAndNotify(this, m_foregroundColor, v, &ScatterPlot::foregroundColorChanged); }
+bool ScatterPlot::set_borderColor(const QColor &v) { return assignAndNotify(this, m_borderColor, v, &ScatterPlot::borderColorChanged); }
+bool ScatterPlot::set_legendFontSizePx(int v) { return assignAndNotify(this, m_legendFontSizePx, v, &ScatterPlot::legendFontSizePxChanged); }
+bool ScatterPlot::set_axisLabelFontSizePx(int v) { return assignAndNotify(this, m_axisLabelFontSizePx, v, &ScatterPlot::axisLabelFontSizePxChanged); }
+bool ScatterPlot::set_defaultChannelColors(const QList<QColor> &v) { return assignAndNotify(this, m_defaultChannelColors, v, &ScatterPlot::defaultChannelColorsChanged); }
+bool ScatterPlot::set_overlayColors(const QList<QColor> &v) { return assignAndNotify(this, m_overlayColors, v, &ScatterPlot::overlayColorsChanged); }
+bool ScatterPlot::set_showXAxis(bool v) { return assignAndNotify(this, m_showXAxis, v, &ScatterPlot::showXAxisChanged); }
+bool ScatterPlot::set_showYAxis(bool v) { return assignAndNotify(this, m_showYAxis, v, &ScatterPlot::showYAxisChanged); }
+bool ScatterPlot::set_gridlineDensity(double v) { return assignAndNotify(this, m_gridlineDensity, v, &ScatterPlot::gridlineDensityChanged); }
+bool ScatterPlot::set_drawConnectingLines(bool v) { return assignAndNotify(this, m_drawConnectingLines, v, &ScatterPlot::drawConnectingLinesChanged); }
+bool ScatterPlot::set_markerType(PlotPresenter::MarkerType v) { return assignAndNotify(this, m_markerType, v, &ScatterPlot::markerTypeChanged); }
+bool ScatterPlot::set_firstCompareMarkerType(PlotPresenter::MarkerType v) { return assignAndNotify(this, m_firstCompareMarkerType, v, &ScatterPlot::firstCompareMarkerTypeChanged); }
+bool ScatterPlot::set_secondCompareMarkerType(PlotPresenter::MarkerType v) { return assignAndNotify(this, m_secondCompareMarkerType, v, &ScatterPlot::secondCompareMarkerTypeChanged); }
+bool ScatterPlot::set_showFirstCompare(bool v) { return assignAndNotify(this, m_showFirstCompare, v, &ScatterPlot::showFirstCompareChanged); }
+bool ScatterPlot::set_showSecondCompare(bool v) { return assignAndNotify(this, m_showSecondCompare, v, &ScatterPlot::showSecondCompareChanged); }
+bool ScatterPlot::set_softFalloff(bool v) { return assignAndNotify(this, m_softFalloff, v, &ScatterPlot::softFalloffChanged); }
+bool ScatterPlot::set_softFalloffRadius(double v) { return assignAndNotify(this, m_softFalloffRadius, v, &ScatterPlot::softFalloffRadiusChanged); }
+bool ScatterPlot::set_colorPoints(const PlotColorPointList &v) { return assignAndNotify(this, m_colorPoints, v, &ScatterPlot::colorPointsChanged); }
+bool ScatterPlot::set_configuredChannelDecimalPlaces(const QList<int> &v) { return assignAndNotify(this, m_configuredChannelDecimalPlaces, v, &ScatterPlot::configuredChannelDecimalPlacesChanged); }
+bool ScatterPlot::set_colorGuideDrawArea(const QRect &v) { return assignAndNotify(this, m_colorGuideDrawArea, v, &ScatterPlot::colorGuideDrawAreaChanged); }
 // clang-format on
 
 // ---- data source ------------------------------------------------------------------------------

@@ -226,9 +226,6 @@ protected:
     void componentComplete() override;
 
 private:
-    template<typename T, typename Signal>
-    bool store(T &field, const T &value, Signal changed);
-
     void attachDataSource();
     void rebuildFrame();
     void rebuildSoftPoints();

@@ -1,5 +1,7 @@
 #include "sceneframes.h"
 
+#include "propertysetter.h"
+
 #include <Qt3DCore/QNode>
 
 #include <QMetaMethod>
@@ -183,8 +185,5 @@ void SceneFrames::endFrame()
 
 void SceneFrames::set_drawing(bool drawing)
 {
-    if (m_drawing == drawing)
-        return;
-    m_drawing = drawing;
-    emit drawingChanged();
+    assignAndNotify(this, m_drawing, drawing, &SceneFrames::drawingChanged);
 }

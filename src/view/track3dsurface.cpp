@@ -1,5 +1,6 @@
 #include "track3dsurface.h"
 
+#include "propertysetter.h"
 #include "trackmap.h"
 
 Track3DSurface::Track3DSurface(Qt3DCore::QNode *parent) : TrackGeometry(parent)
@@ -11,11 +12,7 @@ Track3DSurface::~Track3DSurface() = default;
 
 bool Track3DSurface::set_trackMapQObject(QObject *trackMapQObject)
 {
-    if (m_trackMapQObject == trackMapQObject)
-        return false;
-    m_trackMapQObject = trackMapQObject;
-    emit trackMapQObjectChanged(trackMapQObject);
-    return true;
+    return assignAndNotify(this, m_trackMapQObject, trackMapQObject, &Track3DSurface::trackMapQObjectChanged);
 }
 
 void Track3DSurface::trackTrianglesChanged(QList<TrackTriangulation::Triangle> trackSurfaceTriangles)

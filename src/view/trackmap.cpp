@@ -70,20 +70,13 @@ void TrackMap::paint(QPainter *) { }
 
 bool TrackMap::set_dataSource(QObject *dataSource)
 {
-    if (m_dataSource == dataSource)
-        return false;
-    m_dataSource = dataSource;
-    emit dataSourceChanged(m_dataSource);
-    return true;
+    return assignAndNotify(this, m_dataSource, dataSource, &TrackMap::dataSourceChanged);
 }
 
 bool TrackMap::set_trackMapSettingsPresenter(PlotPresenter *trackMapSettingsPresenter)
 {
-    if (m_trackMapSettingsPresenter == trackMapSettingsPresenter)
-        return false;
-    m_trackMapSettingsPresenter = trackMapSettingsPresenter;
-    emit trackMapSettingsPresenterChanged(trackMapSettingsPresenter);
-    return true;
+    return assignAndNotify(this, m_trackMapSettingsPresenter, trackMapSettingsPresenter,
+                           &TrackMap::trackMapSettingsPresenterChanged);
 }
 
 bool TrackMap::set_trackMapInformation(const TrackMapInformation &trackMapInformation)
@@ -91,29 +84,22 @@ bool TrackMap::set_trackMapInformation(const TrackMapInformation &trackMapInform
     return assignAndNotify(this, m_trackMapInformation, trackMapInformation, &TrackMap::trackMapInformationChanged);
 }
 
-bool TrackMap::setPath(CartesianCarPath &field, const CartesianCarPath &value,
-                       void (TrackMap::*changed)(const CartesianCarPath &))
-{
-    if (cartesianCarPathsEqual(field, value))
-        return false;
-    field = value;
-    emit(this->*changed)(field);
-    return true;
-}
-
 bool TrackMap::set_cartesianCarPathReference(const CartesianCarPath &cartesianCarPathReference)
 {
-    return setPath(m_cartesianCarPathReference, cartesianCarPathReference, &TrackMap::cartesianCarPathReferenceChanged);
+    return assignAndNotify(this, m_cartesianCarPathReference, cartesianCarPathReference,
+                           &TrackMap::cartesianCarPathReferenceChanged, cartesianCarPathsEqual);
 }
 
 bool TrackMap::set_cartesianCarPathMarker1(const CartesianCarPath &cartesianCarPathMarker1)
 {
-    return setPath(m_cartesianCarPathMarker1, cartesianCarPathMarker1, &TrackMap::cartesianCarPathMarker1Changed);
+    return assignAndNotify(this, m_cartesianCarPathMarker1, cartesianCarPathMarker1,
+                           &TrackMap::cartesianCarPathMarker1Changed, cartesianCarPathsEqual);
 }
 
 bool TrackMap::set_cartesianCarPathMarker2(const CartesianCarPath &cartesianCarPathMarker2)
 {
-    return setPath(m_cartesianCarPathMarker2, cartesianCarPathMarker2, &TrackMap::cartesianCarPathMarker2Changed);
+    return assignAndNotify(this, m_cartesianCarPathMarker2, cartesianCarPathMarker2,
+                           &TrackMap::cartesianCarPathMarker2Changed, cartesianCarPathsEqual);
 }
 
 bool TrackMap::set_vehicleDimensionWidth(double vehicleDimensionWidth)
@@ -251,14 +237,8 @@ void TrackMap::updateOriginAndExtents()
 
 void TrackMap::setExtents(const QVector3D &smallest, const QVector3D &largest)
 {
-    if (!samePoint(m_smallestCartesianExtents, smallest)) {
-        m_smallestCartesianExtents = smallest;
-        emit smallestCartesianExtentsChanged(smallest);
-    }
-    if (!samePoint(m_largestCartesianExtents, largest)) {
-        m_largestCartesianExtents = largest;
-        emit largestCartesianExtentsChanged(largest);
-    }
+    assignAndNotify(this, m_smallestCartesianExtents, smallest, &TrackMap::smallestCartesianExtentsChanged, samePoint);
+    assignAndNotify(this, m_largestCartesianExtents, largest, &TrackMap::largestCartesianExtentsChanged, samePoint);
 }
 
 bool TrackMap::originIsNaN() const
@@ -353,18 +333,9 @@ void TrackMap::updateCartesianCarPaths()
 
 void TrackMap::setCar(const Car &car, bool valid, const QVector3D &position, float heading)
 {
-    if (this->*car.valid != valid) {
-        this->*car.valid = valid;
-        emit(this->*car.validChanged)(valid);
-    }
-    if (!samePoint(this->*car.position, position)) {
-        this->*car.position = position;
-        emit(this->*car.positionChanged)(position);
-    }
-    if (!(this->*car.heading == heading)) {
-        this->*car.heading = heading;
-        emit(this->*car.headingChanged)(heading);
-    }
+    assignAndNotify(this, this->*car.valid, valid, car.validChanged);
+    assignAndNotify(this, this->*car.position, position, car.positionChanged, samePoint);
+    assignAndNotify(this, this->*car.heading, heading, car.headingChanged);
 }
 
 void TrackMap::clearCarPositions()

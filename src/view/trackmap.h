@@ -180,8 +180,6 @@ private:
     QList<QVector3D> toLocalPoints(const QList<TrackCoordinate> &points) const;
     CartesianCarPath toCartesianCarPath(std::span<const CarPathCoordinate> path) const;
     void setExtents(const QVector3D &smallest, const QVector3D &largest);
-    bool setPath(CartesianCarPath &field, const CartesianCarPath &value,
-                 void (TrackMap::*changed)(const CartesianCarPath &));
 
     QPointer<LogsDataPresenter> m_presenter;
     QPointer<PlotPresenter> m_trackMapSettingsPresenter;

@@ -1,5 +1,7 @@
 #include "colorhistorymodel.h"
 
+#include "propertysetter.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -26,11 +28,7 @@ ColorHistoryModel *ColorHistoryModel::instance()
 
 bool ColorHistoryModel::set_historySize(int size)
 {
-    if (size == m_historySize)
-        return false;
-    m_historySize = size;
-    emit historySizeChanged(size);
-    return true;
+    return assignAndNotify(this, m_historySize, size, &ColorHistoryModel::historySizeChanged);
 }
 
 void ColorHistoryModel::load()

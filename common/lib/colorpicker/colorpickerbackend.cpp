@@ -1,12 +1,10 @@
 #include "colorpickerbackend.h"
 
+#include "propertysetter.h"
+
 ColorPickerBackend::ColorPickerBackend(QObject *parent) : QObject(parent) { }
 
 bool ColorPickerBackend::set_currentColor(const QColor &color)
 {
-    if (color == m_currentColor)
-        return false;
-    m_currentColor = color;
-    emit colorChanged();
-    return true;
+    return assignAndNotify(this, m_currentColor, color, &ColorPickerBackend::colorChanged);
 }

@@ -1,5 +1,7 @@
 #include "colorwheel.h"
 
+#include "propertysetter.h"
+
 #include <QCursor>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -22,11 +24,7 @@ ColorWheel::ColorWheel(QQuickItem *parent) : QQuickPaintedItem(parent), m_hueGra
 
 bool ColorWheel::set_color(const QColor &color)
 {
-    if (color == m_color)
-        return false;
-    m_color = color;
-    emit colorChanged();
-    return true;
+    return assignAndNotify(this, m_color, color, &ColorWheel::colorChanged);
 }
 
 void ColorWheel::setHue(double value)

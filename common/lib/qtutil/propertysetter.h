@@ -1,23 +1,34 @@
 #pragma once
 
-// The set_ rule of every property: store only a different value and say so. Comparison is exact,
-// so a NaN never equals and always counts as a change.
+#include <QObject>
 
-template<typename T>
-bool assignIfChanged(T &field, const T &value)
+#include <functional>
+#include <type_traits>
+
+// The set_ rule of every property: store only a different value and say so. Comparison is exact,
+// so a NaN never equals and always counts as a change. A property whose values are the same by
+// another rule passes that rule as `same(held, value)`. The value is compared and stored as it
+// comes, as a setter written out would do it (a plain pointer against a QPointer field, say).
+
+template<typename T, typename V, typename Same = std::equal_to<>>
+bool assignIfChanged(T &field, const V &value, Same same = {})
 {
-    if (field == value)
+    if (same(field, value))
         return false;
     field = value;
     return true;
 }
 
-// The same, then the property's changed signal with the stored value.
-template<typename Object, typename T, typename Signal>
-bool assignAndNotify(Object *object, T &field, const T &value, Signal changed)
+// The same, then the property's changed signal: with the stored value, or with nothing where the
+// signal takes nothing.
+template<typename Object, typename T, typename V, typename Signal, typename Same = std::equal_to<>>
+bool assignAndNotify(Object *object, T &field, const V &value, Signal changed, Same same = {})
 {
-    if (!assignIfChanged(field, value))
+    if (!assignIfChanged(field, value, same))
         return false;
-    emit(object->*changed)(field);
+    if constexpr (std::is_invocable_v<Signal, Object *, const T &>)
+        emit(object->*changed)(field);
+    else
+        emit(object->*changed)();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "accesspresenter.h"
 
+#include "propertysetter.h"
+
 #include <QDebug>
 
 namespace {
@@ -30,7 +32,7 @@ bool AccessPresenter::hasAccess(AccessLevel::Level level) const
 
 void AccessPresenter::setBetaMode(bool enabled)
 {
-    setFlag(m_beta, enabled, &AccessPresenter::betaChanged);
+    assignAndNotify(this, m_beta, enabled, &AccessPresenter::betaChanged);
 }
 
 void AccessPresenter::changeAccessLevel(const QString &code)
@@ -59,10 +61,10 @@ void AccessPresenter::changeAccessLevel(const QString &code)
 void AccessPresenter::clearAccessLevel()
 {
     // A clear drops every right, so the flags and hasAccess agree afterwards.
-    setFlag(m_beta, false, &AccessPresenter::betaChanged);
-    setFlag(m_developer, false, &AccessPresenter::developerChanged);
-    setFlag(m_oem, false, &AccessPresenter::oemChanged);
-    setFlag(m_internal, false, &AccessPresenter::internalChanged);
+    assignAndNotify(this, m_beta, false, &AccessPresenter::betaChanged);
+    assignAndNotify(this, m_developer, false, &AccessPresenter::developerChanged);
+    assignAndNotify(this, m_oem, false, &AccessPresenter::oemChanged);
+    assignAndNotify(this, m_internal, false, &AccessPresenter::internalChanged);
     forceAccessLevel(AccessLevel::Level::All);
 }
 
@@ -71,18 +73,10 @@ void AccessPresenter::forceAccessLevel(AccessLevel::Level level)
     qInfo() << "Forcing access level to" << level;
     const bool changed = m_level != level;
     m_level = level;
-    setFlag(m_dealer, level >= AccessLevel::Level::Dealer, &AccessPresenter::dealerChanged);
-    setFlag(m_oem, level >= AccessLevel::Level::OEM, &AccessPresenter::oemChanged);
-    setFlag(m_developer, level >= AccessLevel::Level::Developer, &AccessPresenter::developerChanged);
-    setFlag(m_internal, level >= AccessLevel::Level::Internal, &AccessPresenter::internalChanged);
+    assignAndNotify(this, m_dealer, level >= AccessLevel::Level::Dealer, &AccessPresenter::dealerChanged);
+    assignAndNotify(this, m_oem, level >= AccessLevel::Level::OEM, &AccessPresenter::oemChanged);
+    assignAndNotify(this, m_developer, level >= AccessLevel::Level::Developer, &AccessPresenter::developerChanged);
+    assignAndNotify(this, m_internal, level >= AccessLevel::Level::Internal, &AccessPresenter::internalChanged);
     if (changed)
         emit levelChanged(int(level));
-}
-
-void AccessPresenter::setFlag(bool &flag, bool value, void (AccessPresenter::*signal)(bool))
-{
-    if (flag == value)
-        return;
-    flag = value;
-    emit(this->*signal)(value);
 }

@@ -50,8 +50,6 @@ signals:
     void levelChanged(int level);
 
 private:
-    void setFlag(bool &flag, bool value, void (AccessPresenter::*signal)(bool));
-
     bool m_beta = false;
     bool m_dealer = false;
     bool m_oem = false;

@@ -1,5 +1,7 @@
 #include "bossmodelfilter.h"
 
+#include "propertysetter.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -92,38 +94,23 @@ void BossModelFilter::componentComplete()
 
 bool BossModelFilter::set_idRoleName(const QString &idRoleName)
 {
-    if (m_idRoleName == idRoleName)
-        return false;
-    m_idRoleName = idRoleName;
-    emit idRoleNameChanged(m_idRoleName);
-    return true;
+    return assignAndNotify(this, m_idRoleName, idRoleName, &BossModelFilter::idRoleNameChanged);
 }
 
 bool BossModelFilter::set_filterTextRoleName(const QString &filterTextRoleName)
 {
-    if (m_filterTextRoleName == filterTextRoleName)
-        return false;
-    m_filterTextRoleName = filterTextRoleName;
-    emit filterTextRoleNameChanged(m_filterTextRoleName);
-    return true;
+    return assignAndNotify(this, m_filterTextRoleName, filterTextRoleName, &BossModelFilter::filterTextRoleNameChanged);
 }
 
 bool BossModelFilter::set_ignoreEmptyRoleName(const QString &ignoreEmptyRoleName)
 {
-    if (m_ignoreEmptyRoleName == ignoreEmptyRoleName)
-        return false;
-    m_ignoreEmptyRoleName = ignoreEmptyRoleName;
-    emit ignoreEmptyRoleNameChanged(m_ignoreEmptyRoleName);
-    return true;
+    return assignAndNotify(this, m_ignoreEmptyRoleName, ignoreEmptyRoleName,
+                           &BossModelFilter::ignoreEmptyRoleNameChanged);
 }
 
 bool BossModelFilter::set_removedIds(const QList<int> &removedIds)
 {
-    if (m_removedIds == removedIds)
-        return false;
-    m_removedIds = removedIds;
-    emit removedIdsChanged(m_removedIds);
-    return true;
+    return assignAndNotify(this, m_removedIds, removedIds, &BossModelFilter::removedIdsChanged);
 }
 
 bool BossModelFilter::set_pattern(const QString &pattern)
@@ -140,11 +127,7 @@ bool BossModelFilter::set_pattern(const QString &pattern)
 
 bool BossModelFilter::set_filterDelayMs(int filterDelayMs)
 {
-    if (m_filterDelayMs == filterDelayMs)
-        return false;
-    m_filterDelayMs = filterDelayMs;
-    emit filterDelayMsChanged(m_filterDelayMs);
-    return true;
+    return assignAndNotify(this, m_filterDelayMs, filterDelayMs, &BossModelFilter::filterDelayMsChanged);
 }
 
 void BossModelFilter::handlePatternChanged(const QString &pattern)

@@ -1,16 +1,14 @@
 #include "canmessagelistmodel.h"
 
+#include "propertysetter.h"
+
 #include <algorithm>
 
 CanMessageListModel::CanMessageListModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 bool CanMessageListModel::set_paused(bool paused)
 {
-    if (m_paused == paused)
-        return false;
-    m_paused = paused;
-    emit pausedChanged();
-    return true;
+    return assignAndNotify(this, m_paused, paused, &CanMessageListModel::pausedChanged);
 }
 
 // A table: cells have no children. Answering rows under a cell would make every cell a parent,

@@ -1,6 +1,7 @@
 #include "configenumlistmodel.h"
 
 #include "configroot.h"
+#include "propertysetter.h"
 
 #include <google/protobuf/descriptor.h>
 
@@ -12,20 +13,12 @@ ConfigEnumListModel::ConfigEnumListModel(QObject *parent) : QAbstractListModel(p
 
 bool ConfigEnumListModel::set_name(const QString &name)
 {
-    if (m_name == name)
-        return false;
-    m_name = name;
-    emit nameChanged(m_name);
-    return true;
+    return assignAndNotify(this, m_name, name, &ConfigEnumListModel::nameChanged);
 }
 
 bool ConfigEnumListModel::set_root(ConfigRoot *root)
 {
-    if (m_root == root)
-        return false;
-    m_root = root;
-    emit rootChanged(root);
-    return true;
+    return assignAndNotify(this, m_root, root, &ConfigEnumListModel::rootChanged);
 }
 
 void ConfigEnumListModel::findEnum()

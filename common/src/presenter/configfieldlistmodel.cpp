@@ -1,6 +1,7 @@
 #include "configfieldlistmodel.h"
 
 #include "configroot.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <QDebug>
@@ -34,11 +35,7 @@ void ConfigFieldListModel::setRoot(ConfigRoot *root)
 
 bool ConfigFieldListModel::set_path(const QString &path)
 {
-    if (m_path == path)
-        return false;
-    m_path = path;
-    emit pathChanged(m_path);
-    return true;
+    return assignAndNotify(this, m_path, path, &ConfigFieldListModel::pathChanged);
 }
 
 void ConfigFieldListModel::clearResolution()
@@ -73,11 +70,7 @@ void ConfigFieldListModel::resolvePath()
         }
     }
     endResetModel();
-    const bool valid = m_field != nullptr;
-    if (valid != m_valid) {
-        m_valid = valid;
-        emit validChanged(valid);
-    }
+    assignAndNotify(this, m_valid, m_field != nullptr, &ConfigFieldListModel::validChanged);
 }
 
 int ConfigFieldListModel::rowCount(const QModelIndex &parent) const

@@ -1,6 +1,7 @@
 #include "configlistmodel.h"
 
 #include "configroot.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <QRegularExpression>
@@ -52,11 +53,7 @@ void ConfigListModel::setRoot(ConfigRoot *root)
 
 bool ConfigListModel::set_path(const QString &path)
 {
-    if (m_path == path)
-        return false;
-    m_path = path;
-    emit pathChanged(m_path);
-    return true;
+    return assignAndNotify(this, m_path, path, &ConfigListModel::pathChanged);
 }
 
 void ConfigListModel::clearResolution()
@@ -64,14 +61,8 @@ void ConfigListModel::clearResolution()
     m_parent = nullptr;
     m_field = nullptr;
     m_reflection = nullptr;
-    if (m_valid) {
-        m_valid = false;
-        emit validChanged(false);
-    }
-    if (m_length != 0) {
-        m_length = 0;
-        emit lengthChanged(0);
-    }
+    assignAndNotify(this, m_valid, false, &ConfigListModel::validChanged);
+    assignAndNotify(this, m_length, 0, &ConfigListModel::lengthChanged);
 }
 
 void ConfigListModel::resolvePath()
@@ -100,11 +91,7 @@ void ConfigListModel::resolvePath()
     beginResetModel();
     endResetModel();
     checkLength();
-    const bool valid = isResolved();
-    if (valid != m_valid) {
-        m_valid = valid;
-        emit validChanged(valid);
-    }
+    assignAndNotify(this, m_valid, isResolved(), &ConfigListModel::validChanged);
 }
 
 void ConfigListModel::rebuildRoleNames() const
@@ -305,9 +292,5 @@ void ConfigListModel::refreshPathsAndLength()
 
 void ConfigListModel::checkLength()
 {
-    const int count = rowCount();
-    if (count != m_length) {
-        m_length = count;
-        emit lengthChanged(count);
-    }
+    assignAndNotify(this, m_length, rowCount(), &ConfigListModel::lengthChanged);
 }

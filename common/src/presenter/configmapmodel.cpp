@@ -1,6 +1,7 @@
 #include "configmapmodel.h"
 
 #include "configroot.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <QDebug>
@@ -38,38 +39,22 @@ void ConfigMapModel::setRoot(ConfigRoot *root)
 
 bool ConfigMapModel::set_path(const QString &path)
 {
-    if (m_path == path)
-        return false;
-    m_path = path;
-    emit pathChanged(m_path);
-    return true;
+    return assignAndNotify(this, m_path, path, &ConfigMapModel::pathChanged);
 }
 
 bool ConfigMapModel::set_keyField(const QString &keyField)
 {
-    if (m_keyField == keyField)
-        return false;
-    m_keyField = keyField;
-    emit keyFieldChanged(m_keyField);
-    return true;
+    return assignAndNotify(this, m_keyField, keyField, &ConfigMapModel::keyFieldChanged);
 }
 
 bool ConfigMapModel::set_key(const QVariant &key)
 {
-    if (m_key == key)
-        return false;
-    m_key = key;
-    emit keyChanged(m_key);
-    return true;
+    return assignAndNotify(this, m_key, key, &ConfigMapModel::keyChanged);
 }
 
 bool ConfigMapModel::set_data(QQmlPropertyMap *data)
 {
-    if (m_data == data)
-        return false;
-    m_data = data;
-    emit dataChanged(m_data);
-    return true;
+    return assignAndNotify(this, m_data, data, &ConfigMapModel::dataChanged);
 }
 
 void ConfigMapModel::resolve()
@@ -174,32 +159,20 @@ void ConfigMapModel::rootDataChanged(const QString &path)
 
 void ConfigMapModel::setValid(bool valid)
 {
-    if (m_valid == valid)
-        return;
-    m_valid = valid;
-    emit validChanged(valid);
+    assignAndNotify(this, m_valid, valid, &ConfigMapModel::validChanged);
 }
 
 void ConfigMapModel::setDataPath(const QString &dataPath)
 {
-    if (m_dataPath == dataPath)
-        return;
-    m_dataPath = dataPath;
-    emit dataPathChanged(m_dataPath);
+    assignAndNotify(this, m_dataPath, dataPath, &ConfigMapModel::dataPathChanged);
 }
 
 void ConfigMapModel::setLength(int length)
 {
-    if (m_length == length)
-        return;
-    m_length = length;
-    emit lengthChanged(length);
+    assignAndNotify(this, m_length, length, &ConfigMapModel::lengthChanged);
 }
 
 void ConfigMapModel::setMissingKey(bool missingKey)
 {
-    if (m_missingKey == missingKey)
-        return;
-    m_missingKey = missingKey;
-    emit missingKeyChanged(missingKey);
+    assignAndNotify(this, m_missingKey, missingKey, &ConfigMapModel::missingKeyChanged);
 }

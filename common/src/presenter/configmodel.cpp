@@ -1,6 +1,7 @@
 #include "configmodel.h"
 
 #include "configroot.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <QQmlPropertyMap>
@@ -32,20 +33,12 @@ void ConfigModel::setRoot(ConfigRoot *root)
 
 bool ConfigModel::set_path(const QString &path)
 {
-    if (m_path == path)
-        return false;
-    m_path = path;
-    emit pathChanged(m_path);
-    return true;
+    return assignAndNotify(this, m_path, path, &ConfigModel::pathChanged);
 }
 
 bool ConfigModel::set_data(QQmlPropertyMap *data)
 {
-    if (m_data == data)
-        return false;
-    m_data = data;
-    emit dataChanged(m_data);
-    return true;
+    return assignAndNotify(this, m_data, data, &ConfigModel::dataChanged);
 }
 
 void ConfigModel::resolveAndRebuild()

@@ -1,6 +1,7 @@
 #include "configtablemodel.h"
 
 #include "configdifferencereporter.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <google/protobuf/descriptor.h>
@@ -76,38 +77,22 @@ void ConfigTableModel::setRoot(ConfigRoot *root)
 
 bool ConfigTableModel::set_path(const QString &path)
 {
-    if (m_path == path)
-        return false;
-    m_path = path;
-    emit pathChanged(m_path);
-    return true;
+    return assignAndNotify(this, m_path, path, &ConfigTableModel::pathChanged);
 }
 
 bool ConfigTableModel::set_textColorLight(const QColor &textColorLight)
 {
-    if (m_textColorLight == textColorLight)
-        return false;
-    m_textColorLight = textColorLight;
-    emit textColorLightChanged(m_textColorLight);
-    return true;
+    return assignAndNotify(this, m_textColorLight, textColorLight, &ConfigTableModel::textColorLightChanged);
 }
 
 bool ConfigTableModel::set_textColorDark(const QColor &textColorDark)
 {
-    if (m_textColorDark == textColorDark)
-        return false;
-    m_textColorDark = textColorDark;
-    emit textColorDarkChanged(m_textColorDark);
-    return true;
+    return assignAndNotify(this, m_textColorDark, textColorDark, &ConfigTableModel::textColorDarkChanged);
 }
 
 bool ConfigTableModel::set_tableColors(const QList<QColor> &tableColors)
 {
-    if (m_tableColors == tableColors)
-        return false;
-    m_tableColors = tableColors;
-    emit tableColorsChanged(m_tableColors);
-    return true;
+    return assignAndNotify(this, m_tableColors, tableColors, &ConfigTableModel::tableColorsChanged);
 }
 
 void ConfigTableModel::setOrAddTableColor(int index, const QColor &color)
@@ -231,10 +216,7 @@ void ConfigTableModel::invalidate()
 
 void ConfigTableModel::setValid(bool valid)
 {
-    if (m_valid == valid)
-        return;
-    m_valid = valid;
-    emit validChanged(valid);
+    assignAndNotify(this, m_valid, valid, &ConfigTableModel::validChanged);
 }
 
 void ConfigTableModel::updateChannelIds(const api::Table &live)
@@ -327,11 +309,7 @@ ConfigTableAxisModel::ConfigTableAxisModel(QObject *parent) : ConfigTableModel(p
 
 bool ConfigTableAxisModel::set_axis(int axis)
 {
-    if (m_axis == axis)
-        return false;
-    m_axis = axis;
-    emit axisChanged(axis);
-    return true;
+    return assignAndNotify(this, m_axis, axis, &ConfigTableAxisModel::axisChanged);
 }
 
 const google::protobuf::RepeatedField<double> *ConfigTableAxisModel::breakpoints() const

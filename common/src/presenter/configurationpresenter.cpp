@@ -8,6 +8,7 @@
 #include "configmodel.h"
 #include "configtablemodel.h"
 #include "configvariantlistmodel.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include "messages.pb.h"
@@ -318,11 +319,7 @@ void ConfigurationPresenter::setActive(bool active)
 
 bool ConfigurationPresenter::set_currentFilename(const QString &currentFilename)
 {
-    if (m_currentFilename == currentFilename)
-        return false;
-    m_currentFilename = currentFilename;
-    emit currentFilenameChanged(m_currentFilename);
-    return true;
+    return assignAndNotify(this, m_currentFilename, currentFilename, &ConfigurationPresenter::currentFilenameChanged);
 }
 
 void ConfigurationPresenter::setBinaryConfiguration(std::shared_ptr<Message> config)

@@ -1,6 +1,7 @@
 #include "configvariantlistmodel.h"
 
 #include "configroot.h"
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <QDebug>
@@ -32,11 +33,7 @@ void ConfigVariantListModel::setRoot(ConfigRoot *root)
 
 bool ConfigVariantListModel::set_path(const QString &path)
 {
-    if (m_path == path)
-        return false;
-    m_path = path;
-    emit pathChanged(m_path);
-    return true;
+    return assignAndNotify(this, m_path, path, &ConfigVariantListModel::pathChanged);
 }
 
 void ConfigVariantListModel::reload()
@@ -63,19 +60,13 @@ void ConfigVariantListModel::reload()
     list.reserve(size);
     for (int i = 0; i < size; ++i)
         list.append(singularFieldValues(reflection->GetRepeatedMessage(*parent, field, i)));
-    if (list != m_list) {
-        m_list = list;
-        emit listChanged(m_list);
-    }
+    assignAndNotify(this, m_list, list, &ConfigVariantListModel::listChanged);
     setValid(true);
 }
 
 void ConfigVariantListModel::setValid(bool valid)
 {
-    if (m_valid == valid)
-        return;
-    m_valid = valid;
-    emit validChanged(valid);
+    assignAndNotify(this, m_valid, valid, &ConfigVariantListModel::validChanged);
 }
 
 void ConfigVariantListModel::rootEndInsertRows(const QString &path)

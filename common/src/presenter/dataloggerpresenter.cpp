@@ -2,6 +2,7 @@
 
 #include "channelmanager.h"
 #include "datalogger.h"
+#include "propertysetter.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ DataLoggerPresenter::DataLoggerPresenter(DataLogger *dataLogger, ChannelManager 
     });
     connect(this, &DataLoggerPresenter::pausedChanged, this, [this](bool paused) {
         if (!paused) {
-            assign(m_lastOpenedLogName, QString(), &DataLoggerPresenter::lastOpenedLogNameChanged);
+            assignAndNotify(this, m_lastOpenedLogName, QString(), &DataLoggerPresenter::lastOpenedLogNameChanged);
             clearOverlay();
         }
         set_recordNewData(!paused);
@@ -59,24 +60,25 @@ DataLoggerPresenter::DataLoggerPresenter(DataLogger *dataLogger, ChannelManager 
     connect(m_dataLogger, &DataLogger::newValuesLogged, this, [this] { updateWindow(); });
     connect(this, &DataLoggerPresenter::recordNewDataChanged, m_dataLogger, &DataLogger::set_recordNewData);
     connect(m_dataLogger, &DataLogger::oldestRecordedDataChanged, this, [this](TimestampMs t) {
-        assign(m_loggedStartTimeMs, double(t), &DataLoggerPresenter::loggedStartTimeMsChanged);
+        assignAndNotify(this, m_loggedStartTimeMs, double(t), &DataLoggerPresenter::loggedStartTimeMsChanged);
     });
     connect(m_dataLogger, &DataLogger::newestRecordedDataChanged, this, [this](TimestampMs t) {
-        assign(m_loggedEndTimeMs, double(t), &DataLoggerPresenter::loggedEndTimeMsChanged);
+        assignAndNotify(this, m_loggedEndTimeMs, double(t), &DataLoggerPresenter::loggedEndTimeMsChanged);
     });
     const auto total = [this] {
-        assign(m_loggedTotalTimeMs, m_loggedEndTimeMs - m_loggedStartTimeMs,
-               &DataLoggerPresenter::loggedTotalTimeMsChanged);
+        assignAndNotify(this, m_loggedTotalTimeMs, m_loggedEndTimeMs - m_loggedStartTimeMs,
+                        &DataLoggerPresenter::loggedTotalTimeMsChanged);
     };
     connect(this, &DataLoggerPresenter::loggedStartTimeMsChanged, this, total);
     connect(this, &DataLoggerPresenter::loggedEndTimeMsChanged, this, total);
     connect(m_dataLogger, &DataLogger::logFileOpened, this, &DataLoggerPresenter::onLogFileOpened);
-    connect(m_dataLogger, &DataLogger::resumeTimeChanged, this,
-            [this](TimestampMs t) { assign(m_resumeTimeMs, double(t), &DataLoggerPresenter::resumeTimeMsChanged); });
+    connect(m_dataLogger, &DataLogger::resumeTimeChanged, this, [this](TimestampMs t) {
+        assignAndNotify(this, m_resumeTimeMs, double(t), &DataLoggerPresenter::resumeTimeMsChanged);
+    });
     connect(this, &PlotDataSource::cursorTimeMsChanged, m_dataLogger,
             [this](double t) { m_dataLogger->emitHistoricValues(toTimestamp(t)); });
 
-    assign(m_timePerDivisionMs, 1000.0, &DataLoggerPresenter::timePerDivisionMsChanged);
+    assignAndNotify(this, m_timePerDivisionMs, 1000.0, &DataLoggerPresenter::timePerDivisionMsChanged);
 }
 
 DataLoggerPresenter::~DataLoggerPresenter()
@@ -86,34 +88,34 @@ DataLoggerPresenter::~DataLoggerPresenter()
 
 bool DataLoggerPresenter::set_followNewData(bool v)
 {
-    return assign(m_followNewData, v, &DataLoggerPresenter::followNewDataChanged);
+    return assignAndNotify(this, m_followNewData, v, &DataLoggerPresenter::followNewDataChanged);
 }
 
 bool DataLoggerPresenter::set_recordNewData(bool v)
 {
-    return assign(m_recordNewData, v, &DataLoggerPresenter::recordNewDataChanged);
+    return assignAndNotify(this, m_recordNewData, v, &DataLoggerPresenter::recordNewDataChanged);
 }
 
 bool DataLoggerPresenter::set_paused(bool v)
 {
-    return assign(m_paused, v, &DataLoggerPresenter::pausedChanged);
+    return assignAndNotify(this, m_paused, v, &DataLoggerPresenter::pausedChanged);
 }
 
 bool DataLoggerPresenter::set_defaultRealTimeWindowMs(double v)
 {
-    return assign(m_defaultRealTimeWindowMs, v, &DataLoggerPresenter::defaultRealTimeWindowMsChanged);
+    return assignAndNotify(this, m_defaultRealTimeWindowMs, v, &DataLoggerPresenter::defaultRealTimeWindowMsChanged);
 }
 
 bool DataLoggerPresenter::set_globalRenderDisable(bool v)
 {
-    return assign(m_globalRenderDisable, v, &DataLoggerPresenter::globalRenderDisableChanged);
+    return assignAndNotify(this, m_globalRenderDisable, v, &DataLoggerPresenter::globalRenderDisableChanged);
 }
 
 void DataLoggerPresenter::setWindowTimes(double start, double end, double total)
 {
-    assign(m_windowStartTimeMs, start, &DataLoggerPresenter::windowStartTimeMsChanged);
-    assign(m_windowEndTimeMs, end, &DataLoggerPresenter::windowEndTimeMsChanged);
-    assign(m_windowTotalTimeMs, total, &DataLoggerPresenter::windowTotalTimeMsChanged);
+    assignAndNotify(this, m_windowStartTimeMs, start, &DataLoggerPresenter::windowStartTimeMsChanged);
+    assignAndNotify(this, m_windowEndTimeMs, end, &DataLoggerPresenter::windowEndTimeMsChanged);
+    assignAndNotify(this, m_windowTotalTimeMs, total, &DataLoggerPresenter::windowTotalTimeMsChanged);
 }
 
 void DataLoggerPresenter::clampManualWindow()
@@ -144,7 +146,7 @@ void DataLoggerPresenter::updateTimePerDivision()
         spacing = 500;
     else if (span < 15000)
         spacing = 1000;
-    assign(m_timePerDivisionMs, spacing, &DataLoggerPresenter::timePerDivisionMsChanged);
+    assignAndNotify(this, m_timePerDivisionMs, spacing, &DataLoggerPresenter::timePerDivisionMsChanged);
 }
 
 void DataLoggerPresenter::updateWindow()
@@ -190,8 +192,8 @@ void DataLoggerPresenter::pinWindowEndToNow()
 {
     m_windowEndPinned = true;
     const double t = double(m_dataLogger->nowMs(0));
-    assign(m_windowEndTimeMs, t, &DataLoggerPresenter::windowEndTimeMsChanged);
-    assign(m_windowTotalTimeMs, t - m_windowStartTimeMs, &DataLoggerPresenter::windowTotalTimeMsChanged);
+    assignAndNotify(this, m_windowEndTimeMs, t, &DataLoggerPresenter::windowEndTimeMsChanged);
+    assignAndNotify(this, m_windowTotalTimeMs, t - m_windowStartTimeMs, &DataLoggerPresenter::windowTotalTimeMsChanged);
 }
 
 void DataLoggerPresenter::pan(double factor)
@@ -372,7 +374,7 @@ void DataLoggerPresenter::clearDataLogger()
 
 bool DataLoggerPresenter::loadFromFile(QUrl filepath)
 {
-    assign(m_lastOpenedLogName, filepath.fileName(), &DataLoggerPresenter::lastOpenedLogNameChanged);
+    assignAndNotify(this, m_lastOpenedLogName, filepath.fileName(), &DataLoggerPresenter::lastOpenedLogNameChanged);
     const bool ok = m_dataLogger->loadFromFile(filepath.toLocalFile());
     clampManualWindow();
     return ok;
@@ -382,7 +384,8 @@ void DataLoggerPresenter::onLogFileOpened()
 {
     set_paused(true);
     set_followNewData(false);
-    assign(m_lastOpenedLogName, m_dataLogger->lastOpenedLogPath(), &DataLoggerPresenter::lastOpenedLogNameChanged);
+    assignAndNotify(this, m_lastOpenedLogName, m_dataLogger->lastOpenedLogPath(),
+                    &DataLoggerPresenter::lastOpenedLogNameChanged);
     setWindow(m_dataLogger->oldestRecordedData(), m_dataLogger->newestRecordedData());
     emit updated(DataReset);
 }
@@ -407,9 +410,10 @@ bool DataLoggerPresenter::loadOverlayFromFile(QUrl filepath)
     }
     delete m_overlayLogger;
     m_overlayLogger = overlay;
-    assign(m_overlayOffsetMs, double(m_dataLogger->oldestRecordedData()) - double(overlay->oldestRecordedData()),
-           &DataLoggerPresenter::overlayOffsetMsChanged);
-    assign(m_overlayLoaded, true, &DataLoggerPresenter::overlayLoadedChanged);
+    assignAndNotify(this, m_overlayOffsetMs,
+                    double(m_dataLogger->oldestRecordedData()) - double(overlay->oldestRecordedData()),
+                    &DataLoggerPresenter::overlayOffsetMsChanged);
+    assignAndNotify(this, m_overlayLoaded, true, &DataLoggerPresenter::overlayLoadedChanged);
     emit updated(ReferenceChanged);
     return true;
 }
@@ -420,13 +424,13 @@ void DataLoggerPresenter::clearOverlay()
         return;
     delete m_overlayLogger;
     m_overlayLogger = nullptr;
-    assign(m_overlayLoaded, false, &DataLoggerPresenter::overlayLoadedChanged);
-    assign(m_overlayOffsetMs, 0.0, &DataLoggerPresenter::overlayOffsetMsChanged);
+    assignAndNotify(this, m_overlayLoaded, false, &DataLoggerPresenter::overlayLoadedChanged);
+    assignAndNotify(this, m_overlayOffsetMs, 0.0, &DataLoggerPresenter::overlayOffsetMsChanged);
     emit updated(ReferenceChanged);
 }
 
 void DataLoggerPresenter::adjustOverlayOffset(double deltaMs)
 {
-    assign(m_overlayOffsetMs, m_overlayOffsetMs + deltaMs, &DataLoggerPresenter::overlayOffsetMsChanged);
+    assignAndNotify(this, m_overlayOffsetMs, m_overlayOffsetMs + deltaMs, &DataLoggerPresenter::overlayOffsetMsChanged);
     emit updated(ReferenceChanged);
 }

@@ -124,15 +124,6 @@ private slots:
     void onLogFileOpened();
 
 private:
-    template<typename T, typename Signal>
-    bool assign(T &member, const T &value, Signal signal)
-    {
-        if (member == value) // a NaN never equals, so it always counts as a change
-            return false;
-        member = value;
-        emit(this->*signal)(value);
-        return true;
-    }
     void clampManualWindow();
     void updateTimePerDivision();
     void updateWindow();

@@ -1,6 +1,7 @@
 #include "filespresenter.h"
 
 #include "filecollection.h"
+#include "propertysetter.h"
 #include "startuptables.h"
 
 #include <QDir>
@@ -27,65 +28,65 @@ bool isPlainFileName(const QString &name)
 FilesPresenter::FilesPresenter(FileCollection *library, FileCollection *device) : m_library(library), m_device(device)
 {
     if (m_device)
-        setMember(m_deviceLapTimingPath, m_device->lapTimingPath(), &FilesPresenter::deviceLapTimingPathChanged);
+        assignAndNotify(this, m_deviceLapTimingPath, m_device->lapTimingPath(),
+                        &FilesPresenter::deviceLapTimingPathChanged);
     if (m_fontCache.isValid())
-        setMember(m_fontCachePath, fileUrl(m_fontCache.path()), &FilesPresenter::fontCachePathChanged);
+        assignAndNotify(this, m_fontCachePath, fileUrl(m_fontCache.path()), &FilesPresenter::fontCachePathChanged);
     else
         qInfo() << "FilesPresenter: no font cache folder:" << m_fontCache.errorString();
 
     if (m_device) {
-        setMember(m_deviceImages, m_device->images(), &FilesPresenter::deviceImagesChanged);
-        setMember(m_deviceMedia, m_device->media(), &FilesPresenter::deviceMediaChanged);
+        assignAndNotify(this, m_deviceImages, m_device->images(), &FilesPresenter::deviceImagesChanged);
+        assignAndNotify(this, m_deviceMedia, m_device->media(), &FilesPresenter::deviceMediaChanged);
         handleDeviceFontsChanged(m_device->fonts());
-        setMember(m_deviceLapTimings, m_device->laptiming(), &FilesPresenter::deviceLapTimingsChanged);
+        assignAndNotify(this, m_deviceLapTimings, m_device->laptiming(), &FilesPresenter::deviceLapTimingsChanged);
     }
     if (m_library) {
-        setMember(m_libraryImages, m_library->images(), &FilesPresenter::libraryImagesChanged);
-        setMember(m_libraryMedia, m_library->media(), &FilesPresenter::libraryMediaChanged);
+        assignAndNotify(this, m_libraryImages, m_library->images(), &FilesPresenter::libraryImagesChanged);
+        assignAndNotify(this, m_libraryMedia, m_library->media(), &FilesPresenter::libraryMediaChanged);
         handleLibraryFontsChanged(m_library->fonts());
-        setMember(m_libraryLapTimings, m_library->laptiming(), &FilesPresenter::libraryLapTimingsChanged);
+        assignAndNotify(this, m_libraryLapTimings, m_library->laptiming(), &FilesPresenter::libraryLapTimingsChanged);
     }
 
     if (m_device) {
-        setMember(m_deviceAssetsPath, fileUrl(m_device->rootPath()), &FilesPresenter::deviceAssetsPathChanged);
-        setMember(m_deviceMediaPath, fileUrl(m_device->mediaPath()), &FilesPresenter::deviceMediaPathChanged);
+        assignAndNotify(this, m_deviceAssetsPath, fileUrl(m_device->rootPath()),
+                        &FilesPresenter::deviceAssetsPathChanged);
+        assignAndNotify(this, m_deviceMediaPath, fileUrl(m_device->mediaPath()),
+                        &FilesPresenter::deviceMediaPathChanged);
     }
-    setMember(m_deviceAssetsAvailable, false, &FilesPresenter::deviceAssetsAvailableChanged);
+    assignAndNotify(this, m_deviceAssetsAvailable, false, &FilesPresenter::deviceAssetsAvailableChanged);
     if (m_library) {
-        setMember(m_libraryAssetsPath, fileUrl(m_library->rootPath()), &FilesPresenter::libraryAssetsPathChanged);
-        setMember(m_libraryMediaPath, fileUrl(m_library->mediaPath()), &FilesPresenter::libraryMediaPathChanged);
+        assignAndNotify(this, m_libraryAssetsPath, fileUrl(m_library->rootPath()),
+                        &FilesPresenter::libraryAssetsPathChanged);
+        assignAndNotify(this, m_libraryMediaPath, fileUrl(m_library->mediaPath()),
+                        &FilesPresenter::libraryMediaPathChanged);
     }
-    setMember(m_libraryAssetsAvailable, true, &FilesPresenter::libraryAssetsAvailableChanged);
+    assignAndNotify(this, m_libraryAssetsAvailable, true, &FilesPresenter::libraryAssetsAvailableChanged);
 
     if (m_device) {
-        connect(m_device, &FileCollection::imagesChanged, this,
-                [this](const QStringList &v) { setMember(m_deviceImages, v, &FilesPresenter::deviceImagesChanged); });
-        connect(m_device, &FileCollection::mediaChanged, this,
-                [this](const QStringList &v) { setMember(m_deviceMedia, v, &FilesPresenter::deviceMediaChanged); });
+        connect(m_device, &FileCollection::imagesChanged, this, [this](const QStringList &v) {
+            assignAndNotify(this, m_deviceImages, v, &FilesPresenter::deviceImagesChanged);
+        });
+        connect(m_device, &FileCollection::mediaChanged, this, [this](const QStringList &v) {
+            assignAndNotify(this, m_deviceMedia, v, &FilesPresenter::deviceMediaChanged);
+        });
         connect(m_device, &FileCollection::fontsChanged, this, &FilesPresenter::handleDeviceFontsChanged);
         connect(m_device, &FileCollection::laptimingChanged, this, [this](const QStringList &v) {
-            setMember(m_deviceLapTimings, v, &FilesPresenter::deviceLapTimingsChanged);
+            assignAndNotify(this, m_deviceLapTimings, v, &FilesPresenter::deviceLapTimingsChanged);
         });
     }
     if (m_library) {
-        connect(m_library, &FileCollection::imagesChanged, this,
-                [this](const QStringList &v) { setMember(m_libraryImages, v, &FilesPresenter::libraryImagesChanged); });
-        connect(m_library, &FileCollection::mediaChanged, this,
-                [this](const QStringList &v) { setMember(m_libraryMedia, v, &FilesPresenter::libraryMediaChanged); });
+        connect(m_library, &FileCollection::imagesChanged, this, [this](const QStringList &v) {
+            assignAndNotify(this, m_libraryImages, v, &FilesPresenter::libraryImagesChanged);
+        });
+        connect(m_library, &FileCollection::mediaChanged, this, [this](const QStringList &v) {
+            assignAndNotify(this, m_libraryMedia, v, &FilesPresenter::libraryMediaChanged);
+        });
         connect(m_library, &FileCollection::fontsChanged, this, &FilesPresenter::handleLibraryFontsChanged);
         connect(m_library, &FileCollection::laptimingChanged, this, [this](const QStringList &v) {
-            setMember(m_libraryLapTimings, v, &FilesPresenter::libraryLapTimingsChanged);
+            assignAndNotify(this, m_libraryLapTimings, v, &FilesPresenter::libraryLapTimingsChanged);
         });
     }
-}
-
-template<typename T, typename Signal>
-void FilesPresenter::setMember(T &member, const T &value, Signal changed)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(this->*changed)(member);
 }
 
 bool FilesPresenter::saveDeviceFile(const QString &relativePath, const QByteArray &content)
@@ -102,7 +103,7 @@ void FilesPresenter::refreshDeviceAssets()
 {
     if (m_device)
         handleDeviceFontsChanged(m_device->fonts());
-    setMember(m_deviceAssetsAvailable, true, &FilesPresenter::deviceAssetsAvailableChanged);
+    assignAndNotify(this, m_deviceAssetsAvailable, true, &FilesPresenter::deviceAssetsAvailableChanged);
 }
 
 void FilesPresenter::clearLibraryFiles()
@@ -204,13 +205,13 @@ void FilesPresenter::cacheFonts(const FileCollection *owner, const QStringList &
 void FilesPresenter::handleDeviceFontsChanged(const QStringList &fonts)
 {
     cacheFonts(m_device, fonts, "Failed to add device font to cache dir: ");
-    setMember(m_deviceFonts, fonts, &FilesPresenter::deviceFontsChanged);
+    assignAndNotify(this, m_deviceFonts, fonts, &FilesPresenter::deviceFontsChanged);
 }
 
 void FilesPresenter::handleLibraryFontsChanged(const QStringList &fonts)
 {
     cacheFonts(m_library, fonts, "Failed to add library font to cache dir: ");
-    setMember(m_libraryFonts, fonts, &FilesPresenter::libraryFontsChanged);
+    assignAndNotify(this, m_libraryFonts, fonts, &FilesPresenter::libraryFontsChanged);
 }
 
 QStringList FilesPresenter::deviceFiles()

@@ -110,8 +110,6 @@ signals:
 
 private:
     // Stores a different value and emits its signal; an equal value changes nothing.
-    template<typename T, typename Signal>
-    void setMember(T &member, const T &value, Signal changed);
 
     void addLocalFile(FileCollection *target, const QUrl &filePath, const QString &folderName);
     static void copyBetween(FileCollection *from, FileCollection *to, const QString &relativePath);

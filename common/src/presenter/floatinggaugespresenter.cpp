@@ -1,5 +1,7 @@
 #include "floatinggaugespresenter.h"
 
+#include "propertysetter.h"
+
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,10 +189,7 @@ void FloatingGaugesPresenter::publish()
     list.reserve(m_records.size());
     for (const QVariantMap &record : m_records)
         list.append(record);
-    if (list == m_gauges)
-        return;
-    m_gauges = list;
-    emit gaugesChanged(m_gauges);
+    assignAndNotify(this, m_gauges, list, &FloatingGaugesPresenter::gaugesChanged);
 }
 
 QVariant FloatingGaugesPresenter::normalised(const QVariant &value)

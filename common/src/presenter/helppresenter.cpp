@@ -1,5 +1,6 @@
 #include "helppresenter.h"
 
+#include "propertysetter.h"
 #include "yamlconversion.h"
 
 #include <QDesktopServices>
@@ -21,16 +22,6 @@ QString withTrailingSlash(QString address)
     if (!address.isEmpty() && !address.endsWith(QLatin1Char('/')))
         address += QLatin1Char('/');
     return address;
-}
-
-template<typename T, typename Signal>
-bool assign(T &member, const T &value, HelpPresenter *presenter, Signal signal)
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(presenter->*signal)(value);
-    return true;
 }
 
 } // namespace
@@ -77,32 +68,32 @@ bool HelpPresenter::loadTopics(const QString &path)
 
 bool HelpPresenter::set_contextTopic(const QString &value)
 {
-    return assign(m_contextTopic, value, this, &HelpPresenter::contextTopicChanged);
+    return assignAndNotify(this, m_contextTopic, value, &HelpPresenter::contextTopicChanged);
 }
 
 bool HelpPresenter::set_activeTopic(const QString &value)
 {
-    return assign(m_activeTopic, value, this, &HelpPresenter::activeTopicChanged);
+    return assignAndNotify(this, m_activeTopic, value, &HelpPresenter::activeTopicChanged);
 }
 
 bool HelpPresenter::set_activeTitle(const QString &value)
 {
-    return assign(m_activeTitle, value, this, &HelpPresenter::activeTitleChanged);
+    return assignAndNotify(this, m_activeTitle, value, &HelpPresenter::activeTitleChanged);
 }
 
 bool HelpPresenter::set_activeUrl(const QString &value)
 {
-    return assign(m_activeUrl, value, this, &HelpPresenter::activeUrlChanged);
+    return assignAndNotify(this, m_activeUrl, value, &HelpPresenter::activeUrlChanged);
 }
 
 bool HelpPresenter::set_embedUrl(const QString &value)
 {
-    return assign(m_embedUrl, value, this, &HelpPresenter::embedUrlChanged);
+    return assignAndNotify(this, m_embedUrl, value, &HelpPresenter::embedUrlChanged);
 }
 
 bool HelpPresenter::set_panelVisible(bool value)
 {
-    return assign(m_panelVisible, value, this, &HelpPresenter::panelVisibleChanged);
+    return assignAndNotify(this, m_panelVisible, value, &HelpPresenter::panelVisibleChanged);
 }
 
 void HelpPresenter::open(const QString &helpId)

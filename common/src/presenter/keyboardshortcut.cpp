@@ -1,19 +1,8 @@
 #include "keyboardshortcut.h"
 
+#include "propertysetter.h"
+
 #include <QKeySequence>
-
-namespace {
-
-template<typename T>
-bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-} // namespace
 
 KeyboardShortcut::KeyboardShortcut(const QString &name, const QString &description, quint32 key)
     : m_name(name), m_description(description), m_key(key),
@@ -22,20 +11,20 @@ KeyboardShortcut::KeyboardShortcut(const QString &name, const QString &descripti
 
 bool KeyboardShortcut::set_name(const QString &name)
 {
-    return assign(m_name, name);
+    return assignIfChanged(m_name, name);
 }
 
 bool KeyboardShortcut::set_description(const QString &description)
 {
-    return assign(m_description, description);
+    return assignIfChanged(m_description, description);
 }
 
 bool KeyboardShortcut::set_key(quint32 key)
 {
-    return assign(m_key, key);
+    return assignIfChanged(m_key, key);
 }
 
 bool KeyboardShortcut::set_keyName(const QString &keyName)
 {
-    return assign(m_keyName, keyName);
+    return assignIfChanged(m_keyName, keyName);
 }

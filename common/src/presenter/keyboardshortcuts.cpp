@@ -1,5 +1,7 @@
 #include "keyboardshortcuts.h"
 
+#include "propertysetter.h"
+
 KeyboardShortcuts::KeyboardShortcuts(QObject *parent) : ListModel<KeyboardShortcut>(parent)
 {
     connect(this, &QAbstractItemModel::dataChanged, this, &KeyboardShortcuts::updateShortcutMap);
@@ -17,8 +19,5 @@ void KeyboardShortcuts::updateShortcutMap()
         if (row)
             map.insert(row->name(), QVariant::fromValue<uint>(row->key()));
     }
-    if (map == m_shortcuts)
-        return;
-    m_shortcuts = map;
-    emit shortcutsChanged(m_shortcuts);
+    assignAndNotify(this, m_shortcuts, map, &KeyboardShortcuts::shortcutsChanged);
 }

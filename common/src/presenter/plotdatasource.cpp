@@ -1,5 +1,7 @@
 #include "plotdatasource.h"
 
+#include "propertysetter.h"
+
 PlotDataSource::PlotDataSource(QObject *parent) : QObject(parent) { }
 
 std::optional<PlotDataSource::ColorPair> PlotDataSource::colorOverride(DataIndex)
@@ -19,9 +21,5 @@ int PlotDataSource::firstAvailableIndex()
 
 bool PlotDataSource::setCursorTimeMs(double time)
 {
-    if (m_cursorTimeMs == time)
-        return false;
-    m_cursorTimeMs = time;
-    emit cursorTimeMsChanged(time);
-    return true;
+    return assignAndNotify(this, m_cursorTimeMs, time, &PlotDataSource::cursorTimeMsChanged);
 }

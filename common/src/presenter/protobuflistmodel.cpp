@@ -1,5 +1,6 @@
 #include "protobuflistmodel.h"
 
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <google/protobuf/descriptor.h>
@@ -50,11 +51,7 @@ void ProtobufListModel::clear()
 
 bool ProtobufListModel::set_length(int length)
 {
-    if (m_length == length)
-        return false;
-    m_length = length;
-    emit lengthChanged(m_length);
-    return true;
+    return assignAndNotify(this, m_length, length, &ProtobufListModel::lengthChanged);
 }
 
 const Message *ProtobufListModel::holder() const

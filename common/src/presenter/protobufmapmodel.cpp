@@ -1,5 +1,6 @@
 #include "protobufmapmodel.h"
 
+#include "propertysetter.h"
 #include "protobufreflection.h"
 
 #include <google/protobuf/descriptor.h>
@@ -15,20 +16,12 @@ ProtobufMapModel::ProtobufMapModel(QObject *parent) : QQmlPropertyMap(this, pare
 
 bool ProtobufMapModel::set_data(QQmlPropertyMap *data)
 {
-    if (m_data == data)
-        return false;
-    m_data = data;
-    emit dataChanged(m_data);
-    return true;
+    return assignAndNotify(this, m_data, data, &ProtobufMapModel::dataChanged);
 }
 
 bool ProtobufMapModel::set_valid(bool valid)
 {
-    if (m_valid == valid)
-        return false;
-    m_valid = valid;
-    emit validChanged(m_valid);
-    return true;
+    return assignAndNotify(this, m_valid, valid, &ProtobufMapModel::validChanged);
 }
 
 void ProtobufMapModel::setMessage(std::shared_ptr<Message> message)

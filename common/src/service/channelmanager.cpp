@@ -3,6 +3,7 @@
 #include "channelmanager.h"
 
 #include "channelmanagerstorage.h"
+#include "propertysetter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -106,10 +107,7 @@ QString ChannelManager::catalogueTable() const
 
 void ChannelManager::setReady(bool ready)
 {
-    if (m_ready == ready)
-        return;
-    m_ready = ready;
-    emit readyChanged(ready);
+    assignAndNotify(this, m_ready, ready, &ChannelManager::readyChanged);
 }
 
 void ChannelManager::closeChannelDatabase()

@@ -2,6 +2,7 @@
 
 #include "channelmanager.h"
 #include "channelmanagercommon.h"
+#include "propertysetter.h"
 
 QPointer<ChannelManagerCommon> ChannelProperty::s_cachedChannelManager;
 
@@ -33,20 +34,12 @@ void ChannelProperty::setTarget(const QQmlProperty &target)
 
 bool ChannelProperty::set_property(PropertyType property)
 {
-    if (m_property == property)
-        return false;
-    m_property = property;
-    emit propertyChanged(m_property);
-    return true;
+    return assignAndNotify(this, m_property, property, &ChannelProperty::propertyChanged);
 }
 
 bool ChannelProperty::set_channelId(int channelId)
 {
-    if (m_channelId == channelId)
-        return false;
-    m_channelId = channelId;
-    emit channelIdChanged(m_channelId);
-    return true;
+    return assignAndNotify(this, m_channelId, channelId, &ChannelProperty::channelIdChanged);
 }
 
 void ChannelProperty::update()

@@ -1,5 +1,6 @@
 #include "filecollection.h"
 
+#include "propertysetter.h"
 #include "savefilecommit.h"
 
 #include <QCryptographicHash>
@@ -64,10 +65,7 @@ const QStringList &FileCollection::listOf(const Kind &kind) const
 
 void FileCollection::setList(const Kind &kind, const QStringList &names)
 {
-    if (listOf(kind) == names)
-        return;
-    listOf(kind) = names;
-    emit(this->*kind.changed)(names);
+    assignAndNotify(this, listOf(kind), names, kind.changed);
 }
 
 void FileCollection::refresh()

@@ -1,5 +1,6 @@
 #include "logdownloadpresenter.h"
 
+#include "propertysetter.h"
 #include "savefilecommit.h"
 
 #include <QDir>
@@ -94,38 +95,23 @@ LogDownloadPresenter::~LogDownloadPresenter()
 
 bool LogDownloadPresenter::set_localDownloadPath(const QUrl &localDownloadPath)
 {
-    if (m_localDownloadPath == localDownloadPath)
-        return false;
-    m_localDownloadPath = localDownloadPath;
-    emit localDownloadPathChanged(m_localDownloadPath);
-    return true;
+    return assignAndNotify(this, m_localDownloadPath, localDownloadPath,
+                           &LogDownloadPresenter::localDownloadPathChanged);
 }
 
 bool LogDownloadPresenter::set_bytesUsed(qint64 bytesUsed)
 {
-    if (m_bytesUsed == bytesUsed)
-        return false;
-    m_bytesUsed = bytesUsed;
-    emit bytesUsedChanged(bytesUsed);
-    return true;
+    return assignAndNotify(this, m_bytesUsed, bytesUsed, &LogDownloadPresenter::bytesUsedChanged);
 }
 
 bool LogDownloadPresenter::set_bytesTotal(qint64 bytesTotal)
 {
-    if (m_bytesTotal == bytesTotal)
-        return false;
-    m_bytesTotal = bytesTotal;
-    emit bytesTotalChanged(bytesTotal);
-    return true;
+    return assignAndNotify(this, m_bytesTotal, bytesTotal, &LogDownloadPresenter::bytesTotalChanged);
 }
 
 bool LogDownloadPresenter::set_refreshing(bool refreshing)
 {
-    if (m_refreshing == refreshing)
-        return false;
-    m_refreshing = refreshing;
-    emit refreshingChanged(refreshing);
-    return true;
+    return assignAndNotify(this, m_refreshing, refreshing, &LogDownloadPresenter::refreshingChanged);
 }
 
 // Anything but a local-file URL with an absolute path counts as no folder at all: an "http:" URL

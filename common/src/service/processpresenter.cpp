@@ -1,5 +1,7 @@
 #include "processpresenter.h"
 
+#include "propertysetter.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -89,15 +91,7 @@ void ProcessPresenter::update()
     const double workingSet = now.memoryValid ? std::round(double(now.workingSetBytes) / mebibyte) : 0.0;
     const double reserved = now.memoryValid ? std::round(double(now.privateBytes) / mebibyte) : 0.0;
 
-    publish(m_cpuUsage, usage, &ProcessPresenter::cpuUsageChanged);
-    publish(m_physicalMemUsageMB, workingSet, &ProcessPresenter::physicalMemUsageMBChanged);
-    publish(m_reservedMemUsageMB, reserved, &ProcessPresenter::reservedMemUsageMBChanged);
-}
-
-void ProcessPresenter::publish(double &member, double value, void (ProcessPresenter::*signal)(double))
-{
-    if (!std::isnan(value) && value == member)
-        return;
-    member = value;
-    emit(this->*signal)(value);
+    assignAndNotify(this, m_cpuUsage, usage, &ProcessPresenter::cpuUsageChanged);
+    assignAndNotify(this, m_physicalMemUsageMB, workingSet, &ProcessPresenter::physicalMemUsageMBChanged);
+    assignAndNotify(this, m_reservedMemUsageMB, reserved, &ProcessPresenter::reservedMemUsageMBChanged);
 }

@@ -46,8 +46,6 @@ private slots:
     void update();
 
 private:
-    void publish(double &member, double value, void (ProcessPresenter::*signal)(double));
-
     double m_cpuUsage = 0;
     double m_physicalMemUsageMB = 0;
     double m_reservedMemUsageMB = 0;

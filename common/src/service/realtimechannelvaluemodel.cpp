@@ -1,6 +1,7 @@
 #include "realtimechannelvaluemodel.h"
 
 #include "channelmanager.h"
+#include "propertysetter.h"
 
 RealtimeChannelValueModel::RealtimeChannelValueModel(QObject *parent) : QObject(parent)
 {
@@ -23,11 +24,7 @@ bool RealtimeChannelValueModel::set_realTimeDataSource(RealtimeChannelData *sour
 
 bool RealtimeChannelValueModel::set_channelId(KavoriId::Raw channelId)
 {
-    if (m_channelId == channelId)
-        return false;
-    m_channelId = channelId;
-    emit channelIdChanged(channelId);
-    return true;
+    return assignAndNotify(this, m_channelId, channelId, &RealtimeChannelValueModel::channelIdChanged);
 }
 
 ChannelManagerCommon *RealtimeChannelValueModel::channelManager() const
@@ -71,11 +68,11 @@ void RealtimeChannelValueModel::updateChannelValue()
         if (latest.isValid()) {
             setValue(latest);
             setDisplayValue(manager ? manager->displayValue(m_channelId, latest, true) : latest.toString());
-            setFlag(m_valid, true, &RealtimeChannelValueModel::validChanged);
+            assignAndNotify(this, m_valid, true, &RealtimeChannelValueModel::validChanged);
             return;
         }
     }
-    setFlag(m_valid, false, &RealtimeChannelValueModel::validChanged);
+    assignAndNotify(this, m_valid, false, &RealtimeChannelValueModel::validChanged);
     setValue(QVariant());
     setDisplayValue(QString());
 }
@@ -85,8 +82,10 @@ void RealtimeChannelValueModel::updateChannelStatus()
     const RealtimeChannelData::ChannelStatus status = m_source && m_channelId != 0
         ? m_source->channelStatus(m_channelId)
         : RealtimeChannelData::ChannelStatus::Active;
-    setFlag(m_stale, status == RealtimeChannelData::ChannelStatus::Stale, &RealtimeChannelValueModel::staleChanged);
-    setFlag(m_timedOut, status == RealtimeChannelData::ChannelStatus::TimedOut, &RealtimeChannelValueModel::timedOutChanged);
+    assignAndNotify(this, m_stale, status == RealtimeChannelData::ChannelStatus::Stale,
+                    &RealtimeChannelValueModel::staleChanged);
+    assignAndNotify(this, m_timedOut, status == RealtimeChannelData::ChannelStatus::TimedOut,
+                    &RealtimeChannelValueModel::timedOutChanged);
 }
 
 void RealtimeChannelValueModel::updateUnits()
@@ -104,32 +103,15 @@ void RealtimeChannelValueModel::channelManagerChannelUnitsChanging(KavoriId id)
 
 void RealtimeChannelValueModel::setValue(const QVariant &value)
 {
-    if (m_value == value)
-        return;
-    m_value = value;
-    emit valueChanged(m_value);
+    assignAndNotify(this, m_value, value, &RealtimeChannelValueModel::valueChanged);
 }
 
 void RealtimeChannelValueModel::setDisplayValue(const QString &displayValue)
 {
-    if (m_displayValue == displayValue)
-        return;
-    m_displayValue = displayValue;
-    emit displayValueChanged(m_displayValue);
+    assignAndNotify(this, m_displayValue, displayValue, &RealtimeChannelValueModel::displayValueChanged);
 }
 
 void RealtimeChannelValueModel::setUnits(const QString &units)
 {
-    if (m_units == units)
-        return;
-    m_units = units;
-    emit unitsChanged(m_units);
-}
-
-void RealtimeChannelValueModel::setFlag(bool &flag, bool value, void (RealtimeChannelValueModel::*changed)(bool))
-{
-    if (flag == value)
-        return;
-    flag = value;
-    emit(this->*changed)(value);
+    assignAndNotify(this, m_units, units, &RealtimeChannelValueModel::unitsChanged);
 }

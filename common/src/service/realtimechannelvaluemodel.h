@@ -63,7 +63,6 @@ private:
     void setValue(const QVariant &value);
     void setDisplayValue(const QString &displayValue);
     void setUnits(const QString &units);
-    void setFlag(bool &flag, bool value, void (RealtimeChannelValueModel::*changed)(bool));
 
     // Not owned; guarded, so a source destroyed first reads as none.
     QPointer<RealtimeChannelData> m_source;

@@ -1,25 +1,12 @@
 #include "gputimeplot.h"
 
 #include "dataloggerpresenter.h"
+#include "propertysetter.h"
 #include "timeplotrenderer.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-
-namespace {
-
-template<typename T, typename Signal>
-bool assign(GpuTimePlot *plot, T &member, const T &value, Signal signal)
-{
-    if (member == value) // a NaN never equals, so it always counts as a change
-        return false;
-    member = value;
-    emit(plot->*signal)(value);
-    return true;
-}
-
-} // namespace
 
 GpuTimePlot::GpuTimePlot() : GlPlotItem(nullptr)
 {
@@ -38,51 +25,47 @@ GpuTimePlot::~GpuTimePlot() = default;
 
 bool GpuTimePlot::set_presenter(DataLoggerPresenter *presenter)
 {
-    if (m_presenter == presenter)
-        return false;
-    m_presenter = presenter;
-    emit presenterChanged(presenter);
-    return true;
+    return assignAndNotify(this, m_presenter, presenter, &GpuTimePlot::presenterChanged);
 }
 
 bool GpuTimePlot::set_backgroundColor(QColor backgroundColor)
 {
-    return assign(this, m_backgroundColor, backgroundColor, &GpuTimePlot::backgroundColorChanged);
+    return assignAndNotify(this, m_backgroundColor, backgroundColor, &GpuTimePlot::backgroundColorChanged);
 }
 
 bool GpuTimePlot::set_gridlineColor(QColor gridlineColor)
 {
-    return assign(this, m_gridlineColor, gridlineColor, &GpuTimePlot::gridlineColorChanged);
+    return assignAndNotify(this, m_gridlineColor, gridlineColor, &GpuTimePlot::gridlineColorChanged);
 }
 
 bool GpuTimePlot::set_plottedIds(IdList plottedIds)
 {
-    return assign(this, m_plottedIds, plottedIds, &GpuTimePlot::plottedIdsChanged);
+    return assignAndNotify(this, m_plottedIds, plottedIds, &GpuTimePlot::plottedIdsChanged);
 }
 
 bool GpuTimePlot::set_plottedColors(ColorList plottedColors)
 {
-    return assign(this, m_plottedColors, plottedColors, &GpuTimePlot::plottedColorsChanged);
+    return assignAndNotify(this, m_plottedColors, plottedColors, &GpuTimePlot::plottedColorsChanged);
 }
 
 bool GpuTimePlot::set_valueMin(double valueMin)
 {
-    return assign(this, m_valueMin, valueMin, &GpuTimePlot::valueMinChanged);
+    return assignAndNotify(this, m_valueMin, valueMin, &GpuTimePlot::valueMinChanged);
 }
 
 bool GpuTimePlot::set_valueMax(double valueMax)
 {
-    return assign(this, m_valueMax, valueMax, &GpuTimePlot::valueMaxChanged);
+    return assignAndNotify(this, m_valueMax, valueMax, &GpuTimePlot::valueMaxChanged);
 }
 
 bool GpuTimePlot::set_autoscaleIndex(int autoscaleIndex)
 {
-    return assign(this, m_autoscaleIndex, autoscaleIndex, &GpuTimePlot::autoscaleIndexChanged);
+    return assignAndNotify(this, m_autoscaleIndex, autoscaleIndex, &GpuTimePlot::autoscaleIndexChanged);
 }
 
 bool GpuTimePlot::set_disableRendering(bool disableRendering)
 {
-    return assign(this, m_disableRendering, disableRendering, &GpuTimePlot::disableRenderingChanged);
+    return assignAndNotify(this, m_disableRendering, disableRendering, &GpuTimePlot::disableRenderingChanged);
 }
 
 void GpuTimePlot::onPresenterChanged(DataLoggerPresenter *presenter)

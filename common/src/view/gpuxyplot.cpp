@@ -86,11 +86,7 @@ void GpuXyPlot::wheelTurned(const QWheelEvent &wheel)
 
 bool GpuXyPlot::set_presenter(DataLoggerPresenter *presenter)
 {
-    if (m_presenter == presenter)
-        return false;
-    m_presenter = presenter;
-    emit presenterChanged(presenter);
-    return true;
+    return assignAndNotify(this, m_presenter, presenter, &GpuXyPlot::presenterChanged);
 }
 
 bool GpuXyPlot::set_backgroundColor(const QColor &backgroundColor)

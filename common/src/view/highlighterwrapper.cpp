@@ -1,6 +1,7 @@
 #include "highlighterwrapper.h"
 
 #include "exprhighlighter.h"
+#include "propertysetter.h"
 
 #include <QQmlEngine>
 #include <QQuickTextDocument>
@@ -37,29 +38,17 @@ void HighlighterWrapper::setTextDocument(QQuickTextDocument *textDocument)
 
 bool HighlighterWrapper::set_variableNames(const QStringList &variableNames)
 {
-    if (variableNames == m_variableNames)
-        return false;
-    m_variableNames = variableNames;
-    emit variableNamesChanged(m_variableNames);
-    return true;
+    return assignAndNotify(this, m_variableNames, variableNames, &HighlighterWrapper::variableNamesChanged);
 }
 
 bool HighlighterWrapper::set_variableColor(const QColor &variableColor)
 {
-    if (variableColor == m_variableColor)
-        return false;
-    m_variableColor = variableColor;
-    emit variableColorChanged(m_variableColor);
-    return true;
+    return assignAndNotify(this, m_variableColor, variableColor, &HighlighterWrapper::variableColorChanged);
 }
 
 bool HighlighterWrapper::set_completionWords(const QStringList &completionWords)
 {
-    if (completionWords == m_completionWords)
-        return false;
-    m_completionWords = completionWords;
-    emit completionWordsChanged(m_completionWords);
-    return true;
+    return assignAndNotify(this, m_completionWords, completionWords, &HighlighterWrapper::completionWordsChanged);
 }
 
 void HighlighterWrapper::updateVariableHighlighting()

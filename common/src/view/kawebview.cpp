@@ -1,5 +1,7 @@
 #include "kawebview.h"
 
+#include "propertysetter.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -155,10 +157,8 @@ KaWebView::DeviceBounds KaWebView::deviceBounds(const QPointF &p, const QSizeF &
 
 bool KaWebView::set_url(const QUrl &url)
 {
-    if (m_url == url)
+    if (!assignAndNotify(this, m_url, url, &KaWebView::urlChanged))
         return false;
-    m_url = url;
-    emit urlChanged();
     if (m_url.isValid() && !m_url.isEmpty()) {
         if (m_browser && m_browser->ready)
             navigate();
@@ -384,36 +384,20 @@ void KaWebView::teardown()
 
 bool KaWebView::set_loading(bool loading)
 {
-    if (m_loading == loading)
-        return false;
-    m_loading = loading;
-    emit loadingChanged();
-    return true;
+    return assignAndNotify(this, m_loading, loading, &KaWebView::loadingChanged);
 }
 
 bool KaWebView::set_available(bool available)
 {
-    if (m_available == available)
-        return false;
-    m_available = available;
-    emit availableChanged();
-    return true;
+    return assignAndNotify(this, m_available, available, &KaWebView::availableChanged);
 }
 
 bool KaWebView::set_title(const QString &title)
 {
-    if (m_title == title)
-        return false;
-    m_title = title;
-    emit titleChanged();
-    return true;
+    return assignAndNotify(this, m_title, title, &KaWebView::titleChanged);
 }
 
 bool KaWebView::set_statusMessage(const QString &statusMessage)
 {
-    if (m_statusMessage == statusMessage)
-        return false;
-    m_statusMessage = statusMessage;
-    emit statusMessageChanged();
-    return true;
+    return assignAndNotify(this, m_statusMessage, statusMessage, &KaWebView::statusMessageChanged);
 }

@@ -1,5 +1,7 @@
 #include "menubarkeys.h"
 
+#include "propertysetter.h"
+
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -64,19 +66,12 @@ bool MenuBarKeys::set_window(QQuickWindow *window)
 
 bool MenuBarKeys::set_mnemonics(const QStringList &mnemonics)
 {
-    if (m_mnemonics == mnemonics)
-        return false;
-    m_mnemonics = mnemonics;
-    emit mnemonicsChanged();
-    return true;
+    return assignAndNotify(this, m_mnemonics, mnemonics, &MenuBarKeys::mnemonicsChanged);
 }
 
 void MenuBarKeys::set_altHeld(bool held)
 {
-    if (m_altHeld == held)
-        return;
-    m_altHeld = held;
-    emit altHeldChanged();
+    assignAndNotify(this, m_altHeld, held, &MenuBarKeys::altHeldChanged);
 }
 
 int MenuBarKeys::titleOf(int key, const QString &text) const

@@ -1,5 +1,6 @@
 #include "plotxyview.h"
 
+#include "propertysetter.h"
 #include "xyrenderer.h"
 
 #include <QKeyEvent>
@@ -100,8 +101,5 @@ void PlotXYView::moveCursor(int steps)
 
 void PlotXYView::storePlottingSurfaceRect(const QRect &rect)
 {
-    if (rect == m_plottingSurfaceRect)
-        return;
-    m_plottingSurfaceRect = rect;
-    emit plottingSurfaceRectChanged(rect);
+    assignAndNotify(this, m_plottingSurfaceRect, rect, &PlotXYView::plottingSurfaceRectChanged);
 }

@@ -1,5 +1,7 @@
 #include "communicationscommon.h"
 
+#include "propertysetter.h"
+
 #include <QPointer>
 
 void BackendConnection::stopDataStreams(std::chrono::milliseconds wait)
@@ -33,20 +35,13 @@ CommunicationsCommon::CommunicationsCommon(QObject *parent) : QObject(parent)
 
 bool CommunicationsCommon::set_liveDataRateHz(float liveDataRateHz)
 {
-    if (m_liveDataRateHz == liveDataRateHz)
-        return false;
-    m_liveDataRateHz = liveDataRateHz;
-    emit liveDataRateHzChanged(m_liveDataRateHz);
-    return true;
+    return assignAndNotify(this, m_liveDataRateHz, liveDataRateHz, &CommunicationsCommon::liveDataRateHzChanged);
 }
 
 bool CommunicationsCommon::set_forceLocalhostConnection(bool forceLocalhostConnection)
 {
-    if (m_forceLocalhostConnection == forceLocalhostConnection)
-        return false;
-    m_forceLocalhostConnection = forceLocalhostConnection;
-    emit forceLocalhostConnectionChanged(m_forceLocalhostConnection);
-    return true;
+    return assignAndNotify(this, m_forceLocalhostConnection, forceLocalhostConnection,
+                           &CommunicationsCommon::forceLocalhostConnectionChanged);
 }
 
 void CommunicationsCommon::downloadPreferences()
