@@ -1074,13 +1074,20 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         return changed > region.width() * region.height() / 2;
     });
     grab(QStringLiteral("toast-over-dialog"));
-    QTest::keyClick(m_window, Qt::Key_Escape);
-    // Left for later: in the popup layer the toasts fenced the Tab chain in, so they stay under it.
-    QEXPECT_FAIL("", "toasts are drawn under an open dialog", Continue);
     QVERIFY2(
         drawn,
         qPrintable(
             QStringLiteral("%1 of %2 pixels of the toast drawn").arg(changed).arg(region.width() * region.height())));
+    // Its close button takes the click, and the dialog under it stays open.
+    QQuickItem *close = findItem(cards, [](QQuickItem *item) {
+        return item->objectName() == QLatin1String("toastClose") && item->isVisible();
+    });
+    QVERIFY(close);
+    click(close);
+    QVERIFY(settled(0));
+    QVERIFY(popup->property("visible").toBool());
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !popup->property("visible").toBool(); }));
 }
 
 // An expression that does not compile leaves no channel of its compile message among the unit

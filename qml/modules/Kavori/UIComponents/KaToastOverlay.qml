@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Kavori 1.0
 import "FontIcons.js" as FontIcons
 
@@ -62,6 +63,24 @@ Item {
             unreadCount = 0
     }
 
+    // The window's popup layer, and whether it shows anything but the toasts. Followed a turn
+    // after the layer changes, as the toasts' own moving in and out of it changes it too.
+    readonly property Item popupLayer: T.Overlay.overlay
+    property bool popupShown: false
+    function followPopupLayer() {
+        let shown = false
+        const items = popupLayer ? popupLayer.visibleChildren : []
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i] !== stack)
+                shown = true
+        }
+        popupShown = shown
+    }
+    Connections {
+        target: root.popupLayer
+        function onVisibleChildrenChanged() { Qt.callLater(root.followPopupLayer) }
+    }
+
     ListModel { id: toastModel }
     ListModel { id: logModel }
 
@@ -89,6 +108,12 @@ Item {
     ListView {
         id: stack
         objectName: "toastStack"
+        // Over the popups too, while one is open: a toast raised then, such as a failed save of
+        // the dialog's own file, is seen at once, not after the dialog closes. Only then: the
+        // popup layer, once it shows anything, holds the window's Tab chain, which an open
+        // popup fences in anyway.
+        parent: root.popupShown ? root.popupLayer : root
+        z: 1000000
         anchors.right: parent.right
         anchors.rightMargin: root.s(16)
         anchors.bottom: parent.bottom
