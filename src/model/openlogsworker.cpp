@@ -41,32 +41,33 @@ const char *OpenLogsWorker::slotName(Follower setter)
 {
     switch (setter) {
     case SelectedSection:
-        return "set_selectedSection";
+        return slotName(Slot::set_selectedSection);
     case NormalFidelityIds:
-        return "set_normalFidelityIds";
+        return slotName(Slot::set_normalFidelityIds);
     case FullFidelityIds:
-        return "set_fullFidelityIds";
+        return slotName(Slot::set_fullFidelityIds);
     case MeasuredIds:
-        return "set_measuredIds";
+        return slotName(Slot::set_measuredIds);
     case DragEventTriggerChannelId:
-        return "set_dragEventTriggerChannelId";
+        return slotName(Slot::set_dragEventTriggerChannelId);
     case XAxisMode:
-        return "set_xAxisMode";
+        return slotName(Slot::set_xAxisMode);
     case CircuitSpeedChannel:
-        return "switchCircuitSpeedChannel";
+        return slotName(Slot::switchCircuitSpeedChannel);
     case DragSpeedChannel:
-        return "switchDragSpeedChannel";
+        return slotName(Slot::switchDragSpeedChannel);
     case TrackMapShortListIndex:
-        return "pickFinalTrackMapFromTrackMapShortList";
+        return slotName(Slot::pickFinalTrackMapFromTrackMapShortList);
     }
     Q_UNREACHABLE();
 }
 
-bool OpenLogsWorker::post(const char *slot, Qt::ConnectionType type, QGenericArgument a0, QGenericArgument a1,
+bool OpenLogsWorker::post(Slot called, Qt::ConnectionType type, QGenericArgument a0, QGenericArgument a1,
                           QGenericArgument a2, QGenericArgument a3, QGenericArgument a4) const
 {
     if (!m_model)
         return false;
+    const char *slot = slotName(called);
     if (QMetaObject::invokeMethod(m_model, slot, type, a0, a1, a2, a3, a4))
         return true;
     if (m_refused)
@@ -116,50 +117,50 @@ bool OpenLogsWorker::followSignal(const QObject *sender, const QMetaMethod &sign
 
 bool OpenLogsWorker::openFile(const QString &pathAndFilename) const
 {
-    return post("openFile", Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
+    return post(Slot::openFile, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
 }
 
 bool OpenLogsWorker::closeFile(const QString &pathAndFilename) const
 {
-    return post("closeFile", Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
+    return post(Slot::closeFile, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
 }
 
 bool OpenLogsWorker::closeAll() const
 {
-    return post("closeAll", Qt::QueuedConnection);
+    return post(Slot::closeAll, Qt::QueuedConnection);
 }
 
 // ---- laps and the reference lap ----
 
 bool OpenLogsWorker::changeLapSelection(const LapIdentifier &lapId, int markerIndex) const
 {
-    return post("changeLapSelection", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(int, markerIndex));
+    return post(Slot::changeLapSelection, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(int, markerIndex));
 }
 
 bool OpenLogsWorker::changeLapReference(const LapIdentifier &lapId) const
 {
-    return post("changeLapReference", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return post(Slot::changeLapReference, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
 }
 
 bool OpenLogsWorker::changeLapVisibility(const LapIdentifier &lapId, bool visible) const
 {
-    return post("changeLapVisibility", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(bool, visible));
+    return post(Slot::changeLapVisibility, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(bool, visible));
 }
 
 bool OpenLogsWorker::changeLapOffset(const LapIdentifier &lapId, double offsetX) const
 {
-    return post("changeLapOffset", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(double, offsetX));
+    return post(Slot::changeLapOffset, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(double, offsetX));
 }
 
 bool OpenLogsWorker::changeLapOffsetByDelta(const LapIdentifier &lapId, double deltaOffsetX) const
 {
-    return post("changeLapOffsetByDelta", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId),
+    return post(Slot::changeLapOffsetByDelta, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId),
                 Q_ARG(double, deltaOffsetX));
 }
 
 bool OpenLogsWorker::changeLapOffsetByDeltaAndScroll(const LapIdentifier &lapId, double deltaOffsetX) const
 {
-    return post("changeLapOffsetByDeltaAndScroll", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId),
+    return post(Slot::changeLapOffsetByDeltaAndScroll, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId),
                 Q_ARG(double, deltaOffsetX));
 }
 
@@ -167,51 +168,51 @@ bool OpenLogsWorker::changeLapOffsetByDeltaAndScroll(const LapIdentifier &lapId,
 
 bool OpenLogsWorker::selectDataInterval(LogXValue startX, LogXValue endX, uint barQty) const
 {
-    return post("selectDataInterval", Qt::QueuedConnection, Q_ARG(LogXValue, startX), Q_ARG(LogXValue, endX),
+    return post(Slot::selectDataInterval, Qt::QueuedConnection, Q_ARG(LogXValue, startX), Q_ARG(LogXValue, endX),
                 Q_ARG(uint, barQty));
 }
 
 bool OpenLogsWorker::set_linePlotBarsQuantity(int linePlotBarsQuantity) const
 {
-    return post("set_linePlotBarsQuantity", Qt::QueuedConnection, Q_ARG(int, linePlotBarsQuantity));
+    return post(Slot::set_linePlotBarsQuantity, Qt::QueuedConnection, Q_ARG(int, linePlotBarsQuantity));
 }
 
 bool OpenLogsWorker::setNewCursorPosition(int cursorIndex, LogXValue cursorPosition) const
 {
-    return post("setNewCursorPosition", Qt::QueuedConnection, Q_ARG(int, cursorIndex),
+    return post(Slot::setNewCursorPosition, Qt::QueuedConnection, Q_ARG(int, cursorIndex),
                 Q_ARG(LogXValue, cursorPosition));
 }
 
 bool OpenLogsWorker::swapCursorWithPrimary(int cursorIndex) const
 {
-    return post("swapCursorWithPrimary", Qt::QueuedConnection, Q_ARG(int, cursorIndex));
+    return post(Slot::swapCursorWithPrimary, Qt::QueuedConnection, Q_ARG(int, cursorIndex));
 }
 
 // ---- axis modes and speed channels ----
 
 bool OpenLogsWorker::switchXAxisMode(XAxis::XAxisMode xAxisMode) const
 {
-    return post("switchXAxisMode", Qt::QueuedConnection, Q_ARG(XAxis::XAxisMode, xAxisMode));
+    return post(Slot::switchXAxisMode, Qt::QueuedConnection, Q_ARG(XAxis::XAxisMode, xAxisMode));
 }
 
 bool OpenLogsWorker::switchCircuitSpeedChannel(KavoriId::Raw circuitSpeedChannelId) const
 {
-    return post("switchCircuitSpeedChannel", Qt::QueuedConnection, Q_ARG(KavoriId::Raw, circuitSpeedChannelId));
+    return post(Slot::switchCircuitSpeedChannel, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, circuitSpeedChannelId));
 }
 
 bool OpenLogsWorker::switchDragSpeedChannel(KavoriId::Raw dragSpeedChannelId) const
 {
-    return post("switchDragSpeedChannel", Qt::QueuedConnection, Q_ARG(KavoriId::Raw, dragSpeedChannelId));
+    return post(Slot::switchDragSpeedChannel, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, dragSpeedChannelId));
 }
 
 bool OpenLogsWorker::switchDragEventTriggerChannel(KavoriId::Raw triggerChannelId) const
 {
-    return post("switchDragEventTriggerChannel", Qt::QueuedConnection, Q_ARG(KavoriId::Raw, triggerChannelId));
+    return post(Slot::switchDragEventTriggerChannel, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, triggerChannelId));
 }
 
 bool OpenLogsWorker::switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode) const
 {
-    return post("switchCircuitOrDragMode", Qt::QueuedConnection,
+    return post(Slot::switchCircuitOrDragMode, Qt::QueuedConnection,
                 Q_ARG(CircuitOrDrag::CircuitOrDragMode, circuitOrDragMode));
 }
 
@@ -220,59 +221,59 @@ bool OpenLogsWorker::switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode ci
 bool OpenLogsWorker::applySyntheticConfigs(const QByteArray &serializedMath, const QByteArray &serializedTables,
                                            bool blocking) const
 {
-    return post("applySyntheticConfigs", blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
+    return post(Slot::applySyntheticConfigs, blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
                 Q_ARG(QByteArray, serializedMath), Q_ARG(QByteArray, serializedTables));
 }
 
 bool OpenLogsWorker::setConstantOverride(KavoriId::Raw channelId, double value) const
 {
-    return post("setConstantOverride", Qt::QueuedConnection, Q_ARG(KavoriId::Raw, channelId), Q_ARG(double, value));
+    return post(Slot::setConstantOverride, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, channelId), Q_ARG(double, value));
 }
 
 bool OpenLogsWorker::clearConstantOverride(KavoriId::Raw channelId) const
 {
-    return post("clearConstantOverride", Qt::QueuedConnection, Q_ARG(KavoriId::Raw, channelId));
+    return post(Slot::clearConstantOverride, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, channelId));
 }
 
 bool OpenLogsWorker::clearAllConstantOverrides() const
 {
-    return post("clearAllConstantOverrides", Qt::QueuedConnection);
+    return post(Slot::clearAllConstantOverrides, Qt::QueuedConnection);
 }
 
 // ---- channel sets, units and enumerations ----
 
 bool OpenLogsWorker::provideUnitsUpdate() const
 {
-    return post("provideUnitsUpdate", Qt::QueuedConnection);
+    return post(Slot::provideUnitsUpdate, Qt::QueuedConnection);
 }
 
 bool OpenLogsWorker::recomputeAfterUnitPreferencesChanged() const
 {
-    return post("recomputeAfterUnitPreferencesChanged", Qt::QueuedConnection);
+    return post(Slot::recomputeAfterUnitPreferencesChanged, Qt::QueuedConnection);
 }
 
 bool OpenLogsWorker::requestEnumChannels() const
 {
-    return post("requestEnumChannels", Qt::QueuedConnection);
+    return post(Slot::requestEnumChannels, Qt::QueuedConnection);
 }
 
 // ---- channel overlays and log notes ----
 
 bool OpenLogsWorker::requestChannelOverlaySnapshot(const QString &pathAndFilename) const
 {
-    return post("requestChannelOverlaySnapshot", Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
+    return post(Slot::requestChannelOverlaySnapshot, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
 }
 
 bool OpenLogsWorker::setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale,
                                        double offset) const
 {
-    return post("setChannelOverlay", Qt::QueuedConnection, Q_ARG(QString, pathAndFilename),
+    return post(Slot::setChannelOverlay, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename),
                 Q_ARG(KavoriId::Raw, channelId), Q_ARG(double, scale), Q_ARG(double, offset));
 }
 
 bool OpenLogsWorker::setLogNotes(const QString &pathAndFilename, const QString &notes) const
 {
-    return post("setLogNotes", Qt::QueuedConnection, Q_ARG(QString, pathAndFilename), Q_ARG(QString, notes));
+    return post(Slot::setLogNotes, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename), Q_ARG(QString, notes));
 }
 
 // ---- reference log export ----
@@ -280,7 +281,7 @@ bool OpenLogsWorker::setLogNotes(const QString &pathAndFilename, const QString &
 bool OpenLogsWorker::exportReferenceLog(int format, double startUs, double endUs, const QList<KavoriId> &channels,
                                         const QString &path) const
 {
-    return post("exportReferenceLog", Qt::QueuedConnection, Q_ARG(int, format), Q_ARG(double, startUs),
+    return post(Slot::exportReferenceLog, Qt::QueuedConnection, Q_ARG(int, format), Q_ARG(double, startUs),
                 Q_ARG(double, endUs), Q_ARG(QList<KavoriId>, channels), Q_ARG(QString, path));
 }
 
@@ -289,26 +290,26 @@ bool OpenLogsWorker::exportReferenceLog(int format, double startUs, double endUs
 bool OpenLogsWorker::computeLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
                                           int generation, quintptr requesterId) const
 {
-    return post("computeLapMatrixBars", Qt::QueuedConnection, Q_ARG(QList<KavoriId>, channels),
+    return post(Slot::computeLapMatrixBars, Qt::QueuedConnection, Q_ARG(QList<KavoriId>, channels),
                 Q_ARG(QList<LapIdentifier>, lapIds), Q_ARG(int, generation), Q_ARG(quintptr, requesterId));
 }
 
 bool OpenLogsWorker::generateDragRaceEventsAtCursor(const LapIdentifier &lapId) const
 {
-    return post("generateDragRaceEventsAtCursor", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return post(Slot::generateDragRaceEventsAtCursor, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
 }
 
 bool OpenLogsWorker::generateDragRaceEventsFromTriggerChannel(const LapIdentifier &lapId) const
 {
-    return post("generateDragRaceEventsFromTriggerChannel", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return post(Slot::generateDragRaceEventsFromTriggerChannel, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
 }
 
 bool OpenLogsWorker::clearDragRaceEventsFromSelectedSection(const LapIdentifier &lapId) const
 {
-    return post("clearDragRaceEventsFromSelectedSection", Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return post(Slot::clearDragRaceEventsFromSelectedSection, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
 }
 
 bool OpenLogsWorker::refreshAvailableTracks() const
 {
-    return post("refreshAvailableTracks", Qt::QueuedConnection);
+    return post(Slot::refreshAvailableTracks, Qt::QueuedConnection);
 }

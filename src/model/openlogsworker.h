@@ -26,6 +26,52 @@
 
 #include <span>
 
+// Every slot of the open logs model that OpenLogsWorker calls by name, once each: its calls and the
+// followers' setters. This one list gives the names the calls post to (OpenLogsWorker::Slot) and
+// the table the tests check the real model and the presenters' double against (slotNames()).
+#define PELLARIS_OPEN_LOGS_SLOTS(X)                                                                                    \
+    X(openFile)                                                                                                        \
+    X(closeFile)                                                                                                       \
+    X(closeAll)                                                                                                        \
+    X(changeLapSelection)                                                                                              \
+    X(changeLapReference)                                                                                              \
+    X(changeLapVisibility)                                                                                             \
+    X(changeLapOffset)                                                                                                 \
+    X(changeLapOffsetByDelta)                                                                                          \
+    X(changeLapOffsetByDeltaAndScroll)                                                                                 \
+    X(selectDataInterval)                                                                                              \
+    X(set_linePlotBarsQuantity)                                                                                        \
+    X(setNewCursorPosition)                                                                                            \
+    X(swapCursorWithPrimary)                                                                                           \
+    X(switchXAxisMode)                                                                                                 \
+    X(switchCircuitSpeedChannel)                                                                                       \
+    X(switchDragSpeedChannel)                                                                                          \
+    X(switchDragEventTriggerChannel)                                                                                   \
+    X(switchCircuitOrDragMode)                                                                                         \
+    X(applySyntheticConfigs)                                                                                           \
+    X(setConstantOverride)                                                                                             \
+    X(clearConstantOverride)                                                                                           \
+    X(clearAllConstantOverrides)                                                                                       \
+    X(provideUnitsUpdate)                                                                                              \
+    X(recomputeAfterUnitPreferencesChanged)                                                                            \
+    X(requestEnumChannels)                                                                                             \
+    X(requestChannelOverlaySnapshot)                                                                                   \
+    X(setChannelOverlay)                                                                                               \
+    X(setLogNotes)                                                                                                     \
+    X(exportReferenceLog)                                                                                              \
+    X(computeLapMatrixBars)                                                                                            \
+    X(generateDragRaceEventsAtCursor)                                                                                  \
+    X(generateDragRaceEventsFromTriggerChannel)                                                                        \
+    X(clearDragRaceEventsFromSelectedSection)                                                                          \
+    X(refreshAvailableTracks)                                                                                          \
+    X(set_selectedSection)                                                                                             \
+    X(set_normalFidelityIds)                                                                                           \
+    X(set_fullFidelityIds)                                                                                             \
+    X(set_measuredIds)                                                                                                 \
+    X(set_dragEventTriggerChannelId)                                                                                   \
+    X(set_xAxisMode)                                                                                                   \
+    X(pickFinalTrackMapFromTrackMapShortList)
+
 class OpenLogsWorker
 {
 public:
@@ -124,6 +170,27 @@ public:
         return followSignal(sender, QMetaMethod::fromSignal(signal), setter, type);
     }
 
+    // The slots called here, each named as in PELLARIS_OPEN_LOGS_SLOTS.
+    enum class Slot : int {
+#define PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR(name) name,
+        PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR)
+#undef PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR
+    };
+    static constexpr const char *kSlotNames[] = {
+#define PELLARIS_OPEN_LOGS_SLOT_NAME(name) #name,
+        PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_NAME)
+#undef PELLARIS_OPEN_LOGS_SLOT_NAME
+    };
+    static constexpr const char *slotName(Slot slot)
+    {
+        return kSlotNames[int(slot)];
+    }
+    // Every slot called here, by name, once each.
+    static constexpr std::span<const char *const> slotNames()
+    {
+        return kSlotNames;
+    }
+
     // The slot a follower drives, by name.
     static const char *slotName(Follower setter);
 
@@ -132,7 +199,7 @@ public:
     static constexpr bool servedBy();
 
 private:
-    bool post(const char *slot, Qt::ConnectionType type, QGenericArgument a0 = QGenericArgument(),
+    bool post(Slot slot, Qt::ConnectionType type, QGenericArgument a0 = QGenericArgument(),
               QGenericArgument a1 = QGenericArgument(), QGenericArgument a2 = QGenericArgument(),
               QGenericArgument a3 = QGenericArgument(), QGenericArgument a4 = QGenericArgument()) const;
     bool followSignal(const QObject *sender, const QMetaMethod &signal, Follower setter, Qt::ConnectionType type) const;

@@ -4,10 +4,12 @@
 // lap offset committed from the live preview is shifted in the presenter's store once.
 
 #include "logchannelregistry.h"
+#include "logsdatamodeldouble.h"
 #include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
 #include "manualtime.h"
+#include "openlogsworker.h"
 #include "pellarismathsevaluator.h"
 #include "racemilestonegenerator.h"
 #include "settingspresenter.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -42,49 +45,6 @@ void collectFaults(QtMsgType type, const QMessageLogContext &context, const QStr
         || message.contains(QLatin1String("Cannot queue arguments")))
         g_faults.append(message);
     g_previousHandler(type, context, message);
-}
-
-// The slots of the model's operations that are built here; a refusal naming one is a fault.
-const QStringList &builtSlots()
-{
-    static const QStringList names{"set_normalFidelityIds",
-                                   "set_fullFidelityIds",
-                                   "set_xAxisMode",
-                                   "set_dragEventTriggerChannelId",
-                                   "set_linePlotBarsQuantity",
-                                   "set_selectedSection",
-                                   "openFile",
-                                   "closeFile",
-                                   "closeAll",
-                                   "changeLapSelection",
-                                   "changeLapReference",
-                                   "changeLapOffset",
-                                   "changeLapOffsetByDelta",
-                                   "changeLapOffsetByDeltaAndScroll",
-                                   "changeLapVisibility",
-                                   "selectDataInterval",
-                                   "selectDataIntervalByDelta",
-                                   "selectDataIntervalThrottled",
-                                   "swapCursorWithPrimary",
-                                   "setNewCursorPosition",
-                                   "setNewCursorPositionThrottled",
-                                   "initialiseXAxisMode",
-                                   "switchXAxisMode",
-                                   "switchCircuitSpeedChannel",
-                                   "switchDragSpeedChannel",
-                                   "switchDragEventTriggerChannel",
-                                   "switchCircuitOrDragMode",
-                                   "informMathChannelsRequireRecomputation",
-                                   "applyMathConfig",
-                                   "applyTableConfig",
-                                   "applySyntheticConfigs",
-                                   "setConstantOverride",
-                                   "clearConstantOverride",
-                                   "clearAllConstantOverrides",
-                                   "provideUnitsUpdate",
-                                   "recomputeAfterUnitPreferencesChanged",
-                                   "requestEnumChannels"};
-    return names;
 }
 
 bool writeLog(const QString &path, const LogSynth::Spec &spec)
@@ -138,6 +98,8 @@ class TestLogsDataModelWiring : public QObject
 
 private slots:
     void initTestCase();
+    void everySlotTheFaceCallsIsInvokable_data();
+    void everySlotTheFaceCallsIsInvokable();
     void presenterAndModelMeet();
     void toolsAnswerThePresenter();
     void offsetCommitShiftsTheLapOnce_data();
@@ -156,6 +118,32 @@ void TestLogsDataModelWiring::initTestCase()
     LogsDataModel::registerTypes();
     LogsDataPresenter::registerTypes();
     g_previousHandler = qInstallMessageHandler(collectFaults);
+}
+
+// The face calls the model by name, so a slot that is a plain member function, or is missing from
+// the presenters' double, is refused only at run time; the compiler checks the members' types.
+void TestLogsDataModelWiring::everySlotTheFaceCallsIsInvokable_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<bool>("onDouble");
+    for (const char *name : OpenLogsWorker::slotNames()) {
+        QTest::addRow("model %s", name) << QByteArray(name) << false;
+        QTest::addRow("double %s", name) << QByteArray(name) << true;
+    }
+}
+
+void TestLogsDataModelWiring::everySlotTheFaceCallsIsInvokable()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(bool, onDouble);
+    const QMetaObject &meta = onDouble ? LogsDataModelDouble::staticMetaObject : LogsDataModel::staticMetaObject;
+    bool found = false;
+    for (int i = 0; i < meta.methodCount() && !found; ++i) {
+        const QMetaMethod method = meta.method(i);
+        found = method.name() == slot
+            && (method.methodType() == QMetaMethod::Slot || method.methodType() == QMetaMethod::Method);
+    }
+    QVERIFY2(found, slot.constData());
 }
 
 void TestLogsDataModelWiring::presenterAndModelMeet()
@@ -178,9 +166,11 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
             QVERIFY2(!fault.contains(QLatin1String("has no signal")), qPrintable(fault));
             QVERIFY2(!fault.contains(QLatin1String("could not connect")), qPrintable(fault));
             QVERIFY2(!fault.contains(QLatin1String("QObject::connect")), qPrintable(fault));
-            for (const QString &slot : builtSlots())
+            for (const char *name : OpenLogsWorker::slotNames()) {
+                const QString slot = QLatin1String(name);
                 QVERIFY2(!fault.endsWith(QLatin1Char(' ') + slot) && !fault.contains(QStringLiteral("::%1(").arg(slot)),
                          qPrintable(fault));
+            }
         }
 
         g_faults.clear();
