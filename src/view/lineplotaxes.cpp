@@ -2,11 +2,13 @@
 
 #include "axispainting.h"
 #include "logsdatapresenter.h"
+#include "plotpainting.h"
 #include "plotfunctions.h"
 
 LinePlotAxes::LinePlotAxes(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    sampleLayerPixelForPixel(this);
     connect(this, &LinePlotAxes::dataSourceChanged, this, &LinePlotAxes::reconnect);
     connect(this, &LinePlotAxes::plotDrawingInformationChanged, this, &LinePlotAxes::repaint);
     connect(this, &LinePlotAxes::referenceChannelChanged, this, &LinePlotAxes::repaint);

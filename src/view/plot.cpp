@@ -1,5 +1,7 @@
 #include "plot.h"
 
+#include "plotpainting.h"
+
 Plot::Plot(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     // Through the setters, so the first values are announced like any later one.
@@ -11,6 +13,7 @@ Plot::Plot(QQuickItem *parent) : QQuickPaintedItem(parent)
     connect(this, &Plot::borderColorChanged, this, &Plot::repaint);
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAntialiasing(true);
+    sampleLayerPixelForPixel(this);
 }
 
 Plot::~Plot() = default;
