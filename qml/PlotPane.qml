@@ -133,6 +133,8 @@ Item {
         sourceComponent: PaneControls {
             objectName: "paneControls"
             visible: paneControls.shown
+            // A bar higher than its pane would lose its last controls below the pane's edge.
+            maxHeight: pane.height
             plot: visible ? pane.plot : null
             dataSource: pane.logs
             onKeysDone: control => pane.page.keysDone(control)

@@ -6,6 +6,7 @@
 #include "toastmanager.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -72,6 +73,9 @@ void WorkspacePresenter::saveToFile(const QUrl &path)
         reflection->SetString(current.get(), field, preferences.toStdString());
     if (const FieldDescriptor *field = textField(*current, "channelPreferencesDb"); field && m_channelManager)
         reflection->SetString(current.get(), field, m_channelManager->getPreferencesDatabaseAsBytes().toStdString());
-    if (!saveClientConfiguration(path.toLocalFile(), current))
-        ToastManager::instance().show(tr("Failed to save configuration."), ToastManager::Error, 6000);
+    QString reason;
+    if (!saveClientConfiguration(path.toLocalFile(), current, &reason))
+        ToastManager::instance().show(
+            tr("Could not save %1: %2.").arg(QFileInfo(path.toLocalFile()).fileName(), reason), ToastManager::Error,
+            6000);
 }

@@ -9,6 +9,7 @@
 #include "workspacepresenter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,8 +225,11 @@ void TestWorkspacePresenter::failedSaveIsShown()
     QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
     host.workspace.saveToFile(QUrl::fromLocalFile(m_dir.path()));
     QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts.at(0), (QList<QVariant>{QStringLiteral("Failed to save configuration."),
-                                            int(ToastManager::Error), 6000}));
+    // The file's name and why it could not be written.
+    const QString text = toasts.at(0).at(0).toString();
+    const QString named = QStringLiteral("Could not save %1: ").arg(QFileInfo(m_dir.path()).fileName());
+    QVERIFY2(text.startsWith(named) && text.size() > named.size() + 1 && text.endsWith(QLatin1Char('.')), qPrintable(text));
+    QCOMPARE(toasts.at(0).mid(1), (QList<QVariant>{int(ToastManager::Error), 6000}));
 }
 
 QTEST_GUILESS_MAIN(TestWorkspacePresenter)

@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlContext>
+#include <QQmlIncubationController>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -1074,13 +1075,29 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         return changed > region.width() * region.height() / 2;
     });
     grab(QStringLiteral("toast-over-dialog"));
-    QTest::keyClick(m_window, Qt::Key_Escape);
-    // Left for later: in the popup layer the toasts fenced the Tab chain in, so they stay under it.
-    QEXPECT_FAIL("", "toasts are drawn under an open dialog", Continue);
     QVERIFY2(
         drawn,
         qPrintable(
             QStringLiteral("%1 of %2 pixels of the toast drawn").arg(changed).arg(region.width() * region.height())));
+    // Its close button takes the click, and the dialog under it stays open.
+    QQuickItem *close = findItem(cards, [](QQuickItem *item) {
+        return item->objectName() == QLatin1String("toastClose") && item->isVisible();
+    });
+    QVERIFY(close);
+    // Clicked where it comes to rest: the card slides in.
+    QRectF last;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QRectF now = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+        const bool still = now == last && cards->opacity() == 1.0;
+        last = now;
+        m_window->update();
+        return still;
+    }));
+    click(close);
+    QVERIFY(settled(0));
+    QVERIFY(popup->property("visible").toBool());
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !popup->property("visible").toBool(); }));
 }
 
 // An expression that does not compile leaves no channel of its compile message among the unit
@@ -1135,11 +1152,12 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
               std::pair{"tablesItem", "tablesPopup"}, std::pair{"settingsItem", "settingsPopup"}}) {
             QObject *shown = openPopup(QStringLiteral("File"), QString::fromLatin1(entry), QString::fromLatin1(popup));
             QVERIFY2(shown, entry);
-            // Closed once its content is made: what a user reads.
+            // Closed once its content is made, rows and all: what a user reads.
             QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
                              [&] {
                                  const auto *content = shown->property("contentItem").value<QQuickItem *>();
-                                 return content && content->property("status").toInt() == kLoaderReady;
+                                 return content && content->property("status").toInt() == kLoaderReady
+                                     && m_window->engine()->incubationController()->incubatingObjectCount() == 0;
                              }),
                      entry);
             QTest::keyClick(m_window, Qt::Key_Escape);
@@ -1162,8 +1180,8 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
     const QStringList styleAndPaths = messages.filter(
         QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
     QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
-    // Left for later: objects still being made when the engines go at the end. Every run that
-    // shows the unit preferences whole ends with some, so the expected failure holds each time.
+    // Left for later: objects still being made when the engines go at the end. The unit
+    // preferences and the tables leave some in every run that shows them whole.
     const QStringList unfinished = messages.filter(
         QStringLiteral("in the process of being created at engine destruction"));
     QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);

@@ -332,12 +332,14 @@ QStringList tst_KeysWindow::barsCut(const QList<QQuickItem *> &bars) const
         within(bar, pane, QStringLiteral("pane bar"));
         int controls = 0;
         for (const char *control : {"plotTypeChooser", "channelsButton", "addUpButton", "addDownButton", "addLeftButton",
-                                    "addRightButton", "deletePanelButton"})
+                                    "addRightButton", "deletePanelButton", "paneMoreButton"})
             for (QQuickItem *item : shownItems(QString::fromLatin1(control), bar)) {
                 within(item, bar, QString::fromLatin1(control));
                 ++controls;
             }
-        if (controls < 6)
+        // A bar with no room for them all keeps the chooser and Delete Panel and a menu of the rest.
+        const int wanted = shownItem(QStringLiteral("paneMoreButton"), bar) ? 3 : 6;
+        if (controls < wanted)
             cut.append(QStringLiteral("a bar with %1 controls").arg(controls));
     }
     return cut;
@@ -387,10 +389,29 @@ void tst_KeysWindow::narrowPaneKeepsItsControls()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return true; }));
     grab(QStringLiteral("narrow-pane"));
     const QStringList cut = barsCut(bars);
-    // Left for later: with its Setup entry, the scatter's bar wraps to more rows than the
-    // narrowest pane is high, and its last row is cut at the bottom.
-    QEXPECT_FAIL("", "the scatter's bar is higher than the narrowest pane", Continue);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    // The scatter's bar, too narrow and low for its controls, has the rest in its menu, every
+    // entry inside the window; the menu's Add Down splits the pane.
+    QQuickItem *more = nullptr;
+    for (QQuickItem *bar : bars)
+        if (QQuickItem *chooser = shownItem("plotTypeChooser", bar); chooser && chooser->property("currentIndex").toInt() == 1)
+            more = shownItem(QStringLiteral("paneMoreButton"), bar);
+    QVERIFY(more);
+    click(more);
+    QStringList entries;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        entries.clear();
+        for (const char *entry : {"channelsEntry", "addUpEntry", "addDownEntry", "addLeftEntry", "addRightEntry"})
+            for (QQuickItem *item : shownItems(QString::fromLatin1(entry)))
+                if (inside(sceneRect(item), QRectF(QPointF(0, 0), m_window->size())))
+                    entries.append(QString::fromLatin1(entry));
+        return entries.size() == 5;
+    }));
+    grab(QStringLiteral("narrow-pane-more"));
+    const qsizetype panes = shownItems(QStringLiteral("paneControls")).size();
+    click(shownItem(QStringLiteral("addDownEntry")));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return shownItems(QStringLiteral("paneControls")).size() == panes + 1 && !isShown("paneMoreMenu"); }));
 }
 
 void tst_KeysWindow::menuEntriesByKeys_data()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Kavori 1.0
 import "FontIcons.js" as FontIcons
 
@@ -62,6 +63,45 @@ Item {
             unreadCount = 0
     }
 
+    // The window's popup layer, and whether it shows anything but the toasts. Followed a turn
+    // after the layer changes, as the toasts' own moving in and out of it changes it too.
+    readonly property Item popupLayer: T.Overlay.overlay
+    property bool popupShown: false
+    function followPopupLayer() {
+        let shown = false
+        const items = popupLayer ? popupLayer.visibleChildren : []
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i] !== toastLayer.contentItem.parent)
+                shown = true
+        }
+        popupShown = shown
+    }
+    Connections {
+        target: root.popupLayer
+        function onVisibleChildrenChanged() { Qt.callLater(root.followPopupLayer) }
+    }
+
+    // Over the popups too, while one is open: a toast raised then, such as a failed save of the
+    // dialog's own file, is seen at once, not after the dialog closes, and its button takes the
+    // click that an open dialog keeps from the rest of the window. Only then: the popup layer,
+    // once it shows anything, holds the window's Tab chain, which an open popup fences in anyway.
+    // The toasts' own popup is no larger than the toasts, so that every other click goes past it.
+    T.Popup {
+        id: toastLayer
+        parent: root.popupLayer
+        z: 1000000
+        modal: false
+        focus: false
+        closePolicy: T.Popup.NoAutoClose
+        padding: 0
+        background: null
+        x: root.width - width - root.s(16)
+        y: root.height - root.s(40) - height
+        width: stack.width
+        height: stack.height
+        visible: root.popupShown && toastModel.count > 0
+    }
+
     ListModel { id: toastModel }
     ListModel { id: logModel }
 
@@ -89,12 +129,11 @@ Item {
     ListView {
         id: stack
         objectName: "toastStack"
-        anchors.right: parent.right
-        anchors.rightMargin: root.s(16)
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: root.s(40)
+        parent: toastLayer.visible ? toastLayer.contentItem : root
+        x: parent === root ? root.width - width - root.s(16) : 0
+        y: parent === root ? root.height - root.s(40) - height : 0
         width: root.s(320)
-        height: Math.min(contentHeight, parent.height - root.s(56))
+        height: Math.min(contentHeight, root.height - root.s(56))
         spacing: root.s(6)
         interactive: false
         verticalLayoutDirection: ListView.BottomToTop

@@ -7,7 +7,9 @@ import Kavori.Helpers 1.0
 
 // The layout controls of one leaf pane: what the pane shows, splitting it four ways, removing it,
 // and the channels it plots. A pane too narrow for them all in one line shows them in as many
-// lines as they take, so that every control stays whole and reachable at any width. The pane's own setup entries go in `entries`, after the chooser.
+// lines as they take, so that every control stays whole and reachable at any width; where those
+// lines would take more than `maxHeight`, the channels and the splits go into a "More" menu. The
+// pane's own setup entries go in `entries`, after the chooser.
 // Tab reaches the controls and Space or Return works them; a click leaves the keys where they
 // were. Once a control has acted by key, or on Escape, the bar gives the keys up: `keysDone` names
 // the control that had them.
@@ -38,6 +40,51 @@ Rectangle {
 
     readonly property real controlHeight: Style.dimensionControlImplicitHeight
     implicitHeight: row.implicitHeight + 4
+
+    // The room the pane gives its bar.
+    property real maxHeight: Infinity
+    readonly property bool overflowing: linesHeight(fullWidths()) + 4 > maxHeight
+    // The widths of every control the bar has for this pane, in their order, whether they are
+    // in the bar or in the menu now.
+    function fullWidths() {
+        const widths = [chooser.width]
+        if (ownEntries.implicitWidth > 0)
+            widths.push(ownEntries.implicitWidth)
+        if (controls.channels.length > 0)
+            widths.push(channelsButton.width)
+        if (controls.plot !== null && controls.plot.canSplit) {
+            for (let i = 0; i < splits.count; ++i)
+                widths.push(splits.itemAt(i) ? splits.itemAt(i).width : 0)
+        }
+        if (controls.plot !== null && controls.plot.canRemove)
+            widths.push(deleteButton.width)
+        return widths
+    }
+    // The height of controls of these widths in as many lines as the bar's flow puts them.
+    function linesHeight(widths) {
+        let lines = 0
+        let used = 0
+        for (let i = 0; i < widths.length; ++i) {
+            if (lines === 0 || used + row.spacing + widths[i] > row.width) {
+                lines += 1
+                used = widths[i]
+            } else {
+                used += row.spacing + widths[i]
+            }
+        }
+        return lines * controlHeight + Math.max(0, lines - 1) * row.spacing
+    }
+    function openChannels(byKeys) {
+        const list = channelsPopup.make()
+        list.byKeys = byKeys
+        list.open()
+    }
+    readonly property var splitActions: [
+        { name: "addUpButton", label: qsTr("Add Up"), action: "addUp" },
+        { name: "addDownButton", label: qsTr("Add Down"), action: "addDown" },
+        { name: "addLeftButton", label: qsTr("Add Left"), action: "addLeft" },
+        { name: "addRightButton", label: qsTr("Add Right"), action: "addRight" }
+    ]
     clip: true
     color: Style.colorLayer2
     border.color: Style.colorBorder
@@ -82,31 +129,34 @@ Rectangle {
         Action {
             id: channelsButton
             objectName: "channelsButton"
-            visible: controls.channels.length > 0
+            visible: controls.channels.length > 0 && !controls.overflowing
             text: qsTr("Channels")
-            onClicked: {
-                const list = channelsPopup.make()
-                list.byKeys = activeFocus
-                list.open()
-            }
+            onClicked: controls.openChannels(activeFocus)
         }
         Repeater {
-            model: [
-                { name: "addUpButton", label: qsTr("Add Up"), action: "addUp" },
-                { name: "addDownButton", label: qsTr("Add Down"), action: "addDown" },
-                { name: "addLeftButton", label: qsTr("Add Left"), action: "addLeft" },
-                { name: "addRightButton", label: qsTr("Add Right"), action: "addRight" }
-            ]
+            id: splits
+            model: controls.splitActions
             delegate: Action {
                 id: split
                 required property var modelData
                 objectName: modelData.name
-                visible: controls.plot !== null && controls.plot.canSplit
+                visible: controls.plot !== null && controls.plot.canSplit && !controls.overflowing
                 text: modelData.label
                 onClicked: {
                     const pane = controls.plot
                     controls.act(split, () => pane[modelData.action]())
                 }
+            }
+        }
+        Action {
+            id: moreButton
+            objectName: "paneMoreButton"
+            visible: controls.overflowing
+            text: qsTr("More")
+            onClicked: {
+                const menu = moreMenu.make()
+                menu.byKeys = activeFocus
+                menu.popup(moreButton, 0, moreButton.height)
             }
         }
         KaFontIconButton {
@@ -126,6 +176,50 @@ Rectangle {
             onConfirmed: {
                 const pane = controls.plot
                 controls.act(deleteButton, () => Qt.callLater(() => { if (pane) pane.remove() }))
+            }
+        }
+    }
+
+    // What the bar has no room for. Chosen by keys, the bar gives the keys up once the entry has
+    // acted, as its own buttons do.
+    KaOnFirstUse {
+        id: moreMenu
+        sourceComponent: KaMenu {
+            id: menu
+            objectName: "paneMoreMenu"
+            property bool byKeys: false
+            function chosen(action) {
+                const keys = byKeys
+                close()
+                if (keys)
+                    controls.keysDone(moreButton)
+                action()
+            }
+            KaMenuItem {
+                objectName: "channelsEntry"
+                text: qsTr("Channels")
+                enabled: controls.channels.length > 0
+                onTriggered: {
+                    const keys = menu.byKeys
+                    menu.close()
+                    controls.openChannels(keys)
+                }
+            }
+            Instantiator {
+                model: controls.splitActions
+                delegate: KaMenuItem {
+                    required property var modelData
+                    objectName: modelData.name.replace("Button", "Entry")
+                    text: modelData.label
+                    enabled: controls.plot !== null && controls.plot.canSplit
+                    onTriggered: {
+                        const pane = controls.plot
+                        const action = modelData.action
+                        menu.chosen(() => pane[action]())
+                    }
+                }
+                onObjectAdded: (index, object) => menu.insertItem(index + 1, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
             }
         }
     }
