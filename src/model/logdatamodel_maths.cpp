@@ -131,7 +131,16 @@ void LogDataModel::mathChannelsRequireRecomputation()
                                   << timer.elapsed() << "ms";
                 return;
             }
-            if (expanded.isEmpty()) {
+            // Only logged channels asked for and no table to make one: the evaluation would make
+            // nothing, and with nothing held before, every bar and measurement stands as it is.
+            const bool anyTable = m_mathsEvaluator->tablesEvaluator() != nullptr
+                && std::ranges::any_of(m_mathsEvaluator->tablesEvaluator()->tables(),
+                                       [](const CompiledTable &table) { return table.valid; });
+            const QSet<KavoriId> configured = m_mathsEvaluator->configuredMathOutputIds();
+            const bool nothingComputedAsked = !anyTable && std::ranges::none_of(expanded, [&](KavoriId id) {
+                return isComputed(id) || configured.contains(id);
+            });
+            if (expanded.isEmpty() || nothingComputedAsked) {
                 qInfo().nospace() << "[PellarisMaths] mathChannelsRequireRecomputation: nothing required, skip "
                                   << timer.elapsed() << "ms";
                 return;

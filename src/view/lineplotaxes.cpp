@@ -2,12 +2,14 @@
 
 #include "axispainting.h"
 #include "logsdatapresenter.h"
+#include "plotpainting.h"
 #include "plotfunctions.h"
 #include "propertysetter.h"
 
 LinePlotAxes::LinePlotAxes(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    sampleLayerPixelForPixel(this);
     connect(this, &LinePlotAxes::dataSourceChanged, this, &LinePlotAxes::reconnect);
     connect(this, &LinePlotAxes::plotDrawingInformationChanged, this, &LinePlotAxes::repaint);
     connect(this, &LinePlotAxes::referenceChannelChanged, this, &LinePlotAxes::repaint);

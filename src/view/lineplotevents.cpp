@@ -10,6 +10,7 @@ LinePlotEvents::LinePlotEvents(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAntialiasing(true);
+    sampleLayerPixelForPixel(this);
     setOpaquePainting(false);
     setFillColor(Qt::transparent);
     // Until it has an event to mark.

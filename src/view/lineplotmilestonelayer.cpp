@@ -10,6 +10,7 @@ LinePlotMilestoneLayer::LinePlotMilestoneLayer(QQuickItem *parent)
 {
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAntialiasing(true);
+    sampleLayerPixelForPixel(this);
     setOpaquePainting(false);
     setFillColor(Qt::transparent);
     setAcceptedMouseButtons(Qt::NoButton);

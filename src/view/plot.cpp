@@ -1,5 +1,6 @@
 #include "plot.h"
 
+#include "plotpainting.h"
 #include "propertysetter.h"
 
 Plot::Plot(QQuickItem *parent) : QQuickPaintedItem(parent)
@@ -13,6 +14,7 @@ Plot::Plot(QQuickItem *parent) : QQuickPaintedItem(parent)
     connect(this, &Plot::borderColorChanged, this, &Plot::repaint);
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAntialiasing(true);
+    sampleLayerPixelForPixel(this);
 }
 
 Plot::~Plot() = default;

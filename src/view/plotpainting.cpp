@@ -153,6 +153,11 @@ void drawEventMarker(QPainter *painter, LinePlotDrawing::PlotDrawingInformation 
         painter->drawText(QRectF(px - xWidth / 2, bottom + 25, xWidth, xHeight), Qt::AlignCenter, xText);
 }
 
+void sampleLayerPixelForPixel(QQuickPaintedItem *layer)
+{
+    layer->setSmooth(false);
+}
+
 void repaintLayer(QQuickPaintedItem *layer, bool hasContents)
 {
     if (hasContents) {

@@ -33,3 +33,7 @@ void drawEventMarker(QPainter *painter, LinePlotDrawing::PlotDrawingInformation 
 // scene: no texture of its size is then made, filled, uploaded and blended over the plot (as for
 // every layer of a plot before its log opens). A layer starts without contents.
 void repaintLayer(QQuickPaintedItem *layer, bool hasContents);
+// A layer's texture is as large as the layer in device pixels and lies on whole pixels, so every
+// pixel takes its own texel: the layer is sampled nearest rather than interpolated, the same
+// pixels for less work in a software rasteriser, which samples every covered pixel every frame.
+void sampleLayerPixelForPixel(QQuickPaintedItem *layer);

@@ -48,6 +48,7 @@ PreviewPlot::PreviewPlot(QQuickItem *parent)
 {
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAntialiasing(true);
+    sampleLayerPixelForPixel(this);
 
     connect(this, &PreviewPlot::backgroundColorChanged, this, &PreviewPlot::repaint);
     connect(this, &PreviewPlot::foregroundColorChanged, this, &PreviewPlot::repaint);

@@ -24,6 +24,7 @@ ScatterPlotChrome::ScatterPlotChrome(QQuickItem *parent) : QQuickPaintedItem(par
 {
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAntialiasing(true);
+    sampleLayerPixelForPixel(this);
     setOpaquePainting(false);
     setFillColor(Qt::transparent);
     setClip(false);

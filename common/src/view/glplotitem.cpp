@@ -12,6 +12,10 @@ GlPlotItem::GlPlotItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
     // its graphics layer shows a texture's first row at the top, so the texture is turned over for
     // the plot to stand upright.
     setMirrorVertically(true);
+    // The texture is as large as the item in device pixels and lies on whole pixels, so every
+    // pixel takes its own texel: sampled nearest rather than interpolated, it gives the same pixels
+    // for less work in a software rasteriser, which samples every covered pixel every frame.
+    setSmooth(false);
 }
 
 QSGNode *GlPlotItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)

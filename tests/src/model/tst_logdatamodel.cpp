@@ -1325,6 +1325,19 @@ void TestLogDataModel::mathRecomputationSkips()
         f.model->mathChannelsRequireRecomputation();
         QCOMPARE(capture.count(QStringLiteral("mathChannelsRequireRecomputation: nothing required, skip")), 1);
     }
+    {
+        // Logged channels plotted and no maths channel or table: nothing is evaluated, and the
+        // bars are not made again for it.
+        Fixture f;
+        f.model->set_normalFidelityIds({KavoriId(kFast), KavoriId(kSlow)});
+        f.open();
+        MessageCapture capture;
+        QSignalSpy bars(f.model.get(), &LogDataModel::barsChanged);
+        f.model->mathChannelsRequireRecomputation();
+        QCOMPARE(capture.count(QStringLiteral("mathChannelsRequireRecomputation: nothing required, skip")), 1);
+        QCOMPARE(bars.size(), 0);
+        QVERIFY(f.model->mathChannels()->samples().isEmpty());
+    }
     Fixture f;
     QVERIFY(f.evaluator.setMathConfig(mathBytes({{"X", x, "r * 2", {{"r", kFast}}}})));
     f.model->set_normalFidelityIds({KavoriId(x)});
