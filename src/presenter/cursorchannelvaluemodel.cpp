@@ -2,7 +2,7 @@
 
 #include "logsdatapresenter.h"
 
-CursorChannelValueModel::CursorChannelValueModel(QObject *parent) : QObject(parent)
+CursorChannelValueModel::CursorChannelValueModel(QObject *parent) : ChannelValueModel(parent)
 {
     connect(this, &CursorChannelValueModel::logsDataPresenterChanged, this,
             &CursorChannelValueModel::reconnectLogsDataPresenter);
@@ -21,15 +21,6 @@ bool CursorChannelValueModel::set_logsDataPresenter(QObject *logsDataPresenter)
         return false;
     m_logsDataPresenter = logsDataPresenter;
     emit logsDataPresenterChanged(logsDataPresenter);
-    return true;
-}
-
-bool CursorChannelValueModel::set_channelId(KavoriId::Raw channelId)
-{
-    if (m_channelId == channelId)
-        return false;
-    m_channelId = channelId;
-    emit channelIdChanged(channelId);
     return true;
 }
 
@@ -52,52 +43,19 @@ void CursorChannelValueModel::reconnectLogsDataPresenter()
 void CursorChannelValueModel::updateChannelValue()
 {
     const LogsDataPresenter *source = presenter();
-    if (!source || m_channelId == 0) {
+    if (!source || channelId() == 0) {
         set_valid(false);
         set_value(QVariant());
         set_displayValue(QString());
         set_units(QString());
         return;
     }
-    const QString text = source->formattedCursorChannelValue(m_channelId, LogsDataPresenter::ReferenceLap);
+    const QString text = source->formattedCursorChannelValue(channelId(), LogsDataPresenter::ReferenceLap);
     const ChannelIdToProperties properties = source->channelProperties();
-    const auto entry = properties.constFind(KavoriId(m_channelId));
+    const auto entry = properties.constFind(KavoriId(channelId()));
     set_units(entry == properties.cend() ? QString() : entry->units);
     set_displayValue(text);
     const bool valid = !text.isEmpty() && text != QLatin1String("N/A");
     set_valid(valid);
-    set_value(valid ? QVariant(source->cursorChannelValueForRef(int(m_channelId))) : QVariant());
-}
-
-void CursorChannelValueModel::set_value(const QVariant &value)
-{
-    // A NaN double never equals itself, so it is announced on every recompute.
-    if (m_value == value)
-        return;
-    m_value = value;
-    emit valueChanged(m_value);
-}
-
-void CursorChannelValueModel::set_displayValue(const QString &displayValue)
-{
-    if (m_displayValue == displayValue)
-        return;
-    m_displayValue = displayValue;
-    emit displayValueChanged(m_displayValue);
-}
-
-void CursorChannelValueModel::set_units(const QString &units)
-{
-    if (m_units == units)
-        return;
-    m_units = units;
-    emit unitsChanged(m_units);
-}
-
-void CursorChannelValueModel::set_valid(bool valid)
-{
-    if (m_valid == valid)
-        return;
-    m_valid = valid;
-    emit validChanged(m_valid);
+    set_value(valid ? QVariant(source->cursorChannelValueForRef(int(channelId()))) : QVariant());
 }

@@ -2,7 +2,7 @@
 
 #include "channelmanager.h"
 
-RealtimeChannelValueModel::RealtimeChannelValueModel(QObject *parent) : QObject(parent)
+RealtimeChannelValueModel::RealtimeChannelValueModel(QObject *parent) : ChannelValueModel(parent)
 {
     connect(this, &RealtimeChannelValueModel::realTimeDataSourceChanged, this,
             &RealtimeChannelValueModel::connectDataSource, Qt::DirectConnection);
@@ -18,15 +18,6 @@ bool RealtimeChannelValueModel::set_realTimeDataSource(RealtimeChannelData *sour
     m_source = source;
     m_sourceObject = source;
     emit realTimeDataSourceChanged(source);
-    return true;
-}
-
-bool RealtimeChannelValueModel::set_channelId(KavoriId::Raw channelId)
-{
-    if (m_channelId == channelId)
-        return false;
-    m_channelId = channelId;
-    emit channelIdChanged(channelId);
     return true;
 }
 
@@ -66,70 +57,38 @@ void RealtimeChannelValueModel::dataSourceDestroyed(QObject *source)
 void RealtimeChannelValueModel::updateChannelValue()
 {
     ChannelManagerCommon *manager = channelManager();
-    if (m_source && m_channelId != 0) {
-        const QVariant latest = m_source->getChannelValue(m_channelId);
+    if (m_source && channelId() != 0) {
+        const QVariant latest = m_source->getChannelValue(channelId());
         if (latest.isValid()) {
-            setValue(latest);
-            setDisplayValue(manager ? manager->displayValue(m_channelId, latest, true) : latest.toString());
-            setFlag(m_valid, true, &RealtimeChannelValueModel::validChanged);
+            set_value(latest);
+            set_displayValue(manager ? manager->displayValue(channelId(), latest, true) : latest.toString());
+            set_valid(true);
             return;
         }
     }
-    setFlag(m_valid, false, &RealtimeChannelValueModel::validChanged);
-    setValue(QVariant());
-    setDisplayValue(QString());
+    set_valid(false);
+    set_value(QVariant());
+    set_displayValue(QString());
 }
 
 void RealtimeChannelValueModel::updateChannelStatus()
 {
-    const RealtimeChannelData::ChannelStatus status = m_source && m_channelId != 0
-        ? m_source->channelStatus(m_channelId)
+    const RealtimeChannelData::ChannelStatus status = m_source && channelId() != 0
+        ? m_source->channelStatus(channelId())
         : RealtimeChannelData::ChannelStatus::Active;
-    setFlag(m_stale, status == RealtimeChannelData::ChannelStatus::Stale, &RealtimeChannelValueModel::staleChanged);
-    setFlag(m_timedOut, status == RealtimeChannelData::ChannelStatus::TimedOut, &RealtimeChannelValueModel::timedOutChanged);
+    set_stale(status == RealtimeChannelData::ChannelStatus::Stale);
+    set_timedOut(status == RealtimeChannelData::ChannelStatus::TimedOut);
 }
 
 void RealtimeChannelValueModel::updateUnits()
 {
     ChannelManagerCommon *manager = channelManager();
-    setUnits(manager ? manager->units(m_channelId) : QString());
+    set_units(manager ? manager->units(channelId()) : QString());
 }
 
 void RealtimeChannelValueModel::channelManagerChannelUnitsChanging(KavoriId id)
 {
     // The display text keeps the old units until the next value arrives.
-    if (id.raw() == m_channelId)
+    if (id.raw() == channelId())
         updateUnits();
-}
-
-void RealtimeChannelValueModel::setValue(const QVariant &value)
-{
-    if (m_value == value)
-        return;
-    m_value = value;
-    emit valueChanged(m_value);
-}
-
-void RealtimeChannelValueModel::setDisplayValue(const QString &displayValue)
-{
-    if (m_displayValue == displayValue)
-        return;
-    m_displayValue = displayValue;
-    emit displayValueChanged(m_displayValue);
-}
-
-void RealtimeChannelValueModel::setUnits(const QString &units)
-{
-    if (m_units == units)
-        return;
-    m_units = units;
-    emit unitsChanged(m_units);
-}
-
-void RealtimeChannelValueModel::setFlag(bool &flag, bool value, void (RealtimeChannelValueModel::*changed)(bool))
-{
-    if (flag == value)
-        return;
-    flag = value;
-    emit(this->*changed)(value);
 }
