@@ -4,8 +4,10 @@
 // folder set up before the application object, waits on the program's own signals, and what a
 // cursor reads from a log's series.
 
+#include "applicationfonts.h"
 #include "logformatloaders.h"
 #include "logseriesstore.h"
+#include "qmltypes.h"
 #include "signalcounter.h"
 
 #include <QCoreApplication>
@@ -45,6 +47,19 @@ inline void prepare(const QTemporaryDir &home)
     QCoreApplication::setOrganizationDomain(QStringLiteral("kavori.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     installLogReaders();
+}
+
+// For a test that draws the window with Qt's software renderer in a home folder of its own, set
+// in initTestCase: the folders, the channels of every source, the fonts and the QML types.
+inline void setUpSoftwareWindow(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qunsetenv("KAVORI_ONLY_FILE_CHANNELS");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    installApplicationFonts();
+    registerQmlTypes();
 }
 
 // Runs the event loop until `counter` has counted more than `count` signals or `ms` have passed;
