@@ -1047,6 +1047,15 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         return item->objectName() == QLatin1String("toastClose") && item->isVisible();
     });
     QVERIFY(close);
+    // Clicked where it comes to rest: the card slides in.
+    QRectF last;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QRectF now = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+        const bool still = now == last && cards->opacity() == 1.0;
+        last = now;
+        m_window->update();
+        return still;
+    }));
     click(close);
     QVERIFY(settled(0));
     QVERIFY(popup->property("visible").toBool());
@@ -1134,9 +1143,8 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
     const QStringList styleAndPaths = messages.filter(
         QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
     QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
-    // Left for later: objects still being made when the engines go at the end. The choosers
-    // above the unit preferences' list and the tables' channel choosers leave two and four of
-    // them in every run that shows those dialogs whole.
+    // Left for later: objects still being made when the engines go at the end. The unit
+    // preferences and the tables leave some in every run that shows them whole.
     const QStringList unfinished = messages.filter(
         QStringLiteral("in the process of being created at engine destruction"));
     QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);

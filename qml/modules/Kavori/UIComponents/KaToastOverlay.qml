@@ -71,7 +71,7 @@ Item {
         let shown = false
         const items = popupLayer ? popupLayer.visibleChildren : []
         for (let i = 0; i < items.length; ++i) {
-            if (items[i] !== stack)
+            if (items[i] !== toastLayer.contentItem.parent)
                 shown = true
         }
         popupShown = shown
@@ -79,6 +79,27 @@ Item {
     Connections {
         target: root.popupLayer
         function onVisibleChildrenChanged() { Qt.callLater(root.followPopupLayer) }
+    }
+
+    // Over the popups too, while one is open: a toast raised then, such as a failed save of the
+    // dialog's own file, is seen at once, not after the dialog closes, and its button takes the
+    // click that an open dialog keeps from the rest of the window. Only then: the popup layer,
+    // once it shows anything, holds the window's Tab chain, which an open popup fences in anyway.
+    // The toasts' own popup is no larger than the toasts, so that every other click goes past it.
+    T.Popup {
+        id: toastLayer
+        parent: root.popupLayer
+        z: 1000000
+        modal: false
+        focus: false
+        closePolicy: T.Popup.NoAutoClose
+        padding: 0
+        background: null
+        x: root.width - width - root.s(16)
+        y: root.height - root.s(40) - height
+        width: stack.width
+        height: stack.height
+        visible: root.popupShown && toastModel.count > 0
     }
 
     ListModel { id: toastModel }
@@ -108,18 +129,11 @@ Item {
     ListView {
         id: stack
         objectName: "toastStack"
-        // Over the popups too, while one is open: a toast raised then, such as a failed save of
-        // the dialog's own file, is seen at once, not after the dialog closes. Only then: the
-        // popup layer, once it shows anything, holds the window's Tab chain, which an open
-        // popup fences in anyway.
-        parent: root.popupShown ? root.popupLayer : root
-        z: 1000000
-        anchors.right: parent.right
-        anchors.rightMargin: root.s(16)
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: root.s(40)
+        parent: toastLayer.visible ? toastLayer.contentItem : root
+        x: parent === root ? root.width - width - root.s(16) : 0
+        y: parent === root ? root.height - root.s(40) - height : 0
         width: root.s(320)
-        height: Math.min(contentHeight, parent.height - root.s(56))
+        height: Math.min(contentHeight, root.height - root.s(56))
         spacing: root.s(6)
         interactive: false
         verticalLayoutDirection: ListView.BottomToTop
