@@ -1,12 +1,18 @@
 #pragma once
 
 // For tests that run the whole program in their own process and watch its window: the home
-// folder set up before the application object, waits on the program's own signals, and what a
-// cursor reads from a log's series.
+// folder set up before the application object, the program started and its window shown, waits on
+// the program's own signals, where an item stands, and what a cursor reads from a log's series.
 
+#include "applicationfonts.h"
+#include "kaquickview.h"
 #include "logformatloaders.h"
+#include "logsdatapresenter.h"
 #include "logseriesstore.h"
+#include "programobjects.h"
+#include "qmltypes.h"
 #include "signalcounter.h"
+#include "windowset.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +21,9 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -47,6 +56,62 @@ inline void prepare(const QTemporaryDir &home)
     installLogReaders();
 }
 
+// What initTestCase does first, once a display is known to be there: the folder the pictures go
+// to, the program's fonts and its QML types.
+inline void setUpTestCase(const QString &outputFolder)
+{
+    QDir().mkpath(outputFolder);
+    installApplicationFonts();
+    registerQmlTypes();
+}
+
+// For a test that draws the window with Qt's software renderer in a home folder of its own, set
+// in initTestCase: the folders, the channels of every source, the fonts and the QML types.
+inline void setUpSoftwareWindow(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qunsetenv("KAVORI_ONLY_FILE_CHANNELS");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    installApplicationFonts();
+    registerQmlTypes();
+}
+
+// Copies the channel database the build writes beside the program into `dataFolder`, where a
+// test's program finds it.
+inline bool copyChannelDatabase(const QString &dataFolder)
+{
+    return QDir().mkpath(dataFolder)
+        && QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", dataFolder + "/channels.db");
+}
+
+// The program on `options` with its windows made; its first window, or null.
+inline KaQuickView *startProgram(std::unique_ptr<ProgramObjects> &program, ProgramOptions options)
+{
+    program = std::make_unique<ProgramObjects>(std::move(options));
+    program->createWindows();
+    return program->windows()->window(0);
+}
+
+// The item's bounds in the scene.
+inline QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The item's middle in the scene.
+inline QPointF sceneCentre(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+// Whether `inner` lies within `outer`, give or take the half pixel of a rounded position.
+inline bool inside(const QRectF &inner, const QRectF &outer)
+{
+    return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
+}
+
 // Runs the event loop until `counter` has counted more than `count` signals or `ms` have passed;
 // whether it has.
 inline bool waitPast(SignalCounter &counter, qsizetype count, int ms)
@@ -75,6 +140,20 @@ bool waitFor(const Sender *sender, Signal signal, Done done)
     return held;
 }
 
+// Runs the event loop until `item` stands where the last frame left it: a popup lays its content
+// out over a few frames, and a click goes where the item comes to rest.
+inline bool waitUntilStill(QQuickWindow *window, const QQuickItem *item)
+{
+    QRectF before;
+    return waitFor(window, &QQuickWindow::frameSwapped, [&] {
+        const QRectF now = sceneRect(item);
+        const bool still = now == before;
+        before = now;
+        window->update();
+        return still;
+    });
+}
+
 // Waits until the main document in `view` has drawn its first frame and made its menus'
 // entries, which it makes after that frame. Another document has none to wait for.
 inline bool waitForFirstFrame(QQuickView *view)
@@ -83,6 +162,19 @@ inline bool waitForFirstFrame(QQuickView *view)
         const QVariant shown = view->rootObject() ? view->rootObject()->property("firstFrameShown") : QVariant();
         return view->rootObject() && (!shown.isValid() || shown.toBool());
     });
+}
+
+// Shows `view` at `size` and waits until it is on the screen and has drawn its first frame.
+inline bool showWindow(QQuickView *view, const QSize &size)
+{
+    view->resize(size);
+    return QTest::qWaitForWindowExposed(view) && waitForFirstFrame(view);
+}
+
+// Waits until the program has the log it started on open.
+inline bool waitForLogOpen(LogsDataPresenter *presenter)
+{
+    return waitFor(presenter, &LogsDataPresenter::logOpenChanged, [presenter] { return presenter->logOpen(); });
 }
 
 // What a cursor at `time` reads from the series store: the line between the samples either side

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QQuickItem>
 #include <QRect>
+#include <QString>
 
 namespace WindowPixels {
 
@@ -23,6 +24,14 @@ QList<T *> visibleItems(QQuickItem *root)
     for (QQuickItem *child : root->childItems())
         found += visibleItems<T>(child);
     return found;
+}
+
+// The visible items below `root`, `root` included, that carry `name`, in tree order.
+inline QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
+    items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
+    return items;
 }
 
 // The pixels within `area` (the whole picture when null) that are within a few steps of `color`:

@@ -338,14 +338,15 @@ void storeBigEndian64(std::uint8_t *p, std::uint64_t w)
 // The last `bytes` of a message, fewer than `lanes` blocks: all lanes go through the rounds at
 // once, held in registers by their fixed number, and those past the end are dropped; the counter
 // moves on by the blocks begun.
+// The next `lanes` counter blocks through every round but the last, side by side, one round key
+// at a time: the cipher unit works on all lanes while each waits out its round's latency.
 template<std::size_t lanes>
-PELLARIS_AES_TARGET inline void ctrTail(const __m128i *keys, Counter &counter, std::uint8_t *at, std::size_t bytes)
+PELLARIS_AES_TARGET __attribute__((always_inline)) inline void
+allButLastRound(const __m128i *keys, Counter &counter, __m128i (&b)[lanes])
 {
-    Counter next = counter;
-    __m128i b[lanes];
 #pragma GCC unroll 8
     for (std::size_t j = 0; j < lanes; ++j)
-        b[j] = _mm_xor_si128(next.takeBlock(), keys[0]);
+        b[j] = _mm_xor_si128(counter.takeBlock(), keys[0]);
 #pragma GCC unroll 9
     for (int round = 1; round < rounds; ++round) {
         const __m128i key = keys[round];
@@ -353,6 +354,14 @@ PELLARIS_AES_TARGET inline void ctrTail(const __m128i *keys, Counter &counter, s
         for (std::size_t j = 0; j < lanes; ++j)
             b[j] = _mm_aesenc_si128(b[j], key);
     }
+}
+
+template<std::size_t lanes>
+PELLARIS_AES_TARGET inline void ctrTail(const __m128i *keys, Counter &counter, std::uint8_t *at, std::size_t bytes)
+{
+    Counter next = counter;
+    __m128i b[lanes];
+    allButLastRound(keys, next, b);
 #pragma GCC unroll 8
     for (std::size_t j = 0; j < lanes; ++j, at += aesBlockSize) {
         if (bytes == 0)
@@ -388,16 +397,7 @@ PELLARIS_AES_TARGET void aesCtrWithInstructions(AesContext &ctx, std::uint8_t *b
     std::size_t offset = 0;
     for (; offset + lanes * aesBlockSize <= length; offset += lanes * aesBlockSize) {
         __m128i b[lanes];
-#pragma GCC unroll 8
-        for (std::size_t j = 0; j < lanes; ++j)
-            b[j] = _mm_xor_si128(counter.takeBlock(), keys[0]);
-#pragma GCC unroll 9
-        for (int round = 1; round < rounds; ++round) {
-            const __m128i key = keys[round];
-#pragma GCC unroll 8
-            for (std::size_t j = 0; j < lanes; ++j)
-                b[j] = _mm_aesenc_si128(b[j], key);
-        }
+        allButLastRound(keys, counter, b);
 #pragma GCC unroll 8
         for (std::size_t j = 0; j < lanes; ++j) {
             auto *at = reinterpret_cast<__m128i *>(buffer + offset + j * aesBlockSize);

@@ -796,24 +796,48 @@ QString ConfigurationPresenter::append(ConfigRoot *root, const QString &path, co
     return {};
 }
 
-QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
+namespace {
+
+// An element of a repeated field as a path names it ("a.b[2]"): the message holding the field,
+// the field, its own path and the element's index.
+struct RepeatedElement
+{
+    Message *parent = nullptr;
+    const FieldDescriptor *field = nullptr;
+    QString fieldPath;
+    int index = 0;
+};
+
+// The element `path` names, or none (told, with what was asked for) when the path names no
+// message or no repeated field.
+std::optional<RepeatedElement> repeatedElementAt(ConfigRoot *root, const QString &path, const char *action)
 {
     const auto [parentPath, last] = splitFieldPath(path);
-    if (!last.endsWith(QLatin1Char(']')))
-        return {};
     Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
     if (!parent) {
         qInfo() << "Invalid path" << path;
-        return {};
+        return std::nullopt;
     }
     const auto [name, i] = splitIndexedName(last);
-    const QString fieldPath = joinPath(parentPath, name);
     const FieldDescriptor *field = name.isEmpty() ? nullptr
                                                   : parent->GetDescriptor()->FindFieldByName(name.toStdString());
     if (!field || !field->is_repeated()) {
-        qInfo() << "Illegal remove on non-repeated field : " << last;
-        return {};
+        qInfo() << "Illegal" << action << "on non-repeated field : " << last;
+        return std::nullopt;
     }
+    return RepeatedElement{parent, field, joinPath(parentPath, name), i};
+}
+
+} // namespace
+
+QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
+{
+    if (!splitFieldPath(path).second.endsWith(QLatin1Char(']')))
+        return {};
+    const std::optional<RepeatedElement> element = repeatedElementAt(root, path, "remove");
+    if (!element)
+        return {};
+    const auto &[parent, field, fieldPath, i] = *element;
     const auto *reflection = parent->GetReflection();
     const int n = reflection->FieldSize(*parent, field);
     if (i < 0 || i >= n)
@@ -919,20 +943,10 @@ QString ConfigurationPresenter::duplicate(ConfigRoot *root, const QString &path,
 
 QString ConfigurationPresenter::move(ConfigRoot *root, const QString &path, const QVariant &value)
 {
-    const auto [parentPath, last] = splitFieldPath(path);
-    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
-    if (!parent) {
-        qInfo() << "Invalid path" << path;
+    const std::optional<RepeatedElement> element = repeatedElementAt(root, path, "move");
+    if (!element)
         return {};
-    }
-    const auto [name, i] = splitIndexedName(last);
-    const QString fieldPath = joinPath(parentPath, name);
-    const FieldDescriptor *field = name.isEmpty() ? nullptr
-                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
-    if (!field || !field->is_repeated()) {
-        qInfo() << "Illegal move on non-repeated field : " << last;
-        return {};
-    }
+    const auto &[parent, field, fieldPath, i] = *element;
     bool ok = false;
     const int j = value.toInt(&ok);
     const auto *reflection = parent->GetReflection();

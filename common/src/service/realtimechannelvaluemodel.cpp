@@ -3,7 +3,7 @@
 #include "channelmanager.h"
 #include "propertysetter.h"
 
-RealtimeChannelValueModel::RealtimeChannelValueModel(QObject *parent) : QObject(parent)
+RealtimeChannelValueModel::RealtimeChannelValueModel(QObject *parent) : ChannelValueModel(parent)
 {
     connect(this, &RealtimeChannelValueModel::realTimeDataSourceChanged, this,
             &RealtimeChannelValueModel::connectDataSource, Qt::DirectConnection);
@@ -20,11 +20,6 @@ bool RealtimeChannelValueModel::set_realTimeDataSource(RealtimeChannelData *sour
     m_sourceObject = source;
     emit realTimeDataSourceChanged(source);
     return true;
-}
-
-bool RealtimeChannelValueModel::set_channelId(KavoriId::Raw channelId)
-{
-    return assignAndNotify(this, m_channelId, channelId, &RealtimeChannelValueModel::channelIdChanged);
 }
 
 ChannelManagerCommon *RealtimeChannelValueModel::channelManager() const
@@ -63,55 +58,38 @@ void RealtimeChannelValueModel::dataSourceDestroyed(QObject *source)
 void RealtimeChannelValueModel::updateChannelValue()
 {
     ChannelManagerCommon *manager = channelManager();
-    if (m_source && m_channelId != 0) {
-        const QVariant latest = m_source->getChannelValue(m_channelId);
+    if (m_source && channelId() != 0) {
+        const QVariant latest = m_source->getChannelValue(channelId());
         if (latest.isValid()) {
-            setValue(latest);
-            setDisplayValue(manager ? manager->displayValue(m_channelId, latest, true) : latest.toString());
-            assignAndNotify(this, m_valid, true, &RealtimeChannelValueModel::validChanged);
+            set_value(latest);
+            set_displayValue(manager ? manager->displayValue(channelId(), latest, true) : latest.toString());
+            set_valid(true);
             return;
         }
     }
-    assignAndNotify(this, m_valid, false, &RealtimeChannelValueModel::validChanged);
-    setValue(QVariant());
-    setDisplayValue(QString());
+    set_valid(false);
+    set_value(QVariant());
+    set_displayValue(QString());
 }
 
 void RealtimeChannelValueModel::updateChannelStatus()
 {
-    const RealtimeChannelData::ChannelStatus status = m_source && m_channelId != 0
-        ? m_source->channelStatus(m_channelId)
+    const RealtimeChannelData::ChannelStatus status = m_source && channelId() != 0
+        ? m_source->channelStatus(channelId())
         : RealtimeChannelData::ChannelStatus::Active;
-    assignAndNotify(this, m_stale, status == RealtimeChannelData::ChannelStatus::Stale,
-                    &RealtimeChannelValueModel::staleChanged);
-    assignAndNotify(this, m_timedOut, status == RealtimeChannelData::ChannelStatus::TimedOut,
-                    &RealtimeChannelValueModel::timedOutChanged);
+    set_stale(status == RealtimeChannelData::ChannelStatus::Stale);
+    set_timedOut(status == RealtimeChannelData::ChannelStatus::TimedOut);
 }
 
 void RealtimeChannelValueModel::updateUnits()
 {
     ChannelManagerCommon *manager = channelManager();
-    setUnits(manager ? manager->units(m_channelId) : QString());
+    set_units(manager ? manager->units(channelId()) : QString());
 }
 
 void RealtimeChannelValueModel::channelManagerChannelUnitsChanging(KavoriId id)
 {
     // The display text keeps the old units until the next value arrives.
-    if (id.raw() == m_channelId)
+    if (id.raw() == channelId())
         updateUnits();
-}
-
-void RealtimeChannelValueModel::setValue(const QVariant &value)
-{
-    assignAndNotify(this, m_value, value, &RealtimeChannelValueModel::valueChanged);
-}
-
-void RealtimeChannelValueModel::setDisplayValue(const QString &displayValue)
-{
-    assignAndNotify(this, m_displayValue, displayValue, &RealtimeChannelValueModel::displayValueChanged);
-}
-
-void RealtimeChannelValueModel::setUnits(const QString &units)
-{
-    assignAndNotify(this, m_units, units, &RealtimeChannelValueModel::unitsChanged);
 }

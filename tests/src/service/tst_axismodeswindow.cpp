@@ -2,7 +2,6 @@
 // program started in time mode or came back in distance mode from the last session: the
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
-#include "applicationfonts.h"
 #include "channellistmodel.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
@@ -23,10 +22,9 @@
 #include "messages_pellaris.pb.h"
 #include "programobjects.h"
 #include "programwindow.h"
-#include "qmltypes.h"
 #include "quickitemsearch.h"
 #include "racemilestonegenerator.h"
-#include "racesession.h"
+#include "racesessionfiles.h"
 #include "realprogramoptions.h"
 #include "scatterplot.h"
 #include "settingspresenter.h"
@@ -64,25 +62,10 @@ QTemporaryDir &home()
     return dir;
 }
 
-constexpr int kCeilingMs = 30000;
-constexpr int kIdleTurnMs = 100;
+using ProgramWindow::kCeilingMs;
+using ProgramWindow::waitFor;
 // Loader.Ready
 constexpr int kLoaderReady = 1;
-
-// Runs the event loop on `signal` of `sender` until `done` holds or the ceiling passes; `done` is
-// asked again at least once a turn, so a sender fallen quiet does not hold it.
-template<class Sender, class Signal, class Done>
-bool waitFor(const Sender *sender, Signal signal, Done done)
-{
-    const QDeadlineTimer ceiling(kCeilingMs);
-    SignalCounter spy(sender, signal);
-    bool held = done();
-    while (!held && !ceiling.hasExpired()) {
-        spy.wait(int(std::clamp<qint64>(ceiling.remainingTime(), 1, kIdleTurnMs)));
-        held = done();
-    }
-    return held;
-}
 
 const KavoriId kSpeed(KavoriId::Raw(0x0100078C));
 const KavoriId kRpm(KavoriId::Raw(0x01000064));
@@ -207,26 +190,12 @@ void tst_AxisModesWindow::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
-    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
     const QString folder = home().filePath("data/Kavori/Pellaris");
-    {
-        LogSynth::Spec race;
-        race.shape = LogSynth::Shape::Race;
-        race.laps = 4;
-        race.durationSeconds = 1e9;
-        const LogSynth::Generator session(race);
-        m_raceLog = home().filePath("race.klo");
-        QVERIFY(QDir().mkpath(folder + "/tracks"));
-        QFile file(m_raceLog), track(folder + "/tracks/race.geojson");
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
-        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
-    }
-    // The channel database the build writes beside the program, where a test's program finds it:
-    // its data folder.
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", folder + "/channels.db"));
+    m_raceLog = home().filePath("race.klo");
+    QVERIFY(RaceSessionFiles::write(LogSynth::Generator(RaceSessionFiles::spec(4)), m_raceLog, folder));
+    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
     // The same bytes under another name, for a second log.
     QVERIFY(QFile::copy(m_raceLog, home().filePath("copy.klo")));
     m_logFile = std::make_unique<LogFile>();
@@ -288,17 +257,12 @@ void tst_AxisModesWindow::start(Start start)
         store.setValue(QStringLiteral("settings/xAxisMode"), start == Start::Distance ? 1 : 0);
         store.sync();
     }
-    m_program = std::make_unique<ProgramObjects>(
-        realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_raceLog));
-    m_program->createWindows();
+    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_raceLog));
     m_presenter = m_program->logsDataPresenter();
-    m_window = m_program->windows()->window(0);
     QVERIFY(m_presenter && m_window);
     // The first start's size, the smallest the window takes.
-    m_window->resize(1250, 720);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
-    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1250, 720)));
+    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
     m_started = start;
 }
 
@@ -310,8 +274,7 @@ void tst_AxisModesWindow::restart(Start start)
 
 void tst_AxisModesWindow::click(QQuickItem *item)
 {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, ProgramWindow::sceneCentre(item).toPoint());
     QTest::qWait(0);
 }
 
@@ -1045,7 +1008,7 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
     QVERIFY(stack);
     const auto settled = [&](int count) {
         return waitFor(m_window, &QQuickWindow::frameSwapped,
-                       [&] { return stack->property("count").toInt() == count && stack->height() > 0 == (count > 0); });
+                       [&] { return stack->property("count").toInt() == count && (stack->height() > 0) == (count > 0); });
     };
     // Toasts of the start go first.
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return stack->property("count").toInt() == 0; }));

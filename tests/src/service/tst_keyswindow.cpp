@@ -5,15 +5,13 @@
 // control of a pane's bar inside its pane, the lap views' buttons and values whole, the split
 // times' laps scrolling where they do not fit. Key and mouse events go to the window only.
 // Pictures go to test-output/.
-#include "applicationfonts.h"
 #include "datafolders.h"
 #include "kaquickview.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
 #include "programobjects.h"
 #include "programwindow.h"
-#include "qmltypes.h"
-#include "racesession.h"
+#include "racesessionfiles.h"
 #include "realprogramoptions.h"
 #include "settingspresenter.h"
 #include "windowpixels.h"
@@ -35,18 +33,9 @@ QTemporaryDir &home()
     return dir;
 }
 
+using ProgramWindow::inside;
+using ProgramWindow::sceneRect;
 using ProgramWindow::waitFor;
-
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-// Whether `inner` lies within `outer`, give or take the half pixel of a rounded position.
-bool inside(const QRectF &inner, const QRectF &outer)
-{
-    return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
-}
 
 QString text(const QRectF &r)
 {
@@ -115,36 +104,20 @@ void tst_KeysWindow::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
-    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
     // A first start on the race session: the shipped layout, with the lap views and the scatter.
     const QString folder = home().filePath("data/Kavori/Pellaris");
-    QVERIFY(QDir().mkpath(folder + "/tracks"));
-    {
-        LogSynth::Spec race;
-        race.shape = LogSynth::Shape::Race;
-        race.laps = 4;
-        race.durationSeconds = 1e9;
-        const LogSynth::Generator session(race);
-        m_log = home().filePath("race.klo");
-        QFile file(m_log), track(folder + "/tracks/race.geojson");
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
-        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
-    }
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../channels.db", folder + "/channels.db"));
+    m_log = home().filePath("race.klo");
+    QVERIFY(RaceSessionFiles::write(LogSynth::Generator(RaceSessionFiles::spec(4)), m_log, folder));
+    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
     // The layout and pages the build puts beside the program.
     setShippedDataFolder(QCoreApplication::applicationDirPath() + "/..");
-    m_program = std::make_unique<ProgramObjects>(realProgramOptions(folder, m_log));
-    m_program->createWindows();
+    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(folder, m_log));
     m_presenter = m_program->logsDataPresenter();
-    m_window = m_program->windows()->window(0);
     QVERIFY(m_presenter && m_window);
-    m_window->resize(1250, 720);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
-    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1250, 720)));
+    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return shownItem("splitTimeView") && shownItem("lapMatrixView") && shownItem("sectorLabels");
     }));
@@ -201,9 +174,7 @@ QImage tst_KeysWindow::grab(const QString &name)
 
 QList<QQuickItem *> tst_KeysWindow::shownItems(const QString &name, QQuickItem *within) const
 {
-    QList<QQuickItem *> items = WindowPixels::visibleItems<QQuickItem>(within ? within : m_window->contentItem());
-    items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
-    return items;
+    return WindowPixels::named(within ? within : m_window->contentItem(), name);
 }
 
 QQuickItem *tst_KeysWindow::shownItem(const QString &name, QQuickItem *within) const
@@ -269,15 +240,8 @@ void tst_KeysWindow::chooseByKeys(const QString &letter, const QString &entry)
 void tst_KeysWindow::click(QQuickItem *item)
 {
     QVERIFY(item);
-    QRectF before;
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        const QRectF now = sceneRect(item);
-        const bool still = now == before;
-        before = now;
-        m_window->update();
-        return still;
-    }));
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QVERIFY(ProgramWindow::waitUntilStill(m_window, item));
+    const QPoint centre = ProgramWindow::sceneCentre(item).toPoint();
     QTest::mouseMove(m_window, centre - QPoint(2, 0));
     QTest::mouseMove(m_window, centre);
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);

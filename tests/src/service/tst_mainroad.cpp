@@ -4,7 +4,6 @@
 // Every step waits on the program's own signals; what the window shows is read from its pixels
 // and set against the log's series as the log file holds them. Pictures go to test-output/.
 #include "signalcounter.h"
-#include "applicationfonts.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
 #include "kaquickview.h"
@@ -22,8 +21,7 @@
 #include "logsynth.h"
 #include "programobjects.h"
 #include "programwindow.h"
-#include "qmltypes.h"
-#include "racesession.h"
+#include "racesessionfiles.h"
 #include "realprogramoptions.h"
 #include "settingspresenter.h"
 #include "singleplotlayout.h"
@@ -67,6 +65,7 @@ using ProgramWindow::kIdleTurnMs;
 using ProgramWindow::valueAt;
 using ProgramWindow::waitFor;
 using ProgramWindow::waitPast;
+using WindowPixels::named;
 
 // The CPU time of every thread of this process so far.
 double processCpuSeconds()
@@ -116,8 +115,6 @@ private:
     QImage plotPixels(const QImage &picture) const { return picture.copy(plotArea(picture)); }
     // The window's popups that stand open.
     QList<QObject *> openPopups() const;
-    // The visible items below `root` that carry `name`.
-    static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
     // The visible texts below `root` that read `text`.
     static QList<QQuickItem *> reading(QQuickItem *root, const QString &text);
     // Until the reference lines hold a frame built after `rebuilds` and the window has drawn it.
@@ -152,9 +149,7 @@ void tst_MainRoad::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     QVERIFY(QFile::exists(PELLARIS_BINARY));
-    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
     m_spec.durationSeconds = 600;
     m_spec.channelCount = 20;
@@ -168,23 +163,14 @@ void tst_MainRoad::initTestCase()
     // The race session with GPS for the lap views, its track file where the program finds its
     // tracks (read once, before the first log opens).
     {
-        LogSynth::Spec race;
-        race.shape = LogSynth::Shape::Race;
-        race.laps = m_raceLaps;
-        race.durationSeconds = 1e9; // as long as its laps
-        const LogSynth::Generator session(race);
+        const LogSynth::Generator session(RaceSessionFiles::spec(m_raceLaps));
         m_raceSeconds = session.race()->durationSeconds();
         m_raceLog = home().filePath("race.klo");
-        QVERIFY(QDir().mkpath(home().filePath("data/Kavori/Pellaris/tracks")));
-        QFile file(m_raceLog), track(home().filePath("data/Kavori/Pellaris/tracks/race.geojson"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
-        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
+        QVERIFY(RaceSessionFiles::write(session, m_raceLog, home().filePath("data/Kavori/Pellaris")));
     }
     // The channel database the build writes beside the program, where the program looks for it
     // from a test's folder: the system data folders.
-    const QString database = QFileInfo(QStringLiteral(PELLARIS_BINARY)).absolutePath() + QStringLiteral("/channels.db");
-    QVERIFY(QDir().mkpath(home().filePath("data/Kavori/Pellaris")));
-    QVERIFY(QFile::copy(database, home().filePath("data/Kavori/Pellaris/channels.db")));
+    QVERIFY(ProgramWindow::copyChannelDatabase(home().filePath("data/Kavori/Pellaris")));
     // The series store of the same file, opened as the program opens it: the values to read.
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
@@ -203,9 +189,7 @@ void tst_MainRoad::initTestCase()
     m_presenter = m_program->logsDataPresenter();
     m_window = m_program->windows()->window(0);
     QVERIFY(m_presenter && m_window);
-    m_window->resize(1400, 800);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1400, 800)));
 }
 
 void tst_MainRoad::cleanupTestCase()
@@ -300,13 +284,6 @@ void tst_MainRoad::openedLogIsListedAndPlotted()
                                 .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())
                                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
     }
-}
-
-QList<QQuickItem *> tst_MainRoad::named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> items = visibleItems<QQuickItem>(root);
-    items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
-    return items;
 }
 
 QList<QQuickItem *> tst_MainRoad::reading(QQuickItem *root, const QString &text)

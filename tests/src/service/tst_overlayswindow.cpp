@@ -3,7 +3,6 @@
 // lap columns and cursor delta, and the maths popup's value at the cursor. Every step waits on the
 // program's own signals; what the window shows is set against the log's series as the log file
 // holds them. Pictures go to test-output/.
-#include "applicationfonts.h"
 #include "clientconfigurationfile.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
@@ -17,8 +16,7 @@
 #include "logsynth.h"
 #include "programobjects.h"
 #include "programwindow.h"
-#include "qmltypes.h"
-#include "racesession.h"
+#include "racesessionfiles.h"
 #include "realprogramoptions.h"
 #include "scatterplot.h"
 #include "singleplotlayout.h"
@@ -61,20 +59,10 @@ constexpr KavoriId::Raw kMarkerEvent = 0x3100C000;
 // The tuner's maths channel: twice the engine speed.
 constexpr KavoriId::Raw kDoubleEngineSpeed = 0x1100C000;
 
+using ProgramWindow::sceneRect;
 using ProgramWindow::valueAt;
 using ProgramWindow::waitFor;
-
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> items = WindowPixels::visibleItems<QQuickItem>(root);
-    items.removeIf([&](const QQuickItem *item) { return item->objectName() != name; });
-    return items;
-}
-
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
+using WindowPixels::named;
 
 QList<QColor> colorList(const QVariant &value)
 {
@@ -158,17 +146,11 @@ void tst_OverlaysWindow::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
-    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
     const QString folder = home().filePath("data/Kavori/Pellaris");
-    QVERIFY(QDir().mkpath(folder + "/tracks"));
     {
-        LogSynth::Spec race;
-        race.shape = LogSynth::Shape::Race;
-        race.laps = 4;
-        race.durationSeconds = 1e9; // as long as its laps
+        LogSynth::Spec race = RaceSessionFiles::spec(4);
         // The tuner's own event, pressed on the wheel every twenty seconds.
         LogSynth::Channel marker;
         marker.id = KavoriId(kMarkerEvent);
@@ -177,14 +159,10 @@ void tst_OverlaysWindow::initTestCase()
         marker.amplitude = 0;
         marker.offset = 1;
         race.extraChannels.append(marker);
-        const LogSynth::Generator session(race);
         m_log = home().filePath("race.klo");
-        QFile file(m_log), track(folder + "/tracks/race.geojson");
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
-        QVERIFY(track.open(QIODevice::WriteOnly) && track.write(session.race()->trackGeoJson()) > 0);
+        QVERIFY(RaceSessionFiles::write(LogSynth::Generator(race), m_log, folder));
     }
-    const QString database = QFileInfo(QStringLiteral(PELLARIS_BINARY)).absolutePath() + QStringLiteral("/channels.db");
-    QVERIFY(QFile::copy(database, folder + "/channels.db"));
+    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
 
@@ -240,15 +218,11 @@ void tst_OverlaysWindow::initTestCase()
 // The program on the race session, with the line plot and the lap views drawn.
 void tst_OverlaysWindow::startProgram()
 {
-    m_program = std::make_unique<ProgramObjects>(realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_log));
-    m_program->createWindows();
+    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_log));
     m_presenter = m_program->logsDataPresenter();
-    m_window = m_program->windows()->window(0);
     QVERIFY(m_presenter && m_window);
-    m_window->resize(1600, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
-    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return m_presenter->logOpen(); }));
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1600, 900)));
+    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
     const auto plots = [&] { return WindowPixels::visibleItems<LinePlot>(m_window->contentItem()); };
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return plots().size() == 1; }));
     m_plot = plots().first();
@@ -299,16 +273,8 @@ void tst_OverlaysWindow::clickAt(QPointF scenePoint)
 void tst_OverlaysWindow::click(QQuickItem *item)
 {
     QVERIFY(item);
-    // A popup lays its content out over a few frames: the item is clicked where it comes to rest.
-    QRectF before;
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        const QRectF now = sceneRect(item);
-        const bool still = now == before;
-        before = now;
-        m_window->update();
-        return still;
-    }));
-    clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+    QVERIFY(ProgramWindow::waitUntilStill(m_window, item));
+    clickAt(ProgramWindow::sceneCentre(item));
 }
 
 void tst_OverlaysWindow::typeInto(QQuickItem *field, const QString &text)

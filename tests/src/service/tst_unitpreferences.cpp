@@ -86,13 +86,7 @@ private:
 void tst_UnitPreferences::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
-    qunsetenv("KAVORI_ONLY_FILE_CHANNELS");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpSoftwareWindow(m_home);
     QVERIFY(ChannelsFixture::write(m_home.filePath("channels.db")));
 }
 

@@ -1,13 +1,6 @@
-// What each pane shows, chosen in the real window as a user chooses it: the panes' layout
-// controls and dividers, channels dragged from the measurements onto the plots, the pages of the
-// sub-windows and the workspaces. Every row checks what was saved once the save delay has run out,
-// then starts the program again on the same data folder and checks what the window shows. Rows
-// "by keys" do with the keyboard what the mouse does in the others.
-// Pictures go to test-output/.
-#include "signalcounter.h"
-#include "applicationfonts.h"
+#include "paneswindowfixture.h"
+
 #include "histogramplot.h"
-#include "iofaults.h"
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
 #include "lapmatrixpresenter.h"
@@ -22,12 +15,12 @@
 #include "plotpresenter.h"
 #include "programobjects.h"
 #include "programwindow.h"
-#include "qmltypes.h"
 #include "quickitemsearch.h"
-#include "racesession.h"
+#include "racesessionfiles.h"
 #include "realprogramoptions.h"
 #include "scatterplot.h"
 #include "settingspresenter.h"
+#include "signalcounter.h"
 #include "singleplotlayout.h"
 #include "windowpixels.h"
 #include "windowset.h"
@@ -45,77 +38,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace PanesWindow;
 using namespace std::chrono_literals;
 
 namespace {
 
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 constexpr int kCeilingMs = 30000;
-constexpr int linePlot = 0, scatterPlot = 1, lapMatrix = 5, histogram = 6;
-
-// What a row does, as a user does it.
-enum class Step {
-    SplitUp,
-    SplitDown,
-    SplitLeft,
-    SplitRight,
-    DeleteCancelled,
-    DeleteConfirmed,
-    PlotType,
-    DragDivider,
-    DragDividerPastEnd,
-    DropOnLinePlot,
-    DropOnHistogram,
-    DropTwoOnScatter,
-    DropOnLapMatrix,
-    HideChannel,
-    HighlightChannel,
-    RemoveChannel,
-    CreatePage,
-    RenamePage,
-    ClonePage,
-    DeletePage,
-    ExportThenImportPage,
-    AddToEmptySubWindow,
-    PageSearch,
-    CloseThenAddBack,
-    WorkspaceSearch,
-    CreateWorkspace,
-    RenameWorkspace,
-    DeleteWorkspace,
-    CloseLonePage,
-    HistogramSettings,
-    HistogramRefused,
-    HistogramBinDefaults,
-    HistogramHiLoDefaults,
-    HistogramChannels,
-    ScatterSetup,
-    SplitRightThenDrop,
-};
-
-// One edit in a pane's setup as the user makes it: text typed into a field and Return, a check box
-// or choice clicked, or an entry of a list chosen by its text (the list's second entry when
-// empty), and the member of the saved pane or of its histogram that then holds `saved` (the chosen
-// entry's value when undefined).
-enum class Edit {
-    Type,
-    Toggle,
-    Choose,
-    Press
-};
-struct SetupEdit
-{
-    const char *control;
-    Edit edit;
-    QString text;
-    const char *key;
-    QJsonValue saved;
-};
 
 // A new pane's histogram settings.
 QJsonObject histogramDefaults()
@@ -170,10 +98,6 @@ const QList<SetupEdit> &everyHistogramSetting()
     return edits;
 }
 
-// The page the window starts with: one leaf of the row's plot type (a line plot with two
-// channels), a line plot without channels, or a split of two line plots one above the other.
-constexpr int kSplitFixture = -1, kEmptyLinePlot = -2;
-
 QJsonObject readJson(const QString &path)
 {
     QFile file(path);
@@ -200,131 +124,35 @@ QList<qint64> channelsOf(const QJsonObject &pane)
 
 } // namespace
 
-class tst_PanesWindow : public QObject
-{
-    Q_OBJECT
+namespace PanesWindow {
 
-public:
-    static void initMain();
+Fixture::Fixture() = default;
+Fixture::~Fixture() = default;
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void panes_data() { rows(Group::Panes); }
-    void panes() { chooseThenRestart(); }
-    void channels_data() { rows(Group::Channels); }
-    void channels() { chooseThenRestart(); }
-    void pages_data() { rows(Group::Pages); }
-    void pages() { chooseThenRestart(); }
-    void workspaces_data() { rows(Group::Workspaces); }
-    void workspaces() { chooseThenRestart(); }
-    void setups_data() { rows(Group::Setups); }
-    void setups() { chooseThenRestart(); }
-    void refusedCopyToldAndKept();
-
-private:
-    enum class Group {
-        Panes,
-        Channels,
-        Pages,
-        Workspaces,
-        Setups
-    };
-    // The rows of one group; each whole-window function stays within the test's time limit.
-    static void rows(Group group);
-    void chooseThenRestart();
-    void writeFixture(int plotType, int layoutMode);
-    void start(bool withLog);
-    void stop();
-    void restart();
-    void act(Step step, int value);
-    void actByKeys(Step step, int value);
-    // Tab as often as it takes the keys to `target`, as a user looking at the window does.
-    void tabTo(const std::function<QQuickItem *()> &target);
-    // The pane's setup, opened from the button over the plot or, by keys, from the layout controls.
-    void openSetup(bool byKeys);
-    void closeSetup(bool byKeys);
-    // Makes the edits in the open setup and adds what they save to m_expected.
-    void editSetup(const QList<SetupEdit> &edits, bool byKeys, bool intoHistogram);
-    void actOnSetup(Step step, bool byKeys);
-    // Empty when the state holds what the row made; otherwise what differs.
-    QString checkPage(Step step, int value, const QJsonObject &root) const;
-    QString checkLayout(Step step, const QJsonObject &layout, const QStringList &pageFiles) const;
-    QString checkWorkspaces(Step step, const QStringList &names, const QString &current,
-                            const QJsonObject &shown) const;
-
-    QString dataFolder() const { return home().filePath("data/Kavori/Pellaris"); }
-    QString pagePath(const QString &name) const { return dataFolder() + "/pages/" + name + ".klp"; }
-    QStringList pageFiles() const;
-    QStringList workspaceFolders() const;
-    LayoutPresenter *layout() const;
-    LayoutWorkspacePresenter *workspacePresenter() const;
-    PlotPresenter *shownRoot() const;
-
-    QQuickItem *item(const QString &name, QQuickItem *within = nullptr) const;
-    QList<QQuickItem *> items(const QString &name, QQuickItem *within = nullptr) const;
-    QQuickItem *reading(const QString &text, QQuickItem *within = nullptr) const;
-    // The page explorer's row of the page.
-    QQuickItem *explorerRow(const QString &name) const;
-    QQuickItem *measurement(const QString &channelName) const;
-    QPoint centre(QQuickItem *target) const;
-    void settle();
-    void click(QQuickItem *target);
-    void drag(const QPoint &from, const QPoint &to, const std::function<void()> &whileOver = {});
-    void dropChannel(const QString &channelName, QQuickItem *onto, const QString &picture = QString());
-    void menuEntry(const QString &menuTitle, const QString &entryName, const QString &picture = QString());
-    void type(const QString &text);
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    QString focused() const;
-    bool dataViewHasKeys() const;
-    QImage grab(const QString &name);
-    bool waitUntil(const std::function<bool()> &done);
-
-    QString m_raceLog;
-    QByteArray m_track;
-    ManualClock m_clock;
-    std::unique_ptr<ProgramObjects> m_program;
-    KaQuickView *m_window = nullptr;
-    QHash<QString, qint64> m_ids;
-    // What a setup row leaves in the saved pane, and in its histogram.
-    QJsonObject m_expected;
-    QJsonObject m_expectedHistogram;
-};
-
-void tst_PanesWindow::initMain()
+void Fixture::initMain()
 {
     ProgramWindow::prepare(home());
 }
 
-void tst_PanesWindow::initTestCase()
+void Fixture::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
-    QDir().mkpath(PELLARIS_TEST_OUTPUT_DIR);
-    installApplicationFonts();
-    registerQmlTypes();
-    LogSynth::Spec race;
-    race.shape = LogSynth::Shape::Race;
-    race.laps = 3;
-    race.durationSeconds = 1e9; // as long as its laps
-    const LogSynth::Generator session(race);
+    ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
+    const LogSynth::Generator session(RaceSessionFiles::spec(3));
     m_raceLog = home().filePath("race.klo");
-    QFile file(m_raceLog);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(LogSynth::framedLz4(session)) > 0);
+    QVERIFY(RaceSessionFiles::writeLog(session, m_raceLog));
     m_track = session.race()->trackGeoJson();
 }
 
-void tst_PanesWindow::init()
+void Fixture::init()
 {
     QSettings().clear();
     QDir(dataFolder()).removeRecursively();
-    QVERIFY(QDir().mkpath(dataFolder() + "/tracks"));
-    QFile track(dataFolder() + "/tracks/race.geojson");
-    QVERIFY(track.open(QIODevice::WriteOnly) && track.write(m_track) > 0);
+    QVERIFY(RaceSessionFiles::writeTrack(m_track, dataFolder()));
 }
 
-void tst_PanesWindow::cleanup()
+void Fixture::cleanup()
 {
     if (QTest::currentTestFailed() && m_window)
         grab(QStringLiteral("failed-%1").arg(QTest::currentDataTag()));
@@ -332,7 +160,7 @@ void tst_PanesWindow::cleanup()
 }
 
 // "Sample" in the first sub-window, "Spare" in the page folder only, a second workspace "Wet".
-void tst_PanesWindow::writeFixture(int plotType, int layoutMode)
+void Fixture::writeFixture(int plotType, int layoutMode)
 {
     using namespace SinglePlotLayout;
     QVERIFY(QDir().mkpath(dataFolder() + "/pages"));
@@ -356,18 +184,14 @@ void tst_PanesWindow::writeFixture(int plotType, int layoutMode)
     QVERIFY(writeJson(dataFolder() + "/workspaces/Wet/layout.json", layout));
 }
 
-void tst_PanesWindow::start(bool withLog)
+void Fixture::start(bool withLog)
 {
     ProgramOptions options = realProgramOptions(dataFolder(), withLog ? m_raceLog : QString());
     options.channelsDatabase = QFileInfo(QCoreApplication::applicationDirPath() + "/../channels.db").absoluteFilePath();
     options.makeTimer = [this] { return std::make_unique<ManualTimer>(&m_clock); };
-    m_program = std::make_unique<ProgramObjects>(std::move(options));
-    m_program->createWindows();
-    m_window = m_program->windows()->window(0);
+    m_window = ProgramWindow::startProgram(m_program, std::move(options));
     QVERIFY(m_window);
-    m_window->resize(1200, 760);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(ProgramWindow::waitForFirstFrame(m_window));
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1200, 760)));
     // The keys go to the active window.
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
@@ -380,7 +204,7 @@ void tst_PanesWindow::start(bool withLog)
     settle();
 }
 
-void tst_PanesWindow::stop()
+void Fixture::stop()
 {
     if (m_program)
         m_program->shutdown();
@@ -388,52 +212,50 @@ void tst_PanesWindow::stop()
     m_window = nullptr;
 }
 
-void tst_PanesWindow::restart()
+void Fixture::restart()
 {
     stop();
     start(false);
 }
 
-LayoutPresenter *tst_PanesWindow::layout() const
+LayoutPresenter *Fixture::layout() const
 {
     return qvariant_cast<LayoutPresenter *>(m_window->rootObject()->property("layout"));
 }
 
-LayoutWorkspacePresenter *tst_PanesWindow::workspacePresenter() const
+LayoutWorkspacePresenter *Fixture::workspacePresenter() const
 {
     return qvariant_cast<LayoutWorkspacePresenter *>(m_window->rootObject()->property("workspaces"));
 }
 
-PlotPresenter *tst_PanesWindow::shownRoot() const
+PlotPresenter *Fixture::shownRoot() const
 {
     const PagePresenter *page = layout()->pagesPresenters().at(1)->currentPage();
     return page ? page->rootPlot() : nullptr;
 }
 
-QStringList tst_PanesWindow::pageFiles() const
+QStringList Fixture::pageFiles() const
 {
     return QDir(dataFolder() + "/pages").entryList({"*.klp"}, QDir::Files, QDir::Name);
 }
 
-QStringList tst_PanesWindow::workspaceFolders() const
+QStringList Fixture::workspaceFolders() const
 {
     return QDir(dataFolder() + "/workspaces").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QList<QQuickItem *> tst_PanesWindow::items(const QString &name, QQuickItem *within) const
+QList<QQuickItem *> Fixture::items(const QString &name, QQuickItem *within) const
 {
-    QList<QQuickItem *> found = WindowPixels::visibleItems<QQuickItem>(within ? within : m_window->contentItem());
-    found.removeIf([&](const QQuickItem *i) { return i->objectName() != name; });
-    return found;
+    return WindowPixels::named(within ? within : m_window->contentItem(), name);
 }
 
-QQuickItem *tst_PanesWindow::item(const QString &name, QQuickItem *within) const
+QQuickItem *Fixture::item(const QString &name, QQuickItem *within) const
 {
     const QList<QQuickItem *> found = items(name, within);
     return found.isEmpty() ? nullptr : found.first();
 }
 
-QQuickItem *tst_PanesWindow::reading(const QString &text, QQuickItem *within) const
+QQuickItem *Fixture::reading(const QString &text, QQuickItem *within) const
 {
     for (QQuickItem *i : WindowPixels::visibleItems<QQuickItem>(within ? within : m_window->contentItem()))
         if (i->property("text").toString() == text)
@@ -441,7 +263,7 @@ QQuickItem *tst_PanesWindow::reading(const QString &text, QQuickItem *within) co
     return nullptr;
 }
 
-QQuickItem *tst_PanesWindow::measurement(const QString &channelName) const
+QQuickItem *Fixture::measurement(const QString &channelName) const
 {
     for (QQuickItem *row : items("measurementRow"))
         if (row->property("channelName").toString() == channelName)
@@ -449,12 +271,12 @@ QQuickItem *tst_PanesWindow::measurement(const QString &channelName) const
     return nullptr;
 }
 
-QPoint tst_PanesWindow::centre(QQuickItem *target) const
+QPoint Fixture::centre(QQuickItem *target) const
 {
-    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    return ProgramWindow::sceneCentre(target).toPoint();
 }
 
-bool tst_PanesWindow::waitUntil(const std::function<bool()> &done)
+bool Fixture::waitUntil(const std::function<bool()> &done)
 {
     const QDeadlineTimer ceiling(kCeilingMs);
     bool held = done();
@@ -468,7 +290,7 @@ bool tst_PanesWindow::waitUntil(const std::function<bool()> &done)
 }
 
 // Until a frame has been drawn after the last change: the items stand where the user sees them.
-void tst_PanesWindow::settle()
+void Fixture::settle()
 {
     QCoreApplication::processEvents();
     for (int frame = 0; frame < 1; ++frame) {
@@ -479,7 +301,7 @@ void tst_PanesWindow::settle()
     }
 }
 
-void tst_PanesWindow::click(QQuickItem *target)
+void Fixture::click(QQuickItem *target)
 {
     QVERIFY(target);
     settle();
@@ -487,7 +309,7 @@ void tst_PanesWindow::click(QQuickItem *target)
     settle();
 }
 
-void tst_PanesWindow::drag(const QPoint &from, const QPoint &to, const std::function<void()> &whileOver)
+void Fixture::drag(const QPoint &from, const QPoint &to, const std::function<void()> &whileOver)
 {
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from);
     const int steps = 12;
@@ -502,7 +324,7 @@ void tst_PanesWindow::drag(const QPoint &from, const QPoint &to, const std::func
     settle();
 }
 
-void tst_PanesWindow::dropChannel(const QString &channelName, QQuickItem *onto, const QString &picture)
+void Fixture::dropChannel(const QString &channelName, QQuickItem *onto, const QString &picture)
 {
     QQuickItem *row = measurement(channelName);
     QVERIFY2(row, qPrintable(channelName));
@@ -515,7 +337,7 @@ void tst_PanesWindow::dropChannel(const QString &channelName, QQuickItem *onto, 
     });
 }
 
-void tst_PanesWindow::menuEntry(const QString &menuTitle, const QString &entryName, const QString &picture)
+void Fixture::menuEntry(const QString &menuTitle, const QString &entryName, const QString &picture)
 {
     click(reading(menuTitle, item("titleBar")));
     QQuickItem *entry = nullptr;
@@ -525,33 +347,33 @@ void tst_PanesWindow::menuEntry(const QString &menuTitle, const QString &entryNa
     click(entry);
 }
 
-void tst_PanesWindow::key(int key, Qt::KeyboardModifiers modifiers)
+void Fixture::key(int key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_window, Qt::Key(key), modifiers);
     settle();
 }
 
 // What holds the keys.
-QString tst_PanesWindow::focused() const
+QString Fixture::focused() const
 {
     const QQuickItem *focus = m_window->activeFocusItem();
     return focus ? focus->objectName() : QString();
 }
 
 // The data view holds the keys in its own item once it took them back, or as the scope at start.
-bool tst_PanesWindow::dataViewHasKeys() const
+bool Fixture::dataViewHasKeys() const
 {
     return focused() == QLatin1String("dataViewKeys") || focused() == QLatin1String("dataView");
 }
 
-void tst_PanesWindow::type(const QString &text)
+void Fixture::type(const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(m_window, c.toLatin1());
     settle();
 }
 
-QQuickItem *tst_PanesWindow::explorerRow(const QString &name) const
+QQuickItem *Fixture::explorerRow(const QString &name) const
 {
     for (QQuickItem *row : items("pageRow"))
         if (row->property("pageName").toString() == name)
@@ -559,14 +381,14 @@ QQuickItem *tst_PanesWindow::explorerRow(const QString &name) const
     return nullptr;
 }
 
-QImage tst_PanesWindow::grab(const QString &name)
+QImage Fixture::grab(const QString &name)
 {
     const QImage picture = m_window->grabWindow();
     picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/paneswindow-%1.png").arg(name));
     return picture;
 }
 
-void tst_PanesWindow::act(Step step, int value)
+void Fixture::act(Step step, int value)
 {
     const auto editLayout = [&] { click(item("layoutEditingButton")); };
     const auto workspaceRow = [&](const QString &name) {
@@ -807,7 +629,7 @@ void tst_PanesWindow::act(Step step, int value)
     }
 }
 
-void tst_PanesWindow::tabTo(const std::function<QQuickItem *()> &target)
+void Fixture::tabTo(const std::function<QQuickItem *()> &target)
 {
     // The controls of a setup come one after the other along the chain: a few Tabs each.
     for (int i = 0; i < 30 && m_window->activeFocusItem() != target(); ++i)
@@ -815,7 +637,7 @@ void tst_PanesWindow::tabTo(const std::function<QQuickItem *()> &target)
     QVERIFY2(target() && m_window->activeFocusItem() == target(), qPrintable("the keys are with " + focused()));
 }
 
-void tst_PanesWindow::openSetup(bool byKeys)
+void Fixture::openSetup(bool byKeys)
 {
     if (byKeys) {
         // The layout controls' own entry: the button over the plot shows only under the pointer.
@@ -832,7 +654,7 @@ void tst_PanesWindow::openSetup(bool byKeys)
     QVERIFY(waitUntil([&] { return item("setupClose") != nullptr; }));
 }
 
-void tst_PanesWindow::closeSetup(bool byKeys)
+void Fixture::closeSetup(bool byKeys)
 {
     if (byKeys)
         key(Qt::Key_Escape);
@@ -841,7 +663,7 @@ void tst_PanesWindow::closeSetup(bool byKeys)
     QVERIFY(waitUntil([&] { return item("setupClose") == nullptr; }));
 }
 
-void tst_PanesWindow::editSetup(const QList<SetupEdit> &edits, bool byKeys, bool intoHistogram)
+void Fixture::editSetup(const QList<SetupEdit> &edits, bool byKeys, bool intoHistogram)
 {
     for (const SetupEdit &edit : edits) {
         QQuickItem *control = item(edit.control);
@@ -920,7 +742,7 @@ void tst_PanesWindow::editSetup(const QList<SetupEdit> &edits, bool byKeys, bool
 // resets give their groups' defaults back and leave the rest; a value that makes no histogram is
 // refused and its field shows the stored one again; the histogram's channel list hides one
 // channel and colours the other.
-void tst_PanesWindow::actOnSetup(Step step, bool byKeys)
+void Fixture::actOnSetup(Step step, bool byKeys)
 {
     m_expected = {};
     m_expectedHistogram = histogramDefaults();
@@ -1025,7 +847,7 @@ void tst_PanesWindow::actOnSetup(Step step, bool byKeys)
 // Once edit-layout mode is on, Tab takes the keys from the data view to the pane's layout controls
 // and on to the measurements; Space or Return works a control, and then the data view has the
 // keys again.
-void tst_PanesWindow::actByKeys(Step step, int value)
+void Fixture::actByKeys(Step step, int value)
 {
     click(item("layoutEditingButton"));
     QVERIFY2(dataViewHasKeys(), qPrintable("the keys are with " + focused()));
@@ -1110,7 +932,7 @@ void tst_PanesWindow::actByKeys(Step step, int value)
              qPrintable("the keys are with " + focused()));
 }
 
-QString tst_PanesWindow::checkPage(Step step, int value, const QJsonObject &root) const
+QString Fixture::checkPage(Step step, int value, const QJsonObject &root) const
 {
     const bool split = root.value("hasChildren").toBool();
     const QJsonObject first = root.value("child1").toObject(), second = root.value("child2").toObject();
@@ -1194,7 +1016,7 @@ QString tst_PanesWindow::checkPage(Step step, int value, const QJsonObject &root
     }
 }
 
-QString tst_PanesWindow::checkLayout(Step step, const QJsonObject &layout, const QStringList &pages) const
+QString Fixture::checkLayout(Step step, const QJsonObject &layout, const QStringList &pages) const
 {
     const auto expect = [](bool holds, const QString &what) { return holds ? QString() : what; };
     const QStringList first = pagesOf(layout, 1);
@@ -1230,7 +1052,7 @@ QString tst_PanesWindow::checkLayout(Step step, const QJsonObject &layout, const
     }
 }
 
-QString tst_PanesWindow::checkWorkspaces(Step step, const QStringList &names, const QString &current,
+QString Fixture::checkWorkspaces(Step step, const QStringList &names, const QString &current,
                                          const QJsonObject &shown) const
 {
     const auto expect = [&](bool holds) {
@@ -1255,7 +1077,7 @@ QString tst_PanesWindow::checkWorkspaces(Step step, const QStringList &names, co
     }
 }
 
-void tst_PanesWindow::rows(Group group)
+void Fixture::rows(Group group)
 {
     QTest::addColumn<Step>("step");
     QTest::addColumn<int>("fixture");
@@ -1331,7 +1153,7 @@ void tst_PanesWindow::rows(Group group)
     }
 }
 
-void tst_PanesWindow::chooseThenRestart()
+void Fixture::chooseThenRestart()
 {
     QFETCH(Step, step);
     QFETCH(int, fixture);
@@ -1509,32 +1331,4 @@ void tst_PanesWindow::chooseThenRestart()
     QVERIFY2(failure.isEmpty(), qPrintable("after a restart: " + failure));
 }
 
-// The disk refuses the page folder while the user copies a page in the explorer: the copy is listed
-// all the same, a toast says why it is not saved, and its next save writes it.
-void tst_PanesWindow::refusedCopyToldAndKept()
-{
-    writeFixture(kEmptyLinePlot, 1);
-    start(false);
-    menuEntry("Workspace", "pagesItem");
-    click(explorerRow("Sample"));
-    {
-        const IoFaults::Fault fault(IoFaults::Call::Create, EACCES, dataFolder() + "/pages");
-        click(item("clonePageButton"));
-    }
-    const QString told = "The copy of the page cannot be saved to Sample Copy.klp: Permission denied. It stays in "
-                         "the window and is saved with its next change.";
-    // Once the toast has slid into place.
-    QVERIFY(waitUntil([&] {
-        const QQuickItem *text = reading(told, item("toastStack"));
-        const QQuickItem *card = text ? text->parentItem() : nullptr;
-        return explorerRow("Sample Copy") && card && card->opacity() == 1.0 && card->x() == 0.0;
-    }));
-    grab("refused-copy");
-    QCOMPARE(pageFiles(), (QStringList{"Sample.klp", "Spare.klp"}));
-    PagePresenter *copy = layout()->findPageByName("Sample Copy");
-    QVERIFY(copy && copy->saveToDisk());
-    QCOMPARE(pageFiles(), (QStringList{"Sample Copy.klp", "Sample.klp", "Spare.klp"}));
-}
-
-QTEST_MAIN(tst_PanesWindow)
-#include "tst_paneswindow.moc"
+} // namespace PanesWindow
