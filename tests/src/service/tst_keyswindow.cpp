@@ -372,8 +372,21 @@ void tst_KeysWindow::narrowPaneKeepsItsControls()
         return entries.size() == 5;
     }));
     grab(QStringLiteral("narrow-pane-more"));
+    press(QStringLiteral("Escape"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !isShown("paneMoreMenu"); }));
+    // By keys: Tab to the button, Space opens the menu, Down to Add Down, Return splits the pane.
+    for (int tabs = 0; m_window->activeFocusItem() != more && tabs < 100; ++tabs)
+        press(QStringLiteral("Tab"));
+    QCOMPARE(m_window->activeFocusItem(), more);
     const qsizetype panes = shownItems(QStringLiteral("paneControls")).size();
-    click(shownItem(QStringLiteral("addDownEntry")));
+    press(QStringLiteral("Space"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return isShown("paneMoreMenu"); }));
+    QQuickItem *addDown = shownItem(QStringLiteral("addDownEntry"));
+    QVERIFY(addDown);
+    for (int downs = 0; !addDown->property("highlighted").toBool() && downs < 8; ++downs)
+        press(QStringLiteral("Down"));
+    QVERIFY(addDown->property("highlighted").toBool());
+    press(QStringLiteral("Return"));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
                     [&] { return shownItems(QStringLiteral("paneControls")).size() == panes + 1 && !isShown("paneMoreMenu"); }));
 }
