@@ -372,6 +372,9 @@ Rectangle {
                     KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.make().openToCreate() }
                     KaMenuItem { objectName: "manageWorkspacesItem"; text: qsTr("Manage Workspaces…"); enabled: root.workspaces !== null; onTriggered: root.showWorkspaces() }
                     KaMenuItem { objectName: "pagesItem"; text: qsTr("Pages…"); enabled: root.layout !== null; onTriggered: root.showPageExplorer() }
+                    // The title bar's two toggles, for the keys.
+                    KaMenuItem { objectName: "editLayoutItem"; text: qsTr("Edit Layout"); checkable: true; checked: root.layoutEditing; enabled: root.layout !== null; onTriggered: { root.layout.layoutEditing = !root.layoutEditing; checked = Qt.binding(() => root.layoutEditing) } }
+                    KaMenuItem { objectName: "showLapsItem"; text: qsTr("Show Laps and Sectors on Plots"); checkable: true; checked: root.showLaps; enabled: root.layout !== null; onTriggered: { root.layout.showLaps = !root.showLaps; checked = Qt.binding(() => root.showLaps) } }
                     KaMenuSeparator {}
                     KaMenuItem { objectName: "addFloatingGaugeItem"; text: qsTr("Add Floating Gauge"); enabled: root.floatingGauges !== null; onTriggered: root.floatingGauges.addGauge() }
                 }

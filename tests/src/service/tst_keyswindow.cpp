@@ -402,6 +402,7 @@ void tst_KeysWindow::menuEntriesByKeys_data()
     QTest::newRow("File › Session Constants") << "F" << "sessionConstantsItem" << "";
     QTest::newRow("Workspace › Add Floating Gauge") << "W" << "addFloatingGaugeItem" << "gaugeDragArea";
     QTest::newRow("Workspace › Pages") << "W" << "pagesItem" << "pageExplorer";
+    QTest::newRow("Workspace › Edit Layout") << "W" << "editLayoutItem" << "paneControls";
     QTest::newRow("Tools › Generate drag markers at the cursor") << "T" << "dragMarkersAtCursorItem" << "";
     QTest::newRow("Help › Keyboard Shortcuts") << "H" << "keyboardShortcutsItem" << "shortcutsPopup";
     QTest::newRow("Help › Help for this page") << "H" << "pageHelpItem" << "helpPanel";
