@@ -810,7 +810,14 @@ void tst_MainWindow::workspaceEntriesFollowTheList()
         }
         return list;
     };
-    const QStringList fixed{"", "New Workspace\u2026", "Manage Workspaces\u2026", "Pages\u2026", "", "Add Floating Gauge"};
+    const QStringList fixed{"",
+                            "New Workspace\u2026",
+                            "Manage Workspaces\u2026",
+                            "Pages\u2026",
+                            "Edit Layout",
+                            "Show Laps and Sectors on Plots",
+                            "",
+                            "Add Floating Gauge"};
     QCOMPARE(texts(), QStringList({"default", "Race \u2713"}) + fixed);
     m_workspaces->workspaceNames.append("Wet");
     m_workspaces->set("default");
