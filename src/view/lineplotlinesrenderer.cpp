@@ -168,11 +168,25 @@ void LinePlotLinesRenderer::drawRuns(QOpenGLExtraFunctions &gl, Pipelines &pipel
     setScissor(gl, scissor);
     if (!runs.empty()) {
         pipelines.lineProgram->bind();
+        bool blending = true;
         for (const ColorRun &run : runs) {
+            // An opaque colour blended as set (source alpha, one minus source alpha) writes itself
+            // and full coverage: unblended, the pixels are the same, and a software rasteriser no
+            // longer reads every covered pixel back. Most channels are opaque.
+            const bool opaque = (run.color & 0xffu) == 0xffu;
+            if (opaque == blending) {
+                blending = !opaque;
+                if (blending)
+                    gl.glEnable(GL_BLEND);
+                else
+                    gl.glDisable(GL_BLEND);
+            }
             gl.glUniform1ui(pipelines.stripColorLocation, run.color);
             drawArrays(gl, pipelines.lineProgram.get(), pipelines.lineVertexArray, m_vertexBuffer, GL_LINE_STRIP,
                        qsizetype(run.first) * LineVertex::stride, run.count, LineVertex::stride, {{0, 2, false, 0}});
         }
+        if (!blending)
+            gl.glEnable(GL_BLEND);
     }
     drawArrays(gl, pipelines.glowProgram.get(), pipelines.glowVertexArray, m_thickVertexBuffer, GL_TRIANGLES, 0,
                glowCount, GlowVertex::stride,
