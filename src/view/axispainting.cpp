@@ -77,10 +77,32 @@ std::pair<int, int> pixelSpan(double a, double b)
     return {pixelOf(std::min(a, b)), pixelOf(std::max(a, b))};
 }
 
+// The pixels a horizontal or vertical thin line covers.
+QRect linePixels(const QLineF &line)
+{
+    if (line.y1() == line.y2()) {
+        const auto [from, to] = pixelSpan(line.x1(), line.x2());
+        return QRect(from, pixelOf(line.y1()), to - from + 1, 1);
+    }
+    const auto [from, to] = pixelSpan(line.y1(), line.y2());
+    return QRect(pixelOf(line.x1()), from, 1, to - from + 1);
+}
+
+// Notes the line's pixels within the rectangle, with the pen's colour.
+void noteInside(const QPainter *painter, const QLineF &line, AxisLinesInside *inside)
+{
+    if (inside == nullptr || (line.x1() == line.x2()) == (line.y1() == line.y2()))
+        return;
+    const QRect pixels = linePixels(line) & inside->area;
+    if (!pixels.isEmpty())
+        inside->fills.append({pixels, painter->pen().color()});
+}
+
 } // namespace
 
-void drawAxisAlignedLine(QPainter *painter, const QLineF &line)
+void drawAxisAlignedLine(QPainter *painter, const QLineF &line, AxisLinesInside *inside)
 {
+    noteInside(painter, line, inside);
     // Qt's raster engine blends a translucent thin line pixel by pixel, about a hundred times slower
     // than a rectangle fill; a grid over a wide plot spent milliseconds there. Where it paints the
     // same pixels with the same blend, the rectangle of the line's pixels is filled instead.
@@ -88,18 +110,13 @@ void drawAxisAlignedLine(QPainter *painter, const QLineF &line)
         painter->drawLine(line);
         return;
     }
-    const QColor color = painter->pen().color();
-    if (line.y1() == line.y2()) {
-        const auto [from, to] = pixelSpan(line.x1(), line.x2());
-        painter->fillRect(QRect(from, pixelOf(line.y1()), to - from + 1, 1), color);
-    } else {
-        const auto [from, to] = pixelSpan(line.y1(), line.y2());
-        painter->fillRect(QRect(pixelOf(line.x1()), from, 1, to - from + 1), color);
-    }
+    painter->fillRect(linePixels(line), painter->pen().color());
 }
 
-void drawAxisAlignedLines(QPainter *painter, const QList<QLineF> &lines)
+void drawAxisAlignedLines(QPainter *painter, const QList<QLineF> &lines, AxisLinesInside *inside)
 {
+    for (const QLineF &line : lines)
+        noteInside(painter, line, inside);
     // A translucent fill one pixel wide and many rows tall is as slow as the line on the raster
     // engine (it is blended row by row). Parallel vertical lines over the same rows, each in its
     // own column, are painted instead as one row image of all of them, drawn on each row.
@@ -136,7 +153,8 @@ void drawAxisAlignedLines(QPainter *painter, const QList<QLineF> &lines)
 }
 
 void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool vertical, bool farEdge, bool majorGrid,
-              bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color)
+              bool minorGrid, const QString &title, LinePlotDrawing::PlotDrawingInformation info, const QColor &color,
+              AxisLinesInside *inside)
 {
     const AxisTicks &minor = layout.minorTicks;
     const AxisTicks &major = layout.majorTicks;
@@ -191,10 +209,10 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
         }
     }
     painter->setPen(minorGridPen);
-    drawAxisAlignedLines(painter, gridLines);
+    drawAxisAlignedLines(painter, gridLines, inside);
     painter->setPen(axisPen);
     for (const QLineF &tick : std::as_const(tickLines))
-        drawAxisAlignedLine(painter, tick);
+        drawAxisAlignedLine(painter, tick, inside);
     if (capped)
         return;
 
@@ -210,7 +228,7 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
             gridLines.append(QLineF(point, point - outwards * gridLength));
     }
     painter->setPen(majorGridPen);
-    drawAxisAlignedLines(painter, gridLines);
+    drawAxisAlignedLines(painter, gridLines, inside);
 
     // A label that would reach past the canvas is left out rather than cut: cut at the left edge,
     // "-10000" would read "10000".
@@ -227,7 +245,7 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
             break;
         const QPointF point = at(s);
         painter->setPen(axisPen);
-        drawAxisAlignedLine(painter, QLineF(point, point + outwards * kMajorTickLength));
+        drawAxisAlignedLine(painter, QLineF(point, point + outwards * kMajorTickLength), inside);
 
         const QString label = formatTickValue(major.firstTick + i * major.step, major.labelExponent);
         const auto [h, w] = measureText(layout.font, label);
@@ -252,9 +270,9 @@ void drawAxis(QPainter *painter, const QRectF &strip, AxisLayout layout, bool ve
     painter->setPen(axisPen);
     if (!std::isnan(layout.zeroLineOffset)) {
         const QPointF point = at(layout.zeroLineOffset);
-        drawAxisAlignedLine(painter, QLineF(point, point - outwards * gridLength));
+        drawAxisAlignedLine(painter, QLineF(point, point - outwards * gridLength), inside);
     }
-    drawAxisAlignedLine(painter, QLineF(origin, at(length)));
+    drawAxisAlignedLine(painter, QLineF(origin, at(length)), inside);
 
     const QString shownTitle = titleWithin(layout.font, title, length);
     const auto [th, tw] = measureText(layout.font, shownTitle);

@@ -6,10 +6,18 @@
 #include "plotfunctions.h"
 #include "propertysetter.h"
 
-LinePlotAxes::LinePlotAxes(QQuickItem *parent) : QQuickPaintedItem(parent)
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
+#include <QSGRendererInterface>
+#include <QSGVertexColorMaterial>
+
+#include <cmath>
+
+LinePlotAxes::LinePlotAxes(QQuickItem *parent) : QQuickItem(parent)
 {
-    setRenderTarget(QQuickPaintedItem::FramebufferObject);
-    sampleLayerPixelForPixel(this);
+    setFlag(ItemHasContents, true);
     connect(this, &LinePlotAxes::dataSourceChanged, this, &LinePlotAxes::reconnect);
     connect(this, &LinePlotAxes::plotDrawingInformationChanged, this, &LinePlotAxes::repaint);
     connect(this, &LinePlotAxes::referenceChannelChanged, this, &LinePlotAxes::repaint);
@@ -68,7 +76,15 @@ void LinePlotAxes::reconnect()
 
 void LinePlotAxes::repaint()
 {
+    m_dirty = true;
     update();
+}
+
+void LinePlotAxes::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        repaint();
 }
 
 QString LinePlotAxes::yAxisTitle() const
@@ -100,7 +116,121 @@ void LinePlotAxes::paint(QPainter *painter)
     if (!m_presenter)
         return;
     const LinePlotDrawing::PlotDrawingInformation &info = m_plotDrawingInformation;
-    drawAxis(painter, info.yAxis.rect, info.yAxis, true, true, true, true, yAxisTitle(), info, m_foregroundColor);
+    drawAxis(painter, info.yAxis.rect, info.yAxis, true, true, true, true, yAxisTitle(), info, m_foregroundColor,
+             m_insideLines);
     drawAxis(painter, info.xAxis.rect, info.xAxis, false, false, true, true, m_presenter->xAxisTitle(), info,
-             m_foregroundColor);
+             m_foregroundColor, m_insideLines);
+}
+
+namespace {
+
+// The parts of the item around the rectangle: the rows above and below it, the columns left and
+// right of it; the whole item when the rectangle is empty.
+QList<QRect> stripsAround(const QRect &item, const QRect &inner)
+{
+    if (inner.isEmpty())
+        return {item};
+    const QList<QRect> strips = {
+        QRect(item.left(), item.top(), item.width(), inner.top() - item.top()),
+        QRect(item.left(), inner.bottom() + 1, item.width(), item.bottom() - inner.bottom()),
+        QRect(item.left(), inner.top(), inner.left() - item.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), item.right() - inner.right(), inner.height()),
+    };
+    QList<QRect> kept;
+    for (const QRect &strip : strips)
+        if (!strip.isEmpty())
+            kept.append(strip);
+    return kept;
+}
+
+} // namespace
+
+QSGNode *LinePlotAxes::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
+{
+    const QRect item(0, 0, int(std::ceil(width())), int(std::ceil(height())));
+    QQuickWindow *view = window();
+    if (item.isEmpty() || view == nullptr) {
+        delete node;
+        return nullptr;
+    }
+    if (node != nullptr && !m_dirty)
+        return node;
+    m_dirty = false;
+    if (node == nullptr)
+        node = new QSGNode;
+    while (QSGNode *child = node->firstChild())
+        delete child;
+
+    // Painted once, as a layer of the item's size would be, but only around the data area: its
+    // lines there are noted and drawn by the scene instead.
+    const QRect inner = m_plotDrawingInformation.dataArea & item;
+    const QList<QRect> strips = stripsAround(item, inner);
+    const qreal ratio = view->effectiveDevicePixelRatio();
+    const QSize canvasSize = (QSizeF(item.size()) * ratio).toSize();
+    if (m_canvas.size() != canvasSize)
+        m_canvas = QImage(canvasSize, QImage::Format_ARGB32_Premultiplied);
+    m_canvas.setDevicePixelRatio(ratio);
+    AxisLinesInside lines{inner, {}};
+    {
+        QPainter painter(&m_canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        QRegion around;
+        for (const QRect &strip : strips) {
+            painter.fillRect(strip, Qt::transparent);
+            around += strip;
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRegion(around);
+        m_insideLines = &lines;
+        paint(&painter);
+        m_insideLines = nullptr;
+    }
+    for (const QRect &strip : strips) {
+        const QRect pixels = QRectF(QPointF(strip.topLeft()) * ratio, QSizeF(strip.size()) * ratio).toAlignedRect();
+        QSGImageNode *image = view->createImageNode();
+        image->setTexture(view->createTextureFromImage(m_canvas.copy(pixels)));
+        image->setOwnsTexture(true);
+        image->setFiltering(QSGTexture::Nearest);
+        image->setRect(QRectF(strip));
+        node->appendChildNode(image);
+    }
+    if (lines.fills.isEmpty())
+        return node;
+    if (view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        // The software scene graph draws no geometry of its own: a rectangle node for each line.
+        for (const auto &[rect, color] : std::as_const(lines.fills)) {
+            QSGRectangleNode *fill = view->createRectangleNode();
+            fill->setRect(QRectF(rect));
+            fill->setColor(color);
+            node->appendChildNode(fill);
+        }
+        return node;
+    }
+    // One draw for every line: two triangles a line, each vertex with the line's colour,
+    // premultiplied as the painted layer held it.
+    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), int(lines.fills.size()) * 6);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    QSGGeometry::ColoredPoint2D *vertex = geometry->vertexDataAsColoredPoint2D();
+    for (const auto &[rect, color] : std::as_const(lines.fills)) {
+        const QRgb premultiplied = qPremultiply(color.rgba());
+        const auto put = [&](int x, int y) {
+            vertex++->set(float(x), float(y), uchar(qRed(premultiplied)), uchar(qGreen(premultiplied)),
+                          uchar(qBlue(premultiplied)), uchar(qAlpha(premultiplied)));
+        };
+        const int left = rect.left(), top = rect.top(), right = rect.left() + rect.width(),
+                  bottom = rect.top() + rect.height();
+        put(left, top);
+        put(right, top);
+        put(left, bottom);
+        put(right, top);
+        put(right, bottom);
+        put(left, bottom);
+    }
+    auto *grid = new QSGGeometryNode;
+    grid->setGeometry(geometry);
+    grid->setFlag(QSGNode::OwnsGeometry);
+    grid->setMaterial(new QSGVertexColorMaterial);
+    grid->setFlag(QSGNode::OwnsMaterial);
+    node->appendChildNode(grid);
+    return node;
 }

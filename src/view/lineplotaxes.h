@@ -3,19 +3,25 @@
 // The layer of a line plot that paints its two axes (ticks, labels, grid lines, titles) behind the
 // series. The geometry comes ready-made in the line plot's drawing information; this layer adds
 // the titles: the reference channel's name and units on the y axis, the presenter's x title below.
+//
+// On screen the layer is no texture of the plot's size: what it paints around the data area goes
+// into strips of texture, and its grid lines across the data area are the scene's own rectangles,
+// so the data area's pixels cost nothing where no line crosses them.
 
 #include "kavoriid.h"
 #include "lineplotdrawing.h"
 #include "plotchannelsettings.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QRect>
 
+struct AxisLinesInside;
 class LogsDataPresenter;
 
-class LinePlotAxes : public QQuickPaintedItem
+class LinePlotAxes : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(QRect plotDataArea READ plotDataArea WRITE set_plotDataArea NOTIFY plotDataAreaChanged)
@@ -34,7 +40,8 @@ public:
     explicit LinePlotAxes(QQuickItem *parent = nullptr);
     ~LinePlotAxes() override;
 
-    void paint(QPainter *painter) override;
+    // Paints the whole layer, data area included, into any painter.
+    virtual void paint(QPainter *painter);
 
     QRect plotDataArea() const { return m_plotDataArea; }
     bool showXAxis() const { return m_showXAxis; }
@@ -68,6 +75,10 @@ signals:
     void referenceChannelChanged(KavoriId::Raw referenceChannel);
     void channelSettingsChanged(const PlotChannelSettingsList &channelSettings);
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
     void reconnect();
     void repaint();
@@ -82,4 +93,10 @@ private:
     PlotChannelSettingsList m_channelSettings;
     // Not owned; null unless the data source is a LogsDataPresenter (and once it is gone).
     QPointer<LogsDataPresenter> m_presenter;
+    // Set by repaint(); the next scene-graph update paints again.
+    bool m_dirty = true;
+    // Painted into around the data area only, on the render thread; kept between paints.
+    QImage m_canvas;
+    // While the scene graph paints: where the lines painted inside the data area are noted.
+    AxisLinesInside *m_insideLines = nullptr;
 };
