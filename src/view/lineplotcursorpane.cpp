@@ -7,6 +7,10 @@
 #include "plotfunctions.h"
 #include "propertysetter.h"
 
+#include <QSGClipNode>
+#include <QSGGeometryNode>
+#include <QSGVertexColorMaterial>
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,11 +53,9 @@ void appendQuad(std::vector<float> &array, float x0, float y0, float x1, float y
     appendVertex(array, x0, y1, W, H, color);
 }
 
-LinePlotCursorPane::LinePlotCursorPane(QQuickItem *parent) : GlPlotItem(parent)
+LinePlotCursorPane::LinePlotCursorPane(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
-    setAlphaBlending(true);
-    setSampleCount(1);
+    setFlag(ItemHasContents, true);
     m_milestoneLayer = new LinePlotMilestoneLayer(this);
     m_milestoneLayer->setZ(1);
 
@@ -83,24 +85,82 @@ LinePlotCursorPane::LinePlotCursorPane(QQuickItem *parent) : GlPlotItem(parent)
 
 LinePlotCursorPane::~LinePlotCursorPane() = default;
 
-QQuickFramebufferObject::Renderer *LinePlotCursorPane::createRenderer() const
+namespace {
+
+// A frame's vertices back in item pixels, on the 1/256-pixel grid a rasteriser snaps to, so that
+// whole and half pixels come back exactly; colours premultiplied, as blending into a cleared
+// texture left them.
+QSGGeometry *itemGeometry(const std::vector<float> &vertices, int count, float width, float height,
+                          unsigned int mode)
 {
-    return new LinePlotCursorPaneRenderer();
+    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), count);
+    geometry->setDrawingMode(mode);
+    geometry->setLineWidth(1);
+    QSGGeometry::ColoredPoint2D *out = geometry->vertexDataAsColoredPoint2D();
+    const auto snapped = [](float v) { return std::round(v * 256.0f) / 256.0f; };
+    for (int i = 0; i < count; ++i) {
+        const float *vertex = vertices.data() + std::size_t(i) * LineVertex::floatCount;
+        const std::uint32_t word = colorWordOfFloat(vertex[2]);
+        const QRgb premultiplied = qPremultiply(
+            qRgba(int(word >> 24), int(word >> 16 & 0xffu), int(word >> 8 & 0xffu), int(word & 0xffu)));
+        out[i].set(snapped((vertex[0] + 1.0f) * 0.5f * width), snapped((1.0f - vertex[1]) * 0.5f * height),
+                   uchar(qRed(premultiplied)), uchar(qGreen(premultiplied)), uchar(qBlue(premultiplied)),
+                   uchar(qAlpha(premultiplied)));
+    }
+    return geometry;
 }
 
-QSGNode *LinePlotCursorPane::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
+QSGGeometryNode *vertexColorNode(QSGGeometry *geometry)
+{
+    auto *node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    node->setMaterial(new QSGVertexColorMaterial);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+} // namespace
+
+QSGNode *LinePlotCursorPane::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
     const LinePlotCursorPaneFrame &drawn = frame();
-    if (node == nullptr && drawn.lineVertices.empty() && drawn.triangleVertices.empty())
+    const int lineCount = LinePlotCursorPaneRenderer::lineDrawVertexCount(drawn.lineVertices.size());
+    const int triangleCount = LinePlotCursorPaneRenderer::triangleDrawVertexCount(drawn.triangleVertices.size());
+    if ((lineCount < 2 && triangleCount < 3) || drawn.itemWidth <= 0 || drawn.itemHeight <= 0) {
+        delete node;
         return nullptr;
-    return GlPlotItem::updatePaintNode(node, data);
+    }
+    if (node != nullptr && m_frameTaken)
+        return node;
+    m_frameTaken = true;
+    delete node;
+    // Clipped to the data area widened by 10 pixels upwards and 30 downwards, where the bar
+    // between the cursors and its label lie.
+    const QRect clipRect = QRect(drawn.clipRect.x(), drawn.clipRect.y() - 10, drawn.clipRect.width(),
+                                 drawn.clipRect.height() + 40)
+        & QRect(0, 0, drawn.itemWidth, drawn.itemHeight);
+    auto *clip = new QSGClipNode;
+    auto *clipGeometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
+    QSGGeometry::updateRectGeometry(clipGeometry, QRectF(clipRect));
+    clip->setGeometry(clipGeometry);
+    clip->setFlag(QSGNode::OwnsGeometry);
+    clip->setIsRectangular(true);
+    clip->setClipRect(QRectF(clipRect));
+    const float width = float(drawn.itemWidth), height = float(drawn.itemHeight);
+    if (lineCount >= 2)
+        clip->appendChildNode(vertexColorNode(
+            itemGeometry(drawn.lineVertices, lineCount, width, height, QSGGeometry::DrawLineStrip)));
+    if (triangleCount >= 3)
+        clip->appendChildNode(vertexColorNode(
+            itemGeometry(drawn.triangleVertices, triangleCount, width, height, QSGGeometry::DrawTriangles)));
+    return clip;
 }
 
 const LinePlotCursorPaneFrame &LinePlotCursorPane::frame() const
 {
     static const LinePlotCursorPaneFrame empty;
-    const LinePlotCursorPaneFrame *published = publishedFrame<LinePlotCursorPaneFrame>();
-    return published != nullptr ? *published : empty;
+    return m_frame ? *m_frame : empty;
 }
 
 int LinePlotCursorPane::getLegendItemIDAtMousePosition(int mouseX, int mouseY) const
@@ -261,7 +321,12 @@ void LinePlotCursorPane::rebuildVertices()
     frame.itemHeight = h;
     frame.clipRect = m_plotDataArea;
     frame.generation = ++m_rebuildCounter;
-    const auto publish = [this, &frame] { publishFrame(std::move(frame)); };
+    const auto publish = [this, &frame] {
+        m_publishedGeneration = frame.generation;
+        m_frame = std::make_shared<const LinePlotCursorPaneFrame>(std::move(frame));
+        m_frameTaken = false;
+        update();
+    };
 
     LogsDataPresenter *p = m_presenter;
     if (w <= 0 || h <= 0 || p == nullptr || !m_plotDataArea.isValid())

@@ -3,9 +3,10 @@
 // The cursor layer of a line plot: the cursor line, in dual-cursor mode the second cursor's dashes,
 // the bar joining the two and the difference label, and while an x-zoom is dragged the translucent
 // box of the selection. The lines and the box are vertex arrays built on the GUI thread and drawn
-// by the renderer on the graphics pipeline; the texts are painted by a child milestone layer.
+// as the scene's own geometry, in the window's pass and clipped to the data area: no texture of the
+// plot's size to clear, draw and blend on every frame. The texts are painted by a child milestone
+// layer.
 
-#include "glplotitem.h"
 #include "kavoriid.h"
 #include "lineplotcursorpaneframe.h"
 #include "lineplotdrawing.h"
@@ -15,8 +16,10 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QQuickItem>
 #include <QRect>
 
+#include <memory>
 #include <vector>
 
 class LinePlotMilestoneLayer;
@@ -31,7 +34,7 @@ void appendLine(std::vector<float> &array, float x0, float y0, float x1, float y
 void appendQuad(std::vector<float> &array, float x0, float y0, float x1, float y1, float W, float H,
                 std::uint32_t color);
 
-class LinePlotCursorPane : public GlPlotItem
+class LinePlotCursorPane : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(QObject *dataSource READ dataSource WRITE set_dataSource NOTIFY dataSourceChanged)
@@ -73,8 +76,6 @@ public:
     explicit LinePlotCursorPane(QQuickItem *parent = nullptr);
     ~LinePlotCursorPane() override;
 
-    Renderer *createRenderer() const override;
-
     QObject *dataSource() const { return m_dataSource; }
     PlotChannelSettingsList channelSettings() const { return m_channelSettings; }
     QRect plotDataArea() const { return m_plotDataArea; }
@@ -103,8 +104,9 @@ public:
 
     LinePlotMilestoneLayer *milestoneLayer() const { return m_milestoneLayer; }
     int rebuildCounter() const { return m_rebuildCounter; }
-    // The frame the renderer takes next; an empty one before the first rebuild.
+    // The frame the scene graph draws next; an empty one before the first rebuild.
     const LinePlotCursorPaneFrame &frame() const;
+    int publishedGeneration() const { return m_publishedGeneration; }
 
 public slots:
     bool set_dataSource(QObject *dataSource);
@@ -155,8 +157,8 @@ signals:
     void plotDrawingInformationChanged(const LinePlotDrawing::PlotDrawingInformation &plotDrawingInformation);
 
 protected:
-    // No framebuffer is made before the layer first has a line or a box to draw: a plot's
-    // cursor layer stays out of the scene until its log is open.
+    // No node while the layer has no line or box to draw: a plot's cursor layer stays out of the
+    // scene until its log is open.
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 private:
@@ -198,4 +200,8 @@ private:
     LinePlotMilestoneLayer *m_milestoneLayer = nullptr;
     bool m_dirty = true;
     int m_rebuildCounter = 0;
+    // The published frame, and whether the scene graph has yet to take it.
+    std::shared_ptr<const LinePlotCursorPaneFrame> m_frame;
+    int m_publishedGeneration = 0;
+    bool m_frameTaken = false;
 };

@@ -262,23 +262,27 @@ private slots:
         QCOMPARE(layer->parentItem(), pane.get());
     }
 
-    // Until it first has a line or a box to draw, the pane makes no framebuffer: in a window, a
-    // plot's cursor layer stays out of the scene until its log reports a cursor.
-    void framebufferOnceThereIsSomethingToDraw()
+    // Until it first has a line or a box to draw, the pane has no node: in a window, a plot's
+    // cursor layer stays out of the scene until its log reports a cursor.
+    void nodeOnceThereIsSomethingToDraw()
     {
-        class CountingPane : public LinePlotCursorPane
+        class WatchedPane : public LinePlotCursorPane
         {
         public:
-            mutable std::atomic_int renderers = 0;
-            Renderer *createRenderer() const override
+            std::atomic_int nodes = 0;
+
+        protected:
+            QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override
             {
-                ++renderers;
-                return LinePlotCursorPane::createRenderer();
+                QSGNode *kept = LinePlotCursorPane::updatePaintNode(node, data);
+                if (kept != nullptr)
+                    ++nodes;
+                return kept;
             }
         };
         QQuickWindow window;
         window.resize(W, H);
-        CountingPane pane;
+        WatchedPane pane;
         pane.setParentItem(window.contentItem());
         pane.setSize(QSizeF(W, H));
         pane.set_cursorColor(cursor);
@@ -289,10 +293,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(swapped.count() > 0);
-        QCOMPARE(pane.renderers.load(), 0);
+        QCOMPARE(pane.nodes.load(), 0);
         report({50});
         QVERIFY(!pane.frame().lineVertices.empty());
-        QTRY_COMPARE(pane.renderers.load(), 1);
+        QTRY_VERIFY(pane.nodes.load() > 0);
     }
 
     void milestoneLayerRepaints()
