@@ -421,6 +421,50 @@ private slots:
         }
         QCOMPARE(direct, replayed);
     }
+
+    // Painted only around the data area, with the lines noted inside it filled afterwards in
+    // their colours and order, both axes give the pixels of painting them whole: nothing inside
+    // the area is painted but those lines, and every one of their pixels there is noted.
+    void linesInsideTheAreaAreNotedAsPainted_data()
+    {
+        QTest::addColumn<double>("zeroLine");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("the data area") << kNaN << dataArea().dataArea;
+        QTest::newRow("with a zero line") << 73.4 << dataArea().dataArea;
+        QTest::newRow("an area cutting the strips") << 73.4 << QRect(30, 0, 340, 230);
+    }
+    void linesInsideTheAreaAreNotedAsPainted()
+    {
+        QFETCH(double, zeroLine);
+        QFETCH(QRect, area);
+        const LinePlotDrawing::PlotDrawingInformation info = dataArea();
+        AxisLayout y = axis(2.5, 7.3, 1.25, 36.5);
+        y.zeroLineOffset = zeroLine;
+        AxisLayout x = axis(0.5, 6.1, 3.2, 30.5);
+        x.rect = QRectF(50, 210, 300, 30);
+        QImage whole(400, 260, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        QImage around = whole;
+        {
+            QPainter painter(&whole);
+            drawAxis(&painter, yStrip, y, true, true, true, true, QStringLiteral("Speed"), info, Qt::white);
+            drawAxis(&painter, x.rect, x, false, false, true, true, QStringLiteral("Time"), info, Qt::white);
+        }
+        AxisLinesInside inside{area, {}};
+        {
+            QPainter painter(&around);
+            painter.setClipRegion(QRegion(around.rect()) - area);
+            drawAxis(&painter, yStrip, y, true, true, true, true, QStringLiteral("Speed"), info, Qt::white, &inside);
+            drawAxis(&painter, x.rect, x, false, false, true, true, QStringLiteral("Time"), info, Qt::white, &inside);
+            painter.setClipping(false);
+            for (const auto &[rect, color] : std::as_const(inside.fills)) {
+                QVERIFY(area.contains(rect));
+                painter.fillRect(rect, color);
+            }
+        }
+        QVERIFY(!inside.fills.isEmpty());
+        QCOMPARE(around, whole);
+    }
 };
 
 QTEST_MAIN(TestAxisPainting)

@@ -9,8 +9,12 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSGRendererInterface>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +30,25 @@ public:
         LinePlotAxes::paint(painter);
     }
     int paints = 0;
+};
+
+// Notes where each frame puts the layer's textures.
+class WatchedAxes : public LinePlotAxes
+{
+public:
+    using LinePlotAxes::LinePlotAxes;
+    QList<QRectF> textureRects;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override
+    {
+        QSGNode *kept = LinePlotAxes::updatePaintNode(node, data);
+        textureRects.clear();
+        for (QSGNode *child = kept != nullptr ? kept->firstChild() : nullptr; child; child = child->nextSibling())
+            if (const auto *image = dynamic_cast<QSGImageNode *>(child))
+                textureRects.append(image->rect());
+        return kept;
+    }
 };
 
 PlotChannelSettings entry(KavoriId::Raw channel, int unitsId = 0)
@@ -156,6 +179,46 @@ private slots:
         QObject notPresenter;
         axes.set_dataSource(&notPresenter);
         QVERIFY(paintedTexts(axes).isEmpty());
+    }
+
+    // In a window the layer shows the pixels paint() paints into a layer of its own, laid over the
+    // window, though its textures lie only around the data area: the grid across it is the
+    // scene's own.
+    void showsWhatItPaints()
+    {
+        m_window->setColor(Qt::black);
+        WatchedAxes axes(m_window->contentItem());
+        axes.setSize(QSizeF(400, 250));
+        axes.set_foregroundColor(Qt::white);
+        axes.set_referenceChannel(speed);
+        axes.set_plotDrawingInformation(layout());
+        axes.set_dataSource(presenter());
+        const QImage shown = m_window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QImage layer(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter painter(&layer);
+            axes.paint(&painter);
+        }
+        QImage painted(shown.size(), QImage::Format_RGB32);
+        painted.fill(Qt::black);
+        QPainter(&painted).drawImage(0, 0, layer);
+        QVERIFY(!axes.textureRects.isEmpty());
+        const QRectF inner = QRectF(layout().dataArea);
+        for (const QRectF &rect : std::as_const(axes.textureRects))
+            QVERIFY2(!rect.intersects(inner), qPrintable(QStringLiteral("texture over the data area")));
+        int differing = 0, grid = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = painted.pixel(x, y);
+                differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b))})
+                    > 1;
+                grid += inner.contains(QPointF(x + 0.5, y + 0.5)) && qGray(b) > 0;
+            }
+        }
+        QVERIFY(grid > 1000);
+        QCOMPARE(differing, 0);
     }
 
     void repaints_data()
