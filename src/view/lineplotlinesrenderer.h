@@ -57,9 +57,10 @@ public:
     // A draw of this many line vertices or more is split at pixel columns into bands, each set up by
     // its own context at once (the render thread's and side contexts'); each band is scissored to
     // its columns and draws, in order, the segments that can reach it, so every pixel gets the
-    // fragments of the whole draw in the same order.
+    // fragments of the whole draw in the same order. Four bands: a pan of an hour's log drew a
+    // little sooner on four cores than with three.
     static constexpr int splitVertices = 4096;
-    static constexpr int splitBands = 3;
+    static constexpr int splitBands = 4;
     // Whether the driver named so sets up primitives in software on the calling thread, where
     // bands set up at once gain; a graphics card's driver hands them on, and draws unsplit.
     static bool setsUpOnCallingThread(QByteArrayView renderer);
