@@ -580,6 +580,13 @@ void tst_KeysWindow::nothingCut()
     }));
     within(shownItem("helpOpenInBrowser", panel), panel, "help's Open in browser");
     within(shownItem("helpClose", panel), panel, "help's close");
+    // The button of the veil shown while the page cannot show, with its whole text.
+    if (QQuickItem *veilButton = shownItem("helpVeilOpenInBrowser", panel)) {
+        within(veilButton, panel, "help veil's Open in browser");
+        for (const QQuickItem *label : veilButton->findChildren<QQuickItem *>())
+            if (label->property("truncated").toBool())
+                cut.append(QStringLiteral("help veil's Open in browser elided"));
+    }
     press(QStringLiteral("Escape"));
 
     // The keyboard shortcuts: every key clear of the scroll bar.
