@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -136,16 +137,28 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
     }
     const double start = double(m_logFile->startTime());
     const double end = double(m_logFile->endTime());
-    for (KavoriId id : channels)
-        m_aggregates.insert(id, BarPyramid(id, start, end, kBaseBucketCount, kLevelCount));
+    // Each pyramid's levels are made where it is filled: a stored channel's on the thread that
+    // reads its samples, as they are megabytes to write. Until then its entry is empty, moved into
+    // the map rather than copied.
+    const auto levelsFor = [&](KavoriId id) { return BarPyramid(id, start, end, kBaseBucketCount, kLevelCount); };
+    QSet<KavoriId> unique;
+    QList<KavoriId> uniqueChannels;
+    for (KavoriId id : channels) {
+        if (unique.contains(id))
+            continue;
+        unique.insert(id);
+        uniqueChannels.append(id);
+        m_aggregates[id] = BarPyramid();
+    }
 
     const float total = float(channels.size());
     int done = 0;
     QList<KavoriId> readList;
-    for (KavoriId id : channels) {
+    for (KavoriId id : std::as_const(uniqueChannels)) {
         const auto maths = m_mathChannels ? m_mathChannels->samples().constFind(id) : MathSamplesMap::const_iterator();
         if (m_mathChannels && maths != m_mathChannels->samples().cend()) {
             BarPyramid &pyramid = m_aggregates[id];
+            pyramid = levelsFor(id);
             for (const ChannelSeriesPoint &sample : *maths)
                 pyramid.addSample(QPointF(sample.x, sample.y));
             ++done;
@@ -160,18 +173,29 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
     // on after each batch; a batch has a channel for every thread, so that none stands idle.
     struct StoredChannel
     {
+        KavoriId id;
         const ChannelSeries *series;
         BarPyramid *pyramid;
     };
     std::vector<StoredChannel> stored;
     QList<KavoriId> queried;
     m_logFile->series().load(readList);
+    QSet<KavoriId> storedIds;
     for (KavoriId id : std::as_const(readList)) {
         const ChannelSeries *series = m_logFile->series().series(id);
-        if (series && series->times)
-            stored.push_back({series, &m_aggregates[id]});
-        else
+        if (series && series->times) {
+            stored.push_back({id, series, &m_aggregates[id]});
+            storedIds.insert(id);
+        } else {
             queried.append(id);
+        }
+    }
+    // The rest are made here: the channels read from the log's records, and the user channels
+    // without samples, whose pyramids stay empty.
+    for (KavoriId id : std::as_const(uniqueChannels)) {
+        BarPyramid &pyramid = m_aggregates[id];
+        if (pyramid.levels.empty() && !storedIds.contains(id))
+            pyramid = levelsFor(id);
     }
     const auto storedCount = int64_t(stored.size());
     const int64_t threads = std::max(1, parallelThreadLimit());
@@ -182,8 +206,11 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
             continue;
         forEachIndexInParallel(last - first, [&](int64_t index) {
             const StoredChannel &channel = stored[size_t(first + index)];
-            channel.pyramid->addStoredSamples(channel.series->times->constData(), channel.series->values.constData(),
-                                              channel.series->sampleCount());
+            BarPyramid &pyramid = *channel.pyramid;
+            pyramid = levelsFor(channel.id);
+            pyramid.addStoredSamples(channel.series->times->constData(), channel.series->values.constData(),
+                                     channel.series->sampleCount());
+            pyramid.buildCoarserLevels();
         });
         done += int(last - first);
         setFraction(float(done) / total);
@@ -208,8 +235,10 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         }
     }
 
-    for (KavoriId id : channels)
-        m_aggregates[id].buildCoarserLevels();
+    // The stored channels' pyramids were built on their threads.
+    for (KavoriId id : std::as_const(uniqueChannels))
+        if (!storedIds.contains(id))
+            m_aggregates[id].buildCoarserLevels();
     setFraction(1);
     qCDebug(lcLogOpen) << "AggManager::computeAggsForChannels took" << timer.elapsed() << "ms for" << channels.size()
                        << "channels (replaceAll=" << replaceAll << ")";
