@@ -39,6 +39,32 @@ void BM_PyramidFill(benchmark::State &state)
 }
 BENCHMARK(BM_PyramidFill)->Unit(benchmark::kMillisecond);
 
+// The same hour at 1 kHz from a stored series, as an open fills the plotted channels' pyramids:
+// argument 0 adds each sample on its own, 1 a run of samples a finest bucket at a time.
+void BM_PyramidFillStored(benchmark::State &state)
+{
+    constexpr int kSamples = 3'600'000;
+    std::vector<double> times(kSamples), values(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        times[size_t(i)] = i * 1000.0;
+        values[size_t(i)] = std::sin(i * 1e-3);
+    }
+    const bool byRuns = state.range(0) != 0;
+    for (auto _ : state) {
+        BarPyramid pyramid(KavoriId(1), 0, kHour, AggManager::kBaseBucketCount, AggManager::kLevelCount);
+        if (byRuns) {
+            pyramid.addStoredSamples(times.data(), values.data(), kSamples);
+        } else {
+            for (int i = 0; i < kSamples; ++i)
+                pyramid.addSample(QPointF(times[size_t(i)], values[size_t(i)]));
+        }
+        pyramid.buildCoarserLevels();
+        benchmark::DoNotOptimize(pyramid.levels.front().front().count);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_PyramidFillStored)->ArgName("by_runs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 std::vector<BarPyramid> filledPyramids()
 {
     std::vector<BarPyramid> pyramids;

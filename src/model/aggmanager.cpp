@@ -1,17 +1,21 @@
 #include "aggmanager.h"
 
+#include "bucketruns.h"
 #include "logfile.h"
 #include "logfilelogging.h"
 #include "logseriesstore.h"
 #include "mathchannels.h"
 #include "multichannelquery.h"
 #include "recordorder.h"
+#include "threadlimit.h"
 
 #include "logchannelregistry.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -39,88 +43,16 @@ public:
         m_buckets[clampedBucketIndex(x, m_start, m_width, qsizetype(m_buckets.size()))].addSample(BarPoint{x, y});
     }
 
-    // The stored samples from `begin` up to the first whose time is not at or before `last`. Bucket
-    // indices never fall as x rises, so each bucket holds one interval [low, high) of x: a run of
-    // samples inside it is added without working out the index of each, and a sample out of order
-    // simply starts a new run. One pass over the times, which for a long window come from memory.
+    // The stored samples from `begin` up to the first whose time is not at or before `last`, a run
+    // of them into each bucket at a time. One pass over the times, which for a long window come
+    // from memory.
     void placeStored(const double *times, const double *values, qsizetype begin, qsizetype n, double last)
     {
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        const qsizetype count = qsizetype(m_buckets.size());
-        // x < afterLast is x <= last for every x but NaN, which fails both.
-        const double afterLast = std::nextafter(last, inf);
-        qsizetype i = begin;
-        while (i < n && times[i] <= last) {
-            const qsizetype b = indexOf(times[i]);
-            // Where a boundary cannot be found the run is one sample long.
-            const std::optional<double> lowBoundary = b == 0 ? std::optional<double>(-inf) : lowestOf(b);
-            const std::optional<double> highBoundary = b == count - 1 ? std::optional<double>(inf) : lowestOf(b + 1);
-            const double low = lowBoundary.value_or(inf);
-            const double high = std::min(highBoundary.value_or(-inf), afterLast);
-            qsizetype runEnd = i + 1;
-            bool ascending = true;
-            while (runEnd < n && times[runEnd] < high && times[runEnd] >= low) {
-                ascending = ascending && times[runEnd] >= times[runEnd - 1];
-                ++runEnd;
-            }
-            addRun(m_buckets[size_t(b)], times + i, values + i, runEnd - i, ascending);
-            i = runEnd;
-        }
-    }
-
-    // What BarBucket::addSample does for each sample of a run in turn, with the bucket's fields in
-    // locals (they could alias the sample arrays) and the choices as selects rather than branches.
-    // Where the run's times never fall, which is the rule, the first and last points follow from
-    // its first and last samples that hold a number.
-    static void addRun(BarBucket &bucket, const double *x, const double *y, qsizetype length, bool ascending)
-    {
-        if (bucket.count == BarBucket::kInvalid)
-            return;
-        const qint64 before = bucket.count < 0 ? 0 : bucket.count;
-        bucket.count = qint32(std::min<qint64>(before + length, std::numeric_limits<qint32>::max()));
-        double maxX = bucket.maximum.x, maxY = bucket.maximum.y;
-        double minX = bucket.minimum.x, minY = bucket.minimum.y;
-        for (qsizetype j = 0; j < length; ++j) {
-            const double sx = x[j], sy = y[j];
-            const bool above = sy > maxY;
-            maxX = above ? sx : maxX;
-            maxY = above ? sy : maxY;
-            const bool below = minY > sy;
-            minX = below ? sx : minX;
-            minY = below ? sy : minY;
-        }
-        bucket.maximum = {maxX, maxY};
-        bucket.minimum = {minX, minY};
-        if (!ascending) {
-            for (qsizetype j = 0; j < length; ++j) {
-                if (y[j] != y[j])
-                    continue;
-                if (bucket.first.x != bucket.first.x || bucket.first.x > x[j])
-                    bucket.first = {x[j], y[j]};
-                if (bucket.last.x != bucket.last.x || bucket.last.x < x[j])
-                    bucket.last = {x[j], y[j]};
-            }
-            return;
-        }
-        // With times that never fall, the first point can change only at the first sample holding
-        // a number, and the last point ends as the earliest such sample at the latest time.
-        qsizetype firstNumber = 0;
-        while (firstNumber < length && y[firstNumber] != y[firstNumber])
-            ++firstNumber;
-        if (firstNumber == length)
-            return;
-        if (bucket.first.x != bucket.first.x || bucket.first.x > x[firstNumber])
-            bucket.first = {x[firstNumber], y[firstNumber]};
-        qsizetype lastNumber = length - 1;
-        while (y[lastNumber] != y[lastNumber])
-            --lastNumber;
-        const double latest = x[lastNumber];
-        qsizetype earliestAtLatest = lastNumber;
-        for (qsizetype j = lastNumber - 1; j >= firstNumber && x[j] == latest; --j)
-            if (y[j] == y[j])
-                earliestAtLatest = j;
-        if (bucket.last.x != bucket.last.x || bucket.last.x < latest)
-            bucket.last = {x[earliestAtLatest], y[earliestAtLatest]};
+        BucketRuns::forEachRun(times, begin, n, last, m_start, m_width, qsizetype(m_buckets.size()),
+                               BucketRuns::AtNaNTime::Stop, [&](qsizetype b, qsizetype from, qsizetype to, bool ascending) {
+                                   BucketRuns::addRun(m_buckets[size_t(b)], times + from, values + from, to - from,
+                                                      ascending);
+                               });
     }
 
     void appendBarsTo(QList<LogBar> &bars) const
@@ -140,30 +72,6 @@ public:
     }
 
 private:
-    qsizetype indexOf(double x) const { return clampedBucketIndex(x, m_start, m_width, qsizetype(m_buckets.size())); }
-
-    // The smallest x whose bucket index is `b` or more (0 < b < count): found from the boundary's
-    // nominal position by stepping one double at a time, which is exact however the division
-    // rounds. None where that takes more than a few steps (an infinite or underflowing width).
-    std::optional<double> lowestOf(qsizetype b) const
-    {
-        double x = m_start + double(b) * m_width;
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        for (int step = 0; step < 64; ++step) {
-            if (indexOf(x) < b) {
-                x = std::nextafter(x, inf);
-                continue;
-            }
-            const double below = std::nextafter(x, -inf);
-            if (indexOf(below) >= b) {
-                x = below;
-                continue;
-            }
-            return x;
-        }
-        return std::nullopt;
-    }
-
     double m_start;
     double m_width;
     std::vector<BarBucket> m_buckets;
@@ -229,16 +137,28 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
     }
     const double start = double(m_logFile->startTime());
     const double end = double(m_logFile->endTime());
-    for (KavoriId id : channels)
-        m_aggregates.insert(id, BarPyramid(id, start, end, kBaseBucketCount, kLevelCount));
+    // Each pyramid's levels are made where it is filled: a stored channel's on the thread that
+    // reads its samples, as they are megabytes to write. Until then its entry is empty, moved into
+    // the map rather than copied.
+    const auto levelsFor = [&](KavoriId id) { return BarPyramid(id, start, end, kBaseBucketCount, kLevelCount); };
+    QSet<KavoriId> unique;
+    QList<KavoriId> uniqueChannels;
+    for (KavoriId id : channels) {
+        if (unique.contains(id))
+            continue;
+        unique.insert(id);
+        uniqueChannels.append(id);
+        m_aggregates[id] = BarPyramid();
+    }
 
     const float total = float(channels.size());
     int done = 0;
     QList<KavoriId> readList;
-    for (KavoriId id : channels) {
+    for (KavoriId id : std::as_const(uniqueChannels)) {
         const auto maths = m_mathChannels ? m_mathChannels->samples().constFind(id) : MathSamplesMap::const_iterator();
         if (m_mathChannels && maths != m_mathChannels->samples().cend()) {
             BarPyramid &pyramid = m_aggregates[id];
+            pyramid = levelsFor(id);
             for (const ChannelSeriesPoint &sample : *maths)
                 pyramid.addSample(QPointF(sample.x, sample.y));
             ++done;
@@ -250,35 +170,47 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
 
     // Channels the series store holds are read from it, each on its own and side by side: a
     // pyramid takes only its own channel's samples, in time order either way. The progress moves
-    // on after each batch.
+    // on after each batch; a batch has a channel for every thread, so that none stands idle.
     struct StoredChannel
     {
+        KavoriId id;
         const ChannelSeries *series;
         BarPyramid *pyramid;
     };
     std::vector<StoredChannel> stored;
     QList<KavoriId> queried;
     m_logFile->series().load(readList);
+    QSet<KavoriId> storedIds;
     for (KavoriId id : std::as_const(readList)) {
         const ChannelSeries *series = m_logFile->series().series(id);
-        if (series && series->times)
-            stored.push_back({series, &m_aggregates[id]});
-        else
+        if (series && series->times) {
+            stored.push_back({id, series, &m_aggregates[id]});
+            storedIds.insert(id);
+        } else {
             queried.append(id);
+        }
     }
-    constexpr int64_t kBatches = 10;
+    // The rest are made here: the channels read from the log's records, and the user channels
+    // without samples, whose pyramids stay empty.
+    for (KavoriId id : std::as_const(uniqueChannels)) {
+        BarPyramid &pyramid = m_aggregates[id];
+        if (pyramid.levels.empty() && !storedIds.contains(id))
+            pyramid = levelsFor(id);
+    }
     const auto storedCount = int64_t(stored.size());
-    for (int64_t batch = 0; batch < kBatches && storedCount > 0; ++batch) {
-        const int64_t first = storedCount * batch / kBatches, last = storedCount * (batch + 1) / kBatches;
+    const int64_t threads = std::max(1, parallelThreadLimit());
+    const int64_t batches = std::clamp<int64_t>((storedCount + threads - 1) / threads, 1, 10);
+    for (int64_t batch = 0; batch < batches && storedCount > 0; ++batch) {
+        const int64_t first = storedCount * batch / batches, last = storedCount * (batch + 1) / batches;
         if (first == last)
             continue;
         forEachIndexInParallel(last - first, [&](int64_t index) {
             const StoredChannel &channel = stored[size_t(first + index)];
-            const double *times = channel.series->times->constData();
-            const double *values = channel.series->values.constData();
-            const qsizetype n = channel.series->sampleCount();
-            for (qsizetype i = 0; i < n; ++i)
-                channel.pyramid->addSample(QPointF(times[i], values[i]));
+            BarPyramid &pyramid = *channel.pyramid;
+            pyramid = levelsFor(channel.id);
+            pyramid.addStoredSamples(channel.series->times->constData(), channel.series->values.constData(),
+                                     channel.series->sampleCount());
+            pyramid.buildCoarserLevels();
         });
         done += int(last - first);
         setFraction(float(done) / total);
@@ -303,8 +235,10 @@ void AggManager::computeAggsForChannels(const QList<KavoriId> &channels, bool re
         }
     }
 
-    for (KavoriId id : channels)
-        m_aggregates[id].buildCoarserLevels();
+    // The stored channels' pyramids were built on their threads.
+    for (KavoriId id : std::as_const(uniqueChannels))
+        if (!storedIds.contains(id))
+            m_aggregates[id].buildCoarserLevels();
     setFraction(1);
     qCDebug(lcLogOpen) << "AggManager::computeAggsForChannels took" << timer.elapsed() << "ms for" << channels.size()
                        << "channels (replaceAll=" << replaceAll << ")";

@@ -1,5 +1,7 @@
 #include "barpyramid.h"
 
+#include "bucketruns.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -42,6 +44,23 @@ void BarPyramid::addSample(const QPointF &sample)
     finest[size_t(index)].addSample(BarPoint{sample.x(), sample.y()});
     markOccupied(levels.size() - 1, index);
     single.back()[size_t(index) >> 6] &= ~(quint64(1) << (index & 63));
+}
+
+void BarPyramid::addStoredSamples(const double *times, const double *values, qsizetype n)
+{
+    if (levels.empty())
+        return;
+    const size_t finestIndex = levels.size() - 1;
+    std::vector<BarBucket> &finest = levels.back();
+    std::vector<quint64> &singleBits = single.back();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    BucketRuns::forEachRun(times, 0, n, inf, xStart, finestBucketWidth, qsizetype(finest.size()),
+                           BucketRuns::AtNaNTime::Skip, [&](qsizetype b, qsizetype from, qsizetype to, bool ascending) {
+                               BucketRuns::addRun(finest[size_t(b)], times + from, values + from, to - from,
+                                                  ascending);
+                               markOccupied(finestIndex, b);
+                               singleBits[size_t(b) >> 6] &= ~(quint64(1) << (b & 63));
+                           });
 }
 
 namespace {

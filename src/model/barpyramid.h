@@ -37,6 +37,9 @@ public:
 
     // A sample with NaN x has no place on the axis and is dropped.
     void addSample(const QPointF &sample);
+    // The n samples of a stored series, as addSample of each in turn does, but a run of them into
+    // each finest bucket at a time: far faster where times rise, as a log's stored series do.
+    void addStoredSamples(const double *times, const double *values, qsizetype n);
     void buildCoarserLevels();
     // About barCount bars over [xFrom, xTo], aligned to whole bucket groups from xStart; null
     // when the query is invalid.

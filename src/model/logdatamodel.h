@@ -371,7 +371,6 @@ private:
     void applyOverlayToBars(const ChannelIDToSharedBars &bars) const;
     void applyUnitConversionToBars(const ChannelIDToSharedBars &bars) const;
     void updateDifferences(int cursorIndex);
-    int lapNumberAt(double distance) const;
     QList<RaceMilestoneInformation> milestonesAt(double x) const;
 
     // Properties.

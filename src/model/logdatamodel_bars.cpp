@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -373,7 +374,26 @@ std::tuple<QList<DistanceTimePair>, QList<int>> LogDataModel::getOffsetTimeDista
     const QList<DistanceTimePair> pairs = toPairs(m_xAxisMode != XAxis::Time
                                                       ? m_timeToDistanceConverter.shiftedByDistance(m_offsetX)
                                                       : m_timeToDistanceConverter.shiftedByTime(m_offsetX));
-    return {pairs, lapResetIndices(pairs, m_offsetDistance, [this](double d) { return lapNumberAt(d); })};
+    // The lap starts, in the list's order, taken out once: lapNumberAt for every pair would list the
+    // milestones at each pair's place anew. Without any, every pair is in no lap and none resets.
+    struct LapSpan
+    {
+        double startX, endX;
+        int lapIndex;
+    };
+    std::vector<LapSpan> laps;
+    for (const RaceMilestoneInformation &m : m_raceMilestoneGenerator->raceMilestones())
+        if (m.type == MilestoneType::lapStart)
+            laps.push_back({m.startX, m.endX, m.lapIndex});
+    if (laps.empty())
+        return {pairs, {}};
+    return {pairs, lapResetIndices(pairs, m_offsetDistance, [&](double distance) {
+                const double x = distanceToXAxis(distance);
+                for (const LapSpan &lap : laps)
+                    if (lap.startX <= x && x <= lap.endX)
+                        return lap.lapIndex;
+                return -1;
+            })};
 }
 
 QList<int> LogDataModel::lapResetIndices(const QList<DistanceTimePair> &pairs, double offsetDistance,
@@ -388,12 +408,4 @@ QList<int> LogDataModel::lapResetIndices(const QList<DistanceTimePair> &pairs, d
         previousLap = lap;
     }
     return resets;
-}
-
-int LogDataModel::lapNumberAt(double distance) const
-{
-    for (const RaceMilestoneInformation &m : milestonesAt(distanceToXAxis(distance)))
-        if (m.type == MilestoneType::lapStart)
-            return m.lapIndex;
-    return -1;
 }

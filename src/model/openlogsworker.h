@@ -27,50 +27,51 @@
 #include <span>
 
 // Every slot of the open logs model that OpenLogsWorker calls by name, once each: its calls and the
-// followers' setters. This one list gives the names the calls post to (OpenLogsWorker::Slot) and
-// the table the tests check the real model and the presenters' double against (slotNames()).
+// followers' setters, each with its result and parameters. This one list gives the names the calls
+// post to (OpenLogsWorker::Slot), the table the tests check the real model and the presenters'
+// double against (slotNames()), and the members servedBy<Model>() asks of a model.
 #define PELLARIS_OPEN_LOGS_SLOTS(X)                                                                                    \
-    X(openFile)                                                                                                        \
-    X(closeFile)                                                                                                       \
-    X(closeAll)                                                                                                        \
-    X(changeLapSelection)                                                                                              \
-    X(changeLapReference)                                                                                              \
-    X(changeLapVisibility)                                                                                             \
-    X(changeLapOffset)                                                                                                 \
-    X(changeLapOffsetByDelta)                                                                                          \
-    X(changeLapOffsetByDeltaAndScroll)                                                                                 \
-    X(selectDataInterval)                                                                                              \
-    X(set_linePlotBarsQuantity)                                                                                        \
-    X(setNewCursorPosition)                                                                                            \
-    X(swapCursorWithPrimary)                                                                                           \
-    X(switchXAxisMode)                                                                                                 \
-    X(switchCircuitSpeedChannel)                                                                                       \
-    X(switchDragSpeedChannel)                                                                                          \
-    X(switchDragEventTriggerChannel)                                                                                   \
-    X(switchCircuitOrDragMode)                                                                                         \
-    X(applySyntheticConfigs)                                                                                           \
-    X(setConstantOverride)                                                                                             \
-    X(clearConstantOverride)                                                                                           \
-    X(clearAllConstantOverrides)                                                                                       \
-    X(provideUnitsUpdate)                                                                                              \
-    X(recomputeAfterUnitPreferencesChanged)                                                                            \
-    X(requestEnumChannels)                                                                                             \
-    X(requestChannelOverlaySnapshot)                                                                                   \
-    X(setChannelOverlay)                                                                                               \
-    X(setLogNotes)                                                                                                     \
-    X(exportReferenceLog)                                                                                              \
-    X(computeLapMatrixBars)                                                                                            \
-    X(generateDragRaceEventsAtCursor)                                                                                  \
-    X(generateDragRaceEventsFromTriggerChannel)                                                                        \
-    X(clearDragRaceEventsFromSelectedSection)                                                                          \
-    X(refreshAvailableTracks)                                                                                          \
-    X(set_selectedSection)                                                                                             \
-    X(set_normalFidelityIds)                                                                                           \
-    X(set_fullFidelityIds)                                                                                             \
-    X(set_measuredIds)                                                                                                 \
-    X(set_dragEventTriggerChannelId)                                                                                   \
-    X(set_xAxisMode)                                                                                                   \
-    X(pickFinalTrackMapFromTrackMapShortList)
+    X(openFile, void, (const QString &))                                                                               \
+    X(closeFile, void, (const QString &))                                                                              \
+    X(closeAll, void, ())                                                                                              \
+    X(changeLapSelection, void, (const LapIdentifier &, int))                                                          \
+    X(changeLapReference, void, (const LapIdentifier &))                                                               \
+    X(changeLapVisibility, void, (const LapIdentifier &, bool))                                                        \
+    X(changeLapOffset, void, (const LapIdentifier &, double))                                                          \
+    X(changeLapOffsetByDelta, void, (const LapIdentifier &, double))                                                   \
+    X(changeLapOffsetByDeltaAndScroll, void, (const LapIdentifier &, double))                                          \
+    X(selectDataInterval, void, (LogXValue, LogXValue, uint))                                                          \
+    X(set_linePlotBarsQuantity, bool, (int))                                                                           \
+    X(setNewCursorPosition, void, (int, LogXValue))                                                                    \
+    X(swapCursorWithPrimary, void, (int))                                                                              \
+    X(switchXAxisMode, void, (XAxis::XAxisMode))                                                                       \
+    X(switchCircuitSpeedChannel, void, (KavoriId::Raw))                                                                \
+    X(switchDragSpeedChannel, void, (KavoriId::Raw))                                                                   \
+    X(switchDragEventTriggerChannel, void, (KavoriId::Raw))                                                            \
+    X(switchCircuitOrDragMode, void, (CircuitOrDrag::CircuitOrDragMode))                                               \
+    X(applySyntheticConfigs, void, (const QByteArray &, const QByteArray &))                                           \
+    X(setConstantOverride, void, (KavoriId::Raw, double))                                                              \
+    X(clearConstantOverride, void, (KavoriId::Raw))                                                                    \
+    X(clearAllConstantOverrides, void, ())                                                                             \
+    X(provideUnitsUpdate, void, ())                                                                                    \
+    X(recomputeAfterUnitPreferencesChanged, void, ())                                                                  \
+    X(requestEnumChannels, void, ())                                                                                   \
+    X(requestChannelOverlaySnapshot, void, (const QString &))                                                          \
+    X(setChannelOverlay, void, (const QString &, KavoriId::Raw, double, double))                                       \
+    X(setLogNotes, void, (const QString &, const QString &))                                                           \
+    X(exportReferenceLog, void, (int, double, double, const QList<KavoriId> &, const QString &))                       \
+    X(computeLapMatrixBars, void, (const QList<KavoriId> &, const QList<LapIdentifier> &, int, quintptr))              \
+    X(generateDragRaceEventsAtCursor, void, (const LapIdentifier &))                                                   \
+    X(generateDragRaceEventsFromTriggerChannel, void, (const LapIdentifier &))                                         \
+    X(clearDragRaceEventsFromSelectedSection, void, (const LapIdentifier &))                                           \
+    X(refreshAvailableTracks, void, ())                                                                                \
+    X(set_selectedSection, bool, (int))                                                                                \
+    X(set_normalFidelityIds, bool, (const QList<KavoriId> &))                                                          \
+    X(set_fullFidelityIds, bool, (const QList<KavoriId> &))                                                            \
+    X(set_measuredIds, bool, (const QList<KavoriId> &))                                                                \
+    X(set_dragEventTriggerChannelId, bool, (KavoriId::Raw))                                                            \
+    X(set_xAxisMode, bool, (XAxis::XAxisMode))                                                                         \
+    X(pickFinalTrackMapFromTrackMapShortList, void, (int))
 
 class OpenLogsWorker
 {
@@ -172,12 +173,12 @@ public:
 
     // The slots called here, each named as in PELLARIS_OPEN_LOGS_SLOTS.
     enum class Slot : int {
-#define PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR(name) name,
+#define PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR(name, result, parameters) name,
         PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR)
 #undef PELLARIS_OPEN_LOGS_SLOT_ENUMERATOR
     };
     static constexpr const char *kSlotNames[] = {
-#define PELLARIS_OPEN_LOGS_SLOT_NAME(name) #name,
+#define PELLARIS_OPEN_LOGS_SLOT_NAME(name, result, parameters) #name,
         PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_NAME)
 #undef PELLARIS_OPEN_LOGS_SLOT_NAME
     };
@@ -222,43 +223,7 @@ template<typename Model>
 constexpr bool OpenLogsWorker::servedBy()
 {
     using openlogsworker_detail::has;
-    using M = Model;
-    return has<void (M::*)(const QString &)>(&M::openFile) && has<void (M::*)(const QString &)>(&M::closeFile)
-        && has<void (M::*)()>(&M::closeAll) && has<void (M::*)(const LapIdentifier &, int)>(&M::changeLapSelection)
-        && has<void (M::*)(const LapIdentifier &)>(&M::changeLapReference)
-        && has<void (M::*)(const LapIdentifier &, bool)>(&M::changeLapVisibility)
-        && has<void (M::*)(const LapIdentifier &, double)>(&M::changeLapOffset)
-        && has<void (M::*)(const LapIdentifier &, double)>(&M::changeLapOffsetByDelta)
-        && has<void (M::*)(const LapIdentifier &, double)>(&M::changeLapOffsetByDeltaAndScroll)
-        && has<void (M::*)(LogXValue, LogXValue, uint)>(&M::selectDataInterval)
-        && has<bool (M::*)(int)>(&M::set_linePlotBarsQuantity)
-        && has<void (M::*)(int, LogXValue)>(&M::setNewCursorPosition)
-        && has<void (M::*)(int)>(&M::swapCursorWithPrimary) && has<void (M::*)(XAxis::XAxisMode)>(&M::switchXAxisMode)
-        && has<void (M::*)(KavoriId::Raw)>(&M::switchCircuitSpeedChannel)
-        && has<void (M::*)(KavoriId::Raw)>(&M::switchDragSpeedChannel)
-        && has<void (M::*)(KavoriId::Raw)>(&M::switchDragEventTriggerChannel)
-        && has<void (M::*)(CircuitOrDrag::CircuitOrDragMode)>(&M::switchCircuitOrDragMode)
-        && has<void (M::*)(const QByteArray &, const QByteArray &)>(&M::applySyntheticConfigs)
-        && has<void (M::*)(KavoriId::Raw, double)>(&M::setConstantOverride)
-        && has<void (M::*)(KavoriId::Raw)>(&M::clearConstantOverride)
-        && has<void (M::*)()>(&M::clearAllConstantOverrides) && has<void (M::*)()>(&M::provideUnitsUpdate)
-        && has<void (M::*)()>(&M::recomputeAfterUnitPreferencesChanged) && has<void (M::*)()>(&M::requestEnumChannels)
-        && has<void (M::*)(const QString &)>(&M::requestChannelOverlaySnapshot)
-        && has<void (M::*)(const QString &, KavoriId::Raw, double, double)>(&M::setChannelOverlay)
-        && has<void (M::*)(const QString &, const QString &)>(&M::setLogNotes)
-        && has<void (M::*)(int, double, double, const QList<KavoriId> &, const QString &)>(&M::exportReferenceLog)
-        && has<void (M::*)(const QList<KavoriId> &, const QList<LapIdentifier> &, int, quintptr)>(
-               &M::computeLapMatrixBars)
-        && has<void (M::*)(const LapIdentifier &)>(&M::generateDragRaceEventsAtCursor)
-        && has<void (M::*)(const LapIdentifier &)>(&M::generateDragRaceEventsFromTriggerChannel)
-        && has<void (M::*)(const LapIdentifier &)>(&M::clearDragRaceEventsFromSelectedSection)
-        && has<void (M::*)()>(&M::refreshAvailableTracks)
-        // the followers' setters
-        && has<bool (M::*)(int)>(&M::set_selectedSection)
-        && has<bool (M::*)(const QList<KavoriId> &)>(&M::set_normalFidelityIds)
-        && has<bool (M::*)(const QList<KavoriId> &)>(&M::set_fullFidelityIds)
-        && has<bool (M::*)(const QList<KavoriId> &)>(&M::set_measuredIds)
-        && has<bool (M::*)(KavoriId::Raw)>(&M::set_dragEventTriggerChannelId)
-        && has<bool (M::*)(XAxis::XAxisMode)>(&M::set_xAxisMode)
-        && has<void (M::*)(int)>(&M::pickFinalTrackMapFromTrackMapShortList);
+#define PELLARIS_OPEN_LOGS_SLOT_SERVED(name, result, parameters) has<result(Model::*) parameters>(&Model::name)&&
+    return PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_SERVED) true;
+#undef PELLARIS_OPEN_LOGS_SLOT_SERVED
 }

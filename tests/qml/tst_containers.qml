@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtTest
 import QtQuick.Window
 import Kavori.UIComponents 1.0
+// The program's 3-D track map loads this module, whose parent check then runs on every object
+// made with a parent: the menus' later entries must not trip it.
+import Qt3D.Core
 
 Item {
     id: window
@@ -96,7 +99,10 @@ Item {
             return [{ tag: "when wanted", byOpening: false }, { tag: "as it first opens", byOpening: true }]
         }
         function test_menuEntriesMadeLater(data) {
-            const menu = createTemporaryObject(laterMenuComponent, window)
+            failOnWarning(/graphical object was not placed/)
+            // Made as the window's menus are, inside their item rather than by a parent passed
+            // here, which would trip that check itself.
+            const menu = createTemporaryObject(laterMenuComponent, null, { parent: window })
             compare(menu.count, 0)
             if (data.byOpening) {
                 menu.open()

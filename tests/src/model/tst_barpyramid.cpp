@@ -60,6 +60,8 @@ private slots:
     void sampleAfterTheBuild();
     void sparseBucketsGiveTheSameBars_data();
     void sparseBucketsGiveTheSameBars();
+    void storedSamplesAsOneByOne_data();
+    void storedSamplesAsOneByOne();
 };
 
 void TestBarPyramid::levels()
@@ -266,6 +268,74 @@ void TestBarPyramid::sparseBucketsGiveTheSameBars()
     for (qsizetype i = 0; i < bars->size(); ++i) {
         const LogBar &a = bars->at(i), &b = expected->at(i);
         QVERIFY2(sameBar(a, b), qPrintable(QString::number(i)));
+    }
+}
+
+void TestBarPyramid::storedSamplesAsOneByOne_data()
+{
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<QList<double>>("values");
+    // The finest buckets of [0, 1000] are 0.0625 wide.
+    QList<double> rising, risingValues;
+    for (int i = 0; i < 40000; ++i) {
+        rising.append(i * 0.025);
+        risingValues.append(std::sin(i * 0.003) * 100 + (i % 7 == 0 ? 50 : 0));
+    }
+    QTest::newRow("rising, several a bucket") << rising << risingValues;
+    QTest::newRow("equal times, ties keep the earliest")
+        << QList<double>{1.0, 1.0, 1.0, 1.01, 1.01, 2.0} << QList<double>{5, 5, 3, 3, 8, 8};
+    QTest::newRow("NaN values count but are no first or last point")
+        << QList<double>{1.0, 1.01, 1.02, 1.03, 1.04} << QList<double>{kNaN, 4, kNaN, 2, kNaN};
+    QTest::newRow("a bucket of NaN values only") << QList<double>{3.0, 3.01} << QList<double>{kNaN, kNaN};
+    QTest::newRow("out of order") << QList<double>{5.0, 5.02, 5.01, 4.99, 5.03, 0.5, 5.04}
+                                  << QList<double>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("NaN times are dropped") << QList<double>{1.0, kNaN, 1.01, kNaN, 700.0}
+                                           << QList<double>{1, 9, 2, 9, 3};
+    QTest::newRow("outside the range and infinite") << QList<double>{-qInf(), -5, 0, 999.99, 1000, 1e300, qInf()}
+                                                    << QList<double>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("on the buckets' boundaries")
+        << QList<double>{0.0625, 0.125, 0.1875, std::nextafter(0.25, 0.0), 0.25, 62.5, 125.0}
+        << QList<double>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("extreme values") << QList<double>{2.0, 2.01, 2.02, 2.03}
+                                    << QList<double>{-qInf(), std::numeric_limits<double>::max(),
+                                                     std::numeric_limits<double>::lowest(), qInf()};
+}
+
+void TestBarPyramid::storedSamplesAsOneByOne()
+{
+    QFETCH(QList<double>, times);
+    QFETCH(QList<double>, values);
+    BarPyramid oneByOne(KavoriId(3), 0, 1000, 4000, 3);
+    for (qsizetype i = 0; i < times.size(); ++i)
+        oneByOne.addSample({times[i], values[i]});
+    BarPyramid stored(KavoriId(3), 0, 1000, 4000, 3);
+    stored.addStoredSamples(times.constData(), values.constData(), times.size());
+
+    // The finest level as filled, before the build derives anything from it.
+    const auto samePoints = [](const BarPoint &a, const BarPoint &b) { return same(a.x, b.x) && same(a.y, b.y); };
+    const auto compareFinest = [&] {
+        const std::vector<BarBucket> &a = stored.levels.back(), &b = oneByOne.levels.back();
+        for (size_t i = 0; i < b.size(); ++i) {
+            const bool equal = a[i].count == b[i].count && samePoints(a[i].minimum, b[i].minimum)
+                && samePoints(a[i].maximum, b[i].maximum) && samePoints(a[i].first, b[i].first)
+                && samePoints(a[i].last, b[i].last);
+            if (!equal)
+                return int(i);
+        }
+        return -1;
+    };
+    QCOMPARE(compareFinest(), -1);
+    QCOMPARE(stored.occupied.back(), oneByOne.occupied.back());
+    QCOMPARE(stored.single.back(), oneByOne.single.back());
+
+    stored.buildCoarserLevels();
+    oneByOne.buildCoarserLevels();
+    for (quint64 barCount : {quint64(16000), quint64(2048), quint64(10)}) {
+        const SharedBars a = stored.bars(0, 1000, barCount), b = oneByOne.bars(0, 1000, barCount);
+        QVERIFY(a && b);
+        QCOMPARE(a->size(), b->size());
+        for (qsizetype i = 0; i < a->size(); ++i)
+            QVERIFY2(sameBar(a->at(i), b->at(i)), qPrintable(QString::number(i)));
     }
 }
 

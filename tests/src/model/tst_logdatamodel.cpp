@@ -174,6 +174,8 @@ private slots:
     void speedChannelThroughTheProperty();
     void offsetTimeDistanceData();
     void lapResetIndices();
+    void offsetDataLapResets_data();
+    void offsetDataLapResets();
 
     void cursorValues_data();
     void cursorValues();
@@ -962,6 +964,43 @@ void TestLogDataModel::offsetTimeDistanceData()
     // Shifted together: 1 s and the 10 m that 1 s of log time holds.
     QCOMPARE(pairs.first().time, f.model->timeToDistanceConverter().points().first().y() + 1e6);
     QCOMPARE(pairs.last().time - pairs.first().time, 10e6);
+}
+
+void TestLogDataModel::offsetDataLapResets_data()
+{
+    QTest::addColumn<int>("lapIndex");
+    QTest::addColumn<double>("offset");
+    QTest::newRow("out lap at 0") << 0 << 0.0;
+    QTest::newRow("first lap moved by 2 s") << 1 << 2.0;
+    QTest::newRow("in lap moved back by 1 s") << 2 << -1.0;
+}
+
+void TestLogDataModel::offsetDataLapResets()
+{
+    QFETCH(int, lapIndex);
+    QFETCH(double, offset);
+    // Lap beacons at 3 s and 6 s: the sections out, lap 1 and in.
+    Fixture f(kStart, nullptr,
+              {{quint64(kStart) + 3'000'000, RaceMilestoneGenerator::kLapBeaconChannel, 1},
+               {quint64(kStart) + 6'000'000, RaceMilestoneGenerator::kLapBeaconChannel, 1}});
+    f.model->set_speedChannelId(kSpeed);
+    f.open();
+    f.model->applyLapOffset(lapIndex, offset);
+    const auto [pairs, resets] = f.model->getOffsetTimeDistanceData();
+    QVERIFY(!pairs.isEmpty());
+
+    // Each pair's lap as the milestones at its time give it, the first lap start listed there.
+    const TimeToDistanceConverter &converter = f.model->timeToDistanceConverter();
+    const auto lapAt = [&](double distance) {
+        const double x = converter.distanceToTime(distance);
+        for (const RaceMilestoneInformation &m : f.model->raceMilestoneGenerator()->milestonesAt(x))
+            if (m.type == MilestoneType::lapStart)
+                return m.lapIndex;
+        return -1;
+    };
+    const QList<int> expected = LogDataModel::lapResetIndices(pairs, f.model->offsetDistance(), lapAt);
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(resets, expected);
 }
 
 void TestLogDataModel::lapResetIndices()

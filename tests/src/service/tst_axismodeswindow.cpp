@@ -1143,11 +1143,10 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
     const QStringList styleAndPaths = messages.filter(
         QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
     QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
-    // Left for later: objects still being made when the engines go at the end. The unit
-    // preferences and the tables leave some in every run that shows them whole.
+    // Nothing still being made when the engines go at the end: the unit preferences and the
+    // tables, shown whole, leave no object half made.
     const QStringList unfinished = messages.filter(
         QStringLiteral("in the process of being created at engine destruction"));
-    QEXPECT_FAIL("", "objects still being made when the engines go at the end", Continue);
     QVERIFY2(unfinished.isEmpty(), qPrintable(unfinished.join(QLatin1Char('\n'))));
 }
 

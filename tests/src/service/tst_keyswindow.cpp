@@ -580,6 +580,13 @@ void tst_KeysWindow::nothingCut()
     }));
     within(shownItem("helpOpenInBrowser", panel), panel, "help's Open in browser");
     within(shownItem("helpClose", panel), panel, "help's close");
+    // The button of the veil shown while the page cannot show, with its whole text.
+    if (QQuickItem *veilButton = shownItem("helpVeilOpenInBrowser", panel)) {
+        within(veilButton, panel, "help veil's Open in browser");
+        for (const QQuickItem *label : veilButton->findChildren<QQuickItem *>())
+            if (label->property("truncated").toBool())
+                cut.append(QStringLiteral("help veil's Open in browser elided"));
+    }
     press(QStringLiteral("Escape"));
 
     // The keyboard shortcuts: every key clear of the scroll bar.
@@ -595,6 +602,21 @@ void tst_KeysWindow::nothingCut()
         if (sceneRect(key).left() + key->property("contentWidth").toDouble() > keysEnd + 0.5)
             cut.append(QStringLiteral("key %1 past %2").arg(key->property("text").toString()).arg(keysEnd));
     grab(name + QStringLiteral("-shortcuts"));
+    // Where the list is taller than its room, the rest is read by keys: End shows its last row,
+    // Page Up a page above, Home the first row.
+    const auto contentY = [&] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
+    const qreal lastY = list->property("contentHeight").toDouble() - list->height();
+    QVERIFY2(lastY > 0 || size.height() > 720, "the shortcut list fits without scrolling");
+    if (lastY > 0) {
+        press(QStringLiteral("End"));
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return std::abs(contentY() - lastY) < 1; }),
+                 qPrintable(QString::number(contentY())));
+        press(QStringLiteral("PgUp"));
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                        [&] { return std::abs(contentY() - std::max(0.0, lastY - list->height() + 20)) < 1; }));
+        press(QStringLiteral("Home"));
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return std::abs(contentY()) < 1; }));
+    }
     press(QStringLiteral("Escape"));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }

@@ -116,7 +116,8 @@ Item {
                 anchors.centerIn: parent
                 spacing: Style.dimensionSpacing
                 KaText { anchors.horizontalCenter: parent.horizontalCenter; text: root.veilText }
-                KaButton {
+                KaFitButton {
+                    objectName: "helpVeilOpenInBrowser"
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: !web.available || web.statusMessage !== ""
                     text: qsTr("Open in browser")

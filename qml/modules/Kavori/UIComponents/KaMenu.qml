@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQml.Models
 
 // Keyboard navigation starts again where it ended the last time the menu was open.
 Menu {
@@ -21,18 +22,29 @@ Menu {
     property Component entries: null
     property bool entriesWanted: false
     property QtObject madeEntries: null
+    // Once made, the entries stay, whatever `entriesWanted` does later.
+    property bool entriesMade: false
     function makeEntries() {
-        if (madeEntries !== null || entries === null)
-            return
-        madeEntries = entries.createObject(root)
-        for (let i = 0; i < madeEntries.entries.length; ++i) {
-            const entry = madeEntries.entries[i]
-            if (entry instanceof Item)
-                root.addItem(entry)
-        }
+        if (entries !== null)
+            entriesMade = true
     }
     onEntriesWantedChanged: if (entriesWanted) makeEntries()
     Component.onCompleted: if (entriesWanted) makeEntries()
+    // Made by an instantiator, which parents what it makes itself. Made with
+    // `entries.createObject(root)`, they would pass through every loaded module's parent check,
+    // and the 3-D scene's check warns of any parent that is not one of its nodes, such as a menu.
+    Instantiator {
+        active: root.entriesMade
+        delegate: root.entries
+        onObjectAdded: (index, made) => {
+            root.madeEntries = made
+            for (let i = 0; i < made.entries.length; ++i) {
+                const entry = made.entries[i]
+                if (entry instanceof Item)
+                    root.addItem(entry)
+            }
+        }
+    }
 
     // Declared in the menu, as an open menu lets no shortcut from outside it through.
     Shortcut {

@@ -1,8 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import "InputKeys.js" as InputKeys
 
-SpinBox {
+// On the templates' spin box, as every part of it is drawn here: the styled one's paddings read
+// its buttons' indicators while it is made, before ours are set, so each button's indicator was
+// made twice and the first left unfinished (the engine counted it as still being made at its end).
+T.SpinBox {
     id: root
     property string label: ""
     readonly property real labelWidth: label !== "" ? labelItem.implicitWidth + 2 * Style.dimensionPadding : 0
@@ -16,8 +19,14 @@ SpinBox {
     hoverEnabled: enabled
     implicitWidth: Style.dimensionControlImplicitWidth
     implicitHeight: Style.dimensionControlImplicitHeight
+    padding: 6
     leftPadding: labelWidth + height
     rightPadding: height
+    validator: IntValidator {
+        locale: root.locale.name
+        bottom: Math.min(root.from, root.to)
+        top: Math.max(root.from, root.to)
+    }
 
     KaText {
         id: labelItem

@@ -204,14 +204,27 @@ Item {
                 focusPolicy: Qt.NoFocus
                 onConfirmed: root.removeToast(card.uid)
             }
+            // The time left, shortened in steps a quarter of a second apart: a bar that moved every
+            // frame would have the whole window drawn anew at the display's rate for as long as the
+            // toast shows, which on a software renderer takes the cores an open or a pan needs.
             Rectangle {
                 id: progress
+                objectName: "toastTimeLeft"
+                readonly property int stepMs: 250
+                readonly property int steps: Math.max(1, Math.ceil(card.durationMs / stepMs))
+                property int stepsLeft: steps
                 x: 1
                 anchors.bottom: parent.bottom
+                width: (card.width - 2) * stepsLeft / steps
                 height: Math.max(1, Math.round(3 * root.notificationScale))
                 color: card.accentColor
                 opacity: 0.55
-                NumberAnimation on width { from: card.width - 2; to: 0; duration: card.durationMs; running: true }
+                Timer {
+                    interval: progress.stepMs
+                    repeat: true
+                    running: progress.stepsLeft > 0
+                    onTriggered: progress.stepsLeft -= 1
+                }
             }
         }
     }
