@@ -431,7 +431,9 @@ private slots:
         QTest::addColumn<QRect>("area");
         QTest::newRow("the data area") << kNaN << dataArea().dataArea;
         QTest::newRow("with a zero line") << 73.4 << dataArea().dataArea;
-        QTest::newRow("an area cutting the strips") << 73.4 << QRect(30, 0, 340, 230);
+        // Wider than the data area by five pixels a side: the axis lines and the ticks' inner ends
+        // lie inside it, the labels and titles beyond it.
+        QTest::newRow("an area taking in the axis lines and ticks") << 73.4 << QRect(45, 5, 310, 210);
     }
     void linesInsideTheAreaAreNotedAsPainted()
     {
