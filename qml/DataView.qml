@@ -655,11 +655,14 @@ FocusScope {
                     width: measurement.wrapped ? measurement.width : measurement.lineWidth
                     spacing: 0
                     // One column per lap, in the lap's colour, each as wide as the widest value.
+                    // Counted rather than handed the list: a list model would have the repeater
+                    // make every column's text anew at each move of the cursor, as each brings a
+                    // new list; a count makes them again only when the laps change.
                     Repeater {
-                        model: measurement.columns
+                        model: measurement.columns.length
                         delegate: KaText {
                             required property int index
-                            required property var modelData
+                            readonly property var modelData: measurement.columns[index]
                             objectName: "measurementValue"
                             height: 20
                             width: measurement.wrapped ? measurement.ownColumnWidth + Style.dimensionSpacing : measurement.step

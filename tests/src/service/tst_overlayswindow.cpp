@@ -434,6 +434,12 @@ void tst_OverlaysWindow::measurementsShowLapsAndDelta()
         return m_presenter->cursorPositions().size() == 2 && (first = m_presenter->cursorPosition()) > 0
             && m_presenter->referenceCursorsInformation().value(0).position == first;
     }));
+    // A move of a cursor gives the row's columns their new values; it does not make new columns.
+    QList<QPointer<QQuickItem>> kept;
+    for (QQuickItem *column : named(rowOf("Vehicle Speed"), "measurementValue"))
+        kept.append(column);
+    QCOMPARE(kept.size(), 2);
+    const QString firstShown = kept.at(0)->property("text").toString();
     QTest::keyClick(m_window, Qt::Key_S);
     clickAt(QPointF(area.left() + area.width() * 0.6, area.center().y()));
     double second = 0;
@@ -457,6 +463,11 @@ void tst_OverlaysWindow::measurementsShowLapsAndDelta()
                             .arg(first)
                             .arg(second)));
     QVERIFY2(qAbs(expected) > 0.1, qPrintable(shown));
+    QVERIFY(std::all_of(kept.begin(), kept.end(), [](const QPointer<QQuickItem> &column) { return !column.isNull(); }));
+    const QList<QQuickItem *> columnsNow = named(rowOf("Vehicle Speed"), "measurementValue");
+    QCOMPARE(columnsNow.size(), 2);
+    QVERIFY(columnsNow.at(0) == kept.at(0).data() && columnsNow.at(1) == kept.at(1).data());
+    QVERIFY2(kept.at(0)->property("text").toString() != firstShown, qPrintable(firstShown));
     grab("measurements-delta");
 
     QTest::keyClick(m_window, Qt::Key_D);
