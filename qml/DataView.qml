@@ -614,8 +614,11 @@ FocusScope {
                 objectName: "measurementRow"
                 channelID: model.channelID !== undefined ? model.channelID : 0
                 channelName: model.name !== undefined ? model.name : ""
-                readonly property var texts: model.formattedValues !== undefined && model.formattedValues !== null
-                                             ? model.formattedValues : []
+                // Read once: each read formats the row's values again.
+                readonly property var texts: {
+                    const formatted = model.formattedValues
+                    return formatted !== undefined && formatted !== null ? formatted : []
+                }
                 // Without a lap the row keeps one empty column, so its name still ends where values begin.
                 readonly property var columns: texts.length > 0 ? texts : [undefined]
                 readonly property real step: measurementsList.columnWidth + Style.dimensionSpacing
