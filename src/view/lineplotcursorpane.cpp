@@ -135,10 +135,9 @@ QSGNode *LinePlotCursorPane::updatePaintNode(QSGNode *node, UpdatePaintNodeData 
         return node;
     m_frameTaken = true;
     delete node;
-    // Clipped to the data area widened by 10 pixels upwards and 30 downwards, where the bar
-    // between the cursors and its label lie.
-    const QRect clipRect = QRect(drawn.clipRect.x(), drawn.clipRect.y() - 10, drawn.clipRect.width(),
-                                 drawn.clipRect.height() + 40)
+    // Clipped to the data area widened to take in the bar between the cursors and its label.
+    const QRect clipRect = drawn.clipRect.adjusted(0, -LinePlotCursorPaneFrame::kClipAbove, 0,
+                                                   LinePlotCursorPaneFrame::kClipBelow)
         & QRect(0, 0, drawn.itemWidth, drawn.itemHeight);
     auto *clip = new QSGClipNode;
     auto *clipGeometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
@@ -322,7 +321,6 @@ void LinePlotCursorPane::rebuildVertices()
     frame.clipRect = m_plotDataArea;
     frame.generation = ++m_rebuildCounter;
     const auto publish = [this, &frame] {
-        m_publishedGeneration = frame.generation;
         m_frame = std::make_shared<const LinePlotCursorPaneFrame>(std::move(frame));
         m_frameTaken = false;
         update();

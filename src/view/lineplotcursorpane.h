@@ -106,7 +106,7 @@ public:
     int rebuildCounter() const { return m_rebuildCounter; }
     // The frame the scene graph draws next; an empty one before the first rebuild.
     const LinePlotCursorPaneFrame &frame() const;
-    int publishedGeneration() const { return m_publishedGeneration; }
+    int publishedGeneration() const { return frame().generation; }
 
 public slots:
     bool set_dataSource(QObject *dataSource);
@@ -202,6 +202,5 @@ private:
     int m_rebuildCounter = 0;
     // The published frame, and whether the scene graph has yet to take it.
     std::shared_ptr<const LinePlotCursorPaneFrame> m_frame;
-    int m_publishedGeneration = 0;
     bool m_frameTaken = false;
 };

@@ -15,4 +15,9 @@ struct LinePlotCursorPaneFrame
     int itemWidth = 0;
     int itemHeight = 0;
     int generation = 0;
+
+    // The bar between the cursors and its label lie above and below the data area: what is drawn
+    // is clipped to the data area widened by these many item pixels.
+    static constexpr int kClipAbove = 10;
+    static constexpr int kClipBelow = 30;
 };

@@ -33,8 +33,10 @@ std::optional<QRect> LinePlotCursorPaneRenderer::cursorScissorRect(const QRect &
     if (!rect)
         return std::nullopt;
     const float sy = float(target.height()) / float(itemHeight);
-    const int y = target.height() - int(30.0f * sy) - rect->height() - rect->y();
-    return QRect(rect->x(), y > 0 ? y : 0, rect->width(), rect->height() + int(40.0f * sy));
+    constexpr int below = LinePlotCursorPaneFrame::kClipBelow;
+    constexpr int widened = LinePlotCursorPaneFrame::kClipAbove + below;
+    const int y = target.height() - int(float(below) * sy) - rect->height() - rect->y();
+    return QRect(rect->x(), y > 0 ? y : 0, rect->width(), rect->height() + int(float(widened) * sy));
 }
 
 void LinePlotCursorPaneRenderer::initialize()
