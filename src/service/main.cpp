@@ -14,6 +14,7 @@
 #include "protoschemas.h"
 #include "qmltypes.h"
 #include "quitonsignal.h"
+#include "sharedopenglcontext.h"
 #include "startuptables.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -130,7 +131,9 @@ int main(int argc, char *argv[])
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QSG_RENDER_LOOP", "threaded");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-    // The help view's browser engine must be set up before the application object exists.
+    // The help view's browser engine must be set up before the application object exists; the
+    // context its contexts share with Qt Quick's is made after it, while the program's objects
+    // are (sharedContext below).
     KaWebView::initializeWebEngine();
 
     // The font configuration is read while the application object is made; nothing of ours changes
@@ -144,12 +147,17 @@ int main(int argc, char *argv[])
     api::verifyProtobufRuntime();
     qInfo() << "Compiled with Qt Version" << QT_VERSION_STR;
 
-    installApplicationFonts();
-
     // The dump files are named from this prefix inside the application data folder.
     static const QByteArray crashDumpPrefix =
         (applicationDataFolder() + QStringLiteral("/pellaris_") + QCoreApplication::applicationVersion()).toLocal8Bit();
     installCrashHandler(crashDumpPrefix.constData());
+
+    // Loading the OpenGL driver for it takes a while; no window is made before it is installed.
+    // After the crash handler, which loads its unwinder: while the driver's libraries load on the
+    // other thread, a library load on this one waits for them.
+    auto sharedContext = std::make_unique<SharedOpenGLContext>();
+
+    installApplicationFonts();
 
     CommandLine commandLine;
     commandLine.process(arguments(argc, argv));
@@ -195,6 +203,7 @@ int main(int argc, char *argv[])
         options.startupFile = commandLine.startupFile();
         // Tests and private installations point the release notes at a service of their own.
         options.releaseServiceUrl = qEnvironmentVariable("PELLARIS_RELEASE_SERVICE_URL");
+        options.beforeFirstWindow = [context = sharedContext.get()] { context->install(); };
         options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
             return new LogsDataModel(nullptr, registry, evaluator);
         };
@@ -210,6 +219,7 @@ int main(int argc, char *argv[])
         program.shutdown();
     }
     server.reset();
+    sharedContext.reset();
     // Last: every object that holds protobuf messages is gone before the library shuts down.
     api::shutdownProtobufRuntime();
     return result;

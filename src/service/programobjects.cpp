@@ -86,9 +86,10 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // The channel databases' driver loads while the objects before the catalogue are made.
     std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
     // First: the primary window's document is read on the engine's loader thread while the
-    // objects below are made.
+    // objects below are made. Its window is made later, in createWindows.
     m_windows = std::make_unique<WindowSet>();
     m_windows->set_source(m_options.source);
+    m_windows->set_beforeFirstWindow(m_options.beforeFirstWindow);
     m_windows->prepareFirstWindow();
     // A first start's copies of the shipped layout and pages wait for the disk on other threads
     // meanwhile; the workspace store below reads the start-up layout.

@@ -57,6 +57,8 @@ struct ProgramOptions
     // Runs once the worker thread has started, before anything is posted to it.
     std::function<void(QThread *)> workerStarted;
     std::function<std::unique_ptr<SingleShotTimer>()> makeTimer = &SingleShotTimer::create;
+    // Runs once, just before the first window is made (WindowSet::set_beforeFirstWindow).
+    std::function<void()> beforeFirstWindow;
 };
 
 // Every long-lived object of a running program, created in a fixed order and wired together.

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -96,19 +97,34 @@ int WindowSet::effectiveWindowCount() const
     return std::clamp(wanted, 1, kMaxWindows);
 }
 
-std::unique_ptr<KaQuickView> WindowSet::makeView() const
+namespace {
+
+std::unique_ptr<QQmlEngine> makeEngine()
 {
-    auto view = std::make_unique<KaQuickView>();
-    view->engine()->addImportPath(QStringLiteral("qrc:/modules"));
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/modules"));
+    return engine;
+}
+
+} // namespace
+
+std::unique_ptr<KaQuickView> WindowSet::makeView()
+{
+    if (m_beforeFirstWindow)
+        std::exchange(m_beforeFirstWindow, {})();
+    std::unique_ptr<QQmlEngine> engine = m_preparedEngine ? std::move(m_preparedEngine) : makeEngine();
+    auto view = std::make_unique<KaQuickView>(engine.get());
+    // The view owns its engine, as it owns one it makes itself.
+    engine.release()->setParent(view.get());
     return view;
 }
 
 void WindowSet::prepareFirstWindow()
 {
-    if (!m_views.empty() || m_preparedView)
+    if (!m_views.empty() || m_preparedEngine)
         return;
-    m_preparedView = makeView();
-    m_preparedDocument = std::make_unique<QQmlComponent>(m_preparedView->engine(), QUrl(m_source),
+    m_preparedEngine = makeEngine();
+    m_preparedDocument = std::make_unique<QQmlComponent>(m_preparedEngine.get(), QUrl(m_source),
                                                          QQmlComponent::Asynchronous);
 }
 
@@ -148,7 +164,7 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
                                                      bool primary)
 {
     // The view's setSource below finds the prepared document's types read, or waits for the rest.
-    std::unique_ptr<KaQuickView> view = m_preparedView ? std::move(m_preparedView) : makeView();
+    std::unique_ptr<KaQuickView> view = makeView();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlContext *context = view->rootContext();
     context->setContextProperty(QStringLiteral("quickView"), view.get());
@@ -277,7 +293,7 @@ void WindowSet::onCloseWindowRequest()
 void WindowSet::deleteWindows()
 {
     m_preparedDocument.reset();
-    m_preparedView.reset();
+    m_preparedEngine.reset();
     for (const auto &view : m_views) {
         if (view)
             releaseSceneGraph(view.get());

@@ -68,11 +68,15 @@ public:
     void afterStartupOpen(std::function<void()> action);
     void set_source(const QString &url) { m_source = url; }
     void set_showWindows(bool show) { m_showWindows = show; }
+    // Runs once, just before the first window is made: no Qt Quick window of the set exists
+    // before it has returned.
+    void set_beforeFirstWindow(std::function<void()> action) { m_beforeFirstWindow = std::move(action); }
 
-    // Makes the primary window's view and starts reading the document into its engine: the
-    // engine's loader thread resolves the document's types and imports, and opens their plugins,
-    // while the caller makes the objects the windows are given. The window takes the view as it
-    // is created. Once the source is set, and after the QML types are registered.
+    // Makes the primary window's engine and starts reading the document into it: the engine's
+    // loader thread resolves the document's types and imports, and opens their plugins, while the
+    // caller makes the objects the windows are given. The window takes the engine as it is
+    // created; no window is made here. Once the source is set, and after the QML types are
+    // registered.
     void prepareFirstWindow();
     // Creates the primary window and the others up to the window count.
     void createStartupWindows();
@@ -108,7 +112,7 @@ private:
     void openStartupFile();
     void addWindow(bool primary);
     std::unique_ptr<KaQuickView> createWindow(QObject *layout, QObject *workspace, const QString &group, bool primary);
-    std::unique_ptr<KaQuickView> makeView() const;
+    std::unique_ptr<KaQuickView> makeView();
 
     PresenterFactory m_presenterFactory;
     QList<ContextObject> m_shared;
@@ -123,9 +127,11 @@ private:
     std::vector<std::function<void()>> m_afterStartupOpen;
     QString m_source = QStringLiteral("qrc:/qml/Main.qml");
     bool m_showWindows = true;
+    std::function<void()> m_beforeFirstWindow;
 
-    // The view prepareFirstWindow made, and the load that keeps its document's types read meanwhile.
-    std::unique_ptr<KaQuickView> m_preparedView;
+    // The engine prepareFirstWindow made, and the load that keeps its document's types read
+    // meanwhile.
+    std::unique_ptr<QQmlEngine> m_preparedEngine;
     std::unique_ptr<QQmlComponent> m_preparedDocument;
 
     std::vector<std::unique_ptr<KaQuickView>> m_views;

@@ -10,6 +10,16 @@ constexpr size_t kHistoryCapacity = 2;
 
 KaQuickView::KaQuickView(QWindow *parent) : QQuickView(parent)
 {
+    followVisibility();
+}
+
+KaQuickView::KaQuickView(QQmlEngine *engine, QWindow *parent) : QQuickView(engine, parent)
+{
+    followVisibility();
+}
+
+void KaQuickView::followVisibility()
+{
     recordVisibility(visibility());
     connect(this, &QWindow::visibilityChanged, this, &KaQuickView::applyVisibilityRule, Qt::DirectConnection);
 }

@@ -13,6 +13,8 @@ class KaQuickView : public QQuickView
 
 public:
     explicit KaQuickView(QWindow *parent = nullptr);
+    // A view of `engine`'s documents; the engine is not the view's.
+    explicit KaQuickView(QQmlEngine *engine, QWindow *parent = nullptr);
     ~KaQuickView() override;
 
     // The last two visibilities, oldest first.
@@ -25,6 +27,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void followVisibility();
     void applyVisibilityRule(QWindow::Visibility visibility);
     void recordVisibility(QWindow::Visibility visibility);
 

@@ -85,10 +85,9 @@ void KaWebView::initializeWebEngine()
         if (!flags.contains("--no-sandbox"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
-    // What the engine needs before the application object: Qt Quick on OpenGL, its contexts shared
-    // with the engine's.
+    // What the engine needs before the application object: Qt Quick on OpenGL. The context its
+    // contexts share with the engine's comes after it (SharedOpenGLContext).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QUrl KaWebView::documentationOrigin()
@@ -251,7 +250,7 @@ void KaWebView::ensureCreated()
 void KaWebView::createBrowser()
 {
     QQmlEngine *engine = qmlEngine(this);
-    // Without a QML engine, or without the engine set up before the application object, the
+    // Without a QML engine, or without the engine set up and the shared context installed, the
     // browser cannot come up.
     if (!engine || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) || !sandboxAllowsStart()) {
         enterStatus(Status::FailedToStart);

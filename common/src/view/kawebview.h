@@ -53,9 +53,10 @@ public:
     explicit KaWebView(QQuickItem *parent = nullptr);
     ~KaWebView() override;
 
-    // Must run before the application object exists: the browser engine shares OpenGL contexts
-    // with Qt Quick and, when the process runs as root, cannot use its sandbox. The engine itself
-    // is loaded with the first browser view.
+    // Must run before the application object exists: the browser engine needs Qt Quick on OpenGL
+    // and, when the process runs as root, cannot use its sandbox. It also shares OpenGL contexts
+    // with Qt Quick: a SharedOpenGLContext, installed before the first window, sees to that. The
+    // engine itself is loaded with the first browser view.
     static void initializeWebEngine();
 
     // The https origin of the documentation site (the help pages' origin).

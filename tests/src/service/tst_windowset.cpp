@@ -7,11 +7,14 @@
 #include "windowset.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -407,7 +410,8 @@ void tst_WindowSet::preparedFirstWindow_data()
 }
 
 // A window whose document was read ahead builds it as one made at once does, with the context
-// objects given after the read began; one never created goes with the set.
+// objects given after the read began; one never created goes with the set. The read makes no
+// window: the action before the first window runs once, with none of the set's windows made yet.
 void tst_WindowSet::preparedFirstWindow()
 {
     QFETCH(QString, document);
@@ -417,16 +421,32 @@ void tst_WindowSet::preparedFirstWindow()
     settings.set_windowCount(2);
     QObject shared;
     shared.setObjectName(QStringLiteral("given"));
+    const auto quickWindows = [] {
+        const QWindowList windows = QGuiApplication::allWindows();
+        return std::count_if(windows.begin(), windows.end(),
+                             [](QWindow *w) { return qobject_cast<QQuickWindow *>(w) != nullptr; });
+    };
+    const auto windowsBefore = quickWindows();
+    int beforeFirstRuns = 0;
+    auto windowsAtBeforeFirst = windowsBefore - 1;
     auto set = makeSet(&settings, QUrl::fromLocalFile(m_dir.filePath(document)).toString());
+    set->set_beforeFirstWindow([&] {
+        ++beforeFirstRuns;
+        windowsAtBeforeFirst = quickWindows();
+    });
     if (prepared)
         set->prepareFirstWindow();
+    QCOMPARE(quickWindows(), windowsBefore);
     set->set_sharedObjects({{QStringLiteral("shared"), &shared, true}});
     if (!created) {
         set.reset();
+        QCOMPARE(beforeFirstRuns, 0);
         return;
     }
     set->createStartupWindows();
     QCOMPARE(set->count(), 2);
+    QCOMPARE(beforeFirstRuns, 1);
+    QCOMPARE(windowsAtBeforeFirst, windowsBefore);
     for (int i = 0; i < set->count(); ++i) {
         QQuickItem *root = set->window(i)->rootObject();
         if (document == QLatin1String("Missing.qml")) {

@@ -1,5 +1,6 @@
 #include "kawebview.h"
 #include "localhttpserver.h"
+#include "sharedopenglcontext.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -39,6 +40,9 @@ class TestKaWebViewBrowser : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestKaWebViewBrowser(SharedOpenGLContext *sharedContext) : m_sharedContext(sharedContext) {}
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -50,6 +54,7 @@ private:
     bool loaded(const QString &title = QStringLiteral("Local help"));
     bool click(const char *id);
 
+    SharedOpenGLContext *m_sharedContext;
     std::unique_ptr<QQuickView> m_window;
     KaWebView *m_web = nullptr;
     LocalHttpServer m_server;
@@ -64,6 +69,7 @@ void TestKaWebViewBrowser::initTestCase()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_outside, "open");
     qmlRegisterType<KaWebView>("Kavori", 1, 0, "KaWebView");
 
+    m_sharedContext->install();
     m_window = std::make_unique<QQuickView>();
     m_window->resize(480, 320);
     QQmlComponent component(m_window->engine());
@@ -160,11 +166,14 @@ void TestKaWebViewBrowser::failedPageReportsAndRecovers()
 }
 
 // The browser engine must be set up before the application object, so this test has its own entry.
+// The shared context is made as the program makes it: on its own thread once the application
+// object exists, installed before the first window.
 int main(int argc, char **argv)
 {
     KaWebView::initializeWebEngine();
     QGuiApplication app(argc, argv);
-    TestKaWebViewBrowser test;
+    SharedOpenGLContext sharedContext;
+    TestKaWebViewBrowser test(&sharedContext);
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,50 @@
+#include "sharedopenglcontext.h"
+
+#include "meanwhile.h"
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QThread>
+
+// Qt's own holder of the shared context, which its modules (the browser engine's among them)
+// declare the same way.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+SharedOpenGLContext::SharedOpenGLContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    QThread *guiThread = QCoreApplication::instance()->thread();
+    m_making = startMeanwhile([guiThread] {
+        // As the application object makes it: the default format, and a failed creation is
+        // handed on all the same, leaving the windows' contexts unshared as Qt would.
+        auto *context = new QOpenGLContext;
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        context->create();
+        // It is used from the GUI thread from here on, and deleted there.
+        context->moveToThread(guiThread);
+        return context;
+    });
+}
+
+SharedOpenGLContext::~SharedOpenGLContext()
+{
+    if (m_making.valid())
+        m_context.reset(m_making.get());
+    if (m_context && qt_gl_global_share_context() == m_context.get())
+        qt_gl_set_global_share_context(nullptr);
+}
+
+void SharedOpenGLContext::install()
+{
+    if (m_installed || !m_making.valid())
+        return;
+    m_installed = true;
+    m_context.reset(m_making.get());
+    qt_gl_set_global_share_context(m_context.get());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
