@@ -49,17 +49,60 @@ QList<const Message *> messageChain(const Message *root, const QString &path)
     return chain;
 }
 
+// The message a path's last piece lies in, and that message's field of that name (null when it
+// has none); none at all (told) when the path names no message.
+struct FieldOf
+{
+    Message *parent = nullptr;
+    const FieldDescriptor *field = nullptr;
+};
+
+std::optional<FieldOf> fieldOf(ConfigRoot *root, const QString &parentPath, const QString &name, const QString &path)
+{
+    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
+        return std::nullopt;
+    }
+    return FieldOf{parent, name.isEmpty() ? nullptr : parent->GetDescriptor()->FindFieldByName(name.toStdString())};
+}
+
+// An element of a repeated field as a path names it ("a.b[2]"): the message holding the field,
+// the field, its own path and the element's index.
+struct RepeatedElement
+{
+    Message *parent = nullptr;
+    const FieldDescriptor *field = nullptr;
+    QString fieldPath;
+    int index = 0;
+};
+
+// The element `path` names, or none (told, with what was asked for) when the path names no
+// message or no repeated field.
+std::optional<RepeatedElement> repeatedElementAt(ConfigRoot *root, const QString &path, const char *action)
+{
+    const auto [parentPath, last] = splitFieldPath(path);
+    const auto [name, i] = splitIndexedName(last);
+    const std::optional<FieldOf> at = fieldOf(root, parentPath, name, path);
+    if (!at)
+        return std::nullopt;
+    const auto [parent, field] = *at;
+    if (!field || !field->is_repeated()) {
+        qInfo() << "Illegal" << action << "on non-repeated field : " << last;
+        return std::nullopt;
+    }
+    return RepeatedElement{parent, field, joinPath(parentPath, name), i};
+}
+
 } // namespace
 
 QString ConfigurationPresenter::append(ConfigRoot *root, const QString &path, const QVariant &value)
 {
     const auto [parentPath, last] = splitFieldPath(path);
-    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
-    if (!parent) {
-        qInfo() << "Invalid path" << path;
+    const std::optional<FieldOf> at = fieldOf(root, parentPath, last, path);
+    if (!at)
         return {};
-    }
-    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
+    const auto [parent, field] = *at;
     if (!field || !field->is_repeated()) {
         qInfo() << "Illegal append on non-repeated field : " << last;
         return {};
@@ -68,18 +111,9 @@ QString ConfigurationPresenter::append(ConfigRoot *root, const QString &path, co
     const int n = reflection->FieldSize(*parent, field);
     // Everything that can refuse happens before the rows are announced.
     switch (field->type()) {
-    case FieldDescriptor::TYPE_MESSAGE: {
-        std::unique_ptr<Message> element(newElement(parent, field));
-        const QVariantMap fields = value.toMap();
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            if (setValueAtPath(root, element.get(), it.key(), it.value(), false).result == SetResult::Failed)
-                return {};
-        }
-        emit root->beginInsertRows(path, n, n);
-        reflection->AddAllocatedMessage(parent, field, element.release());
-        emit root->endInsertRows(path);
+    case FieldDescriptor::TYPE_MESSAGE:
+        addElement(root, parent, field, path, std::unique_ptr<Message>(newElement(parent, field)), value.toMap());
         break;
-    }
     case FieldDescriptor::TYPE_DOUBLE:
     case FieldDescriptor::TYPE_UINT32: {
         const std::optional<QVariant> stored = valueForField(field, value);
@@ -101,40 +135,6 @@ QString ConfigurationPresenter::append(ConfigRoot *root, const QString &path, co
     }
     return {};
 }
-
-namespace {
-
-// An element of a repeated field as a path names it ("a.b[2]"): the message holding the field,
-// the field, its own path and the element's index.
-struct RepeatedElement
-{
-    Message *parent = nullptr;
-    const FieldDescriptor *field = nullptr;
-    QString fieldPath;
-    int index = 0;
-};
-
-// The element `path` names, or none (told, with what was asked for) when the path names no
-// message or no repeated field.
-std::optional<RepeatedElement> repeatedElementAt(ConfigRoot *root, const QString &path, const char *action)
-{
-    const auto [parentPath, last] = splitFieldPath(path);
-    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
-    if (!parent) {
-        qInfo() << "Invalid path" << path;
-        return std::nullopt;
-    }
-    const auto [name, i] = splitIndexedName(last);
-    const FieldDescriptor *field = name.isEmpty() ? nullptr
-                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
-    if (!field || !field->is_repeated()) {
-        qInfo() << "Illegal" << action << "on non-repeated field : " << last;
-        return std::nullopt;
-    }
-    return RepeatedElement{parent, field, joinPath(parentPath, name), i};
-}
-
-} // namespace
 
 QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
 {
@@ -160,12 +160,10 @@ QString ConfigurationPresenter::remove(ConfigRoot *root, const QString &path)
 QString ConfigurationPresenter::resize(ConfigRoot *root, const QString &path, const QVariant &value)
 {
     const auto [parentPath, last] = splitFieldPath(path);
-    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
-    if (!parent) {
-        qInfo() << "Invalid path" << path;
+    const std::optional<FieldOf> at = fieldOf(root, parentPath, last, path);
+    if (!at)
         return {};
-    }
-    const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
+    const auto [parent, field] = *at;
     if (!field)
         return {};
     if (!field->is_repeated()) {
@@ -210,41 +208,38 @@ QString ConfigurationPresenter::resize(ConfigRoot *root, const QString &path, co
 
 QString ConfigurationPresenter::duplicate(ConfigRoot *root, const QString &path, const QVariant &value)
 {
-    const auto [parentPath, last] = splitFieldPath(path);
-    const QString fieldPath = path.left(path.lastIndexOf(QLatin1Char('[')));
-    Message *parent = findMessageByPath(root->mountedMessage(), parentPath);
-    if (!parent) {
-        qInfo() << "Invalid path" << path;
+    const std::optional<RepeatedElement> element = repeatedElementAt(root, path, "duplicate");
+    if (!element)
         return {};
-    }
-    const auto [name, i] = splitIndexedName(last);
-    const FieldDescriptor *field = name.isEmpty() ? nullptr
-                                                  : parent->GetDescriptor()->FindFieldByName(name.toStdString());
-    if (!field || !field->is_repeated()) {
-        qInfo() << "Illegal duplicate on non-repeated field : " << last;
-        return {};
-    }
+    const auto &[parent, field, fieldPath, i] = *element;
     if (field->type() != FieldDescriptor::TYPE_MESSAGE) {
-        qInfo() << "Illegal duplicate on non-message field : " << last;
+        qInfo() << "Illegal duplicate on non-message field : " << splitFieldPath(path).second;
         return {};
     }
     const auto *reflection = parent->GetReflection();
     const int n = reflection->FieldSize(*parent, field);
     if (i < 0 || i >= n) {
-        qInfo() << "Invalid index" << last;
+        qInfo() << "Invalid index" << splitFieldPath(path).second;
         return {};
     }
-    std::unique_ptr<Message> element(newElement(parent, field));
-    element->CopyFrom(reflection->GetRepeatedMessage(*parent, field, i));
-    const QVariantMap fields = value.toMap();
+    std::unique_ptr<Message> copy(newElement(parent, field));
+    copy->CopyFrom(reflection->GetRepeatedMessage(*parent, field, i));
+    addElement(root, parent, field, fieldPath, std::move(copy), value.toMap());
+    return {};
+}
+
+void ConfigurationPresenter::addElement(ConfigRoot *root, Message *parent, const FieldDescriptor *field,
+                                        const QString &fieldPath, std::unique_ptr<Message> element,
+                                        const QVariantMap &fields)
+{
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (setValueAtPath(root, element.get(), it.key(), it.value(), false).result == SetResult::Failed)
-            return {};
+            return;
     }
+    const int n = parent->GetReflection()->FieldSize(*parent, field);
     emit root->beginInsertRows(fieldPath, n, n);
-    reflection->AddAllocatedMessage(parent, field, element.release());
+    parent->GetReflection()->AddAllocatedMessage(parent, field, element.release());
     emit root->endInsertRows(fieldPath);
-    return {};
 }
 
 QString ConfigurationPresenter::move(ConfigRoot *root, const QString &path, const QVariant &value)
@@ -267,14 +262,16 @@ QString ConfigurationPresenter::move(ConfigRoot *root, const QString &path, cons
     return invalidated;
 }
 
-// The table a path names, created when the singular field was unset; null for anything else.
-static api::Table *tableAt(Message *message, const QString &path, bool *invalidPath)
+// The table a path names, created when the singular field was unset; null for anything else,
+// told when the path names no message.
+static api::Table *tableAt(Message *message, const QString &path)
 {
     const auto [parentPath, last] = splitFieldPath(path);
     Message *parent = findMessageByPath(message, parentPath);
-    *invalidPath = !parent;
-    if (!parent)
+    if (!parent) {
+        qInfo() << "Invalid path" << path;
         return nullptr;
+    }
     const FieldDescriptor *field = parent->GetDescriptor()->FindFieldByName(last.toStdString());
     if (!field || field->is_repeated() || field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE
         || field->message_type() != api::Table::descriptor())
@@ -284,12 +281,7 @@ static api::Table *tableAt(Message *message, const QString &path, bool *invalidP
 
 QString ConfigurationPresenter::tableResize(ConfigRoot *root, const QString &path, const QVariant &value)
 {
-    bool invalidPath = false;
-    api::Table *table = tableAt(root->mountedMessage(), path, &invalidPath);
-    if (invalidPath) {
-        qInfo() << "Invalid path" << path;
-        return {};
-    }
+    api::Table *table = tableAt(root->mountedMessage(), path);
     if (!table)
         return {};
     if (!value.canConvert<QSize>()) {
@@ -327,12 +319,7 @@ QString ConfigurationPresenter::tableResize(ConfigRoot *root, const QString &pat
 
 QString ConfigurationPresenter::tableSort(ConfigRoot *root, const QString &path, bool columns)
 {
-    bool invalidPath = false;
-    api::Table *table = tableAt(root->mountedMessage(), path, &invalidPath);
-    if (invalidPath) {
-        qInfo() << "Invalid path" << path;
-        return {};
-    }
+    api::Table *table = tableAt(root->mountedMessage(), path);
     if (!table)
         return {};
     const QString invalidated = resolveAllNegativeIndices(root->mountedMessage(), path);
