@@ -196,6 +196,11 @@ private:
     QString tableResize(ConfigRoot *root, const QString &path, const QVariant &value);
     QString tableSort(ConfigRoot *root, const QString &path, bool columns);
     QString recursiveOverwrite(ConfigRoot *root, const QString &path, const QVariant &value);
+    // Sets `fields` (path below the element to value) on the new element, then adds it at the end
+    // of the repeated field at `fieldPath`; a field that cannot be set leaves the field unchanged.
+    void addElement(ConfigRoot *root, google::protobuf::Message *parent,
+                    const google::protobuf::FieldDescriptor *field, const QString &fieldPath,
+                    std::unique_ptr<google::protobuf::Message> element, const QVariantMap &fields);
 
     // The clipboard, message-file and CAN database commands.
     void copy(ConfigRoot *root, const QString &path, const QVariant &value);

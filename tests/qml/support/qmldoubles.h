@@ -30,6 +30,8 @@ public:
     {
         emit toastRequested(message, type, durationMs);
     }
+    // The overlay asks for what came before it could show; these tests hold nothing back.
+    Q_INVOKABLE void showWaiting() { }
 signals:
     void toastRequested(const QString &message, int type, int durationMs);
 };

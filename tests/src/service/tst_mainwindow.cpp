@@ -77,6 +77,7 @@ public:
     Q_INVOKABLE void switchCircuitOrDragMode(int mode) { requestedModes.append(mode); }
     Q_INVOKABLE void closeFile() { }
     Q_INVOKABLE void openFile(const QString &) { }
+    Q_INVOKABLE void measureChannels(const QList<int> &) { }
 
 signals:
     void changed();

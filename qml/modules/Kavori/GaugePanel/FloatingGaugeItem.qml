@@ -249,9 +249,9 @@ Item {
     }
 
     function repaintDrawings() {
-        radialCanvas.requestPaint()
-        wheelCanvas.requestPaint()
-        forceCanvas.requestPaint()
+        dialDrawing.repaint()
+        wheelDrawing.repaint()
+        forceDrawing.repaint()
     }
     onVisibleChanged: if (visible) repaintDrawings()
 
@@ -415,400 +415,38 @@ Item {
             color: Qt.rgba(0.13, 0.13, 0.13, root.hovered ? 0.92 : 0.98)
         }
 
-        // Bar.
-        Item {
-            id: bar
-            objectName: "barGauge"
+        // One drawing a gauge type; each shows itself for its type only.
+        GaugeBarDrawing {
+            id: barDrawing
             anchors.fill: parent
-            visible: root.gaugeType === "bar"
-            Rectangle {
-                id: barFill
-                objectName: "barFill"
-                radius: 5
-                opacity: 0.75
-                color: root.gaugeColor
-                width: root.horizontalBar ? bar.width * root.fillRatio : bar.width
-                height: root.horizontalBar ? bar.height : bar.height * root.fillRatio
-                x: root.barDirection === "rtl" ? bar.width - width : 0
-                y: root.barDirection === "btt" ? bar.height - height : 0
-                Behavior on width { NumberAnimation { duration: 80 } }
-                Behavior on height { NumberAnimation { duration: 80 } }
-            }
-            // Wide layout.
-            Item {
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                visible: !root.tallLayout
-                readonly property real valueColumn: Math.max(44, 0.32 * root.width)
-                Column {
-                    anchors.left: parent.left
-                    anchors.right: barValue.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text {
-                        width: parent.width
-                        text: root.caption
-                        color: Style.colorForeground
-                        font.pixelSize: 12
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        width: parent.width
-                        visible: body.height > 30 && text !== ""
-                        text: root.units
-                        color: Style.colorForeground
-                        opacity: 0.7
-                        font.pixelSize: 11
-                        elide: Text.ElideRight
-                    }
-                }
-                Text {
-                    id: barValue
-                    objectName: "barValueText"
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    width: parent.valueColumn
-                    horizontalAlignment: Text.AlignRight
-                    verticalAlignment: Text.AlignVCenter
-                    text: root.valueText
-                    color: Style.colorForegroundHighlight
-                    font.bold: true
-                    font.pixelSize: Math.min(26, Math.max(14, Math.min(0.115 * root.width, 0.62 * root.height)))
-                    fontSizeMode: Text.Fit
-                    minimumPixelSize: 9
-                }
-            }
-            // Tall layout.
-            Item {
-                anchors.fill: parent
-                visible: root.tallLayout
-                Text {
-                    anchors.top: parent.top
-                    anchors.topMargin: 4
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: parent.width - 4
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.valueText
-                    color: Style.colorForegroundHighlight
-                    font.bold: true
-                    font.pixelSize: Math.min(40, Math.max(18, Math.min(0.48 * root.width, 0.26 * root.height)))
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9
-                }
-                Text {
-                    // Written upwards along the left edge.
-                    width: parent.height - 8
-                    x: -width / 2 + 4 + height / 2
-                    y: parent.height / 2 - height / 2
-                    rotation: -90
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.units !== "" ? root.caption + "\n" + root.units : root.caption
-                    color: Style.colorForeground
-                    font.pixelSize: 12
-                    elide: Text.ElideRight
-                }
-            }
-            Grid {
-                visible: root.hovered && !root.locked && !root.readOnlyMode
-                anchors.left: parent.left
-                anchors.leftMargin: 2
-                anchors.verticalCenter: parent.verticalCenter
-                columns: 2
-                columnSpacing: 5
-                rowSpacing: 5
-                Repeater {
-                    model: 6
-                    Rectangle { width: 2; height: 2; color: Style.colorForeground; opacity: 0.6 }
-                }
-            }
+            gauge: root
         }
 
-        // Value readout.
-        Item {
-            objectName: "valueGauge"
+        GaugeReadoutDrawing {
+            id: readoutDrawing
             anchors.fill: parent
-            anchors.margins: 6
-            visible: root.gaugeType === "value"
-            readonly property real headerSize: Math.min(16, Math.max(10, Math.min(0.08 * root.width, 0.18 * root.height)))
-            Text {
-                id: readoutCaption
-                anchors.left: parent.left
-                anchors.right: readoutUnits.left
-                anchors.top: parent.top
-                text: root.caption
-                color: Style.colorForeground
-                font.pixelSize: parent.headerSize
-                elide: Text.ElideRight
-            }
-            Text {
-                id: readoutUnits
-                anchors.right: parent.right
-                anchors.top: parent.top
-                width: Math.min(implicitWidth, 0.45 * root.width)
-                horizontalAlignment: Text.AlignRight
-                text: root.units
-                opacity: 0.5
-                color: Style.colorForeground
-                font.pixelSize: parent.headerSize
-                elide: Text.ElideRight
-            }
-            Text {
-                objectName: "readoutValueText"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: readoutCaption.bottom
-                anchors.bottom: parent.bottom
-                horizontalAlignment: Text.AlignRight
-                verticalAlignment: Text.AlignBottom
-                text: root.valueText
-                color: root.readoutColor
-                font.family: "Jetbrains Mono"
-                font.bold: true
-                font.pixelSize: Math.min(64, Math.max(18, 0.48 * root.height))
-                fontSizeMode: Text.Fit
-                minimumPixelSize: 12
-            }
+            gauge: root
         }
 
-        // Radial dial.
-        Item {
-            objectName: "radialGauge"
+        GaugeDialDrawing {
+            id: dialDrawing
             anchors.fill: parent
-            visible: root.gaugeType === "radial"
-            Canvas {
-                id: radialCanvas
-                anchors.fill: parent
-                readonly property real ratio: root.drawnFillRatio
-                readonly property color arcColor: root.gaugeColor
-                onRatioChanged: requestPaint()
-                onArcColorChanged: requestPaint()
-                onWidthChanged: requestPaint()
-                onHeightChanged: requestPaint()
-                onVisibleChanged: if (visible) requestPaint()
-                Connections {
-                    target: root
-                    function onStartAngleChanged() { radialCanvas.requestPaint() }
-                    function onEndAngleChanged() { radialCanvas.requestPaint() }
-                    function onHasValueChanged() { radialCanvas.requestPaint() }
-                }
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    if (!visible)
-                        return
-                    const d = body.diameter
-                    const s = Math.max(9, 0.08 * d)
-                    const r = Math.max(8, d / 2 - s / 2)
-                    const cx = width / 2
-                    const cy = height / 2
-                    const toRad = a => (a - 90) * Math.PI / 180
-                    const a0 = toRad(root.startAngle)
-                    const a1 = toRad(root.endAngle)
-                    const counterClockwise = root.endAngle < root.startAngle
-                    ctx.lineWidth = s
-                    ctx.lineCap = "round"
-                    ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.12)
-                    ctx.beginPath()
-                    ctx.arc(cx, cy, r, a0, a1, counterClockwise)
-                    ctx.stroke()
-                    if (root.hasValue && ratio > 0) {
-                        ctx.strokeStyle = arcColor
-                        ctx.beginPath()
-                        ctx.arc(cx, cy, r, a0, a0 + (a1 - a0) * ratio, counterClockwise)
-                        ctx.stroke()
-                    }
-                }
-            }
-            Column {
-                anchors.centerIn: parent
-                anchors.verticalCenterOffset: -body.diameter * 0.04
-                Text {
-                    objectName: "radialValueText"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.valueText
-                    color: Style.colorForegroundHighlight
-                    font.bold: true
-                    font.pixelSize: Math.min(34, Math.max(14, 0.20 * body.diameter))
-                }
-                Text {
-                    visible: body.diameter >= 96
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, body.diameter * 0.6)
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.units !== "" ? root.caption + " [" + root.units + "]" : root.caption
-                    color: Style.colorForeground
-                    font.pixelSize: Math.min(14, Math.max(10, 0.085 * body.diameter))
-                    elide: Text.ElideRight
-                }
-            }
+            gauge: root
+            diameter: body.diameter
         }
 
-        // Steering wheel.
-        Item {
-            objectName: "steeringGauge"
+        GaugeWheelDrawing {
+            id: wheelDrawing
             anchors.fill: parent
-            visible: root.gaugeType === "steeringWheel"
-            Canvas {
-                id: wheelCanvas
-                anchors.centerIn: parent
-                width: body.diameter
-                height: body.diameter
-                rotation: root.steeringRotation
-                readonly property color rimColor: root.hasValue ? root.gaugeColor : Qt.rgba(0.83, 0.83, 0.83, 0.5)
-                readonly property color hubColor: root.hasValue ? root.gaugeColor : Qt.rgba(1, 1, 1, 0.18)
-                onRimColorChanged: requestPaint()
-                onHubColorChanged: requestPaint()
-                onWidthChanged: requestPaint()
-                onVisibleChanged: if (visible) requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    if (!visible)
-                        return
-                    const d = width
-                    const rim = Math.max(11, 0.082 * d)
-                    const R = Math.max(28, d / 2 - rim / 2)
-                    const c = d / 2
-                    ctx.lineWidth = rim
-                    ctx.strokeStyle = rimColor
-                    ctx.beginPath()
-                    ctx.arc(c, c, R, 0, 2 * Math.PI)
-                    ctx.stroke()
-                    ctx.fillStyle = "#181818"
-                    ctx.fillRect(c - 0.42 * R, c - 0.25 * R, 0.84 * R, 0.50 * R)
-                    ctx.strokeStyle = "#c8c8c8"
-                    ctx.lineWidth = Math.max(7, 0.95 * rim)
-                    ctx.lineCap = "round"
-                    ctx.beginPath()
-                    ctx.moveTo(c, c)
-                    ctx.lineTo(c, c + 0.97 * R)
-                    ctx.moveTo(c, c)
-                    ctx.lineTo(c - 0.82 * R, c)
-                    ctx.moveTo(c, c)
-                    ctx.lineTo(c + 0.82 * R, c)
-                    ctx.stroke()
-                    ctx.fillStyle = hubColor
-                    ctx.beginPath()
-                    ctx.arc(c, c, 0.23 * R, 0, 2 * Math.PI)
-                    ctx.fill()
-                }
-            }
-            Column {
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.top: parent.verticalCenter
-                anchors.topMargin: body.diameter * 0.12
-                spacing: 3
-                Bubble {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.valueText
-                    pixelSize: Math.min(22, Math.max(12, 0.12 * body.diameter))
-                    bold: true
-                }
-                Bubble {
-                    visible: body.diameter >= 120
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.caption
-                    pixelSize: 11
-                }
-            }
+            gauge: root
+            diameter: body.diameter
         }
 
-        // Force circle.
-        Item {
-            objectName: "forceGauge"
+        GaugeForceDrawing {
+            id: forceDrawing
             anchors.fill: parent
-            visible: root.gaugeType === "force"
-            Canvas {
-                id: forceCanvas
-                anchors.fill: parent
-                readonly property var state: root.drawnForce
-                readonly property color dotColor: root.gaugeColor
-                onStateChanged: requestPaint()
-                onDotColorChanged: requestPaint()
-                onWidthChanged: requestPaint()
-                onHeightChanged: requestPaint()
-                onVisibleChanged: if (visible) requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    if (!visible)
-                        return
-                    const d = body.diameter
-                    const w = Math.max(8, 0.05 * d)
-                    const O = Math.max(24, d / 2 - w / 2)
-                    const cx = width / 2
-                    const cy = height / 2
-                    ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.25)
-                    ctx.lineWidth = w
-                    ctx.beginPath()
-                    ctx.arc(cx, cy, O, 0, 2 * Math.PI)
-                    ctx.stroke()
-                    ctx.lineWidth = 1
-                    for (const f of [0.68, 0.34]) {
-                        ctx.beginPath()
-                        ctx.arc(cx, cy, f * O, 0, 2 * Math.PI)
-                        ctx.stroke()
-                    }
-                    ctx.beginPath()
-                    ctx.moveTo(cx - O, cy)
-                    ctx.lineTo(cx + O, cy)
-                    ctx.moveTo(cx, cy - O)
-                    ctx.lineTo(cx, cy + O)
-                    ctx.stroke()
-                    ctx.fillStyle = Qt.rgba(1, 1, 1, 0.5)
-                    ctx.beginPath()
-                    ctx.arc(cx, cy, 2, 0, 2 * Math.PI)
-                    ctx.fill()
-                    if (!root.force.valid)
-                        return
-                    const travel = O - w / 2
-                    const px = cx + state.x * travel
-                    const py = cy - state.y * travel
-                    ctx.strokeStyle = dotColor
-                    ctx.lineWidth = 2
-                    ctx.beginPath()
-                    ctx.moveTo(cx, cy)
-                    ctx.lineTo(px, py)
-                    ctx.stroke()
-                    ctx.fillStyle = dotColor
-                    ctx.beginPath()
-                    ctx.arc(px, py, Math.max(7, 0.12 * O), 0, 2 * Math.PI)
-                    ctx.fill()
-                }
-            }
-            Bubble {
-                objectName: "forceValueText"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.height / 2 - body.diameter / 2 + body.diameter * 0.1
-                text: root.forceText
-                pixelSize: Math.min(20, Math.max(11, 0.1 * body.diameter))
-                bold: true
-            }
-            Bubble {
-                visible: body.diameter >= 120
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.height / 2 + body.diameter / 2 - body.diameter * 0.1 - height
-                text: root.forceCaption
-                pixelSize: 11
-            }
-        }
-    }
-
-    component Bubble: Rectangle {
-        property alias text: bubbleText.text
-        property int pixelSize: 12
-        property bool bold: false
-        width: bubbleText.implicitWidth + 10
-        height: bubbleText.implicitHeight + 4
-        radius: height / 2
-        color: Qt.rgba(0.05, 0.05, 0.05, 0.85)
-        Text {
-            id: bubbleText
-            anchors.centerIn: parent
-            color: Style.colorForegroundHighlight
-            font.pixelSize: parent.pixelSize
-            font.bold: parent.bold
+            gauge: root
+            diameter: body.diameter
         }
     }
 

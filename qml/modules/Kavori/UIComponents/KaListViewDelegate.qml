@@ -2,7 +2,8 @@ import QtQuick
 
 Rectangle {
     id: root
-    property string text: model && model.name !== undefined ? model.name : ""
+    // A delegate made outside a view has no model in its context.
+    property string text: typeof model !== "undefined" && model && model.name !== undefined ? model.name : ""
     property int uiLayer: 0
     readonly property bool current: ListView.isCurrentItem
 
