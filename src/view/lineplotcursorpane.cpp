@@ -1,6 +1,5 @@
 #include "lineplotcursorpane.h"
 
-#include "lineplotcursorpanerenderer.h"
 #include "lineplotmilestonelayer.h"
 #include "lineplotvertexdata.h"
 #include "logsdatapresenter.h"
@@ -87,6 +86,14 @@ LinePlotCursorPane::~LinePlotCursorPane() = default;
 
 namespace {
 
+// Whole vertices of a frame's array, or none when too few for the primitive: a strip needs two,
+// a triangle list three.
+int drawVertexCount(const std::vector<float> &vertices, int fewest)
+{
+    const int count = int(vertices.size() / std::size_t(LineVertex::floatCount));
+    return count >= fewest ? count : 0;
+}
+
 // A frame's vertices back in item pixels, on the 1/256-pixel grid a rasteriser snaps to, so that
 // whole and half pixels come back exactly; colours premultiplied, as blending into a cleared
 // texture left them.
@@ -125,9 +132,9 @@ QSGGeometryNode *vertexColorNode(QSGGeometry *geometry)
 QSGNode *LinePlotCursorPane::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
     const LinePlotCursorPaneFrame &drawn = frame();
-    const int lineCount = LinePlotCursorPaneRenderer::lineDrawVertexCount(drawn.lineVertices.size());
-    const int triangleCount = LinePlotCursorPaneRenderer::triangleDrawVertexCount(drawn.triangleVertices.size());
-    if ((lineCount < 2 && triangleCount < 3) || drawn.itemWidth <= 0 || drawn.itemHeight <= 0) {
+    const int lineCount = drawVertexCount(drawn.lineVertices, 2);
+    const int triangleCount = drawVertexCount(drawn.triangleVertices, 3);
+    if ((lineCount == 0 && triangleCount == 0) || drawn.itemWidth <= 0 || drawn.itemHeight <= 0) {
         delete node;
         return nullptr;
     }
@@ -147,10 +154,10 @@ QSGNode *LinePlotCursorPane::updatePaintNode(QSGNode *node, UpdatePaintNodeData 
     clip->setIsRectangular(true);
     clip->setClipRect(QRectF(clipRect));
     const float width = float(drawn.itemWidth), height = float(drawn.itemHeight);
-    if (lineCount >= 2)
+    if (lineCount > 0)
         clip->appendChildNode(vertexColorNode(
             itemGeometry(drawn.lineVertices, lineCount, width, height, QSGGeometry::DrawLineStrip)));
-    if (triangleCount >= 3)
+    if (triangleCount > 0)
         clip->appendChildNode(vertexColorNode(
             itemGeometry(drawn.triangleVertices, triangleCount, width, height, QSGGeometry::DrawTriangles)));
     return clip;

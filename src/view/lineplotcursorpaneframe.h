@@ -4,9 +4,9 @@
 
 #include <vector>
 
-// What the line plot's cursor pane hands its renderer: one line strip (cursor line, the second
-// cursor's dashes, the bar between the cursors) and one triangle list (the x-zoom box), both of
-// line vertices.
+// What the line plot's cursor pane builds on each rebuild and turns into its scene nodes: one line
+// strip (cursor line, the second cursor's dashes, the bar between the cursors) and one triangle
+// list (the x-zoom box), both of line vertices.
 struct LinePlotCursorPaneFrame
 {
     std::vector<float> lineVertices;

@@ -8,9 +8,11 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -209,4 +211,39 @@ private:
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;
+};
+
+// The server on a thread of its own, as a unit on the network is: it goes on sending while the
+// thread of the code under test is held up (by a file synced to disk on a loaded machine, say),
+// where a server on that same thread would stop sending while the client's timeouts still ran.
+// The server is reached only through run(), on its own thread.
+class LocalHttpServerThread
+{
+public:
+    LocalHttpServerThread()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_server = std::make_unique<LocalHttpServer>(); }, Qt::BlockingQueuedConnection);
+    }
+
+    ~LocalHttpServerThread()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Calls `f` with the server on the server's thread and waits until it returns.
+    template<class F>
+    void run(F &&f)
+    {
+        QMetaObject::invokeMethod(&m_context, [this, &f] { f(*m_server); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LocalHttpServer> m_server;
 };

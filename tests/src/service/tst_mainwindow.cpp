@@ -977,6 +977,12 @@ void tst_MainWindow::userChannelsPopup()
     QCOMPARE(read("userChannels.channels[1].name").toString(), QStringLiteral("Boost target"));
     QCOMPARE(read("userChannels.channels[1].category").toString(), QStringLiteral("User"));
     QTRY_COMPARE(find("userChannelUnitsInput")->property("visible").toBool(), true);
+    // The decimal places show the stored count, and one the user sets is written.
+    QObject *places = find("decimalPlacesSpinBox");
+    QCOMPARE(places->property("value").toInt(), 0);
+    places->setProperty("value", 3);
+    QVERIFY(QMetaObject::invokeMethod(places, "valueModified"));
+    QCOMPARE(read("userChannels.channels[1].decPlaces").toInt(), 3);
     // The popup fades in; the picture is taken once it is fully shown.
     QTRY_COMPARE(find("userChannelsPopup")->property("opacity").toReal(), 1.0);
     QVERIFY(m_view->grabWindow().save(outputDir() + "/user-channels.png"));

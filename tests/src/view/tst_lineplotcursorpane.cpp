@@ -1,6 +1,8 @@
 // The line plot's cursor pane and its milestone layer: the vertex arrays the pane builds from a
-// presenter filled by hand (cursor line, the second cursor's dashes, the bar, the x-zoom box), the
-// difference label it hands the layer, and what the layer paints and repaints.
+// presenter filled by hand (cursor line, the second cursor's dashes, the bar, the x-zoom box), what
+// a window shows of them over a painted plot (Xvfb, Mesa's software OpenGL), the difference label
+// it hands the layer, and what the layer paints and repaints.
+#include "glrenderharness.h"
 #include "signalcounter.h"
 #include "lineplotcursorpane.h"
 #include "lineplotmilestonelayer.h"
@@ -9,6 +11,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickPaintedItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
@@ -54,6 +57,39 @@ QList<QLineF> opaqueSegments(const QList<Vertex> &strip, bool *ramps)
             *ramps = true;
     }
     return out;
+}
+
+// What lies under the pane in a plot: its background, and one opaque trace across rows 100 to 103.
+const QColor background(0, 0, 120), trace(200, 40, 40);
+constexpr int traceTop = 100, traceRows = 4;
+
+class PaintedPlot : public QQuickPaintedItem
+{
+public:
+    using QQuickPaintedItem::QQuickPaintedItem;
+    void paint(QPainter *painter) override
+    {
+        painter->fillRect(QRectF(0, 0, width(), height()), background);
+        painter->fillRect(QRectF(0, traceTop, width(), traceRows), trace);
+    }
+};
+
+// Pixels of a window grab and the colour each should have.
+using Probes = QList<std::pair<QPoint, QColor>>;
+
+QString failedProbes(const QImage &image, const Probes &probes)
+{
+    QStringList failures;
+    for (const auto &[at, expected] : probes) {
+        const QColor seen = image.pixelColor(at);
+        if (std::abs(seen.red() - expected.red()) > 2 || std::abs(seen.green() - expected.green()) > 2
+            || std::abs(seen.blue() - expected.blue()) > 2)
+            failures << QStringLiteral("(%1, %2) is %3, not %4")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(seen.name(), expected.name());
+    }
+    return failures.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -194,6 +230,83 @@ private slots:
             QCOMPARE(QPointF(box.at(i).x, box.at(i).y), corners.at(i));
             QCOMPARE(box.at(i).color & 0xffu, 77u);
         }
+    }
+
+    // The pane in a window over a painted plot: the box veils what lies under it, the lines are
+    // opaque, and all of it is clipped to the data area widened upwards by 10 pixels, where the bar
+    // of a plot too short to hold it lies.
+    void drawnInAWindow_data()
+    {
+        QTest::addColumn<bool>("dual");
+        QTest::addColumn<QList<double>>("cursors");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<int>("zoomFirst");
+        QTest::addColumn<int>("zoomSecond");
+        QTest::addColumn<Probes>("probes");
+
+        // White at alpha 0.3 (77 of 255) over the background and over the trace.
+        const QColor veiled(77, 77, 161), veiledTrace(217, 105, 105);
+        const auto pixel = [](int x, int y, const QColor &colour) { return std::pair(QPoint(x, y), colour); };
+        // Data area rows 20 to 219, columns 50 to 449; the box from x 120 to 300.
+        QTest::newRow("a zoom box veils the data")
+            << true << QList<double>{50, 25} << dataArea << 300 << 120
+            << Probes{pixel(200, 20, veiled),    pixel(200, 219, veiled),  pixel(200, 101, veiledTrace),
+                      pixel(200, 19, background), pixel(200, 220, background), pixel(120, 60, veiled),
+                      pixel(119, 60, background), pixel(299, 60, veiled),  pixel(300, 60, background),
+                      pixel(350, 101, trace),     pixel(250, 60, veiled)}; // no cursor line under the box
+        QTest::newRow("a zoom box dragged past the data area stops at its edges")
+            << false << QList<double>{50} << dataArea << 10 << 490
+            << Probes{pixel(50, 60, veiled),      pixel(49, 60, background), pixel(449, 60, veiled),
+                      pixel(450, 60, background), pixel(20, 60, background), pixel(480, 60, background),
+                      pixel(449, 220, background)};
+        // 50.125 is x 250.5: the line fills column 250 alone.
+        QTest::newRow("the cursor line over the data area")
+            << false << QList<double>{50.125} << dataArea << -1 << -1
+            << Probes{pixel(250, 20, cursor),      pixel(250, 120, cursor),     pixel(250, 219, cursor),
+                      pixel(250, 101, cursor),     pixel(250, 19, background),  pixel(250, 220, background),
+                      pixel(249, 120, background), pixel(251, 120, background), pixel(300, 120, background)};
+        // A data area 12 rows high from row 100: the bar 20 rows above its bottom row (111) lies
+        // at row 91, above the area but inside the 10 rows the clip takes in above it.
+        QTest::newRow("a short plot's bar above its data area")
+            << true << QList<double>{50.125, 25.125} << QRect(50, 100, 400, 12) << -1 << -1
+            << Probes{pixel(175, 91, cursor),      pixel(175, 89, background), pixel(175, 93, background),
+                      pixel(250, 105, cursor),     pixel(250, 99, background), pixel(250, 112, background),
+                      pixel(150, 102, cursor),     pixel(150, 107, background)};
+        // 8 rows high: the bar at row 87 is beyond the widened clip and is cut; the lines stay.
+        QTest::newRow("a bar further above is cut")
+            << true << QList<double>{50.125, 25.125} << QRect(50, 100, 400, 8) << -1 << -1
+            << Probes{pixel(175, 86, background), pixel(175, 87, background), pixel(175, 88, background),
+                      pixel(250, 103, cursor), pixel(250, 107, cursor), pixel(250, 108, background)};
+    }
+
+    void drawnInAWindow()
+    {
+        QFETCH(bool, dual);
+        QFETCH(QList<double>, cursors);
+        QFETCH(QRect, area);
+        QFETCH(int, zoomFirst);
+        QFETCH(int, zoomSecond);
+        QFETCH(Probes, probes);
+
+        if (dual)
+            presenter()->toggleDualCursorMode();
+        report(cursors);
+        QQuickWindow window;
+        window.resize(W, H);
+        PaintedPlot plot(window.contentItem());
+        plot.setSize(QSizeF(W, H));
+        const auto pane = makePane(area);
+        pane->setParentItem(window.contentItem());
+        pane->set_xZoomFirstX(zoomFirst);
+        pane->set_xZoomSecondX(zoomSecond);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Once the painted plot's texture has come through, the pane is drawn over it.
+        QImage grab;
+        QTRY_VERIFY((grab = window.grabWindow(), grab.pixelColor(5, traceTop) == trace));
+        QVERIFY(grab.save(testOutputPath(QStringLiteral("cursor pane ") + QTest::currentDataTag())));
+        const QString failures = failedProbes(grab, probes);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures));
     }
 
     void keepsTheLabelWithoutCursors()

@@ -1,9 +1,8 @@
-// The three plot renderers drawn for real (Xvfb, Mesa's software OpenGL) and read back: colours,
-// blending over what is already drawn, scissors, shaders that are missing, buffer growth, the GL
-// state left behind, and one plot item in a window composited over a painted background.
+// The plot renderers of the line plot's series and of the scatter plot drawn for real (Xvfb,
+// Mesa's software OpenGL) and read back: colours, blending over what is already drawn, scissors,
+// shaders that are missing, buffer growth, the GL state left behind, and one plot item in a window
+// composited over a painted background.
 #include "glrenderharness.h"
-#include "lineplotcursorpaneframe.h"
-#include "lineplotcursorpanerenderer.h"
 #include "lineplotlinesrenderer.h"
 #include "lineplotvertexdata.h"
 #include "messagecatcher.h"
@@ -29,23 +28,6 @@ void appendVertex(std::vector<float> &array, float x, float y, const QColor &col
 {
     const NdcPoint p = pixelToNdc(x, y, W, H);
     array.insert(array.end(), {p.x, p.y, colorWordAsFloat(packColorRgba(colour))});
-}
-
-// One piece of a cursor frame's strip, framed by transparent vertices as a series is, so that the
-// joint from the previous piece is invisible along all its length.
-void appendSegment(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
-{
-    appendVertex(array, x0, y0, colour);
-    openStripSeries(array);
-    appendVertex(array, x1, y1, colour);
-    closeStripSeries(array);
-}
-
-void appendBox(std::vector<float> &array, float x0, float y0, float x1, float y1, const QColor &colour)
-{
-    for (const auto &[x, y] :
-         std::initializer_list<std::pair<float, float>>{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
-        appendVertex(array, x, y, colour);
 }
 
 void appendSoftPoint(std::vector<float> &array, float x, float y, float radius, const QColor &colour)
@@ -209,7 +191,6 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(LinePlotLinesFrame)
-Q_DECLARE_METATYPE(LinePlotCursorPaneFrame)
 Q_DECLARE_METATYPE(ScatterFrameData)
 
 class tst_PlotRenderers : public QObject
@@ -222,12 +203,8 @@ private slots:
     void series();
     void splitsOnlyOnSoftwareDrivers_data();
     void splitsOnlyOnSoftwareDrivers();
-    void cursorPane_data();
-    void cursorPane();
     void scatter_data();
     void scatter();
-    void cursorScissor_data();
-    void cursorScissor();
     void drawThresholds_data();
     void drawThresholds();
     void missingShader_data();
@@ -356,49 +333,6 @@ void tst_PlotRenderers::series()
     QCOMPARE(image, drawn<LinePlotLinesRenderer>(frame, interpolating));
 }
 
-void tst_PlotRenderers::cursorPane_data()
-{
-    QTest::addColumn<LinePlotCursorPaneFrame>("frame");
-    QTest::addColumn<Probes>("probes");
-    const Probe clear = {0, 0, 0, 0};
-    auto at = [](int x, int y, Probe rgba) { return Probe{x, y} + rgba; };
-    const Probe cursorRgba = {250, 200, 0, 255};
-    const QRect dataArea(20, 20, 160, 40); // the scissor takes in rows 10 to 89
-
-    LinePlotCursorPaneFrame box;
-    appendBox(box.triangleVertices, 0, 0, W, H, withAlpha(Qt::white, 0.3f));
-    QTest::newRow("a zoom box at alpha 0.3") << framed(box, dataArea)
-                                             << Probes{at(100, 50, {77, 77, 77, 77}),
-                                                       at(100, 11, {77, 77, 77, 77}),
-                                                       at(100, 88, {77, 77, 77, 77}),
-                                                       at(100, 8, clear),
-                                                       at(100, 91, clear),
-                                                       at(10, 50, clear),
-                                                       at(190, 50, clear)};
-
-    LinePlotCursorPaneFrame cursors;
-    appendSegment(cursors.lineVertices, 100.5f, 20, 100.5f, 60, cursor);
-    appendSegment(cursors.lineVertices, 60, 75.5f, 140, 75.5f, cursor); // the bar lies below the data area
-    QTest::newRow("cursor line and bar") << framed(cursors, dataArea)
-                                         << Probes{at(100, 40, cursorRgba), at(104, 40, clear), at(80, 75, cursorRgba),
-                                                   at(80, 70, clear),       at(81, 67, clear),  at(81, 68, clear),
-                                                   at(82, 67, clear)}; // the joint from (100.5, 60) to (60, 75.5)
-
-    LinePlotCursorPaneFrame both = cursors;
-    appendBox(both.triangleVertices, 90, 30, 110, 50, withAlpha(Qt::white, 0.3f));
-    QTest::newRow("a box over a cursor keeps it opaque")
-        << framed(both, dataArea) << Probes{at(100, 40, {-1, -1, -1, 255}), at(95, 40, {77, 77, 77, 77})};
-    QTest::newRow("an empty frame clears to transparent")
-        << framed(LinePlotCursorPaneFrame{}, dataArea) << Probes{at(0, 0, clear), at(100, 40, clear)};
-}
-
-void tst_PlotRenderers::cursorPane()
-{
-    QFETCH(LinePlotCursorPaneFrame, frame);
-    QFETCH(Probes, probes);
-    checkProbes(drawn<LinePlotCursorPaneRenderer>(frame), probes);
-}
-
 void tst_PlotRenderers::scatter_data()
 {
     QTest::addColumn<ScatterFrameData>("frame");
@@ -448,31 +382,6 @@ void tst_PlotRenderers::scatter()
     checkProbes(drawn<ScatterPlotRenderer>(frame), probes);
 }
 
-void tst_PlotRenderers::cursorScissor_data()
-{
-    QTest::addColumn<QRect>("clipRect");
-    QTest::addColumn<QSize>("item");
-    QTest::addColumn<QSize>("target");
-    QTest::addColumn<QRect>("scissor"); // null: none
-    // Target rows 10 to 110 of the data area, widened by 20 rows above and 60 below.
-    QTest::newRow("twice the item") << QRect(10, 5, 100, 50) << QSize(200, 100) << QSize(400, 200)
-                                    << QRect(20, 30, 200, 180);
-    QTest::newRow("a data area to the bottom is clamped to row 0")
-        << QRect(0, 0, 200, 100) << QSize(200, 100) << QSize(200, 100) << QRect(0, 0, 200, 140);
-    QTest::newRow("no clip rectangle") << QRect() << QSize(200, 100) << QSize(200, 100) << QRect();
-    QTest::newRow("item of zero width") << QRect(10, 5, 100, 50) << QSize(0, 100) << QSize(200, 100) << QRect();
-}
-
-void tst_PlotRenderers::cursorScissor()
-{
-    QFETCH(QRect, clipRect);
-    QFETCH(QSize, item);
-    QFETCH(QSize, target);
-    QFETCH(QRect, scissor);
-    const auto rect = LinePlotCursorPaneRenderer::cursorScissorRect(clipRect, item.width(), item.height(), target);
-    QCOMPARE(rect.value_or(QRect()), scissor);
-}
-
 void tst_PlotRenderers::drawThresholds_data()
 {
     QTest::addColumn<QString>("draw");
@@ -482,9 +391,6 @@ void tst_PlotRenderers::drawThresholds_data()
     QTest::newRow("series line, two floats") << "series line" << 2 << 0;
     QTest::newRow("series glow, three vertices") << "series glow" << 12 << 3;
     QTest::newRow("series glow, two vertices") << "series glow" << 8 << 0;
-    QTest::newRow("cursor line, two vertices") << "cursor line" << 6 << 2;
-    QTest::newRow("cursor line, two floats") << "cursor line" << 2 << 0;
-    QTest::newRow("cursor box, six vertices") << "cursor triangles" << 18 << 6;
     QTest::newRow("scatter line, three words") << "scatter line" << 3 << 1;
     QTest::newRow("scatter line, two words") << "scatter line" << 2 << 0;
     QTest::newRow("scatter soft points, fall-off on") << "scatter soft on" << 60 << 12;
@@ -498,8 +404,6 @@ void tst_PlotRenderers::drawThresholds()
     const std::map<QString, std::function<int(std::size_t)>> counts = {
         {"series line", LinePlotLinesRenderer::lineDrawVertexCount},
         {"series glow", LinePlotLinesRenderer::glowDrawVertexCount},
-        {"cursor line", LinePlotCursorPaneRenderer::lineDrawVertexCount},
-        {"cursor triangles", LinePlotCursorPaneRenderer::triangleDrawVertexCount},
         {"scatter line", ScatterPlotRenderer::lineDrawVertexCount},
         {"scatter soft on", [](std::size_t n) { return ScatterPlotRenderer::softPointDrawVertexCount(n, true); }},
         {"scatter soft off", [](std::size_t n) { return ScatterPlotRenderer::softPointDrawVertexCount(n, false); }}};
@@ -512,13 +416,11 @@ void tst_PlotRenderers::missingShader_data()
     QTest::addColumn<int>("file");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("firstDrawn"); // the line at row 20
-    QTest::addColumn<bool>("secondDrawn"); // glow, box or soft point at row 70
+    QTest::addColumn<bool>("secondDrawn"); // glow or soft point at row 70
     const QString load = QStringLiteral("critical: %1: failed to load shader \":/pellaris/shaders/missing.glsl\"");
     auto failed = [](const char *text) { return QStringLiteral("critical: ") + QLatin1String(text); };
     const QString lines = load.arg(QLatin1String("LinePlotLines"));
-    const QString pane = load.arg(QLatin1String("LinePlot RHI"));
     const QString scatter = load.arg(QLatin1String("ScatterPlot"));
-    const QString paneFailed = failed("LinePlotCursorPane: failed to create graphics pipeline");
     for (int file : {0, 1})
         QTest::addRow("series line file %d", file)
             << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create line pipeline")} << false
@@ -527,9 +429,6 @@ void tst_PlotRenderers::missingShader_data()
         QTest::addRow("series glow file %d", file)
             << "series" << file << QStringList{lines, failed("LinePlotLines: failed to create glow pipeline")} << true
             << false;
-    for (int file : {0, 1})
-        QTest::addRow("cursor pane file %d", file)
-            << "cursor" << file << QStringList{pane, paneFailed, pane, paneFailed} << false << false;
     for (int file : {0, 1})
         QTest::addRow("scatter line file %d", file)
             << "scatter" << file << QStringList{scatter, failed("ScatterPlot: failed to create line pipeline")} << false
@@ -558,13 +457,6 @@ void tst_PlotRenderers::missingShader()
         *paths[file] = missing;
         image = drawn<LinePlotLinesRenderer>(
             framed(LinePlotLinesFrame{line, glow({10, 70.5f, 190, 70.5f}, highlight)}, whole), files);
-    } else if (renderer == QLatin1String("cursor")) {
-        auto files = LinePlotCursorPaneRenderer::defaultShaderFiles();
-        QString *paths[] = {&files.vertex, &files.fragment};
-        *paths[file] = missing;
-        LinePlotCursorPaneFrame frame{line};
-        appendBox(frame.triangleVertices, 10, 65, 190, 75, withAlpha(Qt::white, 0.3f));
-        image = drawn<LinePlotCursorPaneRenderer>(framed(frame, whole), files);
     } else {
         auto files = ScatterPlotRenderer::defaultShaderFiles();
         QString *paths[] = {&files.lineVertex, &files.lineFragment, &files.softPointVertex, &files.softPointFragment};
@@ -604,18 +496,6 @@ void tst_PlotRenderers::bufferGrowth()
     render(series, LinePlotLinesFrame{std::vector<float>(2500)}, 2);
     QCOMPARE(series.lineBufferBytes(), 20000);
 
-    // 1667 transparent line vertices, then a box whose vertices start at byte 20004.
-    DrivenRenderer<LinePlotCursorPaneRenderer> pane;
-    LinePlotCursorPaneFrame large{std::vector<float>(5001)};
-    appendBox(large.triangleVertices, 0, 0, W, H, cursor);
-    large.itemWidth = W;
-    large.itemHeight = H;
-    const QImage boxed = render(pane, large, 1);
-    QCOMPARE(pane.vertexBufferBytes(), 20076);
-    QCOMPARE(failedProbes(boxed, {{100, 50, 250, 200, 0, 255}}), QString());
-    render(pane, LinePlotCursorPaneFrame{std::vector<float>(60)}, 2);
-    QCOMPARE(pane.vertexBufferBytes(), 20076);
-
     DrivenRenderer<ScatterPlotRenderer> scatter;
     render(scatter, ScatterFrameData{{}, std::vector<float>(137 * 6 * 5)}, 1);
     QCOMPARE(scatter.softPointBufferBytes(), 16440);
@@ -649,10 +529,6 @@ void tst_PlotRenderers::leavesNoState()
         QRect(10, 10, 100, 50));
     drawn<LinePlotLinesRenderer>(lines);
     check("series");
-    LinePlotCursorPaneFrame pane{lines.lineVertices};
-    appendBox(pane.triangleVertices, 0, 0, W, H, cursor);
-    drawn<LinePlotCursorPaneRenderer>(framed(pane, QRect(10, 10, 100, 50)));
-    check("cursor pane");
     ScatterFrameData scatter{lines.lineVertices};
     scatter.softFalloff = true;
     appendSoftPoint(scatter.softPointVertices, 50, 50, 10, highlight);

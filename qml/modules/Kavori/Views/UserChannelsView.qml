@@ -238,7 +238,7 @@ Item {
                 }
                 RowLayout {
                     KaText { text: qsTr("Decimal Places") }
-                    SpinBox {
+                    KaSpinBox {
                         objectName: "decimalPlacesSpinBox"
                         from: 0; to: 9
                         value: root.value("decPlaces", 0)

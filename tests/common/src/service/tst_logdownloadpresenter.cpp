@@ -117,6 +117,7 @@ private slots:
 
 private:
     void makePresenter(const QString &basePath = QStringLiteral("/"));
+    void makePresenter(const QUrl &unit);
     void refresh();
     void fireDelays();
 
@@ -144,7 +145,12 @@ void TestLogDownloadPresenter::cleanup()
 
 void TestLogDownloadPresenter::makePresenter(const QString &basePath)
 {
-    m_presenter = std::make_unique<LogDownloadPresenter>(m_server->url(basePath));
+    makePresenter(m_server->url(basePath));
+}
+
+void TestLogDownloadPresenter::makePresenter(const QUrl &unit)
+{
+    m_presenter = std::make_unique<LogDownloadPresenter>(unit);
     m_presenter->setDelayRunner([this](int, std::function<void()> action) { m_delays.push_back(std::move(action)); });
     m_tester = std::make_unique<QAbstractItemModelTester>(m_presenter->availableLogsModel(),
                                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -529,7 +535,13 @@ void TestLogDownloadPresenter::downloadAllOfEightSlowLogs_data()
 void TestLogDownloadPresenter::downloadAllOfEightSlowLogs()
 {
     QFETCH(QStringList, cut);
-    makePresenter();
+    // The unit sends from a thread of its own: the presenter syncs each finished log to disk on
+    // its thread, which a loaded machine holds for a few hundred milliseconds, and a unit on that
+    // thread would send nothing meanwhile while the next logs' timeouts ran out.
+    LocalHttpServerThread unit;
+    QUrl url;
+    unit.run([&](LocalHttpServer &server) { url = server.url(QStringLiteral("/")); });
+    makePresenter(url);
     // Each log takes 900 ms in six pieces, longer than the timeout, while a piece comes well
     // inside it: a loaded machine that holds the event loop for a moment must not fail a transfer.
     m_presenter->setTransferTimeout(600);
@@ -540,9 +552,9 @@ void TestLogDownloadPresenter::downloadAllOfEightSlowLogs()
         LocalHttpServer::Reply reply = trickled(logs.last().second, 150);
         if (cut.contains(name))
             reply.resetAfterBody = 3000;
-        m_server->setReply("/logs/" + name, reply);
+        unit.run([&](LocalHttpServer &server) { server.setReply("/logs/" + name, reply); });
     }
-    m_server->setReply("/logs.json", ok(listBody(logs)));
+    unit.run([&](LocalHttpServer &server) { server.setReply("/logs.json", ok(listBody(logs))); });
     m_presenter->set_localDownloadPath(QUrl::fromLocalFile(m_dir->path()));
     refresh();
 
@@ -550,7 +562,9 @@ void TestLogDownloadPresenter::downloadAllOfEightSlowLogs()
     QCOMPARE(m_presenter->downloadAllLogs(), 8);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 8, 20000);
     QCOMPARE(failedLogs(finished), cut);
-    QCOMPARE(m_server->requests().size(), 9);
+    qsizetype requests = 0;
+    unit.run([&](LocalHttpServer &server) { requests = server.requests().size(); });
+    QCOMPARE(requests, 9);
     for (const auto &[name, bytes] : logs)
         QCOMPARE(readFile(m_dir->filePath(name)), cut.contains(name) ? QByteArray("<missing>") : bytes);
 }
