@@ -58,7 +58,10 @@ public:
     // its own context at once (the render thread's and side contexts'); each band is scissored to
     // its columns and draws, in order, the segments that can reach it, so every pixel gets the
     // fragments of the whole draw in the same order. Four bands: a pan of an hour's log drew a
-    // little sooner on four cores than with three.
+    // little sooner on four cores than with three. Mesa's llvmpipe rasterises with one set of
+    // threads for the whole program, as many as the CPUs it may use, whichever context flushed:
+    // the bands share out the set-up, not the filling. With four CPUs the hour log's frame keeps
+    // them all busy, so two, five or six bands drew it no sooner than four.
     static constexpr int splitVertices = 4096;
     static constexpr int splitBands = 4;
     // Whether the driver named so sets up primitives in software on the calling thread, where
