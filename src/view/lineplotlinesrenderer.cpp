@@ -219,7 +219,7 @@ bool LinePlotLinesRenderer::drawBands(const std::optional<QRect> &scissor, QSize
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
     while (texture != 0 && m_sides.size() < columns.size())
-        m_sides.push_back({std::make_unique<GlSideContext>()});
+        m_sides.emplace_back().context = std::make_unique<GlSideContext>();
     const std::size_t sides = texture != 0 ? columns.size() : 0;
     // The sides draw over the clear and after every earlier use of the texture.
     const GLsync cleared = sides > 0 ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
