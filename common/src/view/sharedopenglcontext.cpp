@@ -14,6 +14,23 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
+namespace {
+
+QtMessageHandler s_previousHandler = nullptr;
+
+// Qt warns of this attribute set once the application object exists, because it would then have
+// made the shared context itself; here the context is already made and installed, so that one
+// warning says nothing true and is dropped. Every other message goes on as before.
+void passOverLateAttributeWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+        return;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+} // namespace
+
 SharedOpenGLContext::SharedOpenGLContext()
 {
     if (qt_gl_global_share_context())
@@ -46,5 +63,7 @@ void SharedOpenGLContext::install()
     m_installed = true;
     m_context.reset(m_making.get());
     qt_gl_set_global_share_context(m_context.get());
+    s_previousHandler = qInstallMessageHandler(passOverLateAttributeWarning);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(s_previousHandler);
 }

@@ -25,7 +25,8 @@ public:
     // Waits for the context and hands it to Qt as the one later contexts share with, and sets the
     // attribute, which tells the browser engine that they do. Before the first Qt Quick window is
     // made: a window's making sets up the driver on the GUI thread, which must not run while the
-    // other thread does. Later calls do nothing.
+    // other thread does. Qt's warning of the attribute set after the application object is passed
+    // over, as the context it would have made is in place. Later calls do nothing.
     void install();
 
 private:

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +70,8 @@ void TestKaWebViewBrowser::initTestCase()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_outside, "open");
     qmlRegisterType<KaWebView>("Kavori", 1, 0, "KaWebView");
 
+    // Installed quietly: the attribute comes after the application object on purpose.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("AA_ShareOpenGLContexts")));
     m_sharedContext->install();
     m_window = std::make_unique<QQuickView>();
     m_window->resize(480, 320);
