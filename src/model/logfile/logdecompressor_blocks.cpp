@@ -298,6 +298,13 @@ public:
     // block and checksum came out right; false, with output's size as it was, otherwise.
     bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer)
     {
+        // The frame's last block goes into the stream: it starts beside the blocks still in
+        // flight rather than after them.
+        if (m_handsOver && m_placed.size() == layout.blocks.size() && m_start + m_total <= m_output.capacity()) {
+            Placed *last = &m_placed.back();
+            last->inStream = true;
+            m_tasks.run([this, last, checksums = layout.blockChecksums] { decode(*last, checksums); });
+        }
         m_tasks.wait();
         if (m_placed.size() != layout.blocks.size())
             return false;
@@ -351,6 +358,7 @@ private:
         std::atomic<bool> done = false;
         bool handedOver = false;
         bool pooled = false; // decoded by a task of the pool, its bytes counted in flight
+        bool inStream = false; // of a frame handed over: in the stream already
     };
 
     // Of a frame whose blocks were handed over, every one that is not the last decoded to its room,
@@ -360,17 +368,23 @@ private:
     bool keepInStream()
     {
         const size_t last = m_placed.size() - 1;
+        // Where the stream ends: known once the last block decoded, else taken as its start.
+        const Placed &end = m_placed[last];
+        const size_t streamEnd = end.at + (end.inStream && end.decoded > 0 ? size_t(end.decoded) : 0);
         for (size_t i = 0; i < last; ++i) {
             Placed &p = m_placed[i];
             if (p.decoded != int64_t(p.room))
                 return false;
-            if (i == 0 || p.at + p.room + DecodeObserver::kStreamTailBytes > m_placed[last].at) {
+            if (p.inStream)
+                continue;
+            if (i == 0 || p.at + p.room + DecodeObserver::kStreamTailBytes > streamEnd) {
                 if (m_ahead && !m_ahead->reread(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size))
                     return false;
                 m_pending.push_back(i);
             }
         }
-        m_pending.push_back(last);
+        if (!m_placed[last].inStream)
+            m_pending.push_back(last);
         return true;
     }
 
@@ -383,14 +397,25 @@ private:
         ++m_handedOver;
         std::shared_ptr<uint8_t> buffer = m_lent->take();
         const bool pooled = toPool(p);
-        auto work = [this, &p, &next, token, begin, checksums, pooled, buffer = std::move(buffer)]() mutable {
+        // The frame's first block is handed over once the second is known.
+        const bool first = m_placed.size() == 2;
+        auto work = [this, &p, &next, token, begin, checksums, pooled, first, buffer = std::move(buffer)]() mutable {
             if (pooled)
                 started();
             size_t size = 0;
             if (buffer) {
                 p.decoded = decodeInto(p, buffer.get(), checksums);
-                if (p.decoded == int64_t(p.room))
+                if (p.decoded == int64_t(p.room)) {
                     size = p.room + decodeHead(next.block, buffer.get() + p.room);
+                    // The frame's first block stays in the stream too: copied now, it is not
+                    // decoded again once the frame is whole.
+                    if (first && m_start + p.at + p.room <= m_output.capacity()) {
+                        uint8_t *out = m_output.data() + m_start + p.at;
+                        m_output.recycler().reuseFor(out, out + p.room);
+                        std::memcpy(out, buffer.get(), p.room);
+                        p.inStream = true;
+                    }
+                }
             }
             m_observer->blockDecoded(token, size > 0 ? std::move(buffer) : nullptr, begin, size);
             blockDone(p);
