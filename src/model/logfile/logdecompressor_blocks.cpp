@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -182,6 +183,13 @@ class LentBuffers : public std::enable_shared_from_this<LentBuffers>
 {
 public:
     LentBuffers(size_t bytes, size_t limit) : m_bytes(bytes), m_limit(std::max<size_t>(limit, 1)) { }
+
+    // Whether take() would wait for a buffer to come back.
+    bool allOut()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_free.empty() && m_out >= m_limit;
+    }
 
     // Waits for one to be free; null when memory runs out.
     std::shared_ptr<uint8_t> take()
@@ -395,13 +403,15 @@ private:
         const size_t token = m_observer->blockComing(begin, begin + p.room);
         p.handedOver = true;
         ++m_handedOver;
+        // While every lent buffer is out, this thread decodes the oldest block waiting for the pool
+        // rather than wait idle: the blocks after it cannot be written before it is.
+        while (m_lent->allOut() && runOldestJob())
+            ++m_decodedHere;
         std::shared_ptr<uint8_t> buffer = m_lent->take();
         const bool pooled = toPool(p);
         // The frame's first block is handed over once the second is known.
         const bool first = m_placed.size() == 2;
-        auto work = [this, &p, &next, token, begin, checksums, pooled, first, buffer = std::move(buffer)]() mutable {
-            if (pooled)
-                started();
+        auto work = [this, &p, &next, token, begin, checksums, first, buffer = std::move(buffer)]() mutable {
             size_t size = 0;
             if (buffer) {
                 p.decoded = decodeInto(p, buffer.get(), checksums);
@@ -420,10 +430,42 @@ private:
             m_observer->blockDecoded(token, size > 0 ? std::move(buffer) : nullptr, begin, size);
             blockDone(p);
         };
-        if (pooled)
-            m_tasks.run(std::move(work));
-        else
+        if (!pooled) {
             work();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            m_jobs.push_back(std::move(work));
+        }
+        m_tasks.run([this] { runOldestJob(); });
+        // Once every thread of the pool has a block waiting for it, more would only wait too: this
+        // thread decodes the oldest of them, which the others wait for, and lays out the next.
+        bool beyondThePool = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            beyondThePool = m_waiting > size_t(m_threads);
+        }
+        if (beyondThePool && runOldestJob())
+            ++m_decodedHere;
+    }
+
+    // Decodes the oldest block handed over to the pool that no thread has begun; false when there is
+    // none. Each task of the pool takes the oldest rather than its own, so that the blocks are
+    // begun in order, whichever thread comes first.
+    bool runOldestJob()
+    {
+        std::function<void()> job;
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            if (m_jobs.empty())
+                return false;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            --m_waiting;
+        }
+        job();
+        return true;
     }
 
     // The first kNextBlockBytes of the block, or fewer if it has fewer: how many came out.
@@ -471,15 +513,14 @@ private:
 
     // Whether a block handed over goes to the pool. The compressed bytes handed to the pool and
     // not decoded yet stay below a bound, so that a read that outruns the decoding does not hold
-    // them all at once; and once every thread of the pool has a block waiting for it, more would
-    // only wait too. Either way this thread decodes the block itself rather than sit idle until
-    // the pool catches up, and lays out the next one after it.
+    // them all at once: this thread then decodes the block itself rather than sit idle until the
+    // pool catches up, and lays out the next one after it.
     bool toPool(Placed &p)
     {
         const std::lock_guard<std::mutex> lock(m_flightMutex);
         if (m_threads <= 1)
             return false;
-        if (m_inFlight >= kMaxBytesInFlight || m_waiting >= size_t(m_threads)) {
+        if (m_inFlight >= kMaxBytesInFlight) {
             ++m_decodedHere;
             return false;
         }
@@ -496,13 +537,6 @@ private:
         m_landed.wait(lock, [&] { return m_inFlight < kMaxBytesInFlight; });
         m_inFlight += p.block.size;
         p.pooled = true;
-    }
-
-    // A task of the pool has begun a block handed over.
-    void started()
-    {
-        const std::lock_guard<std::mutex> lock(m_flightMutex);
-        --m_waiting;
     }
 
     void decode(Placed &p, bool checksums)
@@ -563,6 +597,7 @@ private:
     std::condition_variable m_landed;
     size_t m_inFlight = 0;
     size_t m_waiting = 0; // blocks handed over to the pool that no thread has begun
+    std::deque<std::function<void()>> m_jobs; // their decodes, oldest first
     size_t m_decodedHere = 0;
     const int m_threads = parallelThreadLimit();
     bool m_handsOver = false;
