@@ -9,8 +9,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <map>
-#include <tuple>
 
 namespace {
 
@@ -33,18 +31,6 @@ quint64 sortKey(const uint8_t *p)
 // what it writes, and the end time is looked for among the last records.
 constexpr size_t kKeptRecords = 10240;
 constexpr size_t kKeptRecordBytes = kKeptRecords * kRecordSize;
-
-// Stamps [from, to) of a list whose times step evenly as `run` does, with a copy of the run: the
-// slot's own run goes on changing while the stamps are written.
-struct EvenStamps
-{
-    EvenTimes run;
-    double *times;
-    qsizetype from;
-    qsizetype to;
-
-    void write() const { seriesfill::writeEvenPiece({&run, times, from, to}); }
-};
 
 // Writes a stretch-long run of evenly stepping times.
 void writeEvenTimes(const EvenTimes &run, double *t)
@@ -85,8 +71,6 @@ struct RecordScan::Stretch
     std::vector<size_t> globalSlot;
     std::vector<qsizetype> cursor;
     std::vector<char> timesWritten;
-    // The stamps of the evenly stepping lists this stretch writes with its records.
-    std::vector<EvenStamps> evenStamps;
     seriesfill::StretchTargets targets;
     // The local slot of every counted record, kept from the scan until it is written.
     std::unique_ptr<uint16_t[]> localSlots;
@@ -199,8 +183,7 @@ struct RecordScan::Stretch
 };
 
 // The lists written while decoding: each series slot's values, and its times once they stop
-// stepping evenly (until then its group's), with room for `room` samples, of which `runs` tells how
-// many are placed.
+// stepping evenly, with room for `room` samples, of which `runs` tells how many are placed.
 struct RecordScan::Filling
 {
     seriesfill::ChannelSlots channels;
@@ -214,21 +197,6 @@ struct RecordScan::Filling
     bool outOfOrder = false;
     const uint8_t *data = nullptr; // null while the stream moves
 
-    // The times of slots that step evenly so far, written while decoding: one list for each first
-    // stamp and step, whose k-th stamp is first + k step for every slot that steps so. It holds
-    // `written` stamps, as many as the slot of most samples among them, with room for `room`.
-    struct EvenGroup
-    {
-        quint64 first = 0;
-        quint64 step = 0;
-        QArrayDataPointer<double> list;
-        qsizetype room = 0;
-        qsizetype written = 0;
-    };
-    std::vector<EvenGroup> groups;
-    std::vector<int> group; // per slot, -1 for none
-    std::vector<std::pair<size_t, size_t>> fromGroup; // slots whose final list is a group's
-
     size_t slotFor(quint32 id)
     {
         const auto slot = size_t(channels.slotFor(id));
@@ -237,126 +205,8 @@ struct RecordScan::Filling
             values.emplace_back();
             times.emplace_back();
             room.push_back(0);
-            group.push_back(-1);
         }
         return slot;
-    }
-
-    // The group the slot's times write to once `next` is appended to its run, -1 when that run does
-    // not step evenly over two stamps or more, or no group has its first stamp and step yet; `need`
-    // is the run's count then.
-    int groupAfter(size_t slot, const EvenTimes &next, qsizetype &need) const
-    {
-        EvenTimes run = runs[slot];
-        run.append(next);
-        need = run.count;
-        return groupOf(slot, run);
-    }
-
-    // The group of the slot whose run is `run`, as groupAfter.
-    int groupOf(size_t slot, const EvenTimes &run) const
-    {
-        if (!run.even || run.count < 2)
-            return -1;
-        if (group[slot] >= 0)
-            return group[slot];
-        for (size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].first == run.first && groups[g].step == run.step)
-                return int(g);
-        }
-        return -1;
-    }
-
-    // After the slot's run was appended to: the stamps it needs beyond its group's go to `out`, the
-    // group made where there is none; the slot leaves its group once its times stop stepping evenly.
-    void noteEvenTimes(size_t slot, std::vector<EvenStamps> &out)
-    {
-        const EvenTimes &run = runs[slot];
-        if (!run.even) {
-            group[slot] = -1;
-            return;
-        }
-        if (run.count < 2)
-            return;
-        int g = groupOf(slot, run);
-        if (g < 0) {
-            EvenGroup made;
-            made.first = run.first;
-            made.step = run.step;
-            made.room = std::max(room[slot], run.count);
-            made.list = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(made.room), 0);
-            Q_CHECK_PTR(made.list.data());
-            groups.push_back(std::move(made));
-            g = int(groups.size() - 1);
-        }
-        EvenGroup &to = groups[size_t(g)];
-        // A slot that joins a group short of room for it joins at a later stretch, once it grew.
-        if (run.count > to.room)
-            return;
-        group[slot] = g;
-        if (run.count > to.written) {
-            out.push_back({run, to.list.data(), to.written, run.count});
-            to.written = run.count;
-        }
-    }
-
-    // The final lists of the slots whose times step evenly, one for all slots whose stamps are
-    // alike, as seriesfill::shareEvenTimes makes them; but a group's list, written while decoding,
-    // goes to the first slot of its group that needs one, whose stamps beyond it are left to
-    // write. Returns the pieces to write; takeEvenTimes puts the lists into `times` once written.
-    std::vector<seriesfill::EvenPiece> shareEvenTimes(std::vector<QList<double>> &times)
-    {
-        std::vector<char> taken(groups.size(), 0);
-        std::vector<seriesfill::EvenPiece> pieces;
-        std::map<std::tuple<quint64, quint64, qsizetype>, size_t> lists;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const EvenTimes &run = runs[i];
-            if (!run.even || !lists.try_emplace(evenKey(run), i).second)
-                continue;
-            double *data = nullptr;
-            qsizetype from = 0;
-            if (const int g = group[i]; g >= 0 && !taken[size_t(g)]) {
-                taken[size_t(g)] = 1;
-                if (groups[size_t(g)].room < run.count)
-                    growGroup(size_t(g), run.count);
-                data = groups[size_t(g)].list.data();
-                from = std::min(groups[size_t(g)].written, run.count);
-                fromGroup.emplace_back(i, size_t(g));
-            } else {
-                times[i] = seriesfill::uninitialisedDoubles(run.count);
-                data = times[i].data();
-            }
-            for (; from < run.count; from += seriesfill::kEvenTimesPiece)
-                pieces.push_back({&run, data, from, std::min(run.count, from + seriesfill::kEvenTimesPiece)});
-        }
-        return pieces;
-    }
-
-    void takeEvenTimes(std::vector<QList<double>> &times)
-    {
-        for (const auto &[slot, g] : fromGroup)
-            times[slot] = take(groups[g].list, runs[slot].count);
-        std::map<std::tuple<quint64, quint64, qsizetype>, size_t> lists;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (!runs[i].even)
-                continue;
-            const auto [at, isNew] = lists.try_emplace(evenKey(runs[i]), i);
-            if (!isNew)
-                times[i] = times[at->second];
-        }
-    }
-
-    static std::tuple<quint64, quint64, qsizetype> evenKey(const EvenTimes &run)
-    {
-        return std::make_tuple(run.first, run.count > 1 ? run.step : 0, run.count);
-    }
-
-    // Room for at least `count` stamps in the group's list, which may move.
-    void growGroup(size_t g, qsizetype count)
-    {
-        groups[g].list->reallocate(count, QArrayData::KeepSize);
-        Q_CHECK_PTR(groups[g].list.data());
-        groups[g].room = count;
     }
 
     // Room for at least `count` samples in the slot's lists, which may move.
@@ -504,18 +354,11 @@ bool RecordScan::place(Stretch &s, bool grows)
     const size_t locals = s.channels.table.ids.size();
     s.globalSlot.resize(locals);
     bool roomy = true;
-    // While decoding, the groups' stamps are written with the records: groups short of room.
-    std::vector<std::pair<size_t, qsizetype>> groupNeeds;
     for (size_t local = 0; local < locals; ++local) {
         const size_t slot = f.slotFor(s.channels.table.ids[local]);
         s.globalSlot[local] = slot;
         roomy = roomy && f.runs[slot].count + s.channels.runs[local].count <= f.room[slot];
-        qsizetype need = 0;
-        if (const int g = grows ? f.groupAfter(slot, s.channels.runs[local], need) : -1;
-            g >= 0 && need > f.groups[size_t(g)].room)
-            groupNeeds.emplace_back(size_t(g), need);
     }
-    roomy = roomy && groupNeeds.empty();
     if (!roomy) {
         // The lists move as they grow: only while no stretch writes into them.
         if (!grows || f.writing > 0)
@@ -529,10 +372,6 @@ bool RecordScan::place(Stretch &s, bool grows)
             const qsizetype need = f.runs[slot].count + s.channels.runs[local].count;
             if (need > f.room[slot])
                 f.grow(slot, std::max(need, qsizetype(double(need) * scale) + 1024));
-        }
-        for (const auto &[g, need] : groupNeeds) {
-            if (need > f.groups[g].room)
-                f.growGroup(g, std::max(need, qsizetype(double(need) * scale) + 1024));
         }
     }
     s.timesWritten.assign(locals, 0);
@@ -548,8 +387,6 @@ bool RecordScan::place(Stretch &s, bool grows)
         s.cursor[local] = cursor;
         f.runs[slot].append(s.channels.runs[local]);
         t.nextValue[local] = f.values[slot].data() + cursor;
-        if (grows || !f.runs[slot].even)
-            f.noteEvenTimes(slot, s.evenStamps);
         if (f.runs[slot].even)
             continue;
         if (!f.times[slot].d_ptr()) {
@@ -605,9 +442,6 @@ void RecordScan::fillScanned()
             for (double *&t : s->targets.nextTime)
                 t = t ? t : &scratch;
             s->write(s->records(data), s->targets);
-            for (const EvenStamps &stamps : s->evenStamps)
-                stamps.write();
-            s->evenStamps = {};
             s->releaseRecords(data, m_recycler);
             if (s->handedOver) {
                 s->lentAt = nullptr;
@@ -724,7 +558,7 @@ RecordScan::Series RecordScan::finishFilling(const uint8_t *data, const std::fun
     out.ids = f.channels.ids;
     const size_t slotCount = out.ids.size();
     out.times.resize(slotCount);
-    const std::vector<seriesfill::EvenPiece> evenPieces = f.shareEvenTimes(out.times);
+    const std::vector<seriesfill::EvenPiece> evenPieces = seriesfill::shareEvenTimes(f.runs, out.times);
     const auto evenPieceCount = int64_t(evenPieces.size());
     forEachIndexInParallel(evenPieceCount + int64_t(m_counted), [&](int64_t index) {
         if (index < evenPieceCount) {
@@ -747,7 +581,6 @@ RecordScan::Series RecordScan::finishFilling(const uint8_t *data, const std::fun
         if (filled)
             filled(s.begin, s.end);
     });
-    f.takeEvenTimes(out.times);
     out.values.resize(slotCount);
     for (size_t slot = 0; slot < slotCount; ++slot) {
         out.values[slot] = Filling::take(f.values[slot], f.runs[slot].count);

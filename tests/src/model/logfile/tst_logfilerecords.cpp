@@ -120,8 +120,8 @@ private slots:
     void blocksHandedOverMatchTheSerialRoad();
     void blocksDecodedBesideABusyPoolMatchTheSerialRoad_data();
     void blocksDecodedBesideABusyPoolMatchTheSerialRoad();
-    void evenTimesWrittenWhileDecodingMatchTheSerialRoad_data();
-    void evenTimesWrittenWhileDecodingMatchTheSerialRoad();
+    void blocksHandedOverKeepTheSerialRoadsTimes_data();
+    void blocksHandedOverKeepTheSerialRoadsTimes();
 
 private:
     QTemporaryDir m_dir;
@@ -763,9 +763,9 @@ void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad()
 namespace {
 
 // Channels whose times step evenly: 11 and 12 on the same stamps throughout (one list for both),
-// 13 on them too but ending ten thousand instants early and first in order (so it, not they, may
-// take the list written while decoding), 14 stepping evenly from another first stamp until it
-// misses one three quarters in, and 15 only in the last five thousand instants.
+// 13 on them too but ending ten thousand instants early and first in order (a list of its own,
+// though its stamps are theirs as far as it goes), 14 stepping evenly from another first stamp
+// until it misses one three quarters in, and 15 only in the last five thousand instants.
 QList<FixtureRecord> recordsOnEvenStamps()
 {
     QList<FixtureRecord> records;
@@ -812,7 +812,7 @@ QStringList exactSeries(const QString &path)
 
 } // namespace
 
-void TestLogFileRecords::evenTimesWrittenWhileDecodingMatchTheSerialRoad_data()
+void TestLogFileRecords::blocksHandedOverKeepTheSerialRoadsTimes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("threads"); // 0: all
@@ -830,10 +830,11 @@ void TestLogFileRecords::evenTimesWrittenWhileDecodingMatchTheSerialRoad_data()
     }
 }
 
-// Stamps that step evenly are written while the blocks decode, one list for all channels on the
-// same first stamp and step, taken over at the end by the first channel whose list it is: the
-// same times, values and shared lists as the temporary file's road, on one thread or several.
-void TestLogFileRecords::evenTimesWrittenWhileDecodingMatchTheSerialRoad()
+// The blocks handed over, with the frame's first and last blocks in the stream beside them (the
+// last decoded while the others are still in flight, the blocks before it kept only as far as the
+// stream's tail reaches): the same span, times, values and shared time lists as the temporary
+// file's road, on one thread or several.
+void TestLogFileRecords::blocksHandedOverKeepTheSerialRoadsTimes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, threads);
