@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -183,6 +184,13 @@ class LentBuffers : public std::enable_shared_from_this<LentBuffers>
 public:
     LentBuffers(size_t bytes, size_t limit) : m_bytes(bytes), m_limit(std::max<size_t>(limit, 1)) { }
 
+    // Whether take() would wait for a buffer to come back.
+    bool allOut()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_free.empty() && m_out >= m_limit;
+    }
+
     // Waits for one to be free; null when memory runs out.
     std::shared_ptr<uint8_t> take()
     {
@@ -298,6 +306,13 @@ public:
     // block and checksum came out right; false, with output's size as it was, otherwise.
     bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer)
     {
+        // The frame's last block goes into the stream: it starts beside the blocks still in
+        // flight rather than after them.
+        if (m_handsOver && m_placed.size() == layout.blocks.size() && m_start + m_total <= m_output.capacity()) {
+            Placed *last = &m_placed.back();
+            last->inStream = true;
+            m_tasks.run([this, last, checksums = layout.blockChecksums] { decode(*last, checksums); });
+        }
         m_tasks.wait();
         if (m_placed.size() != layout.blocks.size())
             return false;
@@ -351,6 +366,7 @@ private:
         std::atomic<bool> done = false;
         bool handedOver = false;
         bool pooled = false; // decoded by a task of the pool, its bytes counted in flight
+        bool inStream = false; // of a frame handed over: in the stream already
     };
 
     // Of a frame whose blocks were handed over, every one that is not the last decoded to its room,
@@ -360,17 +376,23 @@ private:
     bool keepInStream()
     {
         const size_t last = m_placed.size() - 1;
+        // Where the stream ends: known once the last block decoded, else taken as its start.
+        const Placed &end = m_placed[last];
+        const size_t streamEnd = end.at + (end.inStream && end.decoded > 0 ? size_t(end.decoded) : 0);
         for (size_t i = 0; i < last; ++i) {
             Placed &p = m_placed[i];
             if (p.decoded != int64_t(p.room))
                 return false;
-            if (i == 0 || p.at + p.room + DecodeObserver::kStreamTailBytes > m_placed[last].at) {
+            if (p.inStream)
+                continue;
+            if (i == 0 || p.at + p.room + DecodeObserver::kStreamTailBytes > streamEnd) {
                 if (m_ahead && !m_ahead->reread(m_frameAt + p.block.offset, m_frameAt + p.block.offset + p.block.size))
                     return false;
                 m_pending.push_back(i);
             }
         }
-        m_pending.push_back(last);
+        if (!m_placed[last].inStream)
+            m_pending.push_back(last);
         return true;
     }
 
@@ -381,24 +403,69 @@ private:
         const size_t token = m_observer->blockComing(begin, begin + p.room);
         p.handedOver = true;
         ++m_handedOver;
+        // While every lent buffer is out, this thread decodes the oldest block waiting for the pool
+        // rather than wait idle: the blocks after it cannot be written before it is.
+        while (m_lent->allOut() && runOldestJob())
+            ++m_decodedHere;
         std::shared_ptr<uint8_t> buffer = m_lent->take();
         const bool pooled = toPool(p);
-        auto work = [this, &p, &next, token, begin, checksums, pooled, buffer = std::move(buffer)]() mutable {
-            if (pooled)
-                started();
+        // The frame's first block is handed over once the second is known.
+        const bool first = m_placed.size() == 2;
+        auto work = [this, &p, &next, token, begin, checksums, first, buffer = std::move(buffer)]() mutable {
             size_t size = 0;
             if (buffer) {
                 p.decoded = decodeInto(p, buffer.get(), checksums);
-                if (p.decoded == int64_t(p.room))
+                if (p.decoded == int64_t(p.room)) {
                     size = p.room + decodeHead(next.block, buffer.get() + p.room);
+                    // The frame's first block stays in the stream too: copied now, it is not
+                    // decoded again once the frame is whole.
+                    if (first && m_start + p.at + p.room <= m_output.capacity()) {
+                        uint8_t *out = m_output.data() + m_start + p.at;
+                        m_output.recycler().reuseFor(out, out + p.room);
+                        std::memcpy(out, buffer.get(), p.room);
+                        p.inStream = true;
+                    }
+                }
             }
             m_observer->blockDecoded(token, size > 0 ? std::move(buffer) : nullptr, begin, size);
             blockDone(p);
         };
-        if (pooled)
-            m_tasks.run(std::move(work));
-        else
+        if (!pooled) {
             work();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            m_jobs.push_back(std::move(work));
+        }
+        m_tasks.run([this] { runOldestJob(); });
+        // Once every thread of the pool has a block waiting for it, more would only wait too: this
+        // thread decodes the oldest of them, which the others wait for, and lays out the next.
+        bool beyondThePool = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            beyondThePool = m_waiting > size_t(m_threads);
+        }
+        if (beyondThePool && runOldestJob())
+            ++m_decodedHere;
+    }
+
+    // Decodes the oldest block handed over to the pool that no thread has begun; false when there is
+    // none. Each task of the pool takes the oldest rather than its own, so that the blocks are
+    // begun in order, whichever thread comes first.
+    bool runOldestJob()
+    {
+        std::function<void()> job;
+        {
+            const std::lock_guard<std::mutex> lock(m_flightMutex);
+            if (m_jobs.empty())
+                return false;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            --m_waiting;
+        }
+        job();
+        return true;
     }
 
     // The first kNextBlockBytes of the block, or fewer if it has fewer: how many came out.
@@ -446,15 +513,14 @@ private:
 
     // Whether a block handed over goes to the pool. The compressed bytes handed to the pool and
     // not decoded yet stay below a bound, so that a read that outruns the decoding does not hold
-    // them all at once; and once every thread of the pool has a block waiting for it, more would
-    // only wait too. Either way this thread decodes the block itself rather than sit idle until
-    // the pool catches up, and lays out the next one after it.
+    // them all at once: this thread then decodes the block itself rather than sit idle until the
+    // pool catches up, and lays out the next one after it.
     bool toPool(Placed &p)
     {
         const std::lock_guard<std::mutex> lock(m_flightMutex);
         if (m_threads <= 1)
             return false;
-        if (m_inFlight >= kMaxBytesInFlight || m_waiting >= size_t(m_threads)) {
+        if (m_inFlight >= kMaxBytesInFlight) {
             ++m_decodedHere;
             return false;
         }
@@ -471,13 +537,6 @@ private:
         m_landed.wait(lock, [&] { return m_inFlight < kMaxBytesInFlight; });
         m_inFlight += p.block.size;
         p.pooled = true;
-    }
-
-    // A task of the pool has begun a block handed over.
-    void started()
-    {
-        const std::lock_guard<std::mutex> lock(m_flightMutex);
-        --m_waiting;
     }
 
     void decode(Placed &p, bool checksums)
@@ -538,6 +597,7 @@ private:
     std::condition_variable m_landed;
     size_t m_inFlight = 0;
     size_t m_waiting = 0; // blocks handed over to the pool that no thread has begun
+    std::deque<std::function<void()>> m_jobs; // their decodes, oldest first
     size_t m_decodedHere = 0;
     const int m_threads = parallelThreadLimit();
     bool m_handsOver = false;

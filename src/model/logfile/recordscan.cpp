@@ -17,7 +17,7 @@ using seriesfill::StretchChannels;
 
 // What is left after the last piece is scanned in stretches of at least this many records, at
 // most this many stretches.
-constexpr int64_t kRecordsPerChunk = 256 * 1024;
+constexpr int64_t kRecordsPerChunk = 64 * 1024;
 constexpr int64_t kMaxChunks = 64;
 // A record's slot is kept in 16 bits.
 constexpr size_t kMaxSlots = 65536;

@@ -11,6 +11,7 @@
 #include "testlogreaders.h"
 #include "threadlimit.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,6 +120,8 @@ private slots:
     void blocksHandedOverMatchTheSerialRoad();
     void blocksDecodedBesideABusyPoolMatchTheSerialRoad_data();
     void blocksDecodedBesideABusyPoolMatchTheSerialRoad();
+    void blocksHandedOverKeepTheSerialRoadsTimes_data();
+    void blocksHandedOverKeepTheSerialRoadsTimes();
 
 private:
     QTemporaryDir m_dir;
@@ -755,6 +758,106 @@ void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad()
 #else
     QSKIP("the parallel algorithms run serially here");
 #endif
+}
+
+namespace {
+
+// Channels whose times step evenly: 11 and 12 on the same stamps throughout (one list for both),
+// 13 on them too but ending ten thousand instants early and first in order (a list of its own,
+// though its stamps are theirs as far as it goes), 14 stepping evenly from another first stamp
+// until it misses one three quarters in, and 15 only in the last five thousand instants.
+QList<FixtureRecord> recordsOnEvenStamps()
+{
+    QList<FixtureRecord> records;
+    constexpr int kInstants = 200000;
+    for (int i = 0; i < kInstants; ++i) {
+        const quint64 t = 5000 + quint64(i) * 20;
+        if (i < kInstants - 10000)
+            records.append({t, 13, double(i)});
+        records.append({t, 11, 0.5 * i});
+        records.append({t, 12, -double(i)});
+        if (i != kInstants * 3 / 4)
+            records.append({t + 5, 14, double(i % 3)});
+        if (i >= kInstants - 5000)
+            records.append({t + 7, 15, 1.0});
+    }
+    return records;
+}
+
+// The log's span, and every channel's times and values bit for bit with the channel whose time
+// list it shares.
+QStringList exactSeries(const QString &path)
+{
+    LogFile log;
+    QStringList lines{QStringLiteral("code %1 span %2 %3").arg(int(log.open(path))).arg(log.startTime()).arg(log.endTime())};
+    QList<const QList<double> *> timeLists;
+    for (KavoriId id : log.series().channelOrder) {
+        const ChannelSeries *s = log.series().series(id);
+        const qsizetype shared = timeLists.indexOf(s->times.get());
+        timeLists.append(s->times.get());
+        const auto bytes = [](const QList<double> &list) {
+            return QCryptographicHash::hash(
+                       QByteArrayView(reinterpret_cast<const char *>(list.constData()), list.size() * 8),
+                       QCryptographicHash::Sha256)
+                .toHex();
+        };
+        lines << QStringLiteral("channel %1 of %2 samples, times shared with %3: %4 %5")
+                     .arg(id.raw())
+                     .arg(s->sampleCount())
+                     .arg(shared < 0 ? id.raw() : log.series().channelOrder.at(shared).raw())
+                     .arg(QString::fromLatin1(bytes(*s->times)), QString::fromLatin1(bytes(s->values)));
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestLogFileRecords::blocksHandedOverKeepTheSerialRoadsTimes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("threads"); // 0: all
+    const QList<FixtureRecord> records = recordsOnEvenStamps();
+    const Lz4FrameOptions handed{.independentBlocks = true, .contentChecksum = false};
+    // 64 KiB blocks of 18-byte records: 32768 m + 2 records leave two in the frame's last block,
+    // so that the stream's last bytes reach back into the blocks before it.
+    const QList<FixtureRecord> shortLast = records.mid(0, 32768 * 24 + 2);
+    for (int threads : {1, 2, 0}) {
+        const QString suffix = threads ? QStringLiteral(", %1 threads").arg(threads) : QStringLiteral(", all threads");
+        QTest::newRow(qPrintable(QStringLiteral("blocks handed over") + suffix))
+            << compressedStream(records, 1, api::LZ44KBlock, handed) << threads;
+        QTest::newRow(qPrintable(QStringLiteral("a last block of two records") + suffix))
+            << compressedStream(shortLast, 1, api::LZ44KBlock, handed) << threads;
+    }
+}
+
+// The blocks handed over, with the frame's first and last blocks in the stream beside them (the
+// last decoded while the others are still in flight, the blocks before it kept only as far as the
+// stream's tail reaches): the same span, times, values and shared time lists as the temporary
+// file's road, on one thread or several.
+void TestLogFileRecords::blocksHandedOverKeepTheSerialRoadsTimes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, threads);
+#if PELLARIS_TEST_HAVE_TBB
+    std::optional<tbb::global_control> limit;
+    if (threads > 0)
+        limit.emplace(tbb::global_control::max_allowed_parallelism, size_t(threads));
+#else
+    if (threads > 1)
+        QSKIP("the parallel algorithms run serially here");
+#endif
+    const QString path = writeFixture(m_dir, QStringLiteral("even.klo"), bytes);
+    OpenProfiler::instance().reset();
+    const QStringList memory = exactSeries(path);
+    QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
+    qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+    const QStringList serial = exactSeries(path);
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    QCOMPARE(memory.size(), 6);
+    QCOMPARE(memory, serial);
+    // 12 shares the list of 11; 13, with fewer samples, has one of its own.
+    QVERIFY(memory.at(3).contains(QStringLiteral("shared with 11:")));
+    QVERIFY(memory.at(1).contains(QStringLiteral("shared with 13:")));
 }
 
 QTEST_GUILESS_MAIN(TestLogFileRecords)
