@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <span>
+#include <type_traits>
 
 // Every slot of the open logs model that OpenLogsWorker calls by name, once each: its calls and the
 // followers' setters, each with its result and parameters. This one list gives the names the calls
@@ -210,20 +211,13 @@ private:
     RefusalLog m_refused;
 };
 
-namespace openlogsworker_detail {
-// The member of exactly this type: an overload set resolves to it, or the program does not compile.
-template<typename Member>
-constexpr bool has(Member member)
-{
-    return member != nullptr;
-}
-} // namespace openlogsworker_detail
-
 template<typename Model>
 constexpr bool OpenLogsWorker::servedBy()
 {
-    using openlogsworker_detail::has;
-#define PELLARIS_OPEN_LOGS_SLOT_SERVED(name, result, parameters) has<result(Model::*) parameters>(&Model::name)&&
+    // Each member is cast to exactly its type, unevaluated: an overload set resolves to it, or the
+    // program does not compile. Nothing is compared at run time, so the check holds in every build.
+#define PELLARIS_OPEN_LOGS_SLOT_SERVED(name, result, parameters)                                                       \
+    std::is_member_function_pointer_v<decltype(static_cast<result(Model::*) parameters>(&Model::name))>&&
     return PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_SERVED) true;
 #undef PELLARIS_OPEN_LOGS_SLOT_SERVED
 }
