@@ -9,6 +9,7 @@
 #include "localfilename.h"
 #include "logformatloaders.h"
 #include "logsdatamodel.h"
+#include "meanwhile.h"
 #include "privatesettings.h"
 #include "programobjects.h"
 #include "protoschemas.h"
@@ -16,13 +17,20 @@
 #include "quitonsignal.h"
 #include "sharedopenglcontext.h"
 #include "startuptables.h"
+#include "windowset.h"
 
 #include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#ifdef PELLARIS_HAVE_DBUS
+#include <QDBusConnection>
+#endif
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -115,6 +123,20 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[], DisplayHold &displa
     return std::nullopt;
 }
 
+// The platform's accessibility bridge connects to the session bus the first time an item asks
+// whether accessibility is on, which making the main document does, and that connection holds the
+// GUI thread until the bus answers or, where none runs, until starting one has failed (some 40 ms).
+// Connected on another thread meanwhile, the bridge finds the connection made. The bus is the
+// same default connection either way.
+std::future<void> connectSessionBusMeanwhile()
+{
+#ifdef PELLARIS_HAVE_DBUS
+    return startMeanwhile([] { QDBusConnection::sessionBus(); });
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -152,13 +174,6 @@ int main(int argc, char *argv[])
         (applicationDataFolder() + QStringLiteral("/pellaris_") + QCoreApplication::applicationVersion()).toLocal8Bit();
     installCrashHandler(crashDumpPrefix.constData());
 
-    // Loading the OpenGL driver for it takes a while; no window is made before it is installed.
-    // After the crash handler, which loads its unwinder: while the driver's libraries load on the
-    // other thread, a library load on this one waits for them.
-    auto sharedContext = std::make_unique<SharedOpenGLContext>();
-
-    installApplicationFonts();
-
     CommandLine commandLine;
     commandLine.process(arguments(argc, argv));
 
@@ -175,6 +190,31 @@ int main(int argc, char *argv[])
     server->holdCommands();
     if (!server->listen(serverName))
         return runClient(serverName, commandLine);
+
+    // Before the OpenGL driver's load below: a thread started while the driver's libraries load
+    // on the other thread waits for them. The work started meanwhile while the objects are made
+    // (the driver's load itself, the session bus's connection, the database driver, a first
+    // start's copies) takes threads started here, and the first window's engine, whose making
+    // starts its loader thread, is made here too.
+    const MeanwhileThreadsAhead threadsAhead(8);
+    // The channel database's driver goes first: the driver's load below holds the loader's lock
+    // for tens of milliseconds, and the catalogue waits for this one. (The objects' own load of
+    // it, which tests rely on, then finds it loaded; it is not run beside this one.)
+    std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
+    const std::future<void> sessionBus = connectSessionBusMeanwhile();
+    auto firstWindowEngine = std::make_shared<std::unique_ptr<QQmlEngine>>(WindowSet::makeEngine());
+    // A thread's first regular expression match registers the clean-up of the thread's match
+    // stack with the dynamic loader, under the lock a library's load holds: matched once here, the
+    // matches while the objects are made (the folder listings' name filters) do not wait for the
+    // driver's libraries.
+    QRegularExpression(QStringLiteral("^$")).match(QString());
+
+    // Loading the OpenGL driver for it takes a while; no window is made before it is installed.
+    // After the crash handler, which loads its unwinder: while the driver's libraries load on the
+    // other thread, a library load on this one waits for them.
+    auto sharedContext = std::make_unique<SharedOpenGLContext>();
+
+    installApplicationFonts();
 
     // The store holds secrets: it is the user's alone before anything writes to it.
     const QString settingsProblem = makeSettingsPrivate();
@@ -204,9 +244,14 @@ int main(int argc, char *argv[])
         // Tests and private installations point the release notes at a service of their own.
         options.releaseServiceUrl = qEnvironmentVariable("PELLARIS_RELEASE_SERVICE_URL");
         options.beforeFirstWindow = [context = sharedContext.get()] { context->install(); };
+        options.beforeFirstWindowReady = [context = sharedContext.get()](std::chrono::milliseconds wait) {
+            return context->made(wait);
+        };
+        options.firstWindowEngine = [firstWindowEngine] { return std::move(*firstWindowEngine); };
         options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
             return new LogsDataModel(nullptr, registry, evaluator);
         };
+        databaseDriver.wait();
         ProgramObjects program(std::move(options));
         program.createWindows();
         program.connectServer(server.get());

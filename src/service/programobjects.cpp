@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QThread>
 #include <QUrl>
 
@@ -83,14 +84,17 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // What an earlier run's interrupted saves left is older than this; a newer copy may be another
     // instance's save under way.
     const QDateTime started = QDateTime::currentDateTime();
-    // The channel databases' driver loads while the objects before the catalogue are made.
-    std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
     // First: the primary window's document is read on the engine's loader thread while the
-    // objects below are made. Its window is made later, in createWindows.
+    // objects below are made. Its window is made later, in createWindows. Before the threads
+    // below start: starting one can wait for another thread's library load (the OpenGL driver's),
+    // and the reading is what the window waits for longest.
     m_windows = std::make_unique<WindowSet>();
     m_windows->set_source(m_options.source);
     m_windows->set_beforeFirstWindow(m_options.beforeFirstWindow);
-    m_windows->prepareFirstWindow();
+    m_windows->set_beforeFirstWindowReady(m_options.beforeFirstWindowReady);
+    m_windows->prepareFirstWindow(m_options.firstWindowEngine ? m_options.firstWindowEngine() : nullptr);
+    // The channel databases' driver loads while the objects before the catalogue are made.
+    std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
     // A first start's copies of the shipped layout and pages wait for the disk on other threads
     // meanwhile; the workspace store below reads the start-up layout.
     std::future<void> seeding = LayoutPresenter::seedShippedFiles();
@@ -103,6 +107,9 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_dataFolder = QDir(m_options.dataFolder);
     makeDefaultLogsFolder(*m_settings);
     makeDefaultPagesFolder(*m_settings);
+    // Between the steps below, the document's reading on the loader thread is answered what it
+    // asks of this thread, so that it goes on while the objects are made.
+    m_windows->answerDocumentReading();
 
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
@@ -110,6 +117,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     loadChannelDatabase();
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());
+    m_windows->answerDocumentReading();
 
     // The saved client configuration, mounted in the configuration presenter: what the worker and
     // the channel manager get from here on is the presenter's.
@@ -119,6 +127,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
         m_configuration.get(), m_dataFolder.filePath(QStringLiteral("client.bin")));
     m_clientConfigKeeper->loadAndMount();
     m_setupPackPresenter = std::make_unique<ClientSetupPackPresenter>(m_configuration.get(), nullptr);
+    m_windows->answerDocumentReading();
 
     // The workspace store comes after the settings it remembers its choice in, and before any
     // window, whose workspace presenter loads the current one. A first start's start-up layout is
@@ -128,10 +137,14 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
     if (!m_workspaces->initialize())
         qWarning() << "Failed to initialize workspace manager";
+    m_windows->answerDocumentReading();
 
     createWorker();
+    m_windows->answerDocumentReading();
     createLogPresenters();
+    m_windows->answerDocumentReading();
     createShellObjects();
+    m_windows->answerDocumentReading();
 }
 
 ProgramObjects::~ProgramObjects()

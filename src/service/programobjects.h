@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,7 @@ class ClientConfigurationKeeper;
 class ConfigurationPresenter;
 class ObjectSerializer;
 class PellarisMathsEvaluator;
+class QQmlEngine;
 class QThread;
 class ReleaseNotesPresenter;
 class SettingsPresenter;
@@ -59,6 +61,11 @@ struct ProgramOptions
     std::function<std::unique_ptr<SingleShotTimer>()> makeTimer = &SingleShotTimer::create;
     // Runs once, just before the first window is made (WindowSet::set_beforeFirstWindow).
     std::function<void()> beforeFirstWindow;
+    // Whether beforeFirstWindow would return at once (WindowSet::set_beforeFirstWindowReady).
+    std::function<bool(std::chrono::milliseconds)> beforeFirstWindowReady;
+    // Hands over the primary window's engine when one was made ahead (WindowSet::makeEngine);
+    // absent, or giving none, the window set makes it.
+    std::function<std::unique_ptr<QQmlEngine>()> firstWindowEngine;
 };
 
 // Every long-lived object of a running program, created in a fixed order and wired together.

@@ -97,21 +97,22 @@ int WindowSet::effectiveWindowCount() const
     return std::clamp(wanted, 1, kMaxWindows);
 }
 
-namespace {
-
-std::unique_ptr<QQmlEngine> makeEngine()
+std::unique_ptr<QQmlEngine> WindowSet::makeEngine()
 {
     auto engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/modules"));
     return engine;
 }
 
-} // namespace
-
 std::unique_ptr<KaQuickView> WindowSet::makeView()
 {
-    if (m_beforeFirstWindow)
+    if (m_beforeFirstWindow) {
+        // The document's reading asks this thread to set up each plugin it opens: answered while
+        // the action's work is still under way, it goes on meanwhile.
+        while (m_beforeFirstWindowReady && !m_beforeFirstWindowReady(std::chrono::milliseconds(1)))
+            answerDocumentReading();
         std::exchange(m_beforeFirstWindow, {})();
+    }
     std::unique_ptr<QQmlEngine> engine = m_preparedEngine ? std::move(m_preparedEngine) : makeEngine();
     auto view = std::make_unique<KaQuickView>(engine.get());
     // The view owns its engine, as it owns one it makes itself.
@@ -121,11 +122,24 @@ std::unique_ptr<KaQuickView> WindowSet::makeView()
 
 void WindowSet::prepareFirstWindow()
 {
+    prepareFirstWindow(nullptr);
+}
+
+void WindowSet::prepareFirstWindow(std::unique_ptr<QQmlEngine> engine)
+{
     if (!m_views.empty() || m_preparedEngine)
         return;
-    m_preparedEngine = makeEngine();
+    m_preparedEngine = engine ? std::move(engine) : makeEngine();
     m_preparedDocument = std::make_unique<QQmlComponent>(m_preparedEngine.get(), QUrl(m_source),
                                                          QQmlComponent::Asynchronous);
+}
+
+void WindowSet::answerDocumentReading()
+{
+    // The loader thread posts each of its requests to this thread as a plain user event (Qt's
+    // QML thread's own), and nothing of the program's posts that type.
+    if (m_preparedDocument && m_preparedDocument->isLoading())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
 }
 
 void WindowSet::createStartupWindows()

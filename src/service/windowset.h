@@ -71,13 +71,27 @@ public:
     // Runs once, just before the first window is made: no Qt Quick window of the set exists
     // before it has returned.
     void set_beforeFirstWindow(std::function<void()> action) { m_beforeFirstWindow = std::move(action); }
+    // Whether that action would return at once, waiting up to the given time for it to; while it
+    // says no, the prepared document's reading is answered (answerDocumentReading). Absent: yes.
+    void set_beforeFirstWindowReady(std::function<bool(std::chrono::milliseconds)> ready)
+    {
+        m_beforeFirstWindowReady = std::move(ready);
+    }
 
-    // Makes the primary window's engine and starts reading the document into it: the engine's
-    // loader thread resolves the document's types and imports, and opens their plugins, while the
-    // caller makes the objects the windows are given. The window takes the engine as it is
-    // created; no window is made here. Once the source is set, and after the QML types are
-    // registered.
+    // An engine as every window's is made: the modules' import path set.
+    static std::unique_ptr<QQmlEngine> makeEngine();
+    // Makes the primary window's engine, or takes `engine` (one from makeEngine), and starts
+    // reading the document into it: the engine's loader thread resolves the document's types and
+    // imports, and opens their plugins, while the caller makes the objects the windows are given.
+    // The window takes the engine as it is created; no window is made here. Once the source is
+    // set, and after the QML types are registered.
     void prepareFirstWindow();
+    void prepareFirstWindow(std::unique_ptr<QQmlEngine> engine);
+    // Answers what the prepared document's reading waits for from this thread: the loader thread
+    // has each QML plugin it opens set up for the engine on the engine's own thread, and waits for
+    // that. Without the event loop, the caller making objects meanwhile, it would wait until the
+    // window's making. Does nothing once the document is read, or when none was prepared.
+    void answerDocumentReading();
     // Creates the primary window and the others up to the window count.
     void createStartupWindows();
 public slots:
@@ -128,6 +142,7 @@ private:
     QString m_source = QStringLiteral("qrc:/qml/Main.qml");
     bool m_showWindows = true;
     std::function<void()> m_beforeFirstWindow;
+    std::function<bool(std::chrono::milliseconds)> m_beforeFirstWindowReady;
 
     // The engine prepareFirstWindow made, and the load that keeps its document's types read
     // meanwhile.

@@ -56,6 +56,12 @@ SharedOpenGLContext::~SharedOpenGLContext()
         qt_gl_set_global_share_context(nullptr);
 }
 
+bool SharedOpenGLContext::made(std::chrono::milliseconds wait) const
+{
+    // Work that runs where it is waited for (no thread could be had) is done by install itself.
+    return m_installed || !m_making.valid() || m_making.wait_for(wait) != std::future_status::timeout;
+}
+
 void SharedOpenGLContext::install()
 {
     if (m_installed || !m_making.valid())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -28,6 +29,8 @@ public:
     // other thread does. Qt's warning of the attribute set after the application object is passed
     // over, as the context it would have made is in place. Later calls do nothing.
     void install();
+    // Whether the context is made, waiting up to `wait` for it: install then returns at once.
+    bool made(std::chrono::milliseconds wait) const;
 
 private:
     std::future<QOpenGLContext *> m_making;
