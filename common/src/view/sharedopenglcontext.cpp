@@ -42,8 +42,12 @@ SharedOpenGLContext::SharedOpenGLContext()
         auto *context = new QOpenGLContext;
         context->setFormat(QSurfaceFormat::defaultFormat());
         context->create();
-        // It is used from the GUI thread from here on, and deleted there.
+        // It is used from the GUI thread from here on, and deleted there. Its share group goes
+        // too: the group deletes itself later, on its own thread, once its last context has gone,
+        // and this thread will have ended by then.
         context->moveToThread(guiThread);
+        if (QOpenGLContextGroup *group = context->shareGroup())
+            group->moveToThread(guiThread);
         return context;
     });
 }

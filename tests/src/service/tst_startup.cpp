@@ -239,14 +239,20 @@ void tst_Startup::screenshot()
         grab.start(PELLARIS_GRAB, {out});
         return grab.waitForFinished(20000) && grab.exitCode() == 0 ? QImage(out) : QImage();
     };
-    QImage image = grabScreen();
-    QVERIFY(!image.isNull());
-    // The window is drawn: not one flat colour.
-    const QColor corner = image.pixelColor(image.width() / 2, 10);
-    bool varied = false;
-    for (int x = 0; x < image.width() && !varied; x += 7)
-        varied = image.pixelColor(x, 12) != corner;
-    QVERIFY(varied);
+    // The window is drawn: not one flat colour. Its first frame can come a little after the log is
+    // listed, so the picture is taken again until it is there.
+    QImage image;
+    const auto windowDrawn = [&] {
+        image = grabScreen();
+        if (image.isNull())
+            return false;
+        const QColor corner = image.pixelColor(image.width() / 2, 10);
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixelColor(x, 12) != corner)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowDrawn(), 20000);
 #ifdef PELLARIS_HAVE_LOGS_DATA_MODEL
     if (!qEnvironmentVariableIsEmpty("PELLARIS_SCREENSHOT_LOG"))
         return; // a log of the user's own carries channels the shipped pages may not plot

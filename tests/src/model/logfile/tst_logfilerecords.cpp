@@ -11,7 +11,6 @@
 #include "testlogreaders.h"
 #include "threadlimit.h"
 
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -795,17 +794,11 @@ QStringList exactSeries(const QString &path)
         const ChannelSeries *s = log.series().series(id);
         const qsizetype shared = timeLists.indexOf(s->times.get());
         timeLists.append(s->times.get());
-        const auto bytes = [](const QList<double> &list) {
-            return QCryptographicHash::hash(
-                       QByteArrayView(reinterpret_cast<const char *>(list.constData()), list.size() * 8),
-                       QCryptographicHash::Sha256)
-                .toHex();
-        };
         lines << QStringLiteral("channel %1 of %2 samples, times shared with %3: %4 %5")
                      .arg(id.raw())
                      .arg(s->sampleCount())
                      .arg(shared < 0 ? id.raw() : log.series().channelOrder.at(shared).raw())
-                     .arg(QString::fromLatin1(bytes(*s->times)), QString::fromLatin1(bytes(s->values)));
+                     .arg(digestOf(*s->times, s->times->size()), digestOf(s->values, s->values.size()));
     }
     return lines;
 }

@@ -6,6 +6,7 @@
 #include "openprofiler.h"
 #include "recordorder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,7 +14,6 @@
 #include <lz4frame.h>
 
 #include <algorithm>
-#include <bit>
 
 QByteArray recordBytes(const QList<FixtureRecord> &records)
 {
@@ -147,6 +147,15 @@ QByteArray sortedRecordStream(const QString &path, qint64 size)
 // What an open leaves for the rest of the program, as text: the code, the road it took, the
 // header, the time range and count, and each channel's samples with the value's bits, in the
 // store's order, with the first channel whose time list it shares.
+QString digestOf(const QList<double> &list, qsizetype count)
+{
+    const qsizetype bytes = std::min(count, list.size()) * qsizetype(sizeof(double));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(list.constData()), bytes),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+}
+
 QStringList describeOpen(const QString &path)
 {
     LogFile log;
@@ -172,12 +181,11 @@ QStringList describeOpen(const QString &path)
         const qsizetype shared = timeLists.indexOf(s->times.get());
         if (shared < 0)
             timeLists.append(s->times.get());
-        QString line = QStringLiteral("channel %1 times of %2:")
-                           .arg(id.raw())
-                           .arg(shared < 0 ? id.raw() : log.series().channelOrder.at(shared).raw());
-        for (qsizetype i = 0; i < s->sampleCount(); ++i)
-            line += QStringLiteral(" %1=%2").arg(s->times->at(i)).arg(std::bit_cast<quint64>(s->values.at(i)), 0, 16);
-        lines << line;
+        lines << QStringLiteral("channel %1 times of %2: %3 samples, times %4, values %5")
+                     .arg(id.raw())
+                     .arg(shared < 0 ? id.raw() : log.series().channelOrder.at(shared).raw())
+                     .arg(s->sampleCount())
+                     .arg(digestOf(*s->times, s->sampleCount()), digestOf(s->values, s->sampleCount()));
     }
     return lines;
 }

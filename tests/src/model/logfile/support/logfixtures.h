@@ -48,7 +48,10 @@ QString profileValue(const char *name);
 // within its first `size` bytes when given), its records stably sorted by time, as the open of a
 // log holds it; empty when nothing converts.
 QByteArray sortedRecordStream(const QString &path, qint64 size = -1);
+// The SHA-256 of the first `count` numbers of `list` as they lie in memory, in hex: equal only
+// when they are equal bit for bit.
+QString digestOf(const QList<double> &list, qsizetype count);
 // What an open leaves for the rest of the program, as text: the code, the road it took, the
-// header, the time range and count, and each channel's samples with the value's bits, in the
-// store's order, with the first channel whose time list it shares.
+// header, the time range and count, and each channel's sample count with the digests of its times
+// and values (digestOf), in the store's order, with the first channel whose time list it shares.
 QStringList describeOpen(const QString &path);
