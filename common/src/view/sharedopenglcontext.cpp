@@ -44,7 +44,7 @@ SharedOpenGLContext::SharedOpenGLContext()
         context->create();
         // It is used from the GUI thread from here on, and deleted there. Its share group goes
         // too: the group deletes itself later, on its own thread, once its last context has gone,
-        // and this thread will have ended by then.
+        // and this thread runs no event loop to do it.
         context->moveToThread(guiThread);
         if (QOpenGLContextGroup *group = context->shareGroup())
             group->moveToThread(guiThread);
