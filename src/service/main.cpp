@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     // stack with the dynamic loader, under the lock a library's load holds: matched once here, the
     // matches while the objects are made (the folder listings' name filters) do not wait for the
     // driver's libraries.
-    QRegularExpression(QStringLiteral("^$")).match(QString());
+    (void)QRegularExpression(QStringLiteral("^$")).match(QString());
 
     // Loading the OpenGL driver for it takes a while; no window is made before it is installed.
     // After the crash handler, which loads its unwinder: while the driver's libraries load on the
