@@ -175,14 +175,28 @@ size_t blockRoom(const Lz4Block &block, size_t maxBlockSize)
 
 namespace {
 
+size_t wholePages(size_t bytes)
+{
+    static const auto page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
 // Blocks of memory lent to whoever looks at a decoded block, each back for the next block once the
 // last holder lets it go; at most `limit` out at once, so that a decoder that runs ahead of those
 // holders waits for them rather than piling the blocks up. The one handed back last is lent first,
-// the likeliest still in the caches.
+// the likeliest still in the caches. Each is mapped pages of its own, so that it goes back to the
+// system when it goes, never into the allocator's free lists for a trim to hand back later.
 class LentBuffers : public std::enable_shared_from_this<LentBuffers>
 {
 public:
-    LentBuffers(size_t bytes, size_t limit) : m_bytes(bytes), m_limit(std::max<size_t>(limit, 1)) { }
+    LentBuffers(size_t bytes, size_t limit) : m_bytes(wholePages(bytes)), m_limit(std::max<size_t>(limit, 1)) { }
+    ~LentBuffers()
+    {
+        for (uint8_t *buffer : m_free)
+            munmap(buffer, m_bytes);
+    }
+    LentBuffers(const LentBuffers &) = delete;
+    LentBuffers &operator=(const LentBuffers &) = delete;
 
     // Whether take() would wait for a buffer to come back.
     bool allOut()
@@ -194,35 +208,58 @@ public:
     // Waits for one to be free; null when memory runs out.
     std::shared_ptr<uint8_t> take()
     {
-        std::unique_ptr<uint8_t[]> buffer;
+        uint8_t *buffer = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_returned.wait(lock, [&] { return !m_free.empty() || m_out < m_limit; });
             if (!m_free.empty()) {
-                buffer = std::move(m_free.back());
+                buffer = m_free.back();
                 m_free.pop_back();
             }
             ++m_out;
         }
-        if (!buffer)
-            buffer.reset(new (std::nothrow) uint8_t[m_bytes]);
+        if (!buffer) {
+            void *p = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            buffer = p == MAP_FAILED ? nullptr : static_cast<uint8_t *>(p);
+            // It is written whole at once: its pages are faulted in together.
+            if (buffer)
+                populatePages(buffer, buffer + m_bytes);
+        }
         if (!buffer) {
             giveBack(nullptr);
             return {};
         }
-        return std::shared_ptr<uint8_t>(buffer.release(),
-                                        [owner = shared_from_this()](uint8_t *p) { owner->giveBack(p); });
+        return std::shared_ptr<uint8_t>(buffer, [owner = shared_from_this()](uint8_t *p) { owner->giveBack(p); });
+    }
+
+    // Nothing more is taken: the buffers free now go back to the system on the tasks' threads,
+    // and each that comes back later on the thread that lets it go, so that none of them is left
+    // for the end of the frame, one after the other.
+    void close(ParallelTasks &tasks)
+    {
+        std::vector<uint8_t *> free;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+            free.swap(m_free);
+        }
+        for (uint8_t *buffer : free)
+            tasks.run([buffer, bytes = m_bytes] { munmap(buffer, bytes); });
     }
 
 private:
     void giveBack(uint8_t *p)
     {
+        bool unmap = false;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            if (p)
-                m_free.emplace_back(p);
+            unmap = p && m_closed;
+            if (p && !m_closed)
+                m_free.push_back(p);
             --m_out;
         }
+        if (unmap)
+            munmap(p, m_bytes);
         m_returned.notify_one();
     }
 
@@ -230,8 +267,9 @@ private:
     const size_t m_limit;
     std::mutex m_mutex;
     std::condition_variable m_returned;
-    std::vector<std::unique_ptr<uint8_t[]>> m_free;
+    std::vector<uint8_t *> m_free;
     size_t m_out = 0;
+    bool m_closed = false;
 };
 
 // Decodes a frame of independent blocks straight after output's size, each block on a thread of
@@ -308,6 +346,9 @@ public:
     {
         // The frame's last block goes into the stream: it starts beside the blocks still in
         // flight rather than after them.
+        // No block is handed over after the last one was laid out.
+        if (m_lent)
+            m_lent->close(m_tasks);
         if (m_handsOver && m_placed.size() == layout.blocks.size() && m_start + m_total <= m_output.capacity()) {
             Placed *last = &m_placed.back();
             last->inStream = true;
