@@ -198,6 +198,13 @@ public:
     LentBuffers(const LentBuffers &) = delete;
     LentBuffers &operator=(const LentBuffers &) = delete;
 
+    // How many were mapped: the most that were out at once.
+    size_t mapped()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mapped;
+    }
+
     // Whether take() would wait for a buffer to come back.
     bool allOut()
     {
@@ -224,6 +231,8 @@ public:
             // It is written whole at once: its pages are faulted in together.
             if (buffer)
                 populatePages(buffer, buffer + m_bytes);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_mapped += buffer ? 1 : 0;
         }
         if (!buffer) {
             giveBack(nullptr);
@@ -269,6 +278,7 @@ private:
     std::condition_variable m_returned;
     std::vector<uint8_t *> m_free;
     size_t m_out = 0;
+    size_t m_mapped = 0;
     bool m_closed = false;
 };
 
@@ -339,6 +349,8 @@ public:
     size_t handedOver() const { return m_handedOver; }
     // Blocks the laying-out thread decoded itself while the pool had enough to do.
     size_t decodedHere() const { return m_decodedHere; }
+    // Buffers lent out at most at once.
+    size_t lentBuffers() const { return m_lent ? m_lent->mapped() : 0; }
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
     // block and checksum came out right; false, with output's size as it was, otherwise.
@@ -712,6 +724,8 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     qint64 grows = 0;
     qint64 handedBlocks = 0;
     qint64 blocksDecodedHere = 0;
+    qint64 lentBuffers = 0;
+    qint64 finishMs = 0;
     LogFileError code = LogFileNoError;
     bool stalled = false;
     while (srcLeft > 0 && code == LogFileNoError && !stalled) {
@@ -722,12 +736,19 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             Lz4FrameLayout layout;
             prefault.bufferMoving();
             IndependentFrameDecoder frame(src, output, ahead, frameAt, srcLeft, observer);
-            if (layOutIndependentFrame(
-                    src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
-                    [&](const Lz4Block &block) { frame.add(block, layout); })
-                && frame.finish(layout, observer)) {
+            const bool laidOut = layOutIndependentFrame(
+                src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
+                [&](const Lz4Block &block) { frame.add(block, layout); });
+            // From the end of the layout until the frame is whole: what is left after the last
+            // block came in.
+            QElapsedTimer finishTimer;
+            finishTimer.start();
+            const bool whole = laidOut && frame.finish(layout, observer);
+            finishMs += finishTimer.elapsed();
+            if (whole) {
                 handedBlocks += qint64(frame.handedOver());
                 blocksDecodedHere += qint64(frame.decodedHere());
+                lentBuffers = std::max(lentBuffers, qint64(frame.lentBuffers()));
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;
@@ -814,12 +835,14 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addCounter(QStringLiteral("decodedIntoReusedBytes"), qint64(output.recycler().reusedBytes()));
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
+    profile.addSpan(QStringLiteral("decompress.lz4FramesFinish"), finishMs);
     profile.addCounter(QStringLiteral("lz4Frames"), frames);
     profile.addCounter(QStringLiteral("lz4ParallelFrames"), parallelFrames);
     profile.addCounter(QStringLiteral("lz4Calls"), calls);
     profile.addCounter(QStringLiteral("lz4Grows"), grows);
     profile.addCounter(QStringLiteral("lz4BlocksHandedOver"), handedBlocks);
     profile.addCounter(QStringLiteral("lz4BlocksDecodedBesideThePool"), blocksDecodedHere);
+    profile.addCounter(QStringLiteral("lz4LentBuffers"), lentBuffers);
     profile.addCounter(QStringLiteral("decompressedBytes"), qint64(used));
     return code;
 }
