@@ -173,6 +173,21 @@ Item {
             compare(closed.count, 0)
         }
 
+        // The bar says when its tabs overflow it, as its width changes, and the tabs then make room
+        // below them for the scroll bar.
+        function test_tabBarNotesOverflow() {
+            const bar = createTemporaryObject(tabBar, window)
+            const tab = findChild(bar, "closable")
+            tryVerify(() => !bar.scrollBarVisible)
+            const roomy = tab.bottomPadding
+            bar.width = 60
+            tryVerify(() => bar.scrollBarVisible)
+            verify(tab.bottomPadding > roomy)
+            bar.width = 400
+            tryVerify(() => !bar.scrollBarVisible)
+            compare(tab.bottomPadding, roomy)
+        }
+
         function test_popupDefersContent() {
             const p = createTemporaryObject(popup, window)
             const loader = findChild(p, "deferredLoader")
