@@ -25,9 +25,6 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QRegularExpression>
-#ifdef PELLARIS_HAVE_DBUS
-#include <QDBusConnection>
-#endif
 
 #include <cstdio>
 #include <future>
@@ -123,20 +120,6 @@ std::optional<int> runWithoutDisplay(int argc, char *argv[], DisplayHold &displa
     return std::nullopt;
 }
 
-// The platform's accessibility bridge connects to the session bus the first time an item asks
-// whether accessibility is on, which making the main document does, and that connection holds the
-// GUI thread until the bus answers or, where none runs, until starting one has failed (some 40 ms).
-// Connected on another thread meanwhile, the bridge finds the connection made. The bus is the
-// same default connection either way.
-std::future<void> connectSessionBusMeanwhile()
-{
-#ifdef PELLARIS_HAVE_DBUS
-    return startMeanwhile([] { QDBusConnection::sessionBus(); });
-#else
-    return {};
-#endif
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -193,15 +176,14 @@ int main(int argc, char *argv[])
 
     // Before the OpenGL driver's load below: a thread started while the driver's libraries load
     // on the other thread waits for them. The work started meanwhile while the objects are made
-    // (the driver's load itself, the session bus's connection, the database driver, a first
-    // start's copies) takes threads started here, and the first window's engine, whose making
-    // starts its loader thread, is made here too.
+    // (the driver's load itself, the database driver, a first start's copies) takes threads
+    // started here, and the first window's engine, whose making starts its loader thread, is made
+    // here too.
     const MeanwhileThreadsAhead threadsAhead(8);
     // The channel database's driver goes first: the driver's load below holds the loader's lock
     // for tens of milliseconds, and the catalogue waits for this one. (The objects' own load of
     // it, which tests rely on, then finds it loaded; it is not run beside this one.)
     std::future<void> databaseDriver = startMeanwhile(&ChannelManager::loadDatabaseDriver);
-    const std::future<void> sessionBus = connectSessionBusMeanwhile();
     auto firstWindowEngine = std::make_shared<std::unique_ptr<QQmlEngine>>(WindowSet::makeEngine());
     // A thread's first regular expression match registers the clean-up of the thread's match
     // stack with the dynamic loader, under the lock a library's load holds: matched once here, the
