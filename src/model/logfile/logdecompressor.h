@@ -40,10 +40,6 @@ struct FrameStepResult
 // as zeros afterwards.
 void releaseWholePages(uint8_t *from, uint8_t *to);
 
-// Faults in the pages [from, to) touches for writing, all in one call, ahead of the stores: cheaper
-// than a fault a page as a writer comes to each. The bytes stay as they are.
-void populatePages(uint8_t *from, uint8_t *to);
-
 // Pages handed back from a block while its decoder still writes further on: kept, faulted in,
 // and moved under the bytes it writes next, so that those need no fresh pages of the system's.
 // Pages handed back read as zeros once moved or given back; nothing may read them meanwhile.

@@ -175,35 +175,14 @@ size_t blockRoom(const Lz4Block &block, size_t maxBlockSize)
 
 namespace {
 
-size_t wholePages(size_t bytes)
-{
-    static const auto page = size_t(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-
 // Blocks of memory lent to whoever looks at a decoded block, each back for the next block once the
 // last holder lets it go; at most `limit` out at once, so that a decoder that runs ahead of those
 // holders waits for them rather than piling the blocks up. The one handed back last is lent first,
-// the likeliest still in the caches. Each is mapped pages of its own, so that it goes back to the
-// system when it goes, never into the allocator's free lists for a trim to hand back later.
+// the likeliest still in the caches.
 class LentBuffers : public std::enable_shared_from_this<LentBuffers>
 {
 public:
-    LentBuffers(size_t bytes, size_t limit) : m_bytes(wholePages(bytes)), m_limit(std::max<size_t>(limit, 1)) { }
-    ~LentBuffers()
-    {
-        for (uint8_t *buffer : m_free)
-            munmap(buffer, m_bytes);
-    }
-    LentBuffers(const LentBuffers &) = delete;
-    LentBuffers &operator=(const LentBuffers &) = delete;
-
-    // How many were mapped: the most that were out at once.
-    size_t mapped()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_mapped;
-    }
+    LentBuffers(size_t bytes, size_t limit) : m_bytes(bytes), m_limit(std::max<size_t>(limit, 1)) { }
 
     // Whether take() would wait for a buffer to come back.
     bool allOut()
@@ -215,60 +194,35 @@ public:
     // Waits for one to be free; null when memory runs out.
     std::shared_ptr<uint8_t> take()
     {
-        uint8_t *buffer = nullptr;
+        std::unique_ptr<uint8_t[]> buffer;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_returned.wait(lock, [&] { return !m_free.empty() || m_out < m_limit; });
             if (!m_free.empty()) {
-                buffer = m_free.back();
+                buffer = std::move(m_free.back());
                 m_free.pop_back();
             }
             ++m_out;
         }
-        if (!buffer) {
-            void *p = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            buffer = p == MAP_FAILED ? nullptr : static_cast<uint8_t *>(p);
-            // It is written whole at once: its pages are faulted in together.
-            if (buffer)
-                populatePages(buffer, buffer + m_bytes);
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_mapped += buffer ? 1 : 0;
-        }
+        if (!buffer)
+            buffer.reset(new (std::nothrow) uint8_t[m_bytes]);
         if (!buffer) {
             giveBack(nullptr);
             return {};
         }
-        return std::shared_ptr<uint8_t>(buffer, [owner = shared_from_this()](uint8_t *p) { owner->giveBack(p); });
-    }
-
-    // Nothing more is taken: the buffers free now go back to the system on the tasks' threads,
-    // and each that comes back later on the thread that lets it go, so that none of them is left
-    // for the end of the frame, one after the other.
-    void close(ParallelTasks &tasks)
-    {
-        std::vector<uint8_t *> free;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_closed = true;
-            free.swap(m_free);
-        }
-        for (uint8_t *buffer : free)
-            tasks.run([buffer, bytes = m_bytes] { munmap(buffer, bytes); });
+        return std::shared_ptr<uint8_t>(buffer.release(),
+                                        [owner = shared_from_this()](uint8_t *p) { owner->giveBack(p); });
     }
 
 private:
     void giveBack(uint8_t *p)
     {
-        bool unmap = false;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            unmap = p && m_closed;
-            if (p && !m_closed)
-                m_free.push_back(p);
+            if (p)
+                m_free.emplace_back(p);
             --m_out;
         }
-        if (unmap)
-            munmap(p, m_bytes);
         m_returned.notify_one();
     }
 
@@ -276,10 +230,8 @@ private:
     const size_t m_limit;
     std::mutex m_mutex;
     std::condition_variable m_returned;
-    std::vector<uint8_t *> m_free;
+    std::vector<std::unique_ptr<uint8_t[]>> m_free;
     size_t m_out = 0;
-    size_t m_mapped = 0;
-    bool m_closed = false;
 };
 
 // Decodes a frame of independent blocks straight after output's size, each block on a thread of
@@ -349,8 +301,6 @@ public:
     size_t handedOver() const { return m_handedOver; }
     // Blocks the laying-out thread decoded itself while the pool had enough to do.
     size_t decodedHere() const { return m_decodedHere; }
-    // Buffers lent out at most at once.
-    size_t lentBuffers() const { return m_lent ? m_lent->mapped() : 0; }
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
     // block and checksum came out right; false, with output's size as it was, otherwise.
@@ -358,9 +308,6 @@ public:
     {
         // The frame's last block goes into the stream: it starts beside the blocks still in
         // flight rather than after them.
-        // No block is handed over after the last one was laid out.
-        if (m_lent)
-            m_lent->close(m_tasks);
         if (m_handsOver && m_placed.size() == layout.blocks.size() && m_start + m_total <= m_output.capacity()) {
             Placed *last = &m_placed.back();
             last->inStream = true;
@@ -724,8 +671,6 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     qint64 grows = 0;
     qint64 handedBlocks = 0;
     qint64 blocksDecodedHere = 0;
-    qint64 lentBuffers = 0;
-    qint64 finishMs = 0;
     LogFileError code = LogFileNoError;
     bool stalled = false;
     while (srcLeft > 0 && code == LogFileNoError && !stalled) {
@@ -736,19 +681,12 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             Lz4FrameLayout layout;
             prefault.bufferMoving();
             IndependentFrameDecoder frame(src, output, ahead, frameAt, srcLeft, observer);
-            const bool laidOut = layOutIndependentFrame(
-                src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
-                [&](const Lz4Block &block) { frame.add(block, layout); });
-            // From the end of the layout until the frame is whole: what is left after the last
-            // block came in.
-            QElapsedTimer finishTimer;
-            finishTimer.start();
-            const bool whole = laidOut && frame.finish(layout, observer);
-            finishMs += finishTimer.elapsed();
-            if (whole) {
+            if (layOutIndependentFrame(
+                    src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
+                    [&](const Lz4Block &block) { frame.add(block, layout); })
+                && frame.finish(layout, observer)) {
                 handedBlocks += qint64(frame.handedOver());
                 blocksDecodedHere += qint64(frame.decodedHere());
-                lentBuffers = std::max(lentBuffers, qint64(frame.lentBuffers()));
                 used = output.size();
                 src += layout.frameBytes;
                 srcLeft -= layout.frameBytes;
@@ -835,14 +773,12 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
     OpenProfiler &profile = OpenProfiler::instance();
     profile.addCounter(QStringLiteral("decodedIntoReusedBytes"), qint64(output.recycler().reusedBytes()));
     profile.addSpan(QStringLiteral("decompress.lz4"), timer.elapsed());
-    profile.addSpan(QStringLiteral("decompress.lz4FramesFinish"), finishMs);
     profile.addCounter(QStringLiteral("lz4Frames"), frames);
     profile.addCounter(QStringLiteral("lz4ParallelFrames"), parallelFrames);
     profile.addCounter(QStringLiteral("lz4Calls"), calls);
     profile.addCounter(QStringLiteral("lz4Grows"), grows);
     profile.addCounter(QStringLiteral("lz4BlocksHandedOver"), handedBlocks);
     profile.addCounter(QStringLiteral("lz4BlocksDecodedBesideThePool"), blocksDecodedHere);
-    profile.addCounter(QStringLiteral("lz4LentBuffers"), lentBuffers);
     profile.addCounter(QStringLiteral("decompressedBytes"), qint64(used));
     return code;
 }

@@ -163,19 +163,6 @@ void releaseWholePages(uint8_t *from, uint8_t *to)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
 
-void populatePages(uint8_t *from, uint8_t *to)
-{
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(pageSize() - 1);
-    const auto end = reinterpret_cast<uintptr_t>(to);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-#endif
-}
-
 void DecodedBytes::releasePages(size_t from, size_t to)
 {
     to = std::min(to, m_size);

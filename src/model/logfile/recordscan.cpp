@@ -21,10 +21,6 @@ constexpr int64_t kRecordsPerChunk = 64 * 1024;
 constexpr int64_t kMaxChunks = 64;
 // A record's slot is kept in 16 bits.
 constexpr size_t kMaxSlots = 65536;
-// The lists are grown to the samples the stream is expected to hold and this much more.
-constexpr double kRoomMargin = 1.0625;
-// Lists grown while decoding are faulted in ahead of their writers in pieces of this many bytes.
-constexpr size_t kFaultInPiece = 1024 * 1024;
 
 quint64 sortKey(const uint8_t *p)
 {
@@ -195,9 +191,6 @@ struct RecordScan::Filling
     std::vector<QArrayDataPointer<double>> values;
     std::vector<QArrayDataPointer<double>> times;
     std::vector<qsizetype> room;
-    // Of the lists grown since the writers were last started: the room their expected samples
-    // take, faulted in ahead of the writers.
-    std::vector<std::pair<uint8_t *, uint8_t *>> toFaultIn;
     size_t placed = 0; // stretches placed, in stream order
     int writing = 0; // placed stretches not written yet
     bool stopped = false; // a stretch out of order, or the first record without the marker
@@ -229,14 +222,6 @@ struct RecordScan::Filling
             values[slot] = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(count), 0);
         Q_CHECK_PTR(values[slot].data());
         room[slot] = count;
-    }
-
-    // Notes the list's room from sample `from` up to sample `to` to be faulted in.
-    void faultIn(QArrayDataPointer<double> &list, qsizetype from, qsizetype to)
-    {
-        if (list.d_ptr() && to > from)
-            toFaultIn.emplace_back(reinterpret_cast<uint8_t *>(list.data() + from),
-                                   reinterpret_cast<uint8_t *>(list.data() + to));
     }
 
     // The slot's list of exactly its samples, `count` of them written.
@@ -381,16 +366,12 @@ bool RecordScan::place(Stretch &s, bool grows)
         // Room for as many samples again as the stream is expected to hold beyond this stretch,
         // at this stretch's rate; twice what came so far where nothing is expected.
         const auto soFar = double(s.end - m_firstRecord);
-        const double scale = m_expectedEnd > s.end ? double(m_expectedEnd - m_firstRecord) / soFar * kRoomMargin : 2;
+        const double scale = m_expectedEnd > s.end ? double(m_expectedEnd - m_firstRecord) / soFar * 1.0625 : 2;
         for (size_t local = 0; local < locals; ++local) {
             const size_t slot = s.globalSlot[local];
             const qsizetype need = f.runs[slot].count + s.channels.runs[local].count;
-            if (need > f.room[slot]) {
+            if (need > f.room[slot])
                 f.grow(slot, std::max(need, qsizetype(double(need) * scale) + 1024));
-                if (m_expectedEnd > s.end)
-                    f.faultIn(f.values[slot], f.runs[slot].count,
-                              std::min(f.room[slot], qsizetype(double(need) * scale / kRoomMargin)));
-            }
         }
     }
     s.timesWritten.assign(locals, 0);
@@ -411,7 +392,6 @@ bool RecordScan::place(Stretch &s, bool grows)
         if (!f.times[slot].d_ptr()) {
             f.times[slot] = QArrayDataPointer<double>(QTypedArrayData<double>::allocate(f.room[slot]), 0);
             Q_CHECK_PTR(f.times[slot].data());
-            f.faultIn(f.times[slot], 0, f.room[slot]);
         }
         s.timesWritten[local] = 1;
         t.nextTime[local] = f.times[slot].data() + cursor;
@@ -427,7 +407,6 @@ void RecordScan::fillScanned()
 {
     std::vector<Stretch *> placed;
     std::vector<std::shared_ptr<const uint8_t>> dropped;
-    std::vector<std::pair<uint8_t *, uint8_t *>> faultIn;
     const uint8_t *data = nullptr;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -443,7 +422,6 @@ void RecordScan::fillScanned()
             ++f->writing;
             placed.push_back(&s);
         }
-        faultIn.swap(f->toFaultIn);
         // Blocks that will not be written while decoding go back to the decoder, which may be
         // waiting for them.
         if (f->stopped) {
@@ -457,14 +435,6 @@ void RecordScan::fillScanned()
         }
     }
     dropped.clear();
-    // A list that grows again moves, and the pieces of it still to be faulted in then fault in
-    // nothing, or pages that read as zeros either way: they are never written here.
-    for (const auto &[from, to] : faultIn) {
-        for (uint8_t *at = from; at < to; at += kFaultInPiece) {
-            uint8_t *const end = std::min(to, at + kFaultInPiece);
-            m_tasks.run([at, end] { populatePages(at, end); });
-        }
-    }
     for (Stretch *s : placed) {
         m_tasks.run([this, s, data] {
             // Times that step evenly so far point at a slot of their own, which never moves.

@@ -1,6 +1,5 @@
 #include "seriesfill.h"
 
-#include "logdecompressor.h"
 #include "logseriesstore.h"
 
 #ifdef __GLIBC__
@@ -47,36 +46,15 @@ std::vector<EvenPiece> shareEvenTimes(const std::vector<EvenTimes> &runs, std::v
     return pieces;
 }
 
-void writeEvenPiece(const EvenPiece &piece)
-{
-    populatePages(reinterpret_cast<uint8_t *>(piece.times + piece.from),
-                  reinterpret_cast<uint8_t *>(piece.times + piece.to));
-    for (qsizetype k = piece.from; k < piece.to; ++k)
-        piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
-}
-
 void moveSeriesInto(Series &built, LogSeriesStore &store)
 {
     std::vector<SharedTimes> shared(built.times.size());
     for (size_t i = 0; i < shared.size(); ++i)
         shared[i] = std::make_shared<QList<double>>(std::move(built.times[i]));
-#ifdef __GLIBC__
-    // Each list's samples before: a list found equal to an earlier one whose samples it shared
-    // already frees nothing.
-    std::vector<const double *> before(shared.size());
-    for (size_t i = 0; i < shared.size(); ++i)
-        before[i] = shared[i]->constData();
-#endif
     shareEqualTimes(shared);
 #ifdef __GLIBC__
-    // The time lists found to be copies are freed, but the allocator would keep their pages. Where
-    // none was, there is nothing of theirs to hand back, and the trim's walk over every free page of
-    // the process is left out.
-    bool freed = false;
-    for (size_t i = 0; i < shared.size() && !freed; ++i)
-        freed = shared[i]->constData() != before[i];
-    if (freed)
-        malloc_trim(0);
+    // The time lists found to be copies are freed, but the allocator would keep their pages.
+    malloc_trim(0);
 #endif
     for (size_t i = 0; i < built.ids.size(); ++i)
         store.addSeries(built.ids[i], shared[i], std::move(built.values[i]));

@@ -181,8 +181,11 @@ struct EvenPiece
 // alike, put into `times` (sized for every slot); returns the pieces they are to be written in.
 std::vector<EvenPiece> shareEvenTimes(const std::vector<EvenTimes> &runs, std::vector<QList<double>> &times);
 
-// Writes the piece's stamps into fresh memory, its pages faulted in first, together.
-void writeEvenPiece(const EvenPiece &piece);
+inline void writeEvenPiece(const EvenPiece &piece)
+{
+    for (qsizetype k = piece.from; k < piece.to; ++k)
+        piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
+}
 
 // Where one stretch writes each of its channels (by local slot): the next time and value, and
 // whether the time pointer moves (0 for evenly stepping times, written already, whose pointer
