@@ -60,6 +60,7 @@
 #include <malloc.h>
 #include <memory>
 #include <set>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +135,15 @@ double processCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The page faults every thread of the process took so far, the minor ones (fresh pages) and the
+// major ones alike.
+double processPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt) + double(usage.ru_majflt);
 }
 
 // The CompactLog body follows its 32-byte header.
@@ -381,6 +391,8 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     // The CPU the open and the library took on all threads: where all cores are busy, a step
     // that costs less CPU is faster whatever the wall clock showed under the load.
     double openCpuTotal = 0, libraryCpuTotal = 0;
+    // The page faults of each, every thread's: fresh memory costs its faults on either side.
+    double openFaultsTotal = 0, libraryFaultsTotal = 0;
     bool libraryFirst = false;
     auto openOnce = [&] {
         // What earlier runs freed goes back first, or reusing it would hide this open's share.
@@ -389,6 +401,7 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
         const double before = residentBytes();
         resetPeakResident();
         const double cpu0 = processCpuSeconds();
+        const double faults0 = processPageFaults();
         const auto t0 = Clock::now();
         LogFile log;
         const auto code = log.open(path);
@@ -400,6 +413,7 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
             benchmark::DoNotOptimize(log.series().series(id));
         const double t = seconds(t0, Clock::now());
         openCpuTotal += processCpuSeconds() - cpu0;
+        openFaultsTotal += processPageFaults() - faults0;
         residentBefore = before;
         residentAfter = residentBytes();
         residentPeak = peakResidentBytes();
@@ -414,8 +428,10 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     auto referencesOnce = [&] {
         malloc_trim(0);
         const double cpu0 = processCpuSeconds();
+        const double faults0 = processPageFaults();
         const double l = library();
         libraryCpuTotal += processCpuSeconds() - cpu0;
+        libraryFaultsTotal += processPageFaults() - faults0;
         libraryTotal += l;
         libraryTimes.push_back(l);
         malloc_trim(0);
@@ -450,14 +466,18 @@ void reportOpen(benchmark::State &state, const char *name, const QString &path, 
     std::printf("; library s by run");
     for (double t : libraryTimes)
         std::printf(" %.3f", t);
-    std::printf("; medians %.3f and %.3f, open over library %.2f; CPU s of open %.3f, of library %.3f\n", open,
-                libraryTime, libraryTime > 0 ? open / libraryTime : 0, openCpuTotal / double(times.size()),
-                libraryCpuTotal / double(times.size()));
+    std::printf("; medians %.3f and %.3f, open over library %.2f; CPU s of open %.3f, of library %.3f; page faults "
+                "of open %.0f, of library %.0f\n",
+                open, libraryTime, libraryTime > 0 ? open / libraryTime : 0, openCpuTotal / double(times.size()),
+                libraryCpuTotal / double(times.size()), openFaultsTotal / double(times.size()),
+                libraryFaultsTotal / double(times.size()));
     std::fflush(stdout);
     state.counters["open_s"] = open;
     state.counters["library_s"] = libraryTime;
     state.counters["memcpy_s"] = memcpyTotal / runs;
     state.counters["open_over_library"] = libraryTime > 0 ? open / libraryTime : 0;
+    state.counters["open_page_faults"] = openFaultsTotal / double(times.size());
+    state.counters["library_page_faults"] = libraryFaultsTotal / double(times.size());
     state.counters["resident_over_raw"] = residentRatio;
     state.counters["peak_resident_over_raw"] = peakRatio;
     state.counters["series_over_raw"] = seriesRatio;
