@@ -90,16 +90,23 @@ struct RecordScan::Stretch
         if (keepSlots)
             slotList.reset(new (std::nothrow) uint16_t[(end - begin) / kRecordSize]);
         uint16_t *slot = slotList.get();
+        seriesfill::StretchCounter counter(channels);
+        bool sorted = sortedInside;
         for (; p < stop; p += kRecordSize) {
-            const quint64 key = sortKey(p);
-            sortedInside = sortedInside && key >= previous;
-            previous = key;
-            if (p[0] != kFrameMarker)
+            if (p[0] != kFrameMarker) {
+                // Without the marker it counts as time 0.
+                sorted = sorted && previous == 0;
+                previous = 0;
                 break;
-            const int local = channels.count(qFromLittleEndian<quint32>(p + 6), key);
+            }
+            const quint64 key = qFromLittleEndian<quint64>(p + 1) & kTimestampMask;
+            sorted &= key >= previous;
+            previous = key;
+            const int local = counter.count(qFromLittleEndian<quint32>(p + 6), key);
             if (slot)
                 *slot++ = uint16_t(local);
         }
+        sortedInside = sorted;
         countedEnd = begin + size_t(p - first);
         endsAtBadRecord = p < stop;
         // A stretch out of order is scanned again once the records are sorted.

@@ -28,17 +28,7 @@ public:
     ChannelSlots() { m_table.assign(2 * kReservedChannels, Empty); }
 
     // The slot of a channel seen before, else -1.
-    int find(quint32 id) const
-    {
-        const size_t mask = m_table.size() - 1;
-        size_t i = hash(id) & mask;
-        while (m_table[i].slot >= 0) {
-            if (m_table[i].id == id)
-                return m_table[i].slot;
-            i = (i + 1) & mask;
-        }
-        return -1;
-    }
+    int find(quint32 id) const { return findIn(m_table.data(), m_table.size() - 1, id); }
 
     int slotFor(quint32 id)
     {
@@ -59,6 +49,7 @@ public:
     std::vector<quint32> ids;
 
 private:
+    friend class StretchCounter;
     struct Entry
     {
         quint32 id;
@@ -67,6 +58,17 @@ private:
     static constexpr Entry Empty{0, -1};
 
     static size_t hash(quint32 id) { return size_t(id) * 0x9E3779B97F4A7C15ull >> 16; }
+
+    Q_ALWAYS_INLINE static int findIn(const Entry *table, size_t mask, quint32 id)
+    {
+        size_t i = hash(id) & mask;
+        while (table[i].slot >= 0) {
+            if (table[i].id == id)
+                return table[i].slot;
+            i = (i + 1) & mask;
+        }
+        return -1;
+    }
 
     void grow()
     {
@@ -159,6 +161,41 @@ struct StretchChannels
         runs[size_t(slot)].add(time);
         return slot;
     }
+};
+
+// Counts the samples of one stretch as StretchChannels::count does, with the places of the
+// table and of the runs kept aside between records rather than read again for each: the scan's
+// loop. Nothing else may change the channels while it counts.
+class StretchCounter
+{
+public:
+    explicit StretchCounter(StretchChannels &channels) : m_channels(channels) { reload(); }
+
+    Q_ALWAYS_INLINE int count(quint32 id, quint64 time)
+    {
+        const int slot = ChannelSlots::findIn(m_table, m_mask, id);
+        if (slot < 0) [[unlikely]] {
+            // A channel new to the stretch: the table and the runs may move.
+            const int added = m_channels.count(id, time);
+            reload();
+            return added;
+        }
+        m_runs[size_t(slot)].add(time);
+        return slot;
+    }
+
+private:
+    void reload()
+    {
+        m_table = m_channels.table.m_table.data();
+        m_mask = m_channels.table.m_table.size() - 1;
+        m_runs = m_channels.runs.data();
+    }
+
+    StretchChannels &m_channels;
+    const ChannelSlots::Entry *m_table = nullptr;
+    size_t m_mask = 0;
+    EvenTimes *m_runs = nullptr;
 };
 
 struct Series

@@ -127,6 +127,12 @@ void tst_RecordScan::matchesOnePlainWalk_data()
                      [](const FixtureRecord &a, const FixtureRecord &b) { return a.time < b.time; });
     QTest::newRow("uneven steps") << recordBytes(uneven) << true;
     QTest::newRow("one record") << recordBytes({{5, 7, 1}}) << true;
+    // More channels than the channel table has room for at first: scanned whole, the table grows
+    // and moves in the middle of a stretch.
+    QList<FixtureRecord> manyChannels;
+    for (int i = 0; i < 4000; ++i)
+        manyChannels.append({quint64(i) * 10, quint32(100 + (i * 7) % 1500), double(i)});
+    QTest::newRow("more channels than the table starts with") << recordBytes(manyChannels) << true;
 }
 
 void tst_RecordScan::matchesOnePlainWalk()
