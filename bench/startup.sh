@@ -38,7 +38,11 @@ if [ "${PELLARIS_STARTUP_SESSION_BUS:-1}" != 0 ]; then
     echo "startup: dbus-daemon is missing (Debian's dbus package); PELLARIS_STARTUP_SESSION_BUS=0 runs without a bus" >&2
     exit 1
   }
-  dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" 2>/dev/null
+  dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" 2>"$work/bus.err" || {
+    echo "startup: the session bus did not start:" >&2
+    cat "$work/bus.err" >&2
+    exit 1
+  }
   bus=$(grep -E '^[0-9]+$' "$work/bus")
   bus_env=("DBUS_SESSION_BUS_ADDRESS=$(grep -v -E '^[0-9]+$' "$work/bus")")
 fi
