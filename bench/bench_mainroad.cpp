@@ -16,10 +16,14 @@
 //   where the plot's data area lies) in a window of its own of the program window's size, with no
 //   plot under it. Each figure is the median of its steps, printed as its ratio to the reference's
 //   median; targets within 2x, and the hour log within 2x of the minute log. Beside them, the
-//   vertices a pan frame draws in the plot's lines against the reference's own.
+//   vertices a pan frame draws in the plot's lines against the reference's own. A pan and a zoom
+//   are each also followed by a second reference frame, of the very segments their frame drew
+//   (SegmentStrips: each run of one colour of the plot's line vertices as a bare line strip of the
+//   scene graph, clipped to the data area, in the same window with no plot), and printed as a
+//   ratio to the median of those: the same work, drawn the plain way.
 // - A sustained drag: pans of a two-hundredth of the view one after another, each asked for as
 //   soon as the frame of the one before is swapped, against reference frames asked for the same
-//   way; the median step of each and their ratio.
+//   way, and frames of the drag steps' own segments; the median step of each and their ratios.
 //
 // The window is shown on the display with OpenGL, the road users take, so run it under one:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench/bench_mainroad
@@ -241,6 +245,11 @@ public:
         referenceWindow->setColor(Qt::black);
         referenceWindow->setTitle(QStringLiteral("reference"));
         reference = new ReferenceStrips(referenceWindow->contentItem());
+        // The plot's segments, clipped to its data area as the plot's scissor clips them.
+        segmentArea = new QQuickItem(referenceWindow->contentItem());
+        segmentArea->setClip(true);
+        segments = new SegmentStrips(segmentArea);
+        showReference(false);
         QObject::connect(
             referenceWindow.get(), &QQuickWindow::afterSynchronizing, referenceWindow.get(),
             [this] { referenceWatch.afterSynchronizing(); }, Qt::DirectConnection);
@@ -295,10 +304,11 @@ public:
         }
     }
 
-    // A reference frame with new data in the reference's window: the seconds from the request to
-    // its swap, or -1 when none came. `settleFirst` false asks for it at once, as in a drag.
-    double timeReferenceFrame(bool settleFirst = true)
+    template<class Advance>
+    double timeReference(bool ofSegments, bool settleFirst, Advance advance)
     {
+        if (reference->isVisible() == ofSegments)
+            showReference(ofSegments);
         if (settleFirst)
             settle();
         referenceWatch.reset();
@@ -307,15 +317,38 @@ public:
         QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
         ceiling.start(120000);
         const auto t0 = Clock::now();
-        reference->advance();
+        advance();
         referenceWatch.arm();
         if (!referenceWatch.swapped.load())
             loop.exec();
         if (qEnvironmentVariableIsSet("PELLARIS_BENCH_FRAME_STEPS") && referenceWatch.swapped.load())
-            std::printf("  reference: to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
-                        seconds(t0, referenceWatch.syncedAt) * 1e3, seconds(t0, referenceWatch.renderedAt) * 1e3,
-                        seconds(t0, referenceWatch.swappedAt) * 1e3);
+            std::printf("  %s: to sync %.1f ms, to rendered %.1f ms, to swapped %.1f ms\n",
+                        ofSegments ? "segments reference" : "reference", seconds(t0, referenceWatch.syncedAt) * 1e3,
+                        seconds(t0, referenceWatch.renderedAt) * 1e3, seconds(t0, referenceWatch.swappedAt) * 1e3);
         return referenceWatch.swapped.load() ? seconds(t0, referenceWatch.swappedAt) : -1;
+    }
+
+    // Which reference the reference's window shows: the bare strips, or the segments of a frame of
+    // the plot's lines. Set before a quiet spell, so no frame that is timed draws the change.
+    void showReference(bool segments)
+    {
+        reference->setVisible(!segments);
+        segmentArea->setVisible(segments);
+    }
+
+    // A reference frame with new data in the reference's window: the seconds from the request to
+    // its swap, or -1 when none came. `settleFirst` false asks for it at once, as in a drag.
+    double timeReferenceFrame(bool settleFirst = true)
+    {
+        return timeReference(false, settleFirst, [this] { reference->advance(); });
+    }
+
+    // The same for a reference frame of the segments a frame of the plot's lines drew.
+    double timeSegmentFrame(const LinePlotLinesFrame &drawn, bool settleFirst = true)
+    {
+        return timeReference(true, settleFirst, [&] {
+            segments->advance(drawn.lineVertices, drawn.itemWidth, drawn.itemHeight);
+        });
     }
 
     // Starts `request` on a quiet window and returns when the frame that shows its result has
@@ -372,13 +405,18 @@ public:
     }
 
     // The reference's window is the program window's size, the reference where the plot's data
-    // area lies in it.
+    // area lies in it, the plot's segments where its lines item lies, clipped to that area.
     void placeReference()
     {
         referenceWindow->resize(window->size());
         const QRectF area = plot->mapRectToScene(QRectF(plot->plotDrawArea()));
         reference->setPosition(area.topLeft());
         reference->setSize(area.size());
+        segmentArea->setPosition(area.topLeft());
+        segmentArea->setSize(area.size());
+        const QRectF linesArea = lines->mapRectToScene(QRectF(0, 0, lines->width(), lines->height()));
+        segments->setPosition(linesArea.topLeft() - area.topLeft());
+        segments->setSize(linesArea.size());
     }
 
     std::unique_ptr<ProgramObjects> objects;
@@ -388,6 +426,8 @@ public:
     LinePlotLines *lines = nullptr;
     std::unique_ptr<QQuickWindow> referenceWindow;
     ReferenceStrips *reference = nullptr;
+    QQuickItem *segmentArea = nullptr;
+    SegmentStrips *segments = nullptr;
     QEventLoop loop;
     bool waiting = false;
     Arm arming = Arm::Bars;
@@ -545,15 +585,25 @@ struct Felt
 struct LogFelt
 {
     Felt pan, zoom, cursor, cursorLine, reference;
+    // The reference frames of the segments each pan and each zoom drew, after it.
+    Felt panSegments, zoomSegments;
+    double segments = 0;
     // What the pans drew: the vertices of the plot's lines and of their glow bands, summed.
     double lineVertices = 0, glowVertices = 0;
     int panFrames = 0;
     double ratio(const Felt &f) const { return reference.median() > 0 ? f.median() / reference.median() : 0; }
+    // The pans' or the zooms' median over that of the frames of their own segments.
+    double segmentsRatio(const Felt &f) const
+    {
+        const Felt &own = &f == &zoom ? zoomSegments : panSegments;
+        return own.median() > 0 ? f.median() / own.median() : 0;
+    }
 };
 
 // One block on one log: opened, shown over half its length, then in turn a pan by a hundredth of
 // the view (turning at the ends), a zoom in or out by a fifth about the centre and a cursor move
-// inside the view, each followed by a reference frame of the same window.
+// inside the view, each followed by a reference frame of the same window; a pan and a zoom also by
+// a reference frame of the very segments their frame drew.
 void feltBlock(Program &p, const QString &path, int steps, LogFelt &felt)
 {
     if (p.open(path) < 0)
@@ -580,13 +630,18 @@ void feltBlock(Program &p, const QString &path, int steps, LogFelt &felt)
         felt.lineVertices += double(p.lines->frame().lineVertices.size() / LineVertex::floatCount);
         felt.glowVertices += double(p.lines->frame().glowVertices.size() / GlowVertex::floatCount);
         ++felt.panFrames;
+        const LinePlotLinesFrame panned = p.lines->frame();
         reference();
+        felt.panSegments.add(p.timeSegmentFrame(panned));
+        felt.segments += double(p.segments->segments());
         const double factor = i % 2 == 0 ? 0.8 : 1.25;
         felt.zoom.add(p.timeToFreshFrame([&] {
             p.presenter->zoomVisibleWindow(factor);
             p.presenter->flushPendingNavigation();
         }));
+        const LinePlotLinesFrame zoomed = p.lines->frame();
         reference();
+        felt.zoomSegments.add(p.timeSegmentFrame(zoomed));
         const double x = p.presenter->navigationLeftX()
             + (p.presenter->navigationRightX() - p.presenter->navigationLeftX()) * (i % 2 == 0 ? 0.45 : 0.55);
         felt.cursor.add(p.timeToFreshFrame([&] { p.presenter->moveCursor(x); }, Arm::CursorValues));
@@ -604,6 +659,13 @@ void printFelt(const char *name, const LogFelt &hour, const LogFelt &minute, con
                 name, (hour.*kind).median() * 1e3, (hour.*kind).mean() * 1e3, (hour.*kind).percentile(0.95) * 1e3,
                 hourRatio, (minute.*kind).median() * 1e3, (minute.*kind).mean() * 1e3,
                 (minute.*kind).percentile(0.95) * 1e3, minuteRatio, minuteRatio > 0 ? hourRatio / minuteRatio : 0);
+    if (kind == &LogFelt::pan || kind == &LogFelt::zoom) {
+        const Felt &hourOwn = kind == &LogFelt::pan ? hour.panSegments : hour.zoomSegments;
+        const Felt &minuteOwn = kind == &LogFelt::pan ? minute.panSegments : minute.zoomSegments;
+        std::printf("  %-11s beside frames of its own segments: hour log %.1f ms = %.2fx, minute log %.1f ms = %.2fx\n",
+                    "", hourOwn.median() * 1e3, hour.segmentsRatio(hour.*kind), minuteOwn.median() * 1e3,
+                    minute.segmentsRatio(minute.*kind));
+    }
 }
 
 // A pan, a zoom and a cursor move as felt: from the request until the window has swapped the frame
@@ -643,6 +705,10 @@ void BM_FeltLatency(benchmark::State &state)
                 perPan(hour, &LogFelt::lineVertices), perPan(hour, &LogFelt::glowVertices),
                 perPan(minute, &LogFelt::lineVertices), perPan(minute, &LogFelt::glowVertices),
                 ReferenceStrips::kStrips * ReferenceStrips::kVertices);
+    std::printf("  segments a pan frame's lines draw, which its second reference draws as bare strips: hour log %.0f, "
+                "minute log %.0f; the reference frame %d\n",
+                perPan(hour, &LogFelt::segments), perPan(minute, &LogFelt::segments),
+                ReferenceStrips::kStrips * (ReferenceStrips::kVertices - 1));
     printFelt("pan", hour, minute, &LogFelt::pan);
     printFelt("zoom", hour, minute, &LogFelt::zoom);
     printFelt("cursor", hour, minute, &LogFelt::cursor);
@@ -653,6 +719,11 @@ void BM_FeltLatency(benchmark::State &state)
     state.counters["minute_pan_ratio"] = minute.ratio(minute.pan);
     state.counters["hour_zoom_ratio"] = hour.ratio(hour.zoom);
     state.counters["minute_zoom_ratio"] = minute.ratio(minute.zoom);
+    state.counters["segments_reference_ms"] = hour.panSegments.median() * 1e3;
+    state.counters["hour_pan_segments_ratio"] = hour.segmentsRatio(hour.pan);
+    state.counters["minute_pan_segments_ratio"] = minute.segmentsRatio(minute.pan);
+    state.counters["hour_zoom_segments_ratio"] = hour.segmentsRatio(hour.zoom);
+    state.counters["minute_zoom_segments_ratio"] = minute.segmentsRatio(minute.zoom);
     state.counters["hour_cursor_ratio"] = hour.ratio(hour.cursor);
     state.counters["minute_cursor_ratio"] = minute.ratio(minute.cursor);
 }
@@ -661,14 +732,16 @@ BENCHMARK(BM_FeltLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // A sustained drag on the hour log: pans of a two-hundredth of the view, each asked for as soon as
 // the frame of the one before is swapped, so that one frame follows another with no pause, as
 // under a moving mouse; then as many reference frames asked for the same way in the reference's
-// window. The figures are the median steps and their ratio; target within 2x.
+// window, and as many frames of the segments those drag steps drew, one after another, in the
+// same order. The figures are the median steps and their ratios; target within 2x.
 void BM_SustainedDrag(benchmark::State &state)
 {
     Program &p = program();
     const int steps = qEnvironmentVariableIntValue("PELLARIS_BENCH_DRAG_STEPS") > 0
         ? qEnvironmentVariableIntValue("PELLARIS_BENCH_DRAG_STEPS")
         : 120;
-    Felt drag, reference;
+    Felt drag, reference, segments;
+    std::vector<LinePlotLinesFrame> dragged;
     for (auto _ : state) {
         if (p.open(hourLog().path) < 0) {
             state.SkipWithError("no frame from the log's bars");
@@ -683,16 +756,24 @@ void BM_SustainedDrag(benchmark::State &state)
         // Rounds of the two, so that a change in the machine's load falls on both alike.
         for (int round = 0; round < 4; ++round) {
             p.settle();
-            for (int i = 0; i < steps / 4; ++i)
+            dragged.clear();
+            for (int i = 0; i < steps / 4; ++i) {
                 drag.add(p.timeToFreshFrame(
                     [&] {
                         p.presenter->panVisibleWindowRelative(round % 2 == 0 ? 0.005 : -0.005);
                         p.presenter->flushPendingNavigation();
                     },
                     Arm::Bars, false));
+                dragged.push_back(p.lines->frame());
+            }
+            p.showReference(false);
             p.settle();
             for (int i = 0; i < steps / 4; ++i)
                 reference.add(p.timeReferenceFrame(false));
+            p.showReference(true);
+            p.settle();
+            for (const LinePlotLinesFrame &frame : dragged)
+                segments.add(p.timeSegmentFrame(frame, false));
         }
         p.close();
         state.SetIterationTime(drag.median());
@@ -702,10 +783,16 @@ void BM_SustainedDrag(benchmark::State &state)
                 "asked for the same way, median %.1f ms (mean %.1f); ratio %.2f (target within 2x)\n",
                 drag.frames.size(), drag.median() * 1e3, drag.mean() * 1e3, drag.percentile(0.95) * 1e3,
                 reference.median() * 1e3, reference.mean() * 1e3, ratio);
+    const double segmentsRatio = segments.median() > 0 ? drag.median() / segments.median() : 0;
+    std::printf("  frames of the drag steps' own segments asked for the same way, median %.1f ms (mean %.1f); ratio "
+                "%.2f\n",
+                segments.median() * 1e3, segments.mean() * 1e3, segmentsRatio);
     std::fflush(stdout);
     state.counters["drag_ms"] = drag.median() * 1e3;
     state.counters["reference_ms"] = reference.median() * 1e3;
     state.counters["ratio"] = ratio;
+    state.counters["segments_reference_ms"] = segments.median() * 1e3;
+    state.counters["segments_ratio"] = segmentsRatio;
 }
 BENCHMARK(BM_SustainedDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

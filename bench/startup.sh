@@ -4,6 +4,9 @@
 # widgets application object, as the program makes, with one Qt Quick window of one text), started
 # and drawn the same way, on the same display.
 #   bench/startup.sh [RUNS] [LOG]     RUNS (default 7) of each, interleaved; LOG defaults to the sample
+# Both run under one session bus that the script starts, as a desktop runs one: without a bus,
+# each program's accessibility bridge tries to start one and waits for that to fail.
+# PELLARIS_STARTUP_SESSION_BUS=0 runs both without a bus.
 # PELLARIS_STARTUP_PROGRAM names another program binary to time (a kept copy of an older build, in
 # build/bin so that the files it reads beside itself are found).
 # Every run gets a fresh home, settings and private runtime folder; the QML disk cache is shared by
@@ -20,10 +23,29 @@ reference=$build/bin/bench/pellaris-minimal-window
 for binary in "$program" "$reference"; do
   [ -x "$binary" ] || { echo "startup: $binary is missing; build the project first" >&2; exit 1; }
 done
-[ -f "$log" ] || "$build/bin/pellaris-logsynth" --race "$log" >/dev/null
+if [ ! -f "$log" ]; then
+  mkdir -p "$(dirname "$log")"
+  "$build/bin/pellaris-logsynth" --race "$log" >/dev/null
+fi
 
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb="" bus=""
+trap 'kill $xvfb $bus 2>/dev/null || true; rm -rf "$work"' EXIT
+# The bus's address, or none: the caller's own bus is not passed on either way.
+bus_env=(-u DBUS_SESSION_BUS_ADDRESS)
+if [ "${PELLARIS_STARTUP_SESSION_BUS:-1}" != 0 ]; then
+  command -v dbus-daemon >/dev/null || {
+    echo "startup: dbus-daemon is missing (Debian's dbus package); PELLARIS_STARTUP_SESSION_BUS=0 runs without a bus" >&2
+    exit 1
+  }
+  dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" 2>"$work/bus.err" || {
+    echo "startup: the session bus did not start:" >&2
+    cat "$work/bus.err" >&2
+    exit 1
+  }
+  bus=$(grep -E '^[0-9]+$' "$work/bus")
+  bus_env=("DBUS_SESSION_BUS_ADDRESS=$(grep -v -E '^[0-9]+$' "$work/bus")")
+fi
 # -noreset: the display has no client between runs, and a server that resets when its last client
 # leaves closes the connections that arrive meanwhile; a run started just after the last one
 # ended would then fail in its platform plugin (Qt aborts) instead of drawing.
@@ -44,7 +66,7 @@ one_start() {
   mkdir -p "$home/run" && chmod 700 "$home/run"
   out=$home/stderr
   t0=$(TZ=UTC date +%H:%M:%S.%N)
-  env DISPLAY=":$n" TZ=UTC HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
+  env "${bus_env[@]}" DISPLAY=":$n" TZ=UTC HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
     XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$work/cache" LC_ALL=C.UTF-8 \
     QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true" \
     QT_MESSAGE_PATTERN="%{time hh:mm:ss.zzz} %{category}: %{message}" "$@" >"$out" 2>&1 &
@@ -85,5 +107,5 @@ for i in $(seq 1 "$runs"); do
 done
 p=$(median <"$work/program")
 r=$(median <"$work/reference")
-echo "start-up to the first frame, median of $runs: program $p s ($(paste -sd' ' "$work/program")), minimal window $r s ($(paste -sd' ' "$work/reference"))"
+echo "start-up to the first frame, median of $runs, $([ -n "$bus" ] && echo with || echo without) a session bus: program $p s ($(paste -sd' ' "$work/program")), minimal window $r s ($(paste -sd' ' "$work/reference"))"
 awk -v p="$p" -v r="$r" 'BEGIN { printf "ratio %.2f (goal 2 or less)\n", p / r }'

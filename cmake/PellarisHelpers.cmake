@@ -1,3 +1,13 @@
+# The layers are static libraries, so the program and each test carry only what they use. A build
+# of every test under a sanitizer makes them shared instead: then ~260 test programs do not each
+# carry an instrumented copy of the layers, which would take over 20 GB of disk.
+option(PELLARIS_SHARED_LAYERS "Build the layer libraries as shared libraries" OFF)
+if(PELLARIS_SHARED_LAYERS)
+  set(PELLARIS_LAYER_KIND SHARED)
+else()
+  set(PELLARIS_LAYER_KIND STATIC)
+endif()
+
 # pellaris_layer(<target> LIBS <deps...>)
 # One library per source folder: every .cpp/.h beside the calling CMakeLists.txt is a member.
 function(pellaris_layer target)
@@ -11,7 +21,9 @@ function(pellaris_layer target)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     return()
   endif()
-  add_library(${target} STATIC ${_sources})
+  add_library(${target} ${PELLARIS_LAYER_KIND} ${_sources})
+  # Nothing exports by macro, and without the define a shared build reuses the cached objects.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
   # Ninja reruns moc only when a header it scanned last time changes, so a header the glob newly
   # finds would link without a meta-object: when the member list changes, drop the autogen stamp.
   set(_members_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_members.txt)

@@ -27,6 +27,8 @@ packages=(
   libdeflate-dev
   # benchmarks, tests and a display for them
   libbenchmark-dev libssl-dev xvfb xauth libgl1-mesa-dri locales
+  # the start-up benchmark runs the programs under a session bus of its own, as a desktop does
+  dbus
   # a first instance asks X whether a display answers before it opens windows
   libxcb1-dev
   # the shell window's test shows a window under a window manager, to see one title bar

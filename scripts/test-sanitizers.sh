@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds every test into a separate build directory with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole suite (or the tests matching the CTest regular
-# expression given as the first argument) under a virtual display.
+# expression given as the first argument) under a virtual display. The layers are shared libraries
+# there: linked statically, each of the ~260 instrumented test programs carries its own copy of
+# them, over 20 GB in all.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PELLARIS_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 pattern=${1:-}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARIS_SANITIZE=ON \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARIS_SANITIZE=ON -DPELLARIS_SHARED_LAYERS=ON \
     -DPELLARIS_BUILD_BENCHMARKS=OFF
 fi
 cmake --build "$build" --parallel "${PELLARIS_JOBS:-$(nproc)}"

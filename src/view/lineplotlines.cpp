@@ -7,18 +7,27 @@
 #include "propertysetter.h"
 
 #include <QQuickWindow>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int lineFloatsPerEntry = 512;
-constexpr int glowFloatsPerEntry = 256;
-constexpr int pointFloatsPerChannel = 512;
+// From this many bars over all drawn channels their vertices are built on several threads.
+constexpr std::size_t parallelBars = 8192;
 // First, minimum, maximum and last.
 constexpr std::size_t maxPointsPerBar = 4;
 // The rectangle a layer without a layout reports: the item, 5 pixels in.
 constexpr int unreadyMargin = 5;
+
+// The threads that build the channels' vertices; the GUI thread builds its share as well.
+QThreadPool &vertexPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
 
 } // namespace
 
@@ -27,7 +36,6 @@ LinePlotLines::LinePlotLines(QQuickItem *parent) : GlPlotItem(parent)
     setAntialiasing(true);
     setAlphaBlending(true);
     setSampleCount(1);
-    m_points.reserve(pointFloatsPerChannel);
 
     connect(this, &LinePlotLines::dataSourceChanged, this, &LinePlotLines::rebindPresenter);
     connect(this, &LinePlotLines::channelSettingsChanged, this, &LinePlotLines::requestRebuild);
@@ -213,29 +221,37 @@ void LinePlotLines::rebuildVertices()
     }
     m_publishedInputs = std::move(inputs);
 
-    // Room for every point a line channel can have (four a bar, doubled by steps), so the strip
-    // grows once; counted from the bar lists' sizes, without walking the bars.
-    std::size_t lineFloats = std::size_t(lineFloatsPerEntry) * std::size_t(m_channelSettings.size());
-    for (const PlotChannelSettings &entry : std::as_const(m_channelSettings)) {
-        if (!entry.hidden && !entry.highlighted)
-            lineFloats += LineVertex::floatCount
-                * (2 * maxPointsPerBar
-                       * std::size_t(
-                           m_presenter->barsForSectionAndChannel(KavoriId(entry.channelID), m_overlayID)->size())
-                   + 2);
-    }
-    frame.lineVertices.reserve(lineFloats);
-    frame.glowVertices.reserve(std::size_t(glowFloatsPerEntry) * std::size_t(m_channelSettings.size()));
     // Last entry first, so entry 0 ends on top; highlighted channels glow over all the lines.
-    for (int i = int(m_channelSettings.size()) - 1; i >= 0; --i) {
-        const PlotChannelSettings &entry = m_channelSettings.at(i);
-        if (!entry.hidden && !entry.highlighted)
-            appendChannel(entry, i, shifted, frame);
+    std::size_t drawn = 0;
+    std::size_t barCount = 0;
+    for (const bool highlighted : {false, true}) {
+        for (int i = int(m_channelSettings.size()) - 1; i >= 0; --i) {
+            const PlotChannelSettings &entry = m_channelSettings.at(i);
+            if (entry.hidden || entry.highlighted != highlighted)
+                continue;
+            if (m_draws.size() <= drawn)
+                m_draws.emplace_back();
+            ChannelDraw &draw = m_draws[drawn++];
+            prepareChannel(entry, i, shifted, draw);
+            barCount += std::size_t(draw.bars->size());
+        }
     }
-    for (int i = int(m_channelSettings.size()) - 1; i >= 0; --i) {
-        const PlotChannelSettings &entry = m_channelSettings.at(i);
-        if (!entry.hidden && entry.highlighted)
-            appendChannel(entry, i, shifted, frame);
+    const auto first = m_draws.begin(), last = m_draws.begin() + std::ptrdiff_t(drawn);
+    // Each channel's vertices depend on nothing but its own bars: many bars are shared out over
+    // threads, each channel built whole on one, and joined in drawing order as they were built.
+    const auto build = [this, &shifted](ChannelDraw &draw) { buildChannel(shifted, draw); };
+    if (drawn > 1 && barCount >= parallelBars)
+        QtConcurrent::blockingMap(&vertexPool(), first, last, build);
+    else
+        std::for_each(first, last, build);
+    std::size_t lineFloats = 0, glowFloats = 0;
+    for (auto draw = first; draw != last; ++draw)
+        (draw->highlighted ? glowFloats : lineFloats) += draw->vertices.size();
+    frame.lineVertices.reserve(lineFloats);
+    frame.glowVertices.reserve(glowFloats);
+    for (auto draw = first; draw != last; ++draw) {
+        std::vector<float> &into = draw->highlighted ? frame.glowVertices : frame.lineVertices;
+        into.insert(into.end(), draw->vertices.begin(), draw->vertices.end());
     }
     publish(std::move(frame));
 }
@@ -318,27 +334,36 @@ void LinePlotLines::publish(LinePlotLinesFrame frame)
     assignAndNotify(this, m_hasContent, content, &LinePlotLines::hasContentChanged);
 }
 
-void LinePlotLines::appendChannel(const PlotChannelSettings &entry, int index,
-                                  const LinePlotDrawing::PlotDrawingInformation &info, LinePlotLinesFrame &frame)
+void LinePlotLines::prepareChannel(const PlotChannelSettings &entry, int index,
+                                   const LinePlotDrawing::PlotDrawingInformation &info, ChannelDraw &draw) const
 {
-    if (entry.hidden)
-        return;
     const KavoriId channel(entry.channelID);
-    const Bars &bars = *m_presenter->barsForSectionAndChannel(channel, m_overlayID);
-    const QColor color = channelColor(entry, index);
+    draw.bars = m_presenter->barsForSectionAndChannel(channel, m_overlayID);
+    draw.color = channelColor(entry, index);
+    draw.highlighted = entry.highlighted;
     const ChannelIdToProperties properties = m_presenter->channelProperties();
     const auto record = properties.constFind(channel);
     // A channel the database does not describe is drawn as steps: nothing says it may be joined.
-    const bool steps = record == properties.cend() || !record->interpolate;
+    draw.steps = record == properties.cend() || !record->interpolate;
+    // A channel the statistics do not hold has NaN ends, so it draws nothing unless overridden.
+    const auto [min, max] = channelDrawRange(entry, m_channelStatistics.value(channel), info);
+    draw.min = min;
+    draw.max = max;
+    draw.convert = entry.unitsId > 0 ? resolvedConversion(*m_presenter, entry.channelID, entry.unitsId)
+                                     : ValueConversion();
+}
 
-    m_points.clear();
-    channelPixelPoints(bars, entry, info, steps, m_points);
-    if (m_points.size() < 2)
+void LinePlotLines::buildChannel(const LinePlotDrawing::PlotDrawingInformation &info, ChannelDraw &draw) const
+{
+    draw.points.clear();
+    draw.vertices.clear();
+    channelPixelPoints(draw, info, draw.points);
+    if (draw.points.size() < 2)
         return;
-    if (entry.highlighted)
-        appendGlowBand(this, m_points, color, glowBandHalfWidth, frame.glowVertices);
+    if (draw.highlighted)
+        appendGlowBand(this, draw.points, draw.color, glowBandHalfWidth, draw.vertices);
     else
-        appendLineStripSeries(this, m_points, color, frame.lineVertices);
+        appendLineStripSeries(this, draw.points, draw.color, draw.vertices);
 }
 
 QColor LinePlotLines::channelColor(const PlotChannelSettings &entry, int index) const
@@ -353,14 +378,14 @@ QColor LinePlotLines::channelColor(const PlotChannelSettings &entry, int index) 
     return color;
 }
 
-void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettings &entry,
-                                       const LinePlotDrawing::PlotDrawingInformation &info, bool steps,
-                                       std::vector<float> &points) const
+void LinePlotLines::channelPixelPoints(const ChannelDraw &draw, const LinePlotDrawing::PlotDrawingInformation &info,
+                                       std::vector<float> &points)
 {
+    const Bars &bars = *draw.bars;
+    const bool steps = draw.steps;
+    const double min = draw.min, max = draw.max;
     if (bars.isEmpty())
         return;
-    // A channel the statistics do not hold has NaN ends, so it draws nothing unless overridden.
-    const auto [min, max] = channelDrawRange(entry, m_channelStatistics.value(KavoriId(entry.channelID)), info);
     // A max below min is allowed: the channel is drawn upside down.
     if (std::isnan(min) || std::isnan(max) || min == max)
         return;
@@ -372,9 +397,7 @@ void LinePlotLines::channelPixelPoints(const Bars &bars, const PlotChannelSettin
     const double yScale = pixelsPerUnit(min, max, h);
     const double yOffset = zeroLineOffset(min, max, h);
     const double bottom = double(area.y()) + double(h);
-    const ValueConversion convert = m_presenter && entry.unitsId > 0
-        ? resolvedConversion(*m_presenter, entry.channelID, entry.unitsId)
-        : ValueConversion();
+    const ValueConversion &convert = draw.convert;
 
     // Only the points of segments that reach into the window are drawn: the rest would lie wholly
     // outside the data area, under the scissor. Cost then follows the window's pixels, not how far

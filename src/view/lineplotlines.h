@@ -135,12 +135,28 @@ private:
     void requestRebuild();
     bool isReady() const;
     void rebuildVertices();
-    void appendChannel(const PlotChannelSettings &entry, int index, const LinePlotDrawing::PlotDrawingInformation &info,
-                       LinePlotLinesFrame &frame);
+    // What drawing one channel reads, gathered on the GUI thread so that its vertices can be built
+    // on another.
+    struct ChannelDraw
+    {
+        const Bars *bars = nullptr;
+        QColor color;
+        bool steps = false;
+        bool highlighted = false;
+        double min = 0;
+        double max = 0;
+        ValueConversion convert;
+        // Its vertices, built apart and then joined in order; kept between rebuilds.
+        std::vector<float> points;
+        std::vector<float> vertices;
+    };
+    void prepareChannel(const PlotChannelSettings &entry, int index, const LinePlotDrawing::PlotDrawingInformation &info,
+                        ChannelDraw &draw) const;
+    // Builds the channel's vertices into draw.vertices; reads nothing but the draw and the item's size.
+    void buildChannel(const LinePlotDrawing::PlotDrawingInformation &info, ChannelDraw &draw) const;
     QColor channelColor(const PlotChannelSettings &entry, int index) const;
-    void channelPixelPoints(const Bars &bars, const PlotChannelSettings &entry,
-                            const LinePlotDrawing::PlotDrawingInformation &info, bool steps,
-                            std::vector<float> &points) const;
+    static void channelPixelPoints(const ChannelDraw &draw, const LinePlotDrawing::PlotDrawingInformation &info,
+                                   std::vector<float> &points);
     void publish(LinePlotLinesFrame frame);
 
     // Everything a rebuild of the drawn channels reads. One bar update reaches the item several
@@ -196,8 +212,9 @@ private:
     QPointer<LogsDataPresenter> m_presenter;
     bool m_dirty = true;
     int m_rebuildCounter = 0;
-    // Reused between channels and rebuilds, so a rebuild allocates only when a channel grows.
-    std::vector<float> m_points;
+    // One for each drawn channel, in drawing order; reused between rebuilds, so a rebuild
+    // allocates only when a channel grows.
+    std::vector<ChannelDraw> m_draws;
     // The inputs of the published frame, when it was drawn from bars.
     std::optional<SeriesInputs> m_publishedInputs;
 };

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -95,6 +96,26 @@ QList<QPointF> opaquePoints(const QList<Vertex> &strip)
             out.append(QPointF(v.x, v.y));
     }
     return out;
+}
+
+// Bars over x 0..100, each of four points (as first, minimum, maximum and last are), the values
+// swinging with the channel's own phase.
+SharedBars swingingBars(int count, int phase)
+{
+    auto list = std::make_shared<Bars>();
+    const double step = 100.0 / count;
+    for (int i = 0; i < count; ++i) {
+        LogBar bar;
+        for (int k = 0; k < 4; ++k)
+            bar.addPoint(QPointF(step * (i + k / 4.0), 50 + 45 * std::sin(0.37 * (4 * i + k) + phase)));
+        list->append(bar);
+    }
+    return list;
+}
+
+bool sameBits(const std::vector<float> &a, const std::vector<float> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 } // namespace
@@ -233,6 +254,36 @@ private slots:
         QCOMPARE(glow.size(), std::size_t(6 * GlowVertex::floatCount));
         for (std::size_t i = 0; i < glow.size(); i += GlowVertex::floatCount)
             QCOMPARE(colorWordOfFloat(glow[i + 2]), packColorRgba(green));
+    }
+
+    // Thousands of bars are built on several threads, a channel on each: the frame is still every
+    // channel's vertices as it draws alone, joined in drawing order, lines and then glow bands.
+    void manyBarsJoinInDrawingOrder()
+    {
+        const QList<KavoriId::Raw> channels = {speed, throttle, brake, steppedChannel, rpm, temperature};
+        const QList<KavoriId::Raw> highlighted = {brake, rpm};
+        const QList<QColor> colors = {red, green, blue};
+        ChannelIDToSharedBars bars;
+        PlotChannelSettingsList settings;
+        for (int i = 0; i < channels.size(); ++i) {
+            bars.insert(KavoriId(channels.at(i)), swingingBars(2500, i));
+            settings.append(entry(channels.at(i), highlighted.contains(channels.at(i))));
+        }
+        m_fixture->lapBars(lapA, bars);
+        auto all = makeItem(0, settings, colors);
+        std::vector<float> lines, glow;
+        for (const bool glowing : {false, true}) {
+            for (int i = int(channels.size()) - 1; i >= 0; --i) {
+                if (settings.at(i).highlighted != glowing)
+                    continue;
+                auto alone = makeItem(0, {settings.at(i)}, {colors.at(i % colors.size())});
+                const std::vector<float> &own = glowing ? alone->frame().glowVertices : alone->frame().lineVertices;
+                QVERIFY(!own.empty());
+                (glowing ? glow : lines).insert((glowing ? glow : lines).end(), own.begin(), own.end());
+            }
+        }
+        QVERIFY(sameBits(all->frame().lineVertices, lines));
+        QVERIFY(sameBits(all->frame().glowVertices, glow));
     }
 
     void overlayColors_data()
