@@ -5,6 +5,7 @@
 #include "logsdatapresenter.h"
 #include "plotfunctions.h"
 #include "propertysetter.h"
+#include "threadlimit.h"
 
 #include <QQuickWindow>
 #include <QThreadPool>
@@ -22,10 +23,18 @@ constexpr std::size_t maxPointsPerBar = 4;
 // The rectangle a layer without a layout reports: the item, 5 pixels in.
 constexpr int unreadyMargin = 5;
 
-// The threads that build the channels' vertices; the GUI thread builds its share as well.
-QThreadPool &vertexPool()
+// The threads that build the channels' vertices, as many as the CPUs the program may use
+// allow; the GUI thread builds its share as well. Null where the program has one CPU.
+QThreadPool *vertexPool()
 {
-    static QThreadPool pool;
+    static QThreadPool *const pool = []() -> QThreadPool * {
+        const int threads = parallelThreadLimit();
+        if (threads < 2)
+            return nullptr;
+        static QThreadPool builders;
+        builders.setMaxThreadCount(threads - 1);
+        return &builders;
+    }();
     return pool;
 }
 
@@ -240,8 +249,9 @@ void LinePlotLines::rebuildVertices()
     // Each channel's vertices depend on nothing but its own bars: many bars are shared out over
     // threads, each channel built whole on one, and joined in drawing order as they were built.
     const auto build = [this, &shifted](ChannelDraw &draw) { buildChannel(shifted, draw); };
-    if (drawn > 1 && barCount >= parallelBars)
-        QtConcurrent::blockingMap(&vertexPool(), first, last, build);
+    QThreadPool *pool = drawn > 1 && barCount >= parallelBars ? vertexPool() : nullptr;
+    if (pool)
+        QtConcurrent::blockingMap(pool, first, last, build);
     else
         std::for_each(first, last, build);
     std::size_t lineFloats = 0, glowFloats = 0;

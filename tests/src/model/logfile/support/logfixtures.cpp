@@ -144,9 +144,6 @@ QByteArray sortedRecordStream(const QString &path, qint64 size)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// What an open leaves for the rest of the program, as text: the code, the road it took, the
-// header, the time range and count, and each channel's samples with the value's bits, in the
-// store's order, with the first channel whose time list it shares.
 QString digestOf(const QList<double> &list, qsizetype count)
 {
     const qsizetype bytes = std::min(count, list.size()) * qsizetype(sizeof(double));
@@ -156,6 +153,9 @@ QString digestOf(const QList<double> &list, qsizetype count)
             .toHex());
 }
 
+// What an open leaves for the rest of the program, as text: the code, the road it took, the
+// header, the time range and count, and each channel's sample count with the digests of its times
+// and values, in the store's order, with the first channel whose time list it shares.
 QStringList describeOpen(const QString &path)
 {
     LogFile log;
