@@ -599,7 +599,11 @@ void tst_MainRoad::idleWindowDrawsNothing()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return !matrix->isLoading() && matrix->tableModel()->rowCount() == m_raceLaps + 2;
     }));
-    // The open's last work drawn: three turns in a row without a frame (a toast runs out first).
+    // The open's last work drawn: its toasts gone (each shortens its time bar four times a second,
+    // and one taking the place of another moves), then three turns in a row without a frame.
+    const auto *toasts = m_window->rootObject()->findChild<QObject *>(QStringLiteral("toastStack"));
+    QVERIFY(toasts);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return toasts->property("count").toInt() == 0; }));
     {
         const QDeadlineTimer ceiling(kCeilingMs);
         SignalCounter swapped(m_window, &QQuickWindow::frameSwapped);
