@@ -5,15 +5,14 @@
 #include "plotpresenter.h"
 #include "propertysetter.h"
 #include "racemilestonegenerator.h"
+#include "recordorder.h"
 
 #include <QDebug>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -256,12 +255,12 @@ void LapMatrixPresenter::onLapMatrixBarsReady(const QList<KavoriId> &channels, c
         for (qsizetype j = 0; j < columns; ++j)
             cells.append({int(i), int(j)});
     }
-    // Each cell writes only its own slot, and the map returns when all are done.
+    // Each cell writes only its own slot, and the call returns when all are done; on the threads
+    // the program may use, and on this one alone where it has one CPU.
     QList<LapChannelStats> stats(cells.size());
-    QList<int> order(cells.size());
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(
-        order, [&](int k) { stats[k] = computeLapChannelStats(bars.at(cells.at(k).row).at(cells.at(k).channel)); });
+    forEachIndexInParallel(cells.size(), [&](int64_t k) {
+        stats[k] = computeLapChannelStats(bars.at(cells.at(k).row).at(cells.at(k).channel));
+    });
     for (qsizetype k = 0; k < cells.size(); ++k)
         rows[cells.at(k).row].cells[cells.at(k).channel] = stats.at(k);
 
