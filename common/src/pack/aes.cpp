@@ -160,6 +160,48 @@ inline std::uint32_t mixColumn(std::uint32_t w)
     return xtimeWord(w ^ next) ^ next ^ rotateRows(w, 2) ^ rotateRows(w, 3);
 }
 
+// A column's SubBytes and MixColumns in one look-up: entry x holds S(x) times the column {02 01 01
+// 03}, row 0 in the low byte, which is what the byte in row 0 adds to each row of its column; the
+// byte in row r adds the same word moved down r rows. One table of 1 KiB serves all four rows.
+constexpr std::array<std::uint32_t, 256> makeRoundTable(const std::array<std::uint8_t, 256> &box)
+{
+    std::array<std::uint32_t, 256> table{};
+    for (int x = 0; x < 256; ++x) {
+        const std::uint8_t s = box[x];
+        const std::uint8_t twice = xtime(s);
+        const std::uint8_t thrice = static_cast<std::uint8_t>(twice ^ s);
+        table[x] = std::uint32_t(twice) | std::uint32_t(s) << 8 | std::uint32_t(s) << 16 | std::uint32_t(thrice) << 24;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint32_t, 256> roundTable = makeRoundTable(sbox);
+static_assert(roundTable[0x00] == 0xA56363C6u && roundTable[0x01] == 0x847C7CF8u);
+
+inline std::uint32_t rotateLeft(std::uint32_t w, int bits)
+{
+    return (w << bits) | (w >> (32 - bits));
+}
+
+// SubBytes, ShiftRows and MixColumns of one column: row r comes from column c + r, as in
+// subBytesShiftRows, and each byte brings its share of the mixed column from the table.
+inline std::uint32_t roundColumn(std::uint32_t row0, std::uint32_t row1, std::uint32_t row2, std::uint32_t row3)
+{
+    const std::uint32_t *table = roundTable.data();
+    return table[byteOf(row0, 0)] ^ rotateLeft(table[byteOf(row1, 1)], 8) ^ rotateLeft(table[byteOf(row2, 2)], 16)
+        ^ rotateLeft(table[byteOf(row3, 3)], 24);
+}
+
+// Every round but the last: the same words as subBytesShiftRows, then mixColumns, then the key.
+inline State fullRound(const State &s, const std::uint8_t *roundKey)
+{
+    const std::uint32_t *c = s.column;
+    return {{roundColumn(c[0], c[1], c[2], c[3]) ^ loadWord(roundKey),
+             roundColumn(c[1], c[2], c[3], c[0]) ^ loadWord(roundKey + 4),
+             roundColumn(c[2], c[3], c[0], c[1]) ^ loadWord(roundKey + 8),
+             roundColumn(c[3], c[0], c[1], c[2]) ^ loadWord(roundKey + 12)}};
+}
+
 inline void mixColumns(State &s)
 {
     s = {{mixColumn(s.column[0]), mixColumn(s.column[1]), mixColumn(s.column[2]), mixColumn(s.column[3])}};
@@ -229,11 +271,8 @@ void aesEncryptBlock(std::uint8_t *block, const AesContext &ctx)
 {
     State state = loadState(block);
     addRoundKey(state, ctx.roundKeys);
-    for (int round = 1; round < rounds; ++round) {
-        state = subBytesShiftRows(state);
-        mixColumns(state);
-        addRoundKey(state, ctx.roundKeys + aesBlockSize * round);
-    }
+    for (int round = 1; round < rounds; ++round)
+        state = fullRound(state, ctx.roundKeys + aesBlockSize * round);
     state = subBytesShiftRows(state);
     addRoundKey(state, ctx.roundKeys + aesBlockSize * rounds);
     storeState(block, state);
