@@ -1,6 +1,7 @@
 #include "compactlogsinks.h"
 
 #include "framedrecordstream.h"
+#include "logdecompressor.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
 #include "openprofiler.h"
@@ -15,9 +16,6 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -79,26 +77,6 @@ SeriesSink::GrowingList &SeriesSink::GrowingList::operator=(GrowingList &&other)
     return *this;
 }
 
-namespace {
-
-// Faults in the pages of [from, to) in one call, ahead of the stores: a page at a time, the
-// faults of a large open cost more than the parsing.
-void populate(double *from, double *to)
-{
-#ifdef MADV_POPULATE_WRITE
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-#endif
-}
-
-} // namespace
-
 void SeriesSink::GrowingList::reserveForStage()
 {
     if (m_data.size + kLine <= m_capacity)
@@ -135,7 +113,7 @@ void SeriesSink::GrowingList::flush()
     reserveForStage();
     if (m_data.size + kLine > m_populated) {
         const qsizetype upTo = std::min(m_capacity, m_data.size + kPopulateStep);
-        populate(m_data.ptr + m_data.size, m_data.ptr + upTo);
+        populatePages(m_data.ptr + m_data.size, m_data.ptr + upTo);
         m_populated = upTo;
     }
     double *out = m_data.ptr + m_data.size;

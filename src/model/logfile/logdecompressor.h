@@ -40,6 +40,10 @@ struct FrameStepResult
 // as zeros afterwards.
 void releaseWholePages(uint8_t *from, uint8_t *to);
 
+// Faults in every page that [from, to) touches, in one call, ahead of the stores that fill them:
+// a page at a time, the faults of a large open cost more than the writing.
+void populatePages(void *from, void *to);
+
 // Pages handed back from a block while its decoder still writes further on: kept, faulted in,
 // and moved under the bytes it writes next, so that those need no fresh pages of the system's.
 // Pages handed back read as zeros once moved or given back; nothing may read them meanwhile.

@@ -214,13 +214,27 @@ public:
                                         [owner = shared_from_this()](uint8_t *p) { owner->giveBack(p); });
     }
 
+    // Nothing more will be taken: the buffers free now go back to the system here, and each of the
+    // others on the thread that gives it back, beside the other threads' last blocks, rather than
+    // all of them on one thread once the frame is done (freeing one costs about half a millisecond).
+    void stopLending()
+    {
+        std::vector<std::unique_ptr<uint8_t[]>> free;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_lending = false;
+            free.swap(m_free);
+        }
+    }
+
 private:
     void giveBack(uint8_t *p)
     {
+        std::unique_ptr<uint8_t[]> buffer(p);
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            if (p)
-                m_free.emplace_back(p);
+            if (buffer && m_lending)
+                m_free.push_back(std::move(buffer));
             --m_out;
         }
         m_returned.notify_one();
@@ -232,6 +246,7 @@ private:
     std::condition_variable m_returned;
     std::vector<std::unique_ptr<uint8_t[]>> m_free;
     size_t m_out = 0;
+    bool m_lending = true;
 };
 
 // Decodes a frame of independent blocks straight after output's size, each block on a thread of
@@ -306,6 +321,8 @@ public:
     // block and checksum came out right; false, with output's size as it was, otherwise.
     bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer)
     {
+        if (m_lent)
+            m_lent->stopLending();
         // The frame's last block goes into the stream: it starts beside the blocks still in
         // flight rather than after them.
         if (m_handsOver && m_placed.size() == layout.blocks.size() && m_start + m_total <= m_output.capacity()) {

@@ -163,6 +163,20 @@ void releaseWholePages(uint8_t *from, uint8_t *to)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
 
+void populatePages(void *from, void *to)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
 void DecodedBytes::releasePages(size_t from, size_t to)
 {
     to = std::min(to, m_size);

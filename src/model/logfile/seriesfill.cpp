@@ -1,5 +1,6 @@
 #include "seriesfill.h"
 
+#include "logdecompressor.h"
 #include "logseriesstore.h"
 
 #ifdef __GLIBC__
@@ -44,6 +45,15 @@ std::vector<EvenPiece> shareEvenTimes(const std::vector<EvenTimes> &runs, std::v
             times[i] = times[evenLists.at(evenKey(i))];
     }
     return pieces;
+}
+
+void writeEvenPiece(const EvenPiece &piece)
+{
+    // Into fresh pages, faulted in together rather than one at a time: these are written after
+    // the last block, where every thread waits for the slowest piece.
+    populatePages(piece.times + piece.from, piece.times + piece.to);
+    for (qsizetype k = piece.from; k < piece.to; ++k)
+        piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
 }
 
 void moveSeriesInto(Series &built, LogSeriesStore &store)

@@ -218,11 +218,7 @@ struct EvenPiece
 // alike, put into `times` (sized for every slot); returns the pieces they are to be written in.
 std::vector<EvenPiece> shareEvenTimes(const std::vector<EvenTimes> &runs, std::vector<QList<double>> &times);
 
-inline void writeEvenPiece(const EvenPiece &piece)
-{
-    for (qsizetype k = piece.from; k < piece.to; ++k)
-        piece.times[k] = double(piece.run->first + quint64(k) * piece.run->step);
-}
+void writeEvenPiece(const EvenPiece &piece);
 
 // Where one stretch writes each of its channels (by local slot): the next time and value, and
 // whether the time pointer moves (0 for evenly stepping times, written already, whose pointer
