@@ -115,6 +115,8 @@ private slots:
     void recordStreamComesBackOnceForAllThreads();
     void seriesWrittenWhileDecodingMatchTheSerialRoad_data();
     void seriesWrittenWhileDecodingMatchTheSerialRoad();
+    void seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad_data();
+    void seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad();
     void blocksHandedOverMatchTheSerialRoad_data();
     void blocksHandedOverMatchTheSerialRoad();
     void blocksDecodedBesideABusyPoolMatchTheSerialRoad_data();
@@ -674,18 +676,46 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
         << lz4Stream(unmarked) << false << QStringList{unmarkedInTheMiddleWarning(records)};
 }
 
-// The memory road writes the series of the stretches handed over while the stream decodes; the
-// temporary file's road builds them after the decoding from the records. Value for value the same.
-void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad()
+namespace {
+
+// The row's log through the series written while decoding against the serial road; a clean log
+// decoded once.
+void compareWrittenWhileDecodingRow(const QTemporaryDir &dir)
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, written);
     QFETCH(QStringList, warnings);
-    const QString path = writeFixture(m_dir, QStringLiteral("roads.klo"), bytes);
+    const QString path = writeFixture(dir, QStringLiteral("roads.klo"), bytes);
     compareWithTheSerialRoad(path, warnings, [&] {
-        if (written)
-            QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
+        if (!written)
+            return;
+        QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
+        QCOMPARE(profileValue("decodedAgain"), QString());
     });
+}
+
+} // namespace
+
+// The memory road writes the series of the stretches handed over while the stream decodes; the
+// temporary file's road builds them after the decoding from the records. Value for value the same.
+void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad()
+{
+    compareWrittenWhileDecodingRow(m_dir);
+}
+
+void TestLogFileRecords::seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad_data()
+{
+    seriesWrittenWhileDecodingMatchTheSerialRoad_data();
+}
+
+// Kept to one CPU, each block of a frame of independent ones decodes as soon as it is laid out,
+// and the records of the stretches it completes go at once, before the frame's content checksum
+// is checked: the same series again, a clean log still decoded once.
+void TestLogFileRecords::seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad()
+{
+    OneCpuMask mask;
+    QVERIFY(mask.isSet());
+    compareWrittenWhileDecodingRow(m_dir);
 }
 
 void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad_data()
