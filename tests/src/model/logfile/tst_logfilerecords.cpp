@@ -778,10 +778,13 @@ void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad_data()
 }
 
 // With two threads the pool soon has a block waiting for each, and the thread that lays the frame
-// out decodes many of the blocks it hands over itself: the same again.
+// out decodes many of the blocks it hands over itself: the same again. With one CPU there is no
+// pool to be busy (blocksHandedOverMatchTheSerialRoad holds the same rows against the serial road).
 void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad()
 {
 #if PELLARIS_TEST_HAVE_TBB
+    if (parallelThreadLimit() < 2)
+        QSKIP("a busy pool needs two CPUs; with one every block decodes on the laying-out thread");
     const tbb::global_control twoThreads(tbb::global_control::max_allowed_parallelism, 2);
     compareHandedOverRow(m_dir, 10);
 #else
