@@ -281,6 +281,15 @@ public:
             m_lent = std::make_shared<LentBuffers>(layout.maxBlockSize + DecodeObserver::kNextBlockBytes,
                                                    2 * size_t(m_threads) + kSpareLentBuffers);
         }
+        // The observer may let the records go as soon as it is told of them: the content checksum
+        // takes in the bytes told of before it is told.
+        if (m_placed.empty() && m_observer && layout.contentChecksum) {
+            m_toldHash.reset(XXH32_createState());
+            if (m_toldHash)
+                XXH32_reset(m_toldHash.get(), 0);
+            else
+                m_toldAll = true; // nothing is told before the whole frame is checked
+        }
         m_placed.emplace_back(block, m_total, room);
         m_releasedEnd = block.offset + block.size;
         m_total += room;
@@ -358,7 +367,7 @@ public:
         }
         if (layout.contentSize != 0 && layout.contentSize != end)
             return false;
-        if (layout.contentChecksum && XXH32(base, end, 0) != layout.contentChecksumValue)
+        if (layout.contentChecksum && contentChecksum(base, end) != layout.contentChecksumValue)
             return false;
         m_output.resize(m_start + end);
         return true;
@@ -517,6 +526,8 @@ private:
             end = p.at + p.room;
         }
         if (end > m_toldEnd) {
+            if (m_toldHash)
+                XXH32_update(m_toldHash.get(), m_output.data() + m_start + m_toldEnd, end - m_toldEnd);
             m_toldEnd = end;
             // The rest of the input expands as the blocks told of did.
             if (!m_toldAll && m_told > 0) {
@@ -526,6 +537,16 @@ private:
             }
             m_observer->decodedUpTo(m_output.data(), m_start + end);
         }
+    }
+
+    // The content checksum of the frame's `size` decoded bytes at `base`: those told of were taken
+    // in as they were told, and may have gone since.
+    uint32_t contentChecksum(const uint8_t *base, size_t size)
+    {
+        if (!m_toldHash)
+            return XXH32(base, size, 0);
+        XXH32_update(m_toldHash.get(), base + m_toldEnd, size - m_toldEnd);
+        return XXH32_digest(m_toldHash.get());
     }
 
     // Whether a block handed over goes to the pool. The compressed bytes handed to the pool and
@@ -604,6 +625,12 @@ private:
     size_t m_told = 0; // blocks told of
     size_t m_toldEnd = 0; // from the frame's first decoded byte
     bool m_toldAll = false; // a block came out short: nothing after it is told before the end
+    struct HashDeleter
+    {
+        void operator()(XXH32_state_t *state) const { XXH32_freeState(state); }
+    };
+    // Of a frame with a content checksum: the hash of the bytes told of, m_toldEnd of them.
+    std::unique_ptr<XXH32_state_t, HashDeleter> m_toldHash;
     size_t m_total = 0;
     size_t m_releasedEnd = 0; // from the frame's start
     // A deque: blocks added later leave the places the running tasks write to where they are.

@@ -522,17 +522,22 @@ void tst_LogDecompressor::recycledPages()
 void tst_LogDecompressor::blocksDecodeIntoHandedBackPages_data()
 {
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("oneCpu"); // each block decoded as soon as it is laid out
     const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
     // About 16 MB in 64 KiB blocks that the records cross.
     const QByteArray records = noisyRecords(9, 100000);
     Lz4FrameOptions independent;
     independent.independentBlocks = true;
     independent.contentChecksum = false;
-    QTest::newRow("whole frame") << header + lz4Frame(records, independent);
+    QTest::newRow("whole frame") << header + lz4Frame(records, independent) << false;
+    // The frame's content checksum covers bytes handed back before the frame is whole.
+    const QByteArray checked = header + lz4Frame(records, {.independentBlocks = true});
+    QTest::newRow("whole frame with its content checksum") << checked << false;
+    QTest::newRow("whole frame with its content checksum, one CPU") << checked << true;
     independent.blockChecksums = true;
     QByteArray damaged = header + lz4Frame(records, independent);
     damaged[damaged.size() * 3 / 4] = char(damaged[damaged.size() * 3 / 4] ^ 0x40);
-    QTest::newRow("a damaged block late") << damaged;
+    QTest::newRow("a damaged block late") << damaged << false;
 }
 
 // Blocks decode into the pages the observer handed back of those before them: every byte not
@@ -540,6 +545,10 @@ void tst_LogDecompressor::blocksDecodeIntoHandedBackPages_data()
 void tst_LogDecompressor::blocksDecodeIntoHandedBackPages()
 {
     QFETCH(QByteArray, input);
+    QFETCH(bool, oneCpu);
+    std::optional<OneCpuMask> mask;
+    if (oneCpu)
+        QVERIFY(mask.emplace().isSet());
     const bool damaged = QByteArray(QTest::currentDataTag()).contains("damaged");
     if (damaged)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
@@ -561,6 +570,8 @@ void tst_LogDecompressor::blocksDecodeIntoHandedBackPages()
     QVERIFY2(profileValue("decodedIntoReusedBytes").toLongLong() > 1000000,
              qPrintable(profileValue("decodedIntoReusedBytes")));
     QCOMPARE(observer.redecoded, damaged ? 1 : 0);
+    // A sound frame decodes once, on the parallel road.
+    QCOMPARE(profileValue("lz4ParallelFrames"), damaged ? QStringLiteral("0") : QStringLiteral("1"));
     const QByteArray bytes(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
     QCOMPARE(bytes.size(), expected.bytes.size());
     QVERIFY(observer.masked(bytes) == observer.masked(expected.bytes));

@@ -115,6 +115,8 @@ private slots:
     void recordStreamComesBackOnceForAllThreads();
     void seriesWrittenWhileDecodingMatchTheSerialRoad_data();
     void seriesWrittenWhileDecodingMatchTheSerialRoad();
+    void seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad_data();
+    void seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad();
     void blocksHandedOverMatchTheSerialRoad_data();
     void blocksHandedOverMatchTheSerialRoad();
     void blocksDecodedBesideABusyPoolMatchTheSerialRoad_data();
@@ -674,18 +676,46 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
         << lz4Stream(unmarked) << false << QStringList{unmarkedInTheMiddleWarning(records)};
 }
 
-// The memory road writes the series of the stretches handed over while the stream decodes; the
-// temporary file's road builds them after the decoding from the records. Value for value the same.
-void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad()
+namespace {
+
+// The row's log through the series written while decoding against the serial road; a clean log
+// decoded once.
+void compareWrittenWhileDecodingRow(const QTemporaryDir &dir)
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, written);
     QFETCH(QStringList, warnings);
-    const QString path = writeFixture(m_dir, QStringLiteral("roads.klo"), bytes);
+    const QString path = writeFixture(dir, QStringLiteral("roads.klo"), bytes);
     compareWithTheSerialRoad(path, warnings, [&] {
-        if (written)
-            QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
+        if (!written)
+            return;
+        QCOMPARE(profileValue("recordsGoneWhileDecoding"), QStringLiteral("1"));
+        QCOMPARE(profileValue("decodedAgain"), QString());
     });
+}
+
+} // namespace
+
+// The memory road writes the series of the stretches handed over while the stream decodes; the
+// temporary file's road builds them after the decoding from the records. Value for value the same.
+void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad()
+{
+    compareWrittenWhileDecodingRow(m_dir);
+}
+
+void TestLogFileRecords::seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad_data()
+{
+    seriesWrittenWhileDecodingMatchTheSerialRoad_data();
+}
+
+// Kept to one CPU, each block of a frame of independent ones decodes as soon as it is laid out,
+// and the records of the stretches it completes go at once, before the frame's content checksum
+// is checked: the same series again, a clean log still decoded once.
+void TestLogFileRecords::seriesWrittenWhileDecodingOnOneCpuMatchTheSerialRoad()
+{
+    OneCpuMask mask;
+    QVERIFY(mask.isSet());
+    compareWrittenWhileDecodingRow(m_dir);
 }
 
 void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad_data()
@@ -748,10 +778,13 @@ void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad_data()
 }
 
 // With two threads the pool soon has a block waiting for each, and the thread that lays the frame
-// out decodes many of the blocks it hands over itself: the same again.
+// out decodes many of the blocks it hands over itself: the same again. With one CPU there is no
+// pool to be busy (blocksHandedOverMatchTheSerialRoad holds the same rows against the serial road).
 void TestLogFileRecords::blocksDecodedBesideABusyPoolMatchTheSerialRoad()
 {
 #if PELLARIS_TEST_HAVE_TBB
+    if (parallelThreadLimit() < 2)
+        QSKIP("a busy pool needs two CPUs; with one every block decodes on the laying-out thread");
     const tbb::global_control twoThreads(tbb::global_control::max_allowed_parallelism, 2);
     compareHandedOverRow(m_dir, 10);
 #else
