@@ -178,18 +178,14 @@ constexpr std::array<std::uint32_t, 256> makeRoundTable(const std::array<std::ui
 constexpr std::array<std::uint32_t, 256> roundTable = makeRoundTable(sbox);
 static_assert(roundTable[0x00] == 0xA56363C6u && roundTable[0x01] == 0x847C7CF8u);
 
-inline std::uint32_t rotateLeft(std::uint32_t w, int bits)
-{
-    return (w << bits) | (w >> (32 - bits));
-}
-
 // SubBytes, ShiftRows and MixColumns of one column: row r comes from column c + r, as in
-// subBytesShiftRows, and each byte brings its share of the mixed column from the table.
+// subBytesShiftRows, and each byte brings its share of the mixed column from the table, moved
+// down r rows (byte i of it is byte i - r of the entry).
 inline std::uint32_t roundColumn(std::uint32_t row0, std::uint32_t row1, std::uint32_t row2, std::uint32_t row3)
 {
     const std::uint32_t *table = roundTable.data();
-    return table[byteOf(row0, 0)] ^ rotateLeft(table[byteOf(row1, 1)], 8) ^ rotateLeft(table[byteOf(row2, 2)], 16)
-        ^ rotateLeft(table[byteOf(row3, 3)], 24);
+    return table[byteOf(row0, 0)] ^ rotateRows(table[byteOf(row1, 1)], 3) ^ rotateRows(table[byteOf(row2, 2)], 2)
+        ^ rotateRows(table[byteOf(row3, 3)], 1);
 }
 
 // Every round but the last: the same words as subBytesShiftRows, then mixColumns, then the key.
