@@ -437,6 +437,11 @@ int main(int argc, char *argv[])
         MdnsWire::buildResponse(7, device, QHostAddress(QStringLiteral("192.0.2.1")),
                                 {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("fd00::2"))},
                                 MdnsWire::defaultTtl));
+    ok &= writeSeed(
+        out + "/fuzz_mdns", "answer-without-ipv4",
+        MdnsWire::buildResponse(7, device, QHostAddress(),
+                                {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("fd00::2"))},
+                                MdnsWire::defaultTtl));
     // A reply that echoes its question and names its owner by a pointer back to it.
     QByteArray echoed = MdnsWire::buildQuery(device);
     echoed.replace(2, 8, QByteArray("\x84\x00\x00\x01\x00\x01\x00\x00", 8));

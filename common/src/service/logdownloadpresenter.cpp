@@ -15,6 +15,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -348,17 +349,21 @@ void LogDownloadPresenter::send(const QString &id)
         return;
     QNetworkReply *reply = get(QStringLiteral("/logs/") + QString::fromLatin1(encodeComponent(it->logName)));
     it->reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64 total) {
-        const auto it = m_activeDownloads.find(id);
-        if (it == m_activeDownloads.end())
-            return;
-        it->received = received;
-        it->total = total;
-        m_availableLogsModel->updateDownloadProgress(id, received, total);
-        emit downloadProgress(id, received, total);
-    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, id](qint64 received, qint64 total) { reportProgress(id, received, total); });
     connect(reply, &QNetworkReply::readyRead, this, [this, id] { writeAvailable(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { handleDownloadFinished(id); });
+}
+
+void LogDownloadPresenter::reportProgress(const QString &id, qint64 received, qint64 total)
+{
+    const auto it = m_activeDownloads.find(id);
+    if (it == m_activeDownloads.end() || (received == it->received && total == it->total))
+        return;
+    it->received = received;
+    it->total = total;
+    m_availableLogsModel->updateDownloadProgress(id, received, total);
+    emit downloadProgress(id, received, total);
 }
 
 void LogDownloadPresenter::writeAvailable(const QString &id)
@@ -373,7 +378,12 @@ void LogDownloadPresenter::writeAvailable(const QString &id)
         // A full disk or a size limit: stop the transfer rather than keep a cut copy.
         it->writeFailed = true;
         it->reply->abort();
+        return;
     }
+    // The network layer reports progress at most every 100 ms, so a burst that ends sooner, and
+    // then a stall, would show nothing until the transfer ends: what has arrived is shown now.
+    const QVariant length = it->reply->header(QNetworkRequest::ContentLengthHeader);
+    reportProgress(id, std::max(it->received, it->written), length.isValid() ? length.toLongLong() : -1);
 }
 
 bool LogDownloadPresenter::store(ActiveDownload &download, const QByteArray &bytes)

@@ -121,6 +121,7 @@ private:
     std::optional<LogDownloadItem> listedLog(const QString &name) const;
     void sendWaiting();
     void send(const QString &id);
+    void reportProgress(const QString &id, qint64 received, qint64 total);
     void writeAvailable(const QString &id);
     bool store(ActiveDownload &download, const QByteArray &bytes);
     bool sendAgainIfOthersBrokeIt(const QString &id, ActiveDownload &download);

@@ -49,15 +49,27 @@ void appendName(QByteArray &out, const Labels &labels)
     out.append('\0');
 }
 
-// A record whose owner is the name at offset 12, written as a compression pointer.
-void appendPointerRecord(QByteArray &out, quint16 type, quint32 ttl, const QByteArray &data)
+// The fields of a record after its owner name.
+void appendRecord(QByteArray &out, quint16 type, quint32 ttl, const QByteArray &data)
 {
-    appendU16(out, 0xC000 | headerBytes);
     appendU16(out, type);
     appendU16(out, classINCacheFlush);
     appendU32(out, ttl);
     appendU16(out, quint16(data.size()));
     out.append(data);
+}
+
+// A record whose owner is the name at offset 12, written as a compression pointer.
+void appendPointerRecord(QByteArray &out, quint16 type, quint32 ttl, const QByteArray &data)
+{
+    appendU16(out, 0xC000 | headerBytes);
+    appendRecord(out, type, ttl, data);
+}
+
+QByteArray ipv6Bytes(const QHostAddress &address)
+{
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char *>(bytes.c), 16);
 }
 
 // Bounded reads over one received datagram.
@@ -173,18 +185,26 @@ QByteArray buildResponse(quint16 queryId, const Labels &labels, const QHostAddre
 {
     if (checkLabels(labels) != LabelFault::None)
         return QByteArray();
+    // An A record of 0.0.0.0 would send a peer to its own machine: without an IPv4 address the
+    // first AAAA record is the answer, and with no address at all there is nothing to say.
+    const bool haveIpv4 = ipv4.protocol() == QAbstractSocket::IPv4Protocol && ipv4.toIPv4Address() != 0;
+    if (!haveIpv4 && ipv6.isEmpty())
+        return QByteArray();
     QByteArray out;
-    appendHeader(out, queryId, flagResponse, 0, 1, quint16(ipv6.size() + 1));
+    // The records after the answer: the AAAA records it leaves and the closing NSEC record.
+    const qsizetype additional = haveIpv4 ? ipv6.size() + 1 : ipv6.size();
+    appendHeader(out, queryId, flagResponse, 0, 1, quint16(additional));
     appendName(out, labels);
-    appendU16(out, typeA);
-    appendU16(out, classINCacheFlush);
-    appendU32(out, ttl);
-    appendU16(out, 4);
-    appendU32(out, ipv4.protocol() == QAbstractSocket::IPv4Protocol ? ipv4.toIPv4Address() : 0);
-    for (const QHostAddress &address : ipv6) {
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        appendPointerRecord(out, typeAAAA, ttl, QByteArray(reinterpret_cast<const char *>(bytes.c), 16));
+    // The answer's owner is the name just written; every later record points back to it.
+    if (haveIpv4) {
+        QByteArray address(4, Qt::Uninitialized);
+        qToBigEndian(ipv4.toIPv4Address(), address.data());
+        appendRecord(out, typeA, ttl, address);
+    } else {
+        appendRecord(out, typeAAAA, ttl, ipv6Bytes(ipv6.first()));
     }
+    for (qsizetype i = haveIpv4 ? 0 : 1; i < ipv6.size(); ++i)
+        appendPointerRecord(out, typeAAAA, ttl, ipv6Bytes(ipv6.at(i)));
     appendPointerRecord(out, typeNSEC, ttl, QByteArray());
     return out;
 }

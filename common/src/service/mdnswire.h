@@ -50,7 +50,8 @@ LabelFault checkLabels(const Labels &labels);
 QByteArray buildQuery(const Labels &labels);
 
 // The answer to question `queryId`: an A record, one AAAA record per IPv6 address and a closing
-// NSEC record, all of the owner name; empty when a label is refused.
+// NSEC record, all of the owner name. Without an IPv4 address (a null one or 0.0.0.0) the first
+// AAAA record is the answer. Empty when a label is refused or there is no address at all.
 QByteArray buildResponse(quint16 queryId, const Labels &labels, const QHostAddress &ipv4,
                          const QList<QHostAddress> &ipv6, quint32 ttl);
 

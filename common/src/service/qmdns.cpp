@@ -186,18 +186,15 @@ QByteArray qMDNS::responsePacket(quint16 query_id) const
     const QString host = hostName();
     if (host.isEmpty() || !host.endsWith(QLatin1String(".local")))
         return QByteArray();
-    QHostAddress ipv4(QHostAddress::AnyIPv4);
-    bool haveIpv4 = false;
+    QHostAddress ipv4; // none until the list gives one
     QList<QHostAddress> ipv6;
     const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
     for (const QHostAddress &address : addresses) {
         if (address.isLoopback())
             continue;
         if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            if (!haveIpv4 && address.toIPv4Address() != 0) {
+            if (ipv4.isNull() && address.toIPv4Address() != 0)
                 ipv4 = address;
-                haveIpv4 = true;
-            }
         } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
             ipv6.append(address);
         }

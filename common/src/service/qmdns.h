@@ -35,7 +35,8 @@ private slots:
 
 private:
     void addGroupSocket(const QNetworkInterface &interface);
-    // The answer to the question of that id, empty when there is no host name to answer for.
+    // The answer to the question of that id, empty when there is no host name to answer for or no
+    // address to give.
     QByteArray responsePacket(quint16 query_id) const;
     static void sendPacketOn(const QList<QUdpSocket *> &sockets, const QByteArray &data);
     static QString completeLocalName(const QString &name);

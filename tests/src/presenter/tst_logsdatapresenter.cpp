@@ -149,6 +149,7 @@ private slots:
     void storeReferenceLapSuppliesWindow();
     void storeRemovalSurvivesStaleBurst();
     void barsReportsKeepALocalCursorMove();
+    void coordinateReportsKeepALocalCursorMove();
     void accessors();
     void carPathView_data();
     void carPathView();
@@ -1783,6 +1784,33 @@ void TestLogsDataPresenter::barsReportsKeepALocalCursorMove()
         emit m->barsUpdated({}, {}, kNaN, kNaN, MonotonicDouble(10, 0), MonotonicDouble(20, 0), {13});
     });
     QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{13}));
+}
+
+// A key step that reaches the presenter while the worker's coordinates are on their way: the
+// cursor must stay where the step put it, or the next step would go out from the older place.
+void TestLogsDataPresenter::coordinateReportsKeepALocalCursorMove()
+{
+    openWindow(10, 20);
+    showLaps({{kLapA, 0}});
+    reportCoordinates(XAxis::Time, 0, 100, {12, 12});
+    m_presenter->reportXValuePerPixel(0.5);
+    QCOMPARE(m_presenter->cursorPosition(), 12.0);
+    m_presenter->moveCursorByDataXDelta(0.5);
+    QCOMPARE(m_presenter->cursorPosition(), 12.5);
+    QVERIFY(m_timers.at(4)->isActive());
+    reportCoordinates(XAxis::Time, 0, 100, {12, 12});
+    QCOMPARE(m_presenter->cursorPosition(), 12.5);
+    m_presenter->moveCursorByDataXDelta(0.5);
+    QCOMPARE(m_presenter->cursorPosition(), 13.0);
+    // The move measured: its report is taken.
+    m_timers.at(4)->fire();
+    reportCoordinates(XAxis::Time, 0, 100, {13, 12});
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{13, 12}));
+    // A new axis mode converts the cursor, moving or not.
+    m_presenter->moveCursorByDataXDelta(0.5);
+    reportCoordinates(XAxis::Distance, 0, 900, {420, 400});
+    QCOMPARE(m_presenter->cursorPosition(), 420.0);
+    QCOMPARE(m_presenter->cursorPositions(), (QList<LogXValue>{420, 400}));
 }
 
 void TestLogsDataPresenter::accessors()

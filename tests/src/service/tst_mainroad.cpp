@@ -39,6 +39,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QAbstractItemModelTester>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtEndian>
 #include <QSet>
 #include <QProcess>
 #include <QQuickItem>
@@ -47,6 +50,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <numeric>
@@ -97,6 +101,7 @@ private slots:
     void keyboardPanAndZoom();
     void cursorReadsTheLog();
     void lapViewsShowTheLaps();
+    void displayStreamFollowsFastCursorMoves();
     void histogramPageHoldsItsChannels();
     void idleWindowDrawsNothing();
     void menuPopups_data();
@@ -119,6 +124,9 @@ private:
     static QList<QQuickItem *> reading(QQuickItem *root, const QString &text);
     // Until the reference lines hold a frame built after `rebuilds` and the window has drawn it.
     bool linesRebuiltAfter(int rebuilds);
+    // The log time (without any lap's offset) at which the values of a datagram of the display
+    // stream were measured, NaN when they are nowhere in the log.
+    double measuredLogTime(const QByteArray &datagram) const;
     // What keeps the window drawing: its running animations and repeating timers, each named by
     // its type and the nearest named item it sits in.
     QStringList animating() const;
@@ -135,6 +143,9 @@ private:
     LogsDataPresenter *m_presenter = nullptr;
     LinePlot *m_plot = nullptr;
     LinePlotLines *m_lines = nullptr;
+    // The display the program streams the values at the cursor to.
+    QUdpSocket m_display;
+    QList<QNetworkDatagram> m_streamed;
 };
 
 void tst_MainRoad::initMain()
@@ -180,6 +191,15 @@ void tst_MainRoad::initTestCase()
     const QString folder = home().filePath("data/Kavori/Pellaris");
     const QList<LogSynth::Channel> &channels = generator.channels();
     QVERIFY(SinglePlotLayout::write(folder, {channels.at(0).id, channels.at(1).id, channels.at(2).id}, true));
+
+    // Every log's model streams from the start: the display listens before the first log opens.
+    QVERIFY(m_display.bind(QHostAddress::LocalHost, 0));
+    connect(&m_display, &QUdpSocket::readyRead, this, [this] {
+        while (m_display.hasPendingDatagrams())
+            m_streamed.append(m_display.receiveDatagram());
+    });
+    qputenv("PELLARIS_STREAMING_TARGET", "127.0.0.1");
+    qputenv("PELLARIS_STREAMING_PORT", QByteArray::number(m_display.localPort()));
 
     m_server = std::make_unique<LocalCommandServer>();
     QVERIFY(m_server->listen(LocalCommandServer::serverName()));
@@ -548,6 +568,143 @@ QStringList tst_MainRoad::animating() const
 
 // The shipped histogram page bins each of its channels over a range that holds the race session's
 // samples: a channel piled up in the end bins of a range not its own shows the tuner nothing.
+double tst_MainRoad::measuredLogTime(const QByteArray &datagram) const
+{
+    struct Entry
+    {
+        const ChannelSeries *series;
+        bool interpolate;
+        double value;
+    };
+    QList<Entry> entries;
+    for (qsizetype at = 1; at + 12 <= datagram.size(); at += 12) {
+        const KavoriId id(qFromLittleEndian<quint32>(datagram.constData() + at));
+        const ChannelSeries *series = m_logFile->series().series(id);
+        if (!series)
+            continue;
+        const quint64 bits = qFromLittleEndian<quint64>(datagram.constData() + at + 4);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        entries.append({series, m_presenter->channelProperties().value(id).interpolate, value});
+    }
+    const auto near = [](double a, double b) {
+        return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
+    };
+    const auto allAt = [&](double time) {
+        return std::all_of(entries.cbegin(), entries.cend(),
+                           [&](const Entry &e) { return near(e.value, valueAt(*e.series, time, e.interpolate)); });
+    };
+    // Where an interpolated channel passes its value, between two of its samples; the other
+    // channels say which of those places it is.
+    for (const Entry &entry : std::as_const(entries)) {
+        if (!entry.interpolate)
+            continue;
+        const double *times = entry.series->times->constData();
+        const double *values = entry.series->values.constData();
+        for (qsizetype i = 0; i + 1 < entry.series->sampleCount(); ++i) {
+            const double low = std::min(values[i], values[i + 1]), high = std::max(values[i], values[i + 1]);
+            if (!(low < high) || entry.value < low || entry.value > high)
+                continue;
+            const double time = times[i]
+                + (entry.value - values[i]) / (values[i + 1] - values[i]) * (times[i + 1] - times[i]);
+            if (allAt(time))
+                return time;
+        }
+    }
+    return AnalysisTypes::kNaN;
+}
+
+// Cursor moves by key, one press at a time and then in a burst, with a second lap compared: each
+// lap's model measures the move at its own lap and streams that through a socket of its own, so
+// the two streams interleave. What one socket sends never goes back to a move older than one it
+// has sent, and its last datagram carries where the cursor came to rest.
+void tst_MainRoad::displayStreamFollowsFastCursorMoves()
+{
+    QVERIFY(m_presenter->logOpen());
+    auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
+    QVERIFY(summary);
+    LogModel::LapList *laps = nullptr;
+    for (const auto &log : summary->logList().rows())
+        if (log && log->pathAndFilename() == m_raceLog)
+            laps = &log->lapList();
+    QVERIFY(laps && laps->rowCount() > 4);
+    // The fourth timed lap compared with the reference lap, as the lap list's marker sets it.
+    laps->setRowRoleData(4, 1, QStringLiteral("overlayIndex"));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::selectedLapMarkersChanged,
+                    [&] { return m_presenter->selectedLapMarkers().size() == 2; }));
+
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const auto measuredAt = [&](double position) {
+        return m_presenter->cursorPosition() == position && m_presenter->cursorPositionSessionTime() == position;
+    };
+    QList<double> positions{(m_presenter->navigationLeftX() + m_presenter->navigationRightX()) / 2};
+    m_presenter->moveCursor(positions.first());
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                    [&] { return measuredAt(positions.first()); }));
+    // Every model streams its measurement before the report of it leaves the worker: once the
+    // report is here, so are the datagrams, and those waiting now are of this move or older.
+    const auto drain = [&] {
+        while (m_display.hasPendingDatagrams())
+            m_streamed.append(m_display.receiveDatagram());
+    };
+    drain();
+    m_streamed.clear();
+
+    // Each press moves the cursor at once, by a pixel's worth.
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(m_window, key);
+        positions.append(m_presenter->cursorPosition());
+        return positions.last() != positions.at(positions.size() - 2);
+    };
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(press(Qt::Key_Right));
+        QVERIFY(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged,
+                        [&] { return measuredAt(positions.last()); }));
+    }
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left})
+        QVERIFY(press(key));
+    const double last = positions.last();
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::cursorMeasurementsChanged, [&] { return measuredAt(last); }));
+    drain();
+
+    QMap<quint16, QList<double>> logTimes;
+    for (const QNetworkDatagram &datagram : std::as_const(m_streamed))
+        logTimes[quint16(datagram.senderPort())].append(measuredLogTime(datagram.data()));
+    QCOMPARE(logTimes.size(), 2);
+    for (auto port = logTimes.cbegin(); port != logTimes.cend(); ++port) {
+        const QList<double> &times = port.value();
+        QStringList seen;
+        for (double time : times)
+            seen.append(QString::number(time, 'f', 0));
+        const QByteArray trace = QStringLiteral("port %1 sent the log times %2 for %3 moves")
+                                     .arg(port.key())
+                                     .arg(seen.join(QLatin1Char(' ')))
+                                     .arg(positions.size())
+                                     .toUtf8();
+        // The model's lap offset is the one that puts its first datagram on a move; each later
+        // datagram must then be of that move or of a later one.
+        QList<qsizetype> moves;
+        double offset = AnalysisTypes::kNaN;
+        for (qsizetype first = 0; first < positions.size() && moves.size() < times.size(); ++first) {
+            offset = positions.at(first) - times.first();
+            moves.clear();
+            for (qsizetype move = first; move < positions.size() && moves.size() < times.size();) {
+                if (std::abs(times.at(moves.size()) + offset - positions.at(move)) < 1)
+                    moves.append(move);
+                else
+                    ++move;
+            }
+        }
+        QVERIFY2(moves.size() == times.size(), trace.constData());
+        QVERIFY2(std::abs(times.last() + offset - last) < 1, trace.constData());
+    }
+
+    laps->setRowRoleData(4, 0, QStringLiteral("overlayIndex"));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::selectedLapMarkersChanged,
+                    [&] { return m_presenter->selectedLapMarkers().size() == 1; }));
+}
+
 void tst_MainRoad::histogramPageHoldsItsChannels()
 {
     QVERIFY(m_logFile);

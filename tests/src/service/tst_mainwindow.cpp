@@ -1079,7 +1079,10 @@ void tst_MainWindow::logDownloadView()
     partWay.trickleBytes = 1024;
     partWay.trickleMs = 150;
     unit.setReply("/logs/car-0s-20240304-120000.klo", partWay);
+    // Without a length, and in one burst before the stall: the layer reports none of it, the row still shows it.
     partWay.framing = LocalHttpServer::Reply::Framing::NoLength;
+    partWay.trickleBytes = 0;
+    partWay.trickleMs = 0;
     unit.setReply("/logs/car-2s-20240305-130000.klo", partWay);
     QTemporaryDir folder;
     QFile a(folder.filePath("car-1s-20240301-093000.klo"));

@@ -101,6 +101,8 @@ private slots:
     void hashCache();
     void downloadSucceeds_data();
     void downloadSucceeds();
+    void stalledDownloadShowsWhatArrived_data();
+    void stalledDownloadShowsWhatArrived();
     void failedDownloadKeepsOldCopy_data();
     void failedDownloadKeepsOldCopy();
     void downloadNotAsListedKeepsOldCopy_data();
@@ -419,6 +421,52 @@ void TestLogDownloadPresenter::downloadSucceeds()
     QCOMPARE(row.downloadId, id); // the final progress shows until the delay runs out
     fireDelays();
     QVERIFY(m_presenter->availableLogsModel()->logs().at(0).downloadId.isEmpty());
+}
+
+void TestLogDownloadPresenter::stalledDownloadShowsWhatArrived_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("with length") << int(LocalHttpServer::Reply::Framing::Length) << qint64(307200);
+    QTest::newRow("without length") << int(LocalHttpServer::Reply::Framing::NoLength) << qint64(-1);
+}
+
+// Half the log comes in one burst, well inside the network layer's 100 ms between progress reports,
+// then the unit sends nothing more. The transfer's timeout is never reached: the row must show the
+// burst while the line is still open.
+void TestLogDownloadPresenter::stalledDownloadShowsWhatArrived()
+{
+    QFETCH(int, framing);
+    QFETCH(qint64, total);
+    const QByteArray body = logBytes('s');
+    makePresenter();
+    m_server->setReply("/logs.json", ok(listBody({{"a.klo", body}})));
+    LocalHttpServer::Reply half = ok(body);
+    half.framing = LocalHttpServer::Reply::Framing(framing);
+    half.stallAfterBody = body.size() / 2;
+    m_server->setReply("/logs/a.klo", half);
+    m_presenter->set_localDownloadPath(QUrl::fromLocalFile(m_dir->path()));
+    refresh();
+
+    QSignalSpy progress(m_presenter.get(), &LogDownloadPresenter::downloadProgress);
+    QSignalSpy finished(m_presenter.get(), &LogDownloadPresenter::downloadFinished);
+    const QString id = m_presenter->startDownload("a.klo");
+    QVERIFY(!id.isEmpty());
+    const auto row = [this] { return m_presenter->availableLogsModel()->logs().at(0); };
+    QTRY_COMPARE(row().received, qint64(153600));
+    QCOMPARE(row().total, total);
+    QCOMPARE(row().progress, total > 0 ? 0.5 : 0.0);
+    QCOMPARE(row().downloadId, id);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), (QList<QVariant>{id, qint64(153600), total}));
+    QCOMPARE(finished.size(), 0);
+    // One report per change: the network layer's own reports of the same figures add none.
+    for (qsizetype i = 1; i < progress.size(); ++i)
+        QVERIFY(progress.at(i) != progress.at(i - 1));
+
+    m_presenter->cancelDownload(id);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestLogDownloadPresenter::failedDownloadKeepsOldCopy_data()

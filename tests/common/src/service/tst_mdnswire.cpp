@@ -123,36 +123,71 @@ void tst_MdnsWire::buildQuery()
 void tst_MdnsWire::buildResponse_data()
 {
     QTest::addColumn<QHostAddress>("ipv4");
+    QTest::addColumn<QList<QHostAddress>>("ipv6");
     QTest::addColumn<quint32>("ttl");
-    QTest::addColumn<quint32>("ipv4Word");
+    QTest::addColumn<quint16>("answerType"); // 0: nothing is sent
+    QTest::addColumn<int>("size");
     const QHostAddress ipv4(QStringLiteral("192.0.2.10"));
-    QTest::newRow("one IPv4, default TTL") << ipv4 << MdnsWire::defaultTtl << 0xC000020Au;
-    QTest::newRow("one IPv4, TTL set") << ipv4 << 120u << 0xC000020Au;
-    QTest::newRow("no IPv4") << QHostAddress() << MdnsWire::defaultTtl << 0u;
+    const QHostAddress none;
+    const QHostAddress zero(QHostAddress::AnyIPv4);
+    const QList<QHostAddress> two{printerAddress, otherAddress};
+    const quint32 ttl = MdnsWire::defaultTtl;
+    QTest::newRow("one IPv4, default TTL") << ipv4 << two << ttl << quint16(1) << 108;
+    QTest::newRow("one IPv4, TTL set") << ipv4 << two << 120u << quint16(1) << 108;
+    QTest::newRow("IPv4 only") << ipv4 << QList<QHostAddress>() << ttl << quint16(1) << 52;
+    // 0.0.0.0 would send a peer to its own machine.
+    QTest::newRow("no IPv4") << none << two << ttl << quint16(28) << 92;
+    QTest::newRow("0.0.0.0 is no IPv4") << zero << two << ttl << quint16(28) << 92;
+    QTest::newRow("no IPv4, one IPv6") << none << QList<QHostAddress>{otherAddress} << 120u << quint16(28) << 64;
+    QTest::newRow("no address") << none << QList<QHostAddress>() << ttl << quint16(0) << 0;
+    QTest::newRow("0.0.0.0 alone") << zero << QList<QHostAddress>() << ttl << quint16(0) << 0;
 }
 
 void tst_MdnsWire::buildResponse()
 {
     QFETCH(QHostAddress, ipv4);
+    QFETCH(QList<QHostAddress>, ipv6);
     QFETCH(quint32, ttl);
-    QFETCH(quint32, ipv4Word);
-    const QList<QHostAddress> ipv6{printerAddress, otherAddress};
+    QFETCH(quint16, answerType);
+    QFETCH(int, size);
     const QByteArray answer = MdnsWire::buildResponse(0xBEEF, MdnsWire::splitName("device.local"), ipv4, ipv6, ttl);
+    if (answerType == 0) {
+        QVERIFY(answer.isEmpty());
+        return;
+    }
+    const bool hasA = answerType == 1;
+    const quint32 ipv4Word = hasA ? ipv4.toIPv4Address() : 0;
     QCOMPARE(answer.toHex(' '), expectedAnswer(0xBEEF, "device", "local", ipv4Word, ipv6, ttl).toHex(' '));
     // The fields a peer relies on, at their places.
-    QCOMPARE(answer.size(), 108);
+    QCOMPARE(answer.size(), size);
     const auto u16 = [&answer](int at) { return qFromBigEndian<quint16>(answer.constData() + at); };
     QCOMPARE(u16(0), quint16(0xBEEF));
     QCOMPARE(u16(2), quint16(0x8000));
-    QCOMPARE(u16(10), quint16(3));
+    QCOMPARE(u16(4), quint16(0));
+    QCOMPARE(u16(6), quint16(1));
+    QCOMPARE(u16(8), quint16(0));
+    QCOMPARE(u16(10), quint16(hasA ? ipv6.size() + 1 : ipv6.size()));
     QCOMPARE(answer.mid(12, 14), DnsFixture().name({"device", "local"}).bytes());
-    QCOMPARE(u16(26), quint16(1)); // A
+    QCOMPARE(u16(26), answerType);
     QCOMPARE(u16(28), quint16(0x8001)); // cache flush
-    QCOMPARE(u16(40), quint16(0xC00C));
-    QCOMPARE(u16(68), quint16(0xC00C));
+    QCOMPARE(qFromBigEndian<quint32>(answer.constData() + 30), ttl);
+    if (hasA) {
+        QCOMPARE(u16(34), quint16(4));
+        QCOMPARE(qFromBigEndian<quint32>(answer.constData() + 36), ipv4.toIPv4Address());
+    } else {
+        QCOMPARE(u16(34), quint16(16));
+        QCOMPARE(answer.mid(36, 16), DnsFixture::ipv6Bytes(ipv6.first()));
+    }
     QCOMPARE(u16(answer.size() - 12), quint16(0xC00C));
     QCOMPARE(u16(answer.size() - 10), quint16(47));
     QCOMPARE(u16(answer.size() - 2), quint16(0)); // NSEC without data
+    // A peer reading the answer finds every IPv6 address under the host name.
+    const std::optional<MdnsWire::Response> read = MdnsWire::readResponse(answer);
+    QCOMPARE(read.has_value(), !ipv6.isEmpty());
+    if (read) {
+        QCOMPARE(read->name, QStringLiteral("device.local"));
+        QCOMPARE(read->addresses, ipv6);
+    }
 
     QVERIFY(MdnsWire::buildResponse(1, MdnsWire::splitName(QString(64, 'd') + ".local"), ipv4, ipv6, ttl).isEmpty());
     QVERIFY(MdnsWire::buildResponse(1, MdnsWire::splitName(".local"), ipv4, ipv6, ttl).isEmpty());

@@ -69,6 +69,7 @@ private slots:
     void replyGivesOneHostFound();
     void questionDrawsAnswerOnGroup_data();
     void questionDrawsAnswerOnGroup();
+    void answerWithoutIpv4HasNoARecord();
     void nonLinkLocalSourceDropped();
     void twoPendingDatagramsBothHandled();
     void unreadableAnswerLogged();
@@ -336,6 +337,36 @@ void tst_qMDNS::questionDrawsAnswerOnGroup()
     for (const QNetworkDatagram &datagram : fromComponent()) {
         QCOMPARE(datagram.data().toHex(' '), expected.toHex(' '));
         QVERIFY(toGroup(datagram));
+    }
+}
+
+void tst_qMDNS::answerWithoutIpv4HasNoARecord()
+{
+    // The namespace's one IPv4 address goes for this test and comes back after it.
+    const std::string ipv4 = namespaceIpv4.toString().toStdString() + "/24";
+    QVERIFY(TestNetNamespace::detail::runIp({"-4", "addr", "del", ipv4, "dev", firstLink.toStdString()}));
+    const auto restore = qScopeGuard([&] {
+        TestNetNamespace::detail::runIp({"-4", "addr", "add", ipv4, "dev", firstLink.toStdString()});
+    });
+    QList<QHostAddress> ipv6;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        QVERIFY(address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol);
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv6Protocol)
+            ipv6.append(address);
+    }
+
+    m_mdns->setHostName(QStringLiteral("device"));
+    sendTo(componentSockets().first(), question("device", 0x4A4A));
+    const QByteArray expected = expectedAnswer(0x4A4A, "device", "local", 0, ipv6, MdnsWire::defaultTtl);
+    QTRY_VERIFY2(fromEverySocket(expected), m_received.isEmpty() ? "nothing" : m_received.last().data().toHex(' '));
+    // The first AAAA record answers, under the name written out: a peer finds every address.
+    const std::optional<MdnsWire::Response> read = MdnsWire::readResponse(expected);
+    QVERIFY(read);
+    QCOMPARE(read->name, QStringLiteral("device.local"));
+    QCOMPARE(read->addresses.size(), 3);
+    for (const QNetworkDatagram &datagram : fromComponent()) {
+        QCOMPARE(datagram.data().toHex(' '), expected.toHex(' '));
+        QCOMPARE(qFromBigEndian<quint16>(datagram.data().constData() + 26), MdnsWire::typeAAAA);
     }
 }
 

@@ -72,16 +72,20 @@ private:
     QByteArray m_bytes;
 };
 
-// The answer the responder gives for first.last: A, one AAAA per IPv6 address, NSEC.
+// The answer the responder gives for first.last: A, one AAAA per IPv6 address, NSEC. With an ipv4
+// of 0 there is no A record and the first AAAA record is the answer, its owner written out.
 inline QByteArray expectedAnswer(quint16 id, const QByteArray &first, const QByteArray &last, quint32 ipv4,
                                  const QList<QHostAddress> &ipv6, quint32 ttl)
 {
     DnsFixture f;
-    f.header(id, 0x8000, 0, 1, 0, quint16(ipv6.size() + 1))
-        .name({first, last})
-        .record(1, 0x8001, ttl, DnsFixture().u32(ipv4));
-    for (const QHostAddress &address : ipv6)
-        f.pointer(12).aaaa(0x8001, address, ttl);
+    f.header(id, 0x8000, 0, 1, 0, quint16(ipv4 != 0 ? ipv6.size() + 1 : ipv6.size())).name({first, last});
+    qsizetype next = 0;
+    if (ipv4 != 0)
+        f.record(1, 0x8001, ttl, DnsFixture().u32(ipv4));
+    else
+        f.aaaa(0x8001, ipv6.at(next++), ttl);
+    for (; next < ipv6.size(); ++next)
+        f.pointer(12).aaaa(0x8001, ipv6.at(next), ttl);
     f.pointer(12).record(47, 0x8001, ttl, QByteArray());
     return f;
 }
