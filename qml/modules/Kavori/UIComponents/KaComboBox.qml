@@ -8,6 +8,8 @@ ComboBox {
     property string stringValue: ""
     property string label: ""
     property real labelWidth: label !== "" ? labelItem.implicitWidth : 0
+    // Indexes of entries shown but not to be chosen now.
+    property var disabledEntries: []
     signal stringValueFinishedEditing(string text)
 
     property color foregroundColor: hovered ? Style.colorForegroundHover : Style.colorForeground
@@ -120,13 +122,15 @@ ComboBox {
         readonly property string entryText: root.textRole !== "" ? String(model[root.textRole]) : String(model.modelData)
         width: ListView.view ? ListView.view.width : root.width
         height: Style.dimensionControlImplicitHeight
+        enabled: root.disabledEntries.indexOf(index) < 0
         highlighted: root.highlightedIndex === index
         hoverEnabled: true
         contentItem: KaText {
             id: entryLabel
             text: entry.entryText
             font: root.font
-            color: entry.highlighted ? Style.colorForegroundHover : Style.colorForeground
+            color: !entry.enabled ? Style.colorForegroundDisabled
+                                  : entry.highlighted ? Style.colorForegroundHover : Style.colorForeground
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }
