@@ -58,10 +58,11 @@ ComboBox {
         id: valueText
         readOnly: !root.editableString
         enabled: root.editableString
-        // A box narrower than its choice shows the choice's start.
+        // A box narrower than its choice shows the choice's start: typed, scrolled to; chosen,
+        // elided by the label over the field, which a field cannot do.
         autoScroll: root.editableString
         text: root.editableString ? root.editText : root.displayText
-        color: root.foregroundColor
+        color: root.editableString ? root.foregroundColor : "transparent"
         font: root.font
         verticalAlignment: Text.AlignVCenter
         leftPadding: 0
@@ -82,6 +83,16 @@ ComboBox {
                 root.stringValue = text
                 root.stringValueFinishedEditing(text)
             }
+        }
+        KaText {
+            objectName: "comboChoice"
+            visible: !root.editableString
+            anchors.fill: parent
+            text: valueText.text
+            color: root.foregroundColor
+            font: root.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
         }
         HoverHandler { id: valueHover }
         KaHoverToolTip { control: valueText; hovered: valueHover.hovered; delay: 500; when: valueText.contentWidth > valueText.width; text: valueText.text }
