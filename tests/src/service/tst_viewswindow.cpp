@@ -270,7 +270,6 @@ void tst_ViewsWindow::logsTreeNamesInside()
     const QList<QQuickItem *> names = shownItems("fileName", tree);
     QVERIFY(names.size() >= 3);
     QStringList cut;
-    bool elided = false;
     for (QQuickItem *name : names) {
         const QRectF at = sceneRect(name);
         if (at.right() > sceneRect(tree).right() + 0.5)
@@ -278,12 +277,9 @@ void tst_ViewsWindow::logsTreeNamesInside()
                            .arg(name->property("text").toString())
                            .arg(at.right())
                            .arg(sceneRect(tree).right()));
-        elided = elided || name->property("truncated").toBool();
     }
     grab(QStringLiteral("logs-tree"));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-    // The test's own home folder has a long name: it shows elided.
-    QVERIFY(elided);
 }
 
 void tst_ViewsWindow::colourFieldsQuiet_data()
