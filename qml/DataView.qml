@@ -630,9 +630,18 @@ FocusScope {
                         ownColumnWidth = Math.ceil(width)
                 }
                 readonly property string unitText: MeasurementText.unitsText(texts, model.units)
-                // The values, the delta and the unit on one line, right of the name.
-                readonly property real lineWidth: columns.length * step + (delta.visible ? delta.width : 0)
-                                                  + (unitText !== "" ? units.implicitWidth : 0)
+                // The unit's width on one line, from its text alone: the unit's own implicit width
+                // follows the width it is given once it wraps, and would feed back into it. A pixel
+                // over, so that a measure a hair short never wraps its last letter.
+                TextMetrics {
+                    id: unitMetrics
+                    font: units.font
+                    text: measurement.unitText
+                }
+                readonly property real unitWidth: unitText !== "" ? Math.ceil(unitMetrics.advanceWidth) + 1 + units.leftPadding : 0
+                // The values, the delta and the unit on one line, right of the name. Whole pixels
+                // each, so that the flow finds them the width it was given and keeps them on one line.
+                readonly property real lineWidth: columns.length * step + (delta.visible ? delta.width : 0) + unitWidth
                 // Too narrow for the name beside its values: the values start a line of their own
                 // under the name, at its left, and go on to further lines as the drawer needs.
                 readonly property bool wrapped: width - lineWidth < 60
@@ -688,7 +697,7 @@ FocusScope {
                     Item {
                         id: delta
                         visible: measurementsList.dualCursor
-                        width: Style.dimensionSpacing + 1 + Style.dimensionSpacing + deltaText.implicitWidth
+                        width: Style.dimensionSpacing + 1 + Style.dimensionSpacing + Math.ceil(deltaText.implicitWidth)
                         height: 20
                         Rectangle {
                             x: Style.dimensionSpacing
@@ -713,7 +722,7 @@ FocusScope {
                         visible: text !== ""
                         leftPadding: Style.dimensionSpacing
                         // A unit longer than the drawer is wide breaks over lines.
-                        width: Math.min(implicitWidth, measurement.width)
+                        width: Math.min(measurement.unitWidth, measurement.width)
                         height: Math.max(20, implicitHeight)
                         wrapMode: Text.WrapAnywhere
                         verticalAlignment: Text.AlignVCenter

@@ -234,13 +234,53 @@ void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const Histogra
     const int maxTicks = maxTickCountForDensity(m_gridlineDensity);
     const QPen gridPen = solidPen(withAlpha(m_foregroundColor, 28), 1);
     const QColor labelColour = withAlpha(m_foregroundColor, 180);
+    // Every grid line is drawn, but a label only where it clears the one before it: in a narrow
+    // tile the labels of close lines would run into each other. The last one always stands, so
+    // the one before it gives way.
+    struct XLabel
+    {
+        double x;
+        QString text;
+        double halfWidth;
+    };
+    QList<XLabel> xLabels;
+    const QFontMetricsF metrics(m_axisFont);
     auto xLabel = [&](double x, int exponent) {
         const double px = histogramToPixel(r, x, 0, spec, scale).x();
         painter->setPen(gridPen);
         painter->drawLine(QPointF(px, r.top()), QPointF(px, r.bottom()));
+        const QString text = formatTickValue(x, exponent);
+        const double halfWidth = std::min(metrics.horizontalAdvance(text), 48.0) / 2;
+        // The end labels stay inside the tile, whose edge may be nearer than half a label.
+        double at = px;
+        if (painter->hasClipping()) {
+            const QRectF bounds = painter->clipBoundingRect();
+            at = std::max(std::min(at, bounds.right() - halfWidth), bounds.left() + halfWidth);
+        }
+        xLabels.append({at, text, halfWidth});
+    };
+    auto drawXLabels = [&] {
+        constexpr double gap = 4;
+        const auto clear = [&](const XLabel &left, const XLabel &right) {
+            return left.x + left.halfWidth + gap <= right.x - right.halfWidth;
+        };
+        QList<XLabel> shown;
+        for (const XLabel &label : std::as_const(xLabels)) {
+            if (shown.isEmpty() || clear(shown.last(), label)) {
+                shown.append(label);
+            } else if (&label == &xLabels.last()) {
+                while (shown.size() > 1 && !clear(shown.last(), label))
+                    shown.removeLast();
+                if (clear(shown.last(), label))
+                    shown.append(label);
+                else
+                    shown.last() = label;
+            }
+        }
         painter->setPen(labelColour);
-        painter->drawText(QRectF(px - 24, r.bottom() + 1, 48, 16), Qt::AlignHCenter | Qt::AlignTop,
-                          formatTickValue(x, exponent));
+        for (const XLabel &label : std::as_const(shown))
+            painter->drawText(QRectF(label.x - 24, r.bottom() + 1, 48, 16), Qt::AlignHCenter | Qt::AlignTop,
+                              label.text);
     };
 
     if (m_settings && m_settings->binLabelMode() == HistogramSettings::Manual) {
@@ -257,6 +297,7 @@ void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const Histogra
             for (double v = ticks.firstTick; v <= spec.binMax + ticks.step * 0.01; v += ticks.step)
                 xLabel(v, ticks.labelExponent);
     }
+    drawXLabels();
 
     const AxisTicks ticks = calculateAxisTicks(0, scale, r.height() / scale, maxTicks);
     if (ticks.step > 0 && std::isfinite(ticks.firstTick)) {

@@ -158,6 +158,10 @@ void PreviewPlot::onDataSourceChanged(QObject *source)
     connect(p, &LogsDataPresenter::previewBarsChanged, this, &PreviewPlot::refreshPreview);
     connect(p, &LogsDataPresenter::cursorPositionChanged, this, &PreviewPlot::refreshPreview);
     connect(p, &LogsDataPresenter::navigationViewportChanged, this, &PreviewPlot::synchroniseSelectionBar);
+    // The lap labels are laid out from these at each paint; a change with nothing else moving (the
+    // drag markers cleared) would leave the last ones, or none, until the next cursor move.
+    connect(p, &LogsDataPresenter::sectorGroupsChanged, this, &PreviewPlot::repaint);
+    connect(p, &LogsDataPresenter::raceMilestonesChanged, this, &PreviewPlot::repaint);
     // Once only, however often the data source changes: the end of a drag brings the bar back to
     // the data source's window.
     connect(this, &PreviewPlot::selectionBeingAdjustedChanged, this, &PreviewPlot::synchroniseSelectionBar,

@@ -29,64 +29,41 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
                                       const LapIDToInt &cursorLaps, const QList<QColor> &overlayColors,
                                       bool ignoreHidden, const QRect &dataRect, const QFont &font,
                                       const QMap<int, LapIdentifier> &lapColumns, bool showSpeedWarning,
-                                      const QMap<KavoriId, double> &differenceValues)
+                                      const QMap<KavoriId, double> &differenceValues, const QRect &room)
 {
     painter->setFont(font);
     const QString noData = QObject::tr("No Data");
+    const QFontMetricsF metrics(font);
 
-    QList<QString> titles;
-    QList<double> titleWidths;
+    // Each row's title and texts first: a column is as wide as its widest value, so that a value
+    // with more digits (a unit of smaller steps) is read whole.
+    struct Cell
+    {
+        int slot;
+        QString text;
+        QColor colour;
+    };
+    struct Row
+    {
+        QString title;
+        double titleWidth = 0;
+        QList<Cell> values;
+        QString difference;
+    };
+    QList<Row> rows;
     double widest = 0;
     double h = 0;
-    for (const ScatterLegendEntry &entry : entries) {
-        const QString title = channelAxisTitle(channelProperties.value(entry.channel));
-        const auto [height, width] = measureText(font, title);
-        titles.append(title);
-        titleWidths.append(width);
+    double columnWidth = 60;
+    double differenceWidth = 90;
+    for (qsizetype r = 0; r < entries.size(); ++r) {
+        const ScatterLegendEntry &entry = entries.at(r);
+        Row row;
+        row.title = channelAxisTitle(channelProperties.value(entry.channel));
+        const auto [height, width] = measureText(font, row.title);
+        row.titleWidth = width;
         widest = std::max(widest, width);
         h = height;
-    }
-    const double pitch = h + 5;
-    const int fit = int(std::floor((dataRect.height() - 20) / pitch));
-    if (fit <= 0)
-        return {};
-
-    const int m = int(cursorLaps.size());
-    double columnsWidth = std::max(m - 1, 0) * 3 + std::max(m, 1) * 60;
-    if (!differenceValues.isEmpty())
-        columnsWidth += 90;
-    ScatterLegendResult result;
-    const int left = dataRect.x() + 10;
-    // The rows stay inside the data area, where nothing else is drawn beside them (the colour
-    // guide's labels stand right of it, and grow with a unit's digits): the titles give up what
-    // does not fit, then the values are cut at the area's edge.
-    const double room = dataRect.x() + dataRect.width() - (left - 3);
-    const double titleRoom = std::clamp(room - (3 + 15 + columnsWidth + 3), 0.0, widest);
-    if (titleRoom < widest) {
-        const QFontMetricsF metrics(font);
-        for (qsizetype r = 0; r < titles.size(); ++r) {
-            titles[r] = metrics.elidedText(titles.at(r), Qt::ElideRight, titleRoom);
-            titleWidths[r] = std::min(titleWidths.at(r), titleRoom);
-        }
-        widest = titleRoom;
-    }
-    const double rowWidth = std::min(widest + 3 + 15 + columnsWidth + 3, room);
-    painter->save();
-    painter->setClipRect(dataRect, Qt::IntersectClip);
-    const double valuesLeft = left + widest + 15;
-    double sum = 0;
-    for (int r = 0; r < entries.size() && r < fit; ++r, sum += pitch) {
-        const ScatterLegendEntry &entry = entries.at(r);
         const QColor colour = r < entryColors.size() ? entryColors.at(r) : QColor(Qt::white);
-        const int top = px(dataRect.y() + 10 + sum);
-        const bool dimmed = entry.hidden && !ignoreHidden;
-
-        const QRect box(left - 3, top - 3, px(rowWidth), px(h + 6));
-        painter->fillRect(box, QColor(QStringLiteral("#88000000")));
-        result.rowBoxes.insert(entry.channel, box);
-        drawGlowText(painter, dimmed, entry.highlighted, colour, QRect(left, top, px(titleWidths.at(r)), px(h)),
-                     titles.at(r));
-
         const int decimals = r < decimalPlaces.size() ? decimalPlaces.at(r) : 2;
         const auto channelValues = cursorValues.constFind(entry.channel);
         int k = -1;
@@ -103,17 +80,84 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
             const double value = values->first();
             const QString text = std::isnan(value) ? noData : formatValue(value, decimals);
             const QColor textColour = c == 0 || c >= overlayColors.size() ? colour : overlayColors.at(c);
-            drawGlowText(painter, dimmed, entry.highlighted, textColour, QRect(px(valuesLeft + k * 63), top, 60, px(h)),
-                         text);
+            row.values.append({k, text, textColour});
+            columnWidth = std::max(columnWidth, std::ceil(metrics.horizontalAdvance(text)));
         }
         const auto difference = differenceValues.constFind(entry.channel);
         if (difference != differenceValues.cend()) {
-            const QString text = std::isnan(*difference)
+            row.difference = std::isnan(*difference)
                 ? noData
                 : QStringLiteral("(\u0394") + formatValue(*difference, decimals) + QStringLiteral(")");
-            drawGlowText(painter, dimmed, entry.highlighted, colour,
-                         QRect(px(valuesLeft + (k + 1) * 63), top, 90, px(h)), text);
+            differenceWidth = std::max(differenceWidth, std::ceil(metrics.horizontalAdvance(row.difference)));
         }
+        rows.append(row);
+    }
+
+    const int m = int(cursorLaps.size());
+    int lapColumnCount = 0;
+    for (int c = 0; c <= 2; ++c)
+        lapColumnCount += lapColumns.contains(c) ? 1 : 0;
+    double columnsWidth = std::max(m - 1, 0) * 3 + std::max(m, 1) * columnWidth;
+    if (!differenceValues.isEmpty())
+        columnsWidth += differenceWidth;
+    // The rows stay inside the data area, where nothing else is drawn beside them (the colour
+    // guide's labels stand right of it): the titles give up what does not fit beside the values.
+    // Where not even a title's first letters would be left, the values go on a line of their own
+    // under the title, so that neither collapses to its ellipsis; where the values are wider
+    // than the area even so, the rows reach left into the room beside it.
+    const int right = dataRect.x() + dataRect.width();
+    const int roomLeft = room.isValid() ? std::min(room.x(), dataRect.x()) : dataRect.x();
+    const double width = right - (dataRect.x() + 10 - 3);
+    const double widerWidth = std::max(width, double(right - roomLeft));
+    const double besideRoom = width - (3 + 15 + columnsWidth + 3);
+    const bool stacked = besideRoom < std::min(widest, metrics.horizontalAdvance(QStringLiteral("Www\u2026")));
+    const double titleRoom = stacked ? std::min(std::max(width, columnsWidth + 6), widerWidth) - 6 : besideRoom;
+    if (titleRoom < widest) {
+        for (Row &row : rows) {
+            row.title = metrics.elidedText(row.title, Qt::ElideRight, std::max(titleRoom, 0.0));
+            row.titleWidth = std::clamp(titleRoom, 0.0, row.titleWidth);
+        }
+        widest = std::max(titleRoom, 0.0);
+    }
+    const double lineWidth = stacked ? std::max(widest, columnsWidth) : widest + 15 + columnsWidth;
+    const double rowWidth = std::min(lineWidth + 6, widerWidth);
+    const int left = int(std::min(double(dataRect.x() + 10), std::floor(right - rowWidth + 3)));
+    // Over the axis beside the area, whose labels would read through the rows' usual shade.
+    const bool reaching = left - 3 < dataRect.x();
+    const double rowHeight = stacked ? 2 * h : h;
+    const double pitch = rowHeight + 5;
+    const int fit = int(std::floor((dataRect.height() - 20) / pitch));
+    if (fit <= 0)
+        return {};
+
+    ScatterLegendResult result;
+    painter->save();
+    painter->setClipRect(room.isValid() ? room.united(dataRect) : dataRect, Qt::IntersectClip);
+    const double valuesLeft = stacked ? left : left + widest + 15;
+    double sum = 0;
+    for (int r = 0; r < entries.size() && r < fit; ++r, sum += pitch) {
+        const ScatterLegendEntry &entry = entries.at(r);
+        const Row &row = rows.at(r);
+        const QColor colour = r < entryColors.size() ? entryColors.at(r) : QColor(Qt::white);
+        const int top = px(dataRect.y() + 10 + sum);
+        const int valuesTop = stacked ? px(dataRect.y() + 10 + sum + h) : top;
+        const bool dimmed = entry.hidden && !ignoreHidden;
+
+        const QRect box(left - 3, top - 3, px(rowWidth), px(rowHeight + 6));
+        painter->fillRect(box, reaching ? QColor(QStringLiteral("#ee000000")) : QColor(QStringLiteral("#88000000")));
+        result.rowBoxes.insert(entry.channel, box);
+        drawGlowText(painter, dimmed, entry.highlighted, colour, QRect(left, top, px(row.titleWidth), px(h)),
+                     row.title);
+        for (const Cell &cell : row.values)
+            drawGlowText(painter, dimmed, entry.highlighted, cell.colour,
+                         QRect(px(valuesLeft + cell.slot * (columnWidth + 3)), valuesTop, px(columnWidth), px(h)),
+                         cell.text);
+        // After the last lap column, whether or not this row has a value in it.
+        if (!row.difference.isEmpty())
+            drawGlowText(
+                painter, dimmed, entry.highlighted, colour,
+                QRect(px(valuesLeft + lapColumnCount * (columnWidth + 3)), valuesTop, px(differenceWidth), px(h)),
+                row.difference);
     }
     if (showSpeedWarning)
         drawGlowText(painter, false, false, QColor(QStringLiteral("red")),
@@ -151,18 +195,30 @@ ColorGuideResult drawColorGuide(QPainter *painter, const QRectF &area, const QLi
     const double barX = area.x() + th + 5;
     const double top = area.y() + 35;
     const double g = area.height() - 70;
+    // A column lower than the guide's top and bottom room would give the bar a height below
+    // nothing and turn it over, its smallest value on top: no guide, as no legend where rows do
+    // not fit.
+    if (g <= 0)
+        return {{maximum, minimum}, QRect()};
     const double span = maximum - minimum;
     const bool scaled = std::isfinite(span) && span > 0;
     const double k = scaled ? g / span : 0;
     auto yOf = [&](double v) { return scaled ? top + g - (v - minimum) * k : top + g / 2; };
     const double barRight = barX + 20;
 
+    // A label's text goes where it clears those already drawn: on a short bar the values of close
+    // points would lie on top of each other. Its tick is drawn all the same.
+    QList<QRectF> labelled;
     auto label = [&](double y, double value, bool tick) {
         if (tick)
             painter->drawLine(QPointF(barRight, y), QPointF(barRight + 3, y));
         const QString text = QStringLiteral("%1").arg(value, 0, 'g');
         const auto [lh, lw] = measureText(font, text);
-        painter->drawText(QRectF(barRight + 5, y - lh / 2, lw, lh), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QRectF box(barRight + 5, y - lh / 2, lw, lh);
+        if (std::any_of(labelled.cbegin(), labelled.cend(), [&](const QRectF &other) { return other.intersects(box); }))
+            return;
+        labelled.append(box);
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
 
     if (!boxes) {

@@ -34,6 +34,8 @@ struct ScatterLegendResult
     QMap<KavoriId, QRect> rowBoxes;
 };
 
+// `room`, when given, is where the rows may go when the data rectangle is too narrow for them
+// (the plot beside it, short of the colour guide): they then start as far left as they must.
 ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLegendEntry> &entries,
                                       const QList<QColor> &entryColors, const QList<int> &decimalPlaces,
                                       const ChannelIdToProperties &channelProperties,
@@ -41,7 +43,7 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
                                       const LapIDToInt &cursorLaps, const QList<QColor> &overlayColors,
                                       bool ignoreHidden, const QRect &dataRect, const QFont &font,
                                       const QMap<int, LapIdentifier> &lapColumns, bool showSpeedWarning,
-                                      const QMap<KavoriId, double> &differenceValues);
+                                      const QMap<KavoriId, double> &differenceValues, const QRect &room = QRect());
 
 struct ColorGuideResult
 {

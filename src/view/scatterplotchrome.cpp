@@ -169,11 +169,12 @@ void ScatterPlotChrome::paintOverlay(QPainter *painter)
         decimals.append(2);
     decimals.resize(entries.size());
     // In a narrow pane the read-out is wider than the plot: it stops short of the colour guide
-    // beside the plot rather than covering it.
+    // beside the plot rather than covering it, and reaches over the y axis for its values.
     if (m_hasColorChannel && info.legendArea.width() > 0)
         painter->setClipRect(QRectF(0, 0, info.legendArea.left(), m_image.height()), Qt::ReplaceClip);
+    const QRect besideAxis(0, info.dataArea.y(), info.dataArea.x() + info.dataArea.width(), info.dataArea.height());
     drawScatterLegend(painter, entries, colours, decimals, m_dataSource->channelProperties(), m_cursorValues,
                       m_cursorLaps, m_overlayColors, true, info.dataArea, m_legendFont,
-                      {{0, LapIdentifier(QString(), -1)}}, false, {});
+                      {{0, LapIdentifier(QString(), -1)}}, false, {}, besideAxis);
     painter->setClipping(false);
 }

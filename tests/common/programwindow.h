@@ -106,6 +106,12 @@ inline QPointF sceneCentre(const QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
+// A rectangle as a failure message gives it: "x,y wxh".
+inline QString rectText(const QRectF &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 // Whether `inner` lies within `outer`, give or take the half pixel of a rounded position.
 inline bool inside(const QRectF &inner, const QRectF &outer)
 {
@@ -152,6 +158,19 @@ inline bool waitUntilStill(QQuickWindow *window, const QQuickItem *item)
         window->update();
         return still;
     });
+}
+
+// Points at the item and clicks it where it comes to rest, as a hand would: a move onto it
+// first, so that it sees the pointer arrive.
+inline bool clickWhereStill(QQuickWindow *window, QQuickItem *item)
+{
+    if (!item || !waitUntilStill(window, item))
+        return false;
+    const QPoint centre = sceneCentre(item).toPoint();
+    QTest::mouseMove(window, centre - QPoint(2, 0));
+    QTest::mouseMove(window, centre);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    return true;
 }
 
 // Waits until the main document in `view` has drawn its first frame and made its menus'

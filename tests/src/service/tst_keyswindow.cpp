@@ -39,7 +39,7 @@ using ProgramWindow::waitFor;
 
 QString text(const QRectF &r)
 {
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return ProgramWindow::rectText(r);
 }
 
 } // namespace
@@ -239,12 +239,7 @@ void tst_KeysWindow::chooseByKeys(const QString &letter, const QString &entry)
 
 void tst_KeysWindow::click(QQuickItem *item)
 {
-    QVERIFY(item);
-    QVERIFY(ProgramWindow::waitUntilStill(m_window, item));
-    const QPoint centre = ProgramWindow::sceneCentre(item).toPoint();
-    QTest::mouseMove(m_window, centre - QPoint(2, 0));
-    QTest::mouseMove(m_window, centre);
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    QVERIFY(ProgramWindow::clickWhereStill(m_window, item));
 }
 
 void tst_KeysWindow::step(const QString &what)
@@ -621,9 +616,10 @@ void tst_KeysWindow::nothingCut()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
-// A split times pane narrower than its laps, even too narrow for one whole lap column beside the
-// sectors and the best laps: the laps scroll through the room there is, by the bar under them,
-// the headers and totals with them.
+// A split times pane narrower than its laps, too narrow even for one lap column of full width
+// beside the sectors and the best laps: the time columns narrow so that one lap shows whole, and
+// the laps scroll through the room there is, by the bar under them, the headers and totals with
+// them.
 void tst_KeysWindow::lapColumnsScroll()
 {
     QQuickItem *splits = shownItem("splitTimeView");
@@ -631,7 +627,10 @@ void tst_KeysWindow::lapColumnsScroll()
     QQuickItem *lapTimes = shownItem("lapTimes", splits);
     QVERIFY(lapTimes);
     const qreal contentWidth = lapTimes->property("contentWidth").toDouble();
-    QVERIFY2(contentWidth >= 4 * 90, qPrintable(QString::number(contentWidth)));
+    const qreal column = splits->property("timeColumnWidth").toDouble();
+    QVERIFY2(column < 90 && contentWidth >= 4 * column,
+             qPrintable(QStringLiteral("%1 of %2").arg(contentWidth).arg(column)));
+    QVERIFY2(lapTimes->width() >= column, qPrintable(QStringLiteral("lap times %1 wide").arg(lapTimes->width())));
     // At the window's smallest size the shipped layout's split times are narrower than the laps.
     QQuickItem *scrollBar = nullptr;
     const auto scrolls = [&] {

@@ -513,6 +513,73 @@ private slots:
         QCOMPARE(labels.mid(0, expected.size()), expected);
     }
 
+    // In tiles too narrow for every label, the labels left out are those that would run into
+    // their neighbour; the last edge keeps its label, and each stands whole inside its tile.
+    void xLabelsClearEachOther_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("every");
+        QTest::newRow("automatic") << int(HistogramSettings::Auto) << 1;
+        QTest::newRow("every bin") << int(HistogramSettings::Manual) << 1;
+    }
+    void xLabelsClearEachOther()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, every);
+        FilledPresenter data;
+        data.showLaps({{lapA, 0}});
+        PlotPresenter pane;
+        HistogramSettings *settings = pane.histogramSettings();
+        settings->set_binLabelMode(HistogramSettings::BinLabelMode(mode));
+        settings->set_labelEveryBins(every);
+        settings->set_tileMode(HistogramSettings::Tiled);
+        settings->set_tileColumnsAuto(false);
+        settings->set_tileColumns(3);
+        for (KavoriId::Raw id : {5, 6, 7})
+            pane.appendChannelSettings(id);
+        HistogramPlot plot;
+        plot.setSize(QSizeF(420, 300));
+        plot.set_plotPresenter(&pane);
+        plot.set_dataSource(&data.presenter);
+        RecordingPaintDevice device(420, 300);
+        QPainter painter(&device);
+        plot.paint(&painter);
+        painter.end();
+        // The x labels stand on the lowest baseline of the axis labels, each tile's from "-100"
+        // on; each text is clipped to its own box inside its tile.
+        QList<PaintOp> bottom;
+        double baseline = 0;
+        for (const PaintOp &op : device.ops(PaintOp::Text))
+            if (op.pen.color().alpha() == 180)
+                baseline = std::max(baseline, op.textPosition.y());
+        for (const PaintOp &op : device.ops(PaintOp::Text))
+            if (op.pen.color().alpha() == 180 && op.textPosition.y() == baseline)
+                bottom.append(op);
+        std::sort(bottom.begin(), bottom.end(),
+                  [](const PaintOp &a, const PaintOp &b) { return a.textPosition.x() < b.textPosition.x(); });
+        QList<QStringList> tiles;
+        QRectF previous;
+        for (const PaintOp &op : std::as_const(bottom)) {
+            const QFontMetricsF metrics(op.font);
+            const QRectF box(op.textPosition.x(), op.textPosition.y() - metrics.ascent(),
+                             metrics.horizontalAdvance(op.text), metrics.ascent());
+            QVERIFY2(op.clipped && op.clipRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                     qPrintable(op.text + " cut"));
+            if (op.text == QLatin1String("-100"))
+                tiles.append(QStringList());
+            else
+                QVERIFY2(previous.right() < box.left(), qPrintable(tiles.last().last() + " runs into " + op.text));
+            QVERIFY(!tiles.isEmpty());
+            tiles.last().append(op.text);
+            previous = box;
+        }
+        QCOMPARE(tiles.size(), 3);
+        for (const QStringList &labels : std::as_const(tiles)) {
+            QVERIFY2(labels.size() >= 3, qPrintable(labels.join(' ')));
+            QCOMPARE(labels.last(), QStringLiteral("100"));
+        }
+    }
+
     void emptyPaintsBackgroundOnly()
     {
         HistogramPlot plot;

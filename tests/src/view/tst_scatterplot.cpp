@@ -8,6 +8,7 @@
 #include "scatterplot.h"
 #include "scatterplotchrome.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -614,6 +615,110 @@ private slots:
             QVERIFY2(op.clipped && QRectF(rect).contains(op.clipRect), qPrintable(op.text));
             QVERIFY2(!op.text.contains(QStringLiteral("name 1 (mph)")), qPrintable(op.text));
         }
+    }
+
+    // Values whole wherever the plot has room for them: a column as wide as its widest value, the
+    // values under their titles where the titles would keep none of their letters beside them,
+    // and the rows reaching over the axis where the area is narrower than a value.
+    void legendValuesWhole_data()
+    {
+        QTest::addColumn<QRect>("dataRect");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("long values beside the titles") << QRect(20, 0, 300, 300) << 161.557 << 6 << false;
+        QTest::newRow("values under the titles") << QRect(20, 0, 110, 300) << 0.2 << 2 << true;
+        QTest::newRow("area narrower than a value") << QRect(50, 0, 30, 300) << 133.6 << 1 << true;
+    }
+    void legendValuesWhole()
+    {
+        QFETCH(QRect, dataRect);
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(bool, stacked);
+        const QFont font = plotFont(12);
+        ChannelIdToProperties properties;
+        QList<ScatterLegendEntry> entries;
+        const LapIdentifier lap(QString(), -1);
+        ChannelIDToLapIDToMultipleCursorsLogYValues values;
+        for (KavoriId::Raw id = 1; id <= 3; ++id) {
+            ChannelProperties p;
+            p.name = QStringLiteral("G Force Longitudinal %1").arg(id);
+            p.units = QStringLiteral("m/s²");
+            properties.insert(KavoriId(id), p);
+            entries.append({KavoriId(id), false, false});
+            values[KavoriId(id)][lap] = {value};
+        }
+        const QRect room(0, dataRect.y(), dataRect.right() + 1, dataRect.height());
+        RecordingPaintDevice device(400, 400);
+        QPainter painter(&device);
+        const ScatterLegendResult result = drawScatterLegend(&painter, entries, {}, {decimals, decimals, decimals},
+                                                             properties, values, {{lap, 0}}, {}, true, dataRect, font,
+                                                             {{0, lap}}, false, {}, room);
+        painter.end();
+        QCOMPARE(result.rowBoxes.size(), 3);
+        const QString wanted = formatValue(value, decimals);
+        QList<QRectF> titles;
+        QList<QRectF> shown;
+        for (const PaintOp &op : device.ops(PaintOp::Text)) {
+            const QFontMetricsF metrics(op.font);
+            const QRectF box(op.textPosition.x(), op.textPosition.y() - metrics.ascent(),
+                             metrics.horizontalAdvance(op.text), metrics.ascent());
+            QVERIFY2(QRectF(room).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(op.text + " past the room"));
+            if (op.text == wanted)
+                shown.append(box);
+            else
+                titles.append(box);
+            QVERIFY2(op.text == wanted || op.text.startsWith(QStringLiteral("G F")), qPrintable(op.text));
+        }
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(titles.size(), 3);
+        for (qsizetype r = 0; r < 3; ++r) {
+            QVERIFY(!titles.at(r).intersects(shown.at(r)));
+            QCOMPARE(shown.at(r).top() > titles.at(r).top(), stacked);
+            QVERIFY(
+                result.rowBoxes.value(KavoriId(r + 1)).contains(shown.at(r).toAlignedRect().adjusted(1, 1, -1, -1)));
+        }
+    }
+
+    // A column lower than the guide's top and bottom room draws no guide; a short one draws every
+    // tick, and the labels that clear each other.
+    void colourGuideInShortColumns()
+    {
+        const QFont font = plotFont(12);
+        const QList<PlotColorPoint> points{colourPoint(0, QStringLiteral("#ff0000")),
+                                           colourPoint(50, QStringLiteral("#00ff00")),
+                                           colourPoint(100, QStringLiteral("#0000ff"))};
+        RecordingPaintDevice under(120, 400);
+        QPainter painter(&under);
+        const ColorGuideResult none = drawColorGuide(&painter, QRectF(0, 0, 120, 60), points, font, Qt::white,
+                                                     QStringLiteral("Speed (km/h)"), {});
+        painter.end();
+        QVERIFY(none.bar.isNull());
+        QVERIFY(under.ops().isEmpty());
+
+        RecordingPaintDevice shortColumn(120, 400);
+        QPainter recorder(&shortColumn);
+        const ColorGuideResult guide = drawColorGuide(&recorder, QRectF(0, 0, 120, 90), points, font, Qt::white,
+                                                      QStringLiteral("Speed (km/h)"), {});
+        recorder.end();
+        QCOMPARE(guide.bar.height(), 20);
+        int ticks = 0;
+        for (const PaintOp &op : shortColumn.ops(PaintOp::Line))
+            ticks += op.line.length() == 3 ? 1 : 0;
+        QCOMPARE(ticks, 3);
+        QList<QRectF> labels;
+        for (const PaintOp &op : shortColumn.ops(PaintOp::Text)) {
+            if (op.text.startsWith(QStringLiteral("Speed")))
+                continue;
+            const QFontMetricsF metrics(op.font);
+            const QRectF box(op.textPosition.x(), op.textPosition.y() - metrics.ascent(),
+                             metrics.horizontalAdvance(op.text), metrics.height());
+            for (const QRectF &other : std::as_const(labels))
+                QVERIFY2(!other.intersects(box), qPrintable(op.text));
+            labels.append(box);
+        }
+        QVERIFY(labels.size() >= 2);
     }
 
     void colourGuide()

@@ -37,9 +37,13 @@ FocusScope {
         id: held
         value: "white"
     }
+    // Puts the typed colour in and the text right. `accepted` comes last: its handler may change
+    // the model this field's row stands for and take the field away with the row.
     function commitText() {
         const hex = normalizeHex(field.text)
-        if (hex !== "" && _offer(hex))
+        const committed = hex !== "" && _offer(hex)
+        renderText()
+        if (committed)
             accepted()
     }
     function renderText() { field.text = colorToHex(root.color) }
@@ -93,8 +97,8 @@ FocusScope {
                 if (activeFocus)
                     selectAll()
             }
-            onAccepted: { root.commitText(); root.renderText() }
-            onEditingFinished: { root.commitText(); root.renderText() }
+            // Return gives accepted and then editingFinished, a Tab only the latter: one commit.
+            onEditingFinished: root.commitText()
         }
 
         Rectangle {

@@ -8,6 +8,8 @@ ComboBox {
     property string stringValue: ""
     property string label: ""
     property real labelWidth: label !== "" ? labelItem.implicitWidth : 0
+    // Indexes of entries shown but not to be chosen now.
+    property var disabledEntries: []
     signal stringValueFinishedEditing(string text)
 
     property color foregroundColor: hovered ? Style.colorForegroundHover : Style.colorForeground
@@ -56,10 +58,11 @@ ComboBox {
         id: valueText
         readOnly: !root.editableString
         enabled: root.editableString
-        // A box narrower than its choice shows the choice's start.
+        // A box narrower than its choice shows the choice's start: typed, scrolled to; chosen,
+        // elided by the label over the field, which a field cannot do.
         autoScroll: root.editableString
         text: root.editableString ? root.editText : root.displayText
-        color: root.foregroundColor
+        color: root.editableString ? root.foregroundColor : "transparent"
         font: root.font
         verticalAlignment: Text.AlignVCenter
         leftPadding: 0
@@ -80,6 +83,16 @@ ComboBox {
                 root.stringValue = text
                 root.stringValueFinishedEditing(text)
             }
+        }
+        KaText {
+            objectName: "comboChoice"
+            visible: !root.editableString
+            anchors.fill: parent
+            text: valueText.text
+            color: root.foregroundColor
+            font: root.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
         }
         HoverHandler { id: valueHover }
         KaHoverToolTip { control: valueText; hovered: valueHover.hovered; delay: 500; when: valueText.contentWidth > valueText.width; text: valueText.text }
@@ -120,13 +133,15 @@ ComboBox {
         readonly property string entryText: root.textRole !== "" ? String(model[root.textRole]) : String(model.modelData)
         width: ListView.view ? ListView.view.width : root.width
         height: Style.dimensionControlImplicitHeight
+        enabled: root.disabledEntries.indexOf(index) < 0
         highlighted: root.highlightedIndex === index
         hoverEnabled: true
         contentItem: KaText {
             id: entryLabel
             text: entry.entryText
             font: root.font
-            color: entry.highlighted ? Style.colorForegroundHover : Style.colorForeground
+            color: !entry.enabled ? Style.colorForegroundDisabled
+                                  : entry.highlighted ? Style.colorForegroundHover : Style.colorForeground
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }

@@ -144,8 +144,10 @@ KaTreeView {
                 color: row.foreground
             }
             KaText {
+                objectName: "fileName"
                 visible: root.renameRow !== row.row
-                width: row.width - x - (detail.visible ? detail.width : 0) - 8
+                // Up to the date, from where the indented line puts it: a name past that is elided.
+                width: Math.max(0, row.width - parent.x - x - (detail.visible ? detail.width : 0) - 8)
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.formatFilename(String(row.model.fileName))
                 color: row.foreground

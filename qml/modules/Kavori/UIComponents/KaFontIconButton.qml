@@ -14,7 +14,6 @@ AbstractButton {
     property color hoverColorOverride: Style.colorForegroundHover
     property bool noIconPadding: false
     property bool largeMode: false
-    property bool shrinkLabelToFit: false
     property string toolTipText: ""
     property bool confirm: false
     property string confirmMessage: qsTr("Are you sure?")
@@ -70,20 +69,15 @@ AbstractButton {
             anchors.right: parent.right
             height: parent.height
             visible: root.label !== ""
-            clip: root.shrinkLabelToFit
             KaText {
                 id: labelText
-                readonly property real fit: root.shrinkLabelToFit && implicitWidth > labelBox.width && implicitWidth > 0
-                                            ? labelBox.width / implicitWidth : 1
-                width: root.shrinkLabelToFit ? implicitWidth : labelBox.width
+                width: labelBox.width
                 height: parent.height
                 text: root.label
                 color: root.foregroundColor
                 font.pixelSize: root.largeMode ? Math.round(0.7 * glyph.height) : root.font.pixelSize
-                elide: root.shrinkLabelToFit ? Text.ElideNone : Text.ElideRight
+                elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
-                transformOrigin: Item.Left
-                scale: fit
             }
         }
     }

@@ -79,15 +79,12 @@ KaDialog {
             width: parent.width
             label: qsTr("Range")
             model: [qsTr("Entire log"), qsTr("Visible window")]
+            disabledEntries: root.windowExportable ? [] : [1]
             currentIndex: root.wholeLog ? 0 : 1
-            onActivated: index => root.wholeLog = index === 0
-            delegate: ItemDelegate {
-                required property int index
-                required property string modelData
-                width: rangeChooser.width
-                text: modelData
-                enabled: index === 0 || root.windowExportable
-                highlighted: rangeChooser.highlightedIndex === index
+            // Arrows on the closed box step onto an entry that cannot be clicked: it goes back.
+            onActivated: index => {
+                root.wholeLog = index === 0 || !root.windowExportable
+                currentIndex = Qt.binding(() => root.wholeLog ? 0 : 1)
             }
         }
 

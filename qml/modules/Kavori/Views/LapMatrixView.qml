@@ -218,8 +218,12 @@ Rectangle {
         model: root.model
         columnWidthProvider: function (column) { return root.columnWidth(column) }
         rowHeightProvider: function (row) { return 28 }
-        ScrollBar.horizontal: KaScrollBar { }
-        ScrollBar.vertical: KaScrollBar { }
+        // The bars lie over the cells: the table scrolls on past its last row and column by their
+        // width, so that the last lap ("In") is read whole above the bar.
+        bottomMargin: lapMatrixHorizontalBar.visible ? lapMatrixHorizontalBar.height : 0
+        rightMargin: lapMatrixVerticalBar.visible ? lapMatrixVerticalBar.width : 0
+        ScrollBar.horizontal: KaScrollBar { id: lapMatrixHorizontalBar; objectName: "lapMatrixHorizontalBar" }
+        ScrollBar.vertical: KaScrollBar { id: lapMatrixVerticalBar; objectName: "lapMatrixVerticalBar" }
 
         delegate: Rectangle {
             id: cell

@@ -164,9 +164,8 @@ Rectangle {
             objectName: "deletePanelButton"
             visible: controls.plot !== null && controls.plot.canRemove
             height: controls.controlHeight
-            // In the narrowest pane the label shrinks rather than being cut.
+            // In the narrowest pane the label keeps its size and gives up its end to an ellipsis.
             width: Math.min(implicitWidth, row.width)
-            shrinkLabelToFit: true
             padding: 2
             codePoint: FontIcons._delete
             label: qsTr("Delete Panel")

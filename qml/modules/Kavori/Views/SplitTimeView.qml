@@ -26,6 +26,26 @@ Rectangle {
     property bool maximised: false
     property bool panelMaximised: false
 
+    // The width of every time column. A pane too narrow for one whole lap beside the sectors and
+    // the special laps narrows them all, down to what a total needs, and the gap before the
+    // special laps with them, so that a lap is read whole.
+    TextMetrics {
+        id: widestTime
+        font.weight: Font.ExtraBold
+        text: "00:00.000"
+    }
+    readonly property real narrowestColumnWidth: Math.ceil(widestTime.advanceWidth) + 2
+    readonly property int timeColumns: 1 + Math.max(1, specialLapCount)
+    readonly property bool compactColumns: boundary.width - (sectorLabelColumnWidth + specialsTableSeparation + 2)
+                                           < timeColumns * coreColumnWidth
+    readonly property int specialsGap: compactColumns ? Style.dimensionSpacing : specialsTableSeparation
+    readonly property real timeColumnWidth: {
+        if (!compactColumns)
+            return coreColumnWidth
+        const room = boundary.width - (sectorLabelColumnWidth + specialsGap + 2)
+        return Math.min(coreColumnWidth, Math.max(narrowestColumnWidth, Math.floor(room / timeColumns)))
+    }
+
     signal showFullScreen()
     signal closeFullScreen()
 
@@ -63,7 +83,7 @@ Rectangle {
         required property bool lastRollingSector
         property bool bold: false
         readonly property real shadeRadius: Style.dimensionControlRadius
-        implicitWidth: splitTimeView.coreColumnWidth
+        implicitWidth: splitTimeView.timeColumnWidth
         implicitHeight: splitTimeView.coreRowHeight
         color: splitTimeView.backgroundColor
 
@@ -137,7 +157,7 @@ Rectangle {
 
     component LapHeader: Item {
         required property string value
-        implicitWidth: splitTimeView.coreColumnWidth
+        implicitWidth: splitTimeView.timeColumnWidth
         implicitHeight: splitTimeView.lapLabelRowHeight
         Rectangle { anchors.fill: parent; color: splitTimeView.backgroundColor }
         KaText {
@@ -154,13 +174,18 @@ Rectangle {
         }
     }
 
-    // Views aligned with another one take its left edge exactly.
+    // Views aligned with another one take its left edge exactly. The columns follow their width
+    // as the pane narrows or widens.
     component Table: TableView {
+        id: table
+        property real columnWidth: splitTimeView.timeColumnWidth
         anchors.leftMargin: 1
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         columnSpacing: 0
         rowSpacing: 0
+        columnWidthProvider: function () { return table.columnWidth }
+        onColumnWidthChanged: forceLayout()
     }
 
     Rectangle {
@@ -173,7 +198,7 @@ Rectangle {
         visible: splitTimeView.sectorCount > 0 && splitTimeView.lapCount > 0
 
         // The 2 are the left margins of the label and lap-time tables.
-        readonly property real fixedWidth: sectorLabels.width + splitTimeView.specialsTableSeparation
+        readonly property real fixedWidth: sectorLabels.width + splitTimeView.specialsGap
                                            + specialTimes.width + 2
         // The lap times show whole columns, so that no lap is cut at the table's edge: the room
         // left over goes to the centring margins, and the rest of the laps scroll. Without room
@@ -181,8 +206,8 @@ Rectangle {
         // lap can still be reached.
         readonly property real lapTimesWidth: {
             const room = Math.max(0, width - fixedWidth)
-            const columns = Math.floor(room / splitTimeView.coreColumnWidth)
-            const shown = columns > 0 ? columns * splitTimeView.coreColumnWidth : room
+            const columns = Math.floor(room / splitTimeView.timeColumnWidth)
+            const shown = columns > 0 ? columns * splitTimeView.timeColumnWidth : room
             return Math.min(lapTimes.contentWidth, shown)
         }
         readonly property real spareWidth: width - (fixedWidth + lapTimesWidth)
@@ -199,6 +224,7 @@ Rectangle {
             anchors.rightMargin: 1
             anchors.top: lapTimes.top
             anchors.bottom: lapTimes.bottom
+            columnWidth: splitTimeView.sectorLabelColumnWidth
             width: splitTimeView.sectorLabelColumnWidth * Math.max(1, columns)
             flickableDirection: Flickable.VerticalFlick
             syncView: lapTimes
@@ -226,7 +252,7 @@ Rectangle {
             model: lapTimesModel
             width: boundary.lapTimesWidth
             anchors.right: specialTimes.left
-            anchors.rightMargin: splitTimeView.specialsTableSeparation
+            anchors.rightMargin: splitTimeView.specialsGap
             anchors.top: lapHeaders.bottom
             anchors.bottom: lapTotals.top
             delegate: TimeCell { }
@@ -261,7 +287,7 @@ Rectangle {
             syncView: lapTimes
             syncDirection: Qt.Horizontal
             delegate: Item {
-                implicitWidth: splitTimeView.coreColumnWidth
+                implicitWidth: splitTimeView.timeColumnWidth
                 implicitHeight: splitTimeView.coreRowHeight
             }
             ScrollBar.horizontal: KaScrollBar {
@@ -290,7 +316,7 @@ Rectangle {
             anchors.rightMargin: boundary.marginX
             anchors.top: specialHeaders.bottom
             anchors.bottom: specialTotals.top
-            width: splitTimeView.coreColumnWidth * Math.max(1, splitTimeView.specialLapCount)
+            width: splitTimeView.timeColumnWidth * Math.max(1, splitTimeView.specialLapCount)
             flickableDirection: Flickable.VerticalFlick
             syncView: lapTimes
             syncDirection: Qt.Vertical

@@ -1,0 +1,553 @@
+// The views of the real window at its smallest size, on the race session and the shipped layout as
+// a first start shows them: each measurement's unit on its own row after the drawer is hidden and
+// shown, the setups' colour fields typed into without a word from the program's documents, the
+// preview strip's lap labels after the drag markers are cleared, the scatter read-out's values
+// whole after a unit change and the lap matrix's last row clear of its scroll bar. Every message
+// the run logs is kept; the program's documents may log none. Pictures go to test-output/.
+#include "channelmanager.h"
+#include "datafolders.h"
+#include "kaquickview.h"
+#include "logsdatapresenter.h"
+#include "logsynth.h"
+#include "messagecatcher.h"
+#include "programobjects.h"
+#include "programwindow.h"
+#include "racesessionfiles.h"
+#include "realprogramoptions.h"
+#include "recordingpaintdevice.h"
+#include "scatterplot.h"
+#include "scatterplotchrome.h"
+#include "windowpixels.h"
+#include "windowset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+using ProgramWindow::inside;
+using ProgramWindow::rectText;
+using ProgramWindow::sceneRect;
+using ProgramWindow::waitFor;
+
+} // namespace
+
+class tst_ViewsWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void unitsStayOnTheirRows();
+    void logsTreeNamesInside();
+    void colourFieldsQuiet_data();
+    void colourFieldsQuiet();
+    void scatterValuesWhole_data();
+    void scatterValuesWhole();
+    void lapMatrixLastRowAboveItsBar();
+    void exportRangesLookChoosable();
+    // Last: it moves the reference lap to its drag markers.
+    void stripKeepsItsLapLabels();
+
+private:
+    QImage grab(const QString &name);
+    QList<QQuickItem *> shownItems(const QString &name, QQuickItem *within = nullptr) const;
+    QQuickItem *shownItem(const QString &name, QQuickItem *within = nullptr) const;
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void click(QQuickItem *item);
+    // Drags from `from` to `to` in ten steps.
+    void drag(const QPoint &from, const QPoint &to);
+    // The first pane whose view is of `plotType`, or null.
+    QQuickItem *paneOf(int plotType) const;
+    void resize(const QSize &size);
+    // Every frame drawn and every layout settled: a few frames without a change.
+    void settle();
+    // The messages logged from the program's own documents since the last call.
+    QStringList documentMessages();
+
+    std::unique_ptr<MessageCatcher> m_messages;
+    qsizetype m_messagesRead = 0;
+    QString m_log;
+    std::unique_ptr<ProgramObjects> m_program;
+    KaQuickView *m_window = nullptr;
+    LogsDataPresenter *m_presenter = nullptr;
+};
+
+void tst_ViewsWindow::initMain()
+{
+    ProgramWindow::prepare(home());
+}
+
+void tst_ViewsWindow::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs a display (the test script runs the tests under Xvfb)");
+    m_messages = std::make_unique<MessageCatcher>();
+    ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
+
+    const QString folder = home().filePath("data/Kavori/Pellaris");
+    m_log = home().filePath("race.klo");
+    QVERIFY(RaceSessionFiles::write(LogSynth::Generator(RaceSessionFiles::spec(4)), m_log, folder));
+    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
+    setShippedDataFolder(QCoreApplication::applicationDirPath() + "/..");
+    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(folder, m_log));
+    m_presenter = m_program->logsDataPresenter();
+    QVERIFY(m_presenter && m_window);
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1250, 720)));
+    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownItem("splitTimeView") && shownItem("lapMatrixView") && !shownItems("measurementRow").isEmpty();
+    }));
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void tst_ViewsWindow::cleanupTestCase()
+{
+    if (m_program)
+        m_program->shutdown();
+    m_program.reset();
+    m_messages.reset();
+}
+
+void tst_ViewsWindow::init()
+{
+    QVERIFY(m_window);
+    resize(QSize(1250, 720));
+    documentMessages();
+}
+
+void tst_ViewsWindow::cleanup()
+{
+    if (QTest::currentTestFailed() && m_window)
+        grab(QStringLiteral("failed-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    QList<QPointer<QObject>> open;
+    for (QObject *object : m_window->contentItem()->findChildren<QObject *>())
+        if (object->inherits("QQuickPopup") && object->property("visible").toBool())
+            open.append(object);
+    for (const QPointer<QObject> &popup : open)
+        if (popup)
+            QMetaObject::invokeMethod(popup, "close");
+    // Whatever the function did, the program's documents said nothing.
+    const QStringList said = documentMessages();
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+}
+
+QImage tst_ViewsWindow::grab(const QString &name)
+{
+    const QImage picture = m_window->grabWindow();
+    picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/views-%1.png").arg(name));
+    return picture;
+}
+
+QList<QQuickItem *> tst_ViewsWindow::shownItems(const QString &name, QQuickItem *within) const
+{
+    return WindowPixels::named(within ? within : m_window->contentItem(), name);
+}
+
+QQuickItem *tst_ViewsWindow::shownItem(const QString &name, QQuickItem *within) const
+{
+    const QList<QQuickItem *> items = shownItems(name, within);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void tst_ViewsWindow::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window, key, modifiers);
+    QTest::qWait(20); // a popup's transition
+}
+
+void tst_ViewsWindow::click(QQuickItem *item)
+{
+    QVERIFY(ProgramWindow::clickWhereStill(m_window, item));
+}
+
+void tst_ViewsWindow::resize(const QSize &size)
+{
+    m_window->resize(size);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        m_window->update();
+        return m_window->contentItem()->size() == QSizeF(size);
+    }));
+    settle();
+}
+
+void tst_ViewsWindow::settle()
+{
+    QTest::qWait(0);
+    int quiet = 0;
+    QList<QRectF> before;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        QList<QRectF> now;
+        for (QQuickItem *item : WindowPixels::visibleItems<QQuickItem>(m_window->contentItem()))
+            now.append(sceneRect(item));
+        quiet = now == before ? quiet + 1 : 0;
+        before = now;
+        m_window->update();
+        return quiet >= 3;
+    }));
+}
+
+QStringList tst_ViewsWindow::documentMessages()
+{
+    const QStringList all = m_messages->messages();
+    QStringList ours;
+    for (qsizetype i = m_messagesRead; i < all.size(); ++i)
+        if (all.at(i).contains(QLatin1String(".qml")) && !all.at(i).contains(QLatin1String("qt-project.org")))
+            ours.append(all.at(i));
+    m_messagesRead = all.size();
+    return ours;
+}
+
+// The drawer hidden and shown again by its key: every row's unit stands on its own row, whole.
+void tst_ViewsWindow::unitsStayOnTheirRows()
+{
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        press(Qt::Key_F8);
+        settle();
+    }
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shownItems("measurementRow").isEmpty(); }));
+    settle();
+    grab(QStringLiteral("measurements-shown-again"));
+    QStringList wrong;
+    int units = 0;
+    const QList<QQuickItem *> rows = shownItems("measurementRow");
+    for (QQuickItem *row : rows) {
+        const QString unit = row->property("unitText").toString();
+        QQuickItem *shown = shownItem("measurementUnits", row);
+        if (unit.isEmpty()) {
+            if (shown)
+                wrong.append(QStringLiteral("%1 shows a unit of none").arg(row->property("channelName").toString()));
+            continue;
+        }
+        ++units;
+        if (!shown || shown->property("text").toString() != unit) {
+            wrong.append(QStringLiteral("%1 without its unit %2").arg(row->property("channelName").toString(), unit));
+            continue;
+        }
+        // On its own row, and on no other.
+        if (!inside(sceneRect(shown), sceneRect(row)))
+            wrong.append(
+                QStringLiteral("%1's unit at %2 outside its row at %3")
+                    .arg(row->property("channelName").toString(), rectText(sceneRect(shown)), rectText(sceneRect(row))));
+        for (QQuickItem *other : rows)
+            if (other != row && sceneRect(other).intersects(sceneRect(shown).adjusted(1, 1, -1, -1)))
+                wrong.append(
+                    QStringLiteral("%1's unit over %2")
+                        .arg(row->property("channelName").toString(), other->property("channelName").toString()));
+    }
+    QVERIFY2(units > 3, qPrintable(QString::number(units)));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+// Every name in the logs tree ends inside the tree, however deep its row: a name longer than its
+// room is elided there rather than cut at the tree's edge.
+void tst_ViewsWindow::logsTreeNamesInside()
+{
+    QQuickItem *tree = shownItem("logBrowser");
+    QVERIFY(tree);
+    const QList<QQuickItem *> names = shownItems("fileName", tree);
+    QVERIFY(names.size() >= 3);
+    QStringList cut;
+    for (QQuickItem *name : names) {
+        const QRectF at = sceneRect(name);
+        if (at.right() > sceneRect(tree).right() + 0.5)
+            cut.append(QStringLiteral("%1 ends at %2 past %3")
+                           .arg(name->property("text").toString())
+                           .arg(at.right())
+                           .arg(sceneRect(tree).right()));
+    }
+    grab(QStringLiteral("logs-tree"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::colourFieldsQuiet_data()
+{
+    // The setup of a pane of this type, its colour field of that name, a colour typed and the
+    // key that ends the typing; each row a colour of its own, so that each one changes the model.
+    QTest::addColumn<int>("plotType");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("key");
+    QTest::newRow("scatter point by Return") << 1 << "setupColorPointColor"
+                                             << "#ffff00" << int(Qt::Key_Return);
+    QTest::newRow("scatter point by Tab") << 1 << "setupColorPointColor"
+                                          << "#00ffff" << int(Qt::Key_Tab);
+    QTest::newRow("histogram channel by Return") << 6 << "setupChannelColor"
+                                                 << "#ffff00" << int(Qt::Key_Return);
+    QTest::newRow("histogram channel by Tab") << 6 << "setupChannelColor"
+                                              << "#00ffff" << int(Qt::Key_Tab);
+}
+
+// A colour typed whole into a setup's colour field and ended by Return or Tab is kept, and the
+// program's documents say nothing as the field's row is made anew.
+void tst_ViewsWindow::colourFieldsQuiet()
+{
+    QFETCH(int, plotType);
+    QFETCH(QString, field);
+    QFETCH(QString, colour);
+    QFETCH(int, key);
+    // The shipped layout shows no histogram at the start: the first line plot becomes one.
+    if (plotType == 6 && !paneOf(6)) {
+        QQuickItem *line = paneOf(0);
+        QVERIFY(line);
+        QObject *plot = line->property("plot").value<QObject *>();
+        QVERIFY(plot);
+        plot->setProperty("plotType", 6);
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return paneOf(6) != nullptr; }));
+        settle();
+    }
+    QQuickItem *pane = paneOf(plotType);
+    QVERIFY(pane);
+    QQuickItem *leaf = shownItem("leaf", pane);
+    QVERIFY(leaf);
+    QTest::mouseMove(m_window, ProgramWindow::sceneCentre(leaf).toPoint());
+    QQuickItem *button = nullptr;
+    QVERIFY(
+        waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (button = shownItem("paneSetupButton", pane)); }));
+    click(button);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return shownItem("setupClose") != nullptr; }));
+    settle();
+
+    QQuickItem *edit = shownItem(field);
+    QVERIFY2(edit, qPrintable(field));
+    QQuickItem *input = shownItem(QStringLiteral("colorText"), edit);
+    QVERIFY(input);
+    click(input);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return input->hasActiveFocus(); }));
+    press(Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : colour)
+        QTest::keyClick(m_window, c.toLatin1());
+    press(Qt::Key(key));
+    settle();
+    grab(QStringLiteral("colour-typed-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+    // Kept: the field made anew for its row shows it.
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                     [&] {
+                         QQuickItem *now = shownItem(field);
+                         return now && now->property("color").value<QColor>() == QColor(colour);
+                     }),
+             qPrintable(shownItem(field) ? shownItem(field)->property("color").value<QColor>().name()
+                                         : QString("no field")));
+    const QStringList said = documentMessages();
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    click(shownItem("setupClose"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return shownItem("setupClose") == nullptr; }));
+}
+
+// Drag markers made at the cursor, the cursor moved on and the markers cleared again: the
+// preview strip draws the laps' labels as it did before.
+void tst_ViewsWindow::stripKeepsItsLapLabels()
+{
+    QQuickItem *strip = shownItem("previewStrip");
+    QVERIFY(strip);
+    const QColor label = strip->property("raceMilestoneNormalTextColor").value<QColor>();
+    const auto labelPixels = [&] {
+        const QRect area =
+            strip->property("raceMilestoneDrawArea").toRect().translated(sceneRect(strip).topLeft().toPoint());
+        return WindowPixels::pixelsNear(m_window->grabWindow(), label, area).size();
+    };
+    settle();
+    const qsizetype before = labelPixels();
+    QVERIFY2(before > 50, qPrintable(QString::number(before)));
+    for (const char *name : {"dragMarkersAtCursorItem", "clearDragMarkersItem"}) {
+        press(Qt::Key_T, Qt::AltModifier);
+        QQuickItem *entry = nullptr;
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (entry = shownItem(name)); }));
+        QVERIFY(entry->isEnabled());
+        click(entry);
+        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shownItem(name); }));
+        settle();
+        grab(QStringLiteral("strip-after-%1").arg(QString::fromLatin1(name)));
+        if (QLatin1String(name) != QLatin1String("dragMarkersAtCursorItem"))
+            continue;
+        const double cursor = m_presenter->cursorPosition();
+        press(Qt::Key_Right);
+        QVERIFY(
+            waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return m_presenter->cursorPosition() != cursor; }));
+        settle();
+    }
+    qsizetype after = 0;
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                     [&] {
+                         after = labelPixels();
+                         return after >= before * 9 / 10;
+                     }),
+             qPrintable(QStringLiteral("%1 label pixels after, %2 before").arg(after).arg(before)));
+}
+
+void tst_ViewsWindow::scatterValuesWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1250x720") << QSize(1250, 720);
+    QTest::newRow("1600x1000") << QSize(1600, 1000);
+}
+
+// With its channels shown in other units, the scatter plot's read-out shows every value whole
+// inside its data area, and each title keeps some of its letters.
+void tst_ViewsWindow::scatterValuesWhole()
+{
+    QFETCH(QSize, size);
+    ChannelManager *channels = m_program->channelManager();
+    channels->overrideUnitsByName(QStringLiteral("g"), QStringLiteral("m/s²"));
+    channels->overrideUnitsByName(QStringLiteral("km/h"), QStringLiteral("mph"));
+    resize(size);
+    const QList<ScatterPlot *> plots = WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem());
+    QVERIFY(!plots.isEmpty());
+    ScatterPlotChrome *chrome = plots.first()->chrome();
+    QVERIFY(chrome);
+    settle();
+    grab(QStringLiteral("scatter-units-%1x%2").arg(size.width()).arg(size.height()));
+    RecordingPaintDevice device(int(chrome->width()), int(chrome->height()));
+    QPainter painter(&device);
+    chrome->paint(&painter);
+    painter.end();
+    // Short of the colour guide, inside the plot.
+    const LinePlotDrawing::PlotDrawingInformation &info = plots.first()->drawingInformation();
+    const QRectF area(0, info.dataArea.y(), info.legendArea.width() > 0 ? info.legendArea.left() : chrome->width(),
+                      info.dataArea.height());
+    const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    QStringList values;
+    QStringList cut;
+    QList<std::pair<QRectF, QString>> drawn;
+    for (const PaintOp &op : device.ops(PaintOp::Text)) {
+        const QFontMetricsF metrics(op.font);
+        const QRectF box(op.textPosition.x(), op.textPosition.y() - metrics.ascent(),
+                         metrics.horizontalAdvance(op.text), metrics.height());
+        if (!inside(box, area))
+            cut.append(QStringLiteral("\"%1\" at %2 past %3").arg(op.text, rectText(box), rectText(area)));
+        if (op.text.startsWith(QStringLiteral("\u2026")))
+            cut.append(QStringLiteral("a title without its letters"));
+        // A glowing text is drawn again a pixel aside: the same text over itself.
+        for (const auto &[other, otherText] : std::as_const(drawn))
+            if (otherText != op.text && other.intersects(box.adjusted(1, 1, -1, -1)))
+                cut.append(QStringLiteral("\"%1\" over \"%2\"").arg(op.text, otherText));
+        drawn.append({box, op.text});
+        if (number.match(op.text).hasMatch())
+            values.append(op.text);
+    }
+    channels->overrideUnitsByName(QStringLiteral("m/s²"), QStringLiteral("g"));
+    channels->overrideUnitsByName(QStringLiteral("mph"), QStringLiteral("km/h"));
+    QCOMPARE(values.size(), 3);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+// Scrolled to its end by its bar, the lap matrix shows its last lap's row whole, above the bar
+// along its bottom.
+void tst_ViewsWindow::lapMatrixLastRowAboveItsBar()
+{
+    QQuickItem *matrix = shownItem("lapMatrixView");
+    QVERIFY(matrix);
+    QQuickItem *table = shownItem("lapMatrixTable", matrix);
+    QQuickItem *across = shownItem("lapMatrixHorizontalBar", matrix);
+    QQuickItem *down = shownItem("lapMatrixVerticalBar", matrix);
+    QVERIFY2(table && across && down, "at the smallest size the matrix scrolls both ways");
+    const QRectF bar = sceneRect(down);
+    drag(QPoint(int(bar.center().x()), int(bar.top()) + 4), QPoint(int(bar.center().x()), int(bar.bottom()) + 40));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        m_window->update();
+        return !table->property("moving").toBool() && table->property("contentY").toDouble() > 0;
+    }));
+    settle();
+    grab(QStringLiteral("lap-matrix-end"));
+    QQuickItem *last = nullptr;
+    for (QQuickItem *cell : shownItems("lapMatrixCellText", table))
+        if (cell->property("text").toString() == QLatin1String("In"))
+            last = cell->parentItem();
+    QVERIFY(last);
+    const QRectF row = sceneRect(last);
+    QVERIFY2(inside(row, sceneRect(table)), qPrintable(rectText(row) + " outside " + rectText(sceneRect(table))));
+    QVERIFY2(row.bottom() <= sceneRect(across).top() + 0.5,
+             qPrintable(QStringLiteral("last row ends at %1, the bar starts at %2")
+                            .arg(row.bottom())
+                            .arg(sceneRect(across).top())));
+}
+
+// Export Log's range list draws "Visible window", when it can be chosen, as the format list draws
+// the entries it offers.
+void tst_ViewsWindow::exportRangesLookChoosable()
+{
+    QVERIFY(m_presenter->visibleWindowExportable());
+    press(Qt::Key_F, Qt::AltModifier);
+    QQuickItem *entry = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (entry = shownItem("exportLogItem")); }));
+    click(entry);
+    // The colour of the list's entry that is not the current one, with the list open.
+    const auto otherEntryColour = [&](const char *list, const QString &text) {
+        QQuickItem *box = nullptr;
+        QColor colour;
+        [&] {
+            QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (box = shownItem(list)); }));
+            click(box);
+            QQuickItem *other = nullptr;
+            QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                             [&] {
+                                 for (QQuickItem *item :
+                                      WindowPixels::visibleItems<QQuickItem>(m_window->contentItem()))
+                                     if (item->inherits("QQuickItemDelegate")
+                                         && item->property("entryText").toString() == text)
+                                         other = item;
+                                 return other != nullptr;
+                             }),
+                     qPrintable(text));
+            settle();
+            grab(QStringLiteral("export-%1").arg(QString::fromLatin1(list)));
+            QVERIFY(other->isEnabled());
+            QVERIFY(!other->property("highlighted").toBool());
+            colour = other->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+            // The list's entries go with it.
+            const QPointer<QQuickItem> shown(other);
+            press(Qt::Key_Escape);
+            QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shown || !shown->isVisible(); }));
+        }();
+        return colour;
+    };
+    const QColor format = otherEntryColour("exportFormat", QStringLiteral("Kavori Log (.klo)"));
+    const QColor range = otherEntryColour("exportRange", QStringLiteral("Visible window"));
+    QVERIFY(format.isValid());
+    QCOMPARE(range.name(), format.name());
+    press(Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shownItem("exportRange"); }));
+}
+
+void tst_ViewsWindow::drag(const QPoint &from, const QPoint &to)
+{
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(m_window, from + (to - from) * i / 10);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+}
+
+QQuickItem *tst_ViewsWindow::paneOf(int plotType) const
+{
+    for (QQuickItem *leaf : shownItems(QStringLiteral("leaf"))) {
+        QQuickItem *pane = leaf->parentItem();
+        if (pane && pane->property("plotType").toInt() == plotType && !leaf->childItems().isEmpty())
+            return pane;
+    }
+    return nullptr;
+}
+
+QTEST_MAIN(tst_ViewsWindow)
+#include "tst_viewswindow.moc"
