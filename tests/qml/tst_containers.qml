@@ -20,6 +20,22 @@ Item {
             KaMenuItem { text: "Three" }
         }
     }
+    // Entries that cannot be chosen at either end and between: separators, entries that are off,
+    // one hidden.
+    Component {
+        id: edgesMenuComponent
+        KaMenu {
+            KaMenuSeparator {}
+            KaMenuItem { text: "Off first"; enabled: false }
+            KaMenuItem { text: "One" }
+            KaMenuSeparator {}
+            KaMenuItem { text: "Two" }
+            KaMenuItem { text: "Hidden"; visible: false; height: 0 }
+            KaMenuItem { text: "Three" }
+            KaMenuItem { text: "Off last"; enabled: false }
+            KaMenuSeparator {}
+        }
+    }
     // Entries made later than the menu: an instantiator's items come first, then the others in
     // their order, as if declared in the menu.
     Component {
@@ -86,6 +102,34 @@ Item {
             tryVerify(() => menu.opened)
             compare(menu.currentIndex, current)
             compare(menu.lastIndex, current)
+        }
+
+        // The entry marked before the key ("" for none), the key, the entry marked after it.
+        function test_menuKeysGoRound_data() {
+            return [
+                { tag: "Up on the first goes to the last", from: "One", key: Qt.Key_Up, to: "Three" },
+                { tag: "Down on the last goes to the first", from: "Three", key: Qt.Key_Down, to: "One" },
+                { tag: "Down past a separator", from: "One", key: Qt.Key_Down, to: "Two" },
+                { tag: "Down past a hidden entry", from: "Two", key: Qt.Key_Down, to: "Three" },
+                { tag: "Up past a hidden entry", from: "Three", key: Qt.Key_Up, to: "Two" },
+                { tag: "Home", from: "Three", key: Qt.Key_Home, to: "One" },
+                { tag: "End", from: "One", key: Qt.Key_End, to: "Three" },
+                { tag: "Down with none marked", from: "", key: Qt.Key_Down, to: "One" },
+                { tag: "Up with none marked", from: "", key: Qt.Key_Up, to: "Three" },
+            ]
+        }
+        function test_menuKeysGoRound(data) {
+            const menu = createTemporaryObject(edgesMenuComponent, window, { rememberPosition: false })
+            menu.open()
+            tryVerify(() => menu.opened)
+            menu.currentIndex = menuTexts(menu).indexOf(data.from)
+            compare(menu.currentIndex >= 0, data.from !== "")
+            keyClick(data.key)
+            compare(menuTexts(menu)[menu.currentIndex], data.to)
+            // The marked entry has the keys: Space chooses it.
+            const chosen = createTemporaryObject(spy, window, { target: menu.itemAt(menu.currentIndex), signalName: "triggered" })
+            keyClick(Qt.Key_Space)
+            compare(chosen.count, 1)
         }
 
         function menuTexts(menu) {

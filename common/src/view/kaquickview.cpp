@@ -22,12 +22,15 @@ void KaQuickView::followVisibility()
 {
     recordVisibility(visibility());
     connect(this, &QWindow::visibilityChanged, this, &KaQuickView::applyVisibilityRule, Qt::DirectConnection);
+    connect(this, &QQuickWindow::activeFocusItemChanged, this, &KaQuickView::keepKeysOnUpButton);
 }
 
 KaQuickView::~KaQuickView()
 {
-    // The base destructor hides the window; the rule must not run on a half-destroyed object.
+    // The base destructor hides the window and lets go of the focus; neither the rule nor the
+    // Up button's keys must be minded on a half-destroyed object.
     disconnect(this, &QWindow::visibilityChanged, this, &KaQuickView::applyVisibilityRule);
+    disconnect(this, &QQuickWindow::activeFocusItemChanged, this, &KaQuickView::keepKeysOnUpButton);
 }
 
 namespace {
@@ -51,10 +54,55 @@ void acceptTypedFileName(QQuickItem *field)
     }
 }
 
+// Whether `item` is the Up button of the folder bar of Qt's own QML file or folder dialog.
+bool isFolderUpButton(const QQuickItem *item)
+{
+    for (const QQuickItem *bar = item ? item->parentItem() : nullptr; bar; bar = bar->parentItem())
+        if (bar->inherits("QQuickFolderBreadcrumbBar"))
+            return bar->property("upButton").value<QQuickItem *>() == item;
+    return false;
+}
+
 } // namespace
+
+// The dialog gives the keys to its list whenever it shows another folder, also a while after
+// the folder changed, once the list has been filled: from the Up button, the next Space would
+// then go to the list and not climb. The button that climbed by keys takes them back.
+void KaQuickView::keepKeysOnUpButton()
+{
+    if (!m_upButton || activeFocusItem() == m_upButton)
+        return;
+    // Once the focus change in hand has finished.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_upButton && m_upButton->isVisible() && m_upButton->isEnabled())
+                m_upButton->forceActiveFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void KaQuickView::keyReleaseEvent(QKeyEvent *event)
+{
+    QQuickItem *focused = activeFocusItem();
+    const bool climbing = event->key() == Qt::Key_Space && !event->isAutoRepeat() && isFolderUpButton(focused);
+    QQuickView::keyReleaseEvent(event);
+    if (climbing) {
+        m_upButton = focused;
+        keepKeysOnUpButton();
+    }
+}
+
+void KaQuickView::mousePressEvent(QMouseEvent *event)
+{
+    m_upButton = nullptr;
+    QQuickView::mousePressEvent(event);
+}
 
 void KaQuickView::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() != Qt::Key_Space)
+        m_upButton = nullptr;
     const QPointer<QQuickItem> focused = activeFocusItem();
     QQuickView::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickView>
 
 #include <deque>
 
 // Every top-level application window. Beyond QQuickView it restores a maximised window that the
-// system un-minimises as a normal one back to maximised, and announces an Escape that nothing in
-// the scene took.
+// system un-minimises as a normal one back to maximised, announces an Escape that nothing in the
+// scene took, and mends the keys of Qt's own QML file dialogs.
 class KaQuickView : public QQuickView
 {
     Q_OBJECT
@@ -25,11 +27,17 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void followVisibility();
+    void keepKeysOnUpButton();
     void applyVisibilityRule(QWindow::Visibility visibility);
     void recordVisibility(QWindow::Visibility visibility);
 
     std::deque<QWindow::Visibility> m_visibilityHistory;
+    // A file dialog's Up button that has climbed by keys and keeps them until another key or a
+    // mouse press.
+    QPointer<QQuickItem> m_upButton;
 };

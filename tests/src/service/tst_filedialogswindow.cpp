@@ -97,6 +97,15 @@ QQuickItem *treeRow(QQuickItem *browser, const QString &text)
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
+// The name of the one row of the tree marked, or nothing.
+QString markedRow(QQuickItem *browser)
+{
+    const QList<QQuickItem *> rows = visibleWhere(
+        browser, [](QQuickItem *item) { return item->property("highlighted").toBool(); });
+    const QObject *model = rows.size() == 1 ? rows.first()->property("model").value<QObject *>() : nullptr;
+    return model ? model->property("fileName").toString() : QString();
+}
+
 // What a user does with a file dialog.
 enum class Answer {
     Choose,
@@ -118,7 +127,7 @@ struct Road
     Answer answer = Answer::Choose;
     QString into{}; // a folder entered by double click before answering
     QString name{}; // chosen or typed
-    QString written{}; // the file the caller writes
+    QString written{}; // the file the caller writes, in the folder shown unless a whole path
     bool fails = false; // the caller says why in an error toast
     std::function<void()> prepare{};
     // Whether the caller used the answer: it holds after a choice and not after a cancel.
@@ -145,8 +154,12 @@ private slots:
     void fileDialogs();
     void browserFolders();
     void browserByKeys();
+    void browserFoldersAboveByKeys();
+    void upButtonBySpace();
 
 private:
+    // Hands the keys to the data view, then Tab until the logs tree has them; the tree.
+    QQuickItem *treeByTab(QQuickItem *browser);
     void click(QQuickItem *item);
     void click(const std::function<QQuickItem *()> &find);
     // Opens the popup of `entry` of `menu` by mouse, or the dialog itself for a dialog entry.
@@ -298,7 +311,9 @@ QQuickItem *tst_FileDialogsWindow::shownDialog() const
 QImage tst_FileDialogsWindow::grab(const QString &name)
 {
     SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
+    // A window at rest draws no frame for an item that paints nothing itself.
     m_window->contentItem()->update();
+    m_window->update();
     drawn.wait(kCeilingMs);
     const QImage picture = m_window->grabWindow();
     picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/filedialogs-%1.png").arg(name));
@@ -495,6 +510,26 @@ void tst_FileDialogsWindow::fileDialogs_data()
                                               .name = "brakes.mathexprg",
                                               .prepare = [before, groupCount] { *before = groupCount(); },
                                               .used = [before, groupCount] { return groupCount() == *before + 1; }};
+    // A path typed whole, from the top of the disk, is that path: not a name in the folder shown.
+    const QString elsewhere = home().filePath("elsewhere");
+    QTest::newRow("save maths group at a typed path") << Road{.entry = "mathsItem",
+                                                              .buttons = {"newGroupButton", "saveGroupButton"},
+                                                              .dialog = "groupSaveDialog",
+                                                              .filter = groups,
+                                                              .startsIn = logs,
+                                                              .answer = Answer::TypeAndReturn,
+                                                              .name = elsewhere + "/g1",
+                                                              .written = elsewhere + "/g1.mathexprg",
+                                                              .prepare = [elsewhere] { QDir().mkpath(elsewhere); }};
+    QTest::newRow("export setup pack at a typed path by the Save button")
+        << Road{.entry = "exportSetupPackItem",
+                .dialog = "exportSetupPackDialog",
+                .filter = kamtc,
+                .startsIn = logs,
+                .answer = Answer::TypeAndSave,
+                .name = elsewhere + "/dry.kamtc",
+                .written = elsewhere + "/dry.kamtc",
+                .prepare = [elsewhere] { QDir().mkpath(elsewhere); }};
     QTest::newRow("save maths expression") << Road{.entry = "mathsItem",
                                                    .buttons = {"newExpressionButton", "saveExpressionButton"},
                                                    .dialog = "expressionSaveDialog",
@@ -739,7 +774,7 @@ void tst_FileDialogsWindow::fileDialogs()
         return texts;
     };
     if (!road.written.isEmpty()) {
-        const QString path = shown + '/' + road.written;
+        const QString path = QFileInfo(road.written).isAbsolute() ? road.written : shown + '/' + road.written;
         QVERIFY2(waitFor(m_window, [&] { return QFileInfo(path).size() > 0; }),
                  qPrintable(path + " from " + fileDialog->property("selectedFile").toString() + "; "
                             + QDir(shown).entryList(QDir::Files).join(", ") + "; " + errors().join(", ")));
@@ -881,28 +916,13 @@ void tst_FileDialogsWindow::browserByKeys()
     QQuickItem *browser = named(content, QStringLiteral("logBrowser"));
     QVERIFY(browser);
     const auto rowOf = [&](const QString &text) { return treeRow(browser, text); };
-    // The one row marked, by its text.
-    const auto marked = [&] {
-        const QList<QQuickItem *> rows
-            = visibleWhere(browser, [](QQuickItem *item) { return item->property("highlighted").toBool(); });
-        const QObject *model = rows.size() == 1 ? rows.first()->property("model").value<QObject *>() : nullptr;
-        return model ? model->property("fileName").toString() : QString();
-    };
+    const auto marked = [&] { return markedRow(browser); };
     QObject *dataView = m_window->rootObject()->findChild<QObject *>(QStringLiteral("dataView"));
     QVERIFY(dataView);
     m_presenter->set_rootUrl(QUrl::fromLocalFile(root));
     QVERIFY(waitFor(m_window, [&] { return rowOf("a.klo") && rowOf("laps") && !rowOf("b.klo"); }));
-    m_window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    // A click on a row gave the tree the keys: Escape hands them back to the data view first.
-    QTest::keyClick(m_window, Qt::Key_Escape);
-    QVERIFY(waitFor(m_window, [&] { return dataView->property("hasKeys").toBool(); }));
-
-    QQuickItem *tree = named(browser, QStringLiteral("treeView"));
+    QQuickItem *tree = treeByTab(browser);
     QVERIFY(tree);
-    for (int tabs = 0; !tree->hasActiveFocus() && tabs < 6; ++tabs)
-        QTest::keyClick(m_window, Qt::Key_Tab);
-    QVERIFY(tree->hasActiveFocus());
     const double left = m_presenter->navigationLeftX(), right = m_presenter->navigationRightX();
     const double cursor = m_presenter->cursorPosition();
     // The steps: a key, then the row marked and whether b.klo is shown.
@@ -912,11 +932,12 @@ void tst_FileDialogsWindow::browserByKeys()
         QString marked;
         bool inner;
     };
-    const QList<Step> steps{{Qt::Key_Down, "a.klo", false}, {Qt::Key_Down, "laps", false},
-                            {Qt::Key_Down, "laps", false},  {Qt::Key_Right, "laps", true},
-                            {Qt::Key_Down, "b.klo", true},  {Qt::Key_Up, "laps", true},
-                            {Qt::Key_Left, "laps", false},  {Qt::Key_Up, "a.klo", false},
-                            {Qt::Key_Up, "a.klo", false},   {Qt::Key_Return, "a.klo", false}};
+    // Up from the root's first row goes on to the root's own row above it.
+    const QList<Step> steps{
+        {Qt::Key_Down, "a.klo", false}, {Qt::Key_Down, "laps", false},   {Qt::Key_Down, "laps", false},
+        {Qt::Key_Right, "laps", true},  {Qt::Key_Down, "b.klo", true},   {Qt::Key_Up, "laps", true},
+        {Qt::Key_Left, "laps", false},  {Qt::Key_Up, "a.klo", false},    {Qt::Key_Up, "keytree", false},
+        {Qt::Key_Down, "a.klo", false}, {Qt::Key_Return, "a.klo", false}};
     for (const Step &step : steps) {
         QTest::keyClick(m_window, step.key);
         QVERIFY2(waitFor(m_window, [&] { return marked() == step.marked && (rowOf("b.klo") != nullptr) == step.inner; }),
@@ -936,6 +957,128 @@ void tst_FileDialogsWindow::browserByKeys()
     grab("browser-by-keys");
     QTest::keyClick(m_window, Qt::Key_Escape);
     QVERIFY(waitFor(m_window, [&] { return dataView->property("hasKeys").toBool(); }));
+}
+
+QQuickItem *tst_FileDialogsWindow::treeByTab(QQuickItem *browser)
+{
+    QObject *dataView = m_window->rootObject()->findChild<QObject *>(QStringLiteral("dataView"));
+    QQuickItem *tree = named(browser, QStringLiteral("treeView"));
+    m_window->requestActivate();
+    if (!dataView || !tree || !QTest::qWaitForWindowActive(m_window))
+        return nullptr;
+    // A click on a row gave the tree the keys: Escape hands them back to the data view first.
+    if (tree->hasActiveFocus())
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    if (!waitFor(m_window, [&] { return dataView->property("hasKeys").toBool(); }))
+        return nullptr;
+    for (int tabs = 0; !tree->hasActiveFocus() && tabs < 6; ++tabs)
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    return tree->hasActiveFocus() ? tree : nullptr;
+}
+
+// The folders on the way down to the root, shown above its rows, by keys as by mouse: Up from the
+// root's first row climbs through them to the top of the disk, Down from each goes to the row in
+// it, and Left and Right close and open them.
+void tst_FileDialogsWindow::browserFoldersAboveByKeys()
+{
+    const QString root = home().filePath("uptree");
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QFile::copy(m_logs + "/sample.klo", root + "/a.klo"));
+    QQuickItem *browser = named(m_window->contentItem(), QStringLiteral("logBrowser"));
+    QVERIFY(browser);
+    const auto rowOf = [&](const QString &text) { return treeRow(browser, text); };
+    const auto marked = [&] { return markedRow(browser); };
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(root));
+    QVERIFY(waitFor(m_window, [&] { return rowOf("a.klo") != nullptr; }));
+    QQuickItem *tree = treeByTab(browser);
+    QVERIFY(tree);
+
+    // The folders from the top of the disk down to the root, as the tree names them.
+    QStringList above = QDir::cleanPath(root).split('/');
+    above.first() = QStringLiteral("/");
+    QVERIFY(above.size() >= 3);
+    struct Step
+    {
+        Qt::Key key;
+        QString marked;
+        bool logShown;
+    };
+    QList<Step> steps{{Qt::Key_Down, "a.klo", true}};
+    for (qsizetype i = above.size() - 1; i >= 0; --i)
+        steps.append({Qt::Key_Up, above.at(i), true});
+    steps.append({Qt::Key_Up, above.first(), true}); // the top row stays
+    for (qsizetype i = 1; i < above.size(); ++i)
+        steps.append({Qt::Key_Down, above.at(i), true});
+    const QString &parent = above.at(above.size() - 2);
+    steps += QList<Step>{{Qt::Key_Down, "a.klo", true},       {Qt::Key_Up, above.last(), true},
+                         {Qt::Key_Left, above.last(), false}, {Qt::Key_Right, above.last(), true},
+                         {Qt::Key_Up, parent, true},          {Qt::Key_Left, parent, false},
+                         {Qt::Key_Down, parent, false},       {Qt::Key_Right, parent, true},
+                         {Qt::Key_Down, above.last(), true},  {Qt::Key_Down, "a.klo", true}};
+    for (const Step &step : std::as_const(steps)) {
+        QTest::keyClick(m_window, step.key);
+        QVERIFY2(
+            waitFor(m_window, [&] { return marked() == step.marked && (rowOf("a.klo") != nullptr) == step.logShown; }),
+            qPrintable(QStringLiteral("after key %1 to %2: %3 marked").arg(step.key).arg(step.marked, marked())));
+        if (step.marked == above.first() && step.key == Qt::Key_Up)
+            grab("browser-folders-above");
+    }
+    QVERIFY(tree->hasActiveFocus());
+    QTest::keyClick(m_window, Qt::Key_Escape);
+}
+
+// The Up button of a file dialog's folder bar by keys: Tab reaches it, and each Space climbs one
+// folder and leaves the keys with the button, also once the folder it climbed to has been listed.
+void tst_FileDialogsWindow::upButtonBySpace()
+{
+    const QString deep = home().filePath("climb/one/two/three/four/five");
+    QVERIFY(QDir().mkpath(deep));
+    chooseMenuEntry(QStringLiteral("File"), QStringLiteral("openLogItem"));
+    QVERIFY(waitFor(m_window, [&] { return shownDialog() != nullptr; }));
+    QQuickItem *content = m_window->contentItem();
+    const QList<QQuickItem *> bars = visibleWhere(
+        content, [](QQuickItem *item) { return item->inherits("QQuickFolderBreadcrumbBar"); });
+    QCOMPARE(bars.size(), 1);
+    QObject *dialog = bars.first()->property("dialog").value<QObject *>();
+    QQuickItem *up = bars.first()->property("upButton").value<QQuickItem *>();
+    QVERIFY(dialog && up);
+    const auto shownFolder = [&] { return dialog->property("currentFolder").toUrl().toLocalFile(); };
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(deep));
+    QVERIFY(waitFor(m_window, [&] { return shownFolder() == deep; }));
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    for (int tabs = 0; !up->hasActiveFocus() && tabs < 12; ++tabs)
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    QVERIFY(up->hasActiveFocus());
+
+    QString folder = deep;
+    for (int press = 1; press <= 5; ++press) {
+        const QString left = QFileInfo(folder).fileName();
+        folder = QFileInfo(folder).path();
+        QTest::keyClick(m_window, Qt::Key_Space);
+        // Listed with the folder it came from marked, as the dialog marks it.
+        QVERIFY2(waitFor(m_window,
+                         [&] {
+                             QQuickItem *list = shownDialog();
+                             return shownFolder() == folder && list && reading(list, left)
+                                 && list->property("currentIndex").toInt() == 0;
+                         }),
+                 qPrintable(QStringLiteral("press %1: %2").arg(press).arg(shownFolder())));
+        // A few frames more for anything the listing sets off.
+        for (int frame = 0; frame < 3; ++frame)
+            waitFor(
+                m_window, [] { return false; }, kTurnMs);
+        QCOMPARE(shownFolder(), folder);
+        QVERIFY2(up->hasActiveFocus(),
+                 qPrintable(QStringLiteral("press %1: the keys are with %2")
+                                .arg(press)
+                                .arg(m_window->activeFocusItem()
+                                         ? QString::fromLatin1(m_window->activeFocusItem()->metaObject()->className())
+                                         : QString())));
+    }
+    grab("up-by-space");
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, [&] { return !shownDialog(); }));
 }
 
 QTEST_MAIN(tst_FileDialogsWindow)

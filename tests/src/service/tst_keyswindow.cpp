@@ -63,6 +63,8 @@ private slots:
     void nothingCut();
     void lapColumnsScroll();
     void narrowPaneKeepsItsControls();
+    void menuEndsByKeys_data();
+    void menuEndsByKeys();
     // Last: its Tools entry changes the session's laps.
     void menuEntriesByKeys_data();
     void menuEntriesByKeys();
@@ -77,6 +79,10 @@ private:
     // Presses a key as a keyboard gives it: "Alt" alone is pressed and released, anything else
     // is read as a key sequence ("Alt+F", "Down").
     void press(const QString &key);
+    // Alt and the menu's letter; the menu then open, or null.
+    QObject *openByKeys(const QString &letter);
+    // The name of the menu's marked entry.
+    static QString markedEntry(QObject *menu);
     // Alt and the menu's letter, Down until the entry is marked, then Return.
     void chooseByKeys(const QString &letter, const QString &entry);
     // Points at the item and clicks it where it comes to rest.
@@ -211,28 +217,35 @@ void tst_KeysWindow::press(const QString &key)
     QTest::qWait(20); // a menu's or popup's transition
 }
 
-void tst_KeysWindow::chooseByKeys(const QString &letter, const QString &entry)
+QObject *tst_KeysWindow::openByKeys(const QString &letter)
 {
     press(QStringLiteral("Alt+") + letter);
     QObject *menu = nullptr;
-    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+    waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         for (QObject *object : m_window->rootObject()->findChildren<QObject *>())
             if (object->inherits("QQuickMenu") && object->property("visible").toBool())
                 menu = object;
         return menu != nullptr;
-    }), qPrintable("no menu opened by Alt+" + letter));
-    const auto marked = [&] {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
-                                  Q_ARG(int, menu->property("currentIndex").toInt()));
-        return item ? item->objectName() : QString();
-    };
-    // The menu opens where it was left: down to its end, then up.
-    for (int downs = 0; marked() != entry && downs < 20; ++downs)
+    });
+    return menu;
+}
+
+QString tst_KeysWindow::markedEntry(QObject *menu)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+                              Q_ARG(int, menu->property("currentIndex").toInt()));
+    return item ? item->objectName() : QString();
+}
+
+void tst_KeysWindow::chooseByKeys(const QString &letter, const QString &entry)
+{
+    QObject *menu = openByKeys(letter);
+    QVERIFY2(menu, qPrintable("no menu opened by Alt+" + letter));
+    // The menu opens where it was left, and Down goes round past its end.
+    for (int downs = 0; markedEntry(menu) != entry && downs < 20; ++downs)
         press(QStringLiteral("Down"));
-    for (int ups = 0; marked() != entry && ups < 20; ++ups)
-        press(QStringLiteral("Up"));
-    QCOMPARE(marked(), entry);
+    QCOMPARE(markedEntry(menu), entry);
     press(QStringLiteral("Return"));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !menu->property("visible").toBool(); }));
 }
@@ -384,6 +397,51 @@ void tst_KeysWindow::narrowPaneKeepsItsControls()
     press(QStringLiteral("Return"));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
                     [&] { return shownItems(QStringLiteral("paneControls")).size() == panes + 1 && !isShown("paneMoreMenu"); }));
+}
+
+void tst_KeysWindow::menuEndsByKeys_data()
+{
+    // The menu by Alt and its letter, the entry marked, a key; then the entry marked.
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("File: Up on the first") << "F" << "openLogItem" << "Up" << "quitItem";
+    QTest::newRow("File: Down on the last") << "F" << "quitItem" << "Down" << "openLogItem";
+    // Close Window is off in the only window.
+    QTest::newRow("File: Up past a separator and an entry that is off") << "F" << "quitItem" << "Up" << "createWindowItem";
+    QTest::newRow("File: Down past a separator") << "F" << "closeLogItem" << "Down" << "settingsItem";
+    QTest::newRow("File: End") << "F" << "settingsItem" << "End" << "quitItem";
+    QTest::newRow("File: Home") << "F" << "exportLogItem" << "Home" << "openLogItem";
+    QTest::newRow("Tools: Down on the last") << "T" << "clearDragMarkersItem" << "Down" << "dragMarkersAtCursorItem";
+    QTest::newRow("Help: Up on the first") << "H" << "pageHelpItem" << "Up" << "releaseNotesItem";
+    QTest::newRow("Help: Home from the first") << "H" << "pageHelpItem" << "Home" << "pageHelpItem";
+}
+
+// Up and Down go round a menu past its ends, Home and End go to them, and the entry marked is the
+// one Return would choose: it has the keys and is drawn marked.
+void tst_KeysWindow::menuEndsByKeys()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, from);
+    QFETCH(QString, key);
+    QFETCH(QString, to);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return dataViewHasKeys(); }));
+    QObject *menu = openByKeys(letter);
+    QVERIFY2(menu, qPrintable("no menu opened by Alt+" + letter));
+    const int count = menu->property("count").toInt();
+    for (int index = 0; index < count && markedEntry(menu) != from; ++index)
+        menu->setProperty("currentIndex", index);
+    QCOMPARE(markedEntry(menu), from);
+    press(key);
+    QCOMPARE(markedEntry(menu), to);
+    QQuickItem *marked = m_window->rootObject()->findChild<QQuickItem *>(to);
+    QVERIFY(marked && marked->isEnabled() && marked->isVisible());
+    QVERIFY(marked->property("highlighted").toBool());
+    QVERIFY(marked->hasActiveFocus());
+    grab(QStringLiteral("menu-ends-") + QString::fromUtf8(QTest::currentDataTag()).remove(':').replace(' ', '-'));
+    press(QStringLiteral("Escape"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !menu->property("visible").toBool(); }));
 }
 
 void tst_KeysWindow::menuEntriesByKeys_data()

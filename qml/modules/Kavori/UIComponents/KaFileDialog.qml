@@ -16,7 +16,7 @@ FileDialog {
     }
     function chosen(file) {
         if (bare(file))
-            return address(typedName(file))
+            return address(typedName(typedPath(file)))
         if (!file.startsWith("file://"))
             return file
         // A file that was listed has "#" and "?" escaped in its address; unescaped, they came from
@@ -26,6 +26,14 @@ FileDialog {
             return address(typedName(decodeURIComponent(file.substring("file://".length))))
         return address(typedName(decodeURIComponent(file.substring("file://".length, cut))
                                  + decodeURIComponent(file.substring(cut))))
+    }
+    // The dialog joins whatever is typed to the folder it shows, a whole path too
+    // ("/logs//home/g1.mathexprg"): a path typed from the top of the disk is that path.
+    function typedPath(path) {
+        const shown = String(currentFolder)
+        const folder = shown.startsWith("file://") ? decodeURIComponent(shown.substring("file://".length)) : shown
+        const head = folder.endsWith("/") ? folder : folder + "/"
+        return path.startsWith(head + "/") ? path.substring(head.length) : path
     }
     // A name without a suffix gets the default one, as the platform's dialogs give it: the dialog
     // itself adds it only while no folder of the path holds a dot, and a file saved without it is

@@ -25,44 +25,56 @@ KaTreeView {
     signal fileExportStarted()
     signal fileExported(string name, string fullExportPath)
 
-    // The tree by keys, once Tab or a click on a row has given them to it: Up and Down go from row to
-    // row below the root, Right opens a folder and Left closes it, Return opens the log or
+    // The tree by keys, once Tab or a click on a row has given them to it: Up and Down go from row
+    // to row through every row shown, as the mouse reaches them, the folders on the way down to
+    // the root among them; Right opens a folder and Left closes it, Return opens the log or
     // toggles the folder, Escape hands the keys back. The marked row is kept as its path, as a
     // click keeps it; `keyRow` is where the keys stand now, found again from the path.
     property int keyRow: -1
     keysOnTab: true
+    // The file-system model's own role for a row's full path.
+    readonly property int filePathRole: Qt.UserRole + 1
     function rowItem(row) {
         const item = treeView.itemAtCell(0, row)
         return item && item.isFolder !== undefined ? item : null
     }
+    // The path a row shows, asked of the model: the rows scrolled out of sight have no item.
+    function pathAt(row) {
+        if (row < 0 || row >= treeView.rows || !model)
+            return ""
+        const index = treeView.modelIndex(0, row)
+        const path = index && index.valid === true ? model.data(index, filePathRole) : undefined
+        return path === undefined || path === null ? "" : String(path)
+    }
+    // Where the keys start: the root's first row.
     function firstRowBelowRoot() {
         const at = rootIndex && rootIndex.valid === true ? treeView.rowAtIndex(rootIndex) : -1
-        return at + 1
+        return Math.min(at + 1, treeView.rows - 1)
+    }
+    // The row scrolled into sight, with its item made.
+    function shownRowItem(row) {
+        if (row < 0 || row >= treeView.rows)
+            return null
+        treeView.positionViewAtRow(row, TableView.Contain)
+        treeView.forceLayout()
+        return rowItem(row)
     }
     function markRow(row) {
-        const first = firstRowBelowRoot()
-        const bounded = Math.max(first, Math.min(treeView.rows - 1, row))
-        if (bounded < first)
-            return
-        treeView.positionViewAtRow(bounded, TableView.Contain)
-        treeView.forceLayout()
-        const item = rowItem(bounded)
+        const item = shownRowItem(Math.max(0, Math.min(treeView.rows - 1, row)))
         if (!item)
             return
-        keyRow = bounded
+        keyRow = item.row
         selectedPath = String(item.model.filePath)
-        selectSingleItem(treeView.modelIndex(0, bounded))
+        selectSingleItem(treeView.modelIndex(0, item.row))
     }
     // The marked row as the tree stands now, which may have re-sorted since.
     function markedRow() {
-        if (keyRow >= 0) {
-            const item = rowItem(keyRow)
-            if (item && String(item.model.filePath) === selectedPath)
-                return keyRow
-        }
-        for (let row = firstRowBelowRoot(); row < treeView.rows; ++row) {
-            const item = rowItem(row)
-            if (item && String(item.model.filePath) === selectedPath)
+        if (selectedPath === "")
+            return -1
+        if (pathAt(keyRow) === selectedPath)
+            return keyRow
+        for (let row = 0; row < treeView.rows; ++row) {
+            if (pathAt(row) === selectedPath)
                 return row
         }
         return -1
@@ -76,14 +88,14 @@ KaTreeView {
             break
         case Qt.Key_Right:
         case Qt.Key_Left: {
-            const item = row >= 0 ? rowItem(row) : null
+            const item = shownRowItem(row)
             if (item && item.isFolder && treeView.isExpanded(row) !== (event.key === Qt.Key_Right))
                 treeView.toggleExpanded(row)
             break
         }
         case Qt.Key_Return:
         case Qt.Key_Enter: {
-            const item = row >= 0 ? rowItem(row) : null
+            const item = shownRowItem(row)
             if (item && item.isFolder)
                 treeView.toggleExpanded(row)
             else if (item)

@@ -67,18 +67,48 @@ Menu {
                 item.triggered()
         }
     }
-    // Opened by keys: the marked entry is one that can be chosen.
-    function markFirstEntry() {
-        const marked = currentIndex >= 0 ? itemAt(currentIndex) : null
-        if (marked && marked instanceof MenuItem && marked.enabled)
-            return
-        for (let i = 0; i < count; ++i) {
-            const item = itemAt(i)
-            if (item instanceof MenuItem && item.enabled) {
-                currentIndex = i
+    // Up and Down go round past either end, Home and End go to the ends: always onto an entry that
+    // can be chosen, past separators and entries that are off or hidden. Qt's own menu stops at
+    // either end and has no Home or End.
+    Shortcut {
+        sequence: "Up"
+        enabled: root.visible
+        onActivated: root.markEntry(root.currentIndex < 0 ? root.count : root.currentIndex, -1)
+    }
+    Shortcut {
+        sequence: "Down"
+        enabled: root.visible
+        onActivated: root.markEntry(root.currentIndex, 1)
+    }
+    Shortcut {
+        sequence: "Home"
+        enabled: root.visible
+        onActivated: root.markEntry(-1, 1)
+    }
+    Shortcut {
+        sequence: "End"
+        enabled: root.visible
+        onActivated: root.markEntry(root.count, -1)
+    }
+    function canBeChosen(index) {
+        const item = index >= 0 ? itemAt(index) : null
+        return item !== null && item instanceof MenuItem && item.enabled && item.visible
+    }
+    // Marks the first entry that can be chosen `step` entries on from `from` (which may be one
+    // past either end), round past the ends.
+    function markEntry(from, step) {
+        for (let n = 1; n <= count; ++n) {
+            const index = ((from + step * n) % count + count) % count
+            if (canBeChosen(index)) {
+                currentIndex = index
                 return
             }
         }
+    }
+    // Opened by keys: the marked entry is one that can be chosen.
+    function markFirstEntry() {
+        if (!canBeChosen(currentIndex))
+            markEntry(-1, 1)
     }
     onCurrentIndexChanged: {
         const item = currentIndex >= 0 ? itemAt(currentIndex) : null
