@@ -16,6 +16,7 @@
 #include "pellarismathsevaluator.h"
 #include "pellaristablesevaluator.h"
 #include "progressbaraggregator.h"
+#include "propertysetter.h"
 #include "racemilestonegenerator.h"
 
 #include <QDebug>
@@ -345,11 +346,7 @@ double LogDataModel::varianceAt(LogXValue position) const
 
 bool LogDataModel::set_trackMapInformation(const TrackMapInformation &trackMapInformation)
 {
-    if (m_trackMapInformation == trackMapInformation)
-        return false;
-    m_trackMapInformation = trackMapInformation;
-    emit trackMapInformationChanged(trackMapInformation);
-    return true;
+    return assignAndNotify(this, m_trackMapInformation, trackMapInformation, &LogDataModel::trackMapInformationChanged);
 }
 
 LogDataModel::TrackChoice LogDataModel::chooseTrack(const QList<TrackFileSummaryInformation> &available,

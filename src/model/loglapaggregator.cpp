@@ -15,6 +15,7 @@
 #include "logdatamodel.h"
 #include "logfile.h"
 #include "logfileoverlay.h"
+#include "propertysetter.h"
 #include "racemilestonegenerator.h"
 
 #include <QDebug>
@@ -390,10 +391,7 @@ void LogLapAggregator::updateBusy()
     bool busy = false;
     for (auto it = m_models.cbegin(); it != m_models.cend(); ++it)
         busy = busy || (it.key() >= 0 && it.value()->busy());
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged(m_busy);
+    assignAndNotify(this, m_busy, busy, &LogLapAggregator::busyChanged);
 }
 
 void LogLapAggregator::updateNoDistanceData()
@@ -401,75 +399,46 @@ void LogLapAggregator::updateNoDistanceData()
     bool noDistanceData = false;
     for (auto it = m_models.cbegin(); it != m_models.cend(); ++it)
         noDistanceData = noDistanceData || (it.key() >= 0 && it.value()->noDistanceData());
-    if (noDistanceData == m_noDistanceData)
-        return;
-    m_noDistanceData = noDistanceData;
-    emit noDistanceDataChanged(m_noDistanceData);
+    assignAndNotify(this, m_noDistanceData, noDistanceData, &LogLapAggregator::noDistanceDataChanged);
 }
 
 // ---- properties -------------------------------------------------------------------------------
 
 bool LogLapAggregator::set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds)
 {
-    if (m_normalFidelityIds == normalFidelityIds)
-        return false;
-    m_normalFidelityIds = normalFidelityIds;
-    emit normalFidelityIdsChanged(m_normalFidelityIds);
-    return true;
+    return assignAndNotify(this, m_normalFidelityIds, normalFidelityIds, &LogLapAggregator::normalFidelityIdsChanged);
 }
 
 bool LogLapAggregator::set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds)
 {
-    if (m_fullFidelityIds == fullFidelityIds)
-        return false;
-    m_fullFidelityIds = fullFidelityIds;
-    emit fullFidelityIdsChanged(m_fullFidelityIds);
-    return true;
+    return assignAndNotify(this, m_fullFidelityIds, fullFidelityIds, &LogLapAggregator::fullFidelityIdsChanged);
 }
 
 bool LogLapAggregator::set_measuredIds(const QList<KavoriId> &measuredIds)
 {
-    if (m_measuredIds == measuredIds)
-        return false;
-    m_measuredIds = measuredIds;
-    emit measuredIdsChanged(m_measuredIds);
-    return true;
+    return assignAndNotify(this, m_measuredIds, measuredIds, &LogLapAggregator::measuredIdsChanged);
 }
 
 bool LogLapAggregator::set_xAxisMode(XAxis::XAxisMode xAxisMode)
 {
-    if (m_xAxisMode == xAxisMode)
-        return false;
-    m_xAxisMode = xAxisMode;
-    emit xAxisModeChanged(m_xAxisMode);
-    return true;
+    return assignAndNotify(this, m_xAxisMode, xAxisMode, &LogLapAggregator::xAxisModeChanged);
 }
 
 bool LogLapAggregator::set_speedChannelId(KavoriId::Raw speedChannelId)
 {
-    if (m_speedChannelId == speedChannelId)
-        return false;
-    m_speedChannelId = speedChannelId;
-    emit speedChannelIdChanged(m_speedChannelId);
-    return true;
+    return assignAndNotify(this, m_speedChannelId, speedChannelId, &LogLapAggregator::speedChannelIdChanged);
 }
 
 bool LogLapAggregator::set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId)
 {
-    if (m_dragEventTriggerChannelId == dragEventTriggerChannelId)
-        return false;
-    m_dragEventTriggerChannelId = dragEventTriggerChannelId;
-    emit dragEventTriggerChannelIdChanged(m_dragEventTriggerChannelId);
-    return true;
+    return assignAndNotify(this, m_dragEventTriggerChannelId, dragEventTriggerChannelId,
+                           &LogLapAggregator::dragEventTriggerChannelIdChanged);
 }
 
 bool LogLapAggregator::set_linePlotBarsQuantity(int linePlotBarsQuantity)
 {
-    if (m_linePlotBarsQuantity == linePlotBarsQuantity)
-        return false;
-    m_linePlotBarsQuantity = linePlotBarsQuantity;
-    emit linePlotBarsQuantityChanged(m_linePlotBarsQuantity);
-    return true;
+    return assignAndNotify(this, m_linePlotBarsQuantity, linePlotBarsQuantity,
+                           &LogLapAggregator::linePlotBarsQuantityChanged);
 }
 
 // ---- forwarding -------------------------------------------------------------------------------
