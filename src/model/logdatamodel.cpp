@@ -2,11 +2,14 @@
 //   logdatamodel.cpp          construction, properties, closing, x-axis conversions, drag-race
 //                             markers and the channel overlay;
 //   logdatamodel_opening.cpp  connecting a newly opened file and the first steps on it (summary,
-//                             milestones, laps, GPS channels), and cloning a session;
-//   logdatamodel_bars.cpp     the bars of the visible interval at normal and full fidelity, and
-//                             the x-axis mode and speed channel they are drawn against;
+//                             laps, GPS channels), and cloning a session;
+//   logdatamodel_laps.cpp     the milestones the views ask for, and the laps' x offsets;
+//   logdatamodel_bars.cpp     the bars of the visible interval at normal and full fidelity, the
+//                             x-axis mode and speed channel they are drawn against, and what is
+//                             drawn again after a change of the display units;
 //   logdatamodel_cursors.cpp  the cursors and what is measured at them;
-//   logdatamodel_maths.cpp    the maths channels' inputs, the variance series and the track choice.
+//   logdatamodel_maths.cpp    the maths channels' inputs and the variance series;
+//   logdatamodel_track.cpp    the choice of the track map.
 // A file arrives through set_logFile; opening connects to it and derives the summary and laps;
 // interval requests then make bars, cursor moves query the file, and maths and variance results
 // come back into the bars and cursors.

@@ -1,9 +1,11 @@
 // One log's laps: a log data model per lap, each lap's offset, the reference lap, and what the
-// models gather for the open logs model. The class is cut in two:
-//   loglapaggregator.cpp        construction, accessors, the gathered outputs, busy and distance
-//                               state, the properties, and the calls forwarded to every lap's model;
-//   loglapaggregator_laps.cpp   opening the log and setting up, updating and removing the laps'
-//                               models and the reference lap.
+// models gather for the open logs model. The class is cut in three:
+//   loglapaggregator.cpp          construction, accessors, the gathered outputs, busy and distance
+//                                 state, the properties, and the calls forwarded to every lap's
+//                                 model;
+//   loglapaggregator_opening.cpp  opening the log;
+//   loglapaggregator_laps.cpp     setting up, updating and removing the laps' models and the
+//                                 reference lap.
 // The open logs model calls in; the calls go on to each lap's model, and the models' reports come
 // back through the aggregator, gathered, to the open logs model.
 
