@@ -1,6 +1,7 @@
 #include "logchannelregistry.h"
 
 #include "channelvaluetext.h"
+#include "propertysetter.h"
 
 #include "logfile/logfile.h"
 
@@ -70,38 +71,22 @@ bool LogChannelRegistry::registryOrder(KavoriId a, KavoriId b)
 
 bool LogChannelRegistry::set_units(const QStringList &units)
 {
-    if (m_units == units)
-        return false;
-    m_units = units;
-    emit unitsChanged(m_units);
-    return true;
+    return assignAndNotify(this, m_units, units, &LogChannelRegistry::unitsChanged);
 }
 
 bool LogChannelRegistry::set_enumChannels(const QSet<KavoriId> &enumChannels)
 {
-    if (m_enumChannels == enumChannels)
-        return false;
-    m_enumChannels = enumChannels;
-    emit enumChannelsChanged(m_enumChannels);
-    return true;
+    return assignAndNotify(this, m_enumChannels, enumChannels, &LogChannelRegistry::enumChannelsChanged);
 }
 
 bool LogChannelRegistry::set_enumIntToText(const EnumIntToText &enumIntToText)
 {
-    if (m_enumIntToText == enumIntToText)
-        return false;
-    m_enumIntToText = enumIntToText;
-    emit enumIntToTextChanged(m_enumIntToText);
-    return true;
+    return assignAndNotify(this, m_enumIntToText, enumIntToText, &LogChannelRegistry::enumIntToTextChanged);
 }
 
 bool LogChannelRegistry::set_allIds(const QList<KavoriId> &allIds)
 {
-    if (m_allIds == allIds)
-        return false;
-    m_allIds = allIds;
-    emit allIdsChanged(m_allIds);
-    return true;
+    return assignAndNotify(this, m_allIds, allIds, &LogChannelRegistry::allIdsChanged);
 }
 
 // ---- Channel questions ---------------------------------------------------------------------

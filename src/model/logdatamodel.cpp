@@ -2,11 +2,14 @@
 //   logdatamodel.cpp          construction, properties, closing, x-axis conversions, drag-race
 //                             markers and the channel overlay;
 //   logdatamodel_opening.cpp  connecting a newly opened file and the first steps on it (summary,
-//                             milestones, laps, GPS channels), and cloning a session;
-//   logdatamodel_bars.cpp     the bars of the visible interval at normal and full fidelity, and
-//                             the x-axis mode and speed channel they are drawn against;
+//                             laps, GPS channels), and cloning a session;
+//   logdatamodel_laps.cpp     the milestones the views ask for, and the laps' x offsets;
+//   logdatamodel_bars.cpp     the bars of the visible interval at normal and full fidelity, the
+//                             x-axis mode and speed channel they are drawn against, and what is
+//                             drawn again after a change of the display units;
 //   logdatamodel_cursors.cpp  the cursors and what is measured at them;
-//   logdatamodel_maths.cpp    the maths channels' inputs, the variance series and the track choice.
+//   logdatamodel_maths.cpp    the maths channels' inputs and the variance series;
+//   logdatamodel_track.cpp    the choice of the track map.
 // A file arrives through set_logFile; opening connects to it and derives the summary and laps;
 // interval requests then make bars, cursor moves query the file, and maths and variance results
 // come back into the bars and cursors.
@@ -25,6 +28,7 @@
 #include "pellarismathsevaluator.h"
 #include "pellaristablesevaluator.h"
 #include "progressbaraggregator.h"
+#include "propertysetter.h"
 #include "racemilestonegenerator.h"
 
 #include <QDebug>
@@ -33,15 +37,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-bool changedDouble(double a, double b)
-{
-    return !(a == b);
-}
-
-} // namespace
 
 LogDataModel::LogDataModel(QObject *parent, LogChannelRegistry *channelRegistry, PellarisMathsEvaluator *mathsEvaluator)
     : QObject(parent), m_mathsEvaluator(mathsEvaluator)
@@ -203,73 +198,46 @@ bool LogDataModel::set_logFile(LogFile *logFile)
 bool LogDataModel::set_linePlotBarsQuantity(int linePlotBarsQuantity)
 {
     // A negative count would ask the aggregation for billions of bars once made unsigned.
-    if (linePlotBarsQuantity < 0 || m_linePlotBarsQuantity == linePlotBarsQuantity)
+    if (linePlotBarsQuantity < 0)
         return false;
-    m_linePlotBarsQuantity = linePlotBarsQuantity;
-    emit linePlotBarsQuantityChanged(linePlotBarsQuantity);
-    return true;
+    return assignAndNotify(this, m_linePlotBarsQuantity, linePlotBarsQuantity,
+                           &LogDataModel::linePlotBarsQuantityChanged);
 }
 
 bool LogDataModel::set_xAxisMode(XAxis::XAxisMode xAxisMode)
 {
-    if (m_xAxisMode == xAxisMode)
-        return false;
-    m_xAxisMode = xAxisMode;
-    emit xAxisModeChanged(xAxisMode);
-    return true;
+    return assignAndNotify(this, m_xAxisMode, xAxisMode, &LogDataModel::xAxisModeChanged);
 }
 
 bool LogDataModel::set_speedChannelId(KavoriId::Raw speedChannelId)
 {
-    if (m_speedChannelId == speedChannelId)
-        return false;
-    m_speedChannelId = speedChannelId;
-    emit speedChannelIdChanged(speedChannelId);
-    return true;
+    return assignAndNotify(this, m_speedChannelId, speedChannelId, &LogDataModel::speedChannelIdChanged);
 }
 
 bool LogDataModel::set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId)
 {
-    if (m_dragEventTriggerChannelId == dragEventTriggerChannelId)
-        return false;
-    m_dragEventTriggerChannelId = dragEventTriggerChannelId;
-    emit dragEventTriggerChannelIdChanged(dragEventTriggerChannelId);
-    return true;
+    return assignAndNotify(this, m_dragEventTriggerChannelId, dragEventTriggerChannelId,
+                           &LogDataModel::dragEventTriggerChannelIdChanged);
 }
 
 bool LogDataModel::set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds)
 {
-    if (m_normalFidelityIds == normalFidelityIds)
-        return false;
-    m_normalFidelityIds = normalFidelityIds;
-    emit normalFidelityIdsChanged(normalFidelityIds);
-    return true;
+    return assignAndNotify(this, m_normalFidelityIds, normalFidelityIds, &LogDataModel::normalFidelityIdsChanged);
 }
 
 bool LogDataModel::set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds)
 {
-    if (m_fullFidelityIds == fullFidelityIds)
-        return false;
-    m_fullFidelityIds = fullFidelityIds;
-    emit fullFidelityIdsChanged(fullFidelityIds);
-    return true;
+    return assignAndNotify(this, m_fullFidelityIds, fullFidelityIds, &LogDataModel::fullFidelityIdsChanged);
 }
 
 bool LogDataModel::set_measuredIds(const QList<KavoriId> &measuredIds)
 {
-    if (m_measuredIds == measuredIds)
-        return false;
-    m_measuredIds = measuredIds;
-    emit measuredIdsChanged(measuredIds);
-    return true;
+    return assignAndNotify(this, m_measuredIds, measuredIds, &LogDataModel::measuredIdsChanged);
 }
 
 void LogDataModel::setLoadingProgress(float value)
 {
-    if (m_loadingProgress == value && !std::isnan(value))
-        return;
-    m_loadingProgress = value;
-    emit loadingProgressChanged(value);
+    assignAndNotify(this, m_loadingProgress, value, &LogDataModel::loadingProgressChanged);
 }
 
 void LogDataModel::followLoadingProgress()
@@ -281,74 +249,47 @@ void LogDataModel::followLoadingProgress()
 
 void LogDataModel::setBusy(bool value)
 {
-    if (m_busy == value)
-        return;
-    m_busy = value;
-    emit busyChanged(value);
+    assignAndNotify(this, m_busy, value, &LogDataModel::busyChanged);
 }
 
 void LogDataModel::setNoDistanceData(bool value)
 {
-    if (m_noDistanceData == value)
-        return;
-    m_noDistanceData = value;
-    emit noDistanceDataChanged(value);
+    assignAndNotify(this, m_noDistanceData, value, &LogDataModel::noDistanceDataChanged);
 }
 
 void LogDataModel::setEndOfLogTime(double value)
 {
-    if (!changedDouble(m_endOfLogTime, value))
-        return;
-    m_endOfLogTime = value;
-    emit endOfLogTimeChanged(value);
+    assignAndNotify(this, m_endOfLogTime, value, &LogDataModel::endOfLogTimeChanged);
 }
 
 void LogDataModel::setEndOfLogDistance(double value)
 {
-    if (!changedDouble(m_endOfLogDistance, value))
-        return;
-    m_endOfLogDistance = value;
-    emit endOfLogDistanceChanged(value);
+    assignAndNotify(this, m_endOfLogDistance, value, &LogDataModel::endOfLogDistanceChanged);
 }
 
 void LogDataModel::setEndOfLogX(double value)
 {
-    if (!changedDouble(m_endOfLogX, value))
-        return;
-    m_endOfLogX = value;
-    emit endOfLogXChanged(value);
+    assignAndNotify(this, m_endOfLogX, value, &LogDataModel::endOfLogXChanged);
 }
 
 void LogDataModel::setLogFileSummary(const LogFileSummary &summary)
 {
-    if (m_logFileSummary == summary)
-        return;
-    m_logFileSummary = summary;
-    emit logFileSummaryChanged(summary);
+    assignAndNotify(this, m_logFileSummary, summary, &LogDataModel::logFileSummaryChanged);
 }
 
 void LogDataModel::setOpenFileName(const QString &name)
 {
-    if (m_openFileName == name)
-        return;
-    m_openFileName = name;
-    emit openFileNameChanged(name);
+    assignAndNotify(this, m_openFileName, name, &LogDataModel::openFileNameChanged);
 }
 
 void LogDataModel::setOpenPathAndFileName(const QString &path)
 {
-    if (m_openPathAndFileName == path)
-        return;
-    m_openPathAndFileName = path;
-    emit openPathAndFileNameChanged(path);
+    assignAndNotify(this, m_openPathAndFileName, path, &LogDataModel::openPathAndFileNameChanged);
 }
 
 void LogDataModel::setGpsChannel(KavoriId::Raw &member, KavoriId::Raw id, void (LogDataModel::*changed)(KavoriId::Raw))
 {
-    if (member == id)
-        return;
-    member = id;
-    emit(this->*changed)(id);
+    assignAndNotify(this, member, id, changed);
 }
 
 bool LogDataModel::isRegistryUserChannel(KavoriId::Raw id) const

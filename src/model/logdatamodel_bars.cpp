@@ -1,5 +1,6 @@
 // The bars of the visible interval at normal and full fidelity, with their overlay and units,
-// and the x-axis mode and speed channel they are drawn against.
+// the x-axis mode and speed channel they are drawn against, and what is drawn again after a
+// change of the display units.
 
 #include "logdatamodel.h"
 #include "logdatamodel_p.h"
@@ -408,4 +409,13 @@ QList<int> LogDataModel::lapResetIndices(const QList<DistanceTimePair> &pairs, d
         previousLap = lap;
     }
     return resets;
+}
+
+// ---- after a change of the display units ------------------------------------------------------
+
+void LogDataModel::recomputeAfterUnitPreferencesChanged()
+{
+    updatePreviewBars();
+    refreshVisibleBars();
+    measureAllCursors();
 }

@@ -1,5 +1,4 @@
-// The maths channels' inputs and recomputation, the variance series against a reference lap,
-// and the choice of the track map.
+// The maths channels' inputs and recomputation, and the variance series against a reference lap.
 
 #include "logdatamodel.h"
 #include "logdatamodel_p.h"
@@ -25,7 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- maths inputs, variance and tracks --------------------------------------------------------
+// ---- maths inputs and variance ----------------------------------------------------------------
 
 QSet<KavoriId> LogDataModel::requiredMathOutputSeeds() const
 {
@@ -341,60 +340,6 @@ double LogDataModel::varianceAt(LogXValue position) const
         return p->y();
     const QPointF &lo = *(p - 1);
     return linearInterpolate(lo.x(), p->x(), lo.y(), p->y(), d);
-}
-
-bool LogDataModel::set_trackMapInformation(const TrackMapInformation &trackMapInformation)
-{
-    if (m_trackMapInformation == trackMapInformation)
-        return false;
-    m_trackMapInformation = trackMapInformation;
-    emit trackMapInformationChanged(trackMapInformation);
-    return true;
-}
-
-LogDataModel::TrackChoice LogDataModel::chooseTrack(const QList<TrackFileSummaryInformation> &available,
-                                                    const TrackCoordinate &position, double spread,
-                                                    const TrackChoice &current)
-{
-    if (std::isnan(position.x()) || std::isnan(position.y()) || std::isnan(position.z()) || !(spread <= 1.0))
-        return current;
-    TrackChoice choice;
-    choice.shortList = tracksNearPosition(available, position);
-    choice.index = preferredTrackIndex(choice.shortList, position);
-    return choice;
-}
-
-void LogDataModel::refreshAvailableTracks()
-{
-    m_availableTracks = availableTrackFiles();
-    selectCorrectRaceTrack();
-}
-
-void LogDataModel::selectCorrectRaceTrack()
-{
-    const CarPathCoordinateManager::PathReference reference = m_carPathCoordinateManager->pathReference();
-    const TrackChoice choice = chooseTrack(m_availableTracks, reference.position, reference.spread,
-                                           {m_trackMapShortList, m_trackMapShortListIndex});
-    m_trackMapShortList = choice.shortList;
-    m_trackMapShortListIndex = choice.index;
-    emit trackMapSelectionShortlistRevised(m_trackMapShortList, m_trackMapShortListIndex);
-    applyShortListedTrack();
-}
-
-void LogDataModel::applyShortListedTrack()
-{
-    TrackMapInformation track;
-    if (m_trackMapShortListIndex >= 0 && m_trackMapShortListIndex < m_trackMapShortList.size())
-        track = loadTrackDefinition(m_trackMapShortList.at(m_trackMapShortListIndex).filePath).mapInformation;
-    m_trackMapInformation = track;
-    // Announced even when unchanged: the views and the milestones follow every choice.
-    emit trackMapInformationChanged(m_trackMapInformation);
-}
-
-void LogDataModel::pickFinalTrackMapFromTrackMapShortList(int shortListIndex)
-{
-    m_trackMapShortListIndex = shortListIndex;
-    applyShortListedTrack();
 }
 
 // The speed or trigger channel as a user channel: its values come from the maths outputs

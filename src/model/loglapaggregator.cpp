@@ -1,9 +1,11 @@
 // One log's laps: a log data model per lap, each lap's offset, the reference lap, and what the
-// models gather for the open logs model. The class is cut in two:
-//   loglapaggregator.cpp        construction, accessors, the gathered outputs, busy and distance
-//                               state, the properties, and the calls forwarded to every lap's model;
-//   loglapaggregator_laps.cpp   opening the log and setting up, updating and removing the laps'
-//                               models and the reference lap.
+// models gather for the open logs model. The class is cut in three:
+//   loglapaggregator.cpp          construction, accessors, the gathered outputs, busy and distance
+//                                 state, the properties, and the calls forwarded to every lap's
+//                                 model;
+//   loglapaggregator_opening.cpp  opening the log;
+//   loglapaggregator_laps.cpp     setting up, updating and removing the laps' models and the
+//                                 reference lap.
 // The open logs model calls in; the calls go on to each lap's model, and the models' reports come
 // back through the aggregator, gathered, to the open logs model.
 
@@ -15,6 +17,7 @@
 #include "logdatamodel.h"
 #include "logfile.h"
 #include "logfileoverlay.h"
+#include "propertysetter.h"
 #include "racemilestonegenerator.h"
 
 #include <QDebug>
@@ -390,10 +393,7 @@ void LogLapAggregator::updateBusy()
     bool busy = false;
     for (auto it = m_models.cbegin(); it != m_models.cend(); ++it)
         busy = busy || (it.key() >= 0 && it.value()->busy());
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged(m_busy);
+    assignAndNotify(this, m_busy, busy, &LogLapAggregator::busyChanged);
 }
 
 void LogLapAggregator::updateNoDistanceData()
@@ -401,75 +401,46 @@ void LogLapAggregator::updateNoDistanceData()
     bool noDistanceData = false;
     for (auto it = m_models.cbegin(); it != m_models.cend(); ++it)
         noDistanceData = noDistanceData || (it.key() >= 0 && it.value()->noDistanceData());
-    if (noDistanceData == m_noDistanceData)
-        return;
-    m_noDistanceData = noDistanceData;
-    emit noDistanceDataChanged(m_noDistanceData);
+    assignAndNotify(this, m_noDistanceData, noDistanceData, &LogLapAggregator::noDistanceDataChanged);
 }
 
 // ---- properties -------------------------------------------------------------------------------
 
 bool LogLapAggregator::set_normalFidelityIds(const QList<KavoriId> &normalFidelityIds)
 {
-    if (m_normalFidelityIds == normalFidelityIds)
-        return false;
-    m_normalFidelityIds = normalFidelityIds;
-    emit normalFidelityIdsChanged(m_normalFidelityIds);
-    return true;
+    return assignAndNotify(this, m_normalFidelityIds, normalFidelityIds, &LogLapAggregator::normalFidelityIdsChanged);
 }
 
 bool LogLapAggregator::set_fullFidelityIds(const QList<KavoriId> &fullFidelityIds)
 {
-    if (m_fullFidelityIds == fullFidelityIds)
-        return false;
-    m_fullFidelityIds = fullFidelityIds;
-    emit fullFidelityIdsChanged(m_fullFidelityIds);
-    return true;
+    return assignAndNotify(this, m_fullFidelityIds, fullFidelityIds, &LogLapAggregator::fullFidelityIdsChanged);
 }
 
 bool LogLapAggregator::set_measuredIds(const QList<KavoriId> &measuredIds)
 {
-    if (m_measuredIds == measuredIds)
-        return false;
-    m_measuredIds = measuredIds;
-    emit measuredIdsChanged(m_measuredIds);
-    return true;
+    return assignAndNotify(this, m_measuredIds, measuredIds, &LogLapAggregator::measuredIdsChanged);
 }
 
 bool LogLapAggregator::set_xAxisMode(XAxis::XAxisMode xAxisMode)
 {
-    if (m_xAxisMode == xAxisMode)
-        return false;
-    m_xAxisMode = xAxisMode;
-    emit xAxisModeChanged(m_xAxisMode);
-    return true;
+    return assignAndNotify(this, m_xAxisMode, xAxisMode, &LogLapAggregator::xAxisModeChanged);
 }
 
 bool LogLapAggregator::set_speedChannelId(KavoriId::Raw speedChannelId)
 {
-    if (m_speedChannelId == speedChannelId)
-        return false;
-    m_speedChannelId = speedChannelId;
-    emit speedChannelIdChanged(m_speedChannelId);
-    return true;
+    return assignAndNotify(this, m_speedChannelId, speedChannelId, &LogLapAggregator::speedChannelIdChanged);
 }
 
 bool LogLapAggregator::set_dragEventTriggerChannelId(KavoriId::Raw dragEventTriggerChannelId)
 {
-    if (m_dragEventTriggerChannelId == dragEventTriggerChannelId)
-        return false;
-    m_dragEventTriggerChannelId = dragEventTriggerChannelId;
-    emit dragEventTriggerChannelIdChanged(m_dragEventTriggerChannelId);
-    return true;
+    return assignAndNotify(this, m_dragEventTriggerChannelId, dragEventTriggerChannelId,
+                           &LogLapAggregator::dragEventTriggerChannelIdChanged);
 }
 
 bool LogLapAggregator::set_linePlotBarsQuantity(int linePlotBarsQuantity)
 {
-    if (m_linePlotBarsQuantity == linePlotBarsQuantity)
-        return false;
-    m_linePlotBarsQuantity = linePlotBarsQuantity;
-    emit linePlotBarsQuantityChanged(m_linePlotBarsQuantity);
-    return true;
+    return assignAndNotify(this, m_linePlotBarsQuantity, linePlotBarsQuantity,
+                           &LogLapAggregator::linePlotBarsQuantityChanged);
 }
 
 // ---- forwarding -------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Opening the log and setting up, updating and removing the laps' models and the reference lap.
+// Setting up, updating and removing the laps' models and the reference lap.
 
 #include "loglapaggregator.h"
 #include "loglapaggregator_p.h"
@@ -18,32 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- opening and laps -------------------------------------------------------------------------
-
-void LogLapAggregator::openFile()
-{
-    openFile(m_referenceModel, m_filePath);
-}
-
-void LogLapAggregator::openFile(LogDataModel *model, const QString &path)
-{
-    if (!model)
-        return;
-    QString localPath = path;
-    const QUrl url(path, QUrl::TolerantMode);
-    if (url.isLocalFile())
-        localPath = url.toLocalFile();
-    // The whole open runs inside this emission.
-    timed("LogLapAggregator::openFile: openLogFile total took", [&] { emit model->openLogFile(localPath); });
-    timed("LogLapAggregator::openFile: post-open sends took", [&] {
-        sendLogLoaded();
-        sendCoordinateSystem();
-        sendCarPathCoordinates();
-        sendCarPathTemporalCoordinates();
-        sendTrackInformation();
-        sendSectorGroupsAndMilestones();
-    });
-}
+// ---- laps -------------------------------------------------------------------------------------
 
 void LogLapAggregator::updateLapsAndOffsets(const QList<LapAndOffset> &laps, int referenceIndex,
                                             const LapIDToInt &markers)

@@ -7,6 +7,7 @@
 #include "kavoriid.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
+#include "openlogsworker.h"
 #include "singleshottimer.h"
 #include "trackdefinition.h"
 #include "tracklibrary.h"
@@ -41,7 +42,7 @@ class PellarisMathsEvaluator;
 // results leave only as signals. Inside the worker thread every connection among the model, its
 // aggregators and the channel registry is direct, so a log has delivered all its reports when
 // the call that caused them returns: that is what lets a transaction collect them.
-class LogsDataModel : public QObject
+class LogsDataModel : public QObject, public OpenLogsReporter<LogsDataModel>
 {
     Q_OBJECT
     Q_PROPERTY(QList<KavoriId> normalFidelityIds READ normalFidelityIds WRITE set_normalFidelityIds NOTIFY
@@ -265,80 +266,25 @@ public slots:
     void refreshAvailableTracks();
 
 signals:
+    // The reports the GUI side hears.
+    PELLARIS_OPEN_LOGS_REPORTS(PELLARIS_OPEN_LOGS_REPORT_SIGNAL)
+
+    // The model's own properties, which no presenter hears.
     void normalFidelityIdsChanged(const QList<KavoriId> &normalFidelityIds);
     void fullFidelityIdsChanged(const QList<KavoriId> &fullFidelityIds);
     void measuredIdsChanged(const QList<KavoriId> &measuredIds);
     void xAxisModeChanged(XAxis::XAxisMode xAxisMode);
-    void circuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     void speedChannelIdChanged(KavoriId::Raw speedChannelId);
     void circuitSpeedChannelIdChanged(KavoriId::Raw circuitSpeedChannelId);
     void dragSpeedChannelIdChanged(KavoriId::Raw dragSpeedChannelId);
     void dragEventTriggerChannelIdChanged(KavoriId::Raw dragEventTriggerChannelId);
     void linePlotBarsQuantityChanged(int linePlotBarsQuantity);
     void selectedSectionChanged(int selectedSection);
-    void loadingProgressChanged(float loadingProgress);
     void openFileNameChanged(const QString &openFileName);
     void openPathAndFilenamesChanged(const QSet<QString> &openPathAndFilenames);
-    void logOpenChanged(bool logOpen);
-    void loadingOrClosingChanged(bool loadingOrClosing);
-    void busyChanged(bool busy);
-    void noDistanceDataChanged(bool noDistanceData);
-
-    void fileSummariesChanged(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,
-                              const QSet<LapIdentifier> &invisibleLaps);
-    void referenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID);
-    // Declared for the presenter, which connects it; bars travel per lap instead.
-    void barsUpdated(const ChannelIDToLapIDBars &normalFidelityBars, const ChannelIDToLapIDBars &fullFidelityBars,
-                     LogXValue leftXBoundary, LogXValue rightXBoundary, const MonotonicDouble &leftX,
-                     const MonotonicDouble &rightX, const QList<LogXValue> &cursorPositions);
-    void previewsUpdated(const ChannelIDToLapIDBars &previews);
-    void cursorMeasurementsUpdate(const QList<CursorInformation> &referenceCursorsInformation,
-                                  const ChannelIDToLapIDToMultipleCursorsLogYValues &allCursorMeasurements);
-    void coordinateSystemChanged(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,
-                                 LogXValue visibleRightX, const QList<LogXValue> &cursorPositions,
-                                 double xAxisScaleFactor, const QString &xAxisTitle, XAxis::XAxisMode xAxisMode,
-                                 LogXValue XOffset);
-    void carPathCoordinatesChanged(const LapIDToCarPathTemporalCoordinates &carPathTemporalCoordinates,
-                                   const LapIDToCarPathSpatialCoordinates &carPathSpatialCoordinates);
-    void carPathTemporalCoordinateSystemChanged(const LapIDToCarPathTemporalCoordinates &carPathTemporalCoordinates);
-    void eventPointsChanged(const LapIdentifier &lapId, const QList<EventPoint> &eventPoints,
-                            const ChannelIdToProperties &eventProperties);
-    void lapsBarsChanged(const LapIdentifier &lapId, const ChannelIDToSharedBars &normalFidelityBars,
-                         const ChannelIDToSharedBars &fullFidelityBars, LogXValue leftXBoundary,
-                         LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
-                         const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated);
-    void allIdsChanged(const QList<KavoriId> &ids);
-    void loggedChannelsChanged(const QList<KavoriId> &ids);
-    void channelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId> &ids);
-    void channelsWithAvailableDataInAtLeastOneLogChanged(const QList<KavoriId> &ids);
-    void userIdsChanged(const QList<KavoriId> &ids);
-    void channelPropertiesChanged(const ChannelIdToProperties &channelProperties);
-    void enumChannelsChanged(const QSet<KavoriId> &enumChannels);
-    void enumIntToTextChanged(const EnumIntToText &enumIntToText);
-    void unitsChanged(const QStringList &units);
-    void fileOpenFailed(const QString &message);
-    // The log opened with only the part before damage or a cut; the message says where.
-    void fileOpenedIncomplete(const QString &message);
-    void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
     // Declared for the views' interface; no operation emits them.
     void nextPointAfterCursorChanged(LogXValue x);
     void previousPointBeforeCursorChanged(LogXValue x);
-    void trackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
-                                           int trackMapShortListIndex);
-    void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
-    void raceMilestonesChanged(const QList<RaceMilestoneInformation> &raceMilestones);
-    void fileRaceMilestonesChanged(const FileIdentifier &fileId, const QList<RaceMilestoneInformation> &milestones);
-    void lapMatrixBarsReady(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
-                            const QList<QList<Bars>> &bars, int generation, quintptr requesterId);
-    void logLoaded(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX, LogXValue visibleRightX,
-                   const QList<LogXValue> &cursorPositions, LogXValue leftTimeBoundary, LogXValue rightTimeBoundary);
-    void mathCompileMessagesChanged(const QVariantMap &compileMessages);
-    void sessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);
-    void exportProgress(float fraction);
-    void exportFinished(bool ok, const QString &error);
-    void channelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
-    // A log's overlay change stayed in memory only: its side file could not be written.
-    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 
 private:
     using LogOperation = std::function<void(LogLapAggregator *)>;

@@ -5,6 +5,9 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include <array>
+#include <iterator>
+
 static_assert(OpenLogsWorker::servedBy<LogsDataModel>(), "the open logs model lacks a slot the GUI side calls");
 
 namespace {
@@ -19,23 +22,80 @@ QMetaMethod findMethod(const QMetaObject *meta, const char *name, QMetaMethod::M
     return {};
 }
 
-// A report may end in a slot of the receiver or be relayed by one of its signals.
-QMetaMethod receiverNamed(const QMetaObject *meta, const char *name)
+// "f(QString,QList<KavoriId>)" gives QString and QList<KavoriId>.
+QByteArrayList parameterTypes(const QByteArray &signature)
 {
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.name() == name
-            && (method.methodType() == QMetaMethod::Slot || method.methodType() == QMetaMethod::Signal))
-            return method;
+    QByteArrayList types;
+    const qsizetype open = signature.indexOf('(');
+    const QByteArray parameters = signature.mid(open + 1, signature.size() - open - 2);
+    qsizetype depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        const char c = parameters.at(i);
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (c == ',' && depth == 0) {
+            types.append(parameters.mid(from, i - from));
+            from = i + 1;
+        }
     }
-    return {};
+    if (!parameters.isEmpty())
+        types.append(parameters.mid(from));
+    return types;
 }
+
+constexpr const char *kSlotSignatures[] = {
+#define PELLARIS_OPEN_LOGS_SLOT_SIGNATURE(name, result, parameters) #name #parameters,
+    PELLARIS_OPEN_LOGS_SLOTS(PELLARIS_OPEN_LOGS_SLOT_SIGNATURE)
+#undef PELLARIS_OPEN_LOGS_SLOT_SIGNATURE
+};
+
+template<typename Signature>
+struct MetaTypes;
+template<typename... Parameters>
+struct MetaTypes<void(Parameters...)>
+{
+    static QList<QMetaType> get() { return {QMetaType::fromType<std::remove_cvref_t<Parameters>>()...}; }
+};
 
 } // namespace
 
 OpenLogsWorker::OpenLogsWorker(QObject *model, const char *owner, RefusalLog refused)
-    : m_model(model), m_owner(owner), m_refused(refused)
-{ }
+    : m_model(model), m_links(nullptr), m_owner(owner), m_refused(refused)
+{
+    if (const auto *source = dynamic_cast<const ReportSource *>(model))
+        m_links = &source->reportLinks();
+}
+
+QByteArray OpenLogsWorker::slotSignature(Slot slot)
+{
+    return QMetaObject::normalizedSignature(kSlotSignatures[int(slot)]);
+}
+
+const QByteArrayList &OpenLogsWorker::parameterTypeNames(Slot slot)
+{
+    static const auto names = [] {
+        std::array<QByteArrayList, std::size(kSlotSignatures)> all;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = parameterTypes(slotSignature(Slot(i)));
+        return all;
+    }();
+    return names[std::size_t(slot)];
+}
+
+QList<QMetaType> OpenLogsWorker::reportParameterTypes(Report report)
+{
+    switch (report) {
+#define PELLARIS_OPEN_LOGS_REPORT_TYPES(name, parameters)                                                              \
+    case Report::name:                                                                                                 \
+        return MetaTypes<void parameters>::get();
+        PELLARIS_OPEN_LOGS_REPORTS(PELLARIS_OPEN_LOGS_REPORT_TYPES)
+#undef PELLARIS_OPEN_LOGS_REPORT_TYPES
+    }
+    Q_UNREACHABLE();
+}
 
 const char *OpenLogsWorker::slotName(Follower setter)
 {
@@ -77,22 +137,16 @@ bool OpenLogsWorker::post(Slot called, Qt::ConnectionType type, QGenericArgument
     return false;
 }
 
-void OpenLogsWorker::connectReports(QObject *receiver, std::span<const Report> reports) const
+const OpenLogsWorker::ReportLinks *OpenLogsWorker::reportLinks(Report report) const
 {
-    if (!m_model)
-        return;
-    for (const Report &report : reports) {
-        const QMetaMethod from = findMethod(m_model->metaObject(), report.signal, QMetaMethod::Signal);
-        const QMetaMethod to = receiverNamed(receiver->metaObject(), report.receiver);
-        if (!from.isValid()) {
-            qCritical().noquote() << m_owner << "the open logs model has no signal" << report.signal;
-            continue;
-        }
-        Q_ASSERT(to.isValid());
-        if (!QObject::connect(m_model, from, receiver, to, report.type))
-            qCritical().noquote() << m_owner << "could not connect" << from.methodSignature() << "to"
-                                  << to.methodSignature();
-    }
+    if (m_model && !m_links)
+        qCritical().noquote() << m_owner << "the open logs model has no signal" << reportName(report);
+    return m_model ? m_links : nullptr;
+}
+
+void OpenLogsWorker::refusedReport(Report report) const
+{
+    qCritical().noquote() << m_owner << "could not connect the report" << reportName(report);
 }
 
 bool OpenLogsWorker::followSignal(const QObject *sender, const QMetaMethod &signal, Follower setter,
@@ -117,103 +171,98 @@ bool OpenLogsWorker::followSignal(const QObject *sender, const QMetaMethod &sign
 
 bool OpenLogsWorker::openFile(const QString &pathAndFilename) const
 {
-    return post(Slot::openFile, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
+    return call<Slot::openFile>(Qt::QueuedConnection, pathAndFilename);
 }
 
 bool OpenLogsWorker::closeFile(const QString &pathAndFilename) const
 {
-    return post(Slot::closeFile, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
+    return call<Slot::closeFile>(Qt::QueuedConnection, pathAndFilename);
 }
 
 bool OpenLogsWorker::closeAll() const
 {
-    return post(Slot::closeAll, Qt::QueuedConnection);
+    return call<Slot::closeAll>(Qt::QueuedConnection);
 }
 
 // ---- laps and the reference lap ----
 
 bool OpenLogsWorker::changeLapSelection(const LapIdentifier &lapId, int markerIndex) const
 {
-    return post(Slot::changeLapSelection, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(int, markerIndex));
+    return call<Slot::changeLapSelection>(Qt::QueuedConnection, lapId, markerIndex);
 }
 
 bool OpenLogsWorker::changeLapReference(const LapIdentifier &lapId) const
 {
-    return post(Slot::changeLapReference, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return call<Slot::changeLapReference>(Qt::QueuedConnection, lapId);
 }
 
 bool OpenLogsWorker::changeLapVisibility(const LapIdentifier &lapId, bool visible) const
 {
-    return post(Slot::changeLapVisibility, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(bool, visible));
+    return call<Slot::changeLapVisibility>(Qt::QueuedConnection, lapId, visible);
 }
 
 bool OpenLogsWorker::changeLapOffset(const LapIdentifier &lapId, double offsetX) const
 {
-    return post(Slot::changeLapOffset, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId), Q_ARG(double, offsetX));
+    return call<Slot::changeLapOffset>(Qt::QueuedConnection, lapId, offsetX);
 }
 
 bool OpenLogsWorker::changeLapOffsetByDelta(const LapIdentifier &lapId, double deltaOffsetX) const
 {
-    return post(Slot::changeLapOffsetByDelta, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId),
-                Q_ARG(double, deltaOffsetX));
+    return call<Slot::changeLapOffsetByDelta>(Qt::QueuedConnection, lapId, deltaOffsetX);
 }
 
 bool OpenLogsWorker::changeLapOffsetByDeltaAndScroll(const LapIdentifier &lapId, double deltaOffsetX) const
 {
-    return post(Slot::changeLapOffsetByDeltaAndScroll, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId),
-                Q_ARG(double, deltaOffsetX));
+    return call<Slot::changeLapOffsetByDeltaAndScroll>(Qt::QueuedConnection, lapId, deltaOffsetX);
 }
 
 // ---- the visible interval and the cursors ----
 
 bool OpenLogsWorker::selectDataInterval(LogXValue startX, LogXValue endX, uint barQty) const
 {
-    return post(Slot::selectDataInterval, Qt::QueuedConnection, Q_ARG(LogXValue, startX), Q_ARG(LogXValue, endX),
-                Q_ARG(uint, barQty));
+    return call<Slot::selectDataInterval>(Qt::QueuedConnection, startX, endX, barQty);
 }
 
 bool OpenLogsWorker::set_linePlotBarsQuantity(int linePlotBarsQuantity) const
 {
-    return post(Slot::set_linePlotBarsQuantity, Qt::QueuedConnection, Q_ARG(int, linePlotBarsQuantity));
+    return call<Slot::set_linePlotBarsQuantity>(Qt::QueuedConnection, linePlotBarsQuantity);
 }
 
 bool OpenLogsWorker::setNewCursorPosition(int cursorIndex, LogXValue cursorPosition) const
 {
-    return post(Slot::setNewCursorPosition, Qt::QueuedConnection, Q_ARG(int, cursorIndex),
-                Q_ARG(LogXValue, cursorPosition));
+    return call<Slot::setNewCursorPosition>(Qt::QueuedConnection, cursorIndex, cursorPosition);
 }
 
 bool OpenLogsWorker::swapCursorWithPrimary(int cursorIndex) const
 {
-    return post(Slot::swapCursorWithPrimary, Qt::QueuedConnection, Q_ARG(int, cursorIndex));
+    return call<Slot::swapCursorWithPrimary>(Qt::QueuedConnection, cursorIndex);
 }
 
 // ---- axis modes and speed channels ----
 
 bool OpenLogsWorker::switchXAxisMode(XAxis::XAxisMode xAxisMode) const
 {
-    return post(Slot::switchXAxisMode, Qt::QueuedConnection, Q_ARG(XAxis::XAxisMode, xAxisMode));
+    return call<Slot::switchXAxisMode>(Qt::QueuedConnection, xAxisMode);
 }
 
 bool OpenLogsWorker::switchCircuitSpeedChannel(KavoriId::Raw circuitSpeedChannelId) const
 {
-    return post(Slot::switchCircuitSpeedChannel, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, circuitSpeedChannelId));
+    return call<Slot::switchCircuitSpeedChannel>(Qt::QueuedConnection, circuitSpeedChannelId);
 }
 
 bool OpenLogsWorker::switchDragSpeedChannel(KavoriId::Raw dragSpeedChannelId) const
 {
-    return post(Slot::switchDragSpeedChannel, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, dragSpeedChannelId));
+    return call<Slot::switchDragSpeedChannel>(Qt::QueuedConnection, dragSpeedChannelId);
 }
 
 bool OpenLogsWorker::switchDragEventTriggerChannel(KavoriId::Raw triggerChannelId) const
 {
-    return post(Slot::switchDragEventTriggerChannel, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, triggerChannelId));
+    return call<Slot::switchDragEventTriggerChannel>(Qt::QueuedConnection, triggerChannelId);
 }
 
 bool OpenLogsWorker::switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode) const
 {
-    return post(Slot::switchCircuitOrDragMode, Qt::QueuedConnection,
-                Q_ARG(CircuitOrDrag::CircuitOrDragMode, circuitOrDragMode));
+    return call<Slot::switchCircuitOrDragMode>(Qt::QueuedConnection, circuitOrDragMode);
 }
 
 // ---- maths, tables and constant overrides ----
@@ -221,59 +270,58 @@ bool OpenLogsWorker::switchCircuitOrDragMode(CircuitOrDrag::CircuitOrDragMode ci
 bool OpenLogsWorker::applySyntheticConfigs(const QByteArray &serializedMath, const QByteArray &serializedTables,
                                            bool blocking) const
 {
-    return post(Slot::applySyntheticConfigs, blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
-                Q_ARG(QByteArray, serializedMath), Q_ARG(QByteArray, serializedTables));
+    return call<Slot::applySyntheticConfigs>(blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
+                                             serializedMath, serializedTables);
 }
 
 bool OpenLogsWorker::setConstantOverride(KavoriId::Raw channelId, double value) const
 {
-    return post(Slot::setConstantOverride, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, channelId), Q_ARG(double, value));
+    return call<Slot::setConstantOverride>(Qt::QueuedConnection, channelId, value);
 }
 
 bool OpenLogsWorker::clearConstantOverride(KavoriId::Raw channelId) const
 {
-    return post(Slot::clearConstantOverride, Qt::QueuedConnection, Q_ARG(KavoriId::Raw, channelId));
+    return call<Slot::clearConstantOverride>(Qt::QueuedConnection, channelId);
 }
 
 bool OpenLogsWorker::clearAllConstantOverrides() const
 {
-    return post(Slot::clearAllConstantOverrides, Qt::QueuedConnection);
+    return call<Slot::clearAllConstantOverrides>(Qt::QueuedConnection);
 }
 
 // ---- channel sets, units and enumerations ----
 
 bool OpenLogsWorker::provideUnitsUpdate() const
 {
-    return post(Slot::provideUnitsUpdate, Qt::QueuedConnection);
+    return call<Slot::provideUnitsUpdate>(Qt::QueuedConnection);
 }
 
 bool OpenLogsWorker::recomputeAfterUnitPreferencesChanged() const
 {
-    return post(Slot::recomputeAfterUnitPreferencesChanged, Qt::QueuedConnection);
+    return call<Slot::recomputeAfterUnitPreferencesChanged>(Qt::QueuedConnection);
 }
 
 bool OpenLogsWorker::requestEnumChannels() const
 {
-    return post(Slot::requestEnumChannels, Qt::QueuedConnection);
+    return call<Slot::requestEnumChannels>(Qt::QueuedConnection);
 }
 
 // ---- channel overlays and log notes ----
 
 bool OpenLogsWorker::requestChannelOverlaySnapshot(const QString &pathAndFilename) const
 {
-    return post(Slot::requestChannelOverlaySnapshot, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename));
+    return call<Slot::requestChannelOverlaySnapshot>(Qt::QueuedConnection, pathAndFilename);
 }
 
 bool OpenLogsWorker::setChannelOverlay(const QString &pathAndFilename, KavoriId::Raw channelId, double scale,
                                        double offset) const
 {
-    return post(Slot::setChannelOverlay, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename),
-                Q_ARG(KavoriId::Raw, channelId), Q_ARG(double, scale), Q_ARG(double, offset));
+    return call<Slot::setChannelOverlay>(Qt::QueuedConnection, pathAndFilename, channelId, scale, offset);
 }
 
 bool OpenLogsWorker::setLogNotes(const QString &pathAndFilename, const QString &notes) const
 {
-    return post(Slot::setLogNotes, Qt::QueuedConnection, Q_ARG(QString, pathAndFilename), Q_ARG(QString, notes));
+    return call<Slot::setLogNotes>(Qt::QueuedConnection, pathAndFilename, notes);
 }
 
 // ---- reference log export ----
@@ -281,8 +329,7 @@ bool OpenLogsWorker::setLogNotes(const QString &pathAndFilename, const QString &
 bool OpenLogsWorker::exportReferenceLog(int format, double startUs, double endUs, const QList<KavoriId> &channels,
                                         const QString &path) const
 {
-    return post(Slot::exportReferenceLog, Qt::QueuedConnection, Q_ARG(int, format), Q_ARG(double, startUs),
-                Q_ARG(double, endUs), Q_ARG(QList<KavoriId>, channels), Q_ARG(QString, path));
+    return call<Slot::exportReferenceLog>(Qt::QueuedConnection, format, startUs, endUs, channels, path);
 }
 
 // ---- lap matrix, drag-race tools and track maps ----
@@ -290,26 +337,25 @@ bool OpenLogsWorker::exportReferenceLog(int format, double startUs, double endUs
 bool OpenLogsWorker::computeLapMatrixBars(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
                                           int generation, quintptr requesterId) const
 {
-    return post(Slot::computeLapMatrixBars, Qt::QueuedConnection, Q_ARG(QList<KavoriId>, channels),
-                Q_ARG(QList<LapIdentifier>, lapIds), Q_ARG(int, generation), Q_ARG(quintptr, requesterId));
+    return call<Slot::computeLapMatrixBars>(Qt::QueuedConnection, channels, lapIds, generation, requesterId);
 }
 
 bool OpenLogsWorker::generateDragRaceEventsAtCursor(const LapIdentifier &lapId) const
 {
-    return post(Slot::generateDragRaceEventsAtCursor, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return call<Slot::generateDragRaceEventsAtCursor>(Qt::QueuedConnection, lapId);
 }
 
 bool OpenLogsWorker::generateDragRaceEventsFromTriggerChannel(const LapIdentifier &lapId) const
 {
-    return post(Slot::generateDragRaceEventsFromTriggerChannel, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return call<Slot::generateDragRaceEventsFromTriggerChannel>(Qt::QueuedConnection, lapId);
 }
 
 bool OpenLogsWorker::clearDragRaceEventsFromSelectedSection(const LapIdentifier &lapId) const
 {
-    return post(Slot::clearDragRaceEventsFromSelectedSection, Qt::QueuedConnection, Q_ARG(LapIdentifier, lapId));
+    return call<Slot::clearDragRaceEventsFromSelectedSection>(Qt::QueuedConnection, lapId);
 }
 
 bool OpenLogsWorker::refreshAvailableTracks() const
 {
-    return post(Slot::refreshAvailableTracks, Qt::QueuedConnection);
+    return call<Slot::refreshAvailableTracks>(Qt::QueuedConnection);
 }

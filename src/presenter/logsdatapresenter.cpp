@@ -62,57 +62,83 @@ const QStringList &logFileNameFilters()
     return filters;
 }
 
-// The model's reports and the presenter's receivers, connected in this order: where one signal
-// has several receivers, they run in it.
-constexpr OpenLogsWorker::Report kReports[] = {
-    {"loadingProgressChanged", "onLoadingProgressChanged", Qt::QueuedConnection},
-    {"loadingOrClosingChanged", "onLoadingOrClosingChanged", Qt::QueuedConnection},
-    {"loadingOrClosingChanged", "onLoadingOrClosingRefresh", Qt::AutoConnection},
-    {"circuitOrDragModeChanged", "onCircuitOrDragModeChanged", Qt::QueuedConnection},
-    {"channelOverlaySnapshotReady", "onChannelOverlaySnapshotReady", Qt::QueuedConnection},
-    {"overlaySaveFailed", "onOverlaySaveFailed", Qt::QueuedConnection},
-    {"cursorMeasurementsUpdate", "cursorMeasurementsUpdated", Qt::QueuedConnection},
-    {"mathCompileMessagesChanged", "onMathCompileMessagesChanged", Qt::QueuedConnection},
-    {"sessionConstantsChanged", "onSessionConstantsChanged", Qt::QueuedConnection},
-    {"exportProgress", "exportProgress", Qt::QueuedConnection},
-    {"exportFinished", "exportFinished", Qt::QueuedConnection},
-    {"referenceLapChanged", "onReferenceLapChanged", Qt::AutoConnection},
-    {"logLoaded", "onLogLoaded", Qt::QueuedConnection},
-    {"fileSummariesChanged", "onFileSummariesChanged", Qt::AutoConnection},
-    {"noDistanceDataChanged", "onNoDistanceDataChanged", Qt::QueuedConnection},
-    {"trackMapInformationChanged", "onTrackMapInformationChanged", Qt::QueuedConnection},
-    {"logOpenChanged", "onLogOpenChanged", Qt::QueuedConnection},
-    {"busyChanged", "onBusyChanged", Qt::QueuedConnection},
-    {"coordinateSystemChanged", "onCoordinateSystemChanged", Qt::QueuedConnection},
-    {"barsUpdated", "barsUpdated", Qt::QueuedConnection},
-    {"previewsUpdated", "previewsUpdated", Qt::QueuedConnection},
-    {"eventPointsChanged", "updateEventPoints", Qt::QueuedConnection},
-    {"lapsBarsChanged", "updateLapsBars", Qt::QueuedConnection},
-    {"allIdsChanged", "onAllIdsChanged", Qt::QueuedConnection},
-    {"channelsWithAvailableDataInSelectedLogChanged", "onChannelsWithAvailableDataInSelectedLogChanged",
-     Qt::QueuedConnection},
-    {"channelsWithAvailableDataInAtLeastOneLogChanged", "onChannelsWithAvailableDataInAtLeastOneLogChanged",
-     Qt::QueuedConnection},
-    {"loggedChannelsChanged", "onLoggedChannelsChanged", Qt::QueuedConnection},
-    {"userIdsChanged", "onUserIdsChanged", Qt::QueuedConnection},
-    {"enumChannelsChanged", "onEnumChannelsChanged", Qt::AutoConnection},
-    {"enumIntToTextChanged", "onEnumIntToTextChanged", Qt::AutoConnection},
-    {"channelPropertiesChanged", "onChannelPropertiesChanged", Qt::QueuedConnection},
-    {"unitsChanged", "onUnitsChanged", Qt::AutoConnection},
-    {"carPathCoordinatesChanged", "onCarPathCoordinatesChanged", Qt::QueuedConnection},
-    {"carPathTemporalCoordinateSystemChanged", "onCarPathTemporalCoordinateSystemChanged", Qt::QueuedConnection},
-    {"raceMilestonesChanged", "onRaceMilestonesChanged", Qt::QueuedConnection},
-    {"fileRaceMilestonesChanged", "onFileRaceMilestonesChanged", Qt::AutoConnection},
-    {"lapMatrixBarsReady", "onLapMatrixBarsReady", Qt::AutoConnection},
-    {"sectorGroupsChanged", "onSectorGroupsChanged", Qt::QueuedConnection},
-    {"trackMapSelectionShortlistRevised", "onTrackMapSelectionShortlistRevised", Qt::QueuedConnection},
-    {"fileSummariesChanged", "announceOpenFiles", Qt::QueuedConnection},
-    {"fileOpenFailed", "onFileOpenFailed", Qt::QueuedConnection},
-    {"fileOpenedIncomplete", "onFileOpenedIncomplete", Qt::QueuedConnection},
-    {"coordinateSystemChanged", "warnAboutDistance", Qt::QueuedConnection},
-};
+using Report = OpenLogsWorker::Report;
 
 } // namespace
+
+// The model's reports and the presenter's receivers, connected in this order: where one signal
+// has several receivers, they run in it.
+const OpenLogsWorker::ReportRow<LogsDataPresenter> LogsDataPresenter::kReports[] = {
+    OpenLogsWorker::receive<Report::loadingProgressChanged, &LogsDataPresenter::onLoadingProgressChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::loadingOrClosingChanged, &LogsDataPresenter::onLoadingOrClosingChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::loadingOrClosingChanged, &LogsDataPresenter::onLoadingOrClosingRefresh>(
+        Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::circuitOrDragModeChanged, &LogsDataPresenter::onCircuitOrDragModeChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::channelOverlaySnapshotReady, &LogsDataPresenter::onChannelOverlaySnapshotReady>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::overlaySaveFailed, &LogsDataPresenter::onOverlaySaveFailed>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::cursorMeasurementsUpdate, &LogsDataPresenter::cursorMeasurementsUpdated>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::mathCompileMessagesChanged, &LogsDataPresenter::onMathCompileMessagesChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::sessionConstantsChanged, &LogsDataPresenter::onSessionConstantsChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::exportProgress, &LogsDataPresenter::exportProgress>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::exportFinished, &LogsDataPresenter::exportFinished>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::referenceLapChanged, &LogsDataPresenter::onReferenceLapChanged>(Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::logLoaded, &LogsDataPresenter::onLogLoaded>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::fileSummariesChanged, &LogsDataPresenter::onFileSummariesChanged>(
+        Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::noDistanceDataChanged, &LogsDataPresenter::onNoDistanceDataChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::trackMapInformationChanged, &LogsDataPresenter::onTrackMapInformationChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::logOpenChanged, &LogsDataPresenter::onLogOpenChanged>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::busyChanged, &LogsDataPresenter::onBusyChanged>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::coordinateSystemChanged, &LogsDataPresenter::onCoordinateSystemChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::barsUpdated, &LogsDataPresenter::barsUpdated>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::previewsUpdated, &LogsDataPresenter::previewsUpdated>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::eventPointsChanged, &LogsDataPresenter::updateEventPoints>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::lapsBarsChanged, &LogsDataPresenter::updateLapsBars>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::allIdsChanged, &LogsDataPresenter::onAllIdsChanged>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::channelsWithAvailableDataInSelectedLogChanged,
+                            &LogsDataPresenter::onChannelsWithAvailableDataInSelectedLogChanged>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::channelsWithAvailableDataInAtLeastOneLogChanged,
+                            &LogsDataPresenter::onChannelsWithAvailableDataInAtLeastOneLogChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::loggedChannelsChanged, &LogsDataPresenter::onLoggedChannelsChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::userIdsChanged, &LogsDataPresenter::onUserIdsChanged>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::enumChannelsChanged, &LogsDataPresenter::onEnumChannelsChanged>(Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::enumIntToTextChanged, &LogsDataPresenter::onEnumIntToTextChanged>(
+        Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::channelPropertiesChanged, &LogsDataPresenter::onChannelPropertiesChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::unitsChanged, &LogsDataPresenter::onUnitsChanged>(Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::carPathCoordinatesChanged, &LogsDataPresenter::onCarPathCoordinatesChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::carPathTemporalCoordinateSystemChanged,
+                            &LogsDataPresenter::onCarPathTemporalCoordinateSystemChanged>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::raceMilestonesChanged, &LogsDataPresenter::onRaceMilestonesChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::fileRaceMilestonesChanged, &LogsDataPresenter::onFileRaceMilestonesChanged>(
+        Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::lapMatrixBarsReady, &LogsDataPresenter::onLapMatrixBarsReady>(Qt::AutoConnection),
+    OpenLogsWorker::receive<Report::sectorGroupsChanged, &LogsDataPresenter::onSectorGroupsChanged>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::trackMapSelectionShortlistRevised,
+                            &LogsDataPresenter::onTrackMapSelectionShortlistRevised>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::fileSummariesChanged, &LogsDataPresenter::announceOpenFiles>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::fileOpenFailed, &LogsDataPresenter::onFileOpenFailed>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::fileOpenedIncomplete, &LogsDataPresenter::onFileOpenedIncomplete>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<Report::coordinateSystemChanged, &LogsDataPresenter::warnAboutDistance>(
+        Qt::QueuedConnection),
+};
 
 LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model, Clock &clock, TimerFactory makeTimer)
     : QObject(nullptr), m_worker(model, "[LogsDataPresenter]"), m_clock(clock), m_makeTimer(std::move(makeTimer)),

@@ -702,6 +702,8 @@ private:
 
     LogXValue m_rightXBoundary = AnalysisTypes::kNaN;
     LogXValue m_leftXBoundary = AnalysisTypes::kNaN;
+    // The model's reports and their receivers here, in the order they are connected.
+    static const OpenLogsWorker::ReportRow<LogsDataPresenter> kReports[];
     OpenLogsWorker m_worker;
     ExportChannelModel m_exportChannelModel;
     bool m_visibleWindowExportable = false;

@@ -6,6 +6,11 @@
 #include <cmath>
 #include <utility>
 
+const OpenLogsWorker::ReportRow<LogsSummaryPresenter> LogsSummaryPresenter::kReports[] = {
+    OpenLogsWorker::receive<OpenLogsWorker::Report::fileSummariesChanged, &LogsSummaryPresenter::updateAllFiles>(
+        Qt::AutoConnection),
+};
+
 LogsSummaryPresenter::LogsSummaryPresenter(QObject *model, QObject *parent,
                                            std::unique_ptr<SingleShotTimer> offsetTimer)
     : QObject(parent), m_worker(model, "LogsSummaryPresenter:"), m_offsetTimer(std::move(offsetTimer))
@@ -13,8 +18,6 @@ LogsSummaryPresenter::LogsSummaryPresenter(QObject *model, QObject *parent,
     m_logsListModel = &m_logs;
     emit logsListModelChanged(m_logsListModel);
     connect(&m_logs, &ListModelSignals::changeRequested, this, &LogsSummaryPresenter::logChangeRequested);
-    static constexpr OpenLogsWorker::Report kReports[] = {
-        {"fileSummariesChanged", "updateAllFiles", Qt::AutoConnection}};
     m_worker.connectReports(this, kReports);
     m_offsetTimer->setInterval(std::chrono::milliseconds(50));
     connect(m_offsetTimer.get(), &SingleShotTimer::timeout, this, &LogsSummaryPresenter::informModelOfLapOffsetChanges);

@@ -62,6 +62,7 @@ private:
     void forEachLapOfSection(int sectionIndex, Visit visit);
 
     QAbstractItemModel *m_logsListModel = nullptr;
+    static const OpenLogsWorker::ReportRow<LogsSummaryPresenter> kReports[];
     OpenLogsWorker m_worker;
     LogList m_logs;
     std::unique_ptr<SingleShotTimer> m_offsetTimer;

@@ -66,14 +66,16 @@ inline void setUpTestCase(const QString &outputFolder)
 }
 
 // For a test that draws the window with Qt's software renderer in a home folder of its own, set
-// in initTestCase: the folders, the channels of every source, the fonts and the QML types.
+// in initTestCase: the folders, the channels of every source, the fonts and the QML types. A run
+// that asks for OpenGL (QSG_RHI_BACKEND=opengl, as the surface's does) draws with it instead.
 inline void setUpSoftwareWindow(const QTemporaryDir &home)
 {
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qunsetenv("KAVORI_ONLY_FILE_CHANNELS");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (qgetenv("QSG_RHI_BACKEND") != "opengl")
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     installApplicationFonts();
     registerQmlTypes();
 }

@@ -1,6 +1,7 @@
-// The log data presenter against the real open logs model on its worker thread: every report the
-// presenter connects by name finds a signal of the same signature, its connections to the
-// model's setters find their slots, and a log it opens by a queued call comes back open; and a
+// The log data presenter against the real open logs model on its worker thread: every report of
+// the list is a signal of the model and of the double with the list's types, every slot the calls
+// post to is there under the signature they name, its connections to the model's setters find
+// their slots, and a log it opens by a queued call comes back open; and a
 // lap offset committed from the live preview is shifted in the presenter's store once.
 
 #include "logchannelregistry.h"
@@ -100,6 +101,8 @@ private slots:
     void initTestCase();
     void everySlotTheFaceCallsIsInvokable_data();
     void everySlotTheFaceCallsIsInvokable();
+    void everyReportIsASignal_data();
+    void everyReportIsASignal();
     void presenterAndModelMeet();
     void toolsAnswerThePresenter();
     void offsetCommitShiftsTheLapOnce_data();
@@ -121,20 +124,25 @@ void TestLogsDataModelWiring::initTestCase()
 }
 
 // The face calls the model by name, so a slot that is a plain member function, or is missing from
-// the presenters' double, is refused only at run time; the compiler checks the members' types.
+// the presenters' double, is refused only at run time; the compiler checks the members' types, and
+// the calls name the types as the list spells them, which must be the slot's own spelling.
 void TestLogsDataModelWiring::everySlotTheFaceCallsIsInvokable_data()
 {
     QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QByteArray>("signature");
     QTest::addColumn<bool>("onDouble");
-    for (const char *name : OpenLogsWorker::slotNames()) {
-        QTest::addRow("model %s", name) << QByteArray(name) << false;
-        QTest::addRow("double %s", name) << QByteArray(name) << true;
+    for (std::size_t i = 0; i < OpenLogsWorker::slotNames().size(); ++i) {
+        const auto slot = OpenLogsWorker::Slot(i);
+        const char *name = OpenLogsWorker::slotName(slot);
+        QTest::addRow("model %s", name) << QByteArray(name) << OpenLogsWorker::slotSignature(slot) << false;
+        QTest::addRow("double %s", name) << QByteArray(name) << OpenLogsWorker::slotSignature(slot) << true;
     }
 }
 
 void TestLogsDataModelWiring::everySlotTheFaceCallsIsInvokable()
 {
     QFETCH(QByteArray, slot);
+    QFETCH(QByteArray, signature);
     QFETCH(bool, onDouble);
     const QMetaObject &meta = onDouble ? LogsDataModelDouble::staticMetaObject : LogsDataModel::staticMetaObject;
     bool found = false;
@@ -144,6 +152,40 @@ void TestLogsDataModelWiring::everySlotTheFaceCallsIsInvokable()
             && (method.methodType() == QMetaMethod::Slot || method.methodType() == QMetaMethod::Method);
     }
     QVERIFY2(found, slot.constData());
+    QVERIFY2(meta.indexOfMethod(signature.constData()) >= 0, signature.constData());
+}
+
+// The reports are connected by type, but the model's and the double's signals are what their
+// metaobjects say: each report is a signal of its name there carrying the list's types, once.
+void TestLogsDataModelWiring::everyReportIsASignal_data()
+{
+    QTest::addColumn<int>("report");
+    QTest::addColumn<bool>("onDouble");
+    for (std::size_t i = 0; i < OpenLogsWorker::reportNames().size(); ++i) {
+        const char *name = OpenLogsWorker::reportNames()[i];
+        QTest::addRow("model %s", name) << int(i) << false;
+        QTest::addRow("double %s", name) << int(i) << true;
+    }
+}
+
+void TestLogsDataModelWiring::everyReportIsASignal()
+{
+    QFETCH(int, report);
+    QFETCH(bool, onDouble);
+    const auto which = OpenLogsWorker::Report(report);
+    const QMetaObject &meta = onDouble ? LogsDataModelDouble::staticMetaObject : LogsDataModel::staticMetaObject;
+    QList<QMetaMethod> named;
+    for (int i = 0; i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.name() == OpenLogsWorker::reportName(which))
+            named.append(method);
+    }
+    QCOMPARE(named.size(), 1);
+    QCOMPARE(named.first().methodType(), QMetaMethod::Signal);
+    QList<QMetaType> types;
+    for (int i = 0; i < named.first().parameterCount(); ++i)
+        types.append(named.first().parameterMetaType(i));
+    QCOMPARE(types, OpenLogsWorker::reportParameterTypes(which));
 }
 
 void TestLogsDataModelWiring::presenterAndModelMeet()

@@ -1,9 +1,12 @@
 // The typed face of the open logs model: each call reaches the slot of its name on the model's
 // thread with its parameters as the slot declares them, a receiver without the slot refuses it
-// with one critical message, and with no model nothing is sent or logged.
+// with one critical message, and with no model nothing is sent or logged; each report reaches its
+// receivers in their table's order, and every report is heard by one of the presenters.
 
 #include "logsdatamodeldouble.h"
 #include "logsdatapresenter.h"
+#include "logssummarypresenter.h"
+#include "manualtime.h"
 #include "openlogsworker.h"
 
 #include <QRegularExpression>
@@ -26,6 +29,33 @@ signals:
     void modeChanged(XAxis::XAxisMode mode);
 };
 
+// Receives two reports, one of them twice, and notes what it was told, where, in what order.
+class Receiver : public QObject
+{
+public:
+    void onSummaries(const QList<LogFileSummary> &summaries, const LapIDToInt &markers)
+    {
+        heard.append(QStringLiteral("summaries %1 %2").arg(summaries.size()).arg(markers.size()));
+        threads.append(QThread::currentThread());
+    }
+    // Takes none of what the report gives.
+    void onSummariesAgain() { heard.append(QStringLiteral("again")); }
+    void onProgress(float progress) { heard.append(QStringLiteral("progress %1").arg(progress)); }
+
+    QStringList heard;
+    QList<QThread *> threads;
+
+    static const OpenLogsWorker::ReportRow<Receiver> kRows[];
+};
+
+const OpenLogsWorker::ReportRow<Receiver> Receiver::kRows[] = {
+    OpenLogsWorker::receive<OpenLogsWorker::Report::fileSummariesChanged, &Receiver::onSummaries>(Qt::QueuedConnection),
+    OpenLogsWorker::receive<OpenLogsWorker::Report::loadingProgressChanged, &Receiver::onProgress>(
+        Qt::QueuedConnection),
+    OpenLogsWorker::receive<OpenLogsWorker::Report::fileSummariesChanged, &Receiver::onSummariesAgain>(
+        Qt::QueuedConnection),
+};
+
 class TestOpenLogsWorker : public QObject
 {
     Q_OBJECT
@@ -41,6 +71,8 @@ private slots:
     void followersDriveTheirSetter_data();
     void followersDriveTheirSetter();
     void refusedAndAbsentModels();
+    void reportsReachTheirReceiversInOrder();
+    void everyReportIsHeard();
 };
 
 void TestOpenLogsWorker::callsReachTheirSlotOnTheWorker_data()
@@ -241,6 +273,43 @@ void TestOpenLogsWorker::refusedAndAbsentModels()
     QVERIFY(!absent.openFile(QStringLiteral("/logs/a.klo")));
     QVERIFY(!absent.applySyntheticConfigs({}, {}, true));
     QVERIFY(!absent.follow(&bare, &QObject::objectNameChanged, OpenLogsWorker::SelectedSection, Qt::QueuedConnection));
+}
+
+void TestOpenLogsWorker::reportsReachTheirReceiversInOrder()
+{
+    WorkerModelDouble worker;
+    LogsDataModelDouble *model = worker.model();
+    Receiver receiver;
+    OpenLogsWorker(model).connectReports(&receiver, Receiver::kRows);
+    LogFileSummary summary;
+    model->emitReport([=] {
+        emit model->fileSummariesChanged({summary, summary}, {{LapIdentifier(QStringLiteral("/a.klo"), 1), 2}}, {});
+        emit model->loadingProgressChanged(0.5f);
+    });
+    LogsDataModelDouble::deliver();
+    QCOMPARE(receiver.heard,
+             (QStringList{QStringLiteral("summaries 2 1"), QStringLiteral("again"), QStringLiteral("progress 0.5")}));
+    QCOMPARE(receiver.threads, QList<QThread *>{QThread::currentThread()});
+
+    // A model that sends no reports is named once per row; without a model, nothing is said.
+    QObject bare;
+    QTest::ignoreMessage(QtCriticalMsg, "[Caller] the open logs model has no signal fileSummariesChanged");
+    QTest::ignoreMessage(QtCriticalMsg, "[Caller] the open logs model has no signal loadingProgressChanged");
+    QTest::ignoreMessage(QtCriticalMsg, "[Caller] the open logs model has no signal fileSummariesChanged");
+    OpenLogsWorker(&bare, "[Caller]").connectReports(&receiver, Receiver::kRows);
+    QTest::failOnWarning(QRegularExpression(".*"));
+    OpenLogsWorker().connectReports(&receiver, Receiver::kRows);
+}
+
+// A report of the list that no presenter's table connects is a report nobody hears.
+void TestOpenLogsWorker::everyReportIsHeard()
+{
+    WorkerModelDouble worker;
+    LogsDataModelDouble *model = worker.model();
+    LogsDataPresenter data(nullptr, model);
+    LogsSummaryPresenter summary(model, nullptr, std::make_unique<ManualTimer>());
+    for (std::size_t i = 0; i < OpenLogsWorker::reportNames().size(); ++i)
+        QVERIFY2(model->heard(OpenLogsWorker::Report(i)), OpenLogsWorker::reportNames()[i]);
 }
 
 QTEST_MAIN(TestOpenLogsWorker)

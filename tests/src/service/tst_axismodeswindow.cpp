@@ -6,6 +6,7 @@
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
 #include "configurationpresenter.h"
+#include "firststart.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
@@ -192,10 +193,9 @@ void tst_AxisModesWindow::initTestCase()
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
-    const QString folder = home().filePath("data/Kavori/Pellaris");
+    const QString folder = FirstStart::dataFolder(home());
     m_raceLog = home().filePath("race.klo");
-    QVERIFY(RaceSessionFiles::write(LogSynth::Generator(RaceSessionFiles::spec(4)), m_raceLog, folder));
-    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
+    QVERIFY(FirstStart::writeRaceSession(home(), RaceSessionFiles::spec(4), m_raceLog));
     // The same bytes under another name, for a second log.
     QVERIFY(QFile::copy(m_raceLog, home().filePath("copy.klo")));
     m_logFile = std::make_unique<LogFile>();
@@ -257,12 +257,8 @@ void tst_AxisModesWindow::start(Start start)
         store.setValue(QStringLiteral("settings/xAxisMode"), start == Start::Distance ? 1 : 0);
         store.sync();
     }
-    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_raceLog));
-    m_presenter = m_program->logsDataPresenter();
-    QVERIFY(m_presenter && m_window);
     // The first start's size, the smallest the window takes.
-    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1250, 720)));
-    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
+    QVERIFY(FirstStart::startOnLog(m_program, home(), m_raceLog, QSize(1250, 720), m_window, m_presenter));
     m_started = start;
 }
 

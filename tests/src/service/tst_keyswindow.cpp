@@ -6,6 +6,7 @@
 // times' laps scrolling where they do not fit. Key and mouse events go to the window only.
 // Pictures go to test-output/.
 #include "datafolders.h"
+#include "firststart.h"
 #include "kaquickview.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
@@ -113,17 +114,11 @@ void tst_KeysWindow::initTestCase()
     ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
     // A first start on the race session: the shipped layout, with the lap views and the scatter.
-    const QString folder = home().filePath("data/Kavori/Pellaris");
     m_log = home().filePath("race.klo");
-    QVERIFY(RaceSessionFiles::write(LogSynth::Generator(RaceSessionFiles::spec(4)), m_log, folder));
-    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
+    QVERIFY(FirstStart::writeRaceSession(home(), RaceSessionFiles::spec(4), m_log));
     // The layout and pages the build puts beside the program.
     setShippedDataFolder(QCoreApplication::applicationDirPath() + "/..");
-    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(folder, m_log));
-    m_presenter = m_program->logsDataPresenter();
-    QVERIFY(m_presenter && m_window);
-    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1250, 720)));
-    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
+    QVERIFY(FirstStart::startOnLog(m_program, home(), m_log, QSize(1250, 720), m_window, m_presenter));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return shownItem("splitTimeView") && shownItem("lapMatrixView") && shownItem("sectorLabels");
     }));

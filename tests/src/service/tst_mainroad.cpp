@@ -3,27 +3,28 @@
 // primary window with a line plot, and second starts of the real binary asking it for its logs.
 // Every step waits on the program's own signals; what the window shows is read from its pixels
 // and set against the log's series as the log file holds them. Pictures go to test-output/.
-#include "signalcounter.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
-#include "kaquickview.h"
+#include "firststart.h"
 #include "histogramsettings.h"
-#include "lineplot.h"
+#include "kaquickview.h"
 #include "lapmatrixpresenter.h"
+#include "lineplot.h"
 #include "lineplotlines.h"
 #include "localcommandserver.h"
 #include "logfile.h"
 #include "logformatloaders.h"
+#include "logmodel.h"
 #include "logsdatamodel.h"
 #include "logsdatapresenter.h"
 #include "logssummarypresenter.h"
-#include "logmodel.h"
 #include "logsynth.h"
 #include "programobjects.h"
 #include "programwindow.h"
 #include "racesessionfiles.h"
 #include "realprogramoptions.h"
 #include "settingspresenter.h"
+#include "signalcounter.h"
 #include "singleplotlayout.h"
 #include "splittimestablemodel.h"
 #include "trackmap.h"
@@ -174,21 +175,18 @@ void tst_MainRoad::initTestCase()
     // The race session with GPS for the lap views, its track file where the program finds its
     // tracks (read once, before the first log opens).
     {
-        const LogSynth::Generator session(RaceSessionFiles::spec(m_raceLaps));
-        m_raceSeconds = session.race()->durationSeconds();
+        const LogSynth::Spec race = RaceSessionFiles::spec(m_raceLaps);
+        m_raceSeconds = LogSynth::Generator(race).race()->durationSeconds();
         m_raceLog = home().filePath("race.klo");
-        QVERIFY(RaceSessionFiles::write(session, m_raceLog, home().filePath("data/Kavori/Pellaris")));
+        QVERIFY(FirstStart::writeRaceSession(home(), race, m_raceLog));
     }
-    // The channel database the build writes beside the program, where the program looks for it
-    // from a test's folder: the system data folders.
-    QVERIFY(ProgramWindow::copyChannelDatabase(home().filePath("data/Kavori/Pellaris")));
     // The series store of the same file, opened as the program opens it: the values to read.
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
 
     // One page filling the window: a line plot of the sample's first three channels above the
     // track map and the split times.
-    const QString folder = home().filePath("data/Kavori/Pellaris");
+    const QString folder = FirstStart::dataFolder(home());
     const QList<LogSynth::Channel> &channels = generator.channels();
     QVERIFY(SinglePlotLayout::write(folder, {channels.at(0).id, channels.at(1).id, channels.at(2).id}, true));
 

@@ -4,6 +4,7 @@
 // program's own signals; what the window shows is set against the log's series as the log file
 // holds them. Pictures go to test-output/.
 #include "clientconfigurationfile.h"
+#include "firststart.h"
 #include "histogramplot.h"
 #include "kaquickview.h"
 #include "lapmatrixmodel.h"
@@ -148,7 +149,7 @@ void tst_OverlaysWindow::initTestCase()
         QSKIP("needs a display (the test script runs the tests under Xvfb)");
     ProgramWindow::setUpTestCase(PELLARIS_TEST_OUTPUT_DIR);
 
-    const QString folder = home().filePath("data/Kavori/Pellaris");
+    const QString folder = FirstStart::dataFolder(home());
     {
         LogSynth::Spec race = RaceSessionFiles::spec(4);
         // The tuner's own event, pressed on the wheel every twenty seconds.
@@ -160,9 +161,8 @@ void tst_OverlaysWindow::initTestCase()
         marker.offset = 1;
         race.extraChannels.append(marker);
         m_log = home().filePath("race.klo");
-        QVERIFY(RaceSessionFiles::write(LogSynth::Generator(race), m_log, folder));
+        QVERIFY(FirstStart::writeRaceSession(home(), race, m_log));
     }
-    QVERIFY(ProgramWindow::copyChannelDatabase(folder));
     m_logFile = std::make_unique<LogFile>();
     QCOMPARE(m_logFile->open(m_log), LogFileError(0));
 
@@ -218,11 +218,7 @@ void tst_OverlaysWindow::initTestCase()
 // The program on the race session, with the line plot and the lap views drawn.
 void tst_OverlaysWindow::startProgram()
 {
-    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(home().filePath("data/Kavori/Pellaris"), m_log));
-    m_presenter = m_program->logsDataPresenter();
-    QVERIFY(m_presenter && m_window);
-    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1600, 900)));
-    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
+    QVERIFY(FirstStart::startOnLog(m_program, home(), m_log, QSize(1600, 900), m_window, m_presenter));
     const auto plots = [&] { return WindowPixels::visibleItems<LinePlot>(m_window->contentItem()); };
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return plots().size() == 1; }));
     m_plot = plots().first();

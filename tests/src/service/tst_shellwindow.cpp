@@ -68,14 +68,9 @@ private:
 void tst_ShellWindow::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.1"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpSoftwareWindow(m_home);
 }
 
 void tst_ShellWindow::cleanup()

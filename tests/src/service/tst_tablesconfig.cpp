@@ -165,15 +165,9 @@ private:
 void tst_TablesConfig::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("Pellaris"));
     // The surface's own run asks for OpenGL to draw it; every other run paints in software.
-    if (qgetenv("QSG_RHI_BACKEND") != "opengl")
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    installApplicationFonts();
-    registerQmlTypes();
+    ProgramWindow::setUpSoftwareWindow(m_home);
 }
 
 void tst_TablesConfig::init()

@@ -19,10 +19,12 @@ class Holder : public QObject
 
 public:
     double number = 0;
+    QList<double> numbers;
     QPointer<QObject> source;
     QString name;
 
     bool set_number(double v) { return assignAndNotify(this, number, v, &Holder::numberChanged); }
+    bool set_numbers(const QList<double> &v) { return assignAndNotify(this, numbers, v, &Holder::numbersChanged); }
     bool set_source(QObject *v) { return assignAndNotify(this, source, v, &Holder::sourceChanged); }
     bool set_name(const QString &v) { return assignAndNotify(this, name, v, &Holder::nameChanged); }
     // Names differing only in case are the same name.
@@ -35,6 +37,7 @@ public:
 
 signals:
     void numberChanged(double number);
+    void numbersChanged(const QList<double> &numbers);
     void sourceChanged(QObject *source);
     void nameChanged();
 };
@@ -48,6 +51,8 @@ class TestPropertySetter : public QObject
 private slots:
     void numbersCompareExactly_data();
     void numbersCompareExactly();
+    void listsOfNumbersCompareBytes_data();
+    void listsOfNumbersCompareBytes();
     void aRuleDecidesWhatIsTheSame();
     void plainPointerIntoGuardedField();
 };
@@ -88,6 +93,40 @@ void TestPropertySetter::numbersCompareExactly()
     }
     if (changed && !std::isnan(value))
         QCOMPARE(spy.at(0).at(0).toDouble(), value);
+}
+
+void TestPropertySetter::listsOfNumbersCompareBytes_data()
+{
+    QTest::addColumn<QList<double>>("held");
+    QTest::addColumn<QList<double>>("value");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("same") << QList<double>{1.5, 2.0} << QList<double>{1.5, 2.0} << false;
+    QTest::newRow("different") << QList<double>{1.5, 2.0} << QList<double>{1.5, 3.0} << true;
+    QTest::newRow("longer") << QList<double>{1.5} << QList<double>{1.5, 2.0} << true;
+    QTest::newRow("NaN over the same NaN") << QList<double>{kNaN} << QList<double>{kNaN} << false;
+    QTest::newRow("NaN over a number") << QList<double>{1.5} << QList<double>{kNaN} << true;
+    QTest::newRow("negative zero over zero") << QList<double>{0.0} << QList<double>{-0.0} << true;
+}
+
+// Unlike a number: the lists held and given are separate copies, and their bytes decide.
+void TestPropertySetter::listsOfNumbersCompareBytes()
+{
+    QFETCH(QList<double>, held);
+    QFETCH(QList<double>, value);
+    QFETCH(bool, changed);
+
+    Holder holder;
+    holder.numbers = held;
+    holder.numbers.detach();
+    QSignalSpy spy(&holder, &Holder::numbersChanged);
+
+    QCOMPARE(holder.set_numbers(value), changed);
+    QCOMPARE(spy.size(), changed ? 1 : 0);
+    const QList<double> &expected = changed ? value : held;
+    QCOMPARE(holder.numbers.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(std::signbit(holder.numbers.at(i)), std::signbit(expected.at(i)));
 }
 
 void TestPropertySetter::aRuleDecidesWhatIsTheSame()

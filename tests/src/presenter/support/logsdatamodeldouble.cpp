@@ -47,6 +47,17 @@ void LogsDataModelDouble::clearCalls()
     m_calls.clear();
 }
 
+bool LogsDataModelDouble::heard(OpenLogsWorker::Report report) const
+{
+    const QMetaObject *meta = metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == OpenLogsWorker::reportName(report))
+            return isSignalConnected(method);
+    }
+    return false;
+}
+
 void LogsDataModelDouble::record(const char *name, const QVariantList &values)
 {
     RecordedCall call;

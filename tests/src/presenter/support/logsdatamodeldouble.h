@@ -17,6 +17,7 @@
 #include "kavoriid.h"
 #include "logbar.h"
 #include "logchanneldatabasesnapshot.h"
+#include "openlogsworker.h"
 #include "trackdefinition.h"
 #include "tracklibrary.h"
 #include "xaxismode.h"
@@ -41,7 +42,7 @@ struct RecordedCall
     QThread *thread = nullptr;
 };
 
-class LogsDataModelDouble : public QObject
+class LogsDataModelDouble : public QObject, public OpenLogsReporter<LogsDataModelDouble>
 {
     Q_OBJECT
 
@@ -58,6 +59,8 @@ public:
     QList<RecordedCall> calls() const;
     QList<RecordedCall> callsNamed(const QByteArray &name) const;
     void clearCalls();
+    // Whether anything is connected to the report's signal.
+    bool heard(OpenLogsWorker::Report report) const;
 
 public slots:
     void openFile(const QString &pathAndFilename);
@@ -105,61 +108,7 @@ public slots:
                             const QString &path);
 
 signals:
-    void loadingProgressChanged(float loadingProgress);
-    void loadingOrClosingChanged(bool loadingOrClosing);
-    void logOpenChanged(bool logOpen);
-    void busyChanged(bool busy);
-    void noDistanceDataChanged(bool noDistanceData);
-    void fileOpenFailed(const QString &message);
-    void fileOpenedIncomplete(const QString &message);
-    void fileSummariesChanged(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,
-                              const QSet<LapIdentifier> &invisibleLaps);
-    void referenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID);
-    void logLoaded(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX, LogXValue visibleRightX,
-                   const QList<LogXValue> &cursorPositions, LogXValue leftTimeBoundary, LogXValue rightTimeBoundary);
-    void coordinateSystemChanged(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,
-                                 LogXValue visibleRightX, const QList<LogXValue> &cursorPositions,
-                                 double xAxisScaleFactor, const QString &xAxisTitle, XAxis::XAxisMode xAxisMode,
-                                 LogXValue XOffset);
-    void lapsBarsChanged(const LapIdentifier &lapId, const ChannelIDToSharedBars &normalFidelityBars,
-                         const ChannelIDToSharedBars &fullFidelityBars, LogXValue leftXBoundary,
-                         LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
-                         const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated);
-    void barsUpdated(const ChannelIDToLapIDBars &normalFidelityBars, const ChannelIDToLapIDBars &fullFidelityBars,
-                     LogXValue leftXBoundary, LogXValue rightXBoundary, const MonotonicDouble &leftX,
-                     const MonotonicDouble &rightX, const QList<LogXValue> &cursorPositions);
-    void previewsUpdated(const ChannelIDToLapIDBars &previews);
-    void eventPointsChanged(const LapIdentifier &lapId, const QList<EventPoint> &eventPoints,
-                            const ChannelIdToProperties &eventProperties);
-    void cursorMeasurementsUpdate(const QList<CursorInformation> &referenceCursorsInformation,
-                                  const ChannelIDToLapIDToMultipleCursorsLogYValues &allCursorMeasurements);
-    void allIdsChanged(const QList<KavoriId> &ids);
-    void channelsWithAvailableDataInSelectedLogChanged(const QList<KavoriId> &ids);
-    void channelsWithAvailableDataInAtLeastOneLogChanged(const QList<KavoriId> &ids);
-    void loggedChannelsChanged(const QList<KavoriId> &ids);
-    void userIdsChanged(const QList<KavoriId> &ids);
-    void enumChannelsChanged(const QSet<KavoriId> &enumChannels);
-    void enumIntToTextChanged(const EnumIntToText &enumIntToText);
-    void channelPropertiesChanged(const ChannelIdToProperties &channelProperties);
-    void unitsChanged(const QStringList &units);
-    void mathCompileMessagesChanged(const QVariantMap &compileMessages);
-    void sessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);
-    void channelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
-    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
-    void raceMilestonesChanged(const QList<RaceMilestoneInformation> &milestones);
-    void fileRaceMilestonesChanged(const FileIdentifier &fileId, const QList<RaceMilestoneInformation> &milestones);
-    void sectorGroupsChanged(const QList<SectorGroup> &sectorGroups);
-    void circuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode mode);
-    void carPathCoordinatesChanged(const LapIDToCarPathTemporalCoordinates &temporal,
-                                   const LapIDToCarPathSpatialCoordinates &spatial);
-    void carPathTemporalCoordinateSystemChanged(const LapIDToCarPathTemporalCoordinates &temporal);
-    void lapMatrixBarsReady(const QList<KavoriId> &channels, const QList<LapIdentifier> &lapIds,
-                            const QList<QList<Bars>> &bars, int generation, quintptr requesterId);
-    void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
-    void trackMapSelectionShortlistRevised(const QList<TrackFileSummaryInformation> &trackMapShortList,
-                                           int trackMapShortListIndex);
-    void exportProgress(float fraction);
-    void exportFinished(bool ok, const QString &error);
+    PELLARIS_OPEN_LOGS_REPORTS(PELLARIS_OPEN_LOGS_REPORT_SIGNAL)
 
 private:
     void record(const char *name, const QVariantList &values);
