@@ -4,6 +4,7 @@
 #include "clientconfigurationfile.h"
 #include "configurationpresenter.h"
 #include "mathconfigworkersync.h"
+#include "savefailurenotices.h"
 #include "toastmanager.h"
 
 #include "messages_pellaris.pb.h"
@@ -111,14 +112,10 @@ bool ClientConfigurationKeeper::flush()
     }
     QString reason;
     const bool ok = saveClientConfiguration(m_path, config, &reason);
-    if (ok) {
-        m_failureShown = false;
-    } else if (!m_failureShown) {
-        m_failureShown = true;
-        ToastManager::instance().show(
-            tr("The client configuration could not be saved to %1: %2.").arg(QDir::toNativeSeparators(m_path), reason),
-            ToastManager::Error);
-    }
+    if (ok)
+        SaveFailureNotices::instance().saved(SaveFailureNotices::ClientConfiguration);
+    else
+        SaveFailureNotices::instance().report(SaveFailureNotices::ClientConfiguration, m_path, reason);
     emit saved(ok);
     return ok;
 }

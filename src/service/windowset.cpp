@@ -206,7 +206,7 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     // No native frame: the document's own title bar moves the window and its edges resize it.
     view->setFlags(view->flags() | Qt::FramelessWindowHint);
     // A stored geometry overrides the size above.
-    restoreWindowGeometry(view.get(), group);
+    restoreWindowGeometry(view.get(), group, m_makeTimer ? m_makeTimer() : nullptr);
     view->setSource(QUrl(m_source));
     m_preparedDocument.reset();
     if (QObject *root = view->rootObject()) {

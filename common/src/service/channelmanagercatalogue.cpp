@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -233,9 +234,10 @@ bool ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
         return m_ready;
     }
     qInfo() << "Loading fixed channels from database (" << fileData.size() << "bytes)";
+    const std::unique_ptr<QLockFile> lock = holdImportLock(m_preferencesDatabaseFilePath);
     QString staged;
     QString reason;
-    if (!stageDatabaseFile(m_channelsDatabaseFilePath, QStringLiteral(".incoming"), fileData, &isUsableChannelDatabase,
+    if (!stageDatabaseFile(m_channelsDatabaseFilePath, kIncomingSuffix, fileData, &isUsableChannelDatabase,
                            &staged, &reason)) {
         // The catalogue in use stays; the payload is not a database.
         emit userErrorMessage(

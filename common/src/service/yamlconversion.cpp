@@ -1,9 +1,8 @@
 #include "yamlconversion.h"
 
-#include "savefilecommit.h"
+#include "replacefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <yaml-cpp/yaml.h>
@@ -367,18 +366,11 @@ bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error)
         return false;
     const QByteArray utf8 = text->toUtf8();
     // The document replaces the old file whole or not at all.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, file.errorString()));
-        return false;
-    }
-    if (file.write(utf8) != utf8.size()) {
-        report(error, 0, QStringLiteral("Short write to file: %1 (%2)").arg(path, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!commitSaveFile(file)) {
-        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, file.errorString()));
+    QString reason;
+    if (!replaceFileWhole(path, utf8, &reason)) {
+        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, reason));
+        if (error)
+            error->reason = reason;
         return false;
     }
     return true;

@@ -17,11 +17,14 @@ struct YamlError
 {
     int code = 0;
     QString message;
+    // Why a file could not be written, in the system's words; empty for any other failure.
+    QString reason;
 
     void reset()
     {
         code = 0;
         message.clear();
+        reason.clear();
     }
 };
 
