@@ -329,7 +329,7 @@ void tst_ProgramObjects::catalogueConnectionAloneAfterStart()
 }
 
 // What a kill during a save left in the data folder goes at the next start; a copy newer than the
-// start (another instance's save under way) and the user's files stay.
+// start (another instance's save under way) and the user's files, whatever their names, stay.
 void tst_ProgramObjects::interruptedSavesClearedAtStart()
 {
     ProgramOptions opts = options();
@@ -338,9 +338,11 @@ void tst_ProgramObjects::interruptedSavesClearedAtStart()
     const QString logs = m_home.filePath("logs");
     QVERIFY(QDir().mkpath(logs));
     const QDateTime now = QDateTime::currentDateTime();
-    const QList<std::pair<QString, QDateTime>> files{{data.filePath("client.bin.UBFpXO"), now.addDays(-1)},
-                                                     {data.filePath("layout.json.XoVPPp"), now.addSecs(60)},
-                                                     {logs + "/client.bin.UBFpXO", now.addDays(-1)}};
+    const QList<std::pair<QString, QDateTime>> files{
+        {data.filePath(".client.bin.pellaris-save-UBFpXO"), now.addDays(-1)},
+        {data.filePath(".layout.json.pellaris-save-XoVPPp"), now.addSecs(60)},
+        {logs + "/.client.bin.pellaris-save-UBFpXO", now.addDays(-1)},
+        {data.filePath("layout.json.backup"), now.addDays(-1)}};
     for (const auto &[path, modified] : files) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1 && file.flush());
@@ -350,6 +352,7 @@ void tst_ProgramObjects::interruptedSavesClearedAtStart()
     QVERIFY(!QFile::exists(files.at(0).first));
     QVERIFY(QFile::exists(files.at(1).first));
     QVERIFY(QFile::exists(files.at(2).first));
+    QVERIFY(QFile::exists(files.at(3).first));
 }
 
 void tst_ProgramObjects::refusedChannelDatabaseGivesWay_data()
