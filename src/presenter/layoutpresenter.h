@@ -140,7 +140,7 @@ public:
     Q_INVOKABLE QStringList loadedPageNames() const;
     // Writes every page whose last save was refused; run after each page's save and at quit.
     // Answers the names of those the disk still refuses.
-    QStringList saveUnsavedPages();
+    Q_INVOKABLE QStringList saveUnsavedPages();
 
 signals:
     void selectedSubWindowIndexChanged(int selectedSubWindowIndex);

@@ -87,8 +87,8 @@ void LogsDataPresenter::onFileOpenedIncomplete(const QString &message)
 // The edit stays in force for this session; only keeping it for the next one failed.
 void LogsDataPresenter::onOverlaySaveFailed(const QString &pathAndFileName, const QString &error)
 {
-    SaveFailureNotices::instance().report(SaveFailureNotices::Sidecar, LogFileOverlay::overlayPathForLog(pathAndFileName),
-                                          error);
+    SaveFailureNotices::instance().report(SaveFailureNotices::Sidecar,
+                                          LogFileOverlay::overlayPathForLog(pathAndFileName), error);
 }
 
 // ---- reports: open files, reference lap and sections -------------------------------------------

@@ -50,11 +50,11 @@ QVariant propertyForm(const QMetaProperty &property, const QVariant &stored)
 } // namespace
 
 SettingsPresenter::SettingsPresenter(std::unique_ptr<SingleShotTimer> saveTimer)
-    : m_saveTimer(std::move(saveTimer)), m_xAxisMode(XAxis::Time), m_circuitSpeedChannelId(0x0100078C), m_dragSpeedChannelId(0x01000090),
-      m_dragEventTriggerChannelId(0x21010A83), m_navigatorChannelId(0x01000090), m_plotGridlineDensity(1.0),
-      m_vehicleDimensionWidth(1.93), m_vehicleDimensionLength(4.08), m_vehicleDimensionHeight(1.32),
-      m_plotNavigationDebounce(0.05), m_plotNavigationInitialSpeed(0.015), m_plotNavigationFinalSpeed(0.5),
-      m_plotNavigationAcceleration(0.05), m_plotNavigationScrollBoostFactor(20.0),
+    : m_saveTimer(std::move(saveTimer)), m_xAxisMode(XAxis::Time), m_circuitSpeedChannelId(0x0100078C),
+      m_dragSpeedChannelId(0x01000090), m_dragEventTriggerChannelId(0x21010A83), m_navigatorChannelId(0x01000090),
+      m_plotGridlineDensity(1.0), m_vehicleDimensionWidth(1.93), m_vehicleDimensionLength(4.08),
+      m_vehicleDimensionHeight(1.32), m_plotNavigationDebounce(0.05), m_plotNavigationInitialSpeed(0.015),
+      m_plotNavigationFinalSpeed(0.5), m_plotNavigationAcceleration(0.05), m_plotNavigationScrollBoostFactor(20.0),
       m_plotNavigationZoomBoostFactor(20.0), m_viewFileDrawerWidth(200.0), m_viewMeasurementsDrawerClosed(false),
       m_viewMeasurementsDrawerWidth(220.0), m_currentWorkspaceName(QStringLiteral("default")), m_fileSortColumn(0),
       m_fileSortAscending(true), m_logPath(QUrl::fromLocalFile(pellarisLogsFolder())),

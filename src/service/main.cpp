@@ -22,8 +22,8 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QQmlEngine>
 #include <QRegularExpression>
 

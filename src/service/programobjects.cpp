@@ -101,6 +101,8 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // meanwhile; the workspace store below reads the start-up layout.
     std::future<void> seeding = LayoutPresenter::seedShippedFiles();
     m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
+    // Made before the first save, so that a refused one reaches the user.
+    ToastManager::instance();
     // A drawer's edge dragged changes its setting at every step; a synced save each time would
     // stall the drag, so the saves of a burst are one.
     std::unique_ptr<SingleShotTimer> settingsTimer = m_options.makeTimer();
@@ -120,7 +122,8 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
     databaseDriver.wait();
-    m_channelManager->settleInterruptedWrites(QStringList{m_options.channelsDatabase} + m_options.channelsDatabaseFallbacks);
+    m_channelManager->settleInterruptedWrites(QStringList{m_options.channelsDatabase}
+                                              + m_options.channelsDatabaseFallbacks);
     loadChannelDatabase();
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());

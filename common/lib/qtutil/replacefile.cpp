@@ -73,8 +73,9 @@ QString saveCopyTemplate(const QString &fileName)
 
 bool isSaveCopyName(const QString &fileName, const QString &savedName)
 {
-    static const QRegularExpression copy(
-        QStringLiteral("\\A\\.(.+)%1[A-Za-z0-9]{%2}\\z").arg(QRegularExpression::escape(kCopyMark)).arg(kCopyTailLength));
+    static const QRegularExpression copy(QStringLiteral("\\A\\.(.+)%1[A-Za-z0-9]{%2}\\z")
+                                             .arg(QRegularExpression::escape(kCopyMark))
+                                             .arg(kCopyTailLength));
     const QRegularExpressionMatch match = copy.match(fileName);
     return match.hasMatch() && (savedName.isEmpty() || match.captured(1) == savedName);
 }

@@ -21,12 +21,18 @@ QString tr(const char *text)
     return QCoreApplication::translate("SettingsFile", text);
 }
 
-// The user's runtime folder is private and in memory, where the copy's own sync costs nothing;
-// without one, the temporary folder.
+// In memory, where the copy's own sync (QSettings syncs what it writes) costs nothing: the user's
+// runtime folder, else the shared memory folder (the scratch folder itself is the user's alone);
+// without either, the temporary folder.
 QString scratchTemplate()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    QString base = QDir::tempPath();
+    for (const QString &folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && QFileInfo(folder).isWritable()) {
+            base = folder;
+            break;
+        }
+    }
     return base + QStringLiteral("/pellaris-settings-XXXXXX");
 }
 

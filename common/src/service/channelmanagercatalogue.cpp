@@ -10,8 +10,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringListModel>
@@ -237,8 +237,8 @@ bool ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
     const std::unique_ptr<QLockFile> lock = holdImportLock(m_preferencesDatabaseFilePath);
     QString staged;
     QString reason;
-    if (!stageDatabaseFile(m_channelsDatabaseFilePath, kIncomingSuffix, fileData, &isUsableChannelDatabase,
-                           &staged, &reason)) {
+    if (!stageDatabaseFile(m_channelsDatabaseFilePath, kIncomingSuffix, fileData, &isUsableChannelDatabase, &staged,
+                           &reason)) {
         // The catalogue in use stays; the payload is not a database.
         emit userErrorMessage(
             tr("Unable to load channels. Please try writing to a device, reading back and then saving."));

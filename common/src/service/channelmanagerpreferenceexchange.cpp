@@ -34,8 +34,8 @@ bool ChannelManager::replacePreferencesDatabase(const QByteArray &data, QString 
 {
     const std::unique_ptr<QLockFile> lock = holdImportLock(m_preferencesDatabaseFilePath);
     QString staged;
-    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, kImportSuffix, data, &isUsablePreferencesDatabase,
-                           &staged, reason))
+    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, kImportSuffix, data, &isUsablePreferencesDatabase, &staged,
+                           reason))
         return false;
     closeChannelDatabase();
     return commitStagedFile(staged, m_preferencesDatabaseFilePath, reason);

@@ -52,7 +52,9 @@ bool removeSidecar(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path) || QFile::remove(path))
         return true;
-    setError(error, QCoreApplication::translate("LogFileOverlay", "the empty %1 cannot be removed").arg(QFileInfo(path).fileName()));
+    setError(error,
+             QCoreApplication::translate("LogFileOverlay", "the empty %1 cannot be removed")
+                 .arg(QFileInfo(path).fileName()));
     return false;
 }
 
@@ -235,8 +237,9 @@ bool LogFileOverlay::keepUnreadableSidecar(QString *error)
         const QString kept = m_unreadablePath + QStringLiteral(".bad");
         QFile::remove(kept);
         if (!QFile::rename(m_unreadablePath, kept)) {
-            setError(error, QCoreApplication::translate("LogFileOverlay", "the unreadable %1 cannot be kept as %2")
-                                .arg(QFileInfo(m_unreadablePath).fileName(), QFileInfo(kept).fileName()));
+            setError(error,
+                     QCoreApplication::translate("LogFileOverlay", "the unreadable %1 cannot be kept as %2")
+                         .arg(QFileInfo(m_unreadablePath).fileName(), QFileInfo(kept).fileName()));
             return false;
         }
         qWarning("LogFileOverlay: kept the unreadable %s as %s", qPrintable(m_unreadablePath), qPrintable(kept));

@@ -35,13 +35,12 @@ void TestLeftoverSaves::removesOnlyOwnOldCopies_data()
     QTest::newRow("other workspace") << "workspaces/Race day/.layout.json.pellaris-save-a1B2c3" << false << false
                                      << true;
     QTest::newRow("page") << "pages/.Lap times.klp.pellaris-save-ZxCvBn" << false << false << true;
-    QTest::newRow("settings file") << "~/.config/Kavori/.Pellaris.conf.pellaris-save-k9Lm0p" << false << false
-                                   << true;
+    QTest::newRow("settings file") << "~/.config/Kavori/.Pellaris.conf.pellaris-save-k9Lm0p" << false << false << true;
 
     // Another instance's save may be under way.
     QTest::newRow("layout, newer than the start") << ".layout.json.pellaris-save-XoVPPp" << false << true << false;
-    QTest::newRow("page, newer than the start") << "pages/.Lap times.klp.pellaris-save-ZxCvBn" << false << true
-                                                << false;
+    QTest::newRow("page, newer than the start")
+        << "pages/.Lap times.klp.pellaris-save-ZxCvBn" << false << true << false;
     // Named as a copy, but a link: whatever it points at is not the program's to remove.
     QTest::newRow("symlink") << ".layout.json.pellaris-save-XoVPPp" << true << false << false;
     // The user's own backups, whatever they look like.
@@ -50,20 +49,20 @@ void TestLeftoverSaves::removesOnlyOwnOldCopies_data()
     QTest::newRow("page backup") << "pages/My Page.klp.backup" << false << false << false;
     QTest::newRow("six letters after the layout") << "layout.json.XoVPPp" << false << false << false;
     QTest::newRow("six letters after a page") << "pages/Lap times.klp.ZxCvBn" << false << false << false;
-    QTest::newRow("six letters after a workspace") << "workspaces/default/layout.json.QwErTy" << false << false
-                                                   << false;
+    QTest::newRow("six letters after a workspace")
+        << "workspaces/default/layout.json.QwErTy" << false << false << false;
     QTest::newRow("not hidden") << "layout.json.pellaris-save-XoVPPp" << false << false << false;
     QTest::newRow("five characters") << ".layout.json.pellaris-save-XoVPP" << false << false << false;
     QTest::newRow("not letters or digits") << ".layout.json.pellaris-save-XoV-Pp" << false << false << false;
     QTest::newRow("the layout itself") << "layout.json" << false << false << false;
     QTest::newRow("preferences journal") << "channels-prefs.db-journal" << false << false << false;
     // Beside the settings file only its own copies: the folder is shared with other programs.
-    QTest::newRow("other program's settings copy") << "~/.config/Kavori/.Other.conf.pellaris-save-k9Lm0p" << false
-                                                   << false << false;
+    QTest::newRow("other program's settings copy")
+        << "~/.config/Kavori/.Other.conf.pellaris-save-k9Lm0p" << false << false << false;
     QTest::newRow("settings backup") << "~/.config/Kavori/Pellaris.conf.backup" << false << false << false;
     // The user's own folders are never looked at; a sidecar's copy goes when its log is opened.
-    QTest::newRow("sidecar copy beside a log") << "~/Documents/Logs/.race.kly.pellaris-save-a1b2c3" << false << false
-                                               << false;
+    QTest::newRow("sidecar copy beside a log")
+        << "~/Documents/Logs/.race.kly.pellaris-save-a1b2c3" << false << false << false;
     QTest::newRow("user file beside a log") << "~/Documents/Logs/foo.csv.a1b2c3" << false << false << false;
     QTest::newRow("tracks") << "tracks/.layout.json.pellaris-save-AbCdEf" << false << false << false;
 }

@@ -757,9 +757,10 @@ void TestLogsDataPresenter::overlaySaveFailed()
     });
     // Told as every refused save is: an error naming the file, with the reason.
     QCOMPARE(m_toasts.size(), 1);
-    QCOMPARE(m_toasts.at(0).message, QStringLiteral("The notes and corrections of the log cannot be saved to run.kly: "
-                                                    "Permission denied. The change stays in the window and is saved "
-                                                    "with the next one."));
+    QCOMPARE(m_toasts.at(0).message,
+             QStringLiteral("The notes and corrections of the log cannot be saved to run.kly: "
+                            "Permission denied. The change stays in the window and is saved "
+                            "with the next one."));
     QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
 }
 

@@ -305,8 +305,8 @@ void TestSettingsPresenter::savesKeepWhatTheFileHolds()
     QCOMPARE(store.value("window0/width").toInt(), 1300);
     QCOMPARE(store.value("settings/viewFileDrawerWidth").toDouble(), 333.0);
     QCOMPARE(store.value("settings/vehicleDimensionLength").toDouble(), 9.99);
-    QCOMPARE(QFileInfo(store.fileName()).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                            | QFile::WriteUser);
+    QCOMPARE(QFileInfo(store.fileName()).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     const SettingsPresenter restarted;
     QCOMPARE(restarted.viewFileDrawerWidth(), 333.0);
 }

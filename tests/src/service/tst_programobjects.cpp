@@ -50,6 +50,7 @@ private slots:
     void unreadableSettingsSaySoAtStart();
     void catalogueConnectionAloneAfterStart();
     void interruptedSavesClearedAtStart();
+    void whatStaysUnsavedIsToldAtTheEnd();
 
 private:
     ProgramOptions options();
@@ -422,6 +423,35 @@ void tst_ProgramObjects::unreadableSettingsSaySoAtStart()
     QCOMPARE(toasts.size(), 1);
     const QString text = toasts.at(0).at(0).toString();
     QVERIFY2(text.startsWith("The settings file " + file + " cannot be read"), qPrintable(text));
+}
+
+// The end saves what is still due (the settings changed last, a page the disk refused before) and
+// tells, before the program ends, what the disk still refuses.
+void tst_ProgramObjects::whatStaysUnsavedIsToldAtTheEnd()
+{
+    ProgramOptions opts = options();
+    opts.showWindows = false;
+    QStringList told;
+    opts.tellAtQuit = [&told](const QString &text) { told.append(text); };
+    ProgramObjects program(std::move(opts));
+    program.createWindows();
+    auto *layout = qobject_cast<LayoutPresenter *>(program.windows()->layoutPresenter(0));
+    QVERIFY(layout);
+    const QString folder = layout->pageFilesFolder();
+    QTemporaryDir gone;
+    layout->changeRootFolder(QUrl::fromLocalFile(gone.filePath(QStringLiteral("missing"))));
+    QVERIFY(!layout->createPage());
+    layout->changeRootFolder(QUrl::fromLocalFile(folder));
+    // Saved with the changes after it, which the end comes before.
+    QVERIFY(program.settings()->set_vehicleDimensionLength(9.99));
+    QVERIFY(program.settings()->set_viewFileDrawerWidth(333));
+    program.shutdown();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("the page New Page")), qPrintable(told.first()));
+    QVERIFY2(!told.first().contains(QStringLiteral("settings")), qPrintable(told.first()));
+    const QSettings store;
+    QCOMPARE(store.value(QStringLiteral("settings/vehicleDimensionLength")).toDouble(), 9.99);
+    QCOMPARE(store.value(QStringLiteral("settings/viewFileDrawerWidth")).toDouble(), 333.0);
 }
 
 QTEST_MAIN(tst_ProgramObjects)
