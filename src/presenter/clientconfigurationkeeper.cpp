@@ -112,10 +112,13 @@ bool ClientConfigurationKeeper::flush()
     }
     QString reason;
     const bool ok = saveClientConfiguration(m_path, config, &reason);
-    if (ok)
+    if (ok) {
         SaveFailureNotices::instance().saved(SaveFailureNotices::ClientConfiguration);
-    else
+    } else {
+        // Still the newest: the next flush, at the latest the one at the end, writes it again.
+        m_pending = config;
         SaveFailureNotices::instance().report(SaveFailureNotices::ClientConfiguration, m_path, reason);
+    }
     emit saved(ok);
     return ok;
 }

@@ -378,6 +378,9 @@ void ProgramObjects::saveWhatIsLeft()
         lost.append(tr("the page %1").arg(name));
     if (m_settings && !m_settings->saveNow())
         lost.append(tr("the settings changed last"));
+    // A damaged file kept aside unsaved is no refusal of the disk: the user heard of it at the start.
+    if (m_clientConfigKeeper && m_clientConfigKeeper->savingEnabled() && !m_clientConfigKeeper->flush())
+        lost.append(tr("the client configuration changed last"));
     if (lost.isEmpty())
         return;
     const QString text = tr("The program ends without %1: the disk refused to save them. Their reason is in the "

@@ -2,7 +2,6 @@
 
 #include "replacefile.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,11 +14,6 @@
 #include <cstring>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SettingsFile", text);
-}
 
 // In memory, where the copy's own sync (QSettings syncs what it writes) costs nothing: the user's
 // runtime folder, else the shared memory folder (the scratch folder itself is the user's alone);

@@ -359,7 +359,7 @@ std::optional<QVariant> loadYamlFile(const QString &path, YamlError *error)
     return yamlToVariant(QString::fromUtf8(file.readAll()), error);
 }
 
-bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error)
+bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error, QString *writeReason)
 {
     const std::optional<QString> text = variantToYamlText(value, error);
     if (!text)
@@ -369,8 +369,8 @@ bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error)
     QString reason;
     if (!replaceFileWhole(path, utf8, &reason)) {
         report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, reason));
-        if (error)
-            error->reason = reason;
+        if (writeReason)
+            *writeReason = reason;
         return false;
     }
     return true;

@@ -138,9 +138,9 @@ bool LogFileOverlay::openForLog(const QString &path, QString *error)
     legacyOverlayPath = legacyOverlayPathForLog(path);
     if (path.isEmpty())
         return true;
-    // A save of the sidecar killed before its rename left its copy beside the log; older than
-    // this open, it is no save under way.
-    removeLeftoverSaveFiles(QFileInfo(path).absolutePath(), QDateTime::currentDateTime(),
+    // A save of the sidecar killed before its rename left its copy beside the log. Another model of
+    // the same log, or another instance, may be saving it now: only a copy a minute old is left over.
+    removeLeftoverSaveFiles(QFileInfo(path).absolutePath(), QDateTime::currentDateTime().addSecs(-60),
                             {QFileInfo(overlayPath).fileName(), QFileInfo(legacyOverlayPath).fileName()});
     // The legacy file is never tried when the current one exists, even when that fails to read.
     for (const QString &candidate : {overlayPath, legacyOverlayPath}) {
@@ -281,9 +281,10 @@ bool LogFileOverlay::saveLogFileOverlay(QString *error)
     }
 
     YamlError yamlError;
-    if (!saveYamlFile(overlayPath, root, &yamlError)) {
+    QString writeReason;
+    if (!saveYamlFile(overlayPath, root, &yamlError, &writeReason)) {
         // The system's reason alone: whoever tells the user names the file.
-        setError(error, yamlError.reason.isEmpty() ? yamlError.message : yamlError.reason);
+        setError(error, writeReason.isEmpty() ? yamlError.message : writeReason);
         return false;
     }
     if (!legacyOverlayPath.isEmpty() && legacyOverlayPath != overlayPath && QFileInfo::exists(legacyOverlayPath))

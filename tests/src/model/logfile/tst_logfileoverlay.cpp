@@ -313,6 +313,7 @@ private slots:
         QTest::newRow("six letters after the sidecar") << "run.2024.kly.a1B2c3" << false;
         QTest::newRow("a backup of the sidecar") << "run.2024.kly.backup" << false;
         QTest::newRow("a file of the user's") << "notes.txt" << false;
+        QTest::newRow("a save under way") << ".run.2024.kly.pellaris-save-NoW123" << false;
     }
 
     // Opening the log again clears what an interrupted save of its sidecar left, and only that.
@@ -323,7 +324,8 @@ private slots:
         const QString path = m_dir.filePath(name);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("notes: x\n") > 0 && file.flush());
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        const int age = QByteArray(QTest::currentDataTag()) == "a save under way" ? -5 : -3600;
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(age), QFileDevice::FileModificationTime));
         file.close();
         LogFileOverlay overlay;
         QVERIFY(overlay.openForLog(m_log));
