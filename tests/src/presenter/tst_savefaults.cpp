@@ -255,6 +255,13 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
     QVERIFY(save.saveAgain());
     QVERIFY(save.written());
     QCOMPARE(toasts.size(), kind == "log sidecar" ? 0 : 1);
+    // Once until a save succeeds: a disk that fails again after one is told again.
+    if (kind == "settings") {
+        const MessageCatcher quiet;
+        const IoFaults::Fault fault(call, error, faultFolder);
+        QVERIFY(!save.change(4));
+        QCOMPARE(toasts.size(), 2);
+    }
 }
 
 void TestSaveFaults::refusedNewPageOutlivesARestart_data()
