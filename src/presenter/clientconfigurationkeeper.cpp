@@ -4,6 +4,7 @@
 #include "clientconfigurationfile.h"
 #include "configurationpresenter.h"
 #include "mathconfigworkersync.h"
+#include "savefailurenotices.h"
 #include "toastmanager.h"
 
 #include "messages_pellaris.pb.h"
@@ -112,12 +113,11 @@ bool ClientConfigurationKeeper::flush()
     QString reason;
     const bool ok = saveClientConfiguration(m_path, config, &reason);
     if (ok) {
-        m_failureShown = false;
-    } else if (!m_failureShown) {
-        m_failureShown = true;
-        ToastManager::instance().show(
-            tr("The client configuration could not be saved to %1: %2.").arg(QDir::toNativeSeparators(m_path), reason),
-            ToastManager::Error);
+        SaveFailureNotices::instance().saved(SaveFailureNotices::ClientConfiguration);
+    } else {
+        // Still the newest: the next flush, at the latest the one at the end, writes it again.
+        m_pending = config;
+        SaveFailureNotices::instance().report(SaveFailureNotices::ClientConfiguration, m_path, reason);
     }
     emit saved(ok);
     return ok;

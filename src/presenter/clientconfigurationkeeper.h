@@ -69,5 +69,4 @@ private:
     std::shared_ptr<google::protobuf::Message> m_pending;
     bool m_saveQueued = false;
     bool m_savingEnabled = true;
-    bool m_failureShown = false;
 };

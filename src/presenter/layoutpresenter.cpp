@@ -516,8 +516,10 @@ bool LayoutPresenter::loadLayoutFile(const QString &path)
 bool LayoutPresenter::saveLayoutFile(const QString &path) const
 {
     QString reason;
-    if (saveJsonFile(path, writeLayoutJson(), &reason))
+    if (saveJsonFile(path, writeLayoutJson(), &reason)) {
+        SaveFailureNotices::instance().saved(SaveFailureNotices::Layout);
         return true;
+    }
     SaveFailureNotices::instance().report(SaveFailureNotices::Layout, path, reason);
     return false;
 }
@@ -616,6 +618,23 @@ void LayoutPresenter::connectPage(PagePresenter *page)
 {
     connect(page, &PagePresenter::childPlottedChannelIdsChanged, this, &LayoutPresenter::updateAllPlottedChannelIds);
     connect(page, &PagePresenter::childDrawnEventIdsChanged, this, &LayoutPresenter::updateAllDrawnEventIds);
+    // A disk that takes one page again may take those it refused before.
+    connect(page, &PagePresenter::savedToDisk, this, &LayoutPresenter::saveUnsavedPages);
+}
+
+QStringList LayoutPresenter::saveUnsavedPages()
+{
+    QStringList refused;
+    // Each retried page's own save comes back here.
+    if (m_savingUnsavedPages)
+        return refused;
+    m_savingUnsavedPages = true;
+    for (PagePresenter *page : std::as_const(m_openPages)) {
+        if (!page->retrySave())
+            refused.append(page->name());
+    }
+    m_savingUnsavedPages = false;
+    return refused;
 }
 
 void LayoutPresenter::loadAllPageFiles()

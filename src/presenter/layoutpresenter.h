@@ -138,6 +138,9 @@ public:
     // The names of the pages the window has loaded from the page folder, as they are now: the page
     // explorer's list, where `availablePages` follows only the pages created.
     Q_INVOKABLE QStringList loadedPageNames() const;
+    // Writes every page whose last save was refused; run after each page's save and at quit.
+    // Answers the names of those the disk still refuses.
+    Q_INVOKABLE QStringList saveUnsavedPages();
 
 signals:
     void selectedSubWindowIndexChanged(int selectedSubWindowIndex);
@@ -233,6 +236,8 @@ private:
 
     QMap<QString, PagePresenter *> m_openPages;
     bool m_layoutLoading = false;
+    // Set while the pages refused before are written again.
+    bool m_savingUnsavedPages = false;
     SingleShotTimer *m_saveTimer = nullptr;
     SettingsPresenter *m_settings;
 };

@@ -4,16 +4,21 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
-void removeLeftoverSaves(const QString &dataFolder, const QDateTime &startedAt)
+void removeLeftoverSaves(const QString &dataFolder, const QString &settingsFile, const QDateTime &startedAt)
 {
     const QDir data(dataFolder);
-    QStringList removed = removeLeftoverSaveFiles(
-        dataFolder, {QStringLiteral("layout.json"), QStringLiteral("client.bin"), QStringLiteral("style")}, startedAt);
+    QStringList removed = removeLeftoverSaveFiles(dataFolder, startedAt);
     const QDir workspaces(data.filePath(QStringLiteral("workspaces")));
     for (const QString &name : workspaces.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        removed += removeLeftoverSaveFiles(workspaces.filePath(name), {QStringLiteral("layout.json")}, startedAt);
-    removed += removeLeftoverSaveFiles(data.filePath(QStringLiteral("pages")), {QStringLiteral("*.klp")}, startedAt);
+        removed += removeLeftoverSaveFiles(workspaces.filePath(name), startedAt);
+    removed += removeLeftoverSaveFiles(data.filePath(QStringLiteral("pages")), startedAt);
+    // The settings folder may hold other programs' files: only the settings file's own copies.
+    if (!settingsFile.isEmpty()) {
+        const QFileInfo settings(settingsFile);
+        removed += removeLeftoverSaveFiles(settings.absolutePath(), startedAt, {settings.fileName()});
+    }
     if (!removed.isEmpty())
         qInfo() << "Removed what interrupted saves left:" << removed;
 }

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
-// Clears what saves cut short by a kill left in the program's own folders under dataFolder: the
-// start-up layout's, the client configuration's and the style's temporary copies, each
-// workspace's and those of the pages in the page folder there. Only copies last modified before
-// startedAt go; nothing outside these folders is looked at.
-void removeLeftoverSaves(const QString &dataFolder, const QDateTime &startedAt);
+// Clears the copies that saves cut short by a kill left in the program's own folders: the data
+// folder, each workspace's folder and the page folder under dataFolder, and the folder of the
+// settings file. Only copies named as this program's saves name them and last modified before
+// startedAt go; a file of the user's own, whatever its name, is never touched.
+void removeLeftoverSaves(const QString &dataFolder, const QString &settingsFile, const QDateTime &startedAt);

@@ -5,7 +5,9 @@
 
 #include "logsdatapresenter.h"
 
+#include "logfileoverlay.h"
 #include "logsdatapresenter_p.h"
+#include "savefailurenotices.h"
 #include "toastmanager.h"
 
 #include <QDebug>
@@ -85,9 +87,8 @@ void LogsDataPresenter::onFileOpenedIncomplete(const QString &message)
 // The edit stays in force for this session; only keeping it for the next one failed.
 void LogsDataPresenter::onOverlaySaveFailed(const QString &pathAndFileName, const QString &error)
 {
-    ToastManager::instance().show(
-        tr("The changes to %1 could not be saved: %2").arg(QFileInfo(pathAndFileName).fileName(), error),
-        ToastManager::Warning, kToastLongMs);
+    SaveFailureNotices::instance().report(SaveFailureNotices::Sidecar,
+                                          LogFileOverlay::overlayPathForLog(pathAndFileName), error);
 }
 
 // ---- reports: open files, reference lap and sections -------------------------------------------

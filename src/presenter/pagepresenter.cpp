@@ -154,11 +154,23 @@ bool PagePresenter::writeToDisk(SaveFailureNotices::Kind kind)
     QString reason;
     if (!saveJsonFile(m_filePath, toJson(), &reason)) {
         qInfo() << "Failed to save page" << m_filePath;
+        // A new page or copy whose file was never written is still new at its next try.
+        if (!m_unsaved || kind != SaveFailureNotices::Page)
+            m_unsavedKind = kind;
+        m_unsaved = true;
         SaveFailureNotices::instance().report(kind, m_filePath, reason);
         return false;
     }
+    m_unsaved = false;
+    SaveFailureNotices::instance().saved(kind);
     reloadOtherPagesOfThisFile();
+    emit savedToDisk();
     return true;
+}
+
+bool PagePresenter::retrySave()
+{
+    return !m_unsaved || writeToDisk(m_unsavedKind);
 }
 
 void PagePresenter::reloadOtherPagesOfThisFile()

@@ -50,6 +50,8 @@ signals:
     void childDrawnEventIdsChanged();
     void layoutChanged();
     void previewSettingsChanged();
+    // The page file now holds the page.
+    void savedToDisk();
 
 public slots:
     bool set_previewChannelId(KavoriId::Raw previewChannelId);
@@ -59,6 +61,11 @@ public slots:
 public:
     // As saveToDisk, telling the user of a failed write as a save of that kind.
     bool writeToDisk(SaveFailureNotices::Kind kind);
+    // Whether the last write was refused, so that the file does not hold the page as the window
+    // shows it (a new page's file may not exist at all).
+    bool unsaved() const { return m_unsaved; }
+    // Writes it again when unsaved, as a save of the kind that was refused.
+    bool retrySave();
 
 private:
     void connectSelf();
@@ -73,4 +80,6 @@ private:
     bool m_reloading = false;
     // Set when the file could be opened but did not hold a page: never written over.
     bool m_unreadable = false;
+    bool m_unsaved = false;
+    SaveFailureNotices::Kind m_unsavedKind = SaveFailureNotices::Page;
 };

@@ -1,6 +1,7 @@
 #include "releasenotespresenter.h"
 
 #include "propertysetter.h"
+#include "settingsfile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -71,9 +72,10 @@ void ReleaseNotesPresenter::onReplyFinished()
     const QJsonArray items = document.object().value(QLatin1String("items")).toArray();
 
     const QByteArray digest = manifestDigest(items);
-    QSettings settings;
-    if (settings.value(QLatin1String(manifestHashKey)).toByteArray() != digest) {
-        settings.setValue(QLatin1String(manifestHashKey), digest);
+    if (QSettings().value(QLatin1String(manifestHashKey)).toByteArray() != digest) {
+        // Told new either way: a digest the disk refused only means telling again next time.
+        SettingsFile::instance().save(
+            [&](QSettings &settings) { settings.setValue(QLatin1String(manifestHashKey), digest); });
         set_hasNewNotes(true);
     }
     m_model->setNotes(notesFromItems(items));

@@ -2,6 +2,8 @@
 
 #include "datafolders.h"
 #include "propertysetter.h"
+#include "settingsfile.h"
+#include "singleshottimer.h"
 #include "startuptables.h"
 
 #include <QDir>
@@ -47,12 +49,12 @@ QVariant propertyForm(const QMetaProperty &property, const QVariant &stored)
 
 } // namespace
 
-SettingsPresenter::SettingsPresenter()
-    : m_xAxisMode(XAxis::Time), m_circuitSpeedChannelId(0x0100078C), m_dragSpeedChannelId(0x01000090),
-      m_dragEventTriggerChannelId(0x21010A83), m_navigatorChannelId(0x01000090), m_plotGridlineDensity(1.0),
-      m_vehicleDimensionWidth(1.93), m_vehicleDimensionLength(4.08), m_vehicleDimensionHeight(1.32),
-      m_plotNavigationDebounce(0.05), m_plotNavigationInitialSpeed(0.015), m_plotNavigationFinalSpeed(0.5),
-      m_plotNavigationAcceleration(0.05), m_plotNavigationScrollBoostFactor(20.0),
+SettingsPresenter::SettingsPresenter(std::unique_ptr<SingleShotTimer> saveTimer)
+    : m_saveTimer(std::move(saveTimer)), m_xAxisMode(XAxis::Time), m_circuitSpeedChannelId(0x0100078C),
+      m_dragSpeedChannelId(0x01000090), m_dragEventTriggerChannelId(0x21010A83), m_navigatorChannelId(0x01000090),
+      m_plotGridlineDensity(1.0), m_vehicleDimensionWidth(1.93), m_vehicleDimensionLength(4.08),
+      m_vehicleDimensionHeight(1.32), m_plotNavigationDebounce(0.05), m_plotNavigationInitialSpeed(0.015),
+      m_plotNavigationFinalSpeed(0.5), m_plotNavigationAcceleration(0.05), m_plotNavigationScrollBoostFactor(20.0),
       m_plotNavigationZoomBoostFactor(20.0), m_viewFileDrawerWidth(200.0), m_viewMeasurementsDrawerClosed(false),
       m_viewMeasurementsDrawerWidth(220.0), m_currentWorkspaceName(QStringLiteral("default")), m_fileSortColumn(0),
       m_fileSortAscending(true), m_logPath(QUrl::fromLocalFile(pellarisLogsFolder())),
@@ -63,8 +65,12 @@ SettingsPresenter::SettingsPresenter()
       m_mathExpressionIndex(0)
 {
     qRegisterMetaType<XAxisMode>("SettingsPresenter::XAxisMode");
+    if (m_saveTimer)
+        connect(m_saveTimer.get(), &SingleShotTimer::timeout, this, &SettingsPresenter::saveAll);
     loadAndConnect();
 }
+
+SettingsPresenter::~SettingsPresenter() = default;
 
 void SettingsPresenter::loadAndConnect()
 {
@@ -85,7 +91,16 @@ void SettingsPresenter::loadAndConnect()
         }
     }
     // Loading comes first, so what it sets is never written back.
-    connect(this, &SettingsPresenter::propertyChanged, this, &SettingsPresenter::saveAll);
+    connect(this, &SettingsPresenter::propertyChanged, this, &SettingsPresenter::changed);
+}
+
+void SettingsPresenter::changed()
+{
+    m_unsaved = true;
+    if (m_saveTimer)
+        m_saveTimer->start();
+    else
+        saveAll();
 }
 
 QString SettingsPresenter::storeProblem() const
@@ -106,15 +121,24 @@ QString SettingsPresenter::storeProblem() const
     return {};
 }
 
-void SettingsPresenter::saveAll()
+bool SettingsPresenter::saveAll()
 {
-    QSettings store;
+    if (m_saveTimer)
+        m_saveTimer->stop();
     const QMetaObject *meta = metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        store.setValue(kKeyPrefix + QString::fromLatin1(property.name()), storedForm(property, property.read(this)));
-    }
-    store.sync();
+    m_unsaved = !SettingsFile::instance().save([&](QSettings &store) {
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            store.setValue(kKeyPrefix + QString::fromLatin1(property.name()),
+                           storedForm(property, property.read(this)));
+        }
+    });
+    return !m_unsaved;
+}
+
+bool SettingsPresenter::saveNow()
+{
+    return !m_unsaved || saveAll();
 }
 
 bool SettingsPresenter::set_xAxisMode(XAxis::XAxisMode xAxisMode)

@@ -7,9 +7,15 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class SingleShotTimer;
+
 // The user's application-wide settings. Each is a property kept in the platform settings store
-// under "settings/" and its name; any change rewrites every key at once, so the store always
-// holds one consistent set.
+// under "settings/" and its name; a save rewrites every key at once, so the store always holds
+// one consistent set. Given a timer, the saves of a burst of changes (a drawer's edge dragged, a
+// slider moved) are one, made once the timer runs out after the last change; saveNow() makes the
+// one still due, at quit. A save the disk refused leaves the change here, written by the next save.
 class SettingsPresenter : public QObject
 {
     Q_OBJECT
@@ -69,14 +75,19 @@ class SettingsPresenter : public QObject
 public:
     using XAxisMode = XAxis::XAxisMode;
 
-    SettingsPresenter();
+    // Without a timer every change is saved at once.
+    explicit SettingsPresenter(std::unique_ptr<SingleShotTimer> saveTimer = nullptr);
+    ~SettingsPresenter() override;
 
     // What is wrong with the settings store, in a sentence for the user; empty when it reads and
     // takes writes. Asked once at start-up: a store that cannot be written loses the session's changes.
     QString storeProblem() const;
 
-    // Writes every property, objectName included, to the store.
-    void saveAll();
+    // Writes every property, objectName included, to the store; false when the store refused.
+    bool saveAll();
+    // Makes the save a change still waits for, or one the store refused before: at quit. True
+    // when nothing is left unsaved.
+    bool saveNow();
 
     XAxis::XAxisMode xAxisMode() const { return m_xAxisMode; }
     KavoriId::Raw circuitSpeedChannelId() const { return m_circuitSpeedChannelId; }
@@ -179,6 +190,10 @@ public slots:
 
 private:
     void loadAndConnect();
+    void changed();
+
+    std::unique_ptr<SingleShotTimer> m_saveTimer;
+    bool m_unsaved = false;
 
     XAxis::XAxisMode m_xAxisMode;
     KavoriId::Raw m_circuitSpeedChannelId;

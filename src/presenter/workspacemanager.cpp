@@ -248,9 +248,10 @@ bool WorkspaceManager::writeWorkspace(const WorkspaceRecord &workspace)
     QString reason;
     if (!saveJsonFile(path, workspace.layout, &reason)) {
         qWarning() << "Failed to open workspace file for writing:" << path;
-        SaveFailureNotices::instance().report(SaveFailureNotices::Workspace, path, reason);
+        SaveFailureNotices::instance().report(SaveFailureNotices::Workspace, path, reason, workspace.name);
         return false;
     }
+    SaveFailureNotices::instance().saved(SaveFailureNotices::Workspace);
     emit workspaceSaved(workspace.name);
     return true;
 }

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QQmlEngine>
 #include <QRegularExpression>
 
@@ -232,6 +233,9 @@ int main(int argc, char *argv[])
         options.firstWindowEngine = [firstWindowEngine] { return std::move(*firstWindowEngine); };
         options.makeLogsDataModel = [](LogChannelRegistry *registry, PellarisMathsEvaluator *evaluator) -> QObject * {
             return new LogsDataModel(nullptr, registry, evaluator);
+        };
+        options.tellAtQuit = [](const QString &text) {
+            QMessageBox::warning(nullptr, QCoreApplication::translate("main", "Not everything was saved"), text);
         };
         databaseDriver.wait();
         ProgramObjects program(std::move(options));

@@ -25,6 +25,7 @@
 #include "objectserializer.h"
 #include "pellarismathsevaluator.h"
 #include "releasenotespresenter.h"
+#include "settingsfile.h"
 #include "settingspresenter.h"
 #include "toastmanager.h"
 #include "windowset.h"
@@ -52,6 +53,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kMathConfigDebounce = 750ms;
+constexpr auto kSettingsSaveDelay = 300ms;
 
 // A first start finds no folder of logs, and the drawer, the open dialog and the download would
 // open on a folder that is not there: the program's own folder of logs is made when a setting
@@ -99,7 +101,13 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // meanwhile; the workspace store below reads the start-up layout.
     std::future<void> seeding = LayoutPresenter::seedShippedFiles();
     m_serializer = std::make_unique<ObjectSerializer>(m_options.dataFolder);
-    m_settings = std::make_unique<SettingsPresenter>();
+    // Made before the first save, so that a refused one reaches the user.
+    ToastManager::instance();
+    // A drawer's edge dragged changes its setting at every step; a synced save each time would
+    // stall the drag, so the saves of a burst are one.
+    std::unique_ptr<SingleShotTimer> settingsTimer = m_options.makeTimer();
+    settingsTimer->setInterval(kSettingsSaveDelay);
+    m_settings = std::make_unique<SettingsPresenter>(std::move(settingsTimer));
     if (const QString problem = m_settings->storeProblem(); !problem.isEmpty()) {
         qWarning().noquote() << problem;
         ToastManager::instance().show(problem, ToastManager::Warning, 12000);
@@ -114,6 +122,8 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     m_channelManager = std::make_unique<ChannelManager>(QStringLiteral("display_"), QStringLiteral("en"));
     m_channelManager->setPreferencesDatabaseFilePath(m_dataFolder.filePath(QStringLiteral("channels-prefs.db")));
     databaseDriver.wait();
+    m_channelManager->settleInterruptedWrites(QStringList{m_options.channelsDatabase}
+                                              + m_options.channelsDatabaseFallbacks);
     loadChannelDatabase();
     ChannelManagerModels::of(m_channelManager.get());
     m_channelPreferences = std::make_unique<ChannelPreferencesPresenter>(m_channelManager.get());
@@ -133,7 +143,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // window, whose workspace presenter loads the current one. A first start's start-up layout is
     // seeded before it, so the "default" workspace it creates is the shipped layout.
     seeding.wait();
-    removeLeftoverSaves(m_options.dataFolder, started);
+    removeLeftoverSaves(m_options.dataFolder, SettingsFile::path(), started);
     m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
     if (!m_workspaces->initialize())
         qWarning() << "Failed to initialize workspace manager";
@@ -338,6 +348,7 @@ void ProgramObjects::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    saveWhatIsLeft();
     if (m_windows)
         m_windows->deleteWindows();
     // The newest configuration edit is on disk before anything it depends on goes.
@@ -349,6 +360,35 @@ void ProgramObjects::shutdown()
     m_logsDataModel = nullptr;
     m_evaluator = nullptr;
     m_registry = nullptr;
+}
+
+void ProgramObjects::saveWhatIsLeft()
+{
+    QStringList unsaved;
+    if (m_windows) {
+        for (int i = 0; i < m_windows->count(); ++i) {
+            if (auto *layout = qobject_cast<LayoutPresenter *>(m_windows->layoutPresenter(i)))
+                unsaved += layout->saveUnsavedPages();
+        }
+    }
+    unsaved.removeDuplicates();
+    const auto tr = [](const char *text) { return QCoreApplication::translate("ProgramObjects", text); };
+    QStringList lost;
+    for (const QString &name : std::as_const(unsaved))
+        lost.append(tr("the page %1").arg(name));
+    if (m_settings && !m_settings->saveNow())
+        lost.append(tr("the settings changed last"));
+    // A damaged file kept aside unsaved is no refusal of the disk: the user heard of it at the start.
+    if (m_clientConfigKeeper && m_clientConfigKeeper->savingEnabled() && !m_clientConfigKeeper->flush())
+        lost.append(tr("the client configuration changed last"));
+    if (lost.isEmpty())
+        return;
+    const QString text = tr("The program ends without %1: the disk refused to save them. Their reason is in the "
+                            "program's log.")
+                             .arg(lost.join(QStringLiteral(", ")));
+    qWarning().noquote() << text;
+    if (m_options.tellAtQuit)
+        m_options.tellAtQuit(text);
 }
 
 QList<QObject *> ProgramObjects::guiObjects() const

@@ -66,6 +66,9 @@ struct ProgramOptions
     // Hands over the primary window's engine when one was made ahead (WindowSet::makeEngine);
     // absent, or giving none, the window set makes it.
     std::function<std::unique_ptr<QQmlEngine>()> firstWindowEngine;
+    // Tells the user, before the program ends, what it could not save at the end; the program's
+    // own waits for the user to have read it.
+    std::function<void(const QString &)> tellAtQuit;
 };
 
 // Every long-lived object of a running program, created in a fixed order and wired together.
@@ -92,7 +95,9 @@ public:
     // The single-instance server's commands act on the log presenters and the windows; those it
     // holds run once the start-up file's open has been asked for.
     void connectServer(LocalCommandServer *server);
-    // Deletes the windows, then stops the worker thread, whose objects are deleted on it.
+    // Saves what is still unsaved (the pages the disk refused, the settings' last save), telling
+    // what it cannot; deletes the windows, then stops the worker thread, whose objects are
+    // deleted on it.
     void shutdown();
 
     ObjectSerializer *serializer() const { return m_serializer.get(); }
@@ -118,6 +123,7 @@ private:
     void createWorker();
     void createLogPresenters();
     void createShellObjects();
+    void saveWhatIsLeft();
 
     ProgramOptions m_options;
     // Declared in creation order: members are destroyed in the reverse one.

@@ -2,6 +2,7 @@
 
 #include "kaquickview.h"
 #include "objectserializer.h"
+#include "toastmanager.h"
 #include "windowsaver.h"
 
 #include <QCoreApplication>
@@ -283,6 +284,15 @@ void WindowSet::closeWindowAt(size_t i)
 {
     if (i == 0 || i >= m_views.size())
         return;
+    // The pages only this window held go with it: what the disk refused before is tried once more,
+    // and what it still refuses is told.
+    QStringList unsaved;
+    if (QObject *layout = m_layouts[i].get(); layout && layout->metaObject()->indexOfMethod("saveUnsavedPages()") >= 0)
+        QMetaObject::invokeMethod(layout, "saveUnsavedPages", Qt::DirectConnection, Q_RETURN_ARG(QStringList, unsaved));
+    if (!unsaved.isEmpty())
+        ToastManager::instance().show(
+            tr("The window closes without %1: the disk refused to save them.").arg(unsaved.join(QStringLiteral(", "))),
+            ToastManager::Error, 12000);
     // The window goes when control is back in the event loop; the presenters at once, the layout
     // presenter after the handler of its own signal has returned.
     releaseSceneGraph(m_views[i].get());

@@ -1,6 +1,7 @@
 #include "colorhistorymodel.h"
 
 #include "propertysetter.h"
+#include "settingsfile.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -53,11 +54,11 @@ void ColorHistoryModel::save() const
     texts.reserve(m_colors.size());
     for (const QColor &color : m_colors)
         texts.append(color.name(QColor::HexArgb));
-    QSettings settings;
-    settings.beginGroup(kGroup);
-    settings.setValue(kKey, texts);
-    settings.endGroup();
-    settings.sync();
+    SettingsFile::instance().save([&](QSettings &settings) {
+        settings.beginGroup(kGroup);
+        settings.setValue(kKey, texts);
+        settings.endGroup();
+    });
 }
 
 void ColorHistoryModel::append(const QColor &newColor)

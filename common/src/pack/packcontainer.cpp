@@ -3,12 +3,11 @@
 #include "aes.h"
 #include "hmac.h"
 #include "packkeys.h"
-#include "savefilecommit.h"
+#include "replacefile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <lz4.h>
@@ -227,15 +226,8 @@ bool packFile(const QString &path, const QByteArray &plain, QString *error)
     const QByteArray packed = packOrLog(plain, "Failed to package config");
     if (packed.isEmpty())
         return fail(QCoreApplication::translate("PackContainer", "the content could not be packed"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(packed) != packed.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    return commitSaveFile(file) || fail(file.errorString());
+    QString reason;
+    return replaceFileWhole(path, packed, &reason) || fail(reason);
 }
 
 UnpackedFile unpackFile(const QString &path)

@@ -98,6 +98,10 @@ public:
     // Loads the driver the channel databases are opened with, through a private connection that
     // is removed again, so that the catalogue's first load finds it loaded. Safe on any thread.
     static void loadDatabaseDriver();
+    // At start-up, before the first load: the preference database is opened once so that SQLite
+    // settles a journal a killed write left, and the copies interrupted imports staged beside it
+    // and beside each of channelDatabases go, unless an import of another instance holds them.
+    void settleInterruptedWrites(const QStringList &channelDatabases) const;
     QMap<int, QString> legacyEnumFallback(KavoriId::Raw id) const;
     bool isNeverStale(KavoriId::Raw id) const;
     QByteArray readChannelsDatabaseFile() const;

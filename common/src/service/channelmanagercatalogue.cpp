@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringListModel>
@@ -233,10 +234,11 @@ bool ChannelManager::loadFixedChannelsFromDatabaseData(QByteArray fileData)
         return m_ready;
     }
     qInfo() << "Loading fixed channels from database (" << fileData.size() << "bytes)";
+    const std::unique_ptr<QLockFile> lock = holdImportLock(m_preferencesDatabaseFilePath);
     QString staged;
     QString reason;
-    if (!stageDatabaseFile(m_channelsDatabaseFilePath, QStringLiteral(".incoming"), fileData, &isUsableChannelDatabase,
-                           &staged, &reason)) {
+    if (!stageDatabaseFile(m_channelsDatabaseFilePath, kIncomingSuffix, fileData, &isUsableChannelDatabase, &staged,
+                           &reason)) {
         // The catalogue in use stays; the payload is not a database.
         emit userErrorMessage(
             tr("Unable to load channels. Please try writing to a device, reading back and then saving."));

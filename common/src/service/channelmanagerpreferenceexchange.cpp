@@ -5,6 +5,7 @@
 #include "savefilecommit.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QSqlDatabase>
 
@@ -18,11 +19,23 @@ QByteArray ChannelManager::getPreferencesDatabaseAsBytes() const
     return file.readAll();
 }
 
+void ChannelManager::settleInterruptedWrites(const QStringList &channelDatabases) const
+{
+    if (m_preferencesDatabaseFilePath.isEmpty())
+        return;
+    settleDatabaseJournal(m_preferencesDatabaseFilePath);
+    QStringList staged{m_preferencesDatabaseFilePath + kImportSuffix};
+    for (const QString &path : channelDatabases)
+        staged.append(path + kIncomingSuffix);
+    removeStagedFiles(m_preferencesDatabaseFilePath, staged);
+}
+
 bool ChannelManager::replacePreferencesDatabase(const QByteArray &data, QString *reason)
 {
+    const std::unique_ptr<QLockFile> lock = holdImportLock(m_preferencesDatabaseFilePath);
     QString staged;
-    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, QStringLiteral(".import"), data, &isUsablePreferencesDatabase,
-                           &staged, reason))
+    if (!stageDatabaseFile(m_preferencesDatabaseFilePath, kImportSuffix, data, &isUsablePreferencesDatabase, &staged,
+                           reason))
         return false;
     closeChannelDatabase();
     return commitStagedFile(staged, m_preferencesDatabaseFilePath, reason);

@@ -16,8 +16,10 @@ using namespace channelmanagerstorage;
 bool ChannelManager::writePreference(const QString &sql, const QVariantMap &bindings)
 {
     QString reason;
-    if (runPreferenceWrite(sql, bindings, &reason))
+    if (runPreferenceWrite(sql, bindings, &reason)) {
+        SaveFailureNotices::instance().saved(SaveFailureNotices::ChannelPreferences);
         return true;
+    }
     // Without a catalogue there is no preference database either, and the user heard of that.
     if (ready())
         SaveFailureNotices::instance().report(SaveFailureNotices::ChannelPreferences, m_preferencesDatabaseFilePath,

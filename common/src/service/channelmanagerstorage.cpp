@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -128,22 +129,84 @@ bool stageDatabaseFile(const QString &target, const QString &suffix, const QByte
     return true;
 }
 
-// Replaces target by the staged file in one step. The replaced database's journal goes only
-// once the new file stands: removed first, a failed rename would leave the old database without
-// the journal that may still have to roll it back.
+// Replaces target by the staged file in one step.
 bool commitStagedFile(const QString &stagedPath, const QString &target, QString *reason)
 {
+    // A journal of the replaced database would be rolled back into the new one: SQLite settles it
+    // first, and while another program writes the database it is not replaced.
+    if (!settleDatabaseJournal(target)) {
+        *reason = QCoreApplication::translate("ChannelManager", "another program is writing %1")
+                      .arg(QFileInfo(target).fileName());
+        qWarning() << "Unable to replace" << target << *reason;
+        QFile::remove(stagedPath);
+        return false;
+    }
     if (std::rename(QFile::encodeName(stagedPath).constData(), QFile::encodeName(target).constData()) != 0) {
         *reason = QString::fromLocal8Bit(std::strerror(errno));
         qWarning() << "Unable to replace" << target << *reason;
         QFile::remove(stagedPath);
         return false;
     }
-    // A journal left by the replaced database must not be rolled back into the new one.
-    QFile::remove(target + QStringLiteral("-journal"));
     // The rename itself reaches the disk with the folder.
     syncFolderOf(target);
     return true;
+}
+
+std::unique_ptr<QLockFile> importLock(const QString &preferencesPath)
+{
+    auto lock = std::make_unique<QLockFile>(preferencesPath + QStringLiteral(".lock"));
+    // An import takes a moment; a lock held longer belongs to an instance that is gone.
+    lock->setStaleLockTime(60000);
+    return lock;
+}
+
+std::unique_ptr<QLockFile> holdImportLock(const QString &preferencesPath)
+{
+    if (preferencesPath.isEmpty())
+        return nullptr;
+    QDir().mkpath(QFileInfo(preferencesPath).absolutePath());
+    std::unique_ptr<QLockFile> lock = importLock(preferencesPath);
+    // An import goes on without it rather than not at all.
+    if (!lock->tryLock(10000))
+        qWarning() << "The import lock could not be taken:" << lock->fileName();
+    return lock;
+}
+
+bool settleDatabaseJournal(const QString &path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(journal))
+        return true;
+    const QString name = QStringLiteral("channel-journal-settle");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            // The first read rolls a hot journal back; leaving the persistent journal mode for the
+            // deleting one removes a journal that is not hot, under the database's write lock.
+            runStatement(query, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            query.finish();
+            runStatement(query, QStringLiteral("PRAGMA journal_mode=PERSIST"));
+            query.finish();
+            runStatement(query, QStringLiteral("PRAGMA journal_mode=DELETE"));
+            query.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return !QFileInfo::exists(journal);
+}
+
+void removeStagedFiles(const QString &preferencesPath, const QStringList &stagedPaths)
+{
+    const std::unique_ptr<QLockFile> lock = importLock(preferencesPath);
+    if (!lock->tryLock(0))
+        return;
+    for (const QString &path : stagedPaths) {
+        if (QFileInfo(path).isFile() && QFile::remove(path))
+            qInfo() << "Removed what an interrupted import left:" << path;
+    }
 }
 
 } // namespace channelmanagerstorage

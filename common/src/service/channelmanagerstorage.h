@@ -13,9 +13,16 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
+class QLockFile;
+
 namespace channelmanagerstorage {
 
 inline const QString prefsSchema = QStringLiteral("prefs");
+// What an import stages beside the preference database and beside the channel database.
+inline const QString kImportSuffix = QStringLiteral(".import");
+inline const QString kIncomingSuffix = QStringLiteral(".incoming");
 inline const QString consoleConnection = QStringLiteral("channel-sql-console");
 
 inline const QStringList preferenceTableStatements{
@@ -76,5 +83,17 @@ bool stageDatabaseFile(const QString &target, const QString &suffix, const QByte
                        bool (*isUsable)(const QString &), QString *stagedPath, QString *reason);
 // Replaces target by the staged file in one step; false with the reason when it cannot.
 bool commitStagedFile(const QString &stagedPath, const QString &target, QString *reason);
+
+// The lock every import of a database file holds from its staging to its commit, beside the
+// preference database: the staged files are another instance's while it is held.
+std::unique_ptr<QLockFile> importLock(const QString &preferencesPath);
+// That lock, held until it goes; none without a preference database.
+std::unique_ptr<QLockFile> holdImportLock(const QString &preferencesPath);
+// Opens the database at path, when there is one, on a scratch connection, so that SQLite itself
+// rolls back a journal that an interrupted write left, or removes one that is not hot, under its
+// own lock. False when a journal is still there after: another program is writing the database.
+bool settleDatabaseJournal(const QString &path);
+// Removes what interrupted imports staged (the stagedPaths), once no import holds the lock.
+void removeStagedFiles(const QString &preferencesPath, const QStringList &stagedPaths);
 
 } // namespace channelmanagerstorage

@@ -1,12 +1,25 @@
 #include "windowsaver.h"
 
+#include "settingsfile.h"
+#include "singleshottimer.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QWindow>
 
-WindowSaver::WindowSaver(const QString &group, QWindow *window, QObject *parent)
-    : QObject(parent), m_group(group), m_window(window)
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kSaveDelay = 400ms;
+}
+
+WindowSaver::WindowSaver(const QString &group, QWindow *window, std::unique_ptr<SingleShotTimer> saveTimer,
+                         QObject *parent)
+    : QObject(parent), m_group(group), m_window(window), m_saveTimer(std::move(saveTimer))
 {
+    m_saveTimer->setInterval(kSaveDelay);
+    connect(m_saveTimer.get(), &SingleShotTimer::timeout, this, &WindowSaver::save);
     if (!window)
         return;
     connect(window, &QWindow::xChanged, this, &WindowSaver::onXChanged);
@@ -14,6 +27,31 @@ WindowSaver::WindowSaver(const QString &group, QWindow *window, QObject *parent)
     connect(window, &QWindow::widthChanged, this, &WindowSaver::onWidthChanged);
     connect(window, &QWindow::heightChanged, this, &WindowSaver::onHeightChanged);
     connect(window, &QWindow::windowStateChanged, this, &WindowSaver::onStateChanged);
+}
+
+WindowSaver::~WindowSaver()
+{
+    save();
+}
+
+void WindowSaver::save()
+{
+    m_saveTimer->stop();
+    if (m_pending.isEmpty())
+        return;
+    const QVariantMap pending = std::exchange(m_pending, {});
+    // Refused, the geometry is kept for the next change's save, which writes it with its own.
+    if (!SettingsFile::instance().save([&](QSettings &settings) {
+            for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }))
+        m_pending.insert(pending);
+}
+
+void WindowSaver::keep(const QString &key, int value)
+{
+    m_pending.insert(key, value);
+    m_saveTimer->start();
 }
 
 void WindowSaver::onXChanged(int x)
@@ -38,21 +76,23 @@ void WindowSaver::onHeightChanged(int h)
 
 void WindowSaver::onStateChanged(Qt::WindowState state)
 {
-    m_settings.setValue(m_group + QLatin1String("/state"), int(state));
+    keep(m_group + QLatin1String("/state"), int(state));
 }
 
 void WindowSaver::writeNormal(const char *key, int value)
 {
     // A maximised or full-screen geometry must not replace the one the window returns to.
     if (m_window && m_window->windowStates() == Qt::WindowNoState)
-        m_settings.setValue(m_group + QLatin1String(key), value);
+        keep(m_group + QLatin1String(key), value);
 }
 
-void restoreWindowGeometry(QWindow *window, const QString &group)
+void restoreWindowGeometry(QWindow *window, const QString &group, std::unique_ptr<SingleShotTimer> saveTimer)
 {
     if (!window)
         return;
-    new WindowSaver(group, window, window);
+    if (!saveTimer)
+        saveTimer = SingleShotTimer::create();
+    new WindowSaver(group, window, std::move(saveTimer), window);
 
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)

@@ -1,9 +1,8 @@
 #include "yamlconversion.h"
 
-#include "savefilecommit.h"
+#include "replacefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <yaml-cpp/yaml.h>
@@ -360,25 +359,18 @@ std::optional<QVariant> loadYamlFile(const QString &path, YamlError *error)
     return yamlToVariant(QString::fromUtf8(file.readAll()), error);
 }
 
-bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error)
+bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error, QString *writeReason)
 {
     const std::optional<QString> text = variantToYamlText(value, error);
     if (!text)
         return false;
     const QByteArray utf8 = text->toUtf8();
     // The document replaces the old file whole or not at all.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, file.errorString()));
-        return false;
-    }
-    if (file.write(utf8) != utf8.size()) {
-        report(error, 0, QStringLiteral("Short write to file: %1 (%2)").arg(path, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!commitSaveFile(file)) {
-        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, file.errorString()));
+    QString reason;
+    if (!replaceFileWhole(path, utf8, &reason)) {
+        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, reason));
+        if (writeReason)
+            *writeReason = reason;
         return false;
     }
     return true;

@@ -34,7 +34,9 @@ std::optional<QString> variantToYamlText(const QVariant &value, YamlError *error
 QString variantToYamlText(const QVariant &value);
 
 std::optional<QVariant> loadYamlFile(const QString &path, YamlError *error = nullptr);
-bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error = nullptr);
+// A file that could not be written gives the system's reason in `writeReason` too.
+bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error = nullptr,
+                  QString *writeReason = nullptr);
 
 inline bool yamlIsNull(const QVariant &value)
 {

@@ -1,8 +1,10 @@
 #include "logfileoverlay.h"
 
+#include "leftoversavefiles.h"
 #include "yamlconversion.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,9 @@ bool removeSidecar(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path) || QFile::remove(path))
         return true;
-    setError(error, QCoreApplication::translate("LogFileOverlay", "Failed to remove empty overlay %1").arg(path));
+    setError(error,
+             QCoreApplication::translate("LogFileOverlay", "the empty %1 cannot be removed")
+                 .arg(QFileInfo(path).fileName()));
     return false;
 }
 
@@ -134,6 +138,10 @@ bool LogFileOverlay::openForLog(const QString &path, QString *error)
     legacyOverlayPath = legacyOverlayPathForLog(path);
     if (path.isEmpty())
         return true;
+    // A save of the sidecar killed before its rename left its copy beside the log. Another model of
+    // the same log, or another instance, may be saving it now: only a copy a minute old is left over.
+    removeLeftoverSaveFiles(QFileInfo(path).absolutePath(), QDateTime::currentDateTime().addSecs(-60),
+                            {QFileInfo(overlayPath).fileName(), QFileInfo(legacyOverlayPath).fileName()});
     // The legacy file is never tried when the current one exists, even when that fails to read.
     for (const QString &candidate : {overlayPath, legacyOverlayPath}) {
         if (!QFileInfo::exists(candidate))
@@ -230,9 +238,8 @@ bool LogFileOverlay::keepUnreadableSidecar(QString *error)
         QFile::remove(kept);
         if (!QFile::rename(m_unreadablePath, kept)) {
             setError(error,
-                     QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2")
-                         .arg(overlayPath,
-                              QStringLiteral("cannot keep the unreadable %1 as %2").arg(m_unreadablePath, kept)));
+                     QCoreApplication::translate("LogFileOverlay", "the unreadable %1 cannot be kept as %2")
+                         .arg(QFileInfo(m_unreadablePath).fileName(), QFileInfo(kept).fileName()));
             return false;
         }
         qWarning("LogFileOverlay: kept the unreadable %s as %s", qPrintable(m_unreadablePath), qPrintable(kept));
@@ -274,10 +281,10 @@ bool LogFileOverlay::saveLogFileOverlay(QString *error)
     }
 
     YamlError yamlError;
-    if (!saveYamlFile(overlayPath, root, &yamlError)) {
-        setError(error,
-                 QCoreApplication::translate("LogFileOverlay", "Failed to write %1: %2")
-                     .arg(overlayPath, yamlError.message));
+    QString writeReason;
+    if (!saveYamlFile(overlayPath, root, &yamlError, &writeReason)) {
+        // The system's reason alone: whoever tells the user names the file.
+        setError(error, writeReason.isEmpty() ? yamlError.message : writeReason);
         return false;
     }
     if (!legacyOverlayPath.isEmpty() && legacyOverlayPath != overlayPath && QFileInfo::exists(legacyOverlayPath))

@@ -756,10 +756,13 @@ void TestLogsDataPresenter::overlaySaveFailed()
     report([](LogsDataModelDouble *m) {
         emit m->overlaySaveFailed(QStringLiteral("/logs/run.klo"), QStringLiteral("Permission denied"));
     });
+    // Told as every refused save is: an error naming the file, with the reason.
     QCOMPARE(m_toasts.size(), 1);
-    QCOMPARE(m_toasts.at(0).message, QStringLiteral("The changes to run.klo could not be saved: Permission denied"));
-    QCOMPARE(m_toasts.at(0).type, int(ToastManager::Warning));
-    QCOMPARE(m_toasts.at(0).durationMs, 8000);
+    QCOMPARE(m_toasts.at(0).message,
+             QStringLiteral("The notes and corrections of the log cannot be saved to run.kly: "
+                            "Permission denied. The change stays in the window and is saved "
+                            "with the next one."));
+    QCOMPARE(m_toasts.at(0).type, int(ToastManager::Error));
 }
 
 struct CoordinateStep

@@ -132,7 +132,8 @@ void TestSaveFailure::failedSavesTellTheUserOnce()
                             "was.")
                  .arg(reason));
     QCOMPARE(toasts.at(1).at(0).toString(),
-             QStringLiteral("The workspace cannot be saved to layout.json: %1. The workspace saved before stays as it "
+             QStringLiteral("The workspace \"default\" cannot be saved to layout.json: %1. The workspace saved before "
+                            "stays as it "
                             "was.")
                  .arg(reason));
     QCOMPARE(toasts.at(0).at(1).toInt(), int(ToastManager::Error));

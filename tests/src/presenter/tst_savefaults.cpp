@@ -10,11 +10,13 @@
 #include "pagepresenter.h"
 #include "privatefolders.h"
 #include "savefailurenotices.h"
+#include "settingsfile.h"
 #include "settingspresenter.h"
 #include "toastmanager.h"
 #include "workspacemanager.h"
 
 #include <QJsonArray>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +37,8 @@ struct SaveKind
     std::function<bool()> saveAgain;
     std::function<bool()> written;
     QString told;
+    // Where the disk refuses: the data folder, unless the file lives elsewhere.
+    QString faultFolder;
 };
 
 // Every save the program makes of the user's work, in one data folder of its own.
@@ -60,6 +64,7 @@ public:
         ok = ok && QDir().mkpath(QFileInfo(logPath).absolutePath()) && overlay.openForLog(logPath);
         overlay.notes = QStringLiteral("first");
         ok = ok && overlay.saveLogFileOverlay();
+        ok = ok && settings.set_vehicleDimensionLength(9.99) && settings.saveNow();
     }
 
     QString pagePath() const { return folders.pages() + QStringLiteral("/P.klp"); }
@@ -132,12 +137,23 @@ public:
                     },
                     [this] { return manager.saveWorkspace("default", &layout); },
                     [this] { return splitIs(manager.workspaceLayoutPath("default")); },
-                    "The workspace cannot be saved to layout.json: "};
+                    "The workspace \"default\" cannot be saved to layout.json: "};
         if (name == "client configuration")
             // The presenter holds the whole configuration: the next edit's save writes it all.
             return {client, [this](int id) { return editClient(id); }, [this] { return editClient(3); },
                     [client] { return PrivateFolders::readAll(client).contains("Engine 3"); },
-                    "The client configuration could not be saved to " + client + ": "};
+                    "The client configuration cannot be saved to client.bin: "};
+        if (name == "settings")
+            // What the user changed stays in the settings: the next save writes it.
+            return {SettingsFile::path(),
+                    [this](int id) {
+                        settings.set_vehicleDimensionLength(9.0 + id);
+                        return settings.saveNow();
+                    },
+                    [this] { return settings.saveNow(); },
+                    [] { return QSettings().value("settings/vehicleDimensionLength").toDouble() == 11.0; },
+                    "The settings cannot be saved to " + QFileInfo(SettingsFile::path()).fileName() + ": ",
+                    QFileInfo(SettingsFile::path()).absolutePath()};
         return {sidecar,
                 [this](int id) {
                     overlay.notes = QStringLiteral("note %1").arg(id);
@@ -145,7 +161,7 @@ public:
                 },
                 [this] { return saveSidecar(); },
                 [sidecar] { return PrivateFolders::readAll(sidecar).contains("note 2"); },
-                "Failed to write " + sidecar + ": "};
+                "The notes and corrections of the log cannot be saved to run.kly: "};
     }
 
     // What the log's view shows in a toast for each refused save of its sidecar.
@@ -176,6 +192,8 @@ private slots:
     void initTestCase() { PrivateFolders::nameApplication("PellarisSaveFaultsTest"); }
     void refusedSavesKeepTheOldFile_data();
     void refusedSavesKeepTheOldFile();
+    void refusedNewPageOutlivesARestart_data();
+    void refusedNewPageOutlivesARestart();
 };
 
 void TestSaveFaults::refusedSavesKeepTheOldFile_data()
@@ -186,7 +204,7 @@ void TestSaveFaults::refusedSavesKeepTheOldFile_data()
     const QList<std::pair<const char *, Call>> calls{
         {"create", Call::Create}, {"write", Call::Write}, {"sync", Call::Sync}, {"rename", Call::Rename}};
     for (const char *kind :
-         {"page", "page copy", "new page", "layout", "workspace", "client configuration", "log sidecar"}) {
+         {"page", "page copy", "new page", "layout", "workspace", "client configuration", "settings", "log sidecar"}) {
         for (const auto &[name, call] : calls) {
             const int error = call == Call::Write ? ENOSPC : call == Call::Create ? EACCES : EIO;
             QTest::addRow("%s, %s", kind, name) << QString::fromLatin1(kind) << call << error;
@@ -205,11 +223,13 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
     const QByteArray old = PrivateFolders::readAll(save.path);
     const QByteArray oldPage = PrivateFolders::readAll(program.pagePath());
     const QStringList oldPages = QDir(program.folders.pages()).entryList(QDir::Files | QDir::Hidden);
+    const QString faultFolder = save.faultFolder.isEmpty() ? program.folders.root() : save.faultFolder;
+    const QStringList oldBeside = QDir(QFileInfo(save.path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
     SaveFailureNotices::instance().reset();
     QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
     {
         const MessageCatcher quiet;
-        const IoFaults::Fault fault(call, error, program.folders.root());
+        const IoFaults::Fault fault(call, error, faultFolder);
         QVERIFY(!save.change(1));
         QVERIFY(!save.change(2));
     }
@@ -217,12 +237,17 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
     QCOMPARE(PrivateFolders::readAll(program.pagePath()), oldPage);
     // Nothing half made is left beside the pages.
     QCOMPARE(QDir(program.folders.pages()).entryList(QDir::Files | QDir::Hidden), oldPages);
+    if (kind != "new page" && kind != "page copy")
+        QCOMPARE(QDir(QFileInfo(save.path).absolutePath()).entryList(QDir::Files | QDir::Hidden), oldBeside);
     // Once for each kind; the log's view tells each refused save of its sidecar.
     QStringList told;
     for (const QList<QVariant> &toast : std::as_const(toasts))
         told.append(toast.at(0).toString());
-    if (kind == "log sidecar")
-        told = program.sidecarErrors;
+    if (kind == "log sidecar") {
+        told.clear();
+        for (const QString &error : std::as_const(program.sidecarErrors))
+            told.append(SaveFailureNotices::text(SaveFailureNotices::Sidecar, save.path, error));
+    }
     QCOMPARE(told.size(), kind == "log sidecar" ? 2 : 1);
     QVERIFY2(told.first().startsWith(save.told), qPrintable(told.first()));
     QVERIFY2(told.first().contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(told.first()));
@@ -230,6 +255,52 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
     QVERIFY(save.saveAgain());
     QVERIFY(save.written());
     QCOMPARE(toasts.size(), kind == "log sidecar" ? 0 : 1);
+    // Once until a save succeeds: a disk that fails again after one is told again.
+    if (kind == "settings") {
+        const MessageCatcher quiet;
+        const IoFaults::Fault fault(call, error, faultFolder);
+        QVERIFY(!save.change(4));
+        QCOMPARE(toasts.size(), 2);
+    }
+}
+
+void TestSaveFaults::refusedNewPageOutlivesARestart_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("written with another page's save") << "other page";
+    QTest::newRow("written at the end") << "end";
+    QTest::newRow("refused at the end too") << "refused";
+}
+
+// A new page the disk refused is the window's all the same: listed at once, written by the next
+// save of any page or at the end, and so there at the next start; at the end still refused, the
+// end is told of it.
+void TestSaveFaults::refusedNewPageOutlivesARestart()
+{
+    QFETCH(QString, then);
+    Program program;
+    QVERIFY(program.ok && program.folders.isValid());
+    const QString file = program.folders.pages() + "/New Page.klp";
+    const MessageCatcher quiet;
+    {
+        const IoFaults::Fault fault(Call::Write, ENOSPC, program.folders.root());
+        QVERIFY(!program.layout.createPage());
+        QVERIFY(!QFile::exists(file));
+        // The page explorer lists what this answers.
+        QVERIFY(program.layout.loadedPageNames().contains("New Page"));
+        if (then == "refused") {
+            QCOMPARE(program.layout.saveUnsavedPages(), QStringList{"New Page"});
+            return;
+        }
+    }
+    if (then == "other page")
+        QVERIFY(program.page("P")->set_previewChannelId(9) && program.page("P")->saveToDisk());
+    else
+        QCOMPARE(program.layout.saveUnsavedPages(), QStringList());
+    QVERIFY(QFile::exists(file));
+    QVERIFY(!program.page("New Page")->unsaved());
+    const LayoutPresenter restarted(&program.settings, std::make_unique<ManualTimer>());
+    QVERIFY(restarted.findPageByName("New Page"));
 }
 
 QTEST_MAIN(TestSaveFaults)

@@ -1,4 +1,5 @@
 #include "datafolders.h"
+#include "manualtime.h"
 #include "permissionsbindroot.h"
 #include "settingspresenter.h"
 #include "startuptables.h"
@@ -35,6 +36,8 @@ private slots:
     void xAxisModeFromQml();
     void storeProblems_data();
     void storeProblems();
+    void burstOfChangesIsOneSave();
+    void savesKeepWhatTheFileHolds();
 
 private:
     static int storedKeyCount() { return int(QSettings().allKeys().size()); }
@@ -262,6 +265,50 @@ void TestSettingsPresenter::storeProblems()
     ::chmod(folder.constData(), 0755);
     ::chmod(file.toLocal8Bit().constData(), 0644);
     QCOMPARE(found, problem.isEmpty() ? QString() : "The settings file " + file + problem);
+}
+
+// A drawer's edge dragged: the steps are saved once, after the last, and what is still due at the
+// end is saved then.
+void TestSettingsPresenter::burstOfChangesIsOneSave()
+{
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *saveTimer = timer.get();
+    SettingsPresenter settings(std::move(timer));
+    for (double width = 201; width <= 260; ++width)
+        QVERIFY(settings.set_viewFileDrawerWidth(width));
+    QCOMPARE(storedKeyCount(), 0);
+    QVERIFY(saveTimer->fire());
+    QCOMPARE(QSettings().value("settings/viewFileDrawerWidth").toDouble(), 260.0);
+    QVERIFY(settings.set_windowCount(3));
+    QVERIFY(settings.saveNow());
+    QVERIFY(!saveTimer->isActive());
+    QCOMPARE(QSettings().value("settings/windowCount").toInt(), 3);
+}
+
+// A settings file as an earlier version, or the user, left it: its own keys stay, and what the
+// program writes reads back as QSettings wrote it.
+void TestSettingsPresenter::savesKeepWhatTheFileHolds()
+{
+    {
+        QSettings store;
+        store.setValue("logIntegrity/key", QStringLiteral("00112233"));
+        store.setValue("settings/vehicleDimensionLength", 9.99);
+        store.setValue("window0/width", 1300);
+    }
+    // Made private at start-up, as the file holds keys: the save keeps it so.
+    QCOMPARE(::chmod(QSettings().fileName().toLocal8Bit().constData(), 0600), 0);
+    SettingsPresenter settings;
+    QCOMPARE(settings.vehicleDimensionLength(), 9.99);
+    QVERIFY(settings.set_viewFileDrawerWidth(333));
+    const QSettings store;
+    QCOMPARE(store.value("logIntegrity/key").toString(), QStringLiteral("00112233"));
+    QCOMPARE(store.value("window0/width").toInt(), 1300);
+    QCOMPARE(store.value("settings/viewFileDrawerWidth").toDouble(), 333.0);
+    QCOMPARE(store.value("settings/vehicleDimensionLength").toDouble(), 9.99);
+    QCOMPARE(QFileInfo(store.fileName()).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const SettingsPresenter restarted;
+    QCOMPARE(restarted.viewFileDrawerWidth(), 333.0);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsPresenter)

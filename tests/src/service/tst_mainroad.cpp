@@ -9,6 +9,7 @@
 #include "histogramsettings.h"
 #include "kaquickview.h"
 #include "lapmatrixpresenter.h"
+#include "layoutpresenter.h"
 #include "lineplot.h"
 #include "lineplotlines.h"
 #include "localcommandserver.h"
@@ -109,6 +110,7 @@ private slots:
     void menuPopups();
     void settingsNameTheChannels();
     void closingEmptiesTheViews();
+    void refusedNewPageIsListedAtOnce();
 
 private:
     QString listLogs();
@@ -920,6 +922,32 @@ void tst_MainRoad::closingEmptiesTheViews()
         QVERIFY2(!bounds.isValid(), qPrintable(QStringLiteral("a channel's colour at (%1,%2 %3x%4)")
                                                    .arg(bounds.x()).arg(bounds.y())
                                                    .arg(bounds.width()).arg(bounds.height())));
+}
+
+// A new page the disk refuses is the window's all the same: the Pages dialog, left open on the
+// refusal, lists it at once (mainroad-pages-refused-new-page.png).
+void tst_MainRoad::refusedNewPageIsListedAtOnce()
+{
+    auto *layout = qobject_cast<LayoutPresenter *>(m_program->windows()->layoutPresenter(0));
+    QVERIFY(layout);
+    const QString folder = layout->pageFilesFolder();
+    QTemporaryDir gone;
+    layout->changeRootFolder(QUrl::fromLocalFile(gone.filePath(QStringLiteral("missing"))));
+    QObject *item = m_window->rootObject()->findChild<QObject *>(QStringLiteral("pagesItem"));
+    QObject *explorer = m_window->rootObject()->findChild<QObject *>(QStringLiteral("pageExplorer"));
+    QVERIFY(item && explorer);
+    QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return explorer->property("opened").toBool(); }));
+    QVERIFY(!explorer->property("names").toStringList().contains(QStringLiteral("New Page")));
+    QVERIFY(QMetaObject::invokeMethod(explorer, "createPage"));
+    const QStringList names = explorer->property("names").toStringList();
+    SignalCounter drawn(m_window, &QQuickWindow::frameSwapped);
+    m_window->contentItem()->update();
+    QVERIFY(drawn.wait(kCeilingMs));
+    grab(QStringLiteral("pages-refused-new-page"));
+    QVERIFY(QMetaObject::invokeMethod(explorer, "close"));
+    layout->changeRootFolder(QUrl::fromLocalFile(folder));
+    QVERIFY2(names.contains(QStringLiteral("New Page")), qPrintable(names.join(", ")));
 }
 
 QTEST_MAIN(tst_MainRoad)

@@ -50,6 +50,7 @@ private slots:
     void unreadableSettingsSaySoAtStart();
     void catalogueConnectionAloneAfterStart();
     void interruptedSavesClearedAtStart();
+    void whatStaysUnsavedIsToldAtTheEnd();
 
 private:
     ProgramOptions options();
@@ -329,7 +330,7 @@ void tst_ProgramObjects::catalogueConnectionAloneAfterStart()
 }
 
 // What a kill during a save left in the data folder goes at the next start; a copy newer than the
-// start (another instance's save under way) and the user's files stay.
+// start (another instance's save under way) and the user's files, whatever their names, stay.
 void tst_ProgramObjects::interruptedSavesClearedAtStart()
 {
     ProgramOptions opts = options();
@@ -338,9 +339,11 @@ void tst_ProgramObjects::interruptedSavesClearedAtStart()
     const QString logs = m_home.filePath("logs");
     QVERIFY(QDir().mkpath(logs));
     const QDateTime now = QDateTime::currentDateTime();
-    const QList<std::pair<QString, QDateTime>> files{{data.filePath("client.bin.UBFpXO"), now.addDays(-1)},
-                                                     {data.filePath("layout.json.XoVPPp"), now.addSecs(60)},
-                                                     {logs + "/client.bin.UBFpXO", now.addDays(-1)}};
+    const QList<std::pair<QString, QDateTime>> files{
+        {data.filePath(".client.bin.pellaris-save-UBFpXO"), now.addDays(-1)},
+        {data.filePath(".layout.json.pellaris-save-XoVPPp"), now.addSecs(60)},
+        {logs + "/.client.bin.pellaris-save-UBFpXO", now.addDays(-1)},
+        {data.filePath("layout.json.backup"), now.addDays(-1)}};
     for (const auto &[path, modified] : files) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1 && file.flush());
@@ -350,6 +353,7 @@ void tst_ProgramObjects::interruptedSavesClearedAtStart()
     QVERIFY(!QFile::exists(files.at(0).first));
     QVERIFY(QFile::exists(files.at(1).first));
     QVERIFY(QFile::exists(files.at(2).first));
+    QVERIFY(QFile::exists(files.at(3).first));
 }
 
 void tst_ProgramObjects::refusedChannelDatabaseGivesWay_data()
@@ -419,6 +423,35 @@ void tst_ProgramObjects::unreadableSettingsSaySoAtStart()
     QCOMPARE(toasts.size(), 1);
     const QString text = toasts.at(0).at(0).toString();
     QVERIFY2(text.startsWith("The settings file " + file + " cannot be read"), qPrintable(text));
+}
+
+// The end saves what is still due (the settings changed last, a page the disk refused before) and
+// tells, before the program ends, what the disk still refuses.
+void tst_ProgramObjects::whatStaysUnsavedIsToldAtTheEnd()
+{
+    ProgramOptions opts = options();
+    opts.showWindows = false;
+    QStringList told;
+    opts.tellAtQuit = [&told](const QString &text) { told.append(text); };
+    ProgramObjects program(std::move(opts));
+    program.createWindows();
+    auto *layout = qobject_cast<LayoutPresenter *>(program.windows()->layoutPresenter(0));
+    QVERIFY(layout);
+    const QString folder = layout->pageFilesFolder();
+    QTemporaryDir gone;
+    layout->changeRootFolder(QUrl::fromLocalFile(gone.filePath(QStringLiteral("missing"))));
+    QVERIFY(!layout->createPage());
+    layout->changeRootFolder(QUrl::fromLocalFile(folder));
+    // Saved with the changes after it, which the end comes before.
+    QVERIFY(program.settings()->set_vehicleDimensionLength(9.99));
+    QVERIFY(program.settings()->set_viewFileDrawerWidth(333));
+    program.shutdown();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("the page New Page")), qPrintable(told.first()));
+    QVERIFY2(!told.first().contains(QStringLiteral("settings")), qPrintable(told.first()));
+    const QSettings store;
+    QCOMPARE(store.value(QStringLiteral("settings/vehicleDimensionLength")).toDouble(), 9.99);
+    QCOMPARE(store.value(QStringLiteral("settings/viewFileDrawerWidth")).toDouble(), 333.0);
 }
 
 QTEST_MAIN(tst_ProgramObjects)

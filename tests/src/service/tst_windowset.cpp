@@ -1,9 +1,10 @@
 // The window set: how many windows, their group names, the primary window's close, the order in
 // which a closed window and its presenters go, a 3-D scene's engine going with its window, and
 // when the primary window opens the log named on the command line.
-#include "signalcounter.h"
 #include "kaquickview.h"
 #include "manualtime.h"
+#include "signalcounter.h"
+#include "toastmanager.h"
 #include "windowset.h"
 
 #include <QDir>
@@ -65,7 +66,15 @@ class FakeLayoutPresenter : public QObject
 
 public:
     bool isPrimaryWindow = false;
+    // The pages the disk still refuses when the window's pages are saved once more.
+    QStringList refused;
+    int unsavedPageSaves = 0;
     void requestClose() { emit closeWindowRequest(); }
+    Q_INVOKABLE QStringList saveUnsavedPages()
+    {
+        ++unsavedPageSaves;
+        return refused;
+    }
 
 signals:
     void closeWindowRequest();
@@ -122,6 +131,8 @@ private slots:
     void windowCount();
     void closingKeepsNumbersAndOrder();
     void primaryCloseIgnored();
+    void closedWindowSavesItsPages_data();
+    void closedWindowSavesItsPages();
     void sceneEngineGoesWithItsWindow_data();
     void sceneEngineGoesWithItsWindow();
     void startupFileOpensOnceTheWindowShows_data();
@@ -239,6 +250,33 @@ void tst_WindowSet::primaryCloseIgnored()
     static_cast<FakeLayoutPresenter *>(set->layoutPresenter(0))->requestClose();
     set->closeWindowFor(nullptr);
     QCOMPARE(set->count(), 1);
+}
+
+void tst_WindowSet::closedWindowSavesItsPages_data()
+{
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("the disk takes them") << QStringList();
+    QTest::newRow("the disk still refuses one") << QStringList{"New Page"};
+}
+
+// A page only a window held goes with it: the window's pages are saved once more as it closes, and
+// one the disk still refuses is told.
+void tst_WindowSet::closedWindowSavesItsPages()
+{
+    QFETCH(QStringList, refused);
+    FakeSettings settings;
+    settings.set_windowCount(2);
+    auto set = makeSet(&settings);
+    set->createStartupWindows();
+    QCOMPARE(set->count(), 2);
+    auto *second = static_cast<FakeLayoutPresenter *>(set->layoutPresenter(1));
+    second->refused = refused;
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    set->closeWindowFor(second);
+    QCOMPARE(second->unsavedPageSaves, 1);
+    QCOMPARE(toasts.size(), refused.isEmpty() ? 0 : 1);
+    if (!refused.isEmpty())
+        QVERIFY(toasts.at(0).at(0).toString().contains("New Page"));
 }
 
 void tst_WindowSet::sceneEngineGoesWithItsWindow_data()

@@ -56,6 +56,8 @@ Popup {
         layout.selectedSubWindowIndex = subWindow
         if (layout.createPage())
             close()
+        else
+            refresh() // refused by the disk, the page is still the window's: listed with the others
     }
     function rename(newName) {
         if (layout && newName !== "" && newName !== selectedName && layout.renamePage(selectedName, newName))

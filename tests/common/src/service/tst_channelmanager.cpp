@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QLocale>
+#include <QLockFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -155,6 +156,8 @@ private slots:
     void preferenceImportRefusesBadFiles();
     void failedReplaceKeepsTheOldDatabase_data();
     void failedReplaceKeepsTheOldDatabase();
+    void interruptedWritesSettleAtStart_data();
+    void interruptedWritesSettleAtStart();
     void preferenceFileFailures_data();
     void preferenceFileFailures();
     void readOnlyPreferencesTellOnce();
@@ -645,6 +648,45 @@ void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
     QVERIFY(manager->ready());
     QVERIFY(manager->findChannel(engineSpeed));
     QCOMPARE(manager->findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
+}
+
+void TestChannelManager_::interruptedWritesSettleAtStart_data()
+{
+    QTest::addColumn<bool>("importing"); // another instance holds the import lock
+    QTest::newRow("no import under way") << false;
+    QTest::newRow("another instance importing") << true;
+}
+
+// A kill in a preference write leaves the database's journal, one in an import its staged copies:
+// the next start has SQLite settle the journal, never removing it by name, and removes the copies
+// unless an import of another instance is using them.
+void TestChannelManager_::interruptedWritesSettleAtStart()
+{
+    QFETCH(bool, importing);
+    Files files;
+    files.load()->overrideChannelUnits(100, QStringLiteral("°F"));
+    ChannelManager::closeChannelDatabase();
+    const QString journal = files.prefs + QStringLiteral("-journal");
+    const QStringList staged{files.prefs + QStringLiteral(".import"), files.channels + QStringLiteral(".incoming")};
+    // A journal whose header was never written is not hot: SQLite would leave it for good.
+    for (const QString &path : QStringList{journal} + staged) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(512, '\0')) == 512);
+    }
+    QLockFile other(files.prefs + QStringLiteral(".lock"));
+    if (importing)
+        QVERIFY(other.tryLock(0));
+
+    ChannelManager manager(QStringLiteral("display_"), QStringLiteral("en"));
+    manager.setPreferencesDatabaseFilePath(files.prefs);
+    manager.settleInterruptedWrites({files.channels});
+    QVERIFY(!QFile::exists(journal));
+    for (const QString &path : staged)
+        QCOMPARE(QFile::exists(path), importing);
+    manager.setChannelsDatabaseFilePath(files.channels);
+    manager.loadFixedChannelsFromDatabaseFile();
+    QVERIFY(manager.ready());
+    QCOMPARE(manager.findChannel(cylinderTemp1)->units, QStringLiteral("°F"));
 }
 
 void TestChannelManager_::preferenceFileFailures_data()

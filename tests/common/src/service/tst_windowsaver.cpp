@@ -1,9 +1,11 @@
 #include "cursorpositionprovider.h"
+#include "manualtime.h"
 #include "windowsaver.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
@@ -82,29 +84,38 @@ void TestWindowSaver::restoresAndClamps()
 
 void TestWindowSaver::onlyNormalGeometryIsWritten()
 {
-    QSettings settings;
+    // Read afresh each time, as the next run reads the file.
+    const auto stored = [](const char *key) { return QSettings().value(QLatin1String(key)).toInt(); };
     {
         QWindow window;
-        restoreWindowGeometry(&window, QStringLiteral("window2"));
+        auto timer = std::make_unique<ManualTimer>();
+        ManualTimer *saveTimer = timer.get();
+        restoreWindowGeometry(&window, QStringLiteral("window2"), std::move(timer));
         window.setGeometry(11, 12, 310, 220);
-        QCOMPARE(settings.value("window2/x").toInt(), 11);
-        QCOMPARE(settings.value("window2/height").toInt(), 220);
+        // A move or resize is many steps: they are written together, once they stop.
+        QCOMPARE(stored("window2/x"), 0);
+        QVERIFY(saveTimer->fire());
+        QCOMPARE(stored("window2/x"), 11);
+        QCOMPARE(stored("window2/height"), 220);
 
         window.setWindowStates(Qt::WindowMaximized);
-        QCOMPARE(settings.value("window2/state").toInt(), int(Qt::WindowMaximized));
         window.setGeometry(0, 0, 640, 480);
-        QCOMPARE(settings.value("window2/x").toInt(), 11);
-        QCOMPARE(settings.value("window2/width").toInt(), 310);
+        QVERIFY(saveTimer->fire());
+        QCOMPARE(stored("window2/state"), int(Qt::WindowMaximized));
+        QCOMPARE(stored("window2/x"), 11);
+        QCOMPARE(stored("window2/width"), 310);
 
         window.setWindowStates(Qt::WindowNoState);
         window.setPosition(33, 34);
-        QCOMPARE(settings.value("window2/x").toInt(), 33);
-        QCOMPARE(settings.value("window2/y").toInt(), 34);
-        QCOMPARE(settings.value("window2/state").toInt(), 0);
+        QVERIFY(saveTimer->fire());
+        QCOMPARE(stored("window2/x"), 33);
+        QCOMPARE(stored("window2/y"), 34);
+        QCOMPARE(stored("window2/state"), 0);
 
+        // Still due when the window goes: written then.
         window.setWindowStates(Qt::WindowMinimized);
     }
-    QCOMPARE(settings.value("window2/state").toInt(), int(Qt::WindowMinimized));
+    QCOMPARE(stored("window2/state"), int(Qt::WindowMinimized));
     QWindow again;
     restoreWindowGeometry(&again, QStringLiteral("window2"));
     QCOMPARE(again.windowStates(), Qt::WindowStates(Qt::WindowMinimized));

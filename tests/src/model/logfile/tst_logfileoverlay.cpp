@@ -1,13 +1,16 @@
 #include "logfileoverlay.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -290,10 +293,44 @@ private slots:
         overlay.logPath = m_log;
         overlay.overlayPath = m_current;
         QVERIFY(!overlay.saveLogFileOverlay(&error));
-        QCOMPARE(error, QStringLiteral("Failed to remove empty overlay %1").arg(m_current));
+        QCOMPARE(error, QStringLiteral("the empty run.2024.kly cannot be removed"));
         overlay.notes = QStringLiteral("text");
         QVERIFY(!overlay.saveLogFileOverlay(&error));
-        QVERIFY2(error.startsWith(QStringLiteral("Failed to write %1: ").arg(m_current)), qPrintable(error));
+        // The reason alone: the notice that tells the user names the file.
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void interruptedSaveLeftovers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        // A kill between the sidecar's write and its rename leaves its copy beside the log.
+        QTest::newRow("the sidecar's copy") << ".run.2024.kly.pellaris-save-a1B2c3" << true;
+        QTest::newRow("the old sidecar's copy") << ".run.2024.kloy.pellaris-save-ZzYyXx" << true;
+        // Everything else in the user's folder is theirs.
+        QTest::newRow("another log's copy") << ".race.kly.pellaris-save-a1B2c3" << false;
+        QTest::newRow("six letters after the sidecar") << "run.2024.kly.a1B2c3" << false;
+        QTest::newRow("a backup of the sidecar") << "run.2024.kly.backup" << false;
+        QTest::newRow("a file of the user's") << "notes.txt" << false;
+        QTest::newRow("a save under way") << ".run.2024.kly.pellaris-save-NoW123" << false;
+    }
+
+    // Opening the log again clears what an interrupted save of its sidecar left, and only that.
+    void interruptedSaveLeftovers()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("notes: x\n") > 0 && file.flush());
+        const int age = QByteArray(QTest::currentDataTag()) == "a save under way" ? -5 : -3600;
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(age), QFileDevice::FileModificationTime));
+        file.close();
+        LogFileOverlay overlay;
+        QVERIFY(overlay.openForLog(m_log));
+        QCOMPARE(!QFile::exists(path), removed);
+        QFile::remove(path);
     }
 
     void edits()
