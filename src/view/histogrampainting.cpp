@@ -22,6 +22,9 @@ constexpr double kLegendRowHeight = 18;
 constexpr double kTileGap = 4;
 constexpr double kTileHeaderHeight = 20;
 constexpr double kSmallestArea = 16;
+// Left of a plot area: the percent labels' room, and left of it the axis title's own column, so
+// that the title neither runs under the labels nor past the tile's edge.
+constexpr double kYLabelRoom = 36;
 constexpr int kMinimumFontPx = 9;
 
 QColor withAlpha(QColor colour, int alpha)
@@ -42,6 +45,11 @@ const HistogramPlot::SectionHistogram *headlineSection(const HistogramPlot::Chan
         if (section.section == 0)
             return &section;
     return channel.sections.isEmpty() ? nullptr : &channel.sections.last();
+}
+
+double yTitleColumn(const QFont &axisFont)
+{
+    return std::ceil(QFontMetricsF(axisFont).height());
 }
 
 } // namespace
@@ -102,7 +110,7 @@ void HistogramPlot::paint(QPainter *painter)
         QList<const ChannelHistogram *> all;
         for (const ChannelHistogram &channel : m_results)
             all.append(&channel);
-        paintHistogramArea(painter, content.adjusted(36, 4, -8, -22), all, scale);
+        paintHistogramArea(painter, content.adjusted(kYLabelRoom + yTitleColumn(m_axisFont), 4, -8, -22), all, scale);
         return;
     }
 
@@ -128,7 +136,7 @@ void HistogramPlot::paintTile(QPainter *painter, const QRectF &tile, const Chann
     painter->save();
     painter->setClipRect(tile, Qt::ReplaceClip);
     paintTileHeader(painter, QRectF(tile.left(), tile.top(), tile.width(), kTileHeaderHeight), channel);
-    paintHistogramArea(painter, tile.adjusted(36, 22, -8, -22), {&channel}, scale);
+    paintHistogramArea(painter, tile.adjusted(kYLabelRoom + yTitleColumn(m_axisFont), 22, -8, -22), {&channel}, scale);
     painter->restore();
 }
 
@@ -306,16 +314,20 @@ void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const Histogra
             painter->setPen(gridPen);
             painter->drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
             painter->setPen(labelColour);
-            painter->drawText(QRectF(r.left() - 36, y - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
+            painter->drawText(QRectF(r.left() - kYLabelRoom, y - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
                               formatTickValue(v, ticks.labelExponent));
         }
     }
 
+    // Along the area's height, given up at its end where the area is lower than the title.
+    const double column = yTitleColumn(m_axisFont);
+    const double length = r.height();
     painter->setPen(withAlpha(m_foregroundColor, 160));
     painter->save();
-    painter->translate(r.left() - 34, r.center().y());
+    painter->translate(r.left() - kYLabelRoom - column / 2, r.center().y());
     painter->rotate(-90);
-    painter->drawText(QRectF(-40, -10, 80, 16), Qt::AlignCenter, tr("Percent"));
+    painter->drawText(QRectF(-length / 2, -column / 2, length, column), Qt::AlignCenter,
+                      metrics.elidedText(tr("Percent"), Qt::ElideRight, length));
     painter->restore();
 }
 

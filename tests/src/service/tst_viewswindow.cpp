@@ -2,10 +2,12 @@
 // a first start shows them: each measurement's unit on its own row after the drawer is hidden and
 // shown, the setups' colour fields typed into without a word from the program's documents, the
 // preview strip's lap labels after the drag markers are cleared, the scatter read-out's values
-// whole after a unit change and the lap matrix's last row clear of its scroll bar. Every message
+// whole after a unit change, the lap matrix's last row clear of its scroll bar, the histogram's
+// percent title and the split times' headers readable. Every message
 // the run logs is kept; the program's documents may log none. Pictures go to test-output/.
 #include "channelmanager.h"
 #include "datafolders.h"
+#include "histogramplot.h"
 #include "kaquickview.h"
 #include "logsdatapresenter.h"
 #include "logsynth.h"
@@ -66,6 +68,10 @@ private slots:
     void scatterValuesWhole_data();
     void scatterValuesWhole();
     void lapMatrixLastRowAboveItsBar();
+    void histogramTitleWhole_data();
+    void histogramTitleWhole();
+    void splitHeadersReadable_data();
+    void splitHeadersReadable();
     void exportRangesLookChoosable();
     // Last: it moves the reference lap to its drag markers.
     void stripKeepsItsLapLabels();
@@ -80,6 +86,8 @@ private:
     void drag(const QPoint &from, const QPoint &to);
     // The first pane whose view is of `plotType`, or null.
     QQuickItem *paneOf(int plotType) const;
+    // The shipped layout shows no histogram at the start: the first line plot becomes one.
+    void showHistogram();
     void resize(const QSize &size);
     // Every frame drawn and every layout settled: a few frames without a change.
     void settle();
@@ -308,16 +316,10 @@ void tst_ViewsWindow::colourFieldsQuiet()
     QFETCH(QString, field);
     QFETCH(QString, colour);
     QFETCH(int, key);
-    // The shipped layout shows no histogram at the start: the first line plot becomes one.
-    if (plotType == 6 && !paneOf(6)) {
-        QQuickItem *line = paneOf(0);
-        QVERIFY(line);
-        QObject *plot = line->property("plot").value<QObject *>();
-        QVERIFY(plot);
-        plot->setProperty("plotType", 6);
-        QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return paneOf(6) != nullptr; }));
-        settle();
-    }
+    if (plotType == 6)
+        showHistogram();
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem *pane = paneOf(plotType);
     QVERIFY(pane);
     QQuickItem *leaf = shownItem("leaf", pane);
@@ -484,6 +486,96 @@ void tst_ViewsWindow::lapMatrixLastRowAboveItsBar()
                             .arg(sceneRect(across).top())));
 }
 
+void tst_ViewsWindow::histogramTitleWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1250x720") << QSize(1250, 720);
+    QTest::newRow("1600x1000") << QSize(1600, 1000);
+}
+
+// Each histogram tile's "Percent" stands whole inside its tile, clear of the percent labels.
+void tst_ViewsWindow::histogramTitleWhole()
+{
+    QFETCH(QSize, size);
+    showHistogram();
+    if (QTest::currentTestFailed())
+        return;
+    resize(size);
+    const QList<HistogramPlot *> plots = WindowPixels::visibleItems<HistogramPlot>(m_window->contentItem());
+    QVERIFY(!plots.isEmpty());
+    HistogramPlot *plot = plots.first();
+    grab(QStringLiteral("histogram-%1x%2").arg(size.width()).arg(size.height()));
+    RecordingPaintDevice device(int(plot->width()), int(plot->height()));
+    QPainter painter(&device);
+    plot->paint(&painter);
+    painter.end();
+    QList<QRectF> labels;
+    QList<PaintOp> titles;
+    for (const PaintOp &op : device.ops(PaintOp::Text)) {
+        if (op.transform.isRotating())
+            titles.append(op);
+        else
+            labels.append(textBox(op));
+    }
+    QVERIFY(!titles.isEmpty());
+    QStringList wrong;
+    for (const PaintOp &title : std::as_const(titles)) {
+        const QRectF at = textBox(title);
+        if (title.text != QLatin1String("Percent"))
+            wrong.append(QStringLiteral("\"%1\"").arg(title.text));
+        const QRectF tile = title.clipped ? title.clipRect : plot->boundingRect();
+        if (!inside(at, tile))
+            wrong.append(QStringLiteral("title at %1 past its tile at %2").arg(rectText(at), rectText(tile)));
+        for (const QRectF &label : std::as_const(labels))
+            if (label.intersects(at))
+                wrong.append(QStringLiteral("title at %1 under a text at %2").arg(rectText(at), rectText(label)));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::splitHeadersReadable_data()
+{
+    // At the smallest size the time columns narrow, and a header too long for the lines its row
+    // holds gives up its end; at the larger one every header is whole.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("mayElide");
+    QTest::newRow("1250x720") << QSize(1250, 720) << true;
+    QTest::newRow("1600x1000") << QSize(1600, 1000) << false;
+}
+
+// Every header of the split times is drawn at its own size, its lines inside its cell.
+void tst_ViewsWindow::splitHeadersReadable()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, mayElide);
+    resize(size);
+    QQuickItem *splits = shownItem("splitTimeView");
+    QVERIFY(splits);
+    grab(QStringLiteral("split-headers-%1x%2").arg(size.width()).arg(size.height()));
+    const QList<QQuickItem *> headers = shownItems("lapHeaderText", splits);
+    // A lap and the two best laps at least.
+    QVERIFY2(headers.size() >= 3, qPrintable(QString::number(headers.size())));
+    QStringList wrong;
+    for (QQuickItem *header : headers) {
+        const QString text = header->property("text").toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const int drawnPx = header->property("fontInfo").toMap().value(QStringLiteral("pixelSize")).toInt();
+        const int ownPx = header->property("font").value<QFont>().pixelSize();
+        if (drawnPx != ownPx)
+            wrong.append(QStringLiteral("\"%1\" at %2 px, not %3").arg(text).arg(drawnPx).arg(ownPx));
+        const QSizeF content(header->property("contentWidth").toDouble(), header->property("contentHeight").toDouble());
+        if (content.width() > header->width() + 0.5 || content.height() > header->height() + 0.5)
+            wrong.append(QStringLiteral("\"%1\" of %2x%3 past its cell of %4x%5")
+                             .arg(text)
+                             .arg(content.width())
+                             .arg(content.height())
+                             .arg(header->width())
+                             .arg(header->height()));
+        if (!mayElide && header->property("truncated").toBool())
+            wrong.append(QStringLiteral("\"%1\" elided in a column of %2").arg(text).arg(header->width()));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
 // Export Log's range list draws "Visible window", when it can be chosen, as the format list draws
 // the entries it offers.
 void tst_ViewsWindow::exportRangesLookChoosable()
@@ -547,6 +639,19 @@ QQuickItem *tst_ViewsWindow::paneOf(int plotType) const
             return pane;
     }
     return nullptr;
+}
+
+void tst_ViewsWindow::showHistogram()
+{
+    if (paneOf(6))
+        return;
+    QQuickItem *line = paneOf(0);
+    QVERIFY(line);
+    QObject *plot = line->property("plot").value<QObject *>();
+    QVERIFY(plot);
+    plot->setProperty("plotType", 6);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return paneOf(6) != nullptr; }));
+    settle();
 }
 
 QTEST_MAIN(tst_ViewsWindow)

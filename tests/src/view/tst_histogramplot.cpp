@@ -580,6 +580,83 @@ private slots:
         }
     }
 
+    // The percent title stands whole in its own column at the tile's left edge, clear of the
+    // percent labels; only an area lower than the title gives up its end to an ellipsis.
+    void yTitleClearOfLabels_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("overlapped") << int(HistogramSettings::Overlapped) << 2 << 1 << QSize(600, 300) << true;
+        QTest::newRow("three tile columns") << int(HistogramSettings::Tiled) << 3 << 3 << QSize(420, 300) << true;
+        // Rows of 74: areas of 30 px.
+        QTest::newRow("low tiles") << int(HistogramSettings::Tiled) << 3 << 1 << QSize(300, 238) << false;
+    }
+    void yTitleClearOfLabels()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, channels);
+        QFETCH(int, columns);
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
+        FilledPresenter data;
+        data.showLaps({{lapA, 0}});
+        PlotPresenter pane;
+        HistogramSettings *settings = pane.histogramSettings();
+        settings->set_tileMode(HistogramSettings::TileMode(mode));
+        settings->set_tileColumnsAuto(false);
+        settings->set_tileColumns(columns);
+        for (int id = 1; id <= channels; ++id)
+            pane.appendChannelSettings(id);
+        HistogramPlot plot;
+        plot.setSize(size);
+        plot.set_plotPresenter(&pane);
+        plot.set_dataSource(&data.presenter);
+        RecordingPaintDevice device(size.width(), size.height());
+        QPainter painter(&device);
+        plot.paint(&painter);
+        painter.end();
+
+        const int tileColumns = mode == HistogramSettings::Overlapped ? 1 : columns;
+        const int tileRows = mode == HistogramSettings::Overlapped ? 1 : (channels + columns - 1) / columns;
+        const QRectF content = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(4, 4, -4, -4);
+        const double tileWidth = (content.width() - (tileColumns - 1) * 4) / tileColumns;
+        const double tileHeight = (content.height() - (tileRows - 1) * 4) / tileRows;
+        QList<QRectF> labels;
+        QList<PaintOp> titles;
+        for (const PaintOp &op : device.ops(PaintOp::Text)) {
+            if (op.transform.isRotating())
+                titles.append(op);
+            else if (op.pen.color().alpha() == 180)
+                labels.append(textBox(op));
+        }
+        QCOMPARE(titles.size(), mode == HistogramSettings::Overlapped ? 1 : channels);
+        for (const PaintOp &title : std::as_const(titles)) {
+            const QRectF at = textBox(title);
+            if (whole) {
+                QCOMPARE(title.text, QStringLiteral("Percent"));
+            } else {
+                QVERIFY2(title.text.startsWith(QLatin1Char('P')) && title.text.endsWith(QChar(0x2026)),
+                         qPrintable(title.text));
+            }
+            const int column = int((at.center().x() - content.left()) / (tileWidth + 4));
+            const int row = int((at.center().y() - content.top()) / (tileHeight + 4));
+            const QRectF tile(content.left() + column * (tileWidth + 4), content.top() + row * (tileHeight + 4),
+                              tileWidth, tileHeight);
+            QVERIFY2(tile.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside its tile")
+                                    .arg(title.text)
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())));
+            for (const QRectF &label : std::as_const(labels))
+                QVERIFY2(!label.intersects(at), qPrintable(title.text + " under a label"));
+        }
+    }
+
     void emptyPaintsBackgroundOnly()
     {
         HistogramPlot plot;

@@ -161,16 +161,18 @@ Rectangle {
         implicitHeight: splitTimeView.lapLabelRowHeight
         Rectangle { anchors.fill: parent; color: splitTimeView.backgroundColor }
         KaText {
+            objectName: "lapHeaderText"
             anchors.fill: parent
             text: parent.value
             font.weight: Font.ExtraBold
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WordWrap
-            // Up to the note size, smaller where a header's line is wider than its column.
+            // In a narrowed column a header's words go on as many lines as the row holds, and the
+            // last line gives up its end to an ellipsis: shrunk to fit, "Composite Lap" was too
+            // small to read.
             font.pixelSize: Style.fontSizeNotePx
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 8
+            elide: Text.ElideRight
         }
     }
 

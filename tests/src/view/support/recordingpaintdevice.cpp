@@ -1,6 +1,14 @@
 #include "recordingpaintdevice.h"
 
+#include <QFontMetricsF>
 #include <QTextItem>
+
+QRectF textBox(const PaintOp &op)
+{
+    const QFontMetricsF metrics(op.font);
+    return op.transform.mapRect(QRectF(op.textPosition.x(), op.textPosition.y() - metrics.ascent(),
+                                       metrics.horizontalAdvance(op.text), metrics.height()));
+}
 
 RecordingPaintEngine::RecordingPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) { }
 

@@ -47,6 +47,10 @@ struct PaintOp
     QRectF clipRect;
 };
 
+// Where a text op's line stands on the device: its advance along the baseline, from ascent to
+// descent, through the op's transform.
+QRectF textBox(const PaintOp &op);
+
 class RecordingPaintEngine : public QPaintEngine
 {
 public:
