@@ -1,4 +1,5 @@
 #include "leftoversaves.h"
+#include "privatefolders.h"
 #include "replacefile.h"
 
 #include <QDateTime>
@@ -26,12 +27,6 @@ bool setModified(const QString &path, const QDateTime &time)
     const timespec when{time.toSecsSinceEpoch(), 0};
     const timespec times[2] = {when, when};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
-bool writeFile(const QString &path)
-{
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write("{}") == 2 && out.flush();
 }
 
 } // namespace
@@ -160,7 +155,7 @@ void TestLeftoverSaves::removesOnlyOwnOldCopies()
     const QDateTime modified = started.addSecs(newerThanStart ? 60 : -3600);
     const QStringList written = (folder ? inside : QStringList{made}) + QStringList{kept};
     for (const QString &name : written)
-        QVERIFY(writeFile(name) && setModified(name, modified));
+        QVERIFY(PrivateFolders::writeJson(name, {}) && setModified(name, modified));
     // A folder's time is that of the last change to what it holds.
     QVERIFY(!folder || setModified(made, modified));
     QVERIFY(setModified(parent, started.addSecs(-3600)));
