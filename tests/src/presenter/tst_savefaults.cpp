@@ -39,7 +39,7 @@ struct SaveKind
     std::function<bool()> written;
     QString told;
     // Where the disk refuses: the data folder, unless the file lives elsewhere.
-    QString faultFolder;
+    QString faultFolder = {};
 };
 
 // Every save the program makes of the user's work, in one data folder of its own.
