@@ -1,12 +1,14 @@
 #include "leftoversaves.h"
 
 #include "leftoversavefiles.h"
+#include "settingsfile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
-void removeLeftoverSaves(const QString &dataFolder, const QString &settingsFile, const QDateTime &startedAt)
+void removeLeftoverSaves(const QString &dataFolder, const QString &settingsFile, const QStringList &scratchFolders,
+                         const QDateTime &startedAt)
 {
     const QDir data(dataFolder);
     QStringList removed = removeLeftoverSaveFiles(dataFolder, startedAt);
@@ -19,6 +21,7 @@ void removeLeftoverSaves(const QString &dataFolder, const QString &settingsFile,
         const QFileInfo settings(settingsFile);
         removed += removeLeftoverSaveFiles(settings.absolutePath(), startedAt, {settings.fileName()});
     }
+    removed += SettingsFile::removeLeftoverScratch(scratchFolders, startedAt);
     if (!removed.isEmpty())
         qInfo() << "Removed what interrupted saves left:" << removed;
 }

@@ -143,7 +143,7 @@ ProgramObjects::ProgramObjects(ProgramOptions options) : m_options(std::move(opt
     // window, whose workspace presenter loads the current one. A first start's start-up layout is
     // seeded before it, so the "default" workspace it creates is the shipped layout.
     seeding.wait();
-    removeLeftoverSaves(m_options.dataFolder, SettingsFile::path(), started);
+    removeLeftoverSaves(m_options.dataFolder, SettingsFile::path(), SettingsFile::scratchFolders(), started);
     m_workspaces = std::make_unique<WorkspaceManager>(m_settings.get());
     if (!m_workspaces->initialize())
         qWarning() << "Failed to initialize workspace manager";

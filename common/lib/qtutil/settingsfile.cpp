@@ -3,17 +3,25 @@
 #include "replacefile.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
+
+const QString kScratchPrefix = QStringLiteral("pellaris-settings-");
+constexpr int kScratchTailLength = 6;
 
 // In memory, where the copy's own sync (QSettings syncs what it writes) costs nothing: the user's
 // runtime folder, else the shared memory folder (the scratch folder itself is the user's alone);
@@ -21,13 +29,30 @@ namespace {
 QString scratchTemplate()
 {
     QString base = QDir::tempPath();
-    for (const QString &folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && QFileInfo(folder).isWritable()) {
+    for (const QString &folder : SettingsFile::scratchFolders()) {
+        if (QFileInfo(folder).isDir() && QFileInfo(folder).isWritable()) {
             base = folder;
             break;
         }
     }
-    return base + QStringLiteral("/pellaris-settings-XXXXXX");
+    return base + QLatin1Char('/') + kScratchPrefix + QString(kScratchTailLength, QLatin1Char('X'));
+}
+
+bool isScratchName(const QString &name)
+{
+    static const QRegularExpression scratch(QStringLiteral("\\A%1[A-Za-z0-9]{%2}\\z")
+                                                .arg(QRegularExpression::escape(kScratchPrefix))
+                                                .arg(kScratchTailLength));
+    return scratch.match(name).hasMatch();
+}
+
+// Only what a save puts there: the copy, QSettings' lock and its own copy of the copy.
+bool holdsOnlyFiles(const QDir &folder)
+{
+    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                       | QDir::NoDotAndDotDot);
+    return std::all_of(entries.cbegin(), entries.cend(),
+                       [](const QFileInfo &entry) { return entry.isFile() && !entry.isSymLink(); });
 }
 
 } // namespace
@@ -41,6 +66,43 @@ SettingsFile &SettingsFile::instance()
 QString SettingsFile::path()
 {
     return QSettings().fileName();
+}
+
+QStringList SettingsFile::scratchFolders()
+{
+    QStringList folders;
+    for (const QString &folder :
+         {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm"), QDir::tempPath()}) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!folder.isEmpty() && !folders.contains(clean))
+            folders.append(clean);
+    }
+    return folders;
+}
+
+QStringList SettingsFile::removeLeftoverScratch(const QStringList &folders, const QDateTime &startedAt)
+{
+    QStringList removed;
+    for (const QString &base : folders) {
+        const QFileInfoList entries = QDir(base).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
+                                                               | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            if (!isScratchName(entry.fileName()) || entry.ownerId() != ::geteuid() || entry.lastModified() >= startedAt)
+                continue;
+            const QDir scratch(entry.filePath());
+            // Not as a save leaves it: not the program's to empty.
+            if (!holdsOnlyFiles(scratch))
+                continue;
+            bool emptied = true;
+            for (const QString &name : scratch.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                emptied = QFile::remove(scratch.filePath(name)) && emptied;
+            if (emptied && QDir(base).rmdir(entry.fileName()))
+                removed.append(entry.filePath());
+            else
+                qWarning() << "Unable to remove the settings' scratch folder" << entry.filePath();
+        }
+    }
+    return removed;
 }
 
 bool SettingsFile::save(const std::function<void(QSettings &)> &edit, QString *reason)
@@ -82,39 +144,9 @@ bool SettingsFile::write(const QString &target, const std::function<void(QSettin
         }
         file.close();
     }
-    // Private to the user: the file holds keys and passwords.
-    QTemporaryDir scratch(scratchTemplate());
-    if (!scratch.isValid()) {
-        *reason = scratch.errorString();
-        return false;
-    }
-    const QString copyPath = scratch.filePath(QFileInfo(target).fileName());
-    {
-        QFile copy(copyPath);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(current) != current.size() || !copy.flush()) {
-            *reason = copy.errorString();
-            return false;
-        }
-    }
     QByteArray bytes;
-    {
-        QSettings copy(copyPath, QSettings::IniFormat);
-        if (copy.status() != QSettings::NoError) {
-            *reason = tr("what it holds does not read as settings");
-            return false;
-        }
-        edit(copy);
-        copy.sync();
-        if (copy.status() != QSettings::NoError) {
-            *reason = tr("the settings could not be put into words");
-            return false;
-        }
-    }
-    QFile written(copyPath);
-    if (!written.open(QIODevice::ReadOnly) || (bytes = written.readAll(), written.error() != QFileDevice::NoError)) {
-        *reason = written.errorString();
+    if (!writeInScratch(target, current, edit, &bytes, reason))
         return false;
-    }
     const QFileInfo before(target);
     const bool hadOld = before.exists();
     const qint64 oldSize = before.size();
@@ -129,5 +161,47 @@ bool SettingsFile::write(const QString &target, const std::function<void(QSettin
         if (replaced.open(QIODevice::ReadWrite))
             replaced.setFileTime(beforeTime.addMSecs(1), QFileDevice::FileModificationTime);
     }
+    return true;
+}
+
+// The copy holds keys and passwords: its folder is private to the user, and gone, whatever the
+// outcome, before the file is replaced.
+bool SettingsFile::writeInScratch(const QString &target, const QByteArray &current,
+                                  const std::function<void(QSettings &)> &edit, QByteArray *bytes, QString *reason)
+{
+    QTemporaryDir scratch(scratchTemplate());
+    if (!scratch.isValid()) {
+        *reason = scratch.errorString();
+        return false;
+    }
+    const QString copyPath = scratch.filePath(QFileInfo(target).fileName());
+    {
+        QFile copy(copyPath);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(current) != current.size() || !copy.flush()) {
+            *reason = copy.errorString();
+            return false;
+        }
+    }
+    {
+        QSettings copy(copyPath, QSettings::IniFormat);
+        if (copy.status() != QSettings::NoError) {
+            *reason = tr("what it holds does not read as settings");
+            return false;
+        }
+        edit(copy);
+        copy.sync();
+        if (copy.status() != QSettings::NoError) {
+            *reason = tr("the settings could not be put into words");
+            return false;
+        }
+    }
+    QFile written(copyPath);
+    if (!written.open(QIODevice::ReadOnly) || (*bytes = written.readAll(), written.error() != QFileDevice::NoError)) {
+        *reason = written.errorString();
+        return false;
+    }
+    written.close();
+    if (!scratch.remove())
+        qWarning() << "Unable to remove the settings' scratch folder" << scratch.path();
     return true;
 }

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -38,7 +39,7 @@ struct SaveKind
     std::function<bool()> written;
     QString told;
     // Where the disk refuses: the data folder, unless the file lives elsewhere.
-    QString faultFolder;
+    QString faultFolder = {};
 };
 
 // Every save the program makes of the user's work, in one data folder of its own.
@@ -188,8 +189,20 @@ class TestSaveFaults : public QObject
 {
     Q_OBJECT
 
+    // Where the settings' saves make their scratch folders, watched for what they leave.
+    QTemporaryDir m_runtime;
+    QStringList scratchLeft() const
+    {
+        return QDir(m_runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
 private slots:
-    void initTestCase() { PrivateFolders::nameApplication("PellarisSaveFaultsTest"); }
+    void initTestCase()
+    {
+        PrivateFolders::nameApplication("PellarisSaveFaultsTest");
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
     void refusedSavesKeepTheOldFile_data();
     void refusedSavesKeepTheOldFile();
     void refusedNewPageOutlivesARestart_data();
@@ -234,6 +247,7 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
         QVERIFY(!save.change(2));
     }
     QCOMPARE(PrivateFolders::readAll(save.path), old);
+    QCOMPARE(scratchLeft(), QStringList());
     QCOMPARE(PrivateFolders::readAll(program.pagePath()), oldPage);
     // Nothing half made is left beside the pages.
     QCOMPARE(QDir(program.folders.pages()).entryList(QDir::Files | QDir::Hidden), oldPages);
@@ -254,6 +268,7 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
 
     QVERIFY(save.saveAgain());
     QVERIFY(save.written());
+    QCOMPARE(scratchLeft(), QStringList());
     QCOMPARE(toasts.size(), kind == "log sidecar" ? 0 : 1);
     // Once until a save succeeds: a disk that fails again after one is told again.
     if (kind == "settings") {

@@ -135,6 +135,47 @@ void addUserSetup(ChannelManager &manager)
     manager.setEnumAssociations(associations);
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// What a kill in the middle of a preference write leaves: the database as the write had it when
+// its cache spilled into the file (the units override already changed there), and the journal
+// that holds the pages as they were. The write itself is then rolled back and its connection closed.
+bool writeUntilKilled(const QString &prefs, QByteArray *database, QByteArray *journal)
+{
+    const QString name = QStringLiteral("killed-write");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(prefs);
+        // A cache this small spills the first page changed, the override's, at the filler's pages.
+        ok = db.open()
+            && ChannelsFixture::runScript(db,
+                                          QStringLiteral("PRAGMA cache_size = 10;\n"
+                                                         "BEGIN;\n"
+                                                         "UPDATE units_override SET units_id = units_id + 1;\n"
+                                                         "CREATE TABLE filler (bytes BLOB);\n"
+                                                         "INSERT INTO filler WITH RECURSIVE n(i) AS (SELECT 1 "
+                                                         "UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                                         "SELECT randomblob(2000) FROM n;\n"));
+        *database = readAll(prefs);
+        *journal = readAll(prefs + QStringLiteral("-journal"));
+        ok = ok && !journal->isEmpty() && ChannelsFixture::runScript(db, QStringLiteral("ROLLBACK;\n"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 } // namespace
 
 class TestChannelManager_ : public QObject
@@ -653,8 +694,10 @@ void TestChannelManager_::failedReplaceKeepsTheOldDatabase()
 void TestChannelManager_::interruptedWritesSettleAtStart_data()
 {
     QTest::addColumn<bool>("importing"); // another instance holds the import lock
-    QTest::newRow("no import under way") << false;
-    QTest::newRow("another instance importing") << true;
+    QTest::addColumn<bool>("hot"); // the kill came after the write reached the database
+    QTest::newRow("no import under way") << false << false;
+    QTest::newRow("another instance importing") << true << false;
+    QTest::newRow("write under way") << false << true;
 }
 
 // A kill in a preference write leaves the database's journal, one in an import its staged copies:
@@ -663,15 +706,25 @@ void TestChannelManager_::interruptedWritesSettleAtStart_data()
 void TestChannelManager_::interruptedWritesSettleAtStart()
 {
     QFETCH(bool, importing);
+    QFETCH(bool, hot);
     Files files;
     files.load()->overrideChannelUnits(100, QStringLiteral("°F"));
     ChannelManager::closeChannelDatabase();
     const QString journal = files.prefs + QStringLiteral("-journal");
     const QStringList staged{files.prefs + QStringLiteral(".import"), files.channels + QStringLiteral(".incoming")};
-    // A journal whose header was never written is not hot: SQLite would leave it for good.
-    for (const QString &path : QStringList{journal} + staged) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(512, '\0')) == 512);
+    for (const QString &path : staged)
+        QVERIFY(writeAll(path, QByteArray(512, '\0')));
+    if (hot) {
+        const QByteArray committed = readAll(files.prefs);
+        QByteArray killedDatabase;
+        QByteArray killedJournal;
+        QVERIFY(writeUntilKilled(files.prefs, &killedDatabase, &killedJournal));
+        // The old units' page was overwritten in place: only the journal brings it back.
+        QVERIFY(killedDatabase.left(committed.size()) != committed);
+        QVERIFY(writeAll(files.prefs, killedDatabase) && writeAll(journal, killedJournal));
+    } else {
+        // A journal whose header was never written is not hot: SQLite would leave it for good.
+        QVERIFY(writeAll(journal, QByteArray(512, '\0')));
     }
     QLockFile other(files.prefs + QStringLiteral(".lock"));
     if (importing)
