@@ -210,12 +210,13 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     record.timeCount = series->timeCount;
     record.out = series->values.front().openEnd(record.room);
     record.stagedFrom = OneValueRecord::place(record.out);
-    record.markEpoch = series->markEpoch;
     OneValueSource &source = m_oneSources[groupId];
     source.series = series;
     source.group = &group;
     source.timeOrigin = timeOrigin;
+    noteWrite(*series, m_marks);
     source.markCount = series->markCount;
+    source.markEpoch = series->markEpoch;
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -232,7 +233,7 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->values.front().closeEnd(record.out);
     source.series->times = record.times;
     source.series->timeCount = record.timeCount;
-    source.series->markEpoch = record.markEpoch;
+    source.series->markEpoch = source.markEpoch;
     source.series->markCount = source.markCount;
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
@@ -466,6 +467,18 @@ void SeriesSink::onEvent(quint64 time, quint32 id, double value)
     }
     appendGrowing(it->times, double(time));
     appendGrowing(it->values, value);
+}
+
+void SeriesSink::onVerified()
+{
+    eventsVerified();
+    m_lanes.front().verified();
+    for (quint32 id : m_bound) {
+        if (const OneValueRecord *record = boundOne(id); record) {
+            m_oneSources[id].markCount = record->timeCount;
+            m_oneSources[id].markEpoch = m_marks;
+        }
+    }
 }
 
 void SeriesSink::takeBackUnverified()

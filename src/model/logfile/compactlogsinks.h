@@ -46,9 +46,6 @@ private:
 class SeriesSink final : public CompactLogSink
 {
 public:
-    // Checksums that held are counted modulo 2^kMarkBits, which no log comes near.
-    static constexpr int kMarkBits = 29;
-
     // A list being read: appends write straight into its block, which grows through realloc
     // (a large block moves by remapping its pages, not by copying them), and take() cuts it
     // to its exact size in place and hands it over as a QList, without a copy.
@@ -138,9 +135,7 @@ public:
         quint32 period = 0; // ticks of 100 microseconds
         // The stage holds the values of out's line from this place on (a place is out's
         // position within its line).
-        quint32 stagedFrom : 3 = 0;
-        // As GroupSeries::markEpoch, in the record's own line.
-        quint32 markEpoch : kMarkBits = 0;
+        quint32 stagedFrom = 0;
         alignas(64) double stage[8];
 
         static quint32 place(const double *at) { return quint32(reinterpret_cast<uintptr_t>(at) >> 3) & 7; }
@@ -199,11 +194,7 @@ public:
     {
         appendFrame(groupId, time, values, count);
     }
-    void onVerified() override
-    {
-        eventsVerified();
-        m_lanes.front().verified();
-    }
+    void onVerified() override;
     // onVerified for the events and definitions alone, while the groups' threads take the frames
     // and learn of the checksum themselves.
     void eventsVerified() { m_marks = nextMark(m_marks); }
@@ -251,10 +242,6 @@ public:
     // appendFrame of one value, to a bound group.
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
-        if (record.markEpoch != m_marks) {
-            record.markEpoch = m_marks;
-            m_oneSources[size_t(&record - m_oneRecords.data())].markCount = record.timeCount;
-        }
         const double t = double(time);
         if (!appendTimeInPlace(record.times, record.timeCount, t))
             appendOneTimeElsewhere(record, t);
@@ -293,14 +280,14 @@ public:
     void moveSeriesInto(LogSeriesStore &store);
 
 private:
-    static quint32 nextMark(quint32 marks) { return (marks + 1) & ((1u << kMarkBits) - 1); }
-    // Before a group's first frame since the last checksum that held: its length there.
+    // Checksums that held are counted modulo 2^32, which no log comes near.
+    static quint32 nextMark(quint32 marks) { return marks + 1; }
+    // Before a group's frame: its length at the last checksum that held, when this is its first
+    // frame since. Hundreds of groups take turns, so whether it is cannot be foreseen: no branch.
     static void noteWrite(GroupSeries &group, quint32 marks)
     {
-        if (group.markEpoch != marks) {
-            group.markEpoch = marks;
-            group.markCount = group.timeCount;
-        }
+        group.markCount = group.markEpoch == marks ? group.markCount : group.timeCount;
+        group.markEpoch = marks;
     }
     GroupSeries *findGroup(quint32 groupId);
     // `readDone`: no group writes any more, so a shared list is handed over whole.
@@ -363,7 +350,10 @@ private:
         GroupSeries *series = nullptr;
         CompactLogGroup *group = nullptr;
         quint64 timeOrigin = 0; // of the record's micros
-        qsizetype markCount = 0; // as GroupSeries's, while bound
+        // As GroupSeries's, while bound: a bound group is marked at every checksum that holds,
+        // which keeps its record to its two lines.
+        qsizetype markCount = 0;
+        quint32 markEpoch = 0;
         bool listed = false; // in m_bound
     };
     std::vector<OneValueRecord> m_oneRecords;
