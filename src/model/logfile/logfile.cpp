@@ -614,6 +614,8 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
     ChannelConstants constants;
     const LogFileError code = LogFileError(toSeries(file, m_series, constants, &header));
     m_constants = std::move(constants);
+    if (code == kCompactLogEndsEarly)
+        m_damagedAt = file.size();
     // A read that broke off opens with the series before the break, as the converting roads do.
     if (m_series.channelOrder.isEmpty())
         return code != LogFileNoError ? code : LogFileTooShort;

@@ -62,6 +62,10 @@ struct LogFormatLoaders
     bool readsZippedCsvToSeries() const;
 };
 
+// What the CompactLog readers return for a body that ends inside a block or a compressed frame:
+// the data before the end is kept, and the opener says that the file ends early.
+inline constexpr LogFileError kCompactLogEndsEarly = LogFileStreamFailed;
+
 // The process-wide set.
 LogFormatLoaders &logFormatLoaders();
 

@@ -85,6 +85,8 @@ bool CompactLogSink::wantsHeader() const
 {
     return false;
 }
+void CompactLogSink::onVerified() { }
+void CompactLogSink::takeBackUnverified() { }
 
 double decimalFactor(quint8 decimalPlaces)
 {
@@ -186,6 +188,12 @@ int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState
 
 namespace {
 
+// A body that ends in at least this many zero bytes after its last checksum that held ends
+// early: no block of a writer ends in such a run.
+constexpr quint64 kLeastZeroEnd = 16;
+// The code of that end until what came after the checksum is taken back.
+constexpr int kCompactLogZerosAtTheEnd = -1;
+
 const char *damageText(BlockStop stop)
 {
     switch (stop) {
@@ -274,24 +282,85 @@ size_t longestBlock(const std::vector<uint8_t> &bytes, const CompactLogGroupTabl
     }
 }
 
-// A block that can never be read ends the read: what came before it stays with the sink, and
-// the code tells the opener that the log was cut there. Damage ahead of every group definition
-// leaves nothing to open.
-int damagedBlockCode(const CompactLogReadState &state)
+// Says where the damage that ends the read lies, and how much of the log before it stays: the
+// blocks up to the last checksum that held.
+void warnDamage(const CompactLogReadState &state, const char *why)
 {
     const quint64 position = quint64(kHeaderSize) + state.consumedBytes;
-    qWarning().nospace() << "compactlog: the log is damaged at stream position " << position << " ("
-                         << damageText(state.stop) << "); it is read up to that position";
+    if (state.verifiedBytes == 0) {
+        qWarning().nospace() << "compactlog: the log is damaged at stream position " << position << " (" << why
+                             << "); no checksum before it held, so none of it is kept";
+        return;
+    }
+    qWarning().nospace() << "compactlog: the log is damaged at stream position " << position << " (" << why
+                         << "); it is read up to stream position " << quint64(kHeaderSize) + state.verifiedBytes
+                         << ", where its last checksum held";
+}
+
+// A block that can never be read ends the read, and the code tells the opener that the log was
+// cut there. Damage ahead of every group definition leaves nothing to open.
+int damagedBlockCode(const CompactLogReadState &state)
+{
+    warnDamage(state, damageText(state.stop));
     if (state.groups.isEmpty())
         return LogFileTooShort;
     return state.stop == BlockStop::ChecksumMismatch ? LogFileChecksumMismatch : LogFileHeaderNotDecoded;
+}
+
+// The read stopped at damage: what the blocks after the last checksum that held delivered goes,
+// and what they replaced comes back, the latest first.
+void takeBackUnverified(CompactLogReadState &state)
+{
+    for (auto it = state.groupsAside.rbegin(); it != state.groupsAside.rend(); ++it) {
+        if (it->second)
+            state.groups.insert(it->first, std::move(*it->second));
+        else
+            state.groups.remove(it->first);
+    }
+    state.groupsAside.clear();
+    if (state.constants) {
+        for (auto it = state.constantsAside.rbegin(); it != state.constantsAside.rend(); ++it) {
+            if (it->second)
+                state.constants->insert(it->first, *it->second);
+            else
+                state.constants->remove(it->first);
+        }
+    }
+    state.constantsAside.clear();
+    state.groupCache.clear();
+    state.sink->takeBackUnverified();
+}
+
+// A checksum block among blocks the parser took since the last checksum that held: two equal
+// copies of a sum that is not 0, behind the position of a first covered byte that lies between
+// that checksum and the block. Damage that reads as a block longer than it is runs the parser
+// over the checksum blocks after it; without this the rest of the body would pass for blocks
+// the end of the body vouches for.
+void noteOverrunChecksums(const uint8_t *bytes, size_t taken, quint64 streamAt, CompactLogReadState &state)
+{
+    if (state.overrunChecksum || streamAt + taken <= state.verifiedBytes)
+        return;
+    size_t at = state.verifiedBytes > streamAt ? size_t(state.verifiedBytes - streamAt) : 0;
+    for (; at + 17 <= taken; ++at) {
+        if ((bytes[at] >> 3) != ChecksumBlock)
+            continue;
+        const quint32 crc = readU32(bytes + at + 9);
+        const quint64 first = readU64(bytes + at + 1);
+        if (crc != 0 && crc == readU32(bytes + at + 13) && first >= quint64(kHeaderSize) + state.verifiedBytes
+            && first <= quint64(kHeaderSize) + streamAt + at) {
+            state.overrunChecksum = true;
+            return;
+        }
+    }
 }
 
 // Parses `length` bytes at `bytes`: how many it took, or minus the code that ends the read.
 qint64 parsePiece(const uint8_t *bytes, size_t length, CompactLogReadState &state)
 {
     int code = LogFileNoError;
+    const quint64 streamAt = state.consumedBytes;
     const size_t taken = parseCompactLogWindow(bytes, length, state, code);
+    noteOverrunChecksums(bytes, taken, streamAt, state);
     if (code != LogFileNoError)
         return -qint64(code);
     if (hardStop(state.stop))
@@ -332,6 +401,10 @@ int readPieces(BodyAhead &ahead, BodySource &source, CompactLogReadState &state,
         if (produced == 0)
             break;
         const size_t size = size_t(produced);
+        size_t zeros = 0;
+        while (zeros < size && piece[size - 1 - zeros] == 0)
+            ++zeros;
+        state.trailingZeros = zeros == size ? state.trailingZeros + zeros : zeros;
         size_t joined = 0; // bytes of the piece copied to the window
         size_t older = held; // bytes in the window from earlier pieces
         for (size_t step = kJoinStep; older > 0 && joined < size; step *= 2) {
@@ -495,14 +568,33 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
         if (!tail.empty() && tail.size() > longestBlock(tail, state.groups)) {
             // Damage that reads as the start of a block longer than any can be would otherwise
             // hold the rest of the body back unseen, as a block the end of the file cut.
-            qWarning().nospace() << "compactlog: the log is damaged at stream position "
-                                 << quint64(kHeaderSize) + state.consumedBytes
-                                 << " (a block longer than it can be); it is read up to that position";
+            warnDamage(state, "a block longer than it can be");
             code = LogFileHeaderNotDecoded;
         } else if (!tail.empty()) {
             warnCutLastBlock(tail);
+            code = kCompactLogEndsEarly;
+        } else if (source.endedEarly()) {
+            code = kCompactLogEndsEarly;
+        }
+        const quint64 streamEnd = state.consumedBytes + tail.size();
+        if (state.overrunChecksum) {
+            warnDamage(state, "blocks that run over a checksum block");
+            code = LogFileChecksumMismatch;
+        } else if (state.trailingZeros >= kLeastZeroEnd && streamEnd - state.trailingZeros >= state.verifiedBytes) {
+            // Zeros where the body ends are media never written or wiped, not blocks: they read
+            // as definitions of a group of no channels, and the block they begin in is spoilt.
+            qWarning().nospace() << "compactlog: the body ends in " << state.trailingZeros
+                                 << " zero bytes; it is read up to stream position "
+                                 << quint64(kHeaderSize) + state.verifiedBytes << ", where its last checksum held";
+            code = kCompactLogZerosAtTheEnd;
         }
     }
+    // Only the end of the body vouches for the blocks after the last checksum block; a read that
+    // stopped before it keeps what the checksums vouch for. A cut file keeps what it holds.
+    if (code != LogFileNoError && code != kCompactLogEndsEarly)
+        takeBackUnverified(state);
+    if (code == kCompactLogZerosAtTheEnd)
+        code = kCompactLogEndsEarly;
     // A read that broke off keeps the groups it read: they describe the data the sink holds.
     if (groupsOut)
         *groupsOut = std::move(state.groups);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -168,6 +170,11 @@ public:
     // The default reports it as onFrameStart, onSample for each value, onFrameEnd.
     virtual void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values, size_t count);
     virtual bool wantsHeader() const;
+    // A checksum block held: what came since the last one (or the start) is the log's own.
+    virtual void onVerified();
+    // The read stopped at damage: what came since the last checksum that held goes again. Sinks
+    // that keep nothing (the base) keep nothing back either.
+    virtual void takeBackUnverified();
 };
 
 // Why the parser stopped before the end of its input. An incomplete block waits for more
@@ -209,6 +216,16 @@ struct CompactLogReadState
     CompactLogConstants *constants = nullptr;
     // Bytes of the block stream taken by the parser so far.
     quint64 consumedBytes = 0;
+    // Bytes of the block stream up to the end of the last checksum block that held.
+    quint64 verifiedBytes = 0;
+    // The parser took a checksum block as part of other blocks since then.
+    bool overrunChecksum = false;
+    // Zero bytes where the stream read so far ends.
+    quint64 trailingZeros = 0;
+    // What the blocks since that checksum block replaced, as it was before (none: there was no
+    // entry), in the order replaced: damage after them puts it back.
+    std::vector<std::pair<quint32, std::optional<CompactLogGroup>>> groupsAside;
+    std::vector<std::pair<unsigned int, std::optional<double>>> constantsAside;
     // Scratch of the values parser: one block's raw values and its decoded frame.
     std::vector<quint64> raw;
     std::vector<double> frame;
@@ -237,11 +254,15 @@ enum class CompactLogRoad {
 // before the first data block or the damage (or an empty body), LogFileLz4Error,
 // LogFileReadWriteFailed device not open or header too short, LogFileHeaderNotDecoded the stream
 // header not serialisable, LogFileBadCompression unknown compression or a Zstandard failure,
-// LogFileNotKavoriLog not a CompactLog magic. A damaged block (a checksum that does not match:
-// LogFileChecksumMismatch; an unknown tag or group, or values that do not parse:
-// LogFileHeaderNotDecoded) ends the read with the data before it delivered to the sink and in
-// `groupsOut`, and a warning that names its stream position: the caller opens what came before.
-// An LZ4 or Zstandard failure likewise leaves what was delivered with the sink.
+// LogFileNotKavoriLog not a CompactLog magic, kCompactLogEndsEarly a body that ends inside a block
+// or a compressed frame (the data before the end kept, as far as it goes).
+//
+// The sink keeps only what a checksum block vouches for: a damaged block (a checksum that does
+// not match: LogFileChecksumMismatch; an unknown tag or group, or values that do not parse:
+// LogFileHeaderNotDecoded) or an LZ4 or Zstandard failure ends the read, and what came after the
+// last checksum that held is taken back from the sink, from `groupsOut` and from the constants,
+// with a warning that names the stream positions: the caller opens what came before. Blocks after
+// the last checksum block are kept unverified only when the body ends after them.
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
                    CompactLogConstants *constants, CompactLogGroupTable *groupsOut,
                    CompactLogRoad road = CompactLogRoad::Automatic);

@@ -267,8 +267,13 @@ void CompactLogGroupLanes::runJob(int lane, quint64 number)
         constexpr size_t kAhead = 32;
         for (size_t b = 0; b < offsets.count; ++b) {
             if (b + kAhead < offsets.count)
-                __builtin_prefetch(slot.buffer + offsets.at[b + kAhead]);
-            parser.values(offsets.at[b], slot.buffer[offsets.at[b]], stop);
+                __builtin_prefetch(slot.buffer + std::min<size_t>(offsets.at[b + kAhead], slot.length - 1));
+            const uint32_t at = offsets.at[b];
+            if (at == kVerifiedHere) {
+                work.seriesLane->verified();
+                continue;
+            }
+            parser.values(at, slot.buffer[at], stop);
         }
     }
 #ifdef __SSE2__
@@ -311,6 +316,7 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
         cursor[lane] = offsets.at.get();
     }
     Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &slot.notes};
+    parser.framesElsewhere = true;
     const uint8_t *end = buffer + length;
     size_t offset = 0;
     BlockStop stop = BlockStop::None;
@@ -384,6 +390,9 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
                 break;
             }
             blockLength = parser.checksumBlock(offset, stop);
+            // Each lane learns of it between the blocks before and after it.
+            for (size_t lane = 0; lane < m_lanes.size(); ++lane)
+                *cursor[lane]++ = kVerifiedHere;
             break;
         default:
             handOver = true;

@@ -172,6 +172,10 @@ private:
     std::exception_ptr m_inlineFailure;
 };
 
+// In a lane's offsets, in place of a block: the checksum block that held there. No block starts
+// at this offset, as the lanes take pieces shorter than it.
+constexpr uint32_t kVerifiedHere = std::numeric_limits<uint32_t>::max();
+
 // The pieces of the body the lanes may be at while the first pass reads the next: the reader
 // keeps that many before the one it parses.
 constexpr int kPiecesAtLanes = 4;

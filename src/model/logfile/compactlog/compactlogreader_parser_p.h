@@ -128,8 +128,9 @@ QString hexDump(const uint8_t *bytes, size_t count)
     return out;
 }
 
+// `aside` gets the constant's earlier value (or its absence) before it is set.
 void recordConstant(const uint8_t *key, size_t keyLength, const uint8_t *value, size_t valueLength,
-                    CompactLogConstants &constants)
+                    CompactLogConstants &constants, std::vector<std::pair<unsigned int, std::optional<double>>> &aside)
 {
     if (keyLength <= 6 || std::memcmp(key, "const:", 6) != 0)
         return;
@@ -139,8 +140,11 @@ void recordConstant(const uint8_t *key, size_t keyLength, const uint8_t *value, 
     bool valueOk = false;
     const uint id = idText.toUInt(&idOk, 10);
     const double constant = QLocale::c().toDouble(QLatin1String(valueText), &valueOk);
-    if (idOk && valueOk && id != 0)
-        constants.insert(id, constant);
+    if (!idOk || !valueOk || id == 0)
+        return;
+    const auto it = constants.constFind(id);
+    aside.emplace_back(id, it == constants.cend() ? std::nullopt : std::optional<double>(*it));
+    constants.insert(id, constant);
 }
 
 void warn(const Note &note)
@@ -188,6 +192,9 @@ struct Parser
     size_t coverFrom = 0;
     // The time base the values blocks count from, when not the state's own.
     CompactLogTimeBase *timeBase = nullptr;
+    // The values blocks go to the groups' threads, which learn of each checksum that held in
+    // their own order: the sink is told only of the events' part.
+    bool framesElsewhere = false;
 
     void say(const Note &note)
     {
@@ -254,6 +261,9 @@ struct Parser
         }
         sink.onGroupDefined(group.id, group.channelIds, group.period);
         groupCache.clear();
+        const auto old = state.groups.find(group.id);
+        state.groupsAside.emplace_back(group.id,
+                                       old == state.groups.end() ? std::nullopt : std::optional(std::move(*old)));
         state.groups.insert(group.id, std::move(group));
         stop = BlockStop::None;
         return pos;
@@ -483,7 +493,7 @@ struct Parser
         if (3 + keyLength + valueLength > left)
             return 0;
         if (state.constants)
-            recordConstant(p + 2, keyLength, p + 3 + keyLength, valueLength, *state.constants);
+            recordConstant(p + 2, keyLength, p + 3 + keyLength, valueLength, *state.constants, state.constantsAside);
         stop = BlockStop::None;
         return 3 + keyLength + valueLength;
     }
@@ -515,8 +525,26 @@ struct Parser
         }
         checksum = ChecksumState();
         coverFrom = offset + 17;
+        verified(offset + 17);
         stop = BlockStop::None;
         return 17;
+    }
+
+    // What the blocks up to `end` delivered stays: nothing replaced before it comes back.
+    void verified(size_t end)
+    {
+        state.verifiedBytes = state.consumedBytes + end;
+        // An overrun is found among blocks taken after the last checksum that held, never before.
+        state.overrunChecksum = false;
+        state.groupsAside.clear();
+        state.constantsAside.clear();
+        if constexpr (std::is_same_v<Sink, SeriesSink>) {
+            if (framesElsewhere) {
+                sink.eventsVerified();
+                return;
+            }
+        }
+        sink.onVerified();
     }
 };
 

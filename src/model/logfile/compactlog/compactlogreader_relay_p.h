@@ -41,6 +41,7 @@ public:
         std::memcpy(p + 8, &time, 8);
         std::memcpy(p + 16, &value, 8);
     }
+    void onVerified() override { reserve(Verified, 0, 0, 8); }
     void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values, size_t count) override
     {
         uint8_t *p = reserve(Frame, groupId, count, 16 + 8 * count + padded(4 * count));
@@ -84,7 +85,8 @@ private:
     enum Kind : uint32_t {
         Group = 1,
         Event = 2,
-        Frame = 3
+        Frame = 3,
+        Verified = 4
     };
 
     struct Chunk
@@ -129,6 +131,11 @@ private:
             uint32_t head[2];
             std::memcpy(head, p, 8);
             const size_t count = head[0] >> 8;
+            if ((head[0] & 0xFF) == Verified) {
+                sink.onVerified();
+                p += 8;
+                continue;
+            }
             quint64 time = 0;
             std::memcpy(&time, p + 8, 8);
             switch (head[0] & 0xFF) {

@@ -67,6 +67,9 @@ public:
     }
 
     bool mapped() const { return m_map.data(); }
+    // Once the body is read: whether it ended inside a compressed frame (a file cut short), with
+    // all that was decoded of it handed out.
+    bool endedEarly() const { return m_frameOpen && !m_failed; }
     // Whether bytes of the mapped body were gone from the file when they were parsed.
     bool lost() const { return m_map.lost(); }
     // Of a mapped body, in place of fill: the next piece of up to `most` bytes, as fill would
@@ -117,6 +120,7 @@ private:
             m_used += inSize;
             produced += outSize;
             m_pending = outSize == room;
+            m_frameOpen = hint != 0;
             m_step = decodesteps::lz4StepAfter(hint);
             if (inSize == 0 && outSize == 0 && m_used < size_t(m_input.size()))
                 break;
@@ -146,6 +150,7 @@ private:
             produced += outBuffer.pos;
             // Everything decoded so far has been flushed once the output is not full.
             m_pending = outBuffer.pos == outBuffer.size;
+            m_frameOpen = r != 0;
             m_step = decodesteps::zstdStepAfter(r, ZSTD_DStreamInSize());
             if (!progressed && outBuffer.pos == 0 && m_used < size_t(m_input.size()))
                 break;
@@ -182,6 +187,7 @@ private:
     bool m_pending = false;
     size_t m_step = decodesteps::kLz4FirstStep; // the next decoder call's input at most
     int m_failed = 0; // the code a fill gives once the bytes decoded before the failure are out
+    bool m_frameOpen = false; // the decoder is inside a frame: it has not reached a frame's end
 };
 
 } // namespace

@@ -145,6 +145,16 @@ double *SeriesSink::GrowingList::openEnd(double *&room)
     return m_data.ptr + m_data.size;
 }
 
+void SeriesSink::GrowingList::truncate(qsizetype count)
+{
+    if (count >= size())
+        return;
+    if (count >= m_data.size)
+        m_staged = int(count - m_data.size);
+    else
+        closeEnd(m_data.ptr + count);
+}
+
 void SeriesSink::GrowingList::closeEnd(double *end)
 {
     m_data.size = qsizetype(end - m_data.ptr);
@@ -204,6 +214,9 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     source.series = series;
     source.group = &group;
     source.timeOrigin = timeOrigin;
+    noteWrite(*series, m_marks);
+    source.markCount = series->markCount;
+    source.markEpoch = series->markEpoch;
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -220,6 +233,8 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->values.front().closeEnd(record.out);
     source.series->times = record.times;
     source.series->timeCount = record.timeCount;
+    source.series->markEpoch = source.markEpoch;
+    source.series->markCount = source.markCount;
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
         source.group->single.current = record.current;
@@ -285,6 +300,7 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
         }
         GroupSeries &old = it->second;
         takeLists(old, false);
+        old.replacedEpoch = m_marks;
         m_replaced.push_back(std::move(old));
         m_groups.erase(it);
     } else {
@@ -294,14 +310,18 @@ void SeriesSink::onGroupDefined(quint32 groupId, const std::vector<quint32> &cha
     group.values.resize(channelIds.size());
     group.channelIds = QList<quint32>(channelIds.cbegin(), channelIds.cend());
     group.period = period;
+    group.id = groupId;
+    group.markEpoch = group.definedEpoch = m_marks;
     m_groups.emplace(groupId, std::move(group));
 }
 
 void SeriesSink::onFrameStart(quint32 groupId, quint64 time)
 {
     m_current = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
-    if (m_current)
+    if (m_current) {
+        noteWrite(*m_current, m_lanes.front().marks);
         appendTime(m_lanes.front(), *m_current, double(time));
+    }
 }
 
 void SeriesSink::onSample(int index, quint32, quint64, double value)
@@ -435,13 +455,104 @@ void SeriesSink::takeLists(GroupSeries &group, bool readDone)
 // without a time would shift that channel by one sample from then on.
 void SeriesSink::onEvent(quint64 time, quint32 id, double value)
 {
-    auto it = m_eventTimes.find(id);
-    if (it == m_eventTimes.end()) {
+    auto it = m_events.find(id);
+    if (it == m_events.end()) {
         m_eventOrder.append(id);
-        it = m_eventTimes.insert(id, {});
+        it = m_events.insert(id, {});
+        it->markEpoch = m_marks;
     }
-    appendGrowing(*it, double(time));
-    appendGrowing(m_eventValues[id], value);
+    if (it->markEpoch != m_marks) {
+        it->markEpoch = m_marks;
+        it->markCount = it->times.size();
+    }
+    appendGrowing(it->times, double(time));
+    appendGrowing(it->values, value);
+}
+
+void SeriesSink::onVerified()
+{
+    eventsVerified();
+    m_lanes.front().verified();
+    for (quint32 id : m_bound) {
+        if (const OneValueRecord *record = boundOne(id); record) {
+            m_oneSources[id].markCount = record->timeCount;
+            m_oneSources[id].markEpoch = m_marks;
+        }
+    }
+}
+
+void SeriesSink::takeBackUnverified()
+{
+    unbindAll(false);
+    m_current = nullptr;
+    for (Lane &lane : m_lanes)
+        lane.groupCache.clear();
+    const quint32 now = m_marks;
+    // A group written since the last checksum that held ends where it was written up to then.
+    // Every writer counts the same checksums by the blocks it has taken, so a group whose mark is
+    // an earlier one has had none of its frames since.
+    const auto cut = [now](GroupSeries &group) {
+        if (group.markEpoch != now)
+            return;
+        group.timeCount = std::min(group.timeCount, group.markCount);
+        for (GrowingList &values : group.values)
+            values.truncate(group.markCount);
+        // A group the read replaced holds its lists taken already.
+        const qsizetype count = group.markCount;
+        if (group.takenTimes && group.takenTimes->size() > count) {
+            if (group.takenTimes.use_count() == 1)
+                group.takenTimes->resize(count);
+            else
+                group.takenTimes = std::make_shared<QList<double>>(group.takenTimes->mid(0, count));
+        }
+        for (QList<double> &values : group.takenValues)
+            values.resize(std::min(values.size(), count));
+    };
+    // Groups defined since then go whole, and a group they replaced comes back, its lists as they
+    // were taken.
+    for (auto it = m_groups.begin(); it != m_groups.end();) {
+        if (it->second.definedEpoch == now) {
+            leaveTimeList(it->second);
+            it = m_groups.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_replaced.end(); it != m_replaced.begin();) {
+        --it;
+        if (it->definedEpoch == now) {
+            it = m_replaced.erase(it);
+        } else if (it->replacedEpoch == now) {
+            const quint32 id = it->id;
+            m_groups.emplace(id, std::move(*it));
+            it = m_replaced.erase(it);
+        }
+    }
+    for (auto &[id, group] : m_groups)
+        cut(group);
+    for (GroupSeries &group : m_replaced)
+        cut(group);
+    // A time list shared by groups ends where the longest of them now ends.
+    std::unordered_map<TimeList *, qsizetype> longest;
+    for (const auto &[id, group] : m_groups) {
+        if (group.times) {
+            qsizetype &count = longest[group.times];
+            count = std::max(count, group.timeCount);
+        }
+    }
+    for (const auto &[list, count] : longest) {
+        if (list->size > count) {
+            list->times.truncate(count);
+            list->size = count;
+            list->last = count > 0 ? list->times.at(count - 1) : 0;
+        }
+    }
+    for (EventSeries &events : m_events) {
+        if (events.markEpoch == now) {
+            events.times.resize(events.markCount);
+            events.values.resize(events.markCount);
+        }
+    }
 }
 
 void SeriesSink::moveSeriesInto(LogSeriesStore &store)
@@ -469,16 +580,18 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
         for (qsizetype j = 0; j < group.takenValues.size(); ++j)
             store.addSeries(group.channelIds.at(j), times[i], std::move(group.takenValues[j]));
     }
-    for (quint32 id : std::as_const(m_eventOrder))
-        store.addSeries(id, std::make_shared<QList<double>>(std::move(m_eventTimes[id])), std::move(m_eventValues[id]));
+    for (quint32 id : std::as_const(m_eventOrder)) {
+        EventSeries &events = m_events[id];
+        store.addSeries(id, std::make_shared<QList<double>>(std::move(events.times)), std::move(events.values));
+    }
     m_groups.clear();
     m_replaced.clear();
     m_lanes.clear();
     m_lanes.emplace_back();
     m_groupOrder.clear();
-    m_eventTimes.clear();
-    m_eventValues.clear();
+    m_events.clear();
     m_eventOrder.clear();
+    m_marks = 0;
     m_current = nullptr;
 }
 

@@ -32,9 +32,12 @@ public:
     explicit AaFrameSink(std::vector<uint8_t> &output) : m_output(output) { }
     void onEvent(quint64 time, quint32 id, double value) override;
     bool wantsHeader() const override { return true; }
+    void onVerified() override { m_verified = m_output.size(); }
+    void takeBackUnverified() override { m_output.resize(m_verified); }
 
 private:
     std::vector<uint8_t> &m_output;
+    size_t m_verified = 0; // the bytes written up to the last checksum that held
 };
 
 // Builds one time list per group, shared by its channels, and one value list per channel;
@@ -67,6 +70,8 @@ public:
                 flush();
         }
         qsizetype size() const { return m_data.size + m_staged; }
+        // Drops the values from `count` on.
+        void truncate(qsizetype count);
         // Room for `count` values in all, so that a list whose length is foreseen grows once.
         void reserve(qsizetype count);
         double at(qsizetype i) const { return i < m_data.size ? m_data.ptr[i] : m_stage[i - m_data.size]; }
@@ -142,8 +147,16 @@ public:
         TimeList *times = nullptr; // null until the group's first frame
         qsizetype timeCount = 0; // the list's first timeCount times are the group's
         std::vector<GrowingList> values;
-        QList<quint32> channelIds;
+        // The group's frames up to the last checksum that held before its latest frame, and
+        // that checksum's mark: a take back cuts a group written since the last one there.
+        qsizetype markCount = 0;
+        quint32 markEpoch = 0;
         quint32 period = 0;
+        QList<quint32> channelIds;
+        quint32 id = 0;
+        // The marks when it was defined and when a later definition replaced it.
+        quint32 definedEpoch = 0;
+        quint32 replacedEpoch = 0;
         // What take() made of the lists, once a later definition replaced the group.
         SharedTimes takenTimes;
         QList<QList<double>> takenValues;
@@ -154,6 +167,9 @@ public:
     // (lists of equal times from several lanes become one when the series are handed over).
     struct Lane
     {
+        // The checksums that held before the blocks this lane stores now (as markOf counts).
+        quint32 marks = 0;
+        void verified() { marks = nextMark(marks); }
         SmallIdCache<GroupSeries> groupCache;
         std::deque<TimeList> timeLists;
         // Lists groups may join on their first frame, by period and first time.
@@ -165,7 +181,7 @@ public:
     Lane &lane(size_t index)
     {
         while (m_lanes.size() <= index)
-            m_lanes.emplace_back();
+            m_lanes.emplace_back().marks = m_marks;
         return m_lanes[index];
     }
 
@@ -178,6 +194,13 @@ public:
     {
         appendFrame(groupId, time, values, count);
     }
+    void onVerified() override;
+    // onVerified for the events and definitions alone, while the groups' threads take the frames
+    // and learn of the checksum themselves.
+    void eventsVerified() { m_marks = nextMark(m_marks); }
+    // Cuts every list back to its length at the last checksum that held and drops the groups and
+    // events first seen since, once the reader has unbound every group.
+    void takeBackUnverified() override;
     // The reader asks for the group of the block after the one it hands over, so that its
     // state is on the way while this one is stored.
     void prefetchGroup(quint32 groupId) const
@@ -236,6 +259,7 @@ public:
         GroupSeries *group = lane.groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
         if (!group)
             return;
+        noteWrite(*group, lane.marks);
         appendTime(lane, *group, double(time));
         GrowingList *lists = group->values.data();
         const size_t listCount = group->values.size();
@@ -256,6 +280,15 @@ public:
     void moveSeriesInto(LogSeriesStore &store);
 
 private:
+    // Checksums that held are counted modulo 2^32, which no log comes near.
+    static quint32 nextMark(quint32 marks) { return marks + 1; }
+    // Before a group's frame: its length at the last checksum that held, when this is its first
+    // frame since. Hundreds of groups take turns, so whether it is cannot be foreseen: no branch.
+    static void noteWrite(GroupSeries &group, quint32 marks)
+    {
+        group.markCount = group.markEpoch == marks ? group.markCount : group.timeCount;
+        group.markEpoch = marks;
+    }
     GroupSeries *findGroup(quint32 groupId);
     // `readDone`: no group writes any more, so a shared list is handed over whole.
     void takeLists(GroupSeries &group, bool readDone);
@@ -299,9 +332,17 @@ private:
     // Series of groups that a later definition replaced, and the definition order of all.
     std::vector<GroupSeries> m_replaced;
     QList<quint32> m_groupOrder;
-    QHash<quint32, QList<double>> m_eventTimes;
-    QHash<quint32, QList<double>> m_eventValues;
+    struct EventSeries
+    {
+        QList<double> times;
+        QList<double> values;
+        qsizetype markCount = 0; // as GroupSeries's
+        quint32 markEpoch = 0;
+    };
+    QHash<quint32, EventSeries> m_events;
     QList<quint32> m_eventOrder;
+    // The checksums that held, as the events and definitions see them.
+    quint32 m_marks = 0;
     GroupSeries *m_current = nullptr;
     // The bound groups' records by group id, where they came from, and the ids bound.
     struct OneValueSource
@@ -309,6 +350,10 @@ private:
         GroupSeries *series = nullptr;
         CompactLogGroup *group = nullptr;
         quint64 timeOrigin = 0; // of the record's micros
+        // As GroupSeries's, while bound: a bound group is marked at every checksum that holds,
+        // which keeps its record to its two lines.
+        qsizetype markCount = 0;
+        quint32 markEpoch = 0;
         bool listed = false; // in m_bound
     };
     std::vector<OneValueRecord> m_oneRecords;

@@ -115,10 +115,14 @@ LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &ou
         input.seek(0);
         return loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &output, translation))
                                             : missingLoader(LogContainer::ZippedCsv);
-    case LogContainer::CompactLog:
+    case LogContainer::CompactLog: {
         input.seek(0);
-        return loaders.compactLogToDevice ? LogFileError(loaders.compactLogToDevice(input, output, constants))
-                                          : missingLoader(LogContainer::CompactLog);
+        const LogFileError code = loaders.compactLogToDevice
+            ? LogFileError(loaders.compactLogToDevice(input, output, constants))
+            : missingLoader(LogContainer::CompactLog);
+        noteCompactLogEnd(input, code);
+        return code;
+    }
     case LogContainer::Log2:
         input.seek(0);
         return loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &output))
@@ -131,6 +135,13 @@ LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &ou
     QDataStream in(&input);
     QDataStream out(&output);
     return convertFramedStream(in, out);
+}
+
+void LogDecompressor::noteCompactLogEnd(const QIODevice &input, LogFileError code)
+{
+    // A CompactLog cut short stops where the file does, as a cut framed stream.
+    if (code == kCompactLogEndsEarly)
+        m_stoppedAt = input.size();
 }
 
 LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &out)
@@ -377,6 +388,7 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
                 ? LogFileError(loaders.compactLogToBuffer(input, output, constants))
                 : missingLoader(LogContainer::CompactLog);
             OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
+            noteCompactLogEnd(input, code);
             return code;
         }
         case LogContainer::Unknown:

@@ -219,8 +219,9 @@ public:
                                     ChannelConstants &constants, DecodeObserver *observer = nullptr);
 
     // Offset in the input where the framed stream stopped decoding before its end: the first
-    // byte of what does not decode, or the input's size when the file ends inside a frame. -1
-    // while nothing has stopped it. Set also when the bytes before it are enough to open.
+    // byte of what does not decode, or the input's size when the file ends inside a frame (or a
+    // CompactLog inside a block or its compressed frame). -1 while nothing has stopped it. Set
+    // also when the bytes before it are enough to open.
     qint64 stoppedAt() const { return m_stoppedAt; }
     // Off for a second decode of bytes decoded before, whose faults were told already.
     void setWarns(bool warns) { m_warns = warns; }
@@ -233,6 +234,7 @@ public:
     static constexpr size_t kReadAheadPiece = 4 * 1024 * 1024;
 
 private:
+    void noteCompactLogEnd(const QIODevice &input, LogFileError code);
     LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
     LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
     FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);

@@ -40,6 +40,18 @@ public:
         calls << QStringLiteral("sample %1 %2 v=%3").arg(index).arg(id).arg(value, 0, 'g', 12);
     }
     void onFrameEnd(quint32 groupId) override { calls << QStringLiteral("end %1").arg(groupId); }
+    // With `marks`, the checksums that held and the take back as well.
+    bool marks = false;
+    void onVerified() override
+    {
+        if (marks)
+            calls << QStringLiteral("verified");
+    }
+    void takeBackUnverified() override
+    {
+        if (marks)
+            calls << QStringLiteral("take back");
+    }
 };
 
 int read(const QByteArray &file, CompactLogSink &sink, CompactLogConstants *constants = nullptr,
@@ -77,6 +89,9 @@ public:
     }
     void onEvent(quint64 time, quint32 id, double value) override { add('e', id, time, value); }
     void onSample(int index, quint32 id, quint64, double value) override { add('s', id, quint64(index), value); }
+    void onVerified() override { add('v', 0, 0, 0); }
+    void takeBackUnverified() override { ++takenBack; }
+    int takenBack = 0;
 
 private:
     void add(char kind, quint32 id, quint64 n, double value)
@@ -176,6 +191,10 @@ private slots:
     void metaBlocksCarryConstants();
     void checksumBlocks_data();
     void checksumBlocks();
+    void checksumsThatHoldMarkWhatStays_data();
+    void checksumsThatHoldMarkWhatStays();
+    void compressedBodyCutShortEndsEarly_data();
+    void compressedBodyCutShortEndsEarly();
     void unreadableBlocksAreErrors_data();
     void unreadableBlocksAreErrors();
     void truncatedLastBlockIsDropped_data();
@@ -460,6 +479,102 @@ void TestCompactLogReader::checksumBlocks()
     QCOMPARE(calls.filter(QStringLiteral("frame")).size(), frames);
 }
 
+void TestCompactLogReader::checksumsThatHoldMarkWhatStays_data()
+{
+    QTest::addColumn<QByteArray>("blocks");
+    QTest::addColumn<CompactLogRoad>("road");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("calls");
+    const QByteArray def = fx::groupDefinition(1, {{1}}, 100);
+    const QByteArray first = fx::absoluteValues(1, 1'000'000, {1});
+    const QByteArray second = fx::absoluteValues(1, 2'000'000, {2});
+    const QByteArray third = fx::absoluteValues(1, 3'000'000, {3});
+    const QByteArray vouched = def + first + fx::checksum(def + first);
+    const struct
+    {
+        const char *name;
+        QByteArray blocks;
+        int code;
+        const char *calls;
+    } rows[] = {
+        {"the end vouches for the blocks after the last checksum", vouched + second, LogFileNoError,
+         "frame 1 t=0|verified|frame 1 t=1000"},
+        {"a checksum that fails takes them back", vouched + second + fx::checksum("other bytes") + third,
+         LogFileChecksumMismatch, "frame 1 t=0|verified|frame 1 t=1000|take back"},
+        {"an unknown tag takes them back", vouched + second + QByteArray(1, char(48)) + third, LogFileHeaderNotDecoded,
+         "frame 1 t=0|verified|frame 1 t=1000|take back"},
+        {"a body cut in a block keeps what it holds", vouched + second + third.left(7), kCompactLogEndsEarly,
+         "frame 1 t=0|verified|frame 1 t=1000"},
+        {"damage before any checksum takes back everything", def + first + QByteArray(1, char(48)),
+         LogFileHeaderNotDecoded, "frame 1 t=0|take back"},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, one thread", row.name)
+            << row.blocks << CompactLogRoad::SingleThread << row.code << QString::fromLatin1(row.calls);
+        QTest::addRow("%s, pipelined", row.name)
+            << row.blocks << CompactLogRoad::Pipelined << row.code << QString::fromLatin1(row.calls);
+    }
+}
+
+// The sink learns of every checksum that held between the blocks it vouches for and those after
+// it, and is told to take those back when the read stops at damage, on every road.
+void TestCompactLogReader::checksumsThatHoldMarkWhatStays()
+{
+    QFETCH(QByteArray, blocks);
+    QFETCH(CompactLogRoad, road);
+    QFETCH(int, code);
+    QFETCH(QString, calls);
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    RecordingSink sink;
+    sink.marks = true;
+    const int result = read(fx::container(blocks), sink, nullptr, road);
+    qInstallMessageHandler(previous);
+    QCOMPARE(result, code);
+    static const QRegularExpression told(QStringLiteral("^(frame|verified|take back)"));
+    QCOMPARE(sink.calls.filter(told).join(QLatin1Char('|')), calls);
+}
+
+void TestCompactLogReader::compressedBodyCutShortEndsEarly_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("everyFrame");
+    for (const auto &[name, compression] : {std::pair("LZ4", fx::Lz4), {"zstd", fx::Zstd}}) {
+        QTest::addRow("%s, its last byte", name) << int(compression) << 1 << (compression == fx::Lz4);
+        QTest::addRow("%s, halfway", name) << int(compression) << -2 << false;
+    }
+}
+
+// A compressed body that stops inside its frame keeps what decodes of it and ends early, even
+// where what is missing holds no block (the frame's end mark); its whole frame reads as it is.
+void TestCompactLogReader::compressedBodyCutShortEndsEarly()
+{
+    QFETCH(int, compression);
+    QFETCH(int, cut);
+    QFETCH(bool, everyFrame);
+    const QByteArray blocks = longStream();
+    DigestSink whole;
+    QVERIFY(feedWhole(blocks, whole));
+    const QByteArray file = fx::container(blocks, compression);
+    DigestSink complete;
+    QCOMPARE(read(file, complete), LogFileNoError);
+    const qsizetype length = cut > 0 ? file.size() - cut : kHeaderSize + (file.size() - kHeaderSize) / -cut;
+    static QStringList warnings;
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings.append(message); });
+    DigestSink cutShort;
+    const int code = read(file.left(length), cutShort);
+    qInstallMessageHandler(previous);
+    QCOMPARE(code, kCompactLogEndsEarly);
+    // No decoder failure: the frame is whole as far as it goes.
+    QCOMPARE(warnings.filter(QRegularExpression(QStringLiteral("decompression failed"))), QStringList());
+    QCOMPARE(cutShort.takenBack, 0);
+    QVERIFY(whole.digest.startsWith(cutShort.digest));
+    QCOMPARE(cutShort.frames == whole.frames, everyFrame);
+    QVERIFY(cutShort.frames > 0);
+}
+
 void TestCompactLogReader::unreadableBlocksAreErrors_data()
 {
     QTest::addColumn<QByteArray>("blocks");
@@ -498,7 +613,8 @@ void TestCompactLogReader::truncatedLastBlockIsDropped_data()
     QTest::newRow("checksum") << fx::checksum(QByteArray()).left(5) << QString();
 }
 
-// A body that ends inside its last block drops the block, saying so once for the kinds that say.
+// A body that ends inside its last block drops the block, saying so once for the kinds that say,
+// and tells the caller that it ends early.
 void TestCompactLogReader::truncatedLastBlockIsDropped()
 {
     QFETCH(QByteArray, cut);
@@ -509,7 +625,7 @@ void TestCompactLogReader::truncatedLastBlockIsDropped()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     int code = -1;
     const QStringList calls = callsOf(blocks + cut, &code);
-    QCOMPARE(code, LogFileNoError);
+    QCOMPARE(code, kCompactLogEndsEarly);
     QCOMPARE(calls.size(), 5);
 }
 
@@ -587,6 +703,7 @@ void TestCompactLogReader::windowEndsDoNotChangeWhatIsRead()
     QCOMPARE(read(fx::container(blocks, compression), windowed, &constants, road), LogFileNoError);
     QCOMPARE(windowed.frames, whole.frames);
     QVERIFY(windowed.digest == whole.digest);
+    QCOMPARE(windowed.takenBack, 0);
     QCOMPARE(constants.value(5), 2.5);
 }
 
@@ -612,6 +729,7 @@ void TestCompactLogReader::checksumMismatchFarInStopsTheRead()
         QRegularExpression(QStringLiteral("^compactlog: the log is damaged at stream position \\d+ \\(a checksum")));
     DigestSink sink;
     QCOMPARE(read(fx::container(blocks, compression), sink, nullptr, road), LogFileChecksumMismatch);
+    QCOMPARE(sink.takenBack, 1);
 }
 
 void TestCompactLogReader::decoderFailureFarInStopsTheRead_data()
@@ -649,6 +767,8 @@ void TestCompactLogReader::decoderFailureFarInStopsTheRead()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     DigestSink cut;
     QCOMPARE(read(file, cut, nullptr, road), LogFileLz4Error);
+    // The blocks since the last checksum that held are taken back: only their end vouched for them.
+    QCOMPARE(cut.takenBack, 1);
     QVERIFY(cut.frames > whole.frames / 2);
     QVERIFY(cut.frames < whole.frames);
     QVERIFY(whole.digest.startsWith(cut.digest));

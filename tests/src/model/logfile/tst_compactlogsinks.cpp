@@ -294,6 +294,8 @@ private slots:
     void logFileOpensBothRoadsAlike();
     void damagedLogOpensUpToTheDamage_data();
     void damagedLogOpensUpToTheDamage();
+    void damageTakesBackWhatNoChecksumVouchedFor_data();
+    void damageTakesBackWhatNoChecksumVouchedFor();
     void groupThreadsReadAsOneThread_data();
     void groupThreadsReadAsOneThread();
     void pipelinedRoadReadsAsOneThread_data() { groupThreadsReadAsOneThread_data(); }
@@ -595,8 +597,9 @@ void TestCompactLogSinks::damagedLogOpensUpToTheDamage()
     QByteArray after;
     for (int i = 0; i < 50; ++i)
         after += fx::absoluteValues(1, 3'000'000'000 + quint64(i) * 10'000'000, {-i});
-    const QByteArray ahead = beforeFirstGroup ? QByteArray() : definition + data;
-    const QByteArray damaged = damage == QLatin1String("wrong checksum") ? fx::checksum(ahead + "not these bytes")
+    // What comes ahead of the damage is kept as far as a checksum vouches for it.
+    const QByteArray ahead = beforeFirstGroup ? QByteArray() : definition + data + fx::checksum(definition + data);
+    const QByteArray damaged = damage == QLatin1String("wrong checksum") ? fx::checksum("not these bytes")
         : damage == QLatin1String("unknown tag")                         ? QByteArray(1, char(48)) + QByteArray(16, 'x')
                                                                          : fx::absoluteValues(9, 2'000'000'000, {1});
     const QByteArray blocks = beforeFirstGroup ? damaged + definition + data + after : ahead + damaged + after;
@@ -645,6 +648,134 @@ void TestCompactLogSinks::damagedLogOpensUpToTheDamage()
     QCOMPARE(log.samples(), kBefore);
     QCOMPARE(log.endTime(), quint64(990000));
     QCOMPARE(valuesOf(log.series(), 0x101).last(), 9.9);
+}
+
+void TestCompactLogSinks::damageTakesBackWhatNoChecksumVouchedFor_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<int>("road");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("redefined");
+    const struct
+    {
+        const char *name;
+        CompactLogRoad road;
+    } roads[] = {{"one thread", CompactLogRoad::SingleThread},
+                 {"pipelined", CompactLogRoad::Pipelined},
+                 {"groups' threads", CompactLogRoad::GroupThreads}};
+    for (const auto &road : roads) {
+        for (const char *damage : {"wrong checksum", "unknown group", "unknown tag", "values that do not parse"}) {
+            for (const bool redefined : {false, true})
+                QTest::addRow("%s, %s%s", road.name, damage, redefined ? ", groups defined since" : "")
+                    << int(fx::Stored) << int(road.road) << QString::fromLatin1(damage) << redefined;
+        }
+        QTest::addRow("%s, zstd, wrong checksum, groups defined since", road.name)
+            << int(fx::Zstd) << int(road.road) << QStringLiteral("wrong checksum") << true;
+    }
+}
+
+// Damage takes back all that the blocks since the last checksum that held delivered: frames of
+// groups that share a time list with groups the window left alone, events old and new, groups
+// defined and redefined, constants set again. The read gives what the log cut at that checksum
+// gives, bit for bit, on every road.
+void TestCompactLogSinks::damageTakesBackWhatNoChecksumVouchedFor()
+{
+    QFETCH(int, compression);
+    QFETCH(int, road);
+    QFETCH(QString, damage);
+    QFETCH(bool, redefined);
+    const auto blocksOf = [&](quint32 base, bool whole) {
+        QByteArray blocks;
+        QByteArray covered;
+        auto add = [&](const QByteArray &block) {
+            blocks += block;
+            covered += block;
+        };
+        auto vouch = [&] {
+            blocks += fx::checksum(covered);
+            covered.clear();
+        };
+        // Groups base and base + 2 log the same times: they share a list.
+        add(fx::groupDefinition(base, {{0x300, 1}}, 10));
+        add(fx::groupDefinition(base + 1, {{0x301}, {0x302, 2}}, 10));
+        add(fx::groupDefinition(base + 2, {{0x303}}, 10));
+        add(fx::meta("const:7", "1.5"));
+        bool oneChannel = false; // group base + 1, once redefined
+        const auto round = [&](int r, bool all) {
+            const bool first = r == 0;
+            const auto frame = [&](quint32 id, const QList<qint64> &values) {
+                add(first ? fx::absoluteValues(id, 5'000'000'000, values) : fx::deltaValues(id, 0, values));
+            };
+            frame(base, {1});
+            if (oneChannel)
+                frame(base + 1, {1});
+            else
+                frame(base + 1, {first ? 10 : 1, first ? -10 : -1});
+            if (all)
+                frame(base + 2, {2});
+            if (r % 10 == 5)
+                add(fx::event(5'000'000'000 + quint64(r) * 1'000'000, 0x20000001, quint32(r)));
+        };
+        for (int r = 0; r < 60; ++r) {
+            round(r, true);
+            if (r % 20 == 19)
+                vouch();
+        }
+        if (!whole)
+            return blocks;
+        // The window the damage ends.
+        for (int r = 60; r < 75; ++r) {
+            round(r, false);
+            if (r == 66) {
+                add(fx::event(5'100'000'000, 0x20000002, 1));
+                add(fx::meta("const:7", "9"));
+                add(fx::meta("const:8", "2"));
+                if (redefined) {
+                    add(fx::groupDefinition(base + 1, {{0x304}}, 10));
+                    add(fx::groupDefinition(base + 3, {{0x305}}, 10));
+                    add(fx::absoluteValues(base + 3, 5'200'000'000, {3}));
+                    add(fx::absoluteValues(base + 1, 5'200'000'000, {4}));
+                    oneChannel = true;
+                }
+            }
+        }
+        if (damage == QLatin1String("wrong checksum")) {
+            blocks += fx::checksum(covered + "not these");
+        } else if (damage == QLatin1String("unknown group")) {
+            blocks += fx::absoluteValues(base + 50, 6'000'000'000, {1});
+        } else if (damage == QLatin1String("unknown tag")) {
+            blocks += QByteArray(1, char(0xF8)) + QByteArray(16, 'x');
+        } else {
+            char id[4];
+            qToLittleEndian(base, id);
+            blocks += char(DeltaValuesBlock << 3) + QByteArray(id, 4) + fx::zigZag(0) + QByteArray(11, char(0x80));
+        }
+        // What follows the damage is never read.
+        covered.clear();
+        for (int r = 75; r < 90; ++r)
+            round(r, true);
+        vouch();
+        return blocks;
+    };
+    const quint32 cutBase = freshGroupIds(60);
+    const quint32 damagedBase = freshGroupIds(60);
+    const SeriesRead vouched = readSeries(fx::container(blocksOf(cutBase, false), compression), CompactLogRoad(road),
+                                          cutBase);
+    SeriesRead damaged = readSeries(fx::container(blocksOf(damagedBase, true), compression), CompactLogRoad(road),
+                                    damagedBase);
+    QCOMPARE(vouched.code, int(LogFileNoError));
+    QCOMPARE(damaged.code,
+             damage == QLatin1String("wrong checksum") ? int(LogFileChecksumMismatch) : int(LogFileHeaderNotDecoded));
+    QCOMPARE(vouched.order.size(), 5);
+    QCOMPARE(vouched.totalSamples, 60 * 4 + 6);
+    QCOMPARE(vouched.constants, (CompactLogConstants{{7, 1.5}}));
+    QVERIFY(!damaged.warnings
+                 .filter(QRegularExpression(QStringLiteral("read up to stream position \\d+, where its "
+                                                           "last checksum held$")))
+                 .isEmpty());
+    damaged.code = vouched.code;
+    damaged.warnings = vouched.warnings;
+    compareReads(damaged, vouched);
 }
 
 void TestCompactLogSinks::groupThreadsReadAsOneThread_data()
@@ -853,12 +984,16 @@ void TestCompactLogSinks::shortRoadReadsAsTheFullParser()
     const QByteArray step = varintOf(stepBytes, char(0x80));
     const QByteArray value = varintOf(valueBytes, char(0xFF));
     auto file = [&](quint32 base) {
-        QByteArray blocks = fx::groupDefinition(base, {{0x700, 2}}, 10)
+        QByteArray covered = fx::groupDefinition(base, {{0x700, 2}}, 10)
             + fx::groupDefinition(base + 1, {{0x701, 0}}, 20) + fx::absoluteValues(base, 1'000'000'000, {5})
             + fx::absoluteValues(base + 1, 1'000'500'000, {-7});
+        QByteArray blocks;
+        // A checksum after every pair: a block that cannot be read takes back its pair alone.
         for (int i = 0; i < 40; ++i) {
-            blocks += fx::deltaValues(base + 1, i % 3 - 1, {i % 5 - 2});
-            blocks += i % 4 == 1 ? deltaBlock(base, step, value) : fx::deltaValues(base, 0, {i});
+            covered += fx::deltaValues(base + 1, i % 3 - 1, {i % 5 - 2});
+            covered += i % 4 == 1 ? deltaBlock(base, step, value) : fx::deltaValues(base, 0, {i});
+            blocks += covered + fx::checksum(covered);
+            covered.clear();
         }
         const QByteArray last = deltaBlock(base, step, value);
         if (ending == QLatin1String("block at the end"))
@@ -878,7 +1013,10 @@ void TestCompactLogSinks::shortRoadReadsAsTheFullParser()
     const bool valid = valueBytes <= 10;
     const qsizetype whole = 1 + (valid ? 40 : 1) + (valid && ending == QLatin1String("block at the end") ? 1 : 0);
     QCOMPARE(samples, whole);
-    QCOMPARE(one.code, valid ? int(LogFileNoError) : int(LogFileHeaderNotDecoded));
+    QCOMPARE(one.code,
+             !valid                                                ? int(LogFileHeaderNotDecoded)
+                 : ending == QLatin1String("value cut at the end") ? int(kCompactLogEndsEarly)
+                                                                   : int(LogFileNoError));
 }
 
 void TestCompactLogSinks::shortRoadCountsTheFullParsersTimes_data()

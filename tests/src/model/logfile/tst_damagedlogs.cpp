@@ -209,8 +209,8 @@ void tst_DamagedLogs::keepsTheDataBeforeTheDamage_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("damage");
     QTest::addColumn<double>("position");
-    // Samples of the damaged record or block that may be kept with what the damage made of them:
-    // a CompactLog delivers values up to the checksum block that fails.
+    // Samples of the damaged record or block that may be kept with what the damage made of them.
+    // CompactLogs keep only what their checksums vouch for: tst_damagedcompactlogs holds them.
     QTest::addColumn<int>("foreignAllowed");
     const struct
     {
@@ -221,9 +221,6 @@ void tst_DamagedLogs::keepsTheDataBeforeTheDamage_data()
         {"framed records", Format::FramedRecords, 1},
         {"framed LZ4", Format::FramedLz4, 64 * 1024 / 18},
         {"framed LZ4 independent blocks", Format::FramedLz4Independent, 64 * 1024 / 18},
-        {"CompactLog stored", Format::CompactStored, KalogWriter::kChecksumInterval},
-        {"CompactLog LZ4", Format::CompactLz4, KalogWriter::kChecksumInterval + 64 * 1024 / 5},
-        {"CompactLog zstd", Format::CompactZstd, KalogWriter::kChecksumInterval + 128 * 1024 / 5},
     };
     const struct
     {
