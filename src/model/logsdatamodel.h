@@ -319,6 +319,8 @@ signals:
     void fileOpenFailed(const QString &message);
     // The log opened with only the part before damage or a cut; the message says where.
     void fileOpenedIncomplete(const QString &message);
+    // A channel of an open log turned out damaged as it was read; the message names it.
+    void channelDamaged(const QString &message);
     void trackMapInformationChanged(const TrackMapInformation &trackMapInformation);
     // Declared for the views' interface; no operation emits them.
     void nextPointAfterCursorChanged(LogXValue x);
