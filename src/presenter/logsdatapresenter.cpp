@@ -109,6 +109,8 @@ constexpr OpenLogsWorker::Report kReports[] = {
     {"fileSummariesChanged", "announceOpenFiles", Qt::QueuedConnection},
     {"fileOpenFailed", "onFileOpenFailed", Qt::QueuedConnection},
     {"fileOpenedIncomplete", "onFileOpenedIncomplete", Qt::QueuedConnection},
+    // A damaged channel is a damaged log's notice too, told when the channel is read.
+    {"channelDamaged", "onFileOpenedIncomplete", Qt::QueuedConnection},
     {"coordinateSystemChanged", "warnAboutDistance", Qt::QueuedConnection},
 };
 
