@@ -173,7 +173,9 @@ QList<double> SeriesSink::GrowingList::take()
 
 void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
 {
-    appendAaFrameRecord(m_output, time, id, value);
+    // No series holds a channel 0: its records would only move the log's first and last time.
+    if (id != 0)
+        appendAaFrameRecord(m_output, time, id, value);
 }
 
 SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup &group, const CompactLogTimeBase &base)
@@ -301,7 +303,7 @@ void SeriesSink::onFrameStart(quint32 groupId, quint64 time)
 {
     m_current = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (m_current)
-        appendTime(m_lanes.front(), *m_current, double(time));
+        appendTime(m_lanes.front(), *m_current, seriesTime(time));
 }
 
 void SeriesSink::onSample(int index, quint32, quint64, double value)
@@ -440,7 +442,7 @@ void SeriesSink::onEvent(quint64 time, quint32 id, double value)
         m_eventOrder.append(id);
         it = m_eventTimes.insert(id, {});
     }
-    appendGrowing(*it, double(time));
+    appendGrowing(*it, seriesTime(time));
     appendGrowing(m_eventValues[id], value);
 }
 
@@ -495,10 +497,12 @@ api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups)
             listed.insert(channel.id);
             api::LogChannelInfo *info = header.add_channelinfo();
             info->set_id(channel.id);
+            // The file's bytes, which damage reaches, as the UTF-8 the header's text must be: the
+            // records road parses the header again and refuses it otherwise.
             if (!channel.name.isEmpty())
-                info->set_name(channel.name.toStdString());
+                info->set_name(QString::fromUtf8(channel.name).toStdString());
             if (!channel.units.isEmpty())
-                info->set_units(channel.units.toStdString());
+                info->set_units(QString::fromUtf8(channel.units).toStdString());
         }
     }
     return header;

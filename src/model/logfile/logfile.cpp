@@ -168,7 +168,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         return LogFileNoError;
     };
 
-    if ((hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic)) && !toTempFile) {
+    const bool compactLog = hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic);
+    if (compactLog && !toTempFile) {
         const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
         qCDebug(lcLogOpen) << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
         return seriesOpened(code);
@@ -217,7 +218,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
                                       [&] { return decompressToTempFile(file, m_tempFile, channelIdTranslation); });
         qCDebug(lcLogOpen) << "LogFile::open: decompressToTempFile took" << ms << "ms";
         if (code != LogFileNoError) {
-            if (m_tempFile.size() < kMinUsablePartialBytes)
+            // A CompactLog opens in memory with whatever samples came before the break: so here.
+            if (m_tempFile.size() < (compactLog ? 1 : kMinUsablePartialBytes))
                 return code;
             m_partialConversionError = code;
         }
@@ -235,6 +237,9 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
 
     const auto [headerCode, headerMs] = timed("LogFile.readFileHeader", [&] { return readFileHeader(); });
     qCDebug(lcLogOpen) << "LogFile::open: readFileHeader took" << headerMs << "ms";
+    // A CompactLog without a sample fails in memory as its read ended: so here.
+    if (headerCode == LogFileNoRecords && compactLog && tempRoad)
+        return m_partialConversionError != LogFileNoError ? m_partialConversionError : LogFileTooShort;
     if (headerCode != LogFileNoError)
         return headerCode;
     if (checksRecords)
@@ -663,6 +668,13 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
     // A read that broke off opens with the series before the break, as the converting roads do.
     if (m_series.channelOrder.isEmpty())
         return code != LogFileNoError ? code : LogFileTooShort;
+    // Damage may send times back: the series then hold them in order, as the records road does.
+    m_series.sortByTime();
+    if (!m_series.hasTimeRange)
+        return code != LogFileNoError ? code : LogFileTooShort;
+    // The records road's check on what it read: a log must span more than its shortest length.
+    if (m_series.lastTime <= m_series.firstTime + kMinLogSpanMicroseconds)
+        return LogFileNoRecordTimes;
     m_partialConversionError = code;
     m_header = std::move(header);
     m_startTime = m_series.firstTime;

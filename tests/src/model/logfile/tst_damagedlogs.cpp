@@ -38,6 +38,8 @@ private slots:
     void damageShowsNothingTheLogLacks_data();
     void damageShowsNothingTheLogLacks();
     void damagedIndexedChannelIsToldWhenRead();
+    void oneFailureGivesOneCode_data();
+    void oneFailureGivesOneCode();
 
 private:
     QTemporaryDir m_dir;
@@ -707,6 +709,54 @@ void tst_DamagedLogs::damagedIndexedChannelIsToldWhenRead()
     }
     QCOMPARE(told.count(), 1);
     QCOMPARE(log->damagedChannels(), QList<KavoriId>{id});
+}
+
+void tst_DamagedLogs::oneFailureGivesOneCode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Wide enough that its group definitions run past byte 5,000, where damage spoils a name.
+    LogSynth::Spec spec;
+    spec.durationSeconds = 2;
+    spec.channelCount = 200;
+    const LogSynth::Generator wide(spec);
+    const struct
+    {
+        const char *name;
+        KalogWriter::Compression compression;
+    } compressions[] = {{"stored", KalogWriter::Stored}, {"LZ4", KalogWriter::Lz4}, {"zstd", KalogWriter::Zstd}};
+    for (const auto &c : compressions) {
+        const QByteArray log = LogSynth::compactLog(wide, c.compression);
+        for (const qsizetype at : {qsizetype(200), qsizetype(5000), qsizetype(20000)})
+            for (uint32_t seed = 1; seed <= 3; ++seed) {
+                std::mt19937 random(seed);
+                QByteArray bytes = log;
+                for (qsizetype i = at; i < at + 16 && i < bytes.size(); ++i)
+                    bytes[i] = char(random() & 0xFF);
+                QTest::addRow("CompactLog %s, 16 bytes at byte %d, seed %u", c.name, int(at), seed) << bytes;
+            }
+        for (const qsizetype at : {qsizetype(9), qsizetype(5000)})
+            QTest::addRow("CompactLog %s, cut at byte %d", c.name, int(at)) << log.left(at);
+    }
+    QTest::newRow("one byte") << QByteArray(1, '\x01');
+    QTest::newRow("one marker byte") << QByteArray(1, '\xAA');
+}
+
+// The roads read a CompactLog by readers of their own: a failure, or a break before any sample,
+// is refused with the same code on both.
+void tst_DamagedLogs::oneFailureGivesOneCode()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = writeFixture(m_dir, QStringLiteral("failing.log"), bytes);
+    LogFileError codes[2] = {};
+    for (const bool tempRoad : {false, true}) {
+        if (tempRoad)
+            qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+        else
+            qunsetenv("PELLARIS_LOG_TEMP_FILE");
+        LogFile log;
+        codes[tempRoad] = log.open(path);
+    }
+    QCOMPARE(codes[1], codes[0]);
 }
 
 QTEST_GUILESS_MAIN(tst_DamagedLogs)
