@@ -10,14 +10,17 @@
 #include "logfile.h"
 #include "logfixtures.h"
 #include "logformatloaders.h"
+#include "recordscan.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <QFile>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -37,43 +40,78 @@ Samples samplesOf(LogFile &log)
     return samples;
 }
 
-// Whether a CompactLog holds an event of a channel of the group whose values came last: the
-// series road adds its value to that channel without a time, the records road a record at its
-// time, so there the roads differ by their rule.
-class GroupChannelEvents : public compactlogloader::CompactLogSink
+// Whether a CompactLog gives a channel samples from more than one place: two group definitions
+// (a group defined again among them), or a group and events. The series road merges those into one
+// series and keeps one sample of equal times, and adds an event of a group's channel to it
+// without a time, where the records road keeps each record: there the roads differ by their rule.
+class MergedChannels : public compactlogloader::CompactLogSink
 {
 public:
-    void onGroupDefined(quint32 groupId, const std::vector<quint32> &channelIds, quint32) override
+    void onGroupDefined(quint32, const std::vector<quint32> &channelIds, quint32) override
     {
-        m_groups.emplace(groupId, channelIds);
-    }
-    void onFrameStart(quint32 groupId, quint64) override
-    {
-        const auto it = m_groups.find(groupId);
-        m_current = it == m_groups.end() ? nullptr : &it->second;
+        for (const quint32 id : channelIds)
+            found = ++m_sources[id] > 1 || m_events.count(id) > 0 || found;
     }
     void onEvent(quint64, quint32 id, double) override
     {
-        found = found
-            || ((id & 0x20000000u) == 0 && m_current
-                && std::find(m_current->cbegin(), m_current->cend(), id) != m_current->cend());
+        m_events.insert(id);
+        found = found || m_sources.count(id) > 0;
     }
     void onSample(int, quint32, quint64, double) override { }
     bool found = false;
 
 private:
-    std::map<quint32, std::vector<quint32>> m_groups;
-    const std::vector<quint32> *m_current = nullptr;
+    std::map<quint32, int> m_sources;
+    std::set<quint32> m_events;
 };
 
-bool hasGroupChannelEvents(const QString &path)
+bool hasMergedChannels(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    GroupChannelEvents probe;
+    MergedChannels probe;
     compactlogloader::readCompactLog(&file, probe, nullptr, nullptr, nullptr);
     return probe.found;
+}
+
+// What the roads disagree on, for the one who reads the finding.
+void tellDifference(const LogFileError codes[2], const Samples roads[2])
+{
+    std::fprintf(stderr, "fuzz check failed: the roads differ: code %d in memory, %d through the temporary file\n",
+                 int(codes[0]), int(codes[1]));
+    for (const bool tempRoad : {false, true})
+        for (const auto &[id, samples] : roads[tempRoad])
+            if (roads[!tempRoad].count(id) == 0)
+                std::fprintf(stderr, "  channel 0x%x only %s\n", id, tempRoad ? "through the temporary file" : "in memory");
+    for (const auto &[id, samples] : roads[0]) {
+        const auto other = roads[1].find(id);
+        if (other == roads[1].end() || other->second == samples)
+            continue;
+        const auto &theirs = other->second;
+        size_t i = 0;
+        while (i < samples.size() && i < theirs.size() && samples[i] == theirs[i])
+            ++i;
+        std::fprintf(stderr, "  channel 0x%x: %zu samples in memory, %zu through the temporary file, first differing at %zu",
+                     id, samples.size(), theirs.size(), i);
+        if (i < samples.size())
+            std::fprintf(stderr, "; memory (%.17g, %.17g)", std::bit_cast<double>(samples[i].first),
+                         std::bit_cast<double>(samples[i].second));
+        if (i < theirs.size())
+            std::fprintf(stderr, "; file (%.17g, %.17g)", std::bit_cast<double>(theirs[i].first),
+                         std::bit_cast<double>(theirs[i].second));
+        std::fprintf(stderr, "\n");
+    }
+}
+
+// Whether the kept records are those of the stream cut in file order and sorted, less a lone
+// tail of at most RecordScan::kFewRecords records that the sort put last.
+bool endsAtALoneTail(const QString &path, const QByteArray &walked)
+{
+    for (qint64 k = 1; k <= RecordScan::kFewRecords; ++k)
+        if (sortedRecordStream(path, walked.size() + k * kRecordSize).left(walked.size()) == walked)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -109,14 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)log.endTime();
         if (!tempRoad && log.dataSize() > 0) {
             const QByteArray walked(reinterpret_cast<const char *>(log.data()), log.dataSize());
-            if (walked != sortedRecordStream(path, log.dataSize()))
+            if (walked != sortedRecordStream(path, log.dataSize()) && !endsAtALoneTail(path, walked))
                 std::abort();
         }
     }
     if (codes[0] == codes[1] && roads[0] == roads[1])
         return 0;
     const bool compactLog = size > 8 && (std::memcmp(data + 1, "KALOG1.0", 8) == 0 || std::memcmp(data + 1, "KALOG1.1", 8) == 0);
-    if (compactLog && hasGroupChannelEvents(path))
+    if (compactLog && codes[0] == codes[1] && hasMergedChannels(path))
         return 0;
+    tellDifference(codes, roads);
     std::abort();
 }
