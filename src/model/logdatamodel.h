@@ -318,6 +318,8 @@ signals:
     void fileOpenFailed(const QString &message);
     // The log opened with only the part before damage or a cut; the message says where.
     void fileOpenedIncomplete(const QString &message);
+    // A channel of the open log turned out damaged as it was read; the message names it.
+    void channelDamaged(const QString &message);
     void rawLogFileDataReady(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue offsetTime,
                              LogXValue offsetDistance);
     void coordinateSystemChanged(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX,

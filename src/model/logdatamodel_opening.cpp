@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -55,6 +56,18 @@ void LogDataModel::establishConnectionsWithNewLogFile(LogFile *logFile)
     m_dragTriggerMathSeries.clear();
 
     if (logFile) {
+        // Told as the channel is read, which may be long after the open.
+        connect(logFile, &LogFile::channelDamaged, this, [this, logFile](KavoriId id) {
+            QString name = m_channelRegistry ? m_channelRegistry->name(id.raw()) : QString();
+            for (const api::LogChannelInfo &info : logFile->header().channelinfo())
+                if (name.isEmpty() && info.id() == id.raw() && !info.name().empty())
+                    name = QString::fromStdString(info.name());
+            if (name.isEmpty())
+                name = QStringLiteral("0x%1").arg(id.raw(), 0, 16);
+            emit channelDamaged(tr("The channel \"%1\" of \"%2\" is damaged in the file: only what was read "
+                                   "before the damage is shown.")
+                                    .arg(name, QFileInfo(logFile->openPath()).fileName()));
+        });
         m_timeToDistanceConverter.setSpeedChannel(m_speedChannelId);
         m_dragRaceEventGenerator.setTriggerChannel(m_dragEventTriggerChannelId);
         logFile->registerInspector(&m_timeToDistanceConverter);

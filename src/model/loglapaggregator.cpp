@@ -94,6 +94,10 @@ void LogLapAggregator::connectForwardedFailures(LogDataModel *model)
         EmissionScope scope(this, model);
         emit fileOpenedIncomplete(message);
     });
+    connect(model, &LogDataModel::channelDamaged, this, [this, model](const QString &message) {
+        EmissionScope scope(this, model);
+        emit channelDamaged(message);
+    });
     connect(model, &LogDataModel::overlaySaveFailed, this, [this, model](const QString &path, const QString &error) {
         EmissionScope scope(this, model);
         emit overlaySaveFailed(path, error);

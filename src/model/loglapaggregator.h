@@ -244,6 +244,7 @@ signals:
     void fileOpenFailed(const QString &message);
     // The log opened with only the part before damage or a cut; the message says where.
     void fileOpenedIncomplete(const QString &message);
+    void channelDamaged(const QString &message);
     // A model's overlay change stayed in memory only: its side file could not be written.
     void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
 

@@ -28,6 +28,7 @@ void LogsDataModel::connectOpeningRelays(LogLapAggregator *aggregator)
     });
     connect(aggregator, &LogLapAggregator::fileOpenFailed, this, &LogsDataModel::fileOpenFailed);
     connect(aggregator, &LogLapAggregator::fileOpenedIncomplete, this, &LogsDataModel::fileOpenedIncomplete);
+    connect(aggregator, &LogLapAggregator::channelDamaged, this, &LogsDataModel::channelDamaged);
 }
 
 void LogsDataModel::connectRelays(const FileIdentifier &id, LogLapAggregator *aggregator)

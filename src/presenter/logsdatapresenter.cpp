@@ -136,6 +136,9 @@ const OpenLogsWorker::ReportRow<LogsDataPresenter> LogsDataPresenter::kReports[]
     OpenLogsWorker::receive<Report::fileOpenFailed, &LogsDataPresenter::onFileOpenFailed>(Qt::QueuedConnection),
     OpenLogsWorker::receive<Report::fileOpenedIncomplete, &LogsDataPresenter::onFileOpenedIncomplete>(
         Qt::QueuedConnection),
+    // A damaged channel is a damaged log's notice too, told when the channel is read.
+    OpenLogsWorker::receive<Report::channelDamaged, &LogsDataPresenter::onFileOpenedIncomplete>(
+        Qt::QueuedConnection),
     OpenLogsWorker::receive<Report::coordinateSystemChanged, &LogsDataPresenter::warnAboutDistance>(
         Qt::QueuedConnection),
 };

@@ -114,6 +114,7 @@ void LogFile::resetData()
     m_lastRecord = nullptr;
     m_opened = false;
     m_partialConversionError = LogFileNoError;
+    m_damagedChannels.clear();
     m_damagedRecords = false;
     m_recordsReleased = false;
 }
@@ -135,15 +136,23 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     const QByteArray first = file.peek(8);
     const bool toTempFile = logTempFileRequested();
 
-    if (hasKalogMagic(first, kKalog11Magic) && !toTempFile) {
-        file.close();
+    // An indexed log is read channel by channel from the file itself on either road: there is no
+    // stream to keep out of memory.
+    if (hasKalogMagic(first, kKalog11Magic)) {
         if (timed("LogFile.openFromKalog11", [&] { return openFromKalog11(path); }).first == LogFileNoError) {
+            file.close();
             createInitialBookmarksFromSeries();
             m_opened = true;
             return LogFileNoError;
         }
+        if (const qint64 trailer = Kalog11Reader::trailerBeforeTheEnd(file);
+            trailer >= 0 && trailer + kKalog11TrailerSize < file.size()) {
+            // Bytes written after its trailer: the index is not where the format has it.
+            m_damagedAt = trailer + kKalog11TrailerSize;
+            return LogFileIndexEndDamaged;
+        }
         // Not a usable indexed log: the same file may still be a CompactLog container.
-        if (!openLocalFileForReading(file, path))
+        if (!file.seek(0))
             return LogFileCannotOpen;
     }
 
@@ -159,7 +168,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         return LogFileNoError;
     };
 
-    if ((hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic)) && !toTempFile) {
+    const bool compactLog = hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic);
+    if (compactLog && !toTempFile) {
         const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
         qCDebug(lcLogOpen) << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
         return seriesOpened(code);
@@ -186,6 +196,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     }
 
     const bool tempRoad = logTempFileRequested();
+    // A framed file's records are its own bytes, which damage reaches; a converter writes sound ones.
+    const bool checksRecords = first.size() >= 4 && recogniseLogContainer(first) == LogContainer::FramedStream;
     // The records are scanned while the rest is still decoding; it goes when the series stand.
     m_recordScan = std::make_unique<RecordScan>();
     // The temporary file is unmapped instead; the stream in memory goes once the series stand.
@@ -194,6 +206,9 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"),
                                        tempRoad ? QStringLiteral("temp-file") : QStringLiteral("memory"));
     if (tempRoad) {
+        // The memory road refuses a framed log this short before it reads a byte: so does this one.
+        if (file.size() < 8 && (first.size() < 4 || recogniseLogContainer(first) == LogContainer::FramedStream))
+            return LogFileTooShort;
         if (!m_tempFile.isOpen() && !m_tempFile.open())
             return LogFileTempFileUnavailable;
         // A second open on this object starts the file afresh; the old mapping is gone already.
@@ -203,7 +218,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
                                       [&] { return decompressToTempFile(file, m_tempFile, channelIdTranslation); });
         qCDebug(lcLogOpen) << "LogFile::open: decompressToTempFile took" << ms << "ms";
         if (code != LogFileNoError) {
-            if (m_tempFile.size() < kMinUsablePartialBytes)
+            // A CompactLog opens in memory with whatever samples came before the break: so here.
+            if (m_tempFile.size() < (compactLog ? 1 : kMinUsablePartialBytes))
                 return code;
             m_partialConversionError = code;
         }
@@ -221,8 +237,13 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
 
     const auto [headerCode, headerMs] = timed("LogFile.readFileHeader", [&] { return readFileHeader(); });
     qCDebug(lcLogOpen) << "LogFile::open: readFileHeader took" << headerMs << "ms";
+    // A CompactLog without a sample fails in memory as its read ended: so here.
+    if (headerCode == LogFileNoRecords && compactLog && tempRoad)
+        return m_partialConversionError != LogFileNoError ? m_partialConversionError : LogFileTooShort;
     if (headerCode != LogFileNoError)
         return headerCode;
+    if (checksRecords)
+        setChecksRecords();
 
     if (!sortRecords()) {
         // The records that went while decoding are needed after all (a log out of order, or one
@@ -239,6 +260,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
             return code;
         if (const LogFileError code = readFileHeader(); code != LogFileNoError)
             return code;
+        if (checksRecords)
+            setChecksRecords();
         sortRecords();
     }
     file.close();
@@ -388,11 +411,27 @@ bool LogFile::sortRecords()
                      m_recordScan->finish(m_data, first, end);
                      return 0;
                  }).second;
+        // In time order, the checks may find the last records wrong.
+        if (const size_t good = m_recordScan->goodEnd(); good < end) {
+            keepRecordsBefore(good);
+            m_recordScan->reset();
+            return sortRecords();
+        }
     }
     OpenProfiler::instance().addCounter(QStringLiteral("alreadySorted"), sorted ? 1 : 0);
     qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
                        << "messages (skipped=" << (sorted ? 1 : 0) << ")";
     return true;
+}
+
+void LogFile::setChecksRecords()
+{
+    std::vector<quint32> named;
+    named.reserve(size_t(m_header.channelinfo_size()));
+    for (const api::LogChannelInfo &info : m_header.channelinfo())
+        named.push_back(info.id());
+    std::sort(named.begin(), named.end());
+    m_recordScan->setChecksRecords(std::move(named), m_damagedAt >= 0);
 }
 
 void LogFile::keepRecordsBefore(size_t end)
@@ -581,6 +620,8 @@ LogFileError LogFile::openFromKalog11(const QString &path)
     m_series.hasTimeRange = true;
     for (const Kalog11ChannelRecord &r : index.channelRecords)
         m_series.registerChannel(KavoriId::Raw(r.channelId), r.sampleCount);
+    // The store, and with it the reader, goes with this log.
+    reader->damagedChannel = [this](unsigned int id) { noteDamagedChannel(KavoriId(KavoriId::Raw(id))); };
     m_series.loader = [reader](unsigned int id, std::shared_ptr<QList<double>> &times, QList<double> &values) {
         return reader->readChannel(id, times, values);
     };
@@ -605,6 +646,16 @@ LogFileError LogFile::openFromKalog11(const QString &path)
     return LogFileNoError;
 }
 
+void LogFile::noteDamagedChannel(KavoriId id)
+{
+    m_partialConversionError = LogFileChannelDamaged;
+    m_damagedChannels.append(id);
+    qWarning().noquote() << QStringLiteral("LogFile: channel 0x%1 of \"%2\" is damaged; it holds what was read before the damage")
+                                .arg(id.raw(), 0, 16)
+                                .arg(m_openPath);
+    emit channelDamaged(id);
+}
+
 LogFileError LogFile::openFromCompactLog(QFile &file)
 {
     const auto &toSeries = logFormatLoaders().compactLogToSeries;
@@ -619,6 +670,13 @@ LogFileError LogFile::openFromCompactLog(QFile &file)
     // A read that broke off opens with the series before the break, as the converting roads do.
     if (m_series.channelOrder.isEmpty())
         return code != LogFileNoError ? code : LogFileTooShort;
+    // Damage may send times back: the series then hold them in order, as the records road does.
+    m_series.sortByTime();
+    if (!m_series.hasTimeRange)
+        return code != LogFileNoError ? code : LogFileTooShort;
+    // The records road's check on what it read: a log must span more than its shortest length.
+    if (m_series.lastTime <= m_series.firstTime + kMinLogSpanMicroseconds)
+        return LogFileNoRecordTimes;
     m_partialConversionError = code;
     m_header = std::move(header);
     m_startTime = m_series.firstTime;

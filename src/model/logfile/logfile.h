@@ -143,14 +143,20 @@ public:
     // Whether the walk over the records found one without the marker: the log holds the records
     // before it, up to endTime.
     bool damagedRecords() const { return m_damagedRecords; }
+    // The channels of an indexed log found damaged as they were read, in that order; each also
+    // sets partialConversionError to LogFileChannelDamaged.
+    const QList<KavoriId> &damagedChannels() const { return m_damagedChannels; }
 
 signals:
     void fractionLoadedChanged(float fractionLoaded);
+    // From the thread that read the channel, once a channel.
+    void channelDamaged(KavoriId id);
 
 private:
     void resetData();
     LogFileError openFromKalog11(const QString &path);
     LogFileError openFromCompactLog(QFile &file);
+    void noteDamagedChannel(KavoriId id);
     LogFileError openFromLog2(QFile &file);
     // rowsOutOfOrder: nothing was opened, and the records road must order the rows.
     LogFileError openFromZippedCsv(QFile &file, const ChannelIdTranslation &translation, bool &rowsOutOfOrder);
@@ -166,6 +172,8 @@ private:
     // False, with nothing sorted, when records went back to the system while decoding but the
     // stream turns out to be needed whole.
     bool sortRecords();
+    // The record walk's checks on a framed file's own records, from its header.
+    void setChecksRecords();
     // Ends the stream at byte `end`, where a wrong record starts.
     void keepRecordsBefore(size_t end);
     LogFileError getFirstAndLastRecordTimestamps(bool singleStep);
@@ -230,5 +238,6 @@ private:
     bool m_opened = false;
     LogFileError m_partialConversionError = LogFileNoError;
     qint64 m_damagedAt = -1;
+    QList<KavoriId> m_damagedChannels;
     bool m_damagedRecords = false;
 };

@@ -27,4 +27,8 @@ enum LogFileError : int {
     LogFileUnknownFormat = 25,
     // 26 to 29 are the log2 reader's own (Log2LoaderError).
     LogFileArchivePasswordRefused = 30,
+    // A channel of an indexed log whose arrays were damaged when it was read; the log stays open.
+    LogFileChannelDamaged = 31,
+    // An indexed log whose trailer is not the file's last bytes: something was written after it.
+    LogFileIndexEndDamaged = 32,
 };

@@ -109,6 +109,9 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt)
         return text("Cannot open \"%1\": not a supported or valid log file.");
     case LogFileTooShort:
         return text("Cannot open \"%1\": the file is too short to be a log.");
+    case LogFileIndexEndDamaged:
+        return translated("Cannot open \"%1\": the end of the file is damaged: bytes follow its index from byte %2 on.")
+            .arg(name, QString::number(damagedAt));
     case LogFileArchivePasswordRefused:
         return text("Cannot open \"%1\": the archive needs its password, and the configured one is missing or "
                     "wrong.");
@@ -179,7 +182,9 @@ void LogFileOpenerCloser::open(const QString &path)
     // the series itself knows no byte of the file: the time read up to says where.
     const bool byTime = log->damagedRecords() || log->damagedAt() < 0;
     const double readSeconds = byTime ? double(log->endTime() - log->startTime()) / 1e6 : -1;
-    if (log->damagedAt() >= 0 || log->partialConversionError() != LogFileNoError)
+    // A damaged channel of an indexed log is named by the log's own report as it is read.
+    const bool channelsAlone = log->partialConversionError() == LogFileChannelDamaged && log->damagedAt() < 0;
+    if (!channelsAlone && (log->damagedAt() >= 0 || log->partialConversionError() != LogFileNoError))
         emit fileOpenedIncomplete(openIncompleteText(path, log->damagedAt(), readSeconds));
 }
 

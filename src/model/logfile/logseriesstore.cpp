@@ -9,6 +9,7 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -133,6 +134,30 @@ void LogSeriesStore::mergeInto(ChannelSeries &entry, const QList<double> &newTim
     widenTimeRange(times.first(), times.last());
     entry.times = std::make_shared<QList<double>>(std::move(times));
     entry.values = std::move(values);
+}
+
+void LogSeriesStore::sortByTime()
+{
+    hasTimeRange = false;
+    firstTime = lastTime = 0;
+    // Channels logged together share their list: it is looked at once.
+    std::unordered_map<const QList<double> *, bool> sortedLists;
+    for (ChannelSeries &s : seriesById) {
+        const qsizetype count = s.sampleCount();
+        if (count == 0)
+            continue;
+        const QList<double> &shared = *s.times;
+        const auto [known, added] = sortedLists.try_emplace(&shared, false);
+        if (added)
+            known->second = std::is_sorted(shared.cbegin(), shared.cend());
+        if (!known->second && !std::is_sorted(shared.cbegin(), shared.cbegin() + count)) {
+            QList<double> times(shared.cbegin(), shared.cbegin() + count);
+            s.values.resize(count);
+            sortSamplesByTime(times, s.values);
+            s.times = std::make_shared<QList<double>>(std::move(times));
+        }
+        widenTimeRange(s.times->at(0), s.times->at(count - 1));
+    }
 }
 
 void LogSeriesStore::widenTimeRange(double first, double last)

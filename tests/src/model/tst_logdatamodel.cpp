@@ -5,10 +5,13 @@
 #include "displayvaluestreamer.h"
 #include "framedrecordstream.h"
 #include "fullfidelitybarsloader.h"
+#include "kalog11reader.h"
+#include "kalog11writer.h"
 #include "logchannelregistry.h"
 #include "logdatamodel.h"
 #include "logfile.h"
 #include "logfileoverlay.h"
+#include "logseriesstore.h"
 #include "mathchannels.h"
 #include "pellarismathsevaluator.h"
 #include "racemilestonegenerator.h"
@@ -27,6 +30,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -64,6 +68,35 @@ api::LogFileHeader headerNaming(const QList<std::pair<quint32, const char *>> &n
         info->set_name(name);
     }
     return header;
+}
+
+// The samples as an indexed log written by our writer, with the value array of `damaged` made
+// undecodable; its path, empty when it could not be written.
+QString damagedIndexedLog(const QTemporaryDir &dir, const QList<LogSample> &samples, quint32 damaged)
+{
+    std::map<quint32, std::pair<QList<double>, QList<double>>> lists;
+    for (const LogSample &s : samples) {
+        auto &[times, values] = lists[s.id];
+        times.append(double(s.time));
+        values.append(s.value);
+    }
+    LogSeriesStore store;
+    for (auto &[id, tv] : lists)
+        store.addSeries(id, std::make_shared<QList<double>>(tv.first), tv.second);
+    const QString path = dir.filePath(QStringLiteral("indexed.kalog11"));
+    if (writeKalog11File(path, store) != LogFileNoError)
+        return {};
+    Kalog11Reader reader;
+    if (!reader.open(path))
+        return {};
+    const auto found = reader.channelMap.constFind(qint32(damaged));
+    const qint64 at =
+        found == reader.channelMap.cend() ? -1 : reader.index.channelRecords.at(found.value()).valueBlobOffset + 8;
+    reader.close();
+    QFile file(path);
+    if (at < 0 || !file.open(QIODevice::ReadWrite) || !file.seek(at) || file.write(QByteArray(16, '\xFF')) != 16)
+        return {};
+    return path;
 }
 
 // A registry, an evaluator and a model over a log written into a temporary folder.
@@ -152,6 +185,7 @@ private slots:
     void gpsChannels_data();
     void gpsChannels();
     void failedOpenKeepsTheResetState();
+    void aDamagedIndexedChannelIsReportedWhenRead();
     void lapOffset_data();
     void lapOffset();
     void milestoneLabel_data();
@@ -472,6 +506,36 @@ void TestLogDataModel::failedOpenKeepsTheResetState()
     QVERIFY(std::isnan(f.model->endOfLogTime()));
     QVERIFY(f.registry.allLogsLoggedlIds().isEmpty());
     QCOMPARE(f.model->openFileName(), QString());
+}
+
+// An indexed log reads a channel when it is first asked for, after the open told success: a channel
+// whose values do not decompress is reported then, by its name and the file's, once, and the
+// other channels read whole.
+void TestLogDataModel::aDamagedIndexedChannelIsReportedWhenRead()
+{
+    Fixture f;
+    f.path = damagedIndexedLog(f.dir, fixtureSamples(), kStepped);
+    QVERIFY(!f.path.isEmpty());
+    QSignalSpy damaged(f.model.get(), &LogDataModel::channelDamaged);
+    QSignalSpy incomplete(f.model.get(), &LogDataModel::fileOpenedIncomplete);
+    QSignalSpy failed(f.model.get(), &LogDataModel::fileOpenFailed);
+    f.open();
+    QVERIFY(f.model->logFile());
+    QVERIFY(failed.isEmpty());
+    QVERIFY(incomplete.isEmpty());
+    QVERIFY(damaged.isEmpty());
+
+    QCOMPARE(f.model->fullFidelityBarsOfChannel(KavoriId(kSlow), kStart, kEnd).first().pointCount(), 11);
+    QVERIFY(damaged.isEmpty());
+    QVERIFY(f.model->fullFidelityBarsOfChannel(KavoriId(kStepped), kStart, kEnd).isEmpty());
+    QCOMPARE(damaged.size(), 1);
+    const QString message = damaged.first().first().toString();
+    QVERIFY2(message.contains(QLatin1String("\"Gear\"")) && message.contains(QLatin1String("indexed.kalog11")),
+             qPrintable(message));
+    QVERIFY(f.model->fullFidelityBarsOfChannel(KavoriId(kStepped), kStart, kEnd).isEmpty());
+    QCOMPARE(f.model->fullFidelityBarsOfChannel(KavoriId(kFast), kStart, kEnd).first().pointCount(), 1001);
+    QCOMPARE(damaged.size(), 1);
+    QVERIFY(incomplete.isEmpty());
 }
 
 void TestLogDataModel::lapOffset_data()

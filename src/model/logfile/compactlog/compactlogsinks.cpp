@@ -183,7 +183,9 @@ QList<double> SeriesSink::GrowingList::take()
 
 void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
 {
-    appendAaFrameRecord(m_output, time, id, value);
+    // No series holds a channel 0: its records would only move the log's first and last time.
+    if (id != 0)
+        appendAaFrameRecord(m_output, time, id, value);
 }
 
 SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup &group, const CompactLogTimeBase &base)
@@ -320,7 +322,7 @@ void SeriesSink::onFrameStart(quint32 groupId, quint64 time)
     m_current = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (m_current) {
         noteWrite(*m_current, m_lanes.front().marks);
-        appendTime(m_lanes.front(), *m_current, double(time));
+        appendTime(m_lanes.front(), *m_current, seriesTime(time));
     }
 }
 
@@ -465,7 +467,7 @@ void SeriesSink::onEvent(quint64 time, quint32 id, double value)
         it->markEpoch = m_marks;
         it->markCount = it->times.size();
     }
-    appendGrowing(it->times, double(time));
+    appendGrowing(it->times, seriesTime(time));
     appendGrowing(it->values, value);
 }
 
@@ -608,10 +610,12 @@ api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups)
             listed.insert(channel.id);
             api::LogChannelInfo *info = header.add_channelinfo();
             info->set_id(channel.id);
+            // The file's bytes, which damage reaches, as the UTF-8 the header's text must be: the
+            // records road parses the header again and refuses it otherwise.
             if (!channel.name.isEmpty())
-                info->set_name(channel.name.toStdString());
+                info->set_name(QString::fromUtf8(channel.name).toStdString());
             if (!channel.units.isEmpty())
-                info->set_units(channel.units.toStdString());
+                info->set_units(QString::fromUtf8(channel.units).toStdString());
         }
     }
     return header;

@@ -5,6 +5,7 @@
 
 #include "compactlogreader.h"
 #include "logformatloaders.h"
+#include "logmessage.h"
 #include "logseriesstore.h"
 
 #include <QHash>
@@ -24,6 +25,13 @@ class LogFileHeader;
 }
 
 namespace compactlogloader {
+
+// A time as the series keep it: in the record's 40 bits, as the records road keeps it, so that
+// a time that damage sent past them reads the same on both roads.
+inline double seriesTime(quint64 time)
+{
+    return double(time & kTimestampMask);
+}
 
 // Writes one 18-byte record per value and per event behind the stream header.
 class AaFrameSink : public CompactLogSink
@@ -242,7 +250,7 @@ public:
     // appendFrame of one value, to a bound group.
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
-        const double t = double(time);
+        const double t = seriesTime(time);
         if (!appendTimeInPlace(record.times, record.timeCount, t))
             appendOneTimeElsewhere(record, t);
         double *at = record.out;
@@ -260,7 +268,7 @@ public:
         if (!group)
             return;
         noteWrite(*group, lane.marks);
-        appendTime(lane, *group, double(time));
+        appendTime(lane, *group, seriesTime(time));
         GrowingList *lists = group->values.data();
         const size_t listCount = group->values.size();
         if (Q_LIKELY(count == listCount)) {

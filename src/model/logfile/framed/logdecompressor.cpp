@@ -149,7 +149,7 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
     if (const LogFileError code = rewriteHeader(in, out); code != LogFileNoError)
         return code;
     // Every frame of the body is decoded: a writer may have flushed its log in several frames.
-    // The first step runs even on an empty body, which therefore fails as a cut-off frame.
+    // The first step runs even on an empty body, which therefore ends as a cut-off frame.
     do {
         const qint64 frameStart = in.device()->pos();
         const FrameStepResult step = decodeFrameStep(in, out);
@@ -159,7 +159,9 @@ LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &
             m_stoppedAt = step.lz4Error == 0 && in.atEnd() ? in.device()->size()
                 : step.lz4Error != 0 && step.stepAt >= 0   ? step.stepAt
                                                            : frameStart;
-            return step.code;
+            // What came through before the cut stays, and the stop tells where it lies: in
+            // memory a cut frame is no failure either.
+            return step.cut ? LogFileNoError : step.code;
         }
     } while (!in.atEnd());
     return LogFileNoError;
@@ -259,9 +261,11 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
                 break; // no progress: the decoder needs more input
         }
     }
-    if (in.status() != QDataStream::Ok || !frameComplete)
+    if (in.status() != QDataStream::Ok || !frameComplete) {
         result.code = LogFileReadWriteFailed;
-    else
+        // A read that the end cuts leaves the stream past its end.
+        result.cut = in.atEnd() && (in.status() == QDataStream::Ok || in.status() == QDataStream::ReadPastEnd);
+    } else
         result.done = true;
     return result;
 }

@@ -34,6 +34,8 @@ struct FrameStepResult
     quint64 bytesWritten = 0;
     // Input offset of the bytes the last decoder step was given.
     qint64 stepAt = -1;
+    // The input ended inside the frame.
+    bool cut = false;
 };
 
 // Hands the pages wholly inside [from, to) back to the system; the range stays mapped and reads

@@ -284,6 +284,8 @@ void Kalog11Reader::close()
     index = Kalog11Index();
     channelMap.clear();
     timeCache.clear();
+    m_cutTimes.clear();
+    m_toldDamaged.clear();
 }
 
 bool Kalog11Reader::hasValueData() const
@@ -292,6 +294,68 @@ bool Kalog11Reader::hasValueData() const
         if (r.valueBlobOffset > 0 && r.valueBlobCompressedSize > 0)
             return true;
     return false;
+}
+
+qint64 Kalog11Reader::trailerBeforeTheEnd(QIODevice &device)
+{
+    const qint64 size = device.size();
+    const qint64 from = std::max<qint64>(kKalog11HeaderSize, size - kTrailerSearch);
+    if (size < kKalog11HeaderSize + kKalog11TrailerSize || !device.seek(from))
+        return -1;
+    const QByteArray tail = device.read(size - from);
+    const QByteArray magic(kKalogIndexMagic, 8);
+    for (qsizetype at = tail.lastIndexOf(magic); at >= 0; at = at > 0 ? tail.lastIndexOf(magic, at - 1) : -1) {
+        if (at + kKalog11TrailerSize > tail.size())
+            continue;
+        const auto *t = reinterpret_cast<const uint8_t *>(tail.constData() + at);
+        const quint64 indexOffset = qFromLittleEndian<quint64>(t + 8);
+        const quint32 indexLength = qFromLittleEndian<quint32>(t + 16);
+        const qint64 trailerAt = from + at;
+        if (qFromLittleEndian<quint32>(t + 20) == kKalog11TrailerVersion && indexLength >= 8
+            && indexOffset >= quint64(kKalog11HeaderSize) && indexOffset + indexLength == quint64(trailerAt))
+            return trailerAt;
+    }
+    return -1;
+}
+
+qsizetype Kalog11Reader::soundTimes(const QList<double> &times, qint64 first, qint64 last)
+{
+    const auto lo = double(first);
+    const auto hi = double(last);
+    double previous = lo;
+    int still = 0;
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const double t = times.at(i);
+        // Written as the negations, so that a NaN fails them too.
+        if (!(t >= previous && t <= hi))
+            return i;
+        still = t == previous && i > 0 ? still + 1 : 0;
+        if (still >= kStillTimes)
+            return i + 1 - still;
+        previous = t;
+    }
+    return times.size();
+}
+
+std::shared_ptr<QList<double>> Kalog11Reader::keepTimes(qint64 offset, QList<double> decoded)
+{
+    const qsizetype sound = soundTimes(decoded, index.firstTimestamp, index.lastTimestamp);
+    if (sound < decoded.size()) {
+        decoded.resize(sound);
+        m_cutTimes.insert(offset);
+    }
+    auto times = std::make_shared<QList<double>>(std::move(decoded));
+    timeCache.insert(offset, times);
+    return times;
+}
+
+void Kalog11Reader::tellDamaged(unsigned int channelId)
+{
+    if (m_toldDamaged.contains(channelId))
+        return;
+    m_toldDamaged.insert(channelId);
+    if (damagedChannel)
+        damagedChannel(channelId);
 }
 
 bool Kalog11Reader::readChannel(unsigned int channelId, std::shared_ptr<QList<double>> &times, QList<double> &values)
@@ -304,12 +368,16 @@ bool Kalog11Reader::readChannel(unsigned int channelId, std::shared_ptr<QList<do
         times = *cached;
     } else {
         QList<double> decoded;
-        if (!readBlob(file, r.timeBlobOffset, r.timeBlobCompressedSize, r.timeBlobRawSize, decoded))
+        if (!readBlob(file, r.timeBlobOffset, r.timeBlobCompressedSize, r.timeBlobRawSize, decoded)) {
+            tellDamaged(channelId);
             return false;
-        times = std::make_shared<QList<double>>(std::move(decoded));
-        timeCache.insert(r.timeBlobOffset, times);
+        }
+        times = keepTimes(r.timeBlobOffset, std::move(decoded));
     }
-    return readBlob(file, r.valueBlobOffset, r.valueBlobCompressedSize, r.valueBlobRawSize, values);
+    const bool read = readBlob(file, r.valueBlobOffset, r.valueBlobCompressedSize, r.valueBlobRawSize, values);
+    if (!read || m_cutTimes.contains(r.timeBlobOffset))
+        tellDamaged(channelId);
+    return read && !times->isEmpty();
 }
 
 void Kalog11Reader::readChannels(const std::vector<unsigned int> &channelIds, std::vector<std::shared_ptr<QList<double>>> &times,
@@ -355,8 +423,7 @@ void Kalog11Reader::readChannels(const std::vector<unsigned int> &channelIds, st
     });
     for (size_t i = 0; i < timeCount; ++i) {
         if (timesRead[i])
-            timeCache.insert(timeRecords[i]->timeBlobOffset,
-                             std::make_shared<QList<double>>(std::move(decodedTimes[i])));
+            keepTimes(timeRecords[i]->timeBlobOffset, std::move(decodedTimes[i]));
     }
     for (size_t i = 0; i < count; ++i) {
         if (!records[i])
@@ -365,6 +432,10 @@ void Kalog11Reader::readChannels(const std::vector<unsigned int> &channelIds, st
             times[i] = *cached;
             if (valueFailures[i])
                 warnDecompress(valueFailures[i]);
+            if (values[i].isEmpty() || m_cutTimes.contains(records[i]->timeBlobOffset))
+                tellDamaged(channelIds[i]);
+            if (times[i]->isEmpty())
+                values[i] = QList<double>();
         }
     }
     // A time array that did not decode is tried again per channel, with its warning, as a channel

@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,9 +63,16 @@ QByteArray kalog11Trailer(quint64 indexOffset, quint32 indexLength);
 
 // Opens an indexed log by its trailer and index, and decompresses one channel's arrays on
 // request; a time array that several channels share is decoded once.
+//
+// The arrays carry no checksum, so a damaged blob may decompress into numbers: a time array is
+// taken up to its first time outside the index's first to last time stamp, before the time ahead
+// of it, or repeating the one before more than kStillTimes times; a channel whose time array
+// was cut so, or whose value array does not decompress, is damaged.
 class Kalog11Reader
 {
 public:
+    static constexpr int kStillTimes = 16;
+
     bool open(const QString &path);
     void close();
     bool hasValueData() const;
@@ -74,6 +83,15 @@ public:
     void readChannels(const std::vector<unsigned int> &channelIds, std::vector<std::shared_ptr<QList<double>>> &times,
                       std::vector<QList<double>> &values);
     static bool readBlob(QIODevice &device, qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out);
+    // Where the trailer of an indexed log that bytes were written after lies: a "KALOGIDX" trailer
+    // among the file's last kTrailerSearch bytes, right behind the index it names. -1 when none.
+    static constexpr qint64 kTrailerSearch = 1024 * 1024;
+    static qint64 trailerBeforeTheEnd(QIODevice &device);
+    // How many of `times` lie inside [first, last], in order, without standing still too long.
+    static qsizetype soundTimes(const QList<double> &times, qint64 first, qint64 last);
+    // When a read finds the channel damaged: told once a channel, from the reading thread.
+    std::function<void(unsigned int)> damagedChannel;
+    bool isDamaged(unsigned int channelId) const { return m_toldDamaged.contains(channelId); }
 
     QFile file;
     Kalog11Index index;
@@ -85,6 +103,13 @@ private:
     // readBlob through positioned reads of the open file, which several threads may make at once.
     bool readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out,
                     size_t *failure = nullptr) const;
+    // Caches a decoded time array, cut to its sound times.
+    std::shared_ptr<QList<double>> keepTimes(qint64 offset, QList<double> decoded);
+    void tellDamaged(unsigned int channelId);
+
+    // Time arrays cut to their sound times, by offset.
+    QSet<qint64> m_cutTimes;
+    QSet<unsigned int> m_toldDamaged;
 
     // Taken once the file is open, so the threads of readChannels only read them.
     int m_descriptor = -1;

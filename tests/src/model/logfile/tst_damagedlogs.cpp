@@ -1,6 +1,8 @@
 // Logs from our own writers, damaged at one place, open with the data before the damage, the
 // same on the memory road and through the temporary file, and say that they are damaged.
 #include "framedrecordstream.h"
+#include "kalog11reader.h"
+#include "kalog11writer.h"
 #include "kalogwriter.h"
 #include "logfile.h"
 #include "logfixtures.h"
@@ -17,6 +19,7 @@
 
 #include <bit>
 #include <map>
+#include <random>
 
 class tst_DamagedLogs : public QObject
 {
@@ -30,6 +33,13 @@ private slots:
     void oneBadRecordKeepsTheRecordsBeforeIt_data();
     void oneBadRecordKeepsTheRecordsBeforeIt();
     void recordsBackwardsAreNoDamage();
+    void soundLogsOpenWhole_data();
+    void soundLogsOpenWhole();
+    void damageShowsNothingTheLogLacks_data();
+    void damageShowsNothingTheLogLacks();
+    void damagedIndexedChannelIsToldWhenRead();
+    void oneFailureGivesOneCode_data();
+    void oneFailureGivesOneCode();
 
 private:
     QTemporaryDir m_dir;
@@ -144,6 +154,10 @@ struct Opened
     SeriesById series;
     bool toldIncomplete = false;
     qint64 samples = 0;
+    QString notice;
+    // Of an indexed log, as its channels were read.
+    QList<KavoriId> damagedChannels;
+    LogFileError errorAfterReading = LogFileNoError;
 };
 
 Opened openLog(const QString &path, bool tempRoad)
@@ -158,9 +172,13 @@ Opened openLog(const QString &path, bool tempRoad)
     QSignalSpy failed(&opener, &LogFileOpenerCloser::fileOpenFailed);
     opener.open(path);
     opened.toldIncomplete = incomplete.count() == 1;
+    if (!incomplete.isEmpty())
+        opened.notice = incomplete.first().first().toString();
     LogFile *log = opener.logFile();
     if (!log) {
         opened.code = failed.isEmpty() ? LogFileUnknownFormat : LogFileReadWriteFailed;
+        if (!failed.isEmpty())
+            opened.notice = failed.first().first().toString();
         return opened;
     }
     for (KavoriId id : log->series().channelOrder) {
@@ -170,6 +188,8 @@ Opened openLog(const QString &path, bool tempRoad)
             samples.emplace_back(s->times->at(i), std::bit_cast<quint64>(s->values.at(i)));
         opened.samples += qint64(samples.size());
     }
+    opened.damagedChannels = log->damagedChannels();
+    opened.errorAfterReading = log->partialConversionError();
     return opened;
 }
 
@@ -189,6 +209,196 @@ qint64 foreignSamples(const SeriesById &kept, const SeriesById &intact)
         }
     }
     return foreign;
+}
+
+
+// ---- logs that must open whole, and the damage table of framed and indexed logs ----------------
+
+// The records of the generator, each as its bytes.
+std::vector<QByteArray> generatorRecords(const LogSynth::Generator &g)
+{
+    const QByteArray plain = LogSynth::framedPlain(g);
+    std::vector<QByteArray> records;
+    for (qsizetype at = headerRecordBytes(plain); at + kRecordSize <= plain.size(); at += kRecordSize)
+        records.push_back(plain.mid(at, kRecordSize));
+    return records;
+}
+
+quint64 recordTime(const QByteArray &record)
+{
+    return qFromLittleEndian<quint64>(record.constData() + 1) & kTimestampMask;
+}
+
+quint32 recordChannel(const QByteArray &record)
+{
+    return qFromLittleEndian<quint32>(record.constData() + 6);
+}
+
+// A framed LZ4 log of these records after this header, in 64 KiB blocks, linked or not.
+QByteArray framedLz4Of(api::LogFileHeader header, const std::vector<QByteArray> &records, bool independent)
+{
+    header.set_compressiontype(api::LZ44KBlock);
+    QByteArray body;
+    for (const QByteArray &r : records)
+        body += r;
+    Lz4FrameOptions options;
+    options.independentBlocks = independent;
+    options.contentChecksum = false;
+    return headerRecord(header) + lz4Frame(body, options);
+}
+
+api::LogFileHeader generatorHeader(const LogSynth::Generator &g)
+{
+    api::LogFileHeader header;
+    QByteArray records;
+    splitRecordStream(LogSynth::framedPlain(g), header, records);
+    return header;
+}
+
+// An indexed log of the generator's samples, written by our writer.
+QByteArray indexedLog(const LogSynth::Generator &g, const QTemporaryDir &dir)
+{
+    std::map<quint32, std::pair<QList<double>, QList<double>>> lists;
+    g.forEachSample([&](uint64_t timeUs, int channel, double value) {
+        auto &[times, values] = lists[g.channels().at(channel).id.raw()];
+        times.append(double(timeUs));
+        values.append(value);
+    });
+    LogSeriesStore store;
+    for (auto &[id, tv] : lists)
+        store.addSeries(id, std::make_shared<QList<double>>(tv.first), tv.second);
+    const QString path = dir.filePath(QStringLiteral("written.kalog11"));
+    if (writeKalog11File(path, store) != LogFileNoError)
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class Sound {
+    SomeChannelsNamed,
+    ChannelByChannel,
+    HourPause,
+    IndexedFullSpan
+};
+
+QByteArray soundLog(Sound kind, const QTemporaryDir &dir)
+{
+    const LogSynth::Generator g = fixtureGenerator();
+    std::vector<QByteArray> records = generatorRecords(g);
+    api::LogFileHeader header = generatorHeader(g);
+    switch (kind) {
+    case Sound::SomeChannelsNamed: {
+        // Every other channel named, the first and last ones not at all.
+        api::LogFileHeader some = header;
+        some.clear_channelinfo();
+        for (int i = 1; i + 1 < header.channelinfo_size(); i += 2)
+            *some.add_channelinfo() = header.channelinfo(i);
+        return framedLz4Of(some, records, false);
+    }
+    case Sound::ChannelByChannel:
+        std::stable_sort(records.begin(), records.end(), [](const QByteArray &a, const QByteArray &b) {
+            return recordChannel(a) < recordChannel(b);
+        });
+        return framedLz4Of(header, records, true);
+    case Sound::HourPause: {
+        const quint64 half = recordTime(records.back()) / 2;
+        for (QByteArray &r : records) {
+            const quint64 t = recordTime(r);
+            if (t <= half)
+                continue;
+            LogMessage m;
+            m.fromAaFrame(reinterpret_cast<const uint8_t *>(r.constData()));
+            m.timestamp = double(t + 3'600'000'000ull);
+            r = QByteArray(kRecordSize, '\0');
+            m.toAaFrame(reinterpret_cast<uint8_t *>(r.data()), kRecordSize);
+        }
+        return framedLz4Of(header, records, false);
+    }
+    case Sound::IndexedFullSpan:
+        return indexedLog(g, dir);
+    }
+    return {};
+}
+
+// The first byte of the LZ4 block of a framed log that holds byte `at` (the frame's header when
+// it lies before the first block), for a frame of 64 KiB blocks without checksums.
+qsizetype framedBlockStart(const QByteArray &bytes, qsizetype at)
+{
+    qsizetype p = headerRecordBytes(bytes) + 7;
+    while (p + 4 <= bytes.size()) {
+        const quint32 word = qFromLittleEndian<quint32>(bytes.constData() + p);
+        const qsizetype next = p + 4 + qsizetype(word & 0x7FFFFFFFu);
+        if (word == 0 || next > at)
+            return std::min(p, at);
+        p = next;
+    }
+    return std::min(p, at);
+}
+
+enum class Body {
+    FramedLinked,
+    FramedIndependent,
+    Indexed
+};
+
+enum class Harm {
+    ZeroSector,
+    RandomRun,
+    TwoPlaces,
+    JunkAppended,
+    Cut
+};
+
+// The damaged bytes, and where the damage begins.
+std::pair<QByteArray, qsizetype> harmed(QByteArray bytes, Harm harm, double position, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const auto randomBytes = [&random](qsizetype n) {
+        QByteArray out(n, '\0');
+        for (char &c : out)
+            c = char(random() & 0xFF);
+        return out;
+    };
+    auto at = qsizetype(double(bytes.size()) * position);
+    switch (harm) {
+    case Harm::ZeroSector:
+        at = at / 4096 * 4096;
+        bytes.replace(at, std::min<qsizetype>(4096, bytes.size() - at), QByteArray(4096, '\0'));
+        break;
+    case Harm::RandomRun:
+        at = qsizetype(random() % quint32(bytes.size() - 16));
+        bytes.replace(at, 16, randomBytes(16));
+        break;
+    case Harm::TwoPlaces: {
+        at = at / 4096 * 4096;
+        bytes.replace(at, 4096, QByteArray(4096, '\0'));
+        const auto second = qsizetype(double(bytes.size()) * std::min(position + 0.3, 0.95));
+        bytes.replace(second, 16, randomBytes(16));
+        break;
+    }
+    case Harm::JunkAppended:
+        at = bytes.size();
+        bytes += randomBytes(4096);
+        break;
+    case Harm::Cut:
+        bytes.truncate(at);
+        break;
+    }
+    return {bytes, at};
+}
+
+// The time stamps of a log's samples, first and last.
+std::pair<double, double> timeSpan(const SeriesById &series)
+{
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    for (const auto &[id, samples] : series) {
+        for (const auto &[t, v] : samples) {
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+    }
+    return {first, last};
 }
 
 } // namespace
@@ -344,6 +554,206 @@ void tst_DamagedLogs::recordsBackwardsAreNoDamage()
         QCOMPARE(reversed.samples, intact.samples);
         QCOMPARE(foreignSamples(reversed.series, intact.series), 0);
     }
+}
+
+void tst_DamagedLogs::soundLogsOpenWhole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a header naming some of its channels") << int(Sound::SomeChannelsNamed);
+    QTest::newRow("written channel by channel") << int(Sound::ChannelByChannel);
+    QTest::newRow("a pause of an hour") << int(Sound::HourPause);
+    QTest::newRow("indexed, using its whole span") << int(Sound::IndexedFullSpan);
+}
+
+// What real logs do that damage also does (channels the header does not name, times that go back
+// or jump far ahead, times at the very ends of the index's span) opens every sample, unsaid.
+void tst_DamagedLogs::soundLogsOpenWhole()
+{
+    QFETCH(int, kind);
+    const QByteArray bytes = soundLog(Sound(kind), m_dir);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = writeFixture(m_dir, QStringLiteral("sound.log"), bytes);
+    const qint64 expected = qint64(fixtureGenerator().sampleCount());
+    Opened roads[2];
+    for (const bool tempRoad : {false, true}) {
+        roads[tempRoad] = openLog(path, tempRoad);
+        const Opened &o = roads[tempRoad];
+        QCOMPARE(o.code, LogFileNoError);
+        QVERIFY2(!o.toldIncomplete, qPrintable(o.notice));
+        QVERIFY(o.damagedChannels.isEmpty());
+        QCOMPARE(o.errorAfterReading, LogFileNoError);
+        QCOMPARE(o.samples, expected);
+    }
+    QVERIFY(roads[0].series == roads[1].series);
+}
+
+void tst_DamagedLogs::damageShowsNothingTheLogLacks_data()
+{
+    QTest::addColumn<int>("body");
+    QTest::addColumn<int>("harm");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<uint>("seed");
+    const struct
+    {
+        const char *name;
+        Body body;
+    } bodies[] = {{"framed LZ4", Body::FramedLinked},
+                  {"framed LZ4 independent blocks", Body::FramedIndependent},
+                  {"indexed", Body::Indexed}};
+    for (const auto &b : bodies) {
+        for (const double position : {0.1, 0.45, 0.8})
+            QTest::addRow("%s, 4 KiB of zeros at %d %%", b.name, int(position * 100))
+                << int(b.body) << int(Harm::ZeroSector) << position << 0u;
+        for (uint seed = 1; seed <= 8; ++seed)
+            QTest::addRow("%s, 16 random bytes, seed %u", b.name, seed) << int(b.body) << int(Harm::RandomRun) << 0.0
+                                                                       << seed;
+        QTest::addRow("%s, two damaged places", b.name) << int(b.body) << int(Harm::TwoPlaces) << 0.3 << 9u;
+        QTest::addRow("%s, junk appended", b.name) << int(b.body) << int(Harm::JunkAppended) << 1.0 << 10u;
+        for (const double position : {0.3, 0.7, 0.99})
+            QTest::addRow("%s, cut at %d %%", b.name, int(position * 100))
+                << int(b.body) << int(Harm::Cut) << position << 0u;
+    }
+}
+
+// However a framed or indexed log is damaged, what opens holds no channel and no time the intact
+// log lacks, at least what the file cut before the damaged block holds, says so whenever samples
+// went, and is the same on both roads, sample for sample in the order delivered.
+void tst_DamagedLogs::damageShowsNothingTheLogLacks()
+{
+    QFETCH(int, body);
+    QFETCH(int, harm);
+    QFETCH(double, position);
+    QFETCH(uint, seed);
+    const LogSynth::Generator g = fixtureGenerator();
+    const QByteArray intactBytes = Body(body) == Body::Indexed
+        ? indexedLog(g, m_dir)
+        : LogSynth::framedLz4(g, Body(body) == Body::FramedIndependent, 64);
+    QVERIFY(!intactBytes.isEmpty());
+    const auto [damagedBytes, at] = harmed(intactBytes, Harm(harm), position, seed);
+    const qsizetype cutAt = Body(body) == Body::Indexed ? at : framedBlockStart(intactBytes, at);
+    const QString intactPath = writeFixture(m_dir, QStringLiteral("intact.log"), intactBytes);
+    const QString cutPath = writeFixture(m_dir, QStringLiteral("cut.log"), intactBytes.left(cutAt));
+    const QString damagedPath = writeFixture(m_dir, QStringLiteral("damaged.log"), damagedBytes);
+
+    const Opened intact = openLog(intactPath, false);
+    QCOMPARE(intact.code, LogFileNoError);
+    const auto [first, last] = timeSpan(intact.series);
+    Opened roads[2];
+    for (const bool tempRoad : {false, true}) {
+        Opened &kept = roads[tempRoad];
+        kept = openLog(damagedPath, tempRoad);
+        if (Body(body) == Body::Indexed && Harm(harm) == Harm::JunkAppended) {
+            QVERIFY(kept.code != LogFileNoError);
+            QVERIFY2(kept.notice.contains(QLatin1String("end of the file is damaged")), qPrintable(kept.notice));
+            continue;
+        }
+        for (const auto &[id, samples] : kept.series) {
+            QVERIFY2(intact.series.count(id), qPrintable(QStringLiteral("channel 0x%1 is made up").arg(id, 0, 16)));
+            for (const auto &[t, v] : samples)
+                QVERIFY2(t >= first && t <= last,
+                         qPrintable(QStringLiteral("channel 0x%1 has a sample at %2 s").arg(id, 0, 16).arg(t / 1e6)));
+        }
+        const Opened cut = openLog(cutPath, tempRoad);
+        QVERIFY2(kept.samples >= cut.samples,
+                 qPrintable(QStringLiteral("%1 samples kept, the cut file has %2").arg(kept.samples).arg(cut.samples)));
+        if (kept.samples < intact.samples)
+            QVERIFY2(kept.toldIncomplete || !kept.damagedChannels.isEmpty() || kept.code != LogFileNoError,
+                     qPrintable(QStringLiteral("%1 of %2 samples kept, unsaid").arg(kept.samples).arg(intact.samples)));
+    }
+    QCOMPARE(roads[1].code, roads[0].code);
+    QCOMPARE(roads[1].notice, roads[0].notice);
+    QCOMPARE(roads[1].damagedChannels, roads[0].damagedChannels);
+    QVERIFY(roads[1].series == roads[0].series);
+}
+
+// A value array that does not decompress is told when its channel is read, with the channel,
+// once; the log's other channels read whole.
+void tst_DamagedLogs::damagedIndexedChannelIsToldWhenRead()
+{
+    const LogSynth::Generator g = fixtureGenerator();
+    QByteArray bytes = indexedLog(g, m_dir);
+    const QString intactPath = writeFixture(m_dir, QStringLiteral("intact.kalog11"), bytes);
+    Kalog11Reader probe;
+    QVERIFY(probe.open(intactPath));
+    const Kalog11ChannelRecord damaged = probe.index.channelRecords.at(3);
+    probe.close();
+    bytes.replace(damaged.valueBlobOffset + 8, 16, QByteArray(16, '\xFF'));
+    const QString path = writeFixture(m_dir, QStringLiteral("damaged.kalog11"), bytes);
+    const Opened intact = openLog(intactPath, false);
+
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    LogFileOpenerCloser opener;
+    QSignalSpy incomplete(&opener, &LogFileOpenerCloser::fileOpenedIncomplete);
+    opener.open(path);
+    LogFile *log = opener.logFile();
+    QVERIFY(log);
+    QVERIFY(incomplete.isEmpty());
+    QSignalSpy told(log, &LogFile::channelDamaged);
+    const auto id = KavoriId(KavoriId::Raw(damaged.channelId));
+    QCOMPARE(log->partialConversionError(), LogFileNoError);
+    QVERIFY(!log->series().series(id));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().value<KavoriId>(), id);
+    QCOMPARE(log->partialConversionError(), LogFileChannelDamaged);
+    QVERIFY(!log->series().series(id));
+    QCOMPARE(told.count(), 1);
+    for (const auto &[raw, samples] : intact.series) {
+        if (raw == id.raw())
+            continue;
+        const ChannelSeries *s = log->series().series(KavoriId(KavoriId::Raw(raw)));
+        QVERIFY(s);
+        QCOMPARE(s->sampleCount(), qsizetype(samples.size()));
+    }
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(log->damagedChannels(), QList<KavoriId>{id});
+}
+
+void tst_DamagedLogs::oneFailureGivesOneCode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Wide enough that its group definitions run past byte 5,000, where damage spoils a name.
+    LogSynth::Spec spec;
+    spec.durationSeconds = 2;
+    spec.channelCount = 200;
+    const LogSynth::Generator wide(spec);
+    const struct
+    {
+        const char *name;
+        KalogWriter::Compression compression;
+    } compressions[] = {{"stored", KalogWriter::Stored}, {"LZ4", KalogWriter::Lz4}, {"zstd", KalogWriter::Zstd}};
+    for (const auto &c : compressions) {
+        const QByteArray log = LogSynth::compactLog(wide, c.compression);
+        for (const qsizetype at : {qsizetype(200), qsizetype(5000), qsizetype(20000)})
+            for (uint32_t seed = 1; seed <= 3; ++seed) {
+                std::mt19937 random(seed);
+                QByteArray bytes = log;
+                for (qsizetype i = at; i < at + 16 && i < bytes.size(); ++i)
+                    bytes[i] = char(random() & 0xFF);
+                QTest::addRow("CompactLog %s, 16 bytes at byte %d, seed %u", c.name, int(at), seed) << bytes;
+            }
+        for (const qsizetype at : {qsizetype(9), qsizetype(5000)})
+            QTest::addRow("CompactLog %s, cut at byte %d", c.name, int(at)) << log.left(at);
+    }
+    QTest::newRow("one byte") << QByteArray(1, '\x01');
+    QTest::newRow("one marker byte") << QByteArray(1, '\xAA');
+}
+
+// The roads read a CompactLog by readers of their own: a failure, or a break before any sample,
+// is refused with the same code on both.
+void tst_DamagedLogs::oneFailureGivesOneCode()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = writeFixture(m_dir, QStringLiteral("failing.log"), bytes);
+    LogFileError codes[2] = {};
+    for (const bool tempRoad : {false, true}) {
+        if (tempRoad)
+            qputenv("PELLARIS_LOG_TEMP_FILE", "1");
+        else
+            qunsetenv("PELLARIS_LOG_TEMP_FILE");
+        LogFile log;
+        codes[tempRoad] = log.open(path);
+    }
+    QCOMPARE(codes[1], codes[0]);
 }
 
 QTEST_GUILESS_MAIN(tst_DamagedLogs)

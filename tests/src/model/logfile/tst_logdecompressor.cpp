@@ -357,12 +357,13 @@ void tst_LogDecompressor::bodyEdgeCases_data()
     const QByteArray plainHeader = headerRecord(plainLogFileHeader());
     const QByteArray records = recordBytes(rampRecords(5, 2000)); // 180 kB: three 64 KiB blocks
     const QByteArray frame = lz4Frame(records);
-    QTest::newRow("empty body") << header << plainHeader << int(LogFileNoError) << int(LogFileReadWriteFailed);
+    // A body the file's end cuts is no failure on either form: what came through stays.
+    QTest::newRow("empty body") << header << plainHeader << int(LogFileNoError) << int(LogFileNoError);
     QTest::newRow("trailing zeros") << header + frame + QByteArray(8, '\0') << plainHeader + records
                                     << int(LogFileLz4Error) << int(LogFileLz4Error);
     QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12)
                                        << plainHeader + records.left(2 * 65536) << int(LogFileNoError)
-                                       << int(LogFileReadWriteFailed);
+                                       << int(LogFileNoError);
     QByteArray corrupt = header + frame;
     corrupt[header.size() + 3] = '\x7f'; // frame descriptor flags
     QTest::newRow("corrupt descriptor") << corrupt << plainHeader << int(LogFileLz4Error) << int(LogFileLz4Error);

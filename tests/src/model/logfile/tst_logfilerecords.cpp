@@ -251,9 +251,21 @@ void TestLogFileRecords::pointLookups()
 void TestLogFileRecords::degenerateTimeRangesAreGuarded()
 {
     installTestLogReaders();
-    const QString path = writeFixture(
+    // A CompactLog of one instant has no span: refused on both roads, as a framed one is.
+    const QString compact = writeFixture(
         m_dir, QStringLiteral("instant.klo"),
         fx::container(fx::groupDefinition(1, {{4}}, 100) + fx::absoluteValues(1, 9, {3})));
+    for (const char *tempRoad : {"0", "1"}) {
+        qputenv("PELLARIS_LOG_TEMP_FILE", tempRoad);
+        LogFile refused;
+        QCOMPARE(refused.open(compact), LogFileNoRecordTimes);
+    }
+    qunsetenv("PELLARIS_LOG_TEMP_FILE");
+    // An indexed log of one instant opens, with its first time as its last.
+    LogSeriesStore instant;
+    instant.addSeries(4, std::make_shared<QList<double>>(QList<double>{0}), {3});
+    const QString path = m_dir.filePath(QStringLiteral("instant.kalog11"));
+    QCOMPARE(writeKalog11File(path, instant), LogFileNoError);
     LogFile log;
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(log.startTime(), log.endTime());
