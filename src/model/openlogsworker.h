@@ -146,7 +146,7 @@
     X(fileOpenFailed, (const QString &message))                                                                        \
     /* The log opened with only the part before damage or a cut; the message says where. */                            \
     X(fileOpenedIncomplete, (const QString &message))                                                                  \
-    /* A channel of an open log turned out damaged as it was read; the message names it. */                           \
+    /* A channel of an open log turned out damaged as it was read; the message names it. */                            \
     X(channelDamaged, (const QString &message))                                                                        \
     X(trackMapInformationChanged, (const TrackMapInformation &trackMapInformation))                                    \
     X(trackMapSelectionShortlistRevised,                                                                               \
