@@ -41,12 +41,18 @@ void LogsDataPresenter::onLogOpenChanged(bool v)
         m_lapNormalFidelityBars.clear();
         m_lapFullFidelityBars.clear();
     }
+    if (!v)
+        forgetReference();
     set_logOpen(v);
     if (v)
         return;
     // Playback has nothing left to run across.
     set_playingLog(false);
     set_raceMilestones({});
+    // No cursor stands in no log, and the plots show the window of a first start again.
+    set_cursorPositions({});
+    set_cursorPosition(0);
+    applyVisibleWindow(0, 0);
     if (barsHeld) {
         emit normalFidelityBarsChanged(-1);
         emit fullFidelityBarsChanged(-1);

@@ -178,8 +178,19 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
         QVERIFY(QTest::qWaitFor([&] { return presenter.logOpen(); }, 60'000));
         QVERIFY(QTest::qWaitFor([&] { return !presenter.loadingOrClosing(); }, 60'000));
         QCOMPARE(presenter.referenceLapID(), LapIdentifier(path, 0));
+        QCOMPARE(presenter.referenceFileID().first, path);
+        QVERIFY(presenter.channelValueListModel()->rowCount() > 0);
+        QVERIFY(!presenter.cursorPositions().isEmpty());
         presenter.closeFile();
+        // The model empties its reference without a report of it.
+        QCOMPARE(presenter.referenceFileID(), FileIdentifier(QString(), 0));
         QVERIFY(QTest::qWaitFor([&] { return !presenter.logOpen(); }, 60'000));
+        QCOMPARE(presenter.referenceFileID(), FileIdentifier(QString(), 0));
+        QCOMPARE(presenter.referenceLapID(), LapIdentifier(QString(), 0));
+        // The variance channels stay available, with no values in no log: the measurements list none.
+        QVERIFY(!presenter.channelsWithAvailableDataInAtLeastOneLog().isEmpty());
+        QCOMPARE(presenter.channelValueListModel()->rowCount(), 0);
+        QVERIFY(presenter.cursorPositions().isEmpty());
         QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
     }
     QVERIFY(worker.stop());
