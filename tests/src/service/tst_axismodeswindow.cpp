@@ -182,6 +182,25 @@ qint64 milliseconds(const QString &text)
         + match.captured(4).toLongLong();
 }
 
+// The pixels of a region that two pictures of one size draw differently, and their bounds.
+struct PixelDifference
+{
+    qsizetype count = 0;
+    QRect bounds;
+};
+
+PixelDifference differingPixels(const QImage &a, const QImage &b, const QRect &region)
+{
+    PixelDifference difference;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++difference.count;
+                difference.bounds |= QRect(x, y, 1, 1);
+            }
+    return difference;
+}
+
 } // namespace
 
 void tst_AxisModesWindow::initMain()
@@ -1049,10 +1068,7 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         const QImage after = m_window->grabWindow();
         region =
             card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).toAlignedRect().intersected(after.rect());
-        changed = 0;
-        for (int y = region.top(); y <= region.bottom(); ++y)
-            for (int x = region.left(); x <= region.right(); ++x)
-                changed += before.pixel(x, y) != after.pixel(x, y);
+        changed = int(differingPixels(before, after, region).count);
         return changed > region.width() * region.height() / 2;
     });
     grab(QStringLiteral("toast-over-dialog"));
@@ -1292,23 +1308,15 @@ void tst_AxisModesWindow::closedLogLooksAsBeforeTheFirst()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
                     [&] { return measurements->property("count").toInt() == 0; }));
     const QImage after = plotPicture(QStringLiteral("after-last-log"));
-    qsizetype differing = 0;
-    QRect where;
-    if (after.size() == before.size()) {
-        for (int y = 0; y < after.height(); ++y)
-            for (int x = 0; x < after.width(); ++x)
-                if (after.pixel(x, y) != before.pixel(x, y)) {
-                    ++differing;
-                    where |= QRect(x, y, 1, 1);
-                }
-    }
-    QVERIFY2(after.size() == before.size() && differing == 0,
-             qPrintable(QStringLiteral("%1 pixels differ, within (%2,%3 %4x%5)")
-                            .arg(differing)
-                            .arg(where.x())
-                            .arg(where.y())
-                            .arg(where.width())
-                            .arg(where.height())));
+    QCOMPARE(after.size(), before.size());
+    const PixelDifference difference = differingPixels(before, after, after.rect());
+    const QRect &where = difference.bounds;
+    QVERIFY2(difference.count == 0, qPrintable(QStringLiteral("%1 pixels differ, within (%2,%3 %4x%5)")
+                                                   .arg(difference.count)
+                                                   .arg(where.x())
+                                                   .arg(where.y())
+                                                   .arg(where.width())
+                                                   .arg(where.height())));
     stop();
 }
 
