@@ -185,10 +185,11 @@ Rectangle {
 
     // The title bar's buttons leave the keyboard with the data view, whose keys stay at hand after
     // a click on them, also when the click hid the control that had them (the layout's editing).
+    // One that Tab gave the keys to keeps them after Space, as any control does.
     component TitleIcon: KaFontIconButton {
         property string tip: ""
         focusPolicy: Qt.NoFocus
-        onReleased: Qt.callLater(root.keysToDataView)
+        onReleased: if (!activeFocus) Qt.callLater(root.keysToDataView)
         height: parent ? parent.height : 20
         width: height
         noIconPadding: true
@@ -270,6 +271,8 @@ Rectangle {
             }
             TitleIcon {
                 objectName: "layoutEditingButton"
+                // Reached by Tab too, the one way to the layout's editing without a mouse.
+                focusPolicy: Qt.TabFocus
                 codePoint: root.layoutEditing ? FontIcons.edit_off : FontIcons.edit
                 tip: root.layoutEditing ? qsTr("Finish Editing Layout") : qsTr("Edit Layout")
                 enabled: root.layout !== null
@@ -277,6 +280,7 @@ Rectangle {
             }
             TitleIcon {
                 objectName: "lapsButton"
+                focusPolicy: Qt.TabFocus
                 codePoint: FontIcons.flag
                 foregroundColorOverride: root.showLaps ? Style.colorPrimary : Style.colorForeground
                 tip: root.showLaps ? qsTr("Hide Laps and Sectors on Plots") : qsTr("Show Laps and Sectors on Plots")
@@ -372,9 +376,6 @@ Rectangle {
                     KaMenuItem { objectName: "newWorkspaceItem"; text: qsTr("New Workspace…"); enabled: root.workspaces !== null; onTriggered: workspacesPopup.make().openToCreate() }
                     KaMenuItem { objectName: "manageWorkspacesItem"; text: qsTr("Manage Workspaces…"); enabled: root.workspaces !== null; onTriggered: root.showWorkspaces() }
                     KaMenuItem { objectName: "pagesItem"; text: qsTr("Pages…"); enabled: root.layout !== null; onTriggered: root.showPageExplorer() }
-                    // The title bar's two toggles, for the keys.
-                    KaMenuItem { objectName: "editLayoutItem"; text: qsTr("Edit Layout"); checkable: true; checked: root.layoutEditing; enabled: root.layout !== null; onTriggered: { root.layout.layoutEditing = !root.layoutEditing; checked = Qt.binding(() => root.layoutEditing) } }
-                    KaMenuItem { objectName: "showLapsItem"; text: qsTr("Show Laps and Sectors on Plots"); checkable: true; checked: root.showLaps; enabled: root.layout !== null; onTriggered: { root.layout.showLaps = !root.showLaps; checked = Qt.binding(() => root.showLaps) } }
                     KaMenuSeparator {}
                     KaMenuItem { objectName: "addFloatingGaugeItem"; text: qsTr("Add Floating Gauge"); enabled: root.floatingGauges !== null; onTriggered: root.floatingGauges.addGauge() }
                 }

@@ -15,15 +15,19 @@ ChannelValueListModel::ChannelValueListModel(QObject *parent, LogsDataPresenter 
         allRows({ValuesRole, DeltaRole, FormattedValuesRole, FormattedDeltaRole});
     });
     connect(presenter, &LogsDataPresenter::channelPropertiesChanged, this, [allRows] { allRows({}); });
-    connect(presenter, &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged, this, [this] {
+    auto reset = [this] {
         beginResetModel();
         endResetModel();
-    });
+    };
+    connect(presenter, &LogsDataPresenter::channelsWithAvailableDataInAtLeastOneLogChanged, this, reset);
+    connect(presenter, &LogsDataPresenter::logOpenChanged, this, reset);
 }
 
 int ChannelValueListModel::rowCount(const QModelIndex &) const
 {
-    return m_presenter->channelsWithAvailableDataInAtLeastOneLog().size();
+    // The variance, user and maths channels stay listed as available with no log open, where
+    // none of them has a value to show.
+    return m_presenter->logOpen() ? m_presenter->channelsWithAvailableDataInAtLeastOneLog().size() : 0;
 }
 
 QString ChannelValueListModel::formatNumber(double value, int decPlaces)
@@ -55,7 +59,7 @@ QStringList ChannelValueListModel::formatValues(const QVariantList &values, int 
 QVariant ChannelValueListModel::data(const QModelIndex &index, int role) const
 {
     const QList<KavoriId::Raw> ids = m_presenter->channelsWithAvailableDataInAtLeastOneLog();
-    if (index.row() < 0 || index.row() >= ids.size())
+    if (index.row() < 0 || index.row() >= rowCount())
         return {};
     const KavoriId id(ids.at(index.row()));
     auto properties = [&] { return m_presenter->channelProperties().value(id); };

@@ -569,7 +569,16 @@ void LogsDataPresenter::openFile(const QString &filename)
 void LogsDataPresenter::closeFile()
 {
     m_normalFidelityBars.clear();
+    // The model empties its reference without a report of it; whoever asks next for the log that
+    // is open (the local command server) must not be given the one closed.
+    forgetReference();
     m_worker.closeAll();
+}
+
+void LogsDataPresenter::forgetReference()
+{
+    set_referenceFileID(FileIdentifier(QString(), 0));
+    set_referenceLapID(LapIdentifier(QString(), 0));
 }
 
 // ---- the file browser -------------------------------------------------------------------------

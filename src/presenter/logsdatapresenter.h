@@ -509,6 +509,8 @@ private slots:
     void onMathCompileMessagesChanged(const QVariantMap &compileMessages);
     void onSessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);
     void onReferenceLapChanged(const FileIdentifier &referenceFileID, const LapIdentifier &referenceLapID);
+    // No log is the reference: at a close of all, which the model does not report as a change of it.
+    void forgetReference();
     void onLogLoaded(LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue visibleLeftX, LogXValue visibleRightX,
                      const QList<LogXValue> &cursorPositions, LogXValue leftTimeBoundary, LogXValue rightTimeBoundary);
     void onFileSummariesChanged(const QList<LogFileSummary> &fileSummaries, const LapIDToInt &selectedLapMarkers,

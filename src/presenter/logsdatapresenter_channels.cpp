@@ -40,6 +40,11 @@ void LogsDataPresenter::onEnumIntToTextChanged(const EnumIntToText &v)
 void LogsDataPresenter::onChannelPropertiesChanged(const ChannelIdToProperties &channelProperties)
 {
     set_channelProperties(channelProperties);
+    // With no log open no previews follow, and the plots, which fit their ranges when previews
+    // come, would keep ranges from before the properties: a first start's plot would then read
+    // otherwise than the same plot after the last log closed.
+    if (!m_logOpen)
+        emit previewBarsChanged();
     QVariantMap props;
     for (auto it = channelProperties.cbegin(); it != channelProperties.cend(); ++it) {
         props.insert(QString::number(it.key().raw()),

@@ -43,12 +43,23 @@ void LogsDataPresenter::onLogOpenChanged(bool v)
         m_lapNormalFidelityBars.clear();
         m_lapFullFidelityBars.clear();
     }
+    if (!v)
+        forgetReference();
     set_logOpen(v);
     if (v)
         return;
     // Playback has nothing left to run across.
     set_playingLog(false);
     set_raceMilestones({});
+    // No cursor stands in no log, and the plots show the window and the empty x axis of a first
+    // start again: without a scale to read the closed log's units by, the axis has no ticks.
+    set_cursorPositions({});
+    set_cursorPosition(0);
+    m_leftXBoundary = AnalysisTypes::kNaN;
+    m_rightXBoundary = AnalysisTypes::kNaN;
+    m_xAxisTitle.clear();
+    set_xAxisScaleFactor(0);
+    applyVisibleWindow(0, 0);
     if (barsHeld) {
         emit normalFidelityBarsChanged(-1);
         emit fullFidelityBarsChanged(-1);

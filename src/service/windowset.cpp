@@ -212,9 +212,8 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     m_preparedDocument.reset();
     if (QObject *root = view->rootObject()) {
         auto *style = root->property("styleObject").value<QObject *>();
-        // Only a style the user saved is loaded, and only one that fails to load is told of.
-        if (style && m_serializer && m_serializer->has(QStringLiteral("style"))
-            && !m_serializer->load(style, QStringLiteral("style")))
+        // A first start has no saved style yet: it says so too, and draws with the default one.
+        if (style && m_serializer && !m_serializer->load(style, QStringLiteral("style")))
             qInfo() << "Didn't load style file";
     }
     qputenv("QT3D_SCENE3D_STOP_RENDER_HIDDEN", "1");

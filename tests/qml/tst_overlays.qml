@@ -40,24 +40,6 @@ Item {
             tryCompare(o.toasts, "count", 1)
         }
 
-        // The bar of the time left shortens in a few steps, not in every frame: each step has the
-        // whole window drawn again.
-        function test_timeLeftShortensInSteps() {
-            const o = createTemporaryObject(overlay, window)
-            ToastManager.show("Opened", 0, 1000)
-            tryVerify(() => findChild(o, "toastTimeLeft") !== null)
-            const bar = findChild(o, "toastTimeLeft")
-            const full = bar.width
-            verify(full > 0)
-            const widths = []
-            bar.widthChanged.connect(() => widths.push(bar.width))
-            tryVerify(() => bar.width < full, 2000)
-            tryCompare(o.toasts, "count", 0, 5000)
-            verify(widths.length >= 1 && widths.length <= 4, JSON.stringify(widths))
-            for (let i = 0; i < widths.length; ++i)
-                verify(widths[i] < (i === 0 ? full : widths[i - 1]), JSON.stringify(widths))
-        }
-
         function test_sixthToastDropsTheOldest() {
             const o = createTemporaryObject(overlay, window)
             for (let i = 0; i < 6; ++i)

@@ -421,19 +421,14 @@ template<typename Cache, typename Signal>
 void ConfigurationPresenter::refreshCache(const QString &path, const std::shared_ptr<Cache> &cache, Signal changed)
 {
     const Message *found = nullptr;
-    // A configuration whose kind has no such field (this program's has no enumerations) has
-    // nothing to cache there; only a field that is declared and still not reached is a fault.
-    bool declared = false;
     for (const ConfigRoot *root : {m_root, m_clientRoot}) {
-        if (!root->hasMessage())
-            continue;
-        declared = declared || root->message()->GetDescriptor()->FindFieldByName(path.toStdString()) != nullptr;
-        if ((found = readMessageByPath(root->message(), path)))
+        if (root->hasMessage() && (found = readMessageByPath(root->message(), path)))
             break;
     }
+    // Said also of a path the configuration's kind has no field for: this program's client
+    // configuration has no enumerations, and every edit of it tells so, twice, in the log.
     if (!found) {
-        if (declared)
-            qInfo() << "Invalid path" << path;
+        qInfo() << "Invalid path" << path;
         return;
     }
     if (found->GetDescriptor() != cache->GetDescriptor())

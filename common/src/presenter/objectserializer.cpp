@@ -78,11 +78,6 @@ bool ObjectSerializer::load(QObject *object, const QString &name)
     return true;
 }
 
-bool ObjectSerializer::has(const QString &name) const
-{
-    return QFile::exists(filePath(name));
-}
-
 void ObjectSerializer::clear(const QString &name)
 {
     QFile::remove(filePath(name));

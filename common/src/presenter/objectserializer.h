@@ -13,8 +13,6 @@ public:
     explicit ObjectSerializer(const QString &folder, QObject *parent = nullptr);
 
     QString folder() const { return m_folder; }
-    // Whether anything was saved under `name`: a first start has nothing to load yet.
-    bool has(const QString &name) const;
 
 public slots:
     void save(QObject *object, const QString &name);

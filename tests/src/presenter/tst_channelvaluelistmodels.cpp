@@ -93,6 +93,7 @@ void TestChannelValueListModels::fill()
 {
     LogsDataModelDouble *model = m_worker->model();
     model->emitReport([model] {
+        emit model->logOpenChanged(true);
         emit model->channelPropertiesChanged({
             {KavoriId(kBoost), properties("Boost", "kPa", 2, "boost")},
             {KavoriId(kPresentEvent), properties("Shift", "", 0)},
@@ -250,6 +251,7 @@ void TestChannelValueListModels::notifications_data()
     QTest::newRow("values: properties") << true << QByteArray("channelPropertiesChanged") << false << QList<int>{};
     QTest::newRow("values: ids") << true << QByteArray("channelsWithAvailableDataInAtLeastOneLogChanged") << true
                                  << QList<int>{};
+    QTest::newRow("values: open state") << true << QByteArray("logOpenChanged") << true << QList<int>{};
 }
 
 void TestChannelValueListModels::notifications()
@@ -321,6 +323,15 @@ void TestChannelValueListModels::emptyLists()
     QCOMPARE(m_values->rowCount(), 0);
     emit m_presenter->cursorMeasurementsChanged();
     QCOMPARE(changes.count(), 0);
+    // Once the last log is closed, the channels still available (the variance channels, say)
+    // have nothing to show.
+    fill();
+    QCOMPARE(m_values->rowCount(), 3);
+    LogsDataModelDouble *model = m_worker->model();
+    model->emitReport([model] { emit model->logOpenChanged(false); });
+    LogsDataModelDouble::deliver();
+    QCOMPARE(m_presenter->channelsWithAvailableDataInAtLeastOneLog().size(), 3);
+    QCOMPARE(m_values->rowCount(), 0);
 }
 
 QTEST_MAIN(TestChannelValueListModels)

@@ -204,6 +204,8 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
         SettingsPresenter settings;
         g_faults.clear();
         LogsDataPresenter presenter(&settings, model);
+        const double firstScale = presenter.xAxisScaleFactor();
+        const QString firstTitle = presenter.xAxisTitle();
         for (const QString &fault : std::as_const(g_faults)) {
             QVERIFY2(!fault.contains(QLatin1String("has no signal")), qPrintable(fault));
             QVERIFY2(!fault.contains(QLatin1String("could not connect")), qPrintable(fault));
@@ -220,8 +222,24 @@ void TestLogsDataModelWiring::presenterAndModelMeet()
         QVERIFY(QTest::qWaitFor([&] { return presenter.logOpen(); }, 60'000));
         QVERIFY(QTest::qWaitFor([&] { return !presenter.loadingOrClosing(); }, 60'000));
         QCOMPARE(presenter.referenceLapID(), LapIdentifier(path, 0));
+        QCOMPARE(presenter.referenceFileID().first, path);
+        QVERIFY(presenter.channelValueListModel()->rowCount() > 0);
+        QVERIFY(!presenter.cursorPositions().isEmpty());
+        QVERIFY(presenter.xAxisScaleFactor() != firstScale && presenter.xAxisTitle() != firstTitle);
         presenter.closeFile();
+        // The model empties its reference without a report of it.
+        QCOMPARE(presenter.referenceFileID(), FileIdentifier(QString(), 0));
         QVERIFY(QTest::qWaitFor([&] { return !presenter.logOpen(); }, 60'000));
+        QCOMPARE(presenter.referenceFileID(), FileIdentifier(QString(), 0));
+        QCOMPARE(presenter.referenceLapID(), LapIdentifier(QString(), 0));
+        // The variance channels stay available, with no values in no log: the measurements list none.
+        QVERIFY(!presenter.channelsWithAvailableDataInAtLeastOneLog().isEmpty());
+        QCOMPARE(presenter.channelValueListModel()->rowCount(), 0);
+        QVERIFY(presenter.cursorPositions().isEmpty());
+        // The x axis as at the start, with no scale and no title of the closed log's units.
+        QCOMPARE(presenter.xAxisScaleFactor(), firstScale);
+        QCOMPARE(presenter.xAxisTitle(), firstTitle);
+        QVERIFY(std::isnan(presenter.leftXBoundary()) && std::isnan(presenter.rightXBoundary()));
         QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
     }
     QVERIFY(worker.stop());

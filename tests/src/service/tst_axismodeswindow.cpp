@@ -2,6 +2,7 @@
 // program started in time mode or came back in distance mode from the last session: the
 // histograms, the lap matrix, the scatter and the measurements read the log as an independently
 // opened series store holds it, and every view shows one lap's time alike.
+#include "applicationlog.h"
 #include "channellistmodel.h"
 #include "channelmanager.h"
 #include "channelvaluelistmodel.h"
@@ -101,6 +102,7 @@ private slots:
     void plotKeysAfterEveryClick_data();
     void plotKeysAfterEveryClick();
     void measurementsReadANewMathsChannel();
+    void smallestWindowKeepsLabelsWhole_data();
     void smallestWindowKeepsLabelsWhole();
     void cursorReadsAfterEveryChange_data();
     void cursorReadsAfterEveryChange();
@@ -109,6 +111,7 @@ private slots:
     void failedCompileNamesNoUnitPreference();
     void cleanRunPrintsNoQmlWarning();
     void closingEmptiesEveryView();
+    void closedLogLooksAsBeforeTheFirst();
     void withoutALogNothingPlays();
 
 private:
@@ -178,6 +181,25 @@ qint64 milliseconds(const QString &text)
             + match.captured(3).toLongLong())
         * 1000
         + match.captured(4).toLongLong();
+}
+
+// The pixels of a region that two pictures of one size draw differently, and their bounds.
+struct PixelDifference
+{
+    qsizetype count = 0;
+    QRect bounds;
+};
+
+PixelDifference differingPixels(const QImage &a, const QImage &b, const QRect &region)
+{
+    PixelDifference difference;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++difference.count;
+                difference.bounds |= QRect(x, y, 1, 1);
+            }
+    return difference;
 }
 
 } // namespace
@@ -815,11 +837,21 @@ void tst_AxisModesWindow::measurementsReadANewMathsChannel()
                             .arg(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())))));
 }
 
-// At the window's smallest size with the panes as crowded as a first start's: a line plot under
-// 150 pixels high keeps its x axis, and the split times show whole columns only, never a time cut
-// to "00:".
+// At the window's smallest size with the panes as crowded as a first start's: a line plot lower
+// than 150 pixels gives the strip of its x axis to the data, a higher one keeps it, and the split
+// times beside it, 320 wide, show whole columns only, never a time cut to "00:".
+void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole_data()
+{
+    QTest::addColumn<int>("plotHeight");
+    QTest::addColumn<bool>("xAxis");
+    QTest::newRow("plot 120 high, as at a first start") << 120 << false;
+    QTest::newRow("plot 160 high") << 160 << true;
+}
+
 void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
 {
+    QFETCH(int, plotHeight);
+    QFETCH(bool, xAxis);
     start(Start::Time);
     QVERIFY(m_program);
     QCOMPARE(m_window->size(), QSize(1250, 720));
@@ -833,28 +865,33 @@ void tst_AxisModesWindow::smallestWindowKeepsLabelsWhole()
     const double rightRatio = right->property("splitRatio").toDouble();
     QQuickItem *splits = shownItem(QStringLiteral("splitTimeView"));
     QVERIFY(splits);
-    // The line plot about 120 pixels high, the split times 320 wide, as at a first start.
-    root->setProperty("splitRatio", 125 / panes->height());
+    // The pane's own edge takes about 5 pixels of the split's share; the split times 320 wide.
+    root->setProperty("splitRatio", (plotHeight + 5) / panes->height());
     right->setProperty("splitRatio", 320 / (splits->width() / rightRatio));
     QList<LinePlot *> plots;
     QQuickItem *lapTimes = nullptr;
     const auto laidOut = [&] {
         plots = shown<LinePlot>();
         lapTimes = shownItem(QStringLiteral("lapTimes"));
-        return plots.size() == 1 && plots.first()->height() < 150 && lapTimes && std::abs(splits->width() - 320) < 2;
+        return plots.size() == 1 && std::abs(plots.first()->height() - plotHeight) < 8
+            && plots.first()->responsiveShowXAxis() == xAxis && lapTimes && std::abs(splits->width() - 320) < 2;
     };
-    const bool crowded = waitFor(m_window, &QQuickWindow::frameSwapped, laidOut);
+    const bool laid = waitFor(m_window, &QQuickWindow::frameSwapped, laidOut);
     QTest::qWait(0);
-    grab(QStringLiteral("smallest"));
-    const double plotHeight = plots.isEmpty() ? 0 : plots.first()->height();
-    const bool xAxis = !plots.isEmpty() && plots.first()->responsiveShowXAxis();
+    grab(QStringLiteral("smallest-%1").arg(plotHeight));
+    const double height = plots.isEmpty() ? 0 : plots.first()->height();
+    const bool shownXAxis = !plots.isEmpty() && plots.first()->responsiveShowXAxis();
+    // Drawn as laid out: the data area reaches the plot's bottom edge only without the strip.
+    const int strip = plots.isEmpty() ? -1 : int(height) - plots.first()->plotDrawArea().bottom();
     const double lapTimesWidth = lapTimes ? lapTimes->width() : -1;
     const bool lapsScroll = shownItem(QStringLiteral("lapScrollBar")) != nullptr;
     root->setProperty("splitRatio", rootRatio);
     right->setProperty("splitRatio", rightRatio);
-    QVERIFY2(crowded,
-             qPrintable(QStringLiteral("line plot %1 high, split times %2 wide").arg(plotHeight).arg(splits->width())));
-    QVERIFY2(xAxis, qPrintable(QStringLiteral("no x axis on a line plot %1 high").arg(plotHeight)));
+    QVERIFY2(laid, qPrintable(QStringLiteral("line plot %1 high, x axis %2, split times %3 wide")
+                                  .arg(height)
+                                  .arg(shownXAxis)
+                                  .arg(splits->width())));
+    QVERIFY2(xAxis ? strip > 20 : strip < 20, qPrintable(QStringLiteral("%1 pixels under the data").arg(strip)));
     // Whole columns of 90 pixels; without room for one, the room there is, through which the laps
     // scroll.
     const bool whole = lapTimesWidth >= 90 && std::fmod(lapTimesWidth, 90) == 0;
@@ -1027,10 +1064,7 @@ void tst_AxisModesWindow::toastShowsAboveADialog()
         const QImage after = m_window->grabWindow();
         region =
             card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).toAlignedRect().intersected(after.rect());
-        changed = 0;
-        for (int y = region.top(); y <= region.bottom(); ++y)
-            for (int x = region.left(); x <= region.right(); ++x)
-                changed += before.pixel(x, y) != after.pixel(x, y);
+        changed = int(differingPixels(before, after, region).count);
         return changed > region.width() * region.height() / 2;
     });
     grab(QStringLiteral("toast-over-dialog"));
@@ -1097,15 +1131,30 @@ void tst_AxisModesWindow::failedCompileNamesNoUnitPreference()
 }
 
 // The sample session through its main views, from the start to the end of the program: not one
-// warning of the QML engine, nor of the start-up's own checks.
+// warning of the QML engine, nor of the start-up's own checks. What a start without a saved style
+// and an edit of the client configuration say goes to the application log as information.
 void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
 {
     stop();
+    const QString dataFolder = home().filePath("data/Kavori/Pellaris");
+    QVERIFY(!QFile::exists(dataFolder + "/style"));
     QStringList messages;
+    QStringList afterEdit;
     {
         MessageCatcher catcher;
+        // Over the catcher, which it passes every message on to.
+        ApplicationLog::open(dataFolder);
         start(Start::Time);
         QVERIFY(m_program);
+        auto *config = qobject_cast<ConfigurationPresenter *>(
+            m_window->engine()->rootContext()->contextProperty("config").value<QObject *>());
+        QVERIFY(config);
+        const ConfigurationPresenter::MessagePointer before = config->clientConfiguration();
+        const qsizetype edited = catcher.messages().size();
+        config->modify(ConfigurationCommand::Append, QStringLiteral("math.groups"),
+                       QVariantMap{{QStringLiteral("name"), QStringLiteral("Engine")}}, ConfigurationPresenter::Client);
+        afterEdit = catcher.messages().mid(edited);
+        config->setBinaryClientConfiguration(before);
         for (const auto &[entry, popup] :
              {std::pair{"unitPreferencesItem", "unitPreferencesPopup"}, std::pair{"mathsItem", "mathsPopup"},
               std::pair{"tablesItem", "tablesPopup"}, std::pair{"settingsItem", "settingsPopup"}}) {
@@ -1136,9 +1185,19 @@ void tst_AxisModesWindow::cleanRunPrintsNoQmlWarning()
     }
     const QStringList warned = messages.filter(QRegularExpression(
         QStringLiteral("^(warning|critical): .*(\\.qml:|QQml|[Bb]inding loop|Didn't load style file|Invalid path)")));
-    const QStringList styleAndPaths = messages.filter(
-        QRegularExpression(QStringLiteral("Didn't load style file|Invalid path \"(userEnums|enumAssociations)\"")));
-    QVERIFY2(warned.isEmpty() && styleAndPaths.isEmpty(), qPrintable((warned + styleAndPaths).join(QLatin1Char('\n'))));
+    QVERIFY2(warned.isEmpty(), qPrintable(warned.join(QLatin1Char('\n'))));
+    QVERIFY2(messages.contains(QStringLiteral("info: Didn't load style file")), "no word of the style not loaded");
+    const QStringList paths =
+        afterEdit.filter(QRegularExpression(QStringLiteral("^info: Invalid path \"(userEnums|enumAssociations)\"$")));
+    QCOMPARE(paths, (QStringList{QStringLiteral("info: Invalid path \"userEnums\""),
+                                 QStringLiteral("info: Invalid path \"enumAssociations\"")}));
+    QFile log(dataFolder + "/app.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(log.readAll());
+    for (const QString &line : {QStringLiteral(": Didn't load style file\n"),
+                                QStringLiteral(": Invalid path \"userEnums\"\n"),
+                                QStringLiteral(": Invalid path \"enumAssociations\"\n")})
+        QVERIFY2(written.contains(line), qPrintable(line));
     // Nothing still being made when the engines go at the end: the unit preferences and the
     // tables, shown whole, leave no object half made.
     const QStringList unfinished = messages.filter(
@@ -1194,6 +1253,66 @@ void tst_AxisModesWindow::closingEmptiesEveryView()
                             .arg(binned())
                             .arg(matrix->tableModel()->rowCount())));
     // The next function starts the program again, on the log.
+    stop();
+}
+
+// File › Close Log of the only log: the line plot looks as it did before any log was opened, with
+// no cursor line and the same axes, and the measurements list nothing, not even the variance
+// channels that stay available without a log.
+void tst_AxisModesWindow::closedLogLooksAsBeforeTheFirst()
+{
+    stop();
+    m_window = ProgramWindow::startProgram(m_program, realProgramOptions(home().filePath("data/Kavori/Pellaris")));
+    m_presenter = m_program->logsDataPresenter();
+    QVERIFY(m_presenter && m_window);
+    QVERIFY(ProgramWindow::showWindow(m_window, QSize(1250, 720)));
+    LinePlot *plot = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        const QList<LinePlot *> plots = shown<LinePlot>();
+        plot = plots.size() == 1 ? plots.first() : nullptr;
+        return plot != nullptr;
+    }));
+    // The plot as drawn once the window has fallen quiet.
+    const auto plotPicture = [&](const QString &name) {
+        SignalCounter swapped(m_window, &QQuickWindow::frameSwapped);
+        for (int quiet = 0, turns = 0; quiet < 3 && turns < 100; ++turns)
+            quiet = ProgramWindow::waitPast(swapped, swapped.count(), ProgramWindow::kIdleTurnMs) ? 0 : quiet + 1;
+        const QImage window = grab(name);
+        const qreal scale = window.devicePixelRatio();
+        const QRectF bounds = ProgramWindow::sceneRect(plot);
+        return window.copy(QRectF(bounds.topLeft() * scale, bounds.size() * scale).toAlignedRect());
+    };
+    const QImage before = plotPicture(QStringLiteral("before-first-log"));
+    QAbstractItemModel *values = m_presenter->channelValueListModel();
+    QCOMPARE(values->rowCount(), 0);
+
+    m_presenter->openFile(m_raceLog);
+    QVERIFY(ProgramWindow::waitForLogOpen(m_presenter));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return !m_presenter->cursorPositions().isEmpty() && values->rowCount() > 0
+            && !std::isnan(m_presenter->cursorChannelValueForRef(int(kSpeed.raw())));
+    }));
+    QVERIFY(plotPicture(QStringLiteral("first-log-open")) != before);
+
+    QVERIFY(chooseFromMenu(QStringLiteral("File"), QStringLiteral("closeLogItem")));
+    QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
+    QCOMPARE(m_presenter->referenceFileID().first, QString());
+    QVERIFY(!m_presenter->channelsWithAvailableDataInAtLeastOneLog().isEmpty());
+    QCOMPARE(values->rowCount(), 0);
+    QQuickItem *measurements = shownItem(QStringLiteral("measurements"));
+    QVERIFY(measurements);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return measurements->property("count").toInt() == 0; }));
+    const QImage after = plotPicture(QStringLiteral("after-last-log"));
+    QCOMPARE(after.size(), before.size());
+    const PixelDifference difference = differingPixels(before, after, after.rect());
+    const QRect &where = difference.bounds;
+    QVERIFY2(difference.count == 0, qPrintable(QStringLiteral("%1 pixels differ, within (%2,%3 %4x%5)")
+                                                   .arg(difference.count)
+                                                   .arg(where.x())
+                                                   .arg(where.y())
+                                                   .arg(where.width())
+                                                   .arg(where.height())));
     stop();
 }
 

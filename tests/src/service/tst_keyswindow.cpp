@@ -60,6 +60,7 @@ private slots:
     void escapeClosesEveryPopup_data();
     void escapeClosesEveryPopup();
     void bellKeepsItsKeys();
+    void titleBarTogglesByKeys();
     void nothingCut_data();
     void nothingCut();
     void lapColumnsScroll();
@@ -450,7 +451,6 @@ void tst_KeysWindow::menuEntriesByKeys_data()
     QTest::newRow("File › Session Constants") << "F" << "sessionConstantsItem" << "";
     QTest::newRow("Workspace › Add Floating Gauge") << "W" << "addFloatingGaugeItem" << "gaugeDragArea";
     QTest::newRow("Workspace › Pages") << "W" << "pagesItem" << "pageExplorer";
-    QTest::newRow("Workspace › Edit Layout") << "W" << "editLayoutItem" << "paneControls";
     QTest::newRow("Tools › Generate drag markers at the cursor") << "T" << "dragMarkersAtCursorItem" << "";
     QTest::newRow("Help › Keyboard Shortcuts") << "H" << "keyboardShortcutsItem" << "shortcutsPopup";
     QTest::newRow("Help › Help for this page") << "H" << "pageHelpItem" << "helpPanel";
@@ -549,6 +549,71 @@ void tst_KeysWindow::bellKeepsItsKeys()
     QVERIFY(bell->hasActiveFocus());
     press(QStringLiteral("Escape"));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return dataViewHasKeys(); }));
+}
+
+// The layout's editing and the laps on the plots are the title bar's buttons alone, not entries of
+// the Workspace menu: Tab reaches them in the title bar's order, Space and Return press them, and
+// the button keeps the keys for the next press.
+void tst_KeysWindow::titleBarTogglesByKeys()
+{
+    QObject *workspaceMenu = m_window->rootObject()->findChild<QObject *>(QStringLiteral("workspaceMenu"));
+    QVERIFY(workspaceMenu);
+    press(QStringLiteral("Alt+W"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return workspaceMenu->property("visible").toBool(); }));
+    QStringList entries;
+    const int count = workspaceMenu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(workspaceMenu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        if (item && !item->property("text").toString().isEmpty())
+            entries.append(item->property("text").toString());
+    }
+    grab(QStringLiteral("workspace-menu"));
+    press(QStringLiteral("Escape"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !workspaceMenu->property("visible").toBool(); }));
+    for (const char *entry : {"Add Floating Gauge", "Pages…", "Manage Workspaces…"})
+        QVERIFY2(entries.contains(QString::fromUtf8(entry)), qPrintable(entries.join(", ")));
+    for (const QString &entry : std::as_const(entries))
+        QVERIFY2(!entry.contains(QLatin1String("Layout")) && !entry.contains(QLatin1String("Laps")), qPrintable(entry));
+
+    QQuickItem *editing = shownItem(QStringLiteral("layoutEditingButton"));
+    QQuickItem *laps = shownItem(QStringLiteral("lapsButton"));
+    QVERIFY(editing && laps);
+    QObject *layout = m_window->rootObject()->property("layout").value<QObject *>();
+    QVERIFY(layout);
+    const bool lapsShown = layout->property("showLaps").toBool();
+    QVERIFY(!layout->property("layoutEditing").toBool());
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return dataViewHasKeys(); }));
+    QStringList path;
+    for (int tabs = 0; m_window->activeFocusItem() != editing && tabs < 100; ++tabs) {
+        press(QStringLiteral("Tab"));
+        path.append(m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString());
+    }
+    QVERIFY2(editing->hasActiveFocus(), qPrintable(path.join(", ")));
+    grab(QStringLiteral("title-edit-focused"));
+    press(QStringLiteral("Space"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("layoutEditing").toBool(); }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shownItems("paneControls").isEmpty(); }));
+    QVERIFY(editing->hasActiveFocus());
+    press(QStringLiteral("Tab"));
+    QVERIFY2(laps->hasActiveFocus(), qPrintable(m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName()
+                                                                               : QStringLiteral("none")));
+    press(QStringLiteral("Space"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() != lapsShown; }));
+    grab(QStringLiteral("title-laps-pressed"));
+    press(QStringLiteral("Return"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() == lapsShown; }));
+    QVERIFY(laps->hasActiveFocus());
+    press(QStringLiteral("Shift+Tab"));
+    QVERIFY(editing->hasActiveFocus());
+    press(QStringLiteral("Return"));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !layout->property("layoutEditing").toBool(); }));
+    // A click hands the keys to the data view, as before.
+    click(laps);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() != lapsShown; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return dataViewHasKeys(); }));
+    click(laps);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() == lapsShown; }));
 }
 
 void tst_KeysWindow::nothingCut_data()

@@ -756,8 +756,8 @@ void tst_MainRoad::idleWindowDrawsNothing()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         return !matrix->isLoading() && matrix->tableModel()->rowCount() == m_raceLaps + 2;
     }));
-    // The open's last work drawn: its toasts gone (each shortens its time bar four times a second,
-    // and one taking the place of another moves), then three turns in a row without a frame.
+    // The open's last work drawn: its toasts gone (each runs its time bar down in every frame, and
+    // one taking the place of another moves), then three turns in a row without a frame.
     const auto *toasts = m_window->rootObject()->findChild<QObject *>(QStringLiteral("toastStack"));
     QVERIFY(toasts);
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return toasts->property("count").toInt() == 0; }));
@@ -891,19 +891,11 @@ void tst_MainRoad::closingEmptiesTheViews()
     m_presenter->closeFile();
     QVERIFY(waitFor(m_presenter, &LogsDataPresenter::logOpenChanged, [&] { return !m_presenter->logOpen(); }));
     QCOMPARE(listLogs(), QStringLiteral("\n(no logs loaded)\n"));
-    // The plot keeps its channels but draws none of them. The measurements keep only the
-    // program's own channels, which are there with or without a log, and show no value.
-    const auto logChannelListed = [&] {
-        for (int row = 0; row < values->rowCount(); ++row) {
-            const QModelIndex index = values->index(row, 0);
-            const KavoriId id(KavoriId::Raw(index.data(ChannelValueListModel::ChannelIdRole).toUInt()));
-            if (m_logFile->series().series(id))
-                return true;
-        }
-        return false;
-    };
+    // The plot keeps its channels but draws none of them. The measurements list nothing, not even
+    // the program's own channels (the variance ones), which are there with or without a log but
+    // have no value without one.
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
-                    [&] { return m_lines->frame().lineVertices.empty() && !logChannelListed(); }));
+                    [&] { return m_lines->frame().lineVertices.empty() && values->rowCount() == 0; }));
     // The lap list, the split times and the track map hold nothing.
     auto *summary = qobject_cast<LogsSummaryPresenter *>(m_program->logsSummaryPresenter());
     auto *splits = qobject_cast<SplitTimesTableModel *>(m_presenter->splitTimesTableModel());
@@ -913,11 +905,6 @@ void tst_MainRoad::closingEmptiesTheViews()
             && std::all_of(maps.cbegin(), maps.cend(),
                            [](TrackMap *map) { return map->cartesianCarPathReference().isEmpty(); });
     }));
-    for (int row = 0; row < values->rowCount(); ++row) {
-        const QModelIndex index = values->index(row, 0);
-        for (const QString &text : index.data(ChannelValueListModel::FormattedValuesRole).toStringList())
-            QVERIFY2(text.isEmpty(), qPrintable(index.data(ChannelValueListModel::NameRole).toString() + ": " + text));
-    }
     for (const QRect &bounds : drawnChannels(grab("closed")))
         QVERIFY2(!bounds.isValid(), qPrintable(QStringLiteral("a channel's colour at (%1,%2 %3x%4)")
                                                    .arg(bounds.x()).arg(bounds.y())

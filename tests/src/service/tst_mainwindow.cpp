@@ -810,8 +810,6 @@ void tst_MainWindow::workspaceEntriesFollowTheList()
                             "New Workspace\u2026",
                             "Manage Workspaces\u2026",
                             "Pages\u2026",
-                            "Edit Layout",
-                            "Show Laps and Sectors on Plots",
                             "",
                             "Add Floating Gauge"};
     QCOMPARE(texts(), QStringList({"default", "Race \u2713"}) + fixed);

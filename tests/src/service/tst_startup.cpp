@@ -202,7 +202,10 @@ void tst_Startup::commandsFromSecondStarts()
     QVERIFY(listed("sample.klo"));
     QVERIFY(ask({"--list-log"}).contains(".klo"));
     QCOMPARE(ask({"--close-logs"}), QStringLiteral("\nOK\n"));
+    // At once, while the close may still be under way: no closed log is named as the one open.
+    QCOMPARE(ask({"--list-log"}), QStringLiteral("\n(no log open)\n"));
     QTRY_COMPARE_WITH_TIMEOUT(ask({"--list-logs"}), QStringLiteral("\n(no logs loaded)\n"), 20000);
+    QCOMPARE(ask({"--list-log"}), QStringLiteral("\n(no log open)\n"));
 #else
     // Without the open logs model nothing opens: the instance answers as if nothing were open.
     QCOMPARE(ask({"--list-logs"}), QStringLiteral("\n(no logs loaded)\n"));

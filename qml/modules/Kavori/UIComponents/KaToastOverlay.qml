@@ -204,27 +204,22 @@ Item {
                 focusPolicy: Qt.NoFocus
                 onConfirmed: root.removeToast(card.uid)
             }
-            // The time left, shortened in steps a quarter of a second apart: a bar that moved every
-            // frame would have the whole window drawn anew at the display's rate for as long as the
-            // toast shows, which on a software renderer takes the cores an open or a pan needs.
+            // The time left, running down in every frame. The animation scales the bar along x
+            // about its left end: no binding is evaluated and nothing is laid out per frame, and
+            // the bar keeps its height. The drawn width is the bar's width times the scale. The
+            // window is still drawn in every frame while a toast shows: on a software OpenGL at
+            // 1250x720 about one core, where steps a quarter of a second apart took a tenth of it.
             Rectangle {
                 id: progress
                 objectName: "toastTimeLeft"
-                readonly property int stepMs: 250
-                readonly property int steps: Math.max(1, Math.ceil(card.durationMs / stepMs))
-                property int stepsLeft: steps
                 x: 1
                 anchors.bottom: parent.bottom
-                width: (card.width - 2) * stepsLeft / steps
+                width: card.width - 2
                 height: Math.max(1, Math.round(3 * root.notificationScale))
                 color: card.accentColor
                 opacity: 0.55
-                Timer {
-                    interval: progress.stepMs
-                    repeat: true
-                    running: progress.stepsLeft > 0
-                    onTriggered: progress.stepsLeft -= 1
-                }
+                transform: Scale { id: timeLeft; origin.x: 0; xScale: 1 }
+                NumberAnimation { target: timeLeft; property: "xScale"; from: 1; to: 0; duration: card.durationMs; running: true }
             }
         }
     }

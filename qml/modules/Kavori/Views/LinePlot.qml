@@ -10,10 +10,10 @@ LinePlotCpp {
     objectName: "linePlot"
 
     // Too small a plot gives its room to the data: no y axis under 250 pixels of width, no x axis
-    // under 100 of height, where its strip of about 50 pixels would leave the data less than
-    // itself. The stacked plots of a page keep their x axes at the window's smallest size.
+    // under 150 of height, where its strip of about 50 pixels would take a third of the plot. The
+    // stacked plots of a page at the window's smallest size draw without x axes.
     responsiveShowYAxis: width >= 250 ? showYAxis : false
-    responsiveShowXAxis: height >= 100 ? showXAxis : false
+    responsiveShowXAxis: height >= 150 ? showXAxis : false
     gridlineDensity: typeof settingsPresenter !== "undefined" && settingsPresenter
                      ? settingsPresenter.plotGridlineDensity : 1.0
 

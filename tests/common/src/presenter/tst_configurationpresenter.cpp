@@ -454,15 +454,16 @@ void TestConfigurationPresenter::userChannelCache()
     QCOMPARE(presenter.channelPointers.count(presenter.channelPointers[0]), 3);
 }
 
-// The program's own client configuration has no enumerations: a change has nothing to say of
-// the caches it lacks.
+// The program's own client configuration has no enumerations: every change says so, once per
+// cache it lacks.
 void TestConfigurationPresenter::clientCacheLookups()
 {
     RecordingPresenter presenter;
     presenter.setBinaryClientConfiguration(std::make_shared<api::PellarisClientConfig>());
     MessageCatcher catcher;
     presenter.modify(Cmd::Append, "math.groups", QVariantMap{{"name", "Engine"}}, Type::Client);
-    QCOMPARE(catcher.messages(), QStringList());
+    QCOMPARE(catcher.messages(),
+             (QStringList{"info: Invalid path \"userEnums\"", "info: Invalid path \"enumAssociations\""}));
     QCOMPARE(presenter.read("math.groups[0].name", Type::Client), QVariant("Engine"));
 }
 
