@@ -31,7 +31,7 @@ void tst_SetupsWindow::refusedCopyToldAndKept()
         click(item("clonePageButton"));
     }
     const QString told = "The copy of the page cannot be saved to Sample Copy.klp: Permission denied. It stays in "
-                         "the window and is saved with its next change.";
+                         "the window and is saved with its next change, or at the end.";
     // Once the toast has slid into place.
     QVERIFY(waitUntil([&] {
         const QQuickItem *text = reading(told, item("toastStack"));
