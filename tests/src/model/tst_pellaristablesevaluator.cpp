@@ -75,8 +75,8 @@ constexpr KavoriId::Raw outB = 0x10000502;
 FixtureLog twoChannelLog()
 {
     FixtureLog log;
-    log.channels[rpm] = {{0, 1000}, {100, 2000}, {200, 3000}};
-    log.channels[load] = {{50, 10}, {150, 30}};
+    log.channels[rpm] = {{0, 1000}, {1000, 2000}, {2000, 3000}};
+    log.channels[load] = {{500, 10}, {1500, 30}};
     return log;
 }
 
@@ -204,8 +204,8 @@ void TestPellarisTablesEvaluator::timeBaseFromBothAxes()
     QSet<KavoriId> evaluated{KavoriId(7)};
     const ChannelSeriesMap result = evaluator.computeTables(log.get(), nullptr, {}, {}, &evaluated);
     QCOMPARE(evaluated, ids({outA}));
-    // rpm and load interpolated at the union of their times: load holds 10 before 50 and 30 after 150.
-    const Points expected{{0, 20}, {50, 25}, {100, 40}, {150, 55}, {200, 60}};
+    // rpm and load interpolated at the union of their times: load holds 10 before 500 and 30 after 1500.
+    const Points expected{{0, 20}, {500, 25}, {1000, 40}, {1500, 55}, {2000, 60}};
     QCOMPARE(points(result.value(KavoriId(outA))), expected);
 }
 
@@ -222,11 +222,10 @@ void TestPellarisTablesEvaluator::fallbackTimeBase()
     const Points expected{{1000, 11}, {11000, 11}, {21000, 11}, {31000, 11}};
     QCOMPARE(points(result.value(KavoriId(outA))), expected);
 
+    // A log of one instant is refused when it opens, so no table is computed over it.
     FixtureLog single;
     single.channels[rpm] = {{5000, 1}};
-    auto empty = openFixtureLog(single, m_dir);
-    QVERIFY(empty);
-    QVERIFY(!evaluator.computeTables(empty.get(), nullptr, {}, {}).contains(KavoriId(outA)));
+    QVERIFY(!openFixtureLog(single, m_dir));
 }
 
 void TestPellarisTablesEvaluator::fallbackTimeBaseIsCapped()
@@ -254,11 +253,11 @@ void TestPellarisTablesEvaluator::axisSources_data()
     QTest::addColumn<Points>("expected");
 
     // Row axis `load`; the column axis is fixed at its first header. Cells: load 10 -> 1, 30 -> 3.
-    // The log always has rpm from 0 to 400 µs, so constants span that.
-    QTest::newRow("override beats all") << true << true << true << true << Points{{0, 2.5}, {400, 2.5}};
-    QTest::newRow("available beats the log") << false << true << true << true << Points{{100, 2}, {300, 3}};
-    QTest::newRow("log samples") << false << false << true << true << Points{{200, 1}};
-    QTest::newRow("log constant") << false << false << false << true << Points{{0, 1.5}, {400, 1.5}};
+    // The log always has rpm from 0 to 4000 µs, so constants span that.
+    QTest::newRow("override beats all") << true << true << true << true << Points{{0, 2.5}, {4000, 2.5}};
+    QTest::newRow("available beats the log") << false << true << true << true << Points{{1000, 2}, {3000, 3}};
+    QTest::newRow("log samples") << false << false << true << true << Points{{2000, 1}};
+    QTest::newRow("log constant") << false << false << false << true << Points{{0, 1.5}, {4000, 1.5}};
 }
 
 void TestPellarisTablesEvaluator::axisSources()
@@ -270,16 +269,16 @@ void TestPellarisTablesEvaluator::axisSources()
     QFETCH(Points, expected);
 
     FixtureLog fixture;
-    fixture.channels[rpm] = {{0, 1}, {400, 1}};
+    fixture.channels[rpm] = {{0, 1}, {4000, 1}};
     if (logged)
-        fixture.channels[load] = {{200, 10}};
+        fixture.channels[load] = {{2000, 10}};
     if (constant)
         fixture.constants[KavoriId(load)] = 15;
     auto log = openFixtureLog(fixture, m_dir);
     QVERIFY(log);
     ChannelSeriesMap availableChannels;
     if (available)
-        availableChannels[KavoriId(load)] = {{100, 20}, {300, 30}};
+        availableChannels[KavoriId(load)] = {{1000, 20}, {3000, 30}};
     ChannelConstantOverrides overrides;
     if (override)
         overrides[KavoriId(load)] = 25;
@@ -318,7 +317,7 @@ void TestPellarisTablesEvaluator::laterTablesSeeEarlierOutputs()
     // The second table doubles the first one's output along its row axis.
     const api::TableChannel first = tableChannel("first", outA, rpmLoadTable());
     const api::TableChannel second = tableChannel("second", outB, table({0}, {0, 100}, {{0}, {200}}, outA));
-    const Points doubled{{0, 40}, {50, 50}, {100, 80}, {150, 110}, {200, 120}};
+    const Points doubled{{0, 40}, {500, 50}, {1000, 80}, {1500, 110}, {2000, 120}};
 
     PellarisTablesEvaluator inOrder;
     QVERIFY(inOrder.setTableConfig(config({first, second})));
