@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kavoriid.h"
+#include "singleshottimer.h"
 #include "xaxismode.h"
 
 #include <QObject>
@@ -8,8 +9,6 @@
 #include <QUrl>
 
 #include <memory>
-
-class SingleShotTimer;
 
 // The user's application-wide settings. Each is a property kept in the platform settings store
 // under "settings/" and its name; a save rewrites every key at once, so the store always holds
