@@ -200,6 +200,7 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
         const size_t size = std::max<size_t>(groupId + 1, 2 * m_oneRecords.size());
         m_oneRecords.resize(size);
         m_oneSources.resize(size);
+        m_boundWritten.resize((size + 63) / 64);
     }
     OneValueRecord &record = m_oneRecords[groupId];
     record.micros = micros;
@@ -216,7 +217,8 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     source.timeOrigin = timeOrigin;
     noteWrite(*series, m_marks);
     source.markCount = series->markCount;
-    source.markEpoch = series->markEpoch;
+    // Frames it had since the last checksum, before it was bound, are marked with its own.
+    m_boundWritten[groupId >> 6] |= quint64(1) << (groupId & 63);
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -233,7 +235,8 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->values.front().closeEnd(record.out);
     source.series->times = record.times;
     source.series->timeCount = record.timeCount;
-    source.series->markEpoch = source.markEpoch;
+    // As if written since the last checksum: its mark there is known either way.
+    source.series->markEpoch = m_marks;
     source.series->markCount = source.markCount;
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
@@ -473,10 +476,12 @@ void SeriesSink::onVerified()
 {
     eventsVerified();
     m_lanes.front().verified();
-    for (quint32 id : m_bound) {
-        if (const OneValueRecord *record = boundOne(id); record) {
-            m_oneSources[id].markCount = record->timeCount;
-            m_oneSources[id].markEpoch = m_marks;
+    // A group unbound since its frames here was marked on its own when they were written.
+    for (size_t word = 0; word < m_boundWritten.size(); ++word) {
+        for (quint64 bits = std::exchange(m_boundWritten[word], 0); bits; bits &= bits - 1) {
+            const quint32 id = quint32(word * 64 + size_t(__builtin_ctzll(bits)));
+            if (const OneValueRecord *record = boundOne(id))
+                m_oneSources[id].markCount = record->timeCount;
         }
     }
 }
@@ -592,6 +597,7 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
     m_events.clear();
     m_eventOrder.clear();
     m_marks = 0;
+    std::fill(m_boundWritten.begin(), m_boundWritten.end(), 0);
     m_current = nullptr;
 }
 

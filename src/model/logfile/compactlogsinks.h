@@ -242,6 +242,8 @@ public:
     // appendFrame of one value, to a bound group.
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
+        const size_t id = size_t(&record - m_oneRecords.data());
+        m_boundWritten[id >> 6] |= quint64(1) << (id & 63);
         const double t = double(time);
         if (!appendTimeInPlace(record.times, record.timeCount, t))
             appendOneTimeElsewhere(record, t);
@@ -350,15 +352,16 @@ private:
         GroupSeries *series = nullptr;
         CompactLogGroup *group = nullptr;
         quint64 timeOrigin = 0; // of the record's micros
-        // As GroupSeries's, while bound: a bound group is marked at every checksum that holds,
-        // which keeps its record to its two lines.
+        // While bound: the group's frames up to the last checksum that held. Only the groups
+        // written since are marked at a checksum, which keeps the record to its two lines.
         qsizetype markCount = 0;
-        quint32 markEpoch = 0;
         bool listed = false; // in m_bound
     };
     std::vector<OneValueRecord> m_oneRecords;
     std::vector<OneValueSource> m_oneSources;
     std::vector<quint32> m_bound;
+    // One bit a record, set by its frames (and its binding) since the last checksum that held.
+    std::vector<quint64> m_boundWritten;
 };
 
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression
