@@ -1,5 +1,6 @@
 // Logs from our own writers, damaged at one place, open with the data before the damage, the
 // same on the memory road and through the temporary file, and say that they are damaged.
+#include "damagedlogchecks.h"
 #include "framedrecordstream.h"
 #include "kalogwriter.h"
 #include "logfile.h"
@@ -132,63 +133,6 @@ QByteArray damaged(QByteArray bytes, qsizetype at, Damage damage)
         break;
     }
     return bytes;
-}
-
-// A channel's samples: time and the bits of the value.
-using Samples = std::vector<std::pair<double, quint64>>;
-using SeriesById = std::map<quint32, Samples>;
-
-struct Opened
-{
-    LogFileError code = LogFileNoError;
-    SeriesById series;
-    bool toldIncomplete = false;
-    qint64 samples = 0;
-};
-
-Opened openLog(const QString &path, bool tempRoad)
-{
-    if (tempRoad)
-        qputenv("PELLARIS_LOG_TEMP_FILE", "1");
-    else
-        qunsetenv("PELLARIS_LOG_TEMP_FILE");
-    Opened opened;
-    LogFileOpenerCloser opener;
-    QSignalSpy incomplete(&opener, &LogFileOpenerCloser::fileOpenedIncomplete);
-    QSignalSpy failed(&opener, &LogFileOpenerCloser::fileOpenFailed);
-    opener.open(path);
-    opened.toldIncomplete = incomplete.count() == 1;
-    LogFile *log = opener.logFile();
-    if (!log) {
-        opened.code = failed.isEmpty() ? LogFileUnknownFormat : LogFileReadWriteFailed;
-        return opened;
-    }
-    for (KavoriId id : log->series().channelOrder) {
-        const ChannelSeries *s = log->series().series(id);
-        Samples &samples = opened.series[id.raw()];
-        for (qsizetype i = 0; s && i < s->sampleCount(); ++i)
-            samples.emplace_back(s->times->at(i), std::bit_cast<quint64>(s->values.at(i)));
-        opened.samples += qint64(samples.size());
-    }
-    return opened;
-}
-
-// Kept samples that the intact log does not hold, at that channel and time, bit for bit.
-qint64 foreignSamples(const SeriesById &kept, const SeriesById &intact)
-{
-    qint64 foreign = 0;
-    for (const auto &[id, samples] : kept) {
-        const auto it = intact.find(id);
-        std::map<double, quint64> byTime;
-        if (it != intact.end())
-            for (const auto &[t, v] : it->second)
-                byTime.emplace(t, v);
-        for (const auto &[t, v] : samples) {
-            const auto at = byTime.find(t);
-            foreign += at == byTime.end() || at->second != v;
-        }
-    }
-    return foreign;
 }
 
 } // namespace
