@@ -219,6 +219,8 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     source.markCount = series->markCount;
     // Frames it had since the last checksum, before it was bound, are marked with its own.
     m_boundWritten[groupId >> 6] |= quint64(1) << (groupId & 63);
+    m_writtenFrom = std::min(m_writtenFrom, size_t(groupId >> 6));
+    m_writtenTo = std::max(m_writtenTo, size_t(groupId >> 6) + 1);
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -476,8 +478,8 @@ void SeriesSink::onVerified()
 {
     eventsVerified();
     m_lanes.front().verified();
-    // A group unbound since its frames here was marked on its own when they were written.
-    for (size_t word = 0; word < m_boundWritten.size(); ++word) {
+    // A group unbound since then has its mark with its series, where its frames note it.
+    for (size_t word = m_writtenFrom; word < m_writtenTo; ++word) {
         for (quint64 bits = std::exchange(m_boundWritten[word], 0); bits; bits &= bits - 1) {
             const quint32 id = quint32(word * 64 + size_t(__builtin_ctzll(bits)));
             if (const OneValueRecord *record = boundOne(id))

@@ -360,8 +360,11 @@ private:
     std::vector<OneValueRecord> m_oneRecords;
     std::vector<OneValueSource> m_oneSources;
     std::vector<quint32> m_bound;
-    // One bit a record, set by its frames (and its binding) since the last checksum that held.
+    // One bit a record, set by its frames (and its binding) since the last checksum that held,
+    // and the words that bound groups' bits may be in.
     std::vector<quint64> m_boundWritten;
+    size_t m_writtenFrom = std::numeric_limits<size_t>::max();
+    size_t m_writtenTo = 0;
 };
 
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression
