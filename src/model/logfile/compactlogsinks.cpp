@@ -200,7 +200,7 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
         const size_t size = std::max<size_t>(groupId + 1, 2 * m_oneRecords.size());
         m_oneRecords.resize(size);
         m_oneSources.resize(size);
-        m_boundWritten.resize((size + 63) / 64);
+        m_boundMarks.resize(size);
     }
     OneValueRecord &record = m_oneRecords[groupId];
     record.micros = micros;
@@ -216,11 +216,8 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     source.group = &group;
     source.timeOrigin = timeOrigin;
     noteWrite(*series, m_marks);
-    source.markCount = series->markCount;
-    // Frames it had since the last checksum, before it was bound, are marked with its own.
-    m_boundWritten[groupId >> 6] |= quint64(1) << (groupId & 63);
-    m_writtenFrom = std::min(m_writtenFrom, size_t(groupId >> 6));
-    m_writtenTo = std::max(m_writtenTo, size_t(groupId >> 6) + 1);
+    m_boundMarks[groupId] = series->markCount;
+    record.markEpoch = m_marks & kRecordEpochMask;
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -239,7 +236,8 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->timeCount = record.timeCount;
     // As if written since the last checksum: its mark there is known either way.
     source.series->markEpoch = m_marks;
-    source.series->markCount = source.markCount;
+    source.series->markCount =
+        record.markEpoch == (m_marks & kRecordEpochMask) ? m_boundMarks[groupId] : record.timeCount;
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
         source.group->single.current = record.current;
@@ -478,14 +476,6 @@ void SeriesSink::onVerified()
 {
     eventsVerified();
     m_lanes.front().verified();
-    // A group unbound since then has its mark with its series, where its frames note it.
-    for (size_t word = m_writtenFrom; word < m_writtenTo; ++word) {
-        for (quint64 bits = std::exchange(m_boundWritten[word], 0); bits; bits &= bits - 1) {
-            const quint32 id = quint32(word * 64 + size_t(__builtin_ctzll(bits)));
-            if (const OneValueRecord *record = boundOne(id))
-                m_oneSources[id].markCount = record->timeCount;
-        }
-    }
 }
 
 void SeriesSink::takeBackUnverified()
@@ -599,7 +589,6 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
     m_events.clear();
     m_eventOrder.clear();
     m_marks = 0;
-    std::fill(m_boundWritten.begin(), m_boundWritten.end(), 0);
     m_current = nullptr;
 }
 
