@@ -389,7 +389,8 @@ struct Parser
     // stored here with no branch on its varints' lengths, its group's state and its series'
     // ends in one record (SeriesSink::OneValueRecord); any other goes through values().
     // Returns where the run stopped; `stop` is set when a block of it could not be taken.
-    size_t oneValueRun(size_t offset, BlockStop &stop)
+    // Kept within the block loop, whose state it works on: a call there costs the run its registers.
+    Q_ALWAYS_INLINE size_t oneValueRun(size_t offset, BlockStop &stop)
     {
         while (length - offset >= kShortBlockRoom) {
             const uint8_t *p = buffer + offset;

@@ -202,6 +202,7 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
         const size_t size = std::max<size_t>(groupId + 1, 2 * m_oneRecords.size());
         m_oneRecords.resize(size);
         m_oneSources.resize(size);
+        m_boundMarks.resize(size);
     }
     OneValueRecord &record = m_oneRecords[groupId];
     record.micros = micros;
@@ -217,8 +218,8 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     source.group = &group;
     source.timeOrigin = timeOrigin;
     noteWrite(*series, m_marks);
-    source.markCount = series->markCount;
-    source.markEpoch = series->markEpoch;
+    m_boundMarks[groupId] = series->markCount;
+    record.markEpoch = m_marks & kRecordEpochMask;
     if (!source.listed) {
         source.listed = true;
         m_bound.push_back(groupId);
@@ -235,8 +236,10 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->values.front().closeEnd(record.out);
     source.series->times = record.times;
     source.series->timeCount = record.timeCount;
-    source.series->markEpoch = source.markEpoch;
-    source.series->markCount = source.markCount;
+    // As if written since the last checksum: its mark there is known either way.
+    source.series->markEpoch = m_marks;
+    source.series->markCount =
+        record.markEpoch == (m_marks & kRecordEpochMask) ? m_boundMarks[groupId] : record.timeCount;
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
         source.group->single.current = record.current;
@@ -475,12 +478,6 @@ void SeriesSink::onVerified()
 {
     eventsVerified();
     m_lanes.front().verified();
-    for (quint32 id : m_bound) {
-        if (const OneValueRecord *record = boundOne(id); record) {
-            m_oneSources[id].markCount = record->timeCount;
-            m_oneSources[id].markEpoch = m_marks;
-        }
-    }
 }
 
 void SeriesSink::takeBackUnverified()

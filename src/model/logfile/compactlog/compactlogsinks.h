@@ -143,7 +143,10 @@ public:
         quint32 period = 0; // ticks of 100 microseconds
         // The stage holds the values of out's line from this place on (a place is out's
         // position within its line).
-        quint32 stagedFrom = 0;
+        quint32 stagedFrom : 3 = 0;
+        // The checksums that held (modulo 2^29, which no log comes near) when the group was
+        // written last; its frames up to the last of them are in m_boundMarks.
+        quint32 markEpoch : 29 = 0;
         alignas(64) double stage[8];
 
         static quint32 place(const double *at) { return quint32(reinterpret_cast<uintptr_t>(at) >> 3) & 7; }
@@ -250,6 +253,12 @@ public:
     // appendFrame of one value, to a bound group.
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
+        // Nearly every frame is its group's first since the last checksum: the mark is noted
+        // at each, without a branch, in the record's line and a small list.
+        const quint32 epoch = m_marks & kRecordEpochMask;
+        qsizetype &mark = m_boundMarks[size_t(&record - m_oneRecords.data())];
+        mark = record.markEpoch == epoch ? mark : record.timeCount;
+        record.markEpoch = epoch;
         const double t = seriesTime(time);
         if (!appendTimeInPlace(record.times, record.timeCount, t))
             appendOneTimeElsewhere(record, t);
@@ -358,15 +367,15 @@ private:
         GroupSeries *series = nullptr;
         CompactLogGroup *group = nullptr;
         quint64 timeOrigin = 0; // of the record's micros
-        // As GroupSeries's, while bound: a bound group is marked at every checksum that holds,
-        // which keeps its record to its two lines.
-        qsizetype markCount = 0;
-        quint32 markEpoch = 0;
         bool listed = false; // in m_bound
     };
     std::vector<OneValueRecord> m_oneRecords;
     std::vector<OneValueSource> m_oneSources;
     std::vector<quint32> m_bound;
+    // By group id, while bound: the group's frames up to the last checksum that held, when its
+    // record's markEpoch is the present one.
+    std::vector<qsizetype> m_boundMarks;
+    static constexpr quint32 kRecordEpochMask = (1u << 29) - 1;
 };
 
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression

@@ -2,16 +2,14 @@
 // keep every window their checksums vouch for and nothing of a window whose checksum fails, the
 // same on the memory road and through the temporary file, and say that they are damaged.
 #include "crc32.h"
+#include "damagedlogchecks.h"
 #include "decodesteps.h"
 #include "kalogwriter.h"
-#include "logfile.h"
-#include "logfileopenercloser.h"
 #include "logfixtures.h"
 #include "logsynth.h"
 #include "testlogreaders.h"
 
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -20,7 +18,6 @@
 #include <zstd.h>
 
 #include <algorithm>
-#include <bit>
 #include <map>
 #include <memory>
 
@@ -226,73 +223,6 @@ QByteArray cutAtLastGoodChecksum(const QByteArray &storedIntact, const QByteArra
     return storedIntact.left(kContainerHeader + keep);
 }
 
-// A channel's samples: time and the bits of the value, in time order.
-using Samples = std::vector<std::pair<double, quint64>>;
-using SeriesById = std::map<quint32, Samples>;
-
-struct Opened
-{
-    bool opened = false;
-    LogFileError partial = LogFileNoError;
-    SeriesById series;
-    qint64 samples = 0;
-    QString notice;
-};
-
-Opened openLog(const QString &path, bool tempRoad)
-{
-    if (tempRoad)
-        qputenv("PELLARIS_LOG_TEMP_FILE", "1");
-    else
-        qunsetenv("PELLARIS_LOG_TEMP_FILE");
-    Opened opened;
-    LogFileOpenerCloser opener;
-    QSignalSpy incomplete(&opener, &LogFileOpenerCloser::fileOpenedIncomplete);
-    QSignalSpy failed(&opener, &LogFileOpenerCloser::fileOpenFailed);
-    opener.open(path);
-    LogFile *log = opener.logFile();
-    // What the window is told: that the log opened in part, or why it did not open.
-    if (!incomplete.isEmpty())
-        opened.notice = incomplete.first().first().toString();
-    else if (!failed.isEmpty())
-        opened.notice = failed.first().first().toString();
-    if (!log)
-        return opened;
-    opened.opened = true;
-    opened.partial = log->partialConversionError();
-    for (KavoriId id : log->series().channelOrder) {
-        const ChannelSeries *s = log->series().series(id);
-        Samples samples;
-        for (qsizetype i = 0; s && i < s->sampleCount(); ++i)
-            samples.emplace_back(s->times->at(i), std::bit_cast<quint64>(s->values.at(i)));
-        // The records of the temporary file come sorted by time, a group's series in its order.
-        std::stable_sort(samples.begin(), samples.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        opened.samples += qint64(samples.size());
-        if (!samples.empty())
-            opened.series[id.raw()] = std::move(samples);
-    }
-    return opened;
-}
-
-// Kept samples that the intact log does not hold, at that channel and time, bit for bit.
-qint64 foreignSamples(const SeriesById &kept, const SeriesById &intact)
-{
-    qint64 foreign = 0;
-    for (const auto &[id, samples] : kept) {
-        const auto it = intact.find(id);
-        std::map<double, quint64> byTime;
-        if (it != intact.end())
-            for (const auto &[t, v] : it->second)
-                byTime.emplace(t, v);
-        for (const auto &[t, v] : samples) {
-            const auto at = byTime.find(t);
-            foreign += at == byTime.end() || at->second != v;
-        }
-    }
-    return foreign;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Spoils)
@@ -377,14 +307,14 @@ void tst_DamagedCompactLogs::keepsTheWindowsItsChecksumsVouchFor()
     const QString intactPath = writeFixture(m_dir, QStringLiteral("intact.kalog"), intactBytes);
     const QString damagedPath = writeFixture(m_dir, QStringLiteral("damaged.kalog"), damagedBytes);
     const QString leastPath = writeFixture(m_dir, QStringLiteral("least.kalog"), least);
-    const Opened intact = openLog(intactPath, false);
+    const Opened intact = inTimeOrder(openLog(intactPath, false));
     QVERIFY(intact.opened);
     QVERIFY(intact.notice.isEmpty());
-    const Opened atLeast = openLog(leastPath, false);
+    const Opened atLeast = inTimeOrder(openLog(leastPath, false));
 
     Opened roads[2];
     for (const bool tempRoad : {false, true}) {
-        const Opened &kept = roads[tempRoad] = openLog(damagedPath, tempRoad);
+        const Opened &kept = roads[tempRoad] = inTimeOrder(openLog(damagedPath, tempRoad));
         const char *road = tempRoad ? "temporary file" : "memory";
         QVERIFY2(foreignSamples(kept.series, intact.series) == 0, road);
         for (const auto &[id, samples] : atLeast.series) {

@@ -1,5 +1,6 @@
 // Logs from our own writers, damaged at one place, open with the data before the damage, the
 // same on the memory road and through the temporary file, and say that they are damaged.
+#include "damagedlogchecks.h"
 #include "framedrecordstream.h"
 #include "kalog11reader.h"
 #include "kalog11writer.h"
@@ -143,74 +144,6 @@ QByteArray damaged(QByteArray bytes, qsizetype at, Damage damage)
     }
     return bytes;
 }
-
-// A channel's samples: time and the bits of the value.
-using Samples = std::vector<std::pair<double, quint64>>;
-using SeriesById = std::map<quint32, Samples>;
-
-struct Opened
-{
-    LogFileError code = LogFileNoError;
-    SeriesById series;
-    bool toldIncomplete = false;
-    qint64 samples = 0;
-    QString notice;
-    // Of an indexed log, as its channels were read.
-    QList<KavoriId> damagedChannels;
-    LogFileError errorAfterReading = LogFileNoError;
-};
-
-Opened openLog(const QString &path, bool tempRoad)
-{
-    if (tempRoad)
-        qputenv("PELLARIS_LOG_TEMP_FILE", "1");
-    else
-        qunsetenv("PELLARIS_LOG_TEMP_FILE");
-    Opened opened;
-    LogFileOpenerCloser opener;
-    QSignalSpy incomplete(&opener, &LogFileOpenerCloser::fileOpenedIncomplete);
-    QSignalSpy failed(&opener, &LogFileOpenerCloser::fileOpenFailed);
-    opener.open(path);
-    opened.toldIncomplete = incomplete.count() == 1;
-    if (!incomplete.isEmpty())
-        opened.notice = incomplete.first().first().toString();
-    LogFile *log = opener.logFile();
-    if (!log) {
-        opened.code = failed.isEmpty() ? LogFileUnknownFormat : LogFileReadWriteFailed;
-        if (!failed.isEmpty())
-            opened.notice = failed.first().first().toString();
-        return opened;
-    }
-    for (KavoriId id : log->series().channelOrder) {
-        const ChannelSeries *s = log->series().series(id);
-        Samples &samples = opened.series[id.raw()];
-        for (qsizetype i = 0; s && i < s->sampleCount(); ++i)
-            samples.emplace_back(s->times->at(i), std::bit_cast<quint64>(s->values.at(i)));
-        opened.samples += qint64(samples.size());
-    }
-    opened.damagedChannels = log->damagedChannels();
-    opened.errorAfterReading = log->partialConversionError();
-    return opened;
-}
-
-// Kept samples that the intact log does not hold, at that channel and time, bit for bit.
-qint64 foreignSamples(const SeriesById &kept, const SeriesById &intact)
-{
-    qint64 foreign = 0;
-    for (const auto &[id, samples] : kept) {
-        const auto it = intact.find(id);
-        std::map<double, quint64> byTime;
-        if (it != intact.end())
-            for (const auto &[t, v] : it->second)
-                byTime.emplace(t, v);
-        for (const auto &[t, v] : samples) {
-            const auto at = byTime.find(t);
-            foreign += at == byTime.end() || at->second != v;
-        }
-    }
-    return foreign;
-}
-
 
 // ---- logs that must open whole, and the damage table of framed and indexed logs ----------------
 
@@ -581,7 +514,7 @@ void tst_DamagedLogs::soundLogsOpenWhole()
         QCOMPARE(o.code, LogFileNoError);
         QVERIFY2(!o.toldIncomplete, qPrintable(o.notice));
         QVERIFY(o.damagedChannels.isEmpty());
-        QCOMPARE(o.errorAfterReading, LogFileNoError);
+        QCOMPARE(o.partial, LogFileNoError);
         QCOMPARE(o.samples, expected);
     }
     QVERIFY(roads[0].series == roads[1].series);
