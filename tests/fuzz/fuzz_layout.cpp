@@ -6,6 +6,7 @@
 #include "datafolders.h"
 #include "layoutpresenter.h"
 #include "manualtime.h"
+#include "savefailurenotices.h"
 #include "settingspresenter.h"
 #include "workspacemanager.h"
 
@@ -78,6 +79,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     QDir().mkpath(FuzzSupport::scratchRoot());
     // The window's pages folder starts as a first start's: the shipped pages.
     setShippedDataFolder(QStringLiteral(PELLARIS_SHIPPED_DIR));
+    // The window saves as it goes, at exit too: the notices it reports to are made first, so that
+    // they are destroyed after it.
+    SaveFailureNotices::instance();
     window = std::make_unique<Window>();
     std::atexit([] { window.reset(); });
     return 0;
