@@ -1,5 +1,6 @@
 #include "compactlogformatreader.h"
 
+#include "compactlogsinks.h"
 #include "logdecompressor.h"
 #include "logseriesstore.h"
 #include "openprofiler.h"
@@ -32,13 +33,10 @@ bool CompactLogFormatReader::readsSeries(bool toTempFile) const
 
 LogFileError CompactLogFormatReader::readSeries(LogSeriesRead &read) const
 {
-    const auto &toSeries = logFormatLoaders().compactLogToSeries;
-    if (!toSeries)
-        return missingLoader(LogContainer::CompactLog);
     api::LogFileHeader header;
     ChannelConstants constants;
     LogSeriesStore &series = read.store;
-    const LogFileError code = LogFileError(toSeries(read.file, series, constants, &header));
+    const LogFileError code = LogFileError(decodeToSeries(read.file, series, constants, &header));
     read.constants = std::move(constants);
     if (code == kCompactLogEndsEarly)
         read.damagedAt = read.file.size();
@@ -67,9 +65,7 @@ LogFileError CompactLogFormatReader::writeRecords(QIODevice &input, QIODevice &o
     auto *file = qobject_cast<QFileDevice *>(&output);
     if (!file)
         return LogFileReadWriteFailed;
-    const auto &toDevice = logFormatLoaders().compactLogToDevice;
-    const LogFileError code = toDevice ? LogFileError(toDevice(input, *file, write.constants))
-                                       : missingLoader(LogContainer::CompactLog);
+    const LogFileError code = LogFileError(decodeToDevice(input, *file, write.constants));
     noteEndOfRead(input, code, write);
     return code;
 }
@@ -79,10 +75,25 @@ LogFileError CompactLogFormatReader::writeRecordsIntoBuffer(QIODevice &input, st
 {
     QElapsedTimer timer;
     timer.start();
-    const auto &toBuffer = logFormatLoaders().compactLogToBuffer;
-    const LogFileError code = toBuffer ? LogFileError(toBuffer(input, output, write.constants))
-                                       : missingLoader(LogContainer::CompactLog);
+    const LogFileError code = LogFileError(decodeToBuffer(input, output, write.constants));
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
     noteEndOfRead(input, code, write);
     return code;
+}
+
+int CompactLogFormatReader::decodeToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
+                                           api::LogFileHeader *header) const
+{
+    return compactlogloader::compactLogToSeries(input, store, constants, header);
+}
+
+int CompactLogFormatReader::decodeToBuffer(QIODevice &input, std::vector<uint8_t> &output,
+                                           ChannelConstants &constants) const
+{
+    return compactlogloader::compactLogToBuffer(input, output, constants);
+}
+
+int CompactLogFormatReader::decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants) const
+{
+    return compactlogloader::compactLogToDevice(input, output, constants);
 }

@@ -12,14 +12,14 @@ bool Log2FormatReader::recognises(const QByteArray &firstBytes) const
 
 bool Log2FormatReader::readsSeries(bool toTempFile) const
 {
-    return !toTempFile && logFormatLoaders().readsLog2ToSeries();
+    return !toTempFile;
 }
 
 LogFileError Log2FormatReader::readSeries(LogSeriesRead &read) const
 {
     Log2SeriesFacts facts;
     LogSeriesStore store;
-    const LogFileError code = LogFileError(logFormatLoaders().log2ToSeries(read.file, store, facts));
+    const LogFileError code = LogFileError(readLog2ToSeries(read.file, store, facts));
     if (code != LogFileNoError)
         return code;
     return handOverSeries(read, store, std::move(facts.header), facts.firstTime, facts.lastTime);
@@ -27,6 +27,5 @@ LogFileError Log2FormatReader::readSeries(LogSeriesRead &read) const
 
 LogFileError Log2FormatReader::writeRecords(QIODevice &input, QIODevice &output, LogRecordsWrite &) const
 {
-    const auto &convert = logFormatLoaders().convertLog2File;
-    return convert ? LogFileError(convert(&input, &output)) : missingLoader(LogContainer::Log2);
+    return LogFileError(convertLog2File(&input, &output));
 }

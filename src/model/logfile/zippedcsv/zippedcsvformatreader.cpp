@@ -16,7 +16,7 @@ bool ZippedCsvFormatReader::recognises(const QByteArray &firstBytes) const
 
 bool ZippedCsvFormatReader::readsSeries(bool toTempFile) const
 {
-    return !toTempFile && logFormatLoaders().readsZippedCsvToSeries();
+    return !toTempFile;
 }
 
 LogFileError ZippedCsvFormatReader::readSeries(LogSeriesRead &read) const
@@ -24,7 +24,7 @@ LogFileError ZippedCsvFormatReader::readSeries(LogSeriesRead &read) const
     ZippedCsvSeriesFacts facts;
     LogSeriesStore store;
     const LogFileError code =
-        LogFileError(logFormatLoaders().zippedCsvToSeries(read.file, store, facts, read.translation));
+        LogFileError(readZippedCsvToSeries(read.file, store, facts, read.translation));
     if (facts.rowsOutOfOrder) {
         read.then = LogSeriesRead::Then::ThroughRecords;
         return code;
@@ -36,6 +36,5 @@ LogFileError ZippedCsvFormatReader::readSeries(LogSeriesRead &read) const
 
 LogFileError ZippedCsvFormatReader::writeRecords(QIODevice &input, QIODevice &output, LogRecordsWrite &write) const
 {
-    const auto &convert = logFormatLoaders().convertZippedCsvFile;
-    return convert ? LogFileError(convert(&input, &output, write.translation)) : missingLoader(LogContainer::ZippedCsv);
+    return LogFileError(convertZippedCsvFile(&input, &output, write.translation));
 }

@@ -5,6 +5,7 @@
 #include "logfixtures.h"
 #include "openprofiler.h"
 #include "recordinginspector.h"
+#include "standinlogreaders.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -13,13 +14,14 @@
 
 namespace {
 
-// Makes the log2 slot hand back fixed bytes, so streams of any shape can reach the log file.
+// Makes log2 files read as fixed bytes, so streams of any shape can reach the log file.
 void log2Gives(const QByteArray &bytes, int code = 0)
 {
-    logFormatLoaders().convertLog2File = [bytes, code](QIODevice *, QIODevice *out) {
-        out->write(bytes);
+    putLogReader(std::make_shared<ConvertingStandIn>("log2", [bytes, code](QIODevice &, QIODevice &out,
+                                                                            const ChannelIdTranslation &) {
+        out.write(bytes);
         return code;
-    };
+    }));
 }
 
 const QByteArray kLog2Magic = QByteArray::fromHex("beefcafe00000000");
@@ -58,7 +60,7 @@ void tst_LogFile::init()
 
 void tst_LogFile::cleanup()
 {
-    logFormatLoaders() = LogFormatLoaders();
+    logFormatReaders() = builtInLogReaders();
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
 }
 
@@ -284,8 +286,8 @@ void tst_LogFile::failures()
     log2Gives(converted);
     const QString path = file.isEmpty() ? m_dir.filePath("absent.klo") : writeFixture(m_dir, "f.klo", file);
     if (code == 24) {
-        // Every reader is installed by default; an emptied slot stands for a build without one.
-        logFormatLoaders().compactLogToSeries = nullptr;
+        // Every reader is installed by default; one taken out stands for a build without it.
+        removeLogReader("CompactLog");
         QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
     }
     LogFile log;
@@ -352,8 +354,8 @@ void tst_LogFile::indexedFallsBackToContainer()
     QByteArray damaged = QByteArray("KALOG1.1") + QByteArray(100, '\0');
     const QString path = writeFixture(m_dir, "damaged.kalog", damaged);
     int containerReads = 0;
-    logFormatLoaders().compactLogToSeries = [&](QIODevice &in, LogSeriesStore &s, ChannelConstants &c,
-                                                api::LogFileHeader *h) {
+    auto container = std::make_shared<CompactLogStandIn>();
+    container->toSeries = [&](QIODevice &in, LogSeriesStore &s, ChannelConstants &c, api::LogFileHeader *h) {
         ++containerReads;
         s.clear();
         s.addSeries(3, std::make_shared<QList<double>>(QList<double>{0, 5000}), {1, 2});
@@ -361,6 +363,11 @@ void tst_LogFile::indexedFallsBackToContainer()
         *h = plainLogFileHeader();
         return in.pos() == 0 ? 0 : 15;
     };
+    container->toDevice = [](QIODevice &, QFileDevice &out, ChannelConstants &) {
+        out.write(plainStream(rampRecords(1, 100)));
+        return 0;
+    };
+    putLogReader(container);
     LogFile log;
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(containerReads, 1);
@@ -370,10 +377,6 @@ void tst_LogFile::indexedFallsBackToContainer()
 
     // With the temporary-file road both containers go through the decompressor.
     qputenv("PELLARIS_LOG_TEMP_FILE", "1");
-    logFormatLoaders().compactLogToDevice = [](QIODevice &, QFileDevice &out, ChannelConstants &) {
-        out.write(plainStream(rampRecords(1, 100)));
-        return 0;
-    };
     LogFile viaStream;
     QCOMPARE(viaStream.open(path), LogFileNoError);
     QCOMPARE(viaStream.samples(), 100);
