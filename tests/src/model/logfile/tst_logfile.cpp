@@ -26,6 +26,30 @@ void log2Gives(const QByteArray &bytes, int code = 0)
 
 const QByteArray kLog2Magic = QByteArray::fromHex("beefcafe00000000");
 
+// A format of its own, known by its magic: three samples of two channels as series, a hundred
+// records through the records road.
+class NewFormatReader : public LogFormatReader
+{
+public:
+    const char *name() const override { return "new format"; }
+    bool recognises(const QByteArray &firstBytes) const override { return firstBytes.startsWith("NEWLOG01"); }
+    bool readsSeries(bool toTempFile) const override { return !toTempFile; }
+    LogFileError readSeries(LogSeriesRead &read) const override
+    {
+        LogSeriesStore store;
+        const SharedTimes times = std::make_shared<QList<double>>(QList<double>{0, 1500, 3000});
+        store.addSeries(5, times, {1, 2, 3});
+        store.addSeries(6, times, {4, 5, 6});
+        return handOverSeries(read, store, plainLogFileHeader(), 0, 3000);
+    }
+    bool writesRecords() const override { return true; }
+    LogFileError writeRecords(QIODevice &, QIODevice &output, LogRecordsWrite &) const override
+    {
+        output.write(plainStream(rampRecords(1, 100)));
+        return LogFileNoError;
+    }
+};
+
 } // namespace
 
 class tst_LogFile : public QObject
@@ -47,6 +71,8 @@ private slots:
     void indexedRoad();
     void indexedFallsBackToContainer();
     void inspectorsTakingTheStore();
+    void newFormatOpensThroughItsRegistration_data();
+    void newFormatOpensThroughItsRegistration();
 
 private:
     QTemporaryDir m_dir;
@@ -392,6 +418,34 @@ void tst_LogFile::inspectorsTakingTheStore()
     log.registerInspector(&inspector);
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(inspector.calls, QStringList({"begin", "end@9000"}));
+}
+
+void tst_LogFile::newFormatOpensThroughItsRegistration_data()
+{
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<qint64>("samples");
+    QTest::newRow("series in memory") << QByteArray() << "series" << qint64(6);
+    QTest::newRow("records through the temporary file") << QByteArray("1") << "temp-file" << qint64(100);
+}
+
+void tst_LogFile::newFormatOpensThroughItsRegistration()
+{
+    QFETCH(QByteArray, env);
+    QFETCH(QString, road);
+    QFETCH(qint64, samples);
+    if (!env.isEmpty())
+        qputenv("PELLARIS_LOG_TEMP_FILE", env);
+    const QString path = writeFixture(m_dir, "new.log", QByteArray("NEWLOG01") + QByteArray(40, 'x'));
+    LogFile unread;
+    QCOMPARE(unread.open(path), LogFileUnknownFormat);
+
+    logFormatReaders().push_back(std::make_shared<NewFormatReader>());
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(profileValue("decompressPath"), road);
+    QCOMPARE(log.samples(), samples);
+    QCOMPARE(log.endTime(), road == "series" ? quint64(3000) : quint64(99000));
 }
 
 QTEST_GUILESS_MAIN(tst_LogFile)
