@@ -35,6 +35,7 @@
 #include "median.h"
 #include "openprofiler.h"
 #include "recordorder.h"
+#include "standinlogreaders.h"
 #include "threadlimit.h"
 
 #include <benchmark/benchmark.h>
@@ -725,15 +726,16 @@ void BM_OpenZippedCsv(benchmark::State &state)
     reportZippedCsvOpen(state, __func__);
 }
 
-// The same log through its records, as a converter put in the reader's slot is read: the whole
+// The same log through its records, as a converter put in the reader's place is read: the whole
 // text inflated, parsed into records, sorted, and the series built from them.
 void BM_OpenZippedCsvThroughRecords(benchmark::State &state)
 {
-    logFormatLoaders().convertZippedCsvFile = [](QIODevice *in, QIODevice *out, const ChannelIdTranslation &map) {
-        return convertZippedCsvFile(in, out, map);
-    };
+    putLogReader(std::make_shared<ConvertingStandIn>(
+        "zipped CSV", [](QIODevice &in, QIODevice &out, const ChannelIdTranslation &map) {
+            return convertZippedCsvFile(&in, &out, map);
+        }));
     reportZippedCsvOpen(state, __func__);
-    logFormatLoaders().convertZippedCsvFile = ::convertZippedCsvFile;
+    logFormatReaders() = builtInLogReaders();
 }
 
 void BM_OpenCompactLogStored(benchmark::State &state)

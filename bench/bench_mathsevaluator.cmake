@@ -2,4 +2,5 @@
 # The log is opened through the fixture reader the model tests use.
 pellaris_benchmark(bench_mathsevaluator SOURCES bench_mathsevaluator.cpp
   ${PROJECT_SOURCE_DIR}/tests/src/model/support/fixturelog.cpp LIBS model)
-target_include_directories(bench_mathsevaluator PRIVATE ${PROJECT_SOURCE_DIR}/tests/src/model/support)
+target_include_directories(bench_mathsevaluator PRIVATE ${PROJECT_SOURCE_DIR}/tests/src/model/support
+  ${PROJECT_SOURCE_DIR}/tests/common)

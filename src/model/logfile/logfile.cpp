@@ -1,10 +1,7 @@
 #include "logfile.h"
 
 #include "framedrecordstream.h"
-#include "kalog11reader.h"
-#include "klfloader.h"
 #include "localfilename.h"
-#include "log2loader.h"
 #include "logdecompressor.h"
 #include "logfilelogging.h"
 #include "logmessagesweepinspector.h"
@@ -26,8 +23,6 @@ namespace {
 
 // Records below this count of converted bytes are not worth opening after a failed conversion.
 constexpr qint64 kMinUsablePartialBytes = 1000;
-// The end time must lie this far behind the first time stamp.
-constexpr quint64 kMinLogSpanMicroseconds = 1000;
 // How many records the end-time search steps back at most.
 constexpr int kEndTimeSearchRecords = 10002;
 template<typename Step>
@@ -136,30 +131,11 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     const QByteArray first = file.peek(8);
     const bool toTempFile = logTempFileRequested();
 
-    // An indexed log is read channel by channel from the file itself on either road: there is no
-    // stream to keep out of memory.
-    if (hasKalogMagic(first, kKalog11Magic)) {
-        if (timed("LogFile.openFromKalog11", [&] { return openFromKalog11(path); }).first == LogFileNoError) {
-            file.close();
-            createInitialBookmarksFromSeries();
-            m_opened = true;
-            return LogFileNoError;
-        }
-        if (const qint64 trailer = Kalog11Reader::trailerBeforeTheEnd(file);
-            trailer >= 0 && trailer + kKalog11TrailerSize < file.size()) {
-            // Bytes written after its trailer: the index is not where the format has it.
-            m_damagedAt = trailer + kKalog11TrailerSize;
-            return LogFileIndexEndDamaged;
-        }
-        // Not a usable indexed log: the same file may still be a CompactLog container.
-        if (!file.seek(0))
-            return LogFileCannotOpen;
-    }
-
     // What the roads that build the series themselves do once they stand.
     const auto seriesOpened = [&](LogFileError code) {
         if (code != LogFileNoError)
             return code;
+        file.close();
         m_openPath = path;
         if (m_partialConversionError != LogFileNoError)
             warnAboutPartialConversion();
@@ -168,36 +144,40 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         return LogFileNoError;
     };
 
-    const bool compactLog = hasKalogMagic(first, "KALOG1.0") || hasKalogMagic(first, kKalog11Magic);
-    if (compactLog && !toTempFile) {
-        const auto [code, ms] = timed("LogFile.openFromCompactLog", [&] { return openFromCompactLog(file); });
-        qCDebug(lcLogOpen) << "LogFile::open: openFromCompactLog took" << ms << "ms, samples=" << m_samples;
+    // The readers are asked in their list's order; the first that knows the bytes and reads
+    // their series on this road opens the log, unless it hands the file on.
+    for (const auto &reader : logFormatReaders()) {
+        if (!reader->recognises(first) || !reader->readsSeries(toTempFile))
+            continue;
+        LogSeriesRead read{file, path, channelIdTranslation, m_series, m_header, m_constants,
+                           [this](KavoriId id) { noteDamagedChannel(id); }};
+        const QByteArray span = QByteArrayLiteral("LogFile.") + reader->seriesStep();
+        const auto [code, ms] = timed(span.constData(), [&] { return reader->readSeries(read); });
+        if (read.damagedAt >= 0)
+            m_damagedAt = read.damagedAt;
+        if (read.then == LogSeriesRead::Then::NotThisReader) {
+            if (!file.seek(0))
+                return LogFileCannotOpen;
+            continue;
+        }
+        if (read.then == LogSeriesRead::Then::ThroughRecords) {
+            // Rows that go back in time are put in order through the records.
+            m_series.clear();
+            file.seek(0);
+            break;
+        }
+        if (code == LogFileNoError)
+            takeSeriesRead(read);
+        qCDebug(lcLogOpen) << "LogFile::open:" << reader->seriesStep() << "took" << ms << "ms, samples=" << m_samples;
         return seriesOpened(code);
-    }
-
-    if (hasLog2Magic(first) && !toTempFile && logFormatLoaders().readsLog2ToSeries()) {
-        const auto [code, ms] = timed("LogFile.openFromLog2", [&] { return openFromLog2(file); });
-        qCDebug(lcLogOpen) << "LogFile::open: openFromLog2 took" << ms << "ms, samples=" << m_samples;
-        return seriesOpened(code);
-    }
-
-    if (first.size() >= 4 && recogniseLogContainer(first) == LogContainer::ZippedCsv && !toTempFile
-        && logFormatLoaders().readsZippedCsvToSeries()) {
-        bool rowsOutOfOrder = false;
-        const auto [code, ms] = timed("LogFile.openFromZippedCsv", [&] {
-            return openFromZippedCsv(file, channelIdTranslation, rowsOutOfOrder);
-        });
-        qCDebug(lcLogOpen) << "LogFile::open: openFromZippedCsv took" << ms << "ms, samples=" << m_samples;
-        if (!rowsOutOfOrder)
-            return seriesOpened(code);
-        // Rows that go back in time are put in order through the records.
-        m_series.clear();
-        file.seek(0);
     }
 
     const bool tempRoad = logTempFileRequested();
     // A framed file's records are its own bytes, which damage reaches; a converter writes sound ones.
     const bool checksRecords = first.size() >= 4 && recogniseLogContainer(first) == LogContainer::FramedStream;
+    // Its records road opens what its series road would have.
+    const LogFormatReader *recordsReader = first.size() >= 4 ? recordsReaderFor(first) : nullptr;
+    const bool likeSeriesRoad = recordsReader && recordsReader->recordsRoadMatchesSeriesRoad();
     // The records are scanned while the rest is still decoding; it goes when the series stand.
     m_recordScan = std::make_unique<RecordScan>();
     // The temporary file is unmapped instead; the stream in memory goes once the series stand.
@@ -218,8 +198,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
                                       [&] { return decompressToTempFile(file, m_tempFile, channelIdTranslation); });
         qCDebug(lcLogOpen) << "LogFile::open: decompressToTempFile took" << ms << "ms";
         if (code != LogFileNoError) {
-            // A CompactLog opens in memory with whatever samples came before the break: so here.
-            if (m_tempFile.size() < (compactLog ? 1 : kMinUsablePartialBytes))
+            // Its series road opens with whatever samples came before the break: so here.
+            if (m_tempFile.size() < (likeSeriesRoad ? 1 : kMinUsablePartialBytes))
                 return code;
             m_partialConversionError = code;
         }
@@ -237,8 +217,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
 
     const auto [headerCode, headerMs] = timed("LogFile.readFileHeader", [&] { return readFileHeader(); });
     qCDebug(lcLogOpen) << "LogFile::open: readFileHeader took" << headerMs << "ms";
-    // A CompactLog without a sample fails in memory as its read ended: so here.
-    if (headerCode == LogFileNoRecords && compactLog && tempRoad)
+    // Without a sample its series road fails as its read ended: so here.
+    if (headerCode == LogFileNoRecords && likeSeriesRoad && tempRoad)
         return m_partialConversionError != LogFileNoError ? m_partialConversionError : LogFileTooShort;
     if (headerCode != LogFileNoError)
         return headerCode;
@@ -608,44 +588,6 @@ void LogFile::feedInspectorsFromSeries()
     }
 }
 
-LogFileError LogFile::openFromKalog11(const QString &path)
-{
-    auto reader = std::make_shared<Kalog11Reader>();
-    if (!reader->open(path) || !reader->hasValueData())
-        return LogFileUnknownFormat;
-    const Kalog11Index &index = reader->index;
-    m_series.clear();
-    m_series.firstTime = quint64(std::max<qint64>(index.firstTimestamp, 0));
-    m_series.lastTime = quint64(std::max<qint64>(index.lastTimestamp, 0));
-    m_series.hasTimeRange = true;
-    for (const Kalog11ChannelRecord &r : index.channelRecords)
-        m_series.registerChannel(KavoriId::Raw(r.channelId), r.sampleCount);
-    // The store, and with it the reader, goes with this log.
-    reader->damagedChannel = [this](unsigned int id) { noteDamagedChannel(KavoriId(KavoriId::Raw(id))); };
-    m_series.loader = [reader](unsigned int id, std::shared_ptr<QList<double>> &times, QList<double> &values) {
-        return reader->readChannel(id, times, values);
-    };
-    m_series.bulkLoader = [reader](const std::vector<unsigned int> &ids, std::vector<SharedTimes> &times,
-                                   std::vector<QList<double>> &values) { reader->readChannels(ids, times, values); };
-    m_startTime = m_series.firstTime;
-    m_endTime = m_series.lastTime;
-    m_samples = index.totalSamples;
-    m_openPath = path;
-    m_header = plainLogFileHeader();
-    for (const Kalog11ChannelRecord &r : index.channelRecords) {
-        api::LogChannelInfo *info = m_header.add_channelinfo();
-        info->set_id(quint32(r.channelId));
-        if (!r.name.isEmpty())
-            info->set_name(r.name.toStdString());
-        if (!r.units.isEmpty())
-            info->set_units(r.units.toStdString());
-    }
-    holdSeriesAlone(QStringLiteral("kalog11"));
-    OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), index.channelRecords.size());
-    OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), index.totalSamples);
-    return LogFileNoError;
-}
-
 void LogFile::noteDamagedChannel(KavoriId id)
 {
     m_partialConversionError = LogFileChannelDamaged;
@@ -656,81 +598,16 @@ void LogFile::noteDamagedChannel(KavoriId id)
     emit channelDamaged(id);
 }
 
-LogFileError LogFile::openFromCompactLog(QFile &file)
+void LogFile::takeSeriesRead(const LogSeriesRead &read)
 {
-    const auto &toSeries = logFormatLoaders().compactLogToSeries;
-    if (!toSeries)
-        return missingLoader(LogContainer::CompactLog);
-    api::LogFileHeader header;
-    ChannelConstants constants;
-    const LogFileError code = LogFileError(toSeries(file, m_series, constants, &header));
-    m_constants = std::move(constants);
-    if (code == kCompactLogEndsEarly)
-        m_damagedAt = file.size();
-    // A read that broke off opens with the series before the break, as the converting roads do.
-    if (m_series.channelOrder.isEmpty())
-        return code != LogFileNoError ? code : LogFileTooShort;
-    // Damage may send times back: the series then hold them in order, as the records road does.
-    m_series.sortByTime();
-    if (!m_series.hasTimeRange)
-        return code != LogFileNoError ? code : LogFileTooShort;
-    // The records road's check on what it read: a log must span more than its shortest length.
-    if (m_series.lastTime <= m_series.firstTime + kMinLogSpanMicroseconds)
-        return LogFileNoRecordTimes;
-    m_partialConversionError = code;
-    m_header = std::move(header);
-    m_startTime = m_series.firstTime;
-    m_endTime = m_series.lastTime;
-    m_samples = m_series.totalSamples;
-    holdSeriesAlone(QStringLiteral("series"));
-    return LogFileNoError;
-}
-
-LogFileError LogFile::openFromLog2(QFile &file)
-{
-    Log2SeriesFacts facts;
-    LogSeriesStore store;
-    const LogFileError code = LogFileError(logFormatLoaders().log2ToSeries(file, store, facts));
-    if (code != LogFileNoError)
-        return code;
-    return takeSeries(store, std::move(facts.header), facts.firstTime, facts.lastTime);
-}
-
-LogFileError LogFile::openFromZippedCsv(QFile &file, const ChannelIdTranslation &translation, bool &rowsOutOfOrder)
-{
-    ZippedCsvSeriesFacts facts;
-    LogSeriesStore store;
-    const LogFileError code =
-        LogFileError(logFormatLoaders().zippedCsvToSeries(file, store, facts, translation));
-    rowsOutOfOrder = facts.rowsOutOfOrder;
-    if (code != LogFileNoError || rowsOutOfOrder)
-        return code;
-    return takeSeries(store, plainLogFileHeader(), facts.firstTime, facts.lastTime);
-}
-
-LogFileError LogFile::takeSeries(LogSeriesStore &store, api::LogFileHeader header, quint64 firstTime, quint64 lastTime)
-{
-    // The record road's checks on what it read: a log must span more than its shortest length.
-    if (lastTime <= firstTime + kMinLogSpanMicroseconds)
-        return LogFileNoRecordTimes;
-    m_series = std::move(store);
-    m_constants.clear();
-    m_header = std::move(header);
-    m_startTime = firstTime;
-    m_endTime = lastTime;
-    if (m_series.totalSamples > 0)
-        m_samples = m_series.totalSamples;
-    holdSeriesAlone(QStringLiteral("series"));
-    OpenProfiler::instance().addCounter(QStringLiteral("seriesChannels"), m_series.channelOrder.size());
-    OpenProfiler::instance().addCounter(QStringLiteral("seriesSamples"), m_series.totalSamples);
-    return LogFileNoError;
-}
-
-void LogFile::holdSeriesAlone(const QString &road)
-{
+    m_partialConversionError = read.partialError;
+    m_startTime = read.firstTime;
+    m_endTime = read.lastTime;
+    if (read.samples >= 0)
+        m_samples = read.samples;
+    // No record stream stands behind the series.
     m_data = nullptr;
     m_mutableData = nullptr;
     m_dataSize = 0;
     m_firstRecord = m_lastRecord = nullptr;
-    OpenProfiler::instance().addDetail(QStringLiteral("decompressPath"), road);
 }

@@ -4,6 +4,7 @@
 #include "logdecompressor.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
+#include "logformatreader.h"
 #include "logmessage.h"
 #include "logseriesstore.h"
 
@@ -154,16 +155,9 @@ signals:
 
 private:
     void resetData();
-    LogFileError openFromKalog11(const QString &path);
-    LogFileError openFromCompactLog(QFile &file);
     void noteDamagedChannel(KavoriId id);
-    LogFileError openFromLog2(QFile &file);
-    // rowsOutOfOrder: nothing was opened, and the records road must order the rows.
-    LogFileError openFromZippedCsv(QFile &file, const ChannelIdTranslation &translation, bool &rowsOutOfOrder);
-    // Opens what a series road read, with the record road's checks on its time span.
-    LogFileError takeSeries(LogSeriesStore &store, api::LogFileHeader header, quint64 firstTime, quint64 lastTime);
-    // The series-only roads: no record stream stands behind the series.
-    void holdSeriesAlone(const QString &road);
+    // The log takes on what a series road read; no record stream stands behind it.
+    void takeSeriesRead(const LogSeriesRead &read);
     LogFileError decompressToMemory(QFile &file, const ChannelIdTranslation &channelIdTranslation, bool again = false);
     LogFileError decompressToTempFile(QFile &file, QTemporaryFile &tempFile,
                                       const ChannelIdTranslation &channelIdTranslation);

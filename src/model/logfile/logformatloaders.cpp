@@ -1,10 +1,10 @@
 #include "logformatloaders.h"
 
-#include "compactlogsinks.h"
 #include "klfloader.h"
 #include "log22hooks.h"
 #include "log2authcorvale.h"
 #include "log2loader.h"
+#include "logformatreader.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -48,36 +48,9 @@ bool installLogIntegrityKey(const QByteArray &key)
 
 } // namespace
 
-LogFormatLoaders::LogFormatLoaders()
-    : convertZippedCsvFile(::convertZippedCsvFile), zippedCsvToSeries(::readZippedCsvToSeries),
-      convertLog2File(::convertLog2File),
-      log2ToSeries(::readLog2ToSeries), compactLogToDevice(compactlogloader::compactLogToDevice),
-      compactLogToBuffer(compactlogloader::compactLogToBuffer), compactLogToSeries(compactlogloader::compactLogToSeries)
-{ }
-
-bool LogFormatLoaders::readsZippedCsvToSeries() const
-{
-    using Converter = int (*)(QIODevice *, QIODevice *, const ChannelIdTranslation &);
-    const Converter *converter = convertZippedCsvFile.target<Converter>();
-    return zippedCsvToSeries && converter && *converter == &::convertZippedCsvFile;
-}
-
-bool LogFormatLoaders::readsLog2ToSeries() const
-{
-    using Converter = int (*)(QIODevice *, QIODevice *);
-    const Converter *converter = convertLog2File.target<Converter>();
-    return log2ToSeries && converter && *converter == &::convertLog2File;
-}
-
-LogFormatLoaders &logFormatLoaders()
-{
-    static LogFormatLoaders loaders;
-    return loaders;
-}
-
 bool installLogReaders(const LogReaderSettings &settings)
 {
-    logFormatLoaders() = LogFormatLoaders();
+    logFormatReaders() = builtInLogReaders();
     bool complete = installLogIntegrityKey(settings.logIntegrityKey);
     const QByteArray password = settings.klfPassword.isEmpty() ? configuredKlfPassword() : settings.klfPassword;
     if (password.isEmpty()) {

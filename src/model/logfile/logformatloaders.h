@@ -7,18 +7,7 @@
 #include <QMap>
 #include <QtGlobal>
 
-#include <cstdint>
-#include <functional>
-#include <vector>
 
-class QFileDevice;
-class QIODevice;
-class LogSeriesStore;
-struct Log2SeriesFacts;
-struct ZippedCsvSeriesFacts;
-namespace api {
-class LogFileHeader;
-}
 
 enum class LogContainer {
     ZippedCsv,
@@ -33,41 +22,9 @@ using ChannelIdTranslation = QMap<int, int>;
 // Constant channel values of a log.
 using ChannelConstants = QMap<KavoriId, double>;
 
-// The readers of the other containers (zipped CSV, log2, CompactLog). A default-constructed set
-// holds every reader this library has, so no entry point can leave one out; tests put their own
-// stand-ins in a slot and restore the set by assigning LogFormatLoaders(). A slot left empty reads
-// as a container without a reader: the caller reports the container's code.
-struct LogFormatLoaders
-{
-    LogFormatLoaders();
-
-    std::function<int(QIODevice *input, QIODevice *output, const ChannelIdTranslation &map)> convertZippedCsvFile;
-    // The built-in zipped CSV converter's records are parsed straight into the series instead,
-    // as with log2 below.
-    std::function<int(QIODevice &input, LogSeriesStore &store, ZippedCsvSeriesFacts &facts,
-                      const ChannelIdTranslation &map)>
-        zippedCsvToSeries;
-    std::function<int(QIODevice *input, QIODevice *output)> convertLog2File;
-    // The built-in log2 converter's records are built straight into the series instead; a
-    // converter put in its slot in its place is read through the records it writes.
-    std::function<int(QIODevice &input, LogSeriesStore &store, Log2SeriesFacts &facts)> log2ToSeries;
-    std::function<int(QIODevice &input, QFileDevice &output, ChannelConstants &constants)> compactLogToDevice;
-    std::function<int(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants)> compactLogToBuffer;
-    std::function<int(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header)>
-        compactLogToSeries;
-
-    // True when log2 files open through log2ToSeries.
-    bool readsLog2ToSeries() const;
-    // True when zipped CSV logs open through zippedCsvToSeries.
-    bool readsZippedCsvToSeries() const;
-};
-
 // What the CompactLog readers return for a body that ends inside a block or a compressed frame:
 // the data before the end is kept, and the opener says that the file ends early.
 inline constexpr LogFileError kCompactLogEndsEarly = LogFileStreamFailed;
-
-// The process-wide set.
-LogFormatLoaders &logFormatLoaders();
 
 // What the readers need from outside: the secrets and limits of the containers.
 struct LogReaderSettings
@@ -84,7 +41,7 @@ struct LogReaderSettings
 
 // Every entry point (the program, the tools, the benchmarks, the fuzzers, the tests) calls this
 // once before logs open, so they all read every container the same way: it applies the settings
-// and puts the full reader set in place. False when a secret is missing or unusable (a warning
+// and puts the built-in readers' list in place (logformatreader.h). False when a secret is missing or unusable (a warning
 // says which); the containers that need it are refused, the others still read.
 bool installLogReaders(const LogReaderSettings &settings = {});
 

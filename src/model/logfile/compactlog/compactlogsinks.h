@@ -391,7 +391,7 @@ int appendAaFrameHeader(std::vector<uint8_t> &output, const CompactLogGroupTable
 api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups);
 void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id, double value);
 
-// The log opener's CompactLog readers (LogFormatLoaders): the container's constants as channel
+// The CompactLog reader's decodes (CompactLogFormatReader): the container's constants as channel
 // constants.
 int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
                        api::LogFileHeader *header);

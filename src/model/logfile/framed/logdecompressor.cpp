@@ -17,6 +17,7 @@
 
 #include "framedrecordstream.h"
 #include "log.pb.h"
+#include "logformatreader.h"
 #include "mappedfile.h"
 #include "openprofiler.h"
 #include "recordorder.h"
@@ -109,39 +110,31 @@ LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &ou
 {
     if (!input.isOpen() || !output.isOpen())
         return LogFileReadWriteFailed;
-    const LogFormatLoaders &loaders = logFormatLoaders();
-    switch (input.size() >= 4 ? recogniseLogContainer(peekStart(input)) : LogContainer::FramedStream) {
-    case LogContainer::ZippedCsv:
+    const QByteArray first = input.size() >= 4 ? peekStart(input) : QByteArray();
+    if (const LogFormatReader *reader = first.size() >= 4 ? recordsReaderFor(first) : nullptr) {
         input.seek(0);
-        return loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &output, translation))
-                                            : missingLoader(LogContainer::ZippedCsv);
-    case LogContainer::CompactLog: {
-        input.seek(0);
-        const LogFileError code = loaders.compactLogToDevice
-            ? LogFileError(loaders.compactLogToDevice(input, output, constants))
-            : missingLoader(LogContainer::CompactLog);
-        noteCompactLogEnd(input, code);
+        LogRecordsWrite write{translation, constants};
+        const LogFileError code = reader->writeRecords(input, output, write);
+        noteReadStop(write);
         return code;
     }
-    case LogContainer::Log2:
-        input.seek(0);
-        return loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &output))
-                                       : missingLoader(LogContainer::Log2);
+    switch (const LogContainer container = recogniseLogContainer(first)) {
     case LogContainer::Unknown:
         return LogFileUnknownFormat;
     case LogContainer::FramedStream:
         break;
+    default:
+        return missingLoader(container);
     }
     QDataStream in(&input);
     QDataStream out(&output);
     return convertFramedStream(in, out);
 }
 
-void LogDecompressor::noteCompactLogEnd(const QIODevice &input, LogFileError code)
+void LogDecompressor::noteReadStop(const LogRecordsWrite &write)
 {
-    // A CompactLog cut short stops where the file does, as a cut framed stream.
-    if (code == kCompactLogEndsEarly)
-        m_stoppedAt = input.size();
+    if (write.stoppedAt >= 0)
+        m_stoppedAt = write.stoppedAt;
 }
 
 LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &out)
@@ -341,8 +334,7 @@ private:
 };
 
 template<typename Output>
-LogFileError convertInMemory(QIODevice &input, LogContainer container, Output &output,
-                             const ChannelIdTranslation &translation)
+LogFileError convertInMemory(QIODevice &input, const LogFormatReader &reader, Output &output, LogRecordsWrite &write)
 {
     resizeOutput(output, 0);
     OutputDevice<Output> device(output);
@@ -350,15 +342,8 @@ LogFileError convertInMemory(QIODevice &input, LogContainer container, Output &o
         return LogFileReadWriteFailed;
     QElapsedTimer timer;
     timer.start();
-    const LogFormatLoaders &loaders = logFormatLoaders();
     input.seek(0);
-    LogFileError code = LogFileNoError;
-    if (container == LogContainer::ZippedCsv)
-        code = loaders.convertZippedCsvFile ? LogFileError(loaders.convertZippedCsvFile(&input, &device, translation))
-                                            : missingLoader(LogContainer::ZippedCsv);
-    else
-        code = loaders.convertLog2File ? LogFileError(loaders.convertLog2File(&input, &device))
-                                       : missingLoader(LogContainer::Log2);
+    const LogFileError code = reader.writeRecords(input, device, write);
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.convertFormat"), timer.elapsed());
     // What a failed conversion wrote is handed over too: the caller decides whether enough came
     // through to open.
@@ -379,26 +364,25 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
         return LogFileReadWriteFailed;
     const QByteArray first = peekStart(input);
     if (first.size() >= 4) {
-        switch (recogniseLogContainer(first)) {
-        case LogContainer::ZippedCsv:
-        case LogContainer::Log2:
-            return convertInMemory(input, recogniseLogContainer(first), output, translation);
-        case LogContainer::CompactLog: {
-            QElapsedTimer timer;
-            timer.start();
-            input.seek(0);
-            const LogFormatLoaders &loaders = logFormatLoaders();
-            const LogFileError code = loaders.compactLogToBuffer
-                ? LogFileError(loaders.compactLogToBuffer(input, output, constants))
-                : missingLoader(LogContainer::CompactLog);
-            OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
-            noteCompactLogEnd(input, code);
+        if (const LogFormatReader *reader = recordsReaderFor(first)) {
+            LogRecordsWrite write{translation, constants};
+            LogFileError code = LogFileNoError;
+            if (reader->writesRecordsIntoBuffer()) {
+                input.seek(0);
+                code = reader->writeRecordsIntoBuffer(input, output, write);
+            } else {
+                code = convertInMemory(input, *reader, output, write);
+            }
+            noteReadStop(write);
             return code;
         }
+        switch (const LogContainer container = recogniseLogContainer(first)) {
         case LogContainer::Unknown:
             return LogFileUnknownFormat;
         case LogContainer::FramedStream:
             break;
+        default:
+            return missingLoader(container);
         }
     }
     DecodedBytes decoded;
@@ -415,12 +399,16 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, DecodedBytes 
     if (!input.isOpen())
         return LogFileReadWriteFailed;
     const QByteArray first = peekStart(input);
-    const LogContainer container = first.size() < 4 ? LogContainer::FramedStream : recogniseLogContainer(first);
-    if (container == LogContainer::FramedStream)
+    const LogFormatReader *reader = first.size() >= 4 ? recordsReaderFor(first) : nullptr;
+    if (!reader && recogniseLogContainer(first) == LogContainer::FramedStream)
         return decompressFramedToBuffer(input, output, observer);
-    if (container == LogContainer::ZippedCsv || container == LogContainer::Log2)
-        return convertInMemory(input, container, output, translation);
-    // The CompactLog converter writes a vector.
+    if (reader && !reader->writesRecordsIntoBuffer()) {
+        LogRecordsWrite write{translation, constants};
+        const LogFileError code = convertInMemory(input, *reader, output, write);
+        noteReadStop(write);
+        return code;
+    }
+    // A reader that builds the stream in a vector of its own, or a container without a reader.
     std::vector<unsigned char> converted;
     const LogFileError code = decompressToBuffer(input, converted, translation, constants);
     if (!output.append(converted.data(), converted.size()))

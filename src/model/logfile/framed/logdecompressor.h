@@ -20,6 +20,7 @@ class LogFileHeader;
 }
 struct LZ4F_dctx_s;
 class CompressedReadAhead;
+struct LogRecordsWrite;
 
 // Recognises a log by its first bytes: zip, "KALOG1.0"/"KALOG1.1", log2, then the framed
 // stream's 0xAA. Fewer than 4 bytes count as a framed stream.
@@ -236,7 +237,8 @@ public:
     static constexpr size_t kReadAheadPiece = 4 * 1024 * 1024;
 
 private:
-    void noteCompactLogEnd(const QIODevice &input, LogFileError code);
+    // Where a reader of another container says its read stopped short.
+    void noteReadStop(const LogRecordsWrite &write);
     LogFileError convertFramedStream(QDataStream &in, QDataStream &out);
     LogFileError rewriteHeader(QDataStream &in, QDataStream &out);
     FrameStepResult decodeFrameStep(QDataStream &in, QDataStream &out);

@@ -7,6 +7,7 @@
 #include "logfixtures.h"
 #include "logmessage.h"
 #include "logsynth.h"
+#include "standinlogreaders.h"
 #include "testlogreaders.h"
 #include "zipfixtures.h"
 
@@ -360,15 +361,16 @@ private slots:
         file.write(zipFixtureBytes({{"log.csv", csv, ZIP_CM_DEFLATE, 0}}, {}));
         file.close();
 
-        QVERIFY(logFormatLoaders().readsZippedCsvToSeries());
+        QVERIFY(readsSeriesInMemory(QByteArray::fromHex("504b0304")));
         if (code == LogFileUnknownFormat)
             QTest::ignoreMessage(QtWarningMsg, "klfloader: no samples in the archive");
         const QStringList series = describeOpen(path);
-        // A converter in the slot's place is read through its records.
-        logFormatLoaders().convertZippedCsvFile = [](QIODevice *in, QIODevice *out, const ChannelIdTranslation &map) {
-            return convertZippedCsvFile(in, out, map);
-        };
-        QVERIFY(!logFormatLoaders().readsZippedCsvToSeries());
+        // A converter in the reader's place is read through its records.
+        putLogReader(std::make_shared<ConvertingStandIn>(
+            "zipped CSV", [](QIODevice &in, QIODevice &out, const ChannelIdTranslation &map) {
+                return convertZippedCsvFile(&in, &out, map);
+            }));
+        QVERIFY(!readsSeriesInMemory(QByteArray::fromHex("504b0304")));
         if (code == LogFileUnknownFormat)
             QTest::ignoreMessage(QtWarningMsg, "klfloader: no samples in the archive");
         const QStringList records = describeOpen(path);

@@ -11,6 +11,7 @@
 #include "logsynth.h"
 #include "messagecatcher.h"
 #include "openprofiler.h"
+#include "standinlogreaders.h"
 #include "testlogreaders.h"
 
 #include <QBuffer>
@@ -252,13 +253,14 @@ private slots:
         out.write(file);
         out.close();
 
-        QVERIFY(logFormatLoaders().readsLog2ToSeries());
+        QVERIFY(readsSeriesInMemory(QByteArray::fromHex("beefcafe00000000")));
         const QStringList series = describeOpen(path);
-        // A converter in the slot's place is read through its records.
-        logFormatLoaders().convertLog2File = [](QIODevice *input, QIODevice *output) {
-            return convertLog2File(input, output);
-        };
-        QVERIFY(!logFormatLoaders().readsLog2ToSeries());
+        // A converter in the reader's place is read through its records.
+        putLogReader(std::make_shared<ConvertingStandIn>(
+            "log2", [](QIODevice &input, QIODevice &output, const ChannelIdTranslation &) {
+                return convertLog2File(&input, &output);
+            }));
+        QVERIFY(!readsSeriesInMemory(QByteArray::fromHex("beefcafe00000000")));
         const QStringList records = describeOpen(path);
         installTestLogReaders();
 

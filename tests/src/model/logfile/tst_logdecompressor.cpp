@@ -5,6 +5,7 @@
 #include "logfixtures.h"
 #include "mappedfile.h"
 #include "openprofiler.h"
+#include "standinlogreaders.h"
 #include "threadlimit.h"
 
 #include <QBuffer>
@@ -233,7 +234,7 @@ class tst_LogDecompressor : public QObject
 
 private slots:
     void init();
-    void cleanup() { logFormatLoaders() = LogFormatLoaders(); }
+    void cleanup() { logFormatReaders() = builtInLogReaders(); }
     void bothFormsAgree_data();
     void bothFormsAgree();
     void headerKeptButCompression();
@@ -828,28 +829,31 @@ void tst_LogDecompressor::recognition()
 void tst_LogDecompressor::otherContainersGoToTheirReaders()
 {
     QStringList calls;
-    LogFormatLoaders &loaders = logFormatLoaders();
-    loaders.convertZippedCsvFile = [&](QIODevice *in, QIODevice *out, const ChannelIdTranslation &) {
-        calls << QStringLiteral("zip@%1").arg(in->pos());
-        out->write("zipped");
-        return 0;
-    };
-    loaders.convertLog2File = [&](QIODevice *in, QIODevice *out) {
-        calls << QStringLiteral("log2@%1").arg(in->pos());
-        out->write("log2");
-        return 7;
-    };
-    loaders.compactLogToBuffer = [&](QIODevice &in, std::vector<uint8_t> &out, ChannelConstants &constants) {
+    putLogReader(std::make_shared<ConvertingStandIn>(
+        "zipped CSV", [&](QIODevice &in, QIODevice &out, const ChannelIdTranslation &) {
+            calls << QStringLiteral("zip@%1").arg(in.pos());
+            out.write("zipped");
+            return 0;
+        }));
+    putLogReader(
+        std::make_shared<ConvertingStandIn>("log2", [&](QIODevice &in, QIODevice &out, const ChannelIdTranslation &) {
+            calls << QStringLiteral("log2@%1").arg(in.pos());
+            out.write("log2");
+            return 7;
+        }));
+    auto container = std::make_shared<CompactLogStandIn>();
+    container->toBuffer = [&](QIODevice &in, std::vector<uint8_t> &out, ChannelConstants &constants) {
         calls << QStringLiteral("buffer@%1").arg(in.pos());
         out.assign(3, 1);
         constants.insert(KavoriId(9), 2.5);
         return 0;
     };
-    loaders.compactLogToDevice = [&](QIODevice &in, QFileDevice &out, ChannelConstants &) {
+    container->toDevice = [&](QIODevice &in, QFileDevice &out, ChannelConstants &) {
         calls << QStringLiteral("device@%1").arg(in.pos());
         out.write("ka");
         return 0;
     };
+    putLogReader(container);
 
     QByteArray out;
     QCOMPARE(runMemory(QByteArray::fromHex("504b030400"), &out), LogFileNoError);
@@ -866,10 +870,10 @@ void tst_LogDecompressor::otherContainersGoToTheirReaders()
 
 void tst_LogDecompressor::missingReaders()
 {
-    // The default set holds every reader; emptied slots stand for a build without them.
-    QVERIFY(logFormatLoaders().compactLogToBuffer && logFormatLoaders().convertLog2File);
-    logFormatLoaders().compactLogToBuffer = nullptr;
-    logFormatLoaders().convertLog2File = nullptr;
+    // The default list holds every reader; those taken out stand for a build without them.
+    QVERIFY(logReaderNamed("CompactLog") && logReaderNamed("log2"));
+    removeLogReader("CompactLog");
+    removeLogReader("log2");
     QByteArray out;
     QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
     QCOMPARE(runMemory(QByteArray("KALOG1.0xxxxxxxx"), &out), LogFileCompactLogUnsupported);

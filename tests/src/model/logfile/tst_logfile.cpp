@@ -5,6 +5,7 @@
 #include "logfixtures.h"
 #include "openprofiler.h"
 #include "recordinginspector.h"
+#include "standinlogreaders.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -13,16 +14,41 @@
 
 namespace {
 
-// Makes the log2 slot hand back fixed bytes, so streams of any shape can reach the log file.
+// Makes log2 files read as fixed bytes, so streams of any shape can reach the log file.
 void log2Gives(const QByteArray &bytes, int code = 0)
 {
-    logFormatLoaders().convertLog2File = [bytes, code](QIODevice *, QIODevice *out) {
-        out->write(bytes);
+    putLogReader(std::make_shared<ConvertingStandIn>("log2", [bytes, code](QIODevice &, QIODevice &out,
+                                                                            const ChannelIdTranslation &) {
+        out.write(bytes);
         return code;
-    };
+    }));
 }
 
 const QByteArray kLog2Magic = QByteArray::fromHex("beefcafe00000000");
+
+// A format of its own, known by its magic: three samples of two channels as series, a hundred
+// records through the records road.
+class NewFormatReader : public LogFormatReader
+{
+public:
+    const char *name() const override { return "new format"; }
+    bool recognises(const QByteArray &firstBytes) const override { return firstBytes.startsWith("NEWLOG01"); }
+    bool readsSeries(bool toTempFile) const override { return !toTempFile; }
+    LogFileError readSeries(LogSeriesRead &read) const override
+    {
+        LogSeriesStore store;
+        const SharedTimes times = std::make_shared<QList<double>>(QList<double>{0, 1500, 3000});
+        store.addSeries(5, times, {1, 2, 3});
+        store.addSeries(6, times, {4, 5, 6});
+        return handOverSeries(read, store, plainLogFileHeader(), 0, 3000);
+    }
+    bool writesRecords() const override { return true; }
+    LogFileError writeRecords(QIODevice &, QIODevice &output, LogRecordsWrite &) const override
+    {
+        output.write(plainStream(rampRecords(1, 100)));
+        return LogFileNoError;
+    }
+};
 
 } // namespace
 
@@ -45,6 +71,8 @@ private slots:
     void indexedRoad();
     void indexedFallsBackToContainer();
     void inspectorsTakingTheStore();
+    void newFormatOpensThroughItsRegistration_data();
+    void newFormatOpensThroughItsRegistration();
 
 private:
     QTemporaryDir m_dir;
@@ -58,7 +86,7 @@ void tst_LogFile::init()
 
 void tst_LogFile::cleanup()
 {
-    logFormatLoaders() = LogFormatLoaders();
+    logFormatReaders() = builtInLogReaders();
     qunsetenv("PELLARIS_LOG_TEMP_FILE");
 }
 
@@ -284,8 +312,8 @@ void tst_LogFile::failures()
     log2Gives(converted);
     const QString path = file.isEmpty() ? m_dir.filePath("absent.klo") : writeFixture(m_dir, "f.klo", file);
     if (code == 24) {
-        // Every reader is installed by default; an emptied slot stands for a build without one.
-        logFormatLoaders().compactLogToSeries = nullptr;
+        // Every reader is installed by default; one taken out stands for a build without it.
+        removeLogReader("CompactLog");
         QTest::ignoreMessage(QtWarningMsg, "LogDecompressor: this build has no reader for CompactLog logs");
     }
     LogFile log;
@@ -352,8 +380,8 @@ void tst_LogFile::indexedFallsBackToContainer()
     QByteArray damaged = QByteArray("KALOG1.1") + QByteArray(100, '\0');
     const QString path = writeFixture(m_dir, "damaged.kalog", damaged);
     int containerReads = 0;
-    logFormatLoaders().compactLogToSeries = [&](QIODevice &in, LogSeriesStore &s, ChannelConstants &c,
-                                                api::LogFileHeader *h) {
+    auto container = std::make_shared<CompactLogStandIn>();
+    container->toSeries = [&](QIODevice &in, LogSeriesStore &s, ChannelConstants &c, api::LogFileHeader *h) {
         ++containerReads;
         s.clear();
         s.addSeries(3, std::make_shared<QList<double>>(QList<double>{0, 5000}), {1, 2});
@@ -361,6 +389,11 @@ void tst_LogFile::indexedFallsBackToContainer()
         *h = plainLogFileHeader();
         return in.pos() == 0 ? 0 : 15;
     };
+    container->toDevice = [](QIODevice &, QFileDevice &out, ChannelConstants &) {
+        out.write(plainStream(rampRecords(1, 100)));
+        return 0;
+    };
+    putLogReader(container);
     LogFile log;
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(containerReads, 1);
@@ -370,10 +403,6 @@ void tst_LogFile::indexedFallsBackToContainer()
 
     // With the temporary-file road both containers go through the decompressor.
     qputenv("PELLARIS_LOG_TEMP_FILE", "1");
-    logFormatLoaders().compactLogToDevice = [](QIODevice &, QFileDevice &out, ChannelConstants &) {
-        out.write(plainStream(rampRecords(1, 100)));
-        return 0;
-    };
     LogFile viaStream;
     QCOMPARE(viaStream.open(path), LogFileNoError);
     QCOMPARE(viaStream.samples(), 100);
@@ -389,6 +418,34 @@ void tst_LogFile::inspectorsTakingTheStore()
     log.registerInspector(&inspector);
     QCOMPARE(log.open(path), LogFileNoError);
     QCOMPARE(inspector.calls, QStringList({"begin", "end@9000"}));
+}
+
+void tst_LogFile::newFormatOpensThroughItsRegistration_data()
+{
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<qint64>("samples");
+    QTest::newRow("series in memory") << QByteArray() << "series" << qint64(6);
+    QTest::newRow("records through the temporary file") << QByteArray("1") << "temp-file" << qint64(100);
+}
+
+void tst_LogFile::newFormatOpensThroughItsRegistration()
+{
+    QFETCH(QByteArray, env);
+    QFETCH(QString, road);
+    QFETCH(qint64, samples);
+    if (!env.isEmpty())
+        qputenv("PELLARIS_LOG_TEMP_FILE", env);
+    const QString path = writeFixture(m_dir, "new.log", QByteArray("NEWLOG01") + QByteArray(40, 'x'));
+    LogFile unread;
+    QCOMPARE(unread.open(path), LogFileUnknownFormat);
+
+    logFormatReaders().push_back(std::make_shared<NewFormatReader>());
+    LogFile log;
+    QCOMPARE(log.open(path), LogFileNoError);
+    QCOMPARE(profileValue("decompressPath"), road);
+    QCOMPARE(log.samples(), samples);
+    QCOMPARE(log.endTime(), road == "series" ? quint64(3000) : quint64(99000));
 }
 
 QTEST_GUILESS_MAIN(tst_LogFile)

@@ -2,6 +2,7 @@
 
 #include "logfile.h"
 #include "logseriesstore.h"
+#include "standinlogreaders.h"
 
 #include <QFile>
 
@@ -41,13 +42,14 @@ QString writeFixtureLogFile(const QTemporaryDir &dir, const QString &name)
 
 void whileReadingFixture(const FixtureLog &log, const std::function<void()> &read)
 {
-    auto &loaders = logFormatLoaders();
-    const auto previous = loaders.compactLogToSeries;
-    loaders.compactLogToSeries = readPendingFixture;
+    const LogFormatReaderList previous = logFormatReaders();
+    auto fixtureReader = std::make_shared<CompactLogStandIn>();
+    fixtureReader->toSeries = readPendingFixture;
+    putLogReader(fixtureReader);
     pendingFixture = &log;
     read();
     pendingFixture = nullptr;
-    loaders.compactLogToSeries = previous;
+    logFormatReaders() = previous;
 }
 
 std::unique_ptr<LogFile> openFixtureLog(const FixtureLog &log, const QTemporaryDir &dir)
