@@ -261,6 +261,7 @@ LogsDataPresenter::LogsDataPresenter(SettingsPresenter *settings, QObject *model
     m_viewportSignalTimer = this->makeTimer(std::chrono::milliseconds(0));
     m_cursorFlushTimer = this->makeTimer(std::chrono::milliseconds(80));
     m_cursorSignalTimer = this->makeTimer(std::chrono::milliseconds(0));
+    m_cursorHoldTimer = this->makeTimer(std::chrono::milliseconds(80));
     m_viewportHoldTimer = this->makeTimer(kViewportHold);
     connect(m_viewportSignalTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::announceViewport);
     connect(m_viewportHoldTimer.get(), &SingleShotTimer::timeout, this, &LogsDataPresenter::announceViewport);

@@ -619,6 +619,7 @@ private:
     void pushPendingCursorIfDue();
     void pushPendingCursor();
     void cursorFlushTimeout();
+    bool cursorMoveInFlight() const;
     void queueCursorPosition(int cursorIndex, LogXValue x);
     QString formatCursorNumber(KavoriId::Raw channelID, double value, int forceUnitsId) const;
     void updateVisibleWindowExportable();
@@ -748,6 +749,9 @@ private:
     qint64 m_lastNavigationPushMs = 0;
     std::unique_ptr<SingleShotTimer> m_cursorFlushTimer;
     std::unique_ptr<SingleShotTimer> m_cursorSignalTimer;
+    // Runs on after a flush: the worker's reports written before it had the flushed move are
+    // still on their way.
+    std::unique_ptr<SingleShotTimer> m_cursorHoldTimer;
     int m_pendingCursorIndex = 0;
     LogXValue m_pendingCursorPosition = AnalysisTypes::kNaN;
     bool m_cursorPending = false;

@@ -69,16 +69,27 @@ void LogsDataPresenter::pushPendingCursor()
 
 void LogsDataPresenter::flushPendingCursor()
 {
+    // A key released straight after its press: the move went out at the press, and a report the
+    // worker wrote before it had it would put the cursor back a step.
+    const bool inFlight = m_cursorFlushTimer->isActive() || m_cursorPending;
     m_cursorFlushTimer->stop();
     m_lastCursorPushMs = 0;
     if (m_cursorPending)
         pushPendingCursor();
+    if (inFlight)
+        m_cursorHoldTimer->start();
     announceCursorPosition(false);
 }
 
 void LogsDataPresenter::cursorFlushTimeout()
 {
     flushPendingCursor();
+}
+
+bool LogsDataPresenter::cursorMoveInFlight() const
+{
+    return (m_cursorFlushTimer && m_cursorFlushTimer->isActive())
+        || (m_cursorHoldTimer && m_cursorHoldTimer->isActive());
 }
 
 void LogsDataPresenter::moveCursor(double newPosition)
@@ -165,7 +176,7 @@ void LogsDataPresenter::cursorMeasurementsUpdated(
     const ChannelIDToLapIDToMultipleCursorsLogYValues &allCursorMeasurements)
 {
     // A local move still being throttled: the report may describe an older position.
-    const bool moving = m_cursorFlushTimer->isActive();
+    const bool moving = cursorMoveInFlight();
     if (referenceCursorsInformation.size() >= 2)
         m_secondaryCursorValues = referenceCursorsInformation.at(1).differences;
     if (!referenceCursorsInformation.isEmpty()) {

@@ -56,7 +56,7 @@ void LogsDataPresenter::adoptCursorPositions(const QList<LogXValue> &cursorPosit
 {
     // A local cursor move waits in the cursor throttle: the report's older cursors would pull the
     // cursor back mid-drag.
-    if (cursorPositions.isEmpty() || (m_cursorFlushTimer && m_cursorFlushTimer->isActive()))
+    if (cursorPositions.isEmpty() || cursorMoveInFlight())
         return;
     set_cursorPosition(cursorPositions.first());
     set_cursorPositions(cursorPositions);
@@ -186,7 +186,7 @@ void LogsDataPresenter::barsUpdated(const ChannelIDToLapIDBars &normalFidelityBa
         return;
     if (!m_navigationFlushTimer->isActive()) {
         applyStampedVisibleWindow(leftX, rightX);
-        if (!(m_cursorFlushTimer && m_cursorFlushTimer->isActive())) {
+        if (!cursorMoveInFlight()) {
             if (!cursorPositions.isEmpty())
                 set_cursorPosition(cursorPositions.first());
             set_cursorPositions(cursorPositions);

@@ -203,7 +203,7 @@ void LogsDataPresenter::onCoordinateSystemChanged(LogXValue leftXBoundary, LogXV
     // Written before a local move still on its way, the report would pull the cursor back, and
     // the next key step would go out from there: an older position sent after a newer one. A new
     // axis mode converts the cursor, so that report is always taken.
-    const bool moving = m_cursorFlushTimer->isActive() && xAxisMode == m_xAxisMode;
+    const bool moving = cursorMoveInFlight() && xAxisMode == m_xAxisMode;
     if (!moving) {
         if (!cursorPositions.isEmpty())
             set_cursorPosition(cursorPositions.first());

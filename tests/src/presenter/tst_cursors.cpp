@@ -69,6 +69,7 @@ private slots:
     void moveCursor_data();
     void moveCursor();
     void edgeStepPansAndDefers();
+    void releasedStepOutlastsOlderReports();
     void report_data();
     void report();
     void formattedValue_data();
@@ -229,6 +230,23 @@ void TestCursors::edgeStepPansAndDefers()
     m_h->clock.advance(1ms);
     QCOMPARE(moved.count(), 2);
     QCOMPARE(moved.at(1).at(0).toDouble(), 21.5);
+}
+
+// A key's press sends its step and the release flushes at once: the worker's report of the
+// position before the step may still arrive after that, and must not take the step back.
+void TestCursors::releasedStepOutlastsOlderReports()
+{
+    m_h->openWindow(0, 100);
+    m_h->presenter->moveCursor(3);
+    m_h->clock.advance(100ms);
+    m_h->presenter->moveCursorByDataXDelta(1);
+    m_h->presenter->flushPendingCursor();
+    measure({cursorAt(3)});
+    QCOMPARE(m_h->presenter->cursorPosition(), 4.0);
+    QCOMPARE(m_h->presenter->cursorPositions(), QList<LogXValue>{4});
+    m_h->clock.advance(80ms);
+    measure({cursorAt(5)});
+    QCOMPARE(m_h->presenter->cursorPositions(), QList<LogXValue>{5});
 }
 
 void TestCursors::report_data()
