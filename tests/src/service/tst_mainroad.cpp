@@ -644,11 +644,22 @@ void tst_MainRoad::displayStreamFollowsFastCursorMoves()
                     [&] { return measuredAt(positions.first()); }));
     // Every model streams its measurement before the report of it leaves the worker: once the
     // report is here, so are the datagrams, and those waiting now are of this move or older.
+    QSet<quint16> heard;
     const auto drain = [&] {
-        while (m_display.hasPendingDatagrams())
+        while (m_display.hasPendingDatagrams()) {
             m_streamed.append(m_display.receiveDatagram());
+            heard.insert(quint16(m_streamed.last().senderPort()));
+        }
     };
-    drain();
+    // The compared lap's model may stream once from where its own cursor starts, before it has
+    // the window's; on its socket that datagram comes before any of this move, so once both
+    // sockets are heard nothing older than this move is still on its way.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            drain();
+            return heard.size() == 2;
+        },
+        20000));
     m_streamed.clear();
 
     // Each press moves the cursor at once, by a pixel's worth.
