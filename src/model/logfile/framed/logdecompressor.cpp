@@ -65,6 +65,19 @@ QByteArray peekStart(QIODevice &input)
     return input.peek(8);
 }
 
+// What no reader of the list took: a framed stream is decoded here, anything else is refused.
+LogFileError refuseAllButFramed(const QByteArray &first)
+{
+    switch (const LogContainer container = recogniseLogContainer(first)) {
+    case LogContainer::Unknown:
+        return LogFileUnknownFormat;
+    case LogContainer::FramedStream:
+        return LogFileNoError;
+    default:
+        return missingLoader(container);
+    }
+}
+
 } // namespace
 
 bool hasKalogMagic(const QByteArray &firstBytes, const char *magic)
@@ -118,14 +131,8 @@ LogFileError LogDecompressor::decompressStream(QIODevice &input, QFileDevice &ou
         noteReadStop(write);
         return code;
     }
-    switch (const LogContainer container = recogniseLogContainer(first)) {
-    case LogContainer::Unknown:
-        return LogFileUnknownFormat;
-    case LogContainer::FramedStream:
-        break;
-    default:
-        return missingLoader(container);
-    }
+    if (const LogFileError code = refuseAllButFramed(first); code != LogFileNoError)
+        return code;
     QDataStream in(&input);
     QDataStream out(&output);
     return convertFramedStream(in, out);
@@ -376,14 +383,8 @@ LogFileError LogDecompressor::decompressToBuffer(QIODevice &input, std::vector<u
             noteReadStop(write);
             return code;
         }
-        switch (const LogContainer container = recogniseLogContainer(first)) {
-        case LogContainer::Unknown:
-            return LogFileUnknownFormat;
-        case LogContainer::FramedStream:
-            break;
-        default:
-            return missingLoader(container);
-        }
+        if (const LogFileError code = refuseAllButFramed(first); code != LogFileNoError)
+            return code;
     }
     DecodedBytes decoded;
     const LogFileError code = decompressFramedToBuffer(input, decoded, nullptr);
