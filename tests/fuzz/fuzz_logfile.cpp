@@ -10,7 +10,6 @@
 #include "logfile.h"
 #include "logfixtures.h"
 #include "logformatloaders.h"
-#include "recordscan.h"
 
 #include <algorithm>
 #include <bit>
@@ -104,16 +103,6 @@ void tellDifference(const LogFileError codes[2], const Samples roads[2])
     }
 }
 
-// Whether the kept records are those of the stream cut in file order and sorted, less a lone
-// tail of at most RecordScan::kFewRecords records that the sort put last.
-bool endsAtALoneTail(const QString &path, const QByteArray &walked)
-{
-    for (qint64 k = 1; k <= RecordScan::kFewRecords; ++k)
-        if (sortedRecordStream(path, walked.size() + k * kRecordSize).left(walked.size()) == walked)
-            return true;
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -147,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)log.endTime();
         if (!tempRoad && log.dataSize() > 0) {
             const QByteArray walked(reinterpret_cast<const char *>(log.data()), log.dataSize());
-            if (walked != sortedRecordStream(path, log.dataSize()) && !endsAtALoneTail(path, walked))
+            if (walked != sortedRecordStream(path, log.dataSize()))
                 std::abort();
         }
     }

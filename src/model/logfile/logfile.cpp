@@ -111,6 +111,8 @@ void LogFile::resetData()
     m_partialConversionError = LogFileNoError;
     m_damagedChannels.clear();
     m_damagedRecords = false;
+    m_takenBackFromTime = m_takenBackToTime = -1;
+    m_decodedBlocks.clear();
     m_recordsReleased = false;
 }
 
@@ -173,8 +175,6 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     }
 
     const bool tempRoad = logTempFileRequested();
-    // A framed file's records are its own bytes, which damage reaches; a converter writes sound ones.
-    const bool checksRecords = first.size() >= 4 && recogniseLogContainer(first) == LogContainer::FramedStream;
     // Its records road opens what its series road would have.
     const LogFormatReader *recordsReader = first.size() >= 4 ? recordsReaderFor(first) : nullptr;
     const bool likeSeriesRoad = recordsReader && recordsReader->recordsRoadMatchesSeriesRoad();
@@ -222,8 +222,6 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         return m_partialConversionError != LogFileNoError ? m_partialConversionError : LogFileTooShort;
     if (headerCode != LogFileNoError)
         return headerCode;
-    if (checksRecords)
-        setChecksRecords();
 
     if (!sortRecords()) {
         // The records that went while decoding are needed after all (a log out of order, or one
@@ -240,8 +238,6 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
             return code;
         if (const LogFileError code = readFileHeader(); code != LogFileNoError)
             return code;
-        if (checksRecords)
-            setChecksRecords();
         sortRecords();
     }
     file.close();
@@ -292,11 +288,13 @@ LogFileError LogFile::decompressToMemory(QFile &file, const ChannelIdTranslation
                                                               m_recordScan.get());
     m_constants = std::move(constants);
     m_damagedAt = decompressor.stoppedAt();
+    takeDecodeNotes(decompressor);
     if (code != LogFileNoError && qint64(m_decompressedData.size()) < kMinUsablePartialBytes)
         return code;
     if (m_decompressedData.empty())
         return LogFileReadWriteFailed;
-    m_partialConversionError = code;
+    if (code != LogFileNoError)
+        m_partialConversionError = code;
     m_mutableData = m_decompressedData.data();
     m_data = m_mutableData;
     m_dataSize = qint64(m_decompressedData.size());
@@ -312,7 +310,15 @@ LogFileError LogFile::decompressToTempFile(QFile &file, QTemporaryFile &tempFile
     const LogFileError code = decompressor.decompressStream(file, tempFile, channelIdTranslation, constants);
     m_constants = std::move(constants);
     m_damagedAt = decompressor.stoppedAt();
+    takeDecodeNotes(decompressor);
     return code;
+}
+
+void LogFile::takeDecodeNotes(LogDecompressor &decompressor)
+{
+    m_decodedBlocks = decompressor.takeDecodedBlocks();
+    if (decompressor.contentChecksumFailed() && m_partialConversionError == LogFileNoError)
+        m_partialConversionError = LogFileChecksumMismatch;
 }
 
 LogFileError LogFile::memoryMapLogfile()
@@ -371,12 +377,12 @@ bool LogFile::sortRecords()
     OpenProfiler::instance().addCounter(QStringLiteral("recordsGoneWhileDecoding"),
                                         m_recordScan->releasedRecords() ? 1 : 0);
     if (const size_t good = m_recordScan->goodEnd(); good < end) {
-        // A wrong record ends the good ones: the sort and the series take those before it alone,
-        // so that one bad record never hides them. Records that went while decoding are needed
-        // to take them again.
+        // A record without its marker is damage: the records its blocks may have spoilt go with
+        // it and all after it, and the sort and the series take those before them alone, so that
+        // the damage never hides them. Records that went while decoding are needed to take them.
         if (m_recordScan->recordsLost() || m_recordScan->releasedRecords())
             return false;
-        keepRecordsBefore(good);
+        keepRecordsBefore(takeBackFrom(good));
         m_recordScan->reset();
         return sortRecords();
     }
@@ -391,12 +397,6 @@ bool LogFile::sortRecords()
                      m_recordScan->finish(m_data, first, end);
                      return 0;
                  }).second;
-        // In time order, the checks may find the last records wrong.
-        if (const size_t good = m_recordScan->goodEnd(); good < end) {
-            keepRecordsBefore(good);
-            m_recordScan->reset();
-            return sortRecords();
-        }
     }
     OpenProfiler::instance().addCounter(QStringLiteral("alreadySorted"), sorted ? 1 : 0);
     qCDebug(lcLogOpen) << "LogFile::open: stable_sort took" << sortMs << "ms for" << count
@@ -404,23 +404,35 @@ bool LogFile::sortRecords()
     return true;
 }
 
-void LogFile::setChecksRecords()
+size_t LogFile::takeBackFrom(size_t record) const
 {
-    std::vector<quint32> named;
-    named.reserve(size_t(m_header.channelinfo_size()));
-    for (const api::LogChannelInfo &info : m_header.channelinfo())
-        named.push_back(info.id());
-    std::sort(named.begin(), named.end());
-    m_recordScan->setChecksRecords(std::move(named), m_damagedAt >= 0);
+    const auto first = size_t(m_firstRecord - m_data);
+    const size_t from = m_decodedBlocks.doubtFrom(record, first, kRecordSize);
+    // Every record with a byte in doubt: from the one that holds its first byte.
+    return from <= first ? first : first + (from - first) / kRecordSize * kRecordSize;
 }
 
 void LogFile::keepRecordsBefore(size_t end)
 {
+    // What is taken back, by the times of its records that still read.
+    qint64 from = -1;
+    qint64 to = -1;
+    LogMessage message;
+    for (const uint8_t *r = m_data + end; (m_data + m_dataSize) - r >= kRecordSize; r += kRecordSize) {
+        if (message.fromAaFrame(r) < 0)
+            continue;
+        const auto t = qint64(message.timestamp);
+        from = from < 0 ? t : std::min(from, t);
+        to = std::max(to, t);
+    }
+    m_takenBackFromTime = from;
+    m_takenBackToTime = to;
     m_dataSize = qint64(end);
     if (!m_dataIsMapped)
         m_decompressedData.resize(end);
     m_damagedRecords = true;
-    if (m_partialConversionError == LogFileNoError)
+    // A failed checksum said only that the damage lies somewhere: this says where.
+    if (m_partialConversionError == LogFileNoError || m_partialConversionError == LogFileChecksumMismatch)
         m_partialConversionError = LogFileBadMarker;
 }
 

@@ -144,6 +144,10 @@ public:
     // Whether the walk over the records found one without the marker: the log holds the records
     // before it, up to endTime.
     bool damagedRecords() const { return m_damagedRecords; }
+    // The first and last time stamps (microseconds, as startTime) of the records the open took
+    // back because the file showed them damaged; -1 when nothing was taken back.
+    qint64 takenBackFromTime() const { return m_takenBackFromTime; }
+    qint64 takenBackToTime() const { return m_takenBackToTime; }
     // The channels of an indexed log found damaged as they were read, in that order; each also
     // sets partialConversionError to LogFileChannelDamaged.
     const QList<KavoriId> &damagedChannels() const { return m_damagedChannels; }
@@ -166,9 +170,11 @@ private:
     // False, with nothing sorted, when records went back to the system while decoding but the
     // stream turns out to be needed whole.
     bool sortRecords();
-    // The record walk's checks on a framed file's own records, from its header.
-    void setChecksRecords();
-    // Ends the stream at byte `end`, where a wrong record starts.
+    // What the decoder told of the framed stream it wrote: its blocks, and a checksum that failed.
+    void takeDecodeNotes(LogDecompressor &decompressor);
+    // Where the records that a record without its marker at `record` puts in doubt begin.
+    size_t takeBackFrom(size_t record) const;
+    // Ends the stream at byte `end`, where the records in doubt start.
     void keepRecordsBefore(size_t end);
     LogFileError getFirstAndLastRecordTimestamps(bool singleStep);
     void buildSeriesFromAaFrames();
@@ -234,4 +240,8 @@ private:
     qint64 m_damagedAt = -1;
     QList<KavoriId> m_damagedChannels;
     bool m_damagedRecords = false;
+    qint64 m_takenBackFromTime = -1;
+    qint64 m_takenBackToTime = -1;
+    // Where the framed stream's LZ4 blocks put their bytes; lives through one open only.
+    DecodedBlocks m_decodedBlocks;
 };

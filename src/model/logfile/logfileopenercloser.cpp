@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -140,6 +141,35 @@ QString openIncompleteText(const QString &path, qint64 damagedAt, double readSec
         .arg(name, QString::number(damagedAt));
 }
 
+QString openNoticeText(const QString &path, const LogFile &log)
+{
+    const LogFileError partial = log.partialConversionError();
+    // A damaged channel of an indexed log is named by the log's own report as it is read.
+    if (partial == LogFileChannelDamaged && log.damagedAt() < 0)
+        return {};
+    const bool takenBack = log.takenBackFromTime() >= 0 && log.takenBackToTime() >= log.takenBackFromTime();
+    if (partial == LogFileChecksumMismatch && log.damagedAt() < 0 && !takenBack)
+        return translated("Opened \"%1\" whole, but its data does not match its checksum: it is damaged somewhere in "
+                          "it.")
+            .arg(QFileInfo(path).fileName());
+    if (log.damagedAt() < 0 && partial == LogFileNoError && !takenBack)
+        return {};
+    // Damage the record walk found lies somewhere in the decoded records, and a reader that builds
+    // the series itself knows no byte of the file: the time read up to says where.
+    const bool byTime = log.damagedRecords() || log.damagedAt() < 0;
+    const double readSeconds = byTime ? double(log.endTime() - log.startTime()) / 1e6 : -1;
+    QString text = openIncompleteText(path, log.damagedAt(), readSeconds);
+    if (takenBack) {
+        // Seconds into the log as it opened; records taken back may lie before its first.
+        const auto base = std::min<qint64>(qint64(log.startTime()), log.takenBackFromTime());
+        const auto seconds = [base](qint64 t) { return QString::number(double(t - base) / 1e6, 'f', 1); };
+        text += QLatin1Char(' ')
+            + translated("The records from %1 s to %2 s into the log were taken back with the damage.")
+                  .arg(seconds(log.takenBackFromTime()), seconds(log.takenBackToTime()));
+    }
+    return text;
+}
+
 LogFileOpenerCloser::LogFileOpenerCloser(QObject *parent) : QObject(parent) { }
 
 LogFileOpenerCloser::~LogFileOpenerCloser() = default;
@@ -178,14 +208,8 @@ void LogFileOpenerCloser::open(const QString &path)
     timer.restart();
     emit logFileOpened();
     qCDebug(lcLogOpen) << "LogFileOpenerCloser::open: logFileOpened handlers took" << timer.elapsed() << "ms";
-    // Damage the record walk found lies somewhere in the decoded records, and a reader that builds
-    // the series itself knows no byte of the file: the time read up to says where.
-    const bool byTime = log->damagedRecords() || log->damagedAt() < 0;
-    const double readSeconds = byTime ? double(log->endTime() - log->startTime()) / 1e6 : -1;
-    // A damaged channel of an indexed log is named by the log's own report as it is read.
-    const bool channelsAlone = log->partialConversionError() == LogFileChannelDamaged && log->damagedAt() < 0;
-    if (!channelsAlone && (log->damagedAt() >= 0 || log->partialConversionError() != LogFileNoError))
-        emit fileOpenedIncomplete(openIncompleteText(path, log->damagedAt(), readSeconds));
+    if (const QString notice = openNoticeText(path, *log); !notice.isEmpty())
+        emit fileOpenedIncomplete(notice);
 }
 
 void LogFileOpenerCloser::reopen()

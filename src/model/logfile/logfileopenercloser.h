@@ -18,6 +18,10 @@ QString openErrorText(LogFileError code, const QString &path, qint64 damagedAt =
 // The user's message for a log that opened with only the records before damage or a cut.
 // With readSeconds (0 or more), the text says how far into the log it was read instead of the byte.
 QString openIncompleteText(const QString &path, qint64 damagedAt, double readSeconds = -1);
+// What the window is told of a log that opened: that it opened in part, and which times were taken
+// back with the damage, or that it opened whole though a checksum over it failed. Empty for a log
+// that opened whole and sound; the same on either road.
+QString openNoticeText(const QString &path, const LogFile &log);
 
 // Opens, reopens and closes the log of one analysis model. Every open creates a new LogFile,
 // announces it before it opens (so inspectors can register) and reports success or a message.

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
@@ -49,8 +48,6 @@ struct RecordScan::Stretch
     size_t countedEnd = 0; // the first record without the marker, else end
     bool endsAtBadRecord = false;
     bool sortedInside = true;
-    // The time stamps of the last counted records, up to kFewRecords + 1 of them, in order.
-    std::vector<quint64> tailKeys;
     quint64 firstKey = 0;
     quint64 lastKey = 0;
 
@@ -112,10 +109,6 @@ struct RecordScan::Stretch
         sortedInside = sorted;
         countedEnd = begin + size_t(p - first);
         endsAtBadRecord = p < stop;
-        const auto tail = std::min<size_t>(size_t(p - first) / kRecordSize, size_t(kFewRecords) + 1);
-        tailKeys.resize(tail);
-        for (size_t k = 0; k < tail; ++k)
-            tailKeys[k] = sortKey(p - (tail - k) * kRecordSize);
         // A stretch out of order is scanned again once the records are sorted.
         if (slotList && !endsAtBadRecord && sortedInside && channels.table.ids.size() <= kMaxSlots)
             packedSlots = compressRecordSlots(slotList.get(), int64_t(end - begin) / kRecordSize);
@@ -472,7 +465,7 @@ void RecordScan::fillScanned()
 
 bool RecordScan::recordsLost() const
 {
-    return m_blockLost.load(std::memory_order_relaxed) || m_checksNeedRecords
+    return m_blockLost.load(std::memory_order_relaxed)
         || (m_released && (m_scannedAfresh || !m_sorted || !rebuildable()));
 }
 
@@ -529,109 +522,6 @@ void RecordScan::finish(const uint8_t *data, size_t firstRecord, size_t end)
             m_counted = i + 1;
             m_goodEnd = s.countedEnd;
         }
-    }
-    if (!m_checks)
-        return;
-    if (!m_channelsChecked) {
-        m_channelsChecked = true;
-        findUnsoundChannels(data, end);
-    }
-    if (!m_tailChecked && m_sorted && m_goodEnd == end) {
-        m_tailChecked = true;
-        findLoneTail(end);
-    }
-}
-
-void RecordScan::endGoodRecords(size_t stretch, size_t at)
-{
-    m_goodEnd = at;
-    m_counted = stretch + 1;
-}
-
-void RecordScan::findUnsoundChannels(const uint8_t *data, size_t end)
-{
-    // A header that names no channel says nothing of any.
-    if (m_named.empty())
-        return;
-    // Where the stream is known to be damaged; 0 where nothing says so.
-    const size_t damagedFrom = m_goodEnd < end ? m_goodEnd : m_endDamaged ? end : 0;
-    const size_t suspectFrom = damagedFrom > m_firstRecord + kSuspectBytes ? damagedFrom - kSuspectBytes : m_firstRecord;
-    struct Seen
-    {
-        qint64 count = 0;
-        size_t firstStretch = 0;
-    };
-    std::unordered_map<quint32, Seen> unnamed;
-    for (size_t i = 0; i < m_counted; ++i) {
-        const StretchChannels &channels = m_stretches[i]->channels;
-        for (size_t local = 0; local < channels.table.ids.size(); ++local) {
-            const quint32 id = channels.table.ids[local];
-            if (std::binary_search(m_named.cbegin(), m_named.cend(), id))
-                continue;
-            Seen &seen = unnamed[id];
-            if (seen.count == 0)
-                seen.firstStretch = i;
-            seen.count += channels.runs[local].count;
-        }
-    }
-    // Rare channels are damage wherever they are; late ones only once their first record is seen
-    // to lie in the suspect bytes.
-    std::unordered_map<quint32, bool> suspects;
-    size_t from = m_counted;
-    for (const auto &[id, seen] : unnamed) {
-        const bool rare = seen.count < kFewRecords;
-        if (rare || (damagedFrom > 0 && m_stretches[seen.firstStretch]->countedEnd > suspectFrom)) {
-            suspects.emplace(id, rare);
-            from = std::min(from, seen.firstStretch);
-        }
-    }
-    for (size_t i = from; i < m_counted && !suspects.empty(); ++i) {
-        Stretch &s = *m_stretches[i];
-        const std::vector<quint32> &ids = s.channels.table.ids;
-        if (std::none_of(ids.cbegin(), ids.cend(), [&](quint32 id) { return suspects.count(id) > 0; }))
-            continue;
-        if (s.released && !s.lentAt) {
-            m_checksNeedRecords = true;
-            return;
-        }
-        const uint8_t *const first = s.records(data);
-        const uint8_t *const stop = first + (s.countedEnd - s.begin);
-        for (const uint8_t *p = first; p < stop; p += kRecordSize) {
-            const auto found = suspects.find(qFromLittleEndian<quint32>(p + 6));
-            if (found == suspects.end())
-                continue;
-            const size_t at = s.begin + size_t(p - first);
-            if (found->second || at >= suspectFrom) {
-                endGoodRecords(i, at);
-                return;
-            }
-            suspects.erase(found);
-        }
-    }
-}
-
-void RecordScan::findLoneTail(size_t end)
-{
-    // The last records' time stamps, from the stretches' tails, latest last.
-    constexpr size_t kWanted = size_t(kFewRecords) + 1;
-    std::vector<quint64> keys;
-    size_t i = m_counted;
-    while (i > 0 && keys.size() < kWanted) {
-        const std::vector<quint64> &tail = m_stretches[--i]->tailKeys;
-        const size_t take = std::min(tail.size(), kWanted - keys.size());
-        keys.insert(keys.begin(), tail.end() - ptrdiff_t(take), tail.end());
-    }
-    if (keys.size() < kWanted)
-        return;
-    for (size_t k = 1; k < kWanted; ++k) {
-        if (keys[k] - keys[k - 1] <= kLoneTailGapMicroseconds)
-            continue;
-        const size_t at = end - (kWanted - k) * kRecordSize;
-        size_t stretch = m_counted - 1;
-        while (stretch > 0 && m_stretches[stretch]->begin > at)
-            --stretch;
-        endGoodRecords(stretch, at);
-        return;
     }
 }
 

@@ -45,25 +45,6 @@ public:
         m_recycler = recycler;
     }
 
-    // With checks, the records of a framed file's own stream (which damage reaches; a converter
-    // writes sound ones) are looked at for what damage makes of them, and the first such record
-    // ends the good records as one without the marker does:
-    // - where `named` (sorted) holds any channel, the first record of one it does not hold that has fewer than
-    //   kFewRecords records, or whose first record lies less than kSuspectBytes before where the
-    //   stream is damaged (the first record without the marker, or its end where `endDamaged`);
-    // - once the records are in time order, the last kFewRecords or fewer of them when more than
-    //   kLoneTailGap lies between them and the one before.
-    // Each is looked at once, by the first finish that can; set before it.
-    void setChecksRecords(std::vector<quint32> named, bool endDamaged)
-    {
-        m_checks = true;
-        m_named = std::move(named);
-        m_endDamaged = endDamaged;
-    }
-    static constexpr qint64 kFewRecords = 5;
-    static constexpr size_t kSuspectBytes = (4u << 20) + (64u << 10);
-    static constexpr quint64 kLoneTailGapMicroseconds = 600'000'000;
-
     // The header record at the start of data tells where the records begin.
     void decodedUpTo(const uint8_t *data, size_t size) override;
     void expectSize(size_t size) override;
@@ -118,20 +99,8 @@ private:
     Series finishFilling(const uint8_t *data, const std::function<void(size_t, size_t)> &filled);
     void noteReleased();
     void startInPieces(const uint8_t *data, size_t begin, size_t end, int64_t count);
-    void findUnsoundChannels(const uint8_t *data, size_t end);
-    void findLoneTail(size_t end);
-    // The good records end at `at`, in counted stretch `stretch`.
-    void endGoodRecords(size_t stretch, size_t at);
 
     int64_t m_recordsPerPiece;
-    bool m_checks = false;
-    std::vector<quint32> m_named;
-    bool m_endDamaged = false;
-    // Kept across reset: the checks look at the stream once, not at what is left of it.
-    bool m_channelsChecked = false;
-    bool m_tailChecked = false;
-    // A check needs records that went while decoding: the stream has to be decoded again.
-    bool m_checksNeedRecords = false;
     size_t m_goodEnd = 0;
     bool m_keepSlots = false;
     bool m_releaseRecords = false;

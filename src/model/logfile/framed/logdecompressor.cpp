@@ -226,6 +226,7 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
     uint8_t *outBuf = m_outputBuffer.get();
     size_t want = decodesteps::kLz4FirstStep;
     bool frameComplete = false;
+    SerialBlockNotes blocks(m_blocks, m_context, size_t(out.device()->pos()));
     while (!frameComplete) {
         // Where this read's bytes start: a step that fails stops the stream there.
         result.stepAt = in.device()->pos();
@@ -238,11 +239,19 @@ FrameStepResult LogDecompressor::decodeFrameStep(QDataStream &in, QDataStream &o
             size_t dstSize = size_t(kOutputBufferSize);
             size_t srcSize = size_t(got) - pos;
             const size_t hint = LZ4F_decompress(m_context, outBuf, &dstSize, inBuf + pos, &srcSize, nullptr);
+            if (isContentChecksumError(hint)) {
+                // Its blocks all came out: they stay, and the next frame is read as usual.
+                m_contentChecksumFailed = true;
+                LZ4F_resetDecompressionContext(m_context);
+                result.done = true;
+                return result;
+            }
             if (LZ4F_isError(hint)) {
                 result.code = LogFileLz4Error;
                 result.lz4Error = hint;
                 return result;
             }
+            blocks.decoded(size_t(out.device()->pos()), dstSize, size_t(kOutputBufferSize));
             if (dstSize > 0) {
                 if (out.writeRawData(reinterpret_cast<const char *>(outBuf), int(dstSize)) != int(dstSize)) {
                     result.code = LogFileReadWriteFailed;

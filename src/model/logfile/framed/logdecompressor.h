@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decodedblocks.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QDataStream;
@@ -226,6 +228,11 @@ public:
     // CompactLog inside a block or its compressed frame). -1 while nothing has stopped it. Set
     // also when the bytes before it are enough to open.
     qint64 stoppedAt() const { return m_stoppedAt; }
+    // Where each LZ4 block of a framed stream put its bytes in the decoded stream, on either road.
+    const DecodedBlocks &decodedBlocks() const { return m_blocks; }
+    DecodedBlocks takeDecodedBlocks() { return std::move(m_blocks); }
+    // An LZ4 frame whose content checksum failed: no block tells where, so its bytes are all kept.
+    bool contentChecksumFailed() const { return m_contentChecksumFailed; }
     // Off for a second decode of bytes decoded before, whose faults were told already.
     void setWarns(bool warns) { m_warns = warns; }
     // Off to read a compressed file into memory of its own rather than map it.
@@ -258,6 +265,8 @@ private:
     std::unique_ptr<uint8_t, FreeDeleter> m_inputBuffer;
     std::unique_ptr<uint8_t, FreeDeleter> m_outputBuffer;
     qint64 m_stoppedAt = -1;
+    DecodedBlocks m_blocks;
+    bool m_contentChecksumFailed = false;
     bool m_warns = true;
     bool m_mapsFiles = true;
 };

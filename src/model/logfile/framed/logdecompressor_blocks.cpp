@@ -328,7 +328,8 @@ public:
 
     // After the whole frame was laid out: true, with the frame appended to output, when every
     // block and checksum came out right; false, with output's size as it was, otherwise.
-    bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer)
+    // Its blocks go into `blocks` then.
+    bool finish(const Lz4FrameLayout &layout, DecodeObserver *observer, DecodedBlocks &blocks)
     {
         if (m_lent)
             m_lent->stopLending();
@@ -370,6 +371,12 @@ public:
         if (layout.contentChecksum && contentChecksum(base, end) != layout.contentChecksumValue)
             return false;
         m_output.resize(m_start + end);
+        blocks.frameBegins(m_start, false);
+        for (size_t at = m_start; const Placed &p : m_placed) {
+            if (p.decoded > 0)
+                blocks.blockBegins(at);
+            at += size_t(p.decoded);
+        }
         return true;
     }
 
@@ -728,7 +735,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
             if (layOutIndependentFrame(
                     src, srcLeft, layout, [&](size_t end) { return readTo(frameAt + end); },
                     [&](const Lz4Block &block) { frame.add(block, layout); })
-                && frame.finish(layout, observer)) {
+                && frame.finish(layout, observer, m_blocks)) {
                 handedBlocks += qint64(frame.handedOver());
                 blocksDecodedHere += qint64(frame.decodedHere());
                 used = output.size();
@@ -754,6 +761,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
         // handed over whole decodes straight into place, and a block that fails costs itself
         // alone. The context is left ready for the next frame.
         size_t want = decodesteps::kLz4FirstStep;
+        SerialBlockNotes blocks(m_blocks, m_context, used);
         for (;;) {
             if (output.capacity() - used < kMinFreeCapacity) {
                 if (observer)
@@ -771,7 +779,19 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 code = LogFileReadWriteFailed;
                 break;
             }
+            const size_t room = dstSize;
+            const size_t given = srcSize;
             const size_t hint = LZ4F_decompress(m_context, output.data() + used, &dstSize, src, &srcSize, nullptr);
+            if (isContentChecksumError(hint)) {
+                // Its blocks all came out: they stay, and the next frame is read as usual. The
+                // call was given the checksum alone.
+                m_contentChecksumFailed = true;
+                LZ4F_resetDecompressionContext(m_context);
+                src += given;
+                srcLeft -= given;
+                ++frames;
+                break;
+            }
             if (LZ4F_isError(hint)) {
                 // Bytes a mapped file lost decode as zeros: not a fault of the log's.
                 if (m_warns && !(ahead && ahead->starved()))
@@ -781,6 +801,7 @@ LogFileError LogDecompressor::decompressLz4Buffer(const uint8_t *data, qsizetype
                 break;
             }
             ++calls;
+            blocks.decoded(used, dstSize, room);
             used += dstSize;
             src += srcSize;
             srcLeft -= srcSize;

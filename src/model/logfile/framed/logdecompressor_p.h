@@ -54,6 +54,51 @@ void warnContextMissing()
 
 } // namespace
 
+// Notes the blocks of one LZ4 frame as a serial decoder writes them: each call is given one block
+// whole, so a call's bytes begin a block, unless the call before filled all the room it was
+// offered and may have left the rest of its block for this one.
+class SerialBlockNotes
+{
+public:
+    // The frame's output begins at stream offset `frameAt`.
+    SerialBlockNotes(DecodedBlocks &blocks, LZ4F_dctx *context, size_t frameAt) :
+        m_blocks(blocks), m_context(context), m_frameAt(frameAt)
+    { }
+
+    // A call wrote `produced` bytes at stream offset `at`, of `room` it was offered.
+    void decoded(size_t at, size_t produced, size_t room)
+    {
+        if (produced == 0)
+            return;
+        if (!m_frameNoted) {
+            // Known once the frame's header has decoded, as it has when a block gives bytes.
+            LZ4F_frameInfo_t info{};
+            size_t none = 0;
+            const bool known = !LZ4F_isError(LZ4F_getFrameInfo(m_context, &info, nullptr, &none));
+            m_blocks.frameBegins(m_frameAt, !known || info.blockMode == LZ4F_blockLinked);
+            m_frameNoted = true;
+        }
+        if (!m_inBlock)
+            m_blocks.blockBegins(at);
+        m_inBlock = produced == room;
+    }
+
+private:
+    DecodedBlocks &m_blocks;
+    LZ4F_dctx *m_context;
+    size_t m_frameAt;
+    bool m_frameNoted = false;
+    bool m_inBlock = false;
+};
+
+// Whether an LZ4 frame decoder's error is its content checksum's: every block came out whole,
+// and nothing tells which of them holds the damage.
+inline bool isContentChecksumError(size_t code)
+{
+    // The error list is not part of the library's stable interface; its name is.
+    return LZ4F_isError(code) && std::strcmp(LZ4F_getErrorName(code), "ERROR_contentChecksum_invalid") == 0;
+}
+
 // Faults in the pages the serial decoder writes next on a thread of its own, a window ahead of
 // it, so that the kernel's clearing of fresh pages leaves the decoder's path.
 class OutputPrefault

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <limits>
 #include <type_traits>
 
@@ -285,6 +287,7 @@ void Kalog11Reader::close()
     channelMap.clear();
     timeCache.clear();
     m_cutTimes.clear();
+    m_orders.clear();
     m_toldDamaged.clear();
 }
 
@@ -318,35 +321,65 @@ qint64 Kalog11Reader::trailerBeforeTheEnd(QIODevice &device)
     return -1;
 }
 
-qsizetype Kalog11Reader::soundTimes(const QList<double> &times, qint64 first, qint64 last)
+qsizetype Kalog11Reader::timesInSpan(const QList<double> &times, qint64 first, qint64 last)
 {
     const auto lo = double(first);
     const auto hi = double(last);
-    double previous = lo;
-    int still = 0;
-    for (qsizetype i = 0; i < times.size(); ++i) {
-        const double t = times.at(i);
-        // Written as the negations, so that a NaN fails them too.
-        if (!(t >= previous && t <= hi))
-            return i;
-        still = t == previous && i > 0 ? still + 1 : 0;
-        if (still >= kStillTimes)
-            return i + 1 - still;
-        previous = t;
-    }
-    return times.size();
+    // Written as the negation, so that a NaN is outside too.
+    const auto outside = std::find_if(times.cbegin(), times.cend(), [&](double t) { return !(t >= lo && t <= hi); });
+    return qsizetype(outside - times.cbegin());
 }
 
 std::shared_ptr<QList<double>> Kalog11Reader::keepTimes(qint64 offset, QList<double> decoded)
 {
-    const qsizetype sound = soundTimes(decoded, index.firstTimestamp, index.lastTimestamp);
-    if (sound < decoded.size()) {
-        decoded.resize(sound);
+    const qsizetype inSpan = timesInSpan(decoded, index.firstTimestamp, index.lastTimestamp);
+    if (inSpan < decoded.size()) {
+        decoded.resize(inSpan);
         m_cutTimes.insert(offset);
+    }
+    if (!std::is_sorted(decoded.cbegin(), decoded.cend())) {
+        auto order = std::make_shared<std::vector<qsizetype>>(size_t(decoded.size()));
+        std::iota(order->begin(), order->end(), qsizetype(0));
+        std::stable_sort(order->begin(), order->end(),
+                         [&decoded](qsizetype a, qsizetype b) { return decoded.at(a) < decoded.at(b); });
+        QList<double> sorted;
+        sorted.reserve(decoded.size());
+        for (const qsizetype from : *order)
+            sorted.append(decoded.at(from));
+        decoded = std::move(sorted);
+        m_orders.insert(offset, std::move(order));
     }
     auto times = std::make_shared<QList<double>>(std::move(decoded));
     timeCache.insert(offset, times);
     return times;
+}
+
+void Kalog11Reader::putInTimeOrder(qint64 timeOffset, std::shared_ptr<QList<double>> &times,
+                                   QList<double> &values) const
+{
+    const auto found = m_orders.constFind(timeOffset);
+    if (found == m_orders.constEnd() || !times || values.isEmpty())
+        return;
+    const std::vector<qsizetype> &order = **found;
+    QList<double> ordered;
+    ordered.reserve(qsizetype(order.size()));
+    if (values.size() >= qsizetype(order.size())) {
+        for (const qsizetype from : order)
+            ordered.append(values.at(from));
+        values = std::move(ordered);
+        return;
+    }
+    auto own = std::make_shared<QList<double>>();
+    own->reserve(values.size());
+    ordered.reserve(values.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] < values.size()) {
+            own->append(times->at(qsizetype(i)));
+            ordered.append(values.at(order[i]));
+        }
+    }
+    times = std::move(own);
+    values = std::move(ordered);
 }
 
 void Kalog11Reader::tellDamaged(unsigned int channelId)
@@ -377,6 +410,8 @@ bool Kalog11Reader::readChannel(unsigned int channelId, std::shared_ptr<QList<do
     const bool read = readBlob(file, r.valueBlobOffset, r.valueBlobCompressedSize, r.valueBlobRawSize, values);
     if (!read || m_cutTimes.contains(r.timeBlobOffset))
         tellDamaged(channelId);
+    if (read)
+        putInTimeOrder(r.timeBlobOffset, times, values);
     return read && !times->isEmpty();
 }
 
@@ -436,6 +471,7 @@ void Kalog11Reader::readChannels(const std::vector<unsigned int> &channelIds, st
                 tellDamaged(channelIds[i]);
             if (times[i]->isEmpty())
                 values[i] = QList<double>();
+            putInTimeOrder(records[i]->timeBlobOffset, times[i], values[i]);
         }
     }
     // A time array that did not decode is tried again per channel, with its warning, as a channel

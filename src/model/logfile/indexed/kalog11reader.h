@@ -64,15 +64,14 @@ QByteArray kalog11Trailer(quint64 indexOffset, quint32 indexLength);
 // Opens an indexed log by its trailer and index, and decompresses one channel's arrays on
 // request; a time array that several channels share is decoded once.
 //
-// The arrays carry no checksum, so a damaged blob may decompress into numbers: a time array is
-// taken up to its first time outside the index's first to last time stamp, before the time ahead
-// of it, or repeating the one before more than kStillTimes times; a channel whose time array
-// was cut so, or whose value array does not decompress, is damaged.
+// The arrays carry no checksum, so a damaged blob may decompress into numbers: the one thing the
+// file itself rules out is a time outside the index's first to last time stamp. A time array is
+// taken up to its first such time, and a channel whose time array was cut so, or whose value array
+// does not decompress, is damaged. Times that go back within the span are put in order, each value
+// with its time.
 class Kalog11Reader
 {
 public:
-    static constexpr int kStillTimes = 16;
-
     bool open(const QString &path);
     void close();
     bool hasValueData() const;
@@ -87,8 +86,8 @@ public:
     // among the file's last kTrailerSearch bytes, right behind the index it names. -1 when none.
     static constexpr qint64 kTrailerSearch = 1024 * 1024;
     static qint64 trailerBeforeTheEnd(QIODevice &device);
-    // How many of `times` lie inside [first, last], in order, without standing still too long.
-    static qsizetype soundTimes(const QList<double> &times, qint64 first, qint64 last);
+    // How many of `times` lie inside [first, last] before the first that does not.
+    static qsizetype timesInSpan(const QList<double> &times, qint64 first, qint64 last);
     // When a read finds the channel damaged: told once a channel, from the reading thread.
     std::function<void(unsigned int)> damagedChannel;
     bool isDamaged(unsigned int channelId) const { return m_toldDamaged.contains(channelId); }
@@ -103,12 +102,18 @@ private:
     // readBlob through positioned reads of the open file, which several threads may make at once.
     bool readBlobAt(qint64 offset, qint64 compressedSize, qint64 rawSize, QList<double> &out,
                     size_t *failure = nullptr) const;
-    // Caches a decoded time array, cut to its sound times.
+    // Caches a decoded time array, cut to its times inside the span and put in order.
     std::shared_ptr<QList<double>> keepTimes(qint64 offset, QList<double> decoded);
+    // Puts a channel's values in the order its time array was put in; a channel with fewer values
+    // than times gets a time array of its own, of the times it has values for.
+    void putInTimeOrder(qint64 timeOffset, std::shared_ptr<QList<double>> &times, QList<double> &values) const;
     void tellDamaged(unsigned int channelId);
 
-    // Time arrays cut to their sound times, by offset.
+    // Time arrays cut at a time outside the span, by offset.
     QSet<qint64> m_cutTimes;
+    // Of time arrays that were not in order, by offset: for each place in order, the place the
+    // time had in the file.
+    QHash<qint64, std::shared_ptr<const std::vector<qsizetype>>> m_orders;
     QSet<unsigned int> m_toldDamaged;
 
     // Taken once the file is open, so the threads of readChannels only read them.

@@ -31,8 +31,10 @@ private slots:
     void cleanup();
     void keepsTheDataBeforeTheDamage_data();
     void keepsTheDataBeforeTheDamage();
-    void oneBadRecordKeepsTheRecordsBeforeIt_data();
-    void oneBadRecordKeepsTheRecordsBeforeIt();
+    void markerDamageTakesBackItsBlocks_data();
+    void markerDamageTakesBackItsBlocks();
+    void failedChecksums_data();
+    void failedChecksums();
     void recordsBackwardsAreNoDamage();
     void soundLogsOpenWhole_data();
     void soundLogsOpenWhole();
@@ -79,7 +81,15 @@ qsizetype headerRecordBytes(const QByteArray &bytes)
     return qsizetype(parseAaFrameHeader(data, bytes.size()).payloadEnd - data);
 }
 
-QByteArray framedRecords(const LogSynth::Generator &g, bool backwards = false)
+// How the stored blocks of framedRecords are framed.
+struct StoredFrame
+{
+    bool independent = true;
+    bool blockChecksums = false;
+    bool contentChecksum = false;
+};
+
+QByteArray framedRecords(const LogSynth::Generator &g, bool backwards = false, StoredFrame frame = {})
 {
     const QByteArray compressed = LogSynth::framedLz4(g);
     const QByteArray plain = LogSynth::framedPlain(g);
@@ -91,20 +101,38 @@ QByteArray framedRecords(const LogSynth::Generator &g, bool backwards = false)
             reversed += records.mid(at, kRecordSize);
         records = reversed;
     }
-    // Magic, then version 1 with independent blocks and no checksums, blocks of at most 64 KiB.
-    const char descriptor[2] = {char(0x60), char(0x40)};
+    // Magic, then version 1 with the blocks and checksums asked for, blocks of at most 64 KiB.
+    const char descriptor[2] = {char(0x40 | (frame.independent ? 0x20 : 0) | (frame.blockChecksums ? 0x10 : 0)
+                                     | (frame.contentChecksum ? 0x04 : 0)),
+                                char(0x40)};
     out.append("\x04\x22\x4d\x18", 4);
     out.append(descriptor, 2);
     out.append(char((XXH32(descriptor, 2, 0) >> 8) & 0xFF));
+    const auto appendWord = [&out](quint32 value) {
+        const quint32 word = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char *>(&word), 4);
+    };
     constexpr qsizetype kBlock = 64 * 1024;
     for (qsizetype at = 0; at < records.size(); at += kBlock) {
-        const auto length = quint32(std::min(kBlock, records.size() - at));
-        const quint32 word = qToLittleEndian(length | 0x80000000u);
-        out.append(reinterpret_cast<const char *>(&word), 4);
-        out.append(records.mid(at, length));
+        const QByteArray block = records.mid(at, std::min(kBlock, records.size() - at));
+        appendWord(quint32(block.size()) | 0x80000000u);
+        out.append(block);
+        if (frame.blockChecksums)
+            appendWord(XXH32(block.constData(), size_t(block.size()), 0));
     }
-    out.append(4, '\0');
+    appendWord(0);
+    if (frame.contentChecksum)
+        appendWord(XXH32(records.constData(), size_t(records.size()), 0));
     return out;
+}
+
+// Where byte `recordByte` of the stream's records lies in a file of framedRecords: behind the
+// header record, the frame's 7 bytes and each block's size word (and checksum).
+qsizetype storedRecordByteInFile(const QByteArray &file, qint64 recordByte, bool blockChecksums = false)
+{
+    const qsizetype frame = file.indexOf("\x04\x22\x4d\x18") + 7;
+    const qint64 block = recordByte / (64 * 1024);
+    return frame + qsizetype(block + 1) * 4 + qsizetype(blockChecksums ? block * 4 : 0) + qsizetype(recordByte);
 }
 
 QByteArray fixture(Format format)
@@ -268,6 +296,18 @@ qsizetype framedBlockStart(const QByteArray &bytes, qsizetype at)
     return std::min(p, at);
 }
 
+// Where a framed log of 64 KiB blocks must be cut to keep only what damage at byte `at` cannot take
+// back: the blocks before the one holding it, less the block before (the damage may end a record
+// that begins there) and, for linked blocks, the 64 KiB before that (what a match reaches back to).
+qsizetype keptWhateverTheDamage(const QByteArray &bytes, qsizetype at, bool linked)
+{
+    qsizetype p = framedBlockStart(bytes, at);
+    const qsizetype firstBlock = headerRecordBytes(bytes) + 7;
+    for (int back = linked ? 2 : 1; back > 0 && p > firstBlock; --back)
+        p = framedBlockStart(bytes, p - 1);
+    return p;
+}
+
 enum class Body {
     FramedLinked,
     FramedIndependent,
@@ -379,8 +419,8 @@ void tst_DamagedLogs::keepsTheDataBeforeTheDamage_data()
                     << int(f.format) << int(d.damage) << position << f.foreignAllowed;
 }
 
-// The damaged log keeps at least what the file cut at the damaged byte keeps, each channel's
-// samples as the intact log has them; what it keeps beyond is the intact log's but for the
+// The damaged log keeps at least what the file cut before the blocks its damage can take back keeps,
+// each channel's samples as the intact log has them; what it keeps beyond is the intact log's but for the
 // damaged block; both roads keep the same series, and the window is told of the damage.
 void tst_DamagedLogs::keepsTheDataBeforeTheDamage()
 {
@@ -392,7 +432,9 @@ void tst_DamagedLogs::keepsTheDataBeforeTheDamage()
     QVERIFY(!intactBytes.isEmpty());
     const auto at = qsizetype(double(intactBytes.size()) * position);
     const QString intactPath = writeFixture(m_dir, QStringLiteral("intact.log"), intactBytes);
-    const QString cutPath = writeFixture(m_dir, QStringLiteral("cut.log"), intactBytes.left(at));
+    const QString cutPath = writeFixture(m_dir, QStringLiteral("cut.log"),
+                                         intactBytes.left(keptWhateverTheDamage(intactBytes, at,
+                                                                                Format(format) == Format::FramedLz4)));
     const QString damagedPath =
         writeFixture(m_dir, QStringLiteral("damaged.log"), damaged(intactBytes, at, Damage(damage)));
     QVERIFY(!intactPath.isEmpty() && !cutPath.isEmpty() && !damagedPath.isEmpty());
@@ -432,44 +474,117 @@ void tst_DamagedLogs::keepsTheDataBeforeTheDamage()
     QVERIFY(roads[1].series == roads[0].series);
 }
 
-void tst_DamagedLogs::oneBadRecordKeepsTheRecordsBeforeIt_data()
+void tst_DamagedLogs::markerDamageTakesBackItsBlocks_data()
 {
-    QTest::addColumn<int>("recordByte");
+    QTest::addColumn<bool>("independent");
+    QTest::addColumn<bool>("firstInBlock");
     QTest::addColumn<int>("value");
-    QTest::newRow("marker zeroed") << 0 << 0x00;
-    QTest::newRow("marker one bit off") << 0 << 0xAB;
+    QTest::addColumn<qint64>("keptBytes"); // of the records, from the first
+    constexpr qint64 kBlock = 64 * 1024;
+    QTest::newRow("independent blocks, inside its block") << true << false << 0x00 << 3 * kBlock;
+    QTest::newRow("independent blocks, first in its block") << true << true << 0xAB << 2 * kBlock;
+    // Linked blocks: the 64 KiB before those blocks go too.
+    QTest::newRow("linked blocks, inside its block") << false << false << 0xAB << 2 * kBlock;
+    QTest::newRow("linked blocks, first in its block") << false << true << 0x00 << kBlock;
 }
 
-// A record without its marker in the middle of the log ends its data there; the sort never brings
-// it before the good records, and the window says how far the log was read.
-void tst_DamagedLogs::oneBadRecordKeepsTheRecordsBeforeIt()
+// A record without its marker inside an LZ4 block takes back every record with a byte in that block,
+// in the block before when it is the first record of its block, and for linked blocks in the 64 KiB
+// before those; the records before them open, the same on both roads, and the window is told which
+// times went.
+void tst_DamagedLogs::markerDamageTakesBackItsBlocks()
 {
-    QFETCH(int, recordByte);
+    QFETCH(bool, independent);
+    QFETCH(bool, firstInBlock);
     QFETCH(int, value);
-    QByteArray bytes = framedRecords(fixtureGenerator());
-    const QByteArray plain = LogSynth::framedPlain(fixtureGenerator());
-    const qint64 records = (plain.size() - headerRecordBytes(plain)) / kRecordSize;
-    const qint64 bad = records / 2;
-    // The record's offset in the stored frame: the header, the frame's 7 bytes, a block word a block.
-    const qsizetype headerInFile = bytes.indexOf("\x04\x22\x4d\x18") + 7;
-    const qint64 recordOffset = bad * kRecordSize;
-    const qsizetype offset = headerInFile + qsizetype(recordOffset / (64 * 1024) + 1) * 4 + qsizetype(recordOffset)
-        + recordByte;
-    bytes[offset] = char(value);
+    QFETCH(qint64, keptBytes);
+    const LogSynth::Generator g = fixtureGenerator();
+    QByteArray bytes = framedRecords(g, false, {.independent = independent});
+    const std::vector<QByteArray> records = generatorRecords(g);
+    // A record in the fourth block: its first, or one well inside it.
+    const qint64 first = (3 * 64 * 1024 + kRecordSize - 1) / kRecordSize;
+    const qint64 bad = firstInBlock ? first : first + 100;
+    QVERIFY(qsizetype(bad) < qsizetype(records.size()));
+    bytes[storedRecordByteInFile(bytes, bad * kRecordSize)] = char(value);
+    const qint64 kept = keptBytes / kRecordSize;
+    // Taken back: every record from the first kept out on that still has its marker.
+    quint64 from = std::numeric_limits<quint64>::max();
+    quint64 to = 0;
+    for (size_t i = size_t(kept); i < records.size(); ++i) {
+        if (qint64(i) == bad)
+            continue;
+        from = std::min(from, recordTime(records[i]));
+        to = std::max(to, recordTime(records[i]));
+    }
     const QString path = writeFixture(m_dir, QStringLiteral("bad-record.log"), bytes);
+    QString notices[2];
     for (const bool tempRoad : {false, true}) {
         if (tempRoad)
             qputenv("PELLARIS_LOG_TEMP_FILE", "1");
         LogFileOpenerCloser opener;
         QSignalSpy incomplete(&opener, &LogFileOpenerCloser::fileOpenedIncomplete);
         opener.open(path);
-        QVERIFY(opener.logFile());
-        QCOMPARE(opener.logFile()->samples(), bad);
-        QVERIFY(opener.logFile()->damagedRecords());
+        const LogFile *log = opener.logFile();
+        QVERIFY(log);
+        QCOMPARE(log->samples(), kept);
+        QVERIFY(log->damagedRecords());
+        QCOMPARE(log->partialConversionError(), LogFileBadMarker);
+        QCOMPARE(log->takenBackFromTime(), qint64(from));
+        QCOMPARE(log->takenBackToTime(), qint64(to));
         QCOMPARE(incomplete.count(), 1);
-        QVERIFY2(incomplete.first().first().toString().contains(QLatin1String("only up to")),
-                 qPrintable(incomplete.first().first().toString()));
+        notices[tempRoad] = incomplete.first().first().toString();
+        QVERIFY2(notices[tempRoad].contains(QLatin1String("only up to"))
+                     && notices[tempRoad].contains(QLatin1String("were taken back")),
+                 qPrintable(notices[tempRoad]));
     }
+    QCOMPARE(notices[1], notices[0]);
+}
+
+void tst_DamagedLogs::failedChecksums_data()
+{
+    QTest::addColumn<bool>("blockChecksums");
+    QTest::newRow("a frame with block checksums") << true;
+    QTest::newRow("a frame with only a content checksum") << false;
+}
+
+// A value byte flipped in a block: a failed block checksum takes back its block and what follows;
+// a content checksum alone cannot tell where, so the log opens whole and is told damaged.
+void tst_DamagedLogs::failedChecksums()
+{
+    QFETCH(bool, blockChecksums);
+    const LogSynth::Generator g = fixtureGenerator();
+    const StoredFrame frame{.independent = true, .blockChecksums = blockChecksums, .contentChecksum = !blockChecksums};
+    const QByteArray intactBytes = framedRecords(g, false, frame);
+    QByteArray bytes = intactBytes;
+    // A value byte of a record inside the fourth block.
+    const qint64 record = (3 * 64 * 1024) / kRecordSize + 50;
+    bytes[storedRecordByteInFile(bytes, record * kRecordSize + 12, blockChecksums)] ^= 0x01;
+    const QString path = writeFixture(m_dir, QStringLiteral("checksum.log"), bytes);
+    const Opened intact = openLog(writeFixture(m_dir, QStringLiteral("intact.log"), intactBytes), false);
+    QCOMPARE(intact.code, LogFileNoError);
+    QVERIFY(!intact.toldIncomplete);
+    Opened roads[2];
+    for (const bool tempRoad : {false, true}) {
+        if (blockChecksums && !tempRoad)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_blockChecksum_invalid"));
+        roads[tempRoad] = openLog(path, tempRoad);
+        const Opened &o = roads[tempRoad];
+        QCOMPARE(o.code, LogFileNoError);
+        QVERIFY(o.toldIncomplete);
+        if (blockChecksums) {
+            QCOMPARE(o.samples, 3 * 64 * 1024 / kRecordSize);
+            QCOMPARE(foreignSamples(o.series, intact.series), 0);
+            QVERIFY2(o.notice.contains(QLatin1String("damaged at byte")) || o.notice.contains(QLatin1String("up to byte")),
+                     qPrintable(o.notice));
+        } else {
+            QCOMPARE(o.samples, intact.samples);
+            QCOMPARE(foreignSamples(o.series, intact.series), 1);
+            QCOMPARE(o.partial, LogFileChecksumMismatch);
+            QVERIFY2(o.notice.contains(QLatin1String("damaged somewhere")), qPrintable(o.notice));
+        }
+    }
+    QCOMPARE(roads[1].notice, roads[0].notice);
+    QVERIFY(inTimeOrder(roads[1]).series == inTimeOrder(roads[0]).series);
 }
 
 // The checks on the records' times hold whichever way a file's records run.
@@ -549,8 +664,8 @@ void tst_DamagedLogs::damageShowsNothingTheLogLacks_data()
 }
 
 // However a framed or indexed log is damaged, what opens holds no channel and no time the intact
-// log lacks, at least what the file cut before the damaged block holds, says so whenever samples
-// went, and is the same on both roads, sample for sample in the order delivered.
+// log lacks, at least what the file cut before the blocks its damage can take back holds, says so
+// whenever samples went, and is the same on both roads, sample for sample in the order delivered.
 void tst_DamagedLogs::damageShowsNothingTheLogLacks()
 {
     QFETCH(int, body);
@@ -563,7 +678,8 @@ void tst_DamagedLogs::damageShowsNothingTheLogLacks()
         : LogSynth::framedLz4(g, Body(body) == Body::FramedIndependent, 64);
     QVERIFY(!intactBytes.isEmpty());
     const auto [damagedBytes, at] = harmed(intactBytes, Harm(harm), position, seed);
-    const qsizetype cutAt = Body(body) == Body::Indexed ? at : framedBlockStart(intactBytes, at);
+    const qsizetype cutAt =
+        Body(body) == Body::Indexed ? at : keptWhateverTheDamage(intactBytes, at, Body(body) == Body::FramedLinked);
     const QString intactPath = writeFixture(m_dir, QStringLiteral("intact.log"), intactBytes);
     const QString cutPath = writeFixture(m_dir, QStringLiteral("cut.log"), intactBytes.left(cutAt));
     const QString damagedPath = writeFixture(m_dir, QStringLiteral("damaged.log"), damagedBytes);

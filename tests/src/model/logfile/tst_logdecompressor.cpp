@@ -25,19 +25,36 @@ QByteArray toBytes(const std::vector<unsigned char> &v)
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
 }
 
-int runMemory(const QByteArray &input, QByteArray *output, ChannelConstants *constants = nullptr)
+// What a decode tells beside its bytes: where its blocks begin, and whether a content checksum failed.
+struct DecodeNotes
+{
+    std::vector<size_t> blockStarts;
+    bool contentChecksumFailed = false;
+
+    void take(const LogDecompressor &decompressor)
+    {
+        blockStarts = decompressor.decodedBlocks().starts();
+        contentChecksumFailed = decompressor.contentChecksumFailed();
+    }
+};
+
+int runMemory(const QByteArray &input, QByteArray *output, ChannelConstants *constants = nullptr,
+              DecodeNotes *notes = nullptr)
 {
     QBuffer in;
     in.setData(input);
     in.open(QIODevice::ReadOnly);
     std::vector<unsigned char> out;
     ChannelConstants c;
-    const int code = LogDecompressor().decompressToBuffer(in, out, {}, constants ? *constants : c);
+    LogDecompressor decompressor;
+    const int code = decompressor.decompressToBuffer(in, out, {}, constants ? *constants : c);
     *output = toBytes(out);
+    if (notes)
+        notes->take(decompressor);
     return code;
 }
 
-int runStream(const QByteArray &input, QByteArray *output)
+int runStream(const QByteArray &input, QByteArray *output, DecodeNotes *notes = nullptr)
 {
     QBuffer in;
     in.setData(input);
@@ -46,14 +63,17 @@ int runStream(const QByteArray &input, QByteArray *output)
     if (!out.open())
         qFatal("no temporary file");
     ChannelConstants c;
-    const int code = LogDecompressor().decompressStream(in, out, {}, c);
+    LogDecompressor decompressor;
+    const int code = decompressor.decompressStream(in, out, {}, c);
     out.seek(0);
     *output = out.readAll();
+    if (notes)
+        notes->take(decompressor);
     return code;
 }
 
 // The file road: the compressed file on disk, mapped or read.
-int runFile(const QByteArray &input, QByteArray *output, bool maps)
+int runFile(const QByteArray &input, QByteArray *output, bool maps, DecodeNotes *notes = nullptr)
 {
     QTemporaryFile in;
     if (!in.open() || in.write(input) != input.size() || !in.flush())
@@ -64,6 +84,8 @@ int runFile(const QByteArray &input, QByteArray *output, bool maps)
     decompressor.setMapsFiles(maps);
     const int code = decompressor.decompressToBuffer(in, out, {}, c);
     *output = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    if (notes)
+        notes->take(decompressor);
     return code;
 }
 
@@ -244,6 +266,10 @@ private slots:
     void bodyEdgeCases();
     void independentBlocks_data();
     void independentBlocks();
+    void blockStartsOnEveryRoad_data();
+    void blockStartsOnEveryRoad();
+    void bytesInDoubt_data();
+    void bytesInDoubt();
     void recycledPages();
     void blocksDecodeIntoHandedBackPages_data();
     void blocksDecodeIntoHandedBackPages();
@@ -431,7 +457,8 @@ void tst_LogDecompressor::independentBlocks_data()
         << badBlockSum << plainHeader + records.left(65536) << int(LogFileLz4Error) << 0;
     QByteArray badContentSum = header + frame;
     badContentSum[badContentSum.size() - 1] ^= 1;
-    QTest::newRow("wrong content checksum") << badContentSum << plainHeader + records << int(LogFileLz4Error) << 0;
+    // No block narrows a failed content checksum: every byte stays, and the decoder says so.
+    QTest::newRow("wrong content checksum") << badContentSum << plainHeader + records << int(LogFileNoError) << 0;
     QTest::newRow("cut in last block") << header + frame.left(frame.size() - 12)
                                        << plainHeader + records.left(2 * 65536) << int(LogFileNoError) << 0;
     QTest::newRow("good frame, then a cut one")
@@ -446,12 +473,15 @@ void tst_LogDecompressor::independentBlocks()
     QFETCH(int, code);
     QFETCH(int, parallelFrames);
     QByteArray out;
+    const bool checksumFails = QByteArray(QTest::currentDataTag()).contains("content checksum");
     // In memory, a file read, a file mapped.
     for (int road = 0; road < 3; ++road) {
         OpenProfiler::instance().reset();
         if (code == 14)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_"));
-        QCOMPARE(road == 0 ? runMemory(input, &out) : runFile(input, &out, road == 2), code);
+        DecodeNotes notes;
+        QCOMPARE(road == 0 ? runMemory(input, &out, nullptr, &notes) : runFile(input, &out, road == 2, &notes), code);
+        QCOMPARE(notes.contentChecksumFailed, checksumFails);
         QCOMPARE(profileValue("compressedInput"), road == 2 ? QStringLiteral("mapped") : QStringLiteral("read"));
         QCOMPARE(profileValue("lz4ParallelFrames"), QString::number(parallelFrames));
         QCOMPARE(out.size(), expected.size());
@@ -459,9 +489,100 @@ void tst_LogDecompressor::independentBlocks()
     }
     // The serial stream decoder agrees wherever the frames are whole, damaged ones included.
     if (!QByteArray(QTest::currentDataTag()).contains("cut")) {
-        QCOMPARE(runStream(input, &out), code);
+        DecodeNotes notes;
+        QCOMPARE(runStream(input, &out, &notes), code);
         QCOMPARE(out, expected);
+        QCOMPARE(notes.contentChecksumFailed, checksumFails);
     }
+}
+
+void tst_LogDecompressor::blockStartsOnEveryRoad_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<qsizetype>>("contentStarts"); // of each block, from the first record
+    QTest::addColumn<int>("code");
+    const QByteArray records = noisyRecords(4, 3000); // 216,000 bytes: three whole blocks and a part
+    const QByteArray header = headerWith("KAVORILOG", api::LZ44KBlock);
+    const QList<qsizetype> four{0, 65536, 2 * 65536, 3 * 65536};
+    const Lz4FrameOptions independent{.independentBlocks = true, .contentChecksum = false};
+    const Lz4FrameOptions checked{.independentBlocks = true, .blockChecksums = true};
+    QTest::newRow("linked blocks") << header + lz4Frame(records) << four << int(LogFileNoError);
+    QTest::newRow("independent blocks") << header + lz4Frame(records, independent) << four << int(LogFileNoError);
+    QTest::newRow("block and content checksums") << header + lz4Frame(records, checked) << four << int(LogFileNoError);
+    const QByteArray a = records.left(100000);
+    QTest::newRow("two frames back to back")
+        << header + lz4Frame(a) + lz4Frame(records, independent)
+        << QList<qsizetype>{0, 65536, 100000, 100000 + 65536, 100000 + 2 * 65536, 100000 + 3 * 65536}
+        << int(LogFileNoError);
+    QByteArray badBlockSum = header + lz4Frame(records, checked);
+    badBlockSum[lz4BlockAt(badBlockSum, header.size(), 2, true) + 7] ^= 1;
+    QTest::newRow("a failed block checksum") << badBlockSum << QList<qsizetype>{0, 65536} << int(LogFileLz4Error);
+    QByteArray badContentSum = header + lz4Frame(records);
+    badContentSum[badContentSum.size() - 2] ^= 1;
+    QTest::newRow("a failed content checksum") << badContentSum << four << int(LogFileNoError);
+}
+
+// Every road tells where each block of every frame put its bytes, and keeps the blocks before one
+// whose checksum fails.
+void tst_LogDecompressor::blockStartsOnEveryRoad()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QList<qsizetype>, contentStarts);
+    QFETCH(int, code);
+    for (int road = 0; road < 3; ++road) {
+        // The stream road leaves the warning to its caller.
+        if (code == LogFileLz4Error && road < 2)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LZ4F_decompress: ERROR_blockChecksum"));
+        QByteArray out;
+        DecodeNotes notes;
+        const int got = road == 0 ? runMemory(input, &out, nullptr, &notes)
+            : road == 1           ? runFile(input, &out, true, &notes)
+                                  : runStream(input, &out, &notes);
+        QCOMPARE(got, code);
+        const auto *data = reinterpret_cast<const uint8_t *>(out.constData());
+        const auto first = size_t(parseAaFrameHeader(data, out.size()).payloadEnd - data);
+        std::vector<size_t> expected;
+        for (const qsizetype at : contentStarts)
+            expected.push_back(first + size_t(at));
+        QCOMPARE(notes.blockStarts, expected);
+        // What the blocks hold: each but the last 64 KiB, the last of a frame what is left of it.
+        const qsizetype content = QByteArray(QTest::currentDataTag()).contains("two frames") ? 316000 : 216000;
+        QCOMPARE(out.size(), qsizetype(first) + (code == LogFileNoError ? content : 2 * 65536));
+        QCOMPARE(notes.contentChecksumFailed, QByteArray(QTest::currentDataTag()).contains("failed content"));
+    }
+}
+
+void tst_LogDecompressor::bytesInDoubt_data()
+{
+    // A linked frame at 10 of blocks at 10, 100010 and 200010, then a frame of independent blocks
+    // at 300010 and 400010; records of 18 bytes from 10 on.
+    QTest::addColumn<qsizetype>("record");
+    QTest::addColumn<qsizetype>("from");
+    QTest::newRow("linked, inside its block") << qsizetype(216010) << qsizetype(200010 - 65536);
+    QTest::newRow("linked, first in its block") << qsizetype(200026) << qsizetype(100010 - 65536);
+    QTest::newRow("linked, the 64 KiB before reaching past the frame's start") << qsizetype(100018) << qsizetype(10);
+    QTest::newRow("linked, inside the second block") << qsizetype(108010) << qsizetype(100010 - 65536);
+    QTest::newRow("the first record") << qsizetype(10) << qsizetype(10);
+    QTest::newRow("first in a frame, after a linked one") << qsizetype(300016) << qsizetype(200010 - 65536);
+    QTest::newRow("independent, inside its block") << qsizetype(414010) << qsizetype(400010);
+    QTest::newRow("independent, first in its block") << qsizetype(400024) << qsizetype(300010);
+}
+
+// A record without its marker puts in doubt the block holding its marker, the block before when
+// it is the first record of its block, and the 64 KiB before those when the blocks are linked.
+void tst_LogDecompressor::bytesInDoubt()
+{
+    QFETCH(qsizetype, record);
+    QFETCH(qsizetype, from);
+    DecodedBlocks blocks;
+    QCOMPARE(blocks.doubtFrom(size_t(record), 10, 18), size_t(record));
+    blocks.frameBegins(10, true);
+    for (const size_t at : {10, 100010, 200010})
+        blocks.blockBegins(at);
+    blocks.frameBegins(300010, false);
+    for (const size_t at : {300010, 400010})
+        blocks.blockBegins(at);
+    QCOMPARE(blocks.doubtFrom(size_t(record), 10, 18), size_t(from));
 }
 
 // Pages handed back go under the bytes written next, whatever mapping they come from; the block

@@ -466,9 +466,10 @@ void TestLogFileRecords::recordStreamComesBackWhole_data()
     QList<FixtureRecord> withZero = rampRecords(2, 100);
     withZero.insert(50, {25000, 0, 1});
     QTest::newRow("channel 0") << compressedStream(withZero) << false << false << int(Kept);
-    QByteArray unmarked = recordBytes(QList<FixtureRecord>{{0, 1, 1}, {0, 2, 2}} + rampRecords(2, 100, 1000, 1000));
-    // The records before it are the log, written again from their series like any other.
-    unmarked[150 * kRecordSize] = 0x55;
+    QByteArray unmarked = recordBytes(QList<FixtureRecord>{{0, 1, 1}, {0, 2, 2}} + rampRecords(2, 6000, 1000, 1000));
+    // The records before the blocks it puts in doubt are the log, written again from their series
+    // like any other.
+    unmarked[11000 * kRecordSize] = 0x55;
     QTest::newRow("a record without its marker") << lz4Stream(unmarked) << false << true << int(Kept);
     QTest::newRow("more channels than slots")
         << compressedStream(rampRecords(65537, 2, 2000)) << false << false << int(Kept);
@@ -626,13 +627,20 @@ void addLateDamageRows(const QList<FixtureRecord> &records, Lz4FrameOptions opti
         << whole.left(whole.size() * 2 / 3 + 777) << flag << QStringList();
 }
 
-// The records up to the one without its marker halfway through the stream are the log.
-QString unmarkedInTheMiddleWarning(const QList<FixtureRecord> &records)
+// The records before the LZ4 blocks (of 64 KiB) that the one without its marker halfway through the
+// stream puts in doubt are the log: its own block, the one before when it begins first in its block,
+// and with linked blocks the 64 KiB before those.
+QString unmarkedInTheMiddleWarning(const QList<FixtureRecord> &records, bool linked)
 {
+    constexpr qsizetype kBlock = 64 * 1024;
     const qsizetype bad = qsizetype(records.size()) * kRecordSize / 2 / kRecordSize;
+    qsizetype block = bad * kRecordSize / kBlock;
+    if (bad * kRecordSize - kRecordSize < block * kBlock)
+        --block;
+    const qsizetype doubt = std::max<qsizetype>(0, (block - (linked ? 1 : 0)) * kBlock);
     return QStringLiteral("LogFile::open: the conversion of \"log\" stopped with error 19; the log holds the data "
                           "up to %1 s")
-        .arg(double(records.at(bad - 1).time) / 1e6, 0, 'f', 6);
+        .arg(double(records.at(doubt / kRecordSize - 1).time) / 1e6, 0, 'f', 6);
 }
 
 // The memory road's open against the temporary file's, which builds the series after the decoding
@@ -685,7 +693,7 @@ void TestLogFileRecords::seriesWrittenWhileDecodingMatchTheSerialRoad_data()
     QByteArray unmarked = recordBytes(records);
     unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
     QTest::newRow("a record without its marker in the middle")
-        << lz4Stream(unmarked) << false << QStringList{unmarkedInTheMiddleWarning(records)};
+        << lz4Stream(unmarked) << false << QStringList{unmarkedInTheMiddleWarning(records, true)};
 }
 
 namespace {
@@ -755,7 +763,7 @@ void TestLogFileRecords::blocksHandedOverMatchTheSerialRoad_data()
     QByteArray unmarked = recordBytes(records);
     unmarked[unmarked.size() / 2 / kRecordSize * kRecordSize] = 0x55;
     QTest::newRow("a record without its marker in the middle")
-        << lz4Stream(unmarked, handed) << true << QStringList{unmarkedInTheMiddleWarning(records)};
+        << lz4Stream(unmarked, handed) << true << QStringList{unmarkedInTheMiddleWarning(records, !handed.independentBlocks)};
 }
 
 namespace {

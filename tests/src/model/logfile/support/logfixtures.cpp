@@ -127,17 +127,21 @@ QByteArray sortedRecordStream(const QString &path, qint64 size)
         return {};
     DecodedBytes bytes;
     ChannelConstants constants;
-    LogDecompressor().decompressToBuffer(file, bytes, {}, constants);
+    LogDecompressor decompressor;
+    decompressor.decompressToBuffer(file, bytes, {}, constants);
     const FramePrefix prefix = parseAaFrameHeader(bytes.data(), qsizetype(bytes.size()));
     if (bytes.empty() || prefix.code != LogFileNoError || prefix.payloadEnd > bytes.data() + bytes.size())
         return {};
     const qsizetype first = prefix.payloadEnd - bytes.data();
-    // A record without its marker ends the stream: only the records before it are sorted and kept.
+    // A record without its marker ends the stream, with the records of the blocks it puts in doubt:
+    // only the records before those are sorted and kept.
     qsizetype end = first;
     while (qsizetype(bytes.size()) - end >= kRecordSize && bytes.data()[end] == kFrameMarker)
         end += kRecordSize;
-    if (qsizetype(bytes.size()) - end >= kRecordSize)
-        bytes.resize(size_t(end));
+    if (qsizetype(bytes.size()) - end >= kRecordSize) {
+        const auto from = qsizetype(decompressor.decodedBlocks().doubtFrom(size_t(end), size_t(first), kRecordSize));
+        bytes.resize(size_t(from <= first ? first : first + (from - first) / kRecordSize * kRecordSize));
+    }
     if (size >= 0 && size < qint64(bytes.size()))
         bytes.resize(size_t(size));
     stableSortRecords(bytes.data() + first, (qsizetype(bytes.size()) - first) / kRecordSize);

@@ -44,9 +44,9 @@ QList<FixtureRecord> rampRecords(int channels, int count, quint64 step = 1000, q
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 // The value of the last open-profile detail of that name, empty when there is none.
 QString profileValue(const char *name);
-// The converted stream of the file at `path` up to its first record without the marker (and
-// within its first `size` bytes when given), its records stably sorted by time, as the open of a
-// log holds it; empty when nothing converts.
+// The converted stream of the file at `path` up to the records that its first record without the
+// marker puts in doubt (and within its first `size` bytes when given), its records stably sorted by
+// time, as the open of a log holds it; empty when nothing converts.
 QByteArray sortedRecordStream(const QString &path, qint64 size = -1);
 // The SHA-256 of the first `count` numbers of `list` as they lie in memory, in hex: equal only
 // when they are equal bit for bit.
