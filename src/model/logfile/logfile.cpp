@@ -4,6 +4,7 @@
 #include "localfilename.h"
 #include "logdecompressor.h"
 #include "logfilelogging.h"
+#include "logformatreader.h"
 #include "logmessagesweepinspector.h"
 #include "openprofiler.h"
 #include "recordorder.h"
@@ -13,6 +14,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +126,17 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     resetData();
     m_damagedAt = -1;
     setFractionLoaded(0);
+    // What the readers take back at damage is noted as they read, on every road.
+    LogTakenBackTimes takenBack;
+    const LogTakenBackScope notingTakenBack(takenBack);
+    // The record walk of a framed stream notes its own take-back; a reader's, where there is one,
+    // is the one to tell.
+    const auto keepTakenBack = qScopeGuard([&] {
+        if (takenBack.from < 0 && takenBack.to < 0)
+            return;
+        m_takenBackFromTime = takenBack.from;
+        m_takenBackToTime = takenBack.to;
+    });
 
     QFile file;
     if (!openLocalFileForReading(file, path))
@@ -151,7 +164,12 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     for (const auto &reader : logFormatReaders()) {
         if (!reader->recognises(first) || !reader->readsSeries(toTempFile))
             continue;
-        LogSeriesRead read{file, path, channelIdTranslation, m_series, m_header, m_constants,
+        LogSeriesRead read{file,
+                           path,
+                           channelIdTranslation,
+                           m_series,
+                           m_header,
+                           m_constants,
                            [this](KavoriId id) { noteDamagedChannel(id); }};
         const QByteArray span = QByteArrayLiteral("LogFile.") + reader->seriesStep();
         const auto [code, ms] = timed(span.constData(), [&] { return reader->readSeries(read); });
@@ -604,7 +622,8 @@ void LogFile::noteDamagedChannel(KavoriId id)
 {
     m_partialConversionError = LogFileChannelDamaged;
     m_damagedChannels.append(id);
-    qWarning().noquote() << QStringLiteral("LogFile: channel 0x%1 of \"%2\" is damaged; it holds what was read before the damage")
+    qWarning().noquote() << QStringLiteral(
+                                "LogFile: channel 0x%1 of \"%2\" is damaged; it holds what was read before the damage")
                                 .arg(id.raw(), 0, 16)
                                 .arg(m_openPath);
     emit channelDamaged(id);

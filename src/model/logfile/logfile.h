@@ -141,13 +141,14 @@ public:
     // Offset in the file where its framed stream stopped decoding (damage, or the file's end
     // inside a frame); -1 when the stream decoded to its end or is not a framed stream.
     qint64 damagedAt() const { return m_damagedAt; }
+    // The times of what the open took back from what it had read, because the file showed damage
+    // there (the earliest lost and the latest decoded of it), in the unit of startTime and
+    // endTime; -1 when nothing was taken back.
+    qint64 takenBackFromTime() const { return m_takenBackFromTime; }
+    qint64 takenBackToTime() const { return m_takenBackToTime; }
     // Whether the walk over the records found one without the marker: the log holds the records
     // before it, up to endTime.
     bool damagedRecords() const { return m_damagedRecords; }
-    // The first and last time stamps (microseconds, as startTime) of the records the open took
-    // back because the file showed them damaged; -1 when nothing was taken back.
-    qint64 takenBackFromTime() const { return m_takenBackFromTime; }
-    qint64 takenBackToTime() const { return m_takenBackToTime; }
     // The channels of an indexed log found damaged as they were read, in that order; each also
     // sets partialConversionError to LogFileChannelDamaged.
     const QList<KavoriId> &damagedChannels() const { return m_damagedChannels; }
@@ -238,10 +239,10 @@ private:
     bool m_opened = false;
     LogFileError m_partialConversionError = LogFileNoError;
     qint64 m_damagedAt = -1;
-    QList<KavoriId> m_damagedChannels;
-    bool m_damagedRecords = false;
     qint64 m_takenBackFromTime = -1;
     qint64 m_takenBackToTime = -1;
+    QList<KavoriId> m_damagedChannels;
+    bool m_damagedRecords = false;
     // Where the framed stream's LZ4 blocks put their bytes; lives through one open only.
     DecodedBlocks m_decodedBlocks;
 };

@@ -61,6 +61,30 @@ struct LogRecordsWrite
     qint64 stoppedAt = -1;
 };
 
+// The times a reader took back from what it had read when the file showed damage (the earliest
+// and the latest, in the log's microseconds), -1 when it took back none. The records roads hand
+// on a code alone, so a reader notes them for the open under way on its thread, on every road.
+struct LogTakenBackTimes
+{
+    qint64 from = -1;
+    qint64 to = -1;
+};
+// While it lives, the reads on this thread note their take-backs into `times`.
+class LogTakenBackScope
+{
+public:
+    explicit LogTakenBackScope(LogTakenBackTimes &times);
+    ~LogTakenBackScope();
+    LogTakenBackScope(const LogTakenBackScope &) = delete;
+    LogTakenBackScope &operator=(const LogTakenBackScope &) = delete;
+
+private:
+    LogTakenBackTimes *m_outer;
+};
+// Notes a take-back for the open under way on this thread, if any; a later read of the same
+// open (a second decode) replaces what an earlier one noted.
+void noteLogTakenBack(qint64 from, qint64 to);
+
 // One log format: it knows its files by their first bytes and reads them straight into the
 // series store, or converts them into the framed record stream, or both. The open asks once per
 // log; the format's own loops run behind it.

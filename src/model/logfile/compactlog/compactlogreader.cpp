@@ -86,7 +86,10 @@ bool CompactLogSink::wantsHeader() const
     return false;
 }
 void CompactLogSink::onVerified() { }
-void CompactLogSink::takeBackUnverified() { }
+CompactLogTakenBack CompactLogSink::takeBackUnverified()
+{
+    return {};
+}
 
 double decimalFactor(quint8 decimalPlaces)
 {
@@ -188,12 +191,6 @@ int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState
 
 namespace {
 
-// A body that ends in at least this many zero bytes after its last checksum that held ends
-// early: no block of a writer ends in such a run.
-constexpr quint64 kLeastZeroEnd = 16;
-// The code of that end until what came after the checksum is taken back.
-constexpr int kCompactLogZerosAtTheEnd = -1;
-
 const char *damageText(BlockStop stop)
 {
     switch (stop) {
@@ -251,16 +248,11 @@ size_t longestBlock(const std::vector<uint8_t> &bytes, const CompactLogGroupTabl
     constexpr size_t kLongestChannelEntry = 7 + 255 + 255;
     constexpr size_t kLongestVarint = 10;
     constexpr size_t kMostChannels = 65535;
-    constexpr size_t kLongestCutGroupDefinition = 4096;
     switch (bytes.front() >> 3) {
     case GroupDefinitionBlock:
-        // Damage often reads as a definition of thousands of channels, which would hold the rest
-        // of the body back; the writers define their groups ahead of the data, so one that the
-        // file's end cuts is taken for damage beyond a few kilobytes.
         if (bytes.size() < 7)
             return 7;
-        return std::min(kLongestCutGroupDefinition,
-                        11 + size_t(qFromLittleEndian<quint16>(bytes.data() + 5)) * kLongestChannelEntry);
+        return 11 + size_t(qFromLittleEndian<quint16>(bytes.data() + 5)) * kLongestChannelEntry;
     case DeltaValuesBlock:
     case AbsoluteValuesBlock: {
         size_t channels = kMostChannels;
@@ -283,34 +275,34 @@ size_t longestBlock(const std::vector<uint8_t> &bytes, const CompactLogGroupTabl
 }
 
 // Says where the damage that ends the read lies, and how much of the log before it stays: the
-// blocks up to the last checksum that held.
-void warnDamage(const CompactLogReadState &state, const char *why)
+// blocks up to the reader's last mark (the last checksum that held, or kMostTakenBack at most
+// before the damage), or all of them when even that mark lies further back.
+void warnDamage(const CompactLogReadState &state, quint64 at, const char *why)
 {
-    const quint64 position = quint64(kHeaderSize) + state.consumedBytes;
-    if (state.verifiedBytes == 0) {
-        qWarning().nospace() << "compactlog: the log is damaged at stream position " << position << " (" << why
-                             << "); no checksum before it held, so none of it is kept";
-        return;
-    }
+    const quint64 position = quint64(kHeaderSize) + at;
+    const quint64 kept = at - state.markedBytes > kMostTakenBack ? at : state.markedBytes;
     qWarning().nospace() << "compactlog: the log is damaged at stream position " << position << " (" << why
-                         << "); it is read up to stream position " << quint64(kHeaderSize) + state.verifiedBytes
-                         << ", where its last checksum held";
+                         << "); it is read up to stream position " << quint64(kHeaderSize) + kept
+                         << (kept == state.verifiedBytes && kept > 0 ? ", where its last checksum held" : "");
 }
 
 // A block that can never be read ends the read, and the code tells the opener that the log was
 // cut there. Damage ahead of every group definition leaves nothing to open.
 int damagedBlockCode(const CompactLogReadState &state)
 {
-    warnDamage(state, damageText(state.stop));
+    warnDamage(state, state.consumedBytes, damageText(state.stop));
     if (state.groups.isEmpty())
         return LogFileTooShort;
     return state.stop == BlockStop::ChecksumMismatch ? LogFileChecksumMismatch : LogFileHeaderNotDecoded;
 }
 
-// The read stopped at damage: what the blocks after the last checksum that held delivered goes,
-// and what they replaced comes back, the latest first.
-void takeBackUnverified(CompactLogReadState &state)
+// The read stopped at damage at stream position `at`: what the blocks after the last mark
+// delivered goes, and what they replaced comes back, the latest first. A mark further back than
+// kMostTakenBack (a block longer than the pieces between two marks) takes back nothing.
+CompactLogTakenBack takeBackUnverified(CompactLogReadState &state, quint64 at)
 {
+    if (at - state.markedBytes > kMostTakenBack)
+        return {};
     for (auto it = state.groupsAside.rbegin(); it != state.groupsAside.rend(); ++it) {
         if (it->second)
             state.groups.insert(it->first, std::move(*it->second));
@@ -328,39 +320,16 @@ void takeBackUnverified(CompactLogReadState &state)
     }
     state.constantsAside.clear();
     state.groupCache.clear();
-    state.sink->takeBackUnverified();
-}
-
-// A checksum block among blocks the parser took since the last checksum that held: two equal
-// copies of a sum that is not 0, behind the position of a first covered byte that lies between
-// that checksum and the block. Damage that reads as a block longer than it is runs the parser
-// over the checksum blocks after it; without this the rest of the body would pass for blocks
-// the end of the body vouches for.
-void noteOverrunChecksums(const uint8_t *bytes, size_t taken, quint64 streamAt, CompactLogReadState &state)
-{
-    if (state.overrunChecksum || streamAt + taken <= state.verifiedBytes)
-        return;
-    size_t at = state.verifiedBytes > streamAt ? size_t(state.verifiedBytes - streamAt) : 0;
-    for (; at + 17 <= taken; ++at) {
-        if ((bytes[at] >> 3) != ChecksumBlock)
-            continue;
-        const quint32 crc = readU32(bytes + at + 9);
-        const quint64 first = readU64(bytes + at + 1);
-        if (crc != 0 && crc == readU32(bytes + at + 13) && first >= quint64(kHeaderSize) + state.verifiedBytes
-            && first <= quint64(kHeaderSize) + streamAt + at) {
-            state.overrunChecksum = true;
-            return;
-        }
-    }
+    return state.sink->takeBackUnverified();
 }
 
 // Parses `length` bytes at `bytes`: how many it took, or minus the code that ends the read.
 qint64 parsePiece(const uint8_t *bytes, size_t length, CompactLogReadState &state)
 {
     int code = LogFileNoError;
-    const quint64 streamAt = state.consumedBytes;
+    if (state.consumedBytes - state.markedBytes >= kMarkStep)
+        state.markDue = true;
     const size_t taken = parseCompactLogWindow(bytes, length, state, code);
-    noteOverrunChecksums(bytes, taken, streamAt, state);
     if (code != LogFileNoError)
         return -qint64(code);
     if (hardStop(state.stop))
@@ -401,10 +370,6 @@ int readPieces(BodyAhead &ahead, BodySource &source, CompactLogReadState &state,
         if (produced == 0)
             break;
         const size_t size = size_t(produced);
-        size_t zeros = 0;
-        while (zeros < size && piece[size - 1 - zeros] == 0)
-            ++zeros;
-        state.trailingZeros = zeros == size ? state.trailingZeros + zeros : zeros;
         size_t joined = 0; // bytes of the piece copied to the window
         size_t older = held; // bytes in the window from earlier pieces
         for (size_t step = kJoinStep; older > 0 && joined < size; step *= 2) {
@@ -496,8 +461,11 @@ CompactLogRoad chosenRoad(CompactLogRoad road)
 } // namespace
 
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
-                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut, CompactLogRoad road)
+                   CompactLogConstants *constants, CompactLogGroupTable *groupsOut, CompactLogRoad road,
+                   CompactLogTakenBack *takenBack)
 {
+    if (takenBack)
+        *takenBack = {};
     if (!device || !device->isOpen())
         return LogFileReadWriteFailed;
     if (constants)
@@ -559,6 +527,10 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
     if (auto *series = dynamic_cast<SeriesSink *>(&sink))
         series->unbindAll();
 
+    // Where the damage lies in the block stream, when the file shows some that takes back what
+    // came before it.
+    bool takesBack = hardStop(state.stop);
+    quint64 damageAt = state.consumedBytes;
     if (code == LogFileNoError) {
         // A stream of group definitions alone: nothing is left to wait for.
         if (!state.streaming && !state.groups.isEmpty() && !(!tail.empty() && isDataBlock(tail.front())))
@@ -566,35 +538,30 @@ int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t>
         if (code == LogFileNoError && !state.streaming)
             return LogFileTooShort;
         if (!tail.empty() && tail.size() > longestBlock(tail, state.groups)) {
-            // Damage that reads as the start of a block longer than any can be would otherwise
-            // hold the rest of the body back unseen, as a block the end of the file cut.
-            warnDamage(state, "a block longer than it can be");
+            // Bytes that read as the start of a block longer than any can be are no block: they
+            // would otherwise hold the rest of the body back unseen, as a block the end cut.
+            warnDamage(state, damageAt, "a block longer than it can be");
             code = LogFileHeaderNotDecoded;
+            takesBack = true;
         } else if (!tail.empty()) {
             warnCutLastBlock(tail);
             code = kCompactLogEndsEarly;
         } else if (source.endedEarly()) {
             code = kCompactLogEndsEarly;
         }
-        const quint64 streamEnd = state.consumedBytes + tail.size();
-        if (state.overrunChecksum) {
-            warnDamage(state, "blocks that run over a checksum block");
-            code = LogFileChecksumMismatch;
-        } else if (state.trailingZeros >= kLeastZeroEnd && streamEnd - state.trailingZeros >= state.verifiedBytes) {
-            // Zeros where the body ends are media never written or wiped, not blocks: they read
-            // as definitions of a group of no channels, and the block they begin in is spoilt.
-            qWarning().nospace() << "compactlog: the body ends in " << state.trailingZeros
-                                 << " zero bytes; it is read up to stream position "
-                                 << quint64(kHeaderSize) + state.verifiedBytes << ", where its last checksum held";
-            code = kCompactLogZerosAtTheEnd;
-        }
+    } else if (source.decoderFailed() && !source.lost()) {
+        // The decoder's output stops before the block it refused; a checksum of a block, or of
+        // the whole content, that fails says which bytes are in doubt itself.
+        damageAt += tail.size();
+        takesBack = source.failureTakesBack();
+        if (takesBack)
+            warnDamage(state, damageAt, "data the decoder refuses");
     }
-    // Only the end of the body vouches for the blocks after the last checksum block; a read that
-    // stopped before it keeps what the checksums vouch for. A cut file keeps what it holds.
-    if (code != LogFileNoError && code != kCompactLogEndsEarly)
-        takeBackUnverified(state);
-    if (code == kCompactLogZerosAtTheEnd)
-        code = kCompactLogEndsEarly;
+    CompactLogTakenBack lost;
+    if (takesBack)
+        lost = takeBackUnverified(state, damageAt);
+    if (takenBack)
+        *takenBack = lost;
     // A read that broke off keeps the groups it read: they describe the data the sink holds.
     if (groupsOut)
         *groupsOut = std::move(state.groups);

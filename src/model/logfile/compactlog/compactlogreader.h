@@ -31,6 +31,15 @@ inline constexpr quint64 kTickNanoseconds = 100000;
 inline constexpr quint64 kTickMicroseconds = kTickNanoseconds / 1000;
 static_assert(kTickNanoseconds % 1000 == 0, "a tick is whole microseconds");
 inline constexpr quint32 kEventChannelBit = 0x20000000;
+// Damage that a checksum block does not narrow down (a block that cannot be parsed, a checksum
+// that fails, a decoder failure) takes back what came since the last checksum that held, but
+// never more than this many bytes of the block stream before the damage: a stream with few or no
+// checksum blocks keeps everything before that stretch.
+inline constexpr quint64 kMostTakenBack = 4 * 1024 * 1024;
+// The reader marks where it stands at least this often, between two pieces it parses (pieces are
+// at most kWindowSize, a window that joins two pieces at most twice that, one block excepted):
+// the mark before the damage then lies less than kMostTakenBack before it.
+inline constexpr quint64 kMarkStep = kMostTakenBack / 2;
 
 enum BlockKind : uint8_t {
     GroupDefinitionBlock = 0,
@@ -147,11 +156,28 @@ struct CompactLogTimeBase
     // The count of a timestamp at or after the set base, false for any other or a base past 2^62.
     bool countInMicros(quint64 timestampNs, qint64 &micros, quint64 &origin) const
     {
-        if (!set || base > (quint64(1) << 62) || timestampNs < base || (timestampNs - base) / 1000 > quint64(kMostMicros))
+        if (!set || base > (quint64(1) << 62) || timestampNs < base
+            || (timestampNs - base) / 1000 > quint64(kMostMicros))
             return false;
         micros = qint64((timestampNs - base) / 1000);
         origin = base + (timestampNs - base) % 1000;
         return true;
+    }
+};
+
+// The times of what a read took back at damage, in microseconds since the stream's base as the
+// sinks keep them; -1 when nothing was.
+struct CompactLogTakenBack
+{
+    qint64 from = -1;
+    qint64 to = -1;
+
+    bool any() const { return from >= 0; }
+    void add(double time)
+    {
+        const qint64 t = qint64(time);
+        from = from < 0 ? t : std::min(from, t);
+        to = std::max(to, t);
     }
 };
 
@@ -170,11 +196,13 @@ public:
     // The default reports it as onFrameStart, onSample for each value, onFrameEnd.
     virtual void onFrame(quint32 groupId, quint64 time, const quint32 *channelIds, const double *values, size_t count);
     virtual bool wantsHeader() const;
-    // A checksum block held: what came since the last one (or the start) is the log's own.
+    // The reader's mark: a checksum block held, or the stream went kMarkStep on since the last
+    // mark. Damage takes back what came since the last mark at most.
     virtual void onVerified();
-    // The read stopped at damage: what came since the last checksum that held goes again. Sinks
-    // that keep nothing (the base) keep nothing back either.
-    virtual void takeBackUnverified();
+    // The read stopped at damage: what came since the last mark goes again. Returns the times of
+    // what went (from the earliest to the latest). Sinks that keep nothing (the base) keep
+    // nothing back either.
+    virtual CompactLogTakenBack takeBackUnverified();
 };
 
 // Why the parser stopped before the end of its input. An incomplete block waits for more
@@ -218,11 +246,11 @@ struct CompactLogReadState
     quint64 consumedBytes = 0;
     // Bytes of the block stream up to the end of the last checksum block that held.
     quint64 verifiedBytes = 0;
-    // The parser took a checksum block as part of other blocks since then.
-    bool overrunChecksum = false;
-    // Zero bytes where the stream read so far ends.
-    quint64 trailingZeros = 0;
-    // What the blocks since that checksum block replaced, as it was before (none: there was no
+    // Bytes of the block stream up to the reader's last mark (onVerified), and whether the next
+    // parse begins with one.
+    quint64 markedBytes = 0;
+    bool markDue = false;
+    // What the blocks since the last mark replaced, as it was before (none: there was no
     // entry), in the order replaced: damage after them puts it back.
     std::vector<std::pair<quint32, std::optional<CompactLogGroup>>> groupsAside;
     std::vector<std::pair<unsigned int, std::optional<double>>> constantsAside;
@@ -257,15 +285,18 @@ enum class CompactLogRoad {
 // LogFileNotKavoriLog not a CompactLog magic, kCompactLogEndsEarly a body that ends inside a block
 // or a compressed frame (the data before the end kept, as far as it goes).
 //
-// The sink keeps only what a checksum block vouches for: a damaged block (a checksum that does
-// not match: LogFileChecksumMismatch; an unknown tag or group, or values that do not parse:
-// LogFileHeaderNotDecoded) or an LZ4 or Zstandard failure ends the read, and what came after the
-// last checksum that held is taken back from the sink, from `groupsOut` and from the constants,
-// with a warning that names the stream positions: the caller opens what came before. Blocks after
-// the last checksum block are kept unverified only when the body ends after them.
+// Damage ends the read where the file itself shows it: a block that cannot be parsed (an unknown
+// tag or group, values that do not parse: LogFileHeaderNotDecoded), a checksum block that fails
+// (LogFileChecksumMismatch), or a decoder failure. What came since the last checksum that held,
+// kMostTakenBack bytes of the block stream at most, is then taken back from the sink, from
+// `groupsOut` and from the constants, with a warning that names the stream positions, and its
+// times go to `takenBack`: the caller opens what came before. An LZ4 block whose own checksum
+// fails takes back itself and what follows, no more; a failed LZ4 content or Zstandard frame
+// checksum, which no block narrows down, keeps everything with the decoder's code. A body that
+// ends inside a block or a frame (kCompactLogEndsEarly) loses that block alone.
 int readCompactLog(QIODevice *device, CompactLogSink &sink, std::vector<uint8_t> *output,
                    CompactLogConstants *constants, CompactLogGroupTable *groupsOut,
-                   CompactLogRoad road = CompactLogRoad::Automatic);
+                   CompactLogRoad road = CompactLogRoad::Automatic, CompactLogTakenBack *takenBack = nullptr);
 // Feeds the next bytes of the block stream, in pieces of any size; the cut block at the end
 // waits in state.carry.
 int feedCompactLogChunk(const uint8_t *bytes, size_t length, CompactLogReadState &state);

@@ -60,8 +60,8 @@ inline Decode skipDeltaAndValues(const uint8_t *end, const uint8_t *&pos, size_t
 {
 #ifdef __SSE2__
     if (end - pos >= 16) {
-        const quint32 ends =
-            ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pos)))) & 0xFFFF;
+        const quint32 ends = ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pos))))
+            & 0xFFFF;
         const int first = __builtin_ctz(ends | 0x10000);
         if (first < varint::kMaxBytes32) {
             if (const quint32 rest = ends & (ends - 1); count == 1 && rest) {
@@ -105,8 +105,8 @@ void CompactLogGroupLanes::plan(const CompactLogReadState &state)
     std::vector<Weighed> groups;
     double total = 0;
     for (auto it = state.groups.cbegin(); it != state.groups.cend(); ++it) {
-        const double weight =
-            double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1)) + kGroupWeight;
+        const double weight = double(std::max<size_t>(it->channelCount, 1)) / double(std::max<quint32>(it->period, 1))
+            + kGroupWeight;
         groups.push_back({it->period, it.key(), it->channelCount, weight});
         total += weight;
     }
@@ -151,7 +151,8 @@ size_t CompactLogGroupLanes::oneValueRun(const uint8_t *buffer, size_t length, s
         const uint8_t *window = buffer + offset;
         quint64 top = 0;
         for (int i = 0; i < 4; ++i)
-            top |= quint64(quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16 * i)))))
+            top |=
+                quint64(quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16 * i)))))
                 << (16 * i);
         const quint64 ends = ~top;
         size_t at = 0;
@@ -257,8 +258,8 @@ void CompactLogGroupLanes::runJob(int lane, quint64 number)
     work.timeBase = job.timeBase;
     for (int i = 0; i < job.count; ++i) {
         const Slot &slot = m_slots[job.parts[i]];
-        Parser<LaneSink> parser{sink,     slot.buffer, slot.length,     *m_state,
-                                work.raw, work.frame,  work.groupCache, &work.notes[job.parts[i]],
+        Parser<LaneSink> parser{sink,     slot.buffer,   slot.length,     *m_state,
+                                work.raw, work.frame,    work.groupCache, &work.notes[job.parts[i]],
                                 0,        &work.timeBase};
         BlockStop stop = BlockStop::None;
         const Offsets &offsets = work.offsets[job.parts[i]];
@@ -304,8 +305,8 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
     slot.busy = true;
     slot.buffer = buffer;
     slot.length = length;
-    // No block is shorter than 6 bytes.
-    const size_t most = length / 6 + 1;
+    // No block is shorter than 6 bytes; a mark may come first.
+    const size_t most = length / 6 + 2;
     uint32_t *cursor[kMostLanes];
     for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
         Offsets &offsets = m_lanes[lane].offsets[side];
@@ -317,6 +318,11 @@ BlockParseResult CompactLogGroupLanes::parse(const uint8_t *buffer, size_t lengt
     }
     Parser<SeriesSink> parser{m_series, buffer, length, state, state.raw, state.frame, state.groupCache, &slot.notes};
     parser.framesElsewhere = true;
+    if (state.markDue) {
+        parser.mark(0);
+        for (size_t lane = 0; lane < m_lanes.size(); ++lane)
+            *cursor[lane]++ = kVerifiedHere;
+    }
     const uint8_t *end = buffer + length;
     size_t offset = 0;
     BlockStop stop = BlockStop::None;

@@ -25,6 +25,7 @@
 
 #include <lz4frame.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -198,8 +199,7 @@ constexpr int kMostLanes = 6;
 class CompactLogGroupLanes
 {
 public:
-    CompactLogGroupLanes(SeriesSink &series, int lanes) : m_series(series), m_laneCount(std::min(lanes, kMostLanes))
-    { }
+    CompactLogGroupLanes(SeriesSink &series, int lanes) : m_series(series), m_laneCount(std::min(lanes, kMostLanes)) { }
     ~CompactLogGroupLanes()
     {
         if (m_crew && m_retired < m_handedOut)

@@ -151,8 +151,8 @@ void warn(const Note &note)
 {
     switch (note.kind) {
     case Note::MissingReference:
-        qWarning() << "compactlog: delta update for group" << note.id
-                   << "but no reference timestamp available at pos" << note.offset;
+        qWarning() << "compactlog: delta update for group" << note.id << "but no reference timestamp available at pos"
+                   << note.offset;
         break;
     case Note::ZeroTimestamp:
         qWarning() << "compactlog: group" << note.id << "emitted frames with zero timestamp at pos" << note.offset;
@@ -426,8 +426,8 @@ struct Parser
     size_t oneValueDelta(const uint8_t *p, SeriesSink::OneValueRecord &record)
     {
 #ifdef __SSE2__
-        const quint32 ends =
-            ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 5)))) & 0xFFFF;
+        const quint32 ends = ~quint32(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 5))))
+            & 0xFFFF;
         const quint32 rest = ends & (ends - 1);
         const int first = __builtin_ctz(ends | 0x10000);
         const int second = __builtin_ctz(rest | 0x10000);
@@ -535,8 +535,14 @@ struct Parser
     void verified(size_t end)
     {
         state.verifiedBytes = state.consumedBytes + end;
-        // An overrun is found among blocks taken after the last checksum that held, never before.
-        state.overrunChecksum = false;
+        mark(end);
+    }
+
+    // The reader's mark at `end`: damage after it takes back what came since, no more.
+    void mark(size_t end)
+    {
+        state.markedBytes = state.consumedBytes + end;
+        state.markDue = false;
         state.groupsAside.clear();
         state.constantsAside.clear();
         if constexpr (std::is_same_v<Sink, SeriesSink>) {
@@ -562,6 +568,8 @@ BlockParseResult parseBlocks(Sink &sink, const uint8_t *buffer, size_t length, C
 {
     Parser<Sink> parser{sink, buffer, length, state, state.raw, state.frame, state.groupCache};
     parser.coverFrom = start;
+    if (state.markDue)
+        parser.mark(start);
     size_t offset = start;
     BlockStop stop = BlockStop::None;
     while (offset < length) {

@@ -70,6 +70,12 @@ public:
     // Once the body is read: whether it ended inside a compressed frame (a file cut short), with
     // all that was decoded of it handed out.
     bool endedEarly() const { return m_frameOpen && !m_failed; }
+    // Whether the decoder refused the body's bytes somewhere.
+    bool decoderFailed() const { return m_failed != 0; }
+    // Whether that failure puts the output before it in doubt: a block whose own checksum fails
+    // loses itself and what follows, and a content or frame checksum that fails, which no block
+    // narrows down, keeps what was decoded.
+    bool failureTakesBack() const { return m_failed != 0 && !m_checksumFailed; }
     // Whether bytes of the mapped body were gone from the file when they were parsed.
     bool lost() const { return m_map.lost(); }
     // Of a mapped body, in place of fill: the next piece of up to `most` bytes, as fill would
@@ -113,8 +119,9 @@ private:
             const size_t hint = LZ4F_decompress(m_lz4.get(), out + produced, &outSize, input() + m_used, &inSize,
                                                 nullptr);
             if (LZ4F_isError(hint)) {
-                m_failure = QStringLiteral("compactlog: LZ4 decompression failed: %1")
-                                .arg(QLatin1String(LZ4F_getErrorName(hint)));
+                const QLatin1String name(LZ4F_getErrorName(hint));
+                m_failure = QStringLiteral("compactlog: LZ4 decompression failed: %1").arg(name);
+                m_checksumFailed = name.contains(QLatin1String("Checksum_invalid"));
                 return failAfter(produced, LogFileLz4Error);
             }
             m_used += inSize;
@@ -143,6 +150,10 @@ private:
             if (ZSTD_isError(r)) {
                 m_failure = QStringLiteral("compactlog: zstd decompression failed: %1")
                                 .arg(QLatin1String(ZSTD_getErrorName(r)));
+                // The frame's checksum is checked once its last block is out: that block stays.
+                m_checksumFailed = ZSTD_getErrorCode(r) == ZSTD_error_checksum_wrong;
+                if (m_checksumFailed)
+                    produced += outBuffer.pos;
                 return failAfter(produced, LogFileBadCompression);
             }
             const bool progressed = in.pos > m_used;
@@ -187,6 +198,7 @@ private:
     bool m_pending = false;
     size_t m_step = decodesteps::kLz4FirstStep; // the next decoder call's input at most
     int m_failed = 0; // the code a fill gives once the bytes decoded before the failure are out
+    bool m_checksumFailed = false; // the failure is a checksum's that fails, of a block or the whole
     bool m_frameOpen = false; // the decoder is inside a frame: it has not reached a frame's end
 };
 

@@ -4,7 +4,9 @@
 #include "logdecompressor.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
+#include "logformatreader.h"
 #include "openprofiler.h"
+#include "varint.h"
 
 #include "log.pb.h"
 
@@ -188,6 +190,28 @@ void AaFrameSink::onEvent(quint64 time, quint32 id, double value)
         appendAaFrameRecord(m_output, time, id, value);
 }
 
+CompactLogTakenBack AaFrameSink::takeBackUnverified()
+{
+    size_t from = m_verified;
+    // With no mark yet the stream header leads the buffer: its records follow its framing.
+    if (from == 0 && !m_output.empty() && m_output.front() == kFrameMarker) {
+        quint64 size = 0;
+        const uint8_t *p = m_output.data() + 1;
+        const uint8_t *const end = m_output.data() + m_output.size();
+        if (varint::decode(end, p, size, varint::kMaxBytes64) == varint::Decode::Ok && size <= quint64(end - p))
+            from = size_t(p - m_output.data()) + size_t(size);
+    }
+    CompactLogTakenBack lost;
+    for (size_t at = from; at + size_t(kRecordSize) <= m_output.size(); at += size_t(kRecordSize)) {
+        quint64 time = 0;
+        for (int i = 4; i >= 0; --i)
+            time = (time << 8) | m_output[at + 1 + size_t(i)];
+        lost.add(double(time));
+    }
+    m_output.resize(m_verified);
+    return lost;
+}
+
 SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup &group, const CompactLogTimeBase &base)
 {
     qint64 micros = 0;
@@ -238,8 +262,8 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
     source.series->timeCount = record.timeCount;
     // As if written since the last checksum: its mark there is known either way.
     source.series->markEpoch = m_marks;
-    source.series->markCount =
-        record.markEpoch == (m_marks & kRecordEpochMask) ? m_boundMarks[groupId] : record.timeCount;
+    source.series->markCount = record.markEpoch == (m_marks & kRecordEpochMask) ? m_boundMarks[groupId]
+                                                                                : record.timeCount;
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
         source.group->single.current = record.current;
@@ -480,9 +504,19 @@ void SeriesSink::onVerified()
     m_lanes.front().verified();
 }
 
-void SeriesSink::takeBackUnverified()
+CompactLogTakenBack SeriesSink::takeBackUnverified()
 {
     unbindAll(false);
+    CompactLogTakenBack lost;
+    const auto note = [&lost](const GroupSeries &group, qsizetype from) {
+        if (group.times) {
+            for (qsizetype i = from; i < group.timeCount; ++i)
+                lost.add(group.times->times.at(i));
+        } else if (group.takenTimes) {
+            for (qsizetype i = from; i < group.takenTimes->size(); ++i)
+                lost.add(group.takenTimes->at(i));
+        }
+    };
     m_current = nullptr;
     for (Lane &lane : m_lanes)
         lane.groupCache.clear();
@@ -490,9 +524,10 @@ void SeriesSink::takeBackUnverified()
     // A group written since the last checksum that held ends where it was written up to then.
     // Every writer counts the same checksums by the blocks it has taken, so a group whose mark is
     // an earlier one has had none of its frames since.
-    const auto cut = [now](GroupSeries &group) {
+    const auto cut = [now, &note](GroupSeries &group) {
         if (group.markEpoch != now)
             return;
+        note(group, group.markCount);
         group.timeCount = std::min(group.timeCount, group.markCount);
         for (GrowingList &values : group.values)
             values.truncate(group.markCount);
@@ -511,6 +546,7 @@ void SeriesSink::takeBackUnverified()
     // were taken.
     for (auto it = m_groups.begin(); it != m_groups.end();) {
         if (it->second.definedEpoch == now) {
+            note(it->second, 0);
             leaveTimeList(it->second);
             it = m_groups.erase(it);
         } else {
@@ -520,6 +556,7 @@ void SeriesSink::takeBackUnverified()
     for (auto it = m_replaced.end(); it != m_replaced.begin();) {
         --it;
         if (it->definedEpoch == now) {
+            note(*it, 0);
             it = m_replaced.erase(it);
         } else if (it->replacedEpoch == now) {
             const quint32 id = it->id;
@@ -548,10 +585,13 @@ void SeriesSink::takeBackUnverified()
     }
     for (EventSeries &events : m_events) {
         if (events.markEpoch == now) {
+            for (qsizetype i = events.markCount; i < events.times.size(); ++i)
+                lost.add(events.times.at(i));
             events.times.resize(events.markCount);
             events.values.resize(events.markCount);
         }
     }
+    return lost;
 }
 
 void SeriesSink::moveSeriesInto(LogSeriesStore &store)
@@ -633,12 +673,12 @@ void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id,
 }
 
 int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogConstants *constants,
-                           api::LogFileHeader *header, CompactLogRoad road)
+                           api::LogFileHeader *header, CompactLogRoad road, CompactLogTakenBack *takenBack)
 {
     store.clear();
     SeriesSink sink;
     CompactLogGroupTable groups;
-    const int code = readCompactLog(device, sink, nullptr, constants, &groups, road);
+    const int code = readCompactLog(device, sink, nullptr, constants, &groups, road, takenBack);
     // A read that broke off still hands over the series built before the break, when there are any.
     sink.moveSeriesInto(store);
     if (code != LogFileNoError && store.totalSamples == 0) {
@@ -652,19 +692,21 @@ int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogC
     return code;
 }
 
-int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants)
+int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants,
+                             CompactLogTakenBack *takenBack)
 {
     AaFrameSink sink(output);
-    return readCompactLog(device, sink, &output, constants, nullptr);
+    return readCompactLog(device, sink, &output, constants, nullptr, CompactLogRoad::Automatic, takenBack);
 }
 
-int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants)
+int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants,
+                                   CompactLogTakenBack *takenBack)
 {
     if (!output || !output->isOpen())
         return LogFileReadWriteFailed;
     std::vector<uint8_t> buffer;
     // The records before a break are written as well: the opener decides whether they are enough.
-    const int code = readCompactLogToAaFrames(device, buffer, constants);
+    const int code = readCompactLogToAaFrames(device, buffer, constants, takenBack);
     QElapsedTimer timer;
     timer.start();
     const qint64 written = output->write(reinterpret_cast<const char *>(buffer.data()), qint64(buffer.size()));
@@ -678,24 +720,30 @@ int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, Compa
 int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header)
 {
     CompactLogConstants read;
-    const int code = readCompactLogToSeries(&input, store, &read, header);
+    CompactLogTakenBack lost;
+    const int code = readCompactLogToSeries(&input, store, &read, header, CompactLogRoad::Automatic, &lost);
     constants = toChannelConstants(read);
+    noteLogTakenBack(lost.from, lost.to);
     return code;
 }
 
 int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants)
 {
     CompactLogConstants read;
-    const int code = readCompactLogToAaFrames(&input, output, &read);
+    CompactLogTakenBack lost;
+    const int code = readCompactLogToAaFrames(&input, output, &read, &lost);
     constants = toChannelConstants(read);
+    noteLogTakenBack(lost.from, lost.to);
     return code;
 }
 
 int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants)
 {
     CompactLogConstants read;
-    const int code = convertCompactLogToAaFrameFile(&input, &output, &read);
+    CompactLogTakenBack lost;
+    const int code = convertCompactLogToAaFrameFile(&input, &output, &read, &lost);
     constants = toChannelConstants(read);
+    noteLogTakenBack(lost.from, lost.to);
     return code;
 }
 

@@ -41,7 +41,7 @@ public:
     void onEvent(quint64 time, quint32 id, double value) override;
     bool wantsHeader() const override { return true; }
     void onVerified() override { m_verified = m_output.size(); }
-    void takeBackUnverified() override { m_output.resize(m_verified); }
+    CompactLogTakenBack takeBackUnverified() override;
 
 private:
     std::vector<uint8_t> &m_output;
@@ -211,7 +211,7 @@ public:
     void eventsVerified() { m_marks = nextMark(m_marks); }
     // Cuts every list back to its length at the last checksum that held and drops the groups and
     // events first seen since, once the reader has unbound every group.
-    void takeBackUnverified() override;
+    CompactLogTakenBack takeBackUnverified() override;
     // The reader asks for the group of the block after the one it hands over, so that its
     // state is on the way while this one is stored.
     void prefetchGroup(quint32 groupId) const
@@ -380,11 +380,15 @@ private:
 
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression
 // failure) the store, the buffer or the file still holds what was read before the break.
+// `takenBack` gets the times of what damage took back (readCompactLog).
 int readCompactLogToSeries(QIODevice *device, LogSeriesStore &store, CompactLogConstants *constants,
-                           api::LogFileHeader *header, CompactLogRoad road = CompactLogRoad::Automatic);
-int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants);
+                           api::LogFileHeader *header, CompactLogRoad road = CompactLogRoad::Automatic,
+                           CompactLogTakenBack *takenBack = nullptr);
+int readCompactLogToAaFrames(QIODevice *device, std::vector<uint8_t> &output, CompactLogConstants *constants,
+                             CompactLogTakenBack *takenBack = nullptr);
 // LogFileReadWriteFailed without reading the input when the output is not open, or when the write fails.
-int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants);
+int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, CompactLogConstants *constants,
+                                   CompactLogTakenBack *takenBack = nullptr);
 
 int appendAaFrameHeader(std::vector<uint8_t> &output, const CompactLogGroupTable &groups);
 // Channels of every group, groups by ascending id, each channel id once (its first entry).
@@ -392,7 +396,7 @@ api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups);
 void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id, double value);
 
 // The CompactLog reader's decodes (CompactLogFormatReader): the container's constants as channel
-// constants.
+// constants; what damage took back is noted for the open under way (noteLogTakenBack).
 int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
                        api::LogFileHeader *header);
 int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants);

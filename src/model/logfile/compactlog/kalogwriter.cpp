@@ -257,7 +257,7 @@ void KalogWriter::appendBlock(const QByteArray &block)
     m_checksum = crc32Update(m_checksum, block.constData(), block.size());
     m_coveredCount += int32_t(block.size());
     m_logicalPosition += uint64_t(block.size());
-    if (m_coveredCount >= kChecksumInterval)
+    if (m_checksumInterval > 0 && m_coveredCount >= m_checksumInterval)
         writeChecksumBlock();
 }
 
@@ -282,7 +282,8 @@ bool KalogWriter::finish()
         return true;
     m_finished = true;
     // The tail after the last checksum block would otherwise go unverified.
-    writeChecksumBlock();
+    if (m_checksumInterval > 0)
+        writeChecksumBlock();
     if (!m_output)
         return false;
 

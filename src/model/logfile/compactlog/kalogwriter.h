@@ -77,6 +77,9 @@ public:
     // (readers count from the first record, so the times read back are the same); a gap too wide
     // for a delta record is written as an absolute one.
     bool writeRecord(uint32_t groupId, uint64_t timestampNs);
+    // A checksum block follows each run of blocks of at least `bytes` (kChecksumInterval unless
+    // set), and the last run; 0 writes no checksum block at all, which the format allows.
+    void setChecksumInterval(int bytes) { m_checksumInterval = bytes; }
     // Writes the body; true when all of it reached the device. Later calls do nothing.
     bool finish();
 
@@ -97,6 +100,7 @@ private:
     QByteArray m_body;
     uint32_t m_checksum = 0;
     int32_t m_coveredCount = 0;
+    int m_checksumInterval = kChecksumInterval;
     uint64_t m_logicalPosition = 0;
     bool m_finished = false;
     // Added to every time stamp: one tick when the first record is at 0, else nothing.

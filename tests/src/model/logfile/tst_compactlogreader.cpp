@@ -47,10 +47,11 @@ public:
         if (marks)
             calls << QStringLiteral("verified");
     }
-    void takeBackUnverified() override
+    CompactLogTakenBack takeBackUnverified() override
     {
         if (marks)
             calls << QStringLiteral("take back");
+        return {};
     }
 };
 
@@ -90,7 +91,11 @@ public:
     void onEvent(quint64 time, quint32 id, double value) override { add('e', id, time, value); }
     void onSample(int index, quint32 id, quint64, double value) override { add('s', id, quint64(index), value); }
     void onVerified() override { add('v', 0, 0, 0); }
-    void takeBackUnverified() override { ++takenBack; }
+    CompactLogTakenBack takeBackUnverified() override
+    {
+        ++takenBack;
+        return {};
+    }
     int takenBack = 0;
 
 private:
@@ -764,6 +769,9 @@ void TestCompactLogReader::decoderFailureFarInStopsTheRead()
     // Larger than any block the frame allows.
     qToLittleEndian<quint32>(0x00FFFFFFu, file.data() + sizeWords.at(sizeWords.size() * 3 / 4));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compactlog: LZ4 decompression failed: ")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^compactlog: the log is damaged at stream position \\d+ "
+                                                           "\\(data the decoder refuses\\); it is read up to")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     DigestSink cut;
     QCOMPARE(read(file, cut, nullptr, road), LogFileLz4Error);
@@ -823,12 +831,13 @@ void TestCompactLogReader::groupOfNoChannelsOnEveryRoad_data()
 void TestCompactLogReader::groupOfNoChannelsOnEveryRoad()
 {
     QFETCH(CompactLogRoad, road);
-    const QByteArray blocks =
-        fx::groupDefinition(4, {}, 100) + fx::groupDefinition(1, {{3}}, 100) + fx::absoluteValues(1, 1'000'000, {5});
+    const QByteArray blocks = fx::groupDefinition(4, {}, 100) + fx::groupDefinition(1, {{3}}, 100)
+        + fx::absoluteValues(1, 1'000'000, {5});
     RecordingSink sink;
     QCOMPARE(read(fx::container(blocks), sink, nullptr, road), LogFileNoError);
-    QCOMPARE(sink.calls.mid(0, 3), (QStringList{QStringLiteral("group 4 n=0"), QStringLiteral("group 1 n=1"),
-                                                QStringLiteral("frame 1 t=0")}));
+    QCOMPARE(
+        sink.calls.mid(0, 3),
+        (QStringList{QStringLiteral("group 4 n=0"), QStringLiteral("group 1 n=1"), QStringLiteral("frame 1 t=0")}));
 }
 
 QTEST_GUILESS_MAIN(TestCompactLogReader)

@@ -25,6 +25,10 @@ Opened openLog(const QString &path, bool tempRoad)
     else if (!failed.isEmpty())
         opened.notice = failed.first().first().toString();
     LogFile *log = opener.logFile();
+    if (log) {
+        opened.takenBackFrom = log->takenBackFromTime();
+        opened.takenBackTo = log->takenBackToTime();
+    }
     if (!log) {
         opened.code = failed.isEmpty() ? LogFileUnknownFormat : LogFileReadWriteFailed;
         return opened;

@@ -35,6 +35,9 @@ struct Opened
     QString notice;
     // Of an indexed log, as its channels were read.
     QList<KavoriId> damagedChannels;
+    // The times the open took back at damage, -1 when it took back none.
+    qint64 takenBackFrom = -1;
+    qint64 takenBackTo = -1;
 };
 
 // Through the temporary file when `tempRoad`, else in memory.
