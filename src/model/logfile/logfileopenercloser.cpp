@@ -160,12 +160,17 @@ QString openNoticeText(const QString &path, const LogFile &log)
     const double readSeconds = byTime ? double(log.endTime() - log.startTime()) / 1e6 : -1;
     QString text = openIncompleteText(path, log.damagedAt(), readSeconds);
     if (takenBack) {
+        // What was taken back is told from where the kept data ends: a damaged stretch also holds
+        // times from before it (a time list it shared with what was kept, a late record), and the
+        // roads read those differently.
+        const auto to = log.takenBackToTime();
+        const auto from = std::max(log.takenBackFromTime(), std::min<qint64>(qint64(log.endTime()), to));
         // Seconds into the log as it opened; records taken back may lie before its first.
-        const auto base = std::min<qint64>(qint64(log.startTime()), log.takenBackFromTime());
+        const auto base = std::min<qint64>(qint64(log.startTime()), from);
         const auto seconds = [base](qint64 t) { return QString::number(double(t - base) / 1e6, 'f', 1); };
         text += QLatin1Char(' ')
             + translated("The records from %1 s to %2 s into the log were taken back with the damage.")
-                  .arg(seconds(log.takenBackFromTime()), seconds(log.takenBackToTime()));
+                  .arg(seconds(from), seconds(to));
     }
     return text;
 }
