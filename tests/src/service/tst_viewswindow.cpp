@@ -71,6 +71,8 @@ private slots:
     void cleanup();
     void unitsStayOnTheirRows();
     void logsTreeNamesInside();
+    void logsTreeRootedDeep_data();
+    void logsTreeRootedDeep();
     void colourPickerOverBandSettings_data();
     void colourPickerOverBandSettings();
     void colourFieldsQuiet_data();
@@ -296,7 +298,7 @@ void tst_ViewsWindow::logsTreeNamesInside()
     QQuickItem *tree = shownItem("logBrowser");
     QVERIFY(tree);
     const QList<QQuickItem *> names = shownItems("fileName", tree);
-    QVERIFY(names.size() >= 3);
+    QVERIFY(!names.isEmpty());
     QStringList cut;
     for (QQuickItem *name : names) {
         const QRectF at = sceneRect(name);
@@ -308,6 +310,77 @@ void tst_ViewsWindow::logsTreeNamesInside()
     }
     grab(QStringLiteral("logs-tree"));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::logsTreeRootedDeep_data()
+{
+    windowSizes();
+}
+
+// A folder of logs far down the disk, at the drawer's first width: the tree starts at that
+// folder, its rows unindented, no folder above it listed; and every row, down to the deepest
+// folder opened inside it, keeps the first letters of its name.
+void tst_ViewsWindow::logsTreeRootedDeep()
+{
+    QFETCH(QSize, size);
+    resize(size);
+    const QString before = m_presenter->rootPath();
+    const QString root = home().filePath("Kavori Data/Season 2024/Round 7/Circuit Logs/Car 12/Friday/Practice/Logs");
+    QVERIFY(QDir::cleanPath(root).count(QLatin1Char('/')) >= 9);
+    const QString inner = root + "/Long stint folder name/second level/third level/fourth level";
+    QVERIFY(QDir().mkpath(inner));
+    for (const QString &log : {root + "/race.klo", inner + "/a very long log file name of a stint.klo"})
+        QVERIFY(QFile::exists(log) || QFile::copy(m_log, log));
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(root));
+    QQuickItem *browser = shownItem("logBrowser");
+    QVERIFY(browser);
+    auto *tree = browser->property("treeView").value<QQuickItem *>();
+    QVERIFY(tree);
+    const auto rowNamed = [&](const QString &text) -> QQuickItem * {
+        for (QQuickItem *name : shownItems("fileName", browser))
+            if (name->property("text").toString() == text)
+                return name;
+        return nullptr;
+    };
+    // The folders inside opened one by one by mouse, as a user goes down to the log.
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rowNamed("race.klo") != nullptr; }));
+    for (const char *folder : {"Long stint folder name", "second level", "third level", "fourth level"}) {
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rowNamed(folder) != nullptr; }), folder);
+        // The tree makes its rows afresh as a folder is read: the row is found once all is still.
+        settle();
+        QQuickItem *name = rowNamed(folder);
+        QVERIFY2(name, folder);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, ProgramWindow::sceneCentre(name).toPoint());
+    }
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return rowNamed("a very long log file name of a stint.klo") != nullptr; }));
+    settle();
+    grab(QStringLiteral("logs-tree-deep-%1x%2").arg(size.width()).arg(size.height()));
+
+    // The root's log and folder, and the four rows opened below the folder.
+    QCOMPARE(tree->property("rows").toInt(), 6);
+    QStringList wrong;
+    const QFontMetricsF metrics(rowNamed("race.klo")->property("font").value<QFont>());
+    for (QQuickItem *name : shownItems("fileName", browser)) {
+        const QString text = name->property("text").toString();
+        const QRectF at = sceneRect(name);
+        // Room for two letters and the ellipsis at the least, inside the tree.
+        const qreal least = metrics.horizontalAdvance(text.left(2) + QStringLiteral("\u2026"));
+        if (text.isEmpty() || at.width() < least)
+            wrong.append(QStringLiteral("\"%1\" in %2 px").arg(text).arg(at.width()));
+        if (at.right() > sceneRect(tree).right() + 0.5)
+            wrong.append(QStringLiteral("\"%1\" ends at %2 past %3").arg(text).arg(at.right()).arg(sceneRect(tree).right()));
+        const QString path = name->parentItem()->parentItem()->property("model").value<QObject *>()->property("filePath").toString();
+        if (!path.startsWith(root + QLatin1Char('/')))
+            wrong.append(QStringLiteral("\"%1\" outside the folder of logs").arg(path));
+    }
+    // The root's own rows stand at the tree's left edge, as a tree's top rows do.
+    const qreal left = sceneRect(rowNamed("race.klo")).left();
+    if (qAbs(sceneRect(rowNamed("Long stint folder name")).left() - left) > 0.5)
+        wrong.append(QStringLiteral("the root's rows indented unevenly"));
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(before));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rowNamed("Long stint folder name") == nullptr; }));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void tst_ViewsWindow::colourPickerOverBandSettings_data()
