@@ -167,8 +167,9 @@ FocusScope {
             rootIndex: rooted ? view.logs.fileSystemRootIndex : undefined
             hideDetails: true
             onKeysDone: view.takeKeys()
+            // The index is the tree's own, of the rows below the root.
             onFileSelected: index => {
-                const path = view.logs.fileSystemModel.data(index, view.filePathRole)
+                const path = browser.treeView.model.data(index, view.filePathRole)
                 if (path)
                     view.logs.openFile(path)
             }

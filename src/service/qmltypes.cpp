@@ -38,6 +38,7 @@
 #include "sessionconstantsmodel.h"
 #include "splittimestablemodel.h"
 #include "startupregistrations.h"
+#include "subtreemodel.h"
 #include "tablemodelpartitioningfilter.h"
 #include "tablesurfaceplot.h"
 #include "toastmanager.h"
@@ -101,6 +102,8 @@ void registerKavoriTypes()
     uncreatable<ChannelSetupModel>("ChannelSetupModel",
                                    QStringLiteral("ChannelSetupModel is created by PlotPresenter"));
     uncreatable<FileSystemModel>("FileSystemModel", QString());
+    // The file browsers' trees start at their root folder through it.
+    creatable<SubtreeModel>("SubtreeModel");
     uncreatable<LogsDataPresenter>("LogsDataPresenter", QString());
     uncreatable<ChannelModsModel>("ChannelModsModel", QStringLiteral("ChannelModsModel is owned by LogsDataPresenter"));
     uncreatable<SessionConstantsModel>("SessionConstantsModel",

@@ -8,7 +8,10 @@
 #include <QPoint>
 #include <QQuickItem>
 #include <QRect>
+#include <QSet>
 #include <QString>
+
+#include <algorithm>
 
 namespace WindowPixels {
 
@@ -50,6 +53,25 @@ inline QList<QPoint> pixelsNear(const QImage &picture, const QColor &color, cons
                 points.append({x, y});
     }
     return points;
+}
+
+// The number of different colours drawn within `area`, greys left out when asked: a flat fill
+// has one, a gradient or a colour wheel many, and a grey checkerboard, with the shades its
+// filtered edges blend, no colour but grey.
+inline qsizetype colourCount(const QImage &picture, const QRect &area, bool withoutGreys = false)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect clipped = area & image.rect();
+    QSet<QRgb> colours;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+            if (!withoutGreys || std::max({r, g, b}) - std::min({r, g, b}) > 24)
+                colours.insert(line[x]);
+        }
+    }
+    return colours.size();
 }
 
 inline QRect boundsOf(const QList<QPoint> &points)

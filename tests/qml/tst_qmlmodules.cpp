@@ -5,6 +5,7 @@
 #include "floatinggaugespresenter.h"
 #include "menubarkeys.h"
 #include "realtimechannelvaluemodel.h"
+#include "subtreemodel.h"
 #include "qmldoubles.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ public slots:
         qmlRegisterType<ChannelProperty>("Kavori", 1, 0, "ChannelProperty");
         qmlRegisterType<RealtimeChannelValueModel>("Kavori", 1, 0, "RealtimeChannelValueModel");
         qmlRegisterType<MenuBarKeys>("Kavori", 1, 0, "MenuBarKeys");
+        qmlRegisterType<SubtreeModel>("Kavori", 1, 0, "SubtreeModel");
         // Created by the tests themselves, where the program leaves that to the layout and panes.
         qmlRegisterType<FloatingGaugesPresenter>("Kavori", 1, 0, "FloatingGaugesPresenter");
         QDir().mkpath(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR));

@@ -49,6 +49,23 @@ Item {
             tryCompare(e.treeView, "rows", 2)
         }
 
+        // Rooted at a folder, the tree starts with that folder's rows at its left edge, and the
+        // index it hands out for a row reads that row.
+        function test_rootedAtAFolder() {
+            const e = createTemporaryObject(explorer, window, { rootIndex: fileTreeFixture.index(0, 0) })
+            const selected = createTemporaryObject(spy, window, { target: e, signalName: "fileSelected" })
+            tryCompare(e.treeView, "rows", 2)
+            const first = rowItem(e, 0)
+            verify(first !== null)
+            compare(first.depth, 0)
+            compare(String(first.model.fileName), "run1.klog")
+            compare(String(rowItem(e, 1).model.fileName), "run2.klog")
+            mouseDoubleClickSequence(first)
+            tryCompare(selected, "count", 1)
+            const index = selected.signalArguments[0][0]
+            compare(e.treeView.model.data(index, Qt.UserRole + 1), "run1.klog")
+        }
+
         function test_singleClickActivation() {
             const e = createTemporaryObject(explorer, window, { activateItemOnSingleClick: true })
             const selected = createTemporaryObject(spy, window, { target: e, signalName: "fileSelected" })

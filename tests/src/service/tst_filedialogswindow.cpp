@@ -154,7 +154,7 @@ private slots:
     void fileDialogs();
     void browserFolders();
     void browserByKeys();
-    void browserFoldersAboveByKeys();
+    void browserNothingAboveItsRoot();
     void upButtonBySpace();
 
 private:
@@ -932,12 +932,12 @@ void tst_FileDialogsWindow::browserByKeys()
         QString marked;
         bool inner;
     };
-    // Up from the root's first row goes on to the root's own row above it.
+    // The root's first row is the tree's top: Up there stays.
     const QList<Step> steps{
         {Qt::Key_Down, "a.klo", false}, {Qt::Key_Down, "laps", false},   {Qt::Key_Down, "laps", false},
         {Qt::Key_Right, "laps", true},  {Qt::Key_Down, "b.klo", true},   {Qt::Key_Up, "laps", true},
-        {Qt::Key_Left, "laps", false},  {Qt::Key_Up, "a.klo", false},    {Qt::Key_Up, "keytree", false},
-        {Qt::Key_Down, "a.klo", false}, {Qt::Key_Return, "a.klo", false}};
+        {Qt::Key_Left, "laps", false},  {Qt::Key_Up, "a.klo", false},    {Qt::Key_Up, "a.klo", false},
+        {Qt::Key_Down, "laps", false},  {Qt::Key_Up, "a.klo", false},    {Qt::Key_Return, "a.klo", false}};
     for (const Step &step : steps) {
         QTest::keyClick(m_window, step.key);
         QVERIFY2(waitFor(m_window, [&] { return marked() == step.marked && (rowOf("b.klo") != nullptr) == step.inner; }),
@@ -976,55 +976,28 @@ QQuickItem *tst_FileDialogsWindow::treeByTab(QQuickItem *browser)
     return tree->hasActiveFocus() ? tree : nullptr;
 }
 
-// The folders on the way down to the root, shown above its rows, by keys as by mouse: Up from the
-// root's first row climbs through them to the top of the disk, Down from each goes to the row in
-// it, and Left and Right close and open them.
-void tst_FileDialogsWindow::browserFoldersAboveByKeys()
+// The tree starts at its root folder: no folder on the way down to it is listed, and the root's
+// rows are the tree's top rows (by keys, Up from the first of them stays: see browserByKeys).
+void tst_FileDialogsWindow::browserNothingAboveItsRoot()
 {
-    const QString root = home().filePath("uptree");
-    QVERIFY(QDir().mkpath(root));
+    const QString root = home().filePath("uptree/one/two");
+    QVERIFY(QDir().mkpath(root + "/laps"));
     QVERIFY(QFile::copy(m_logs + "/sample.klo", root + "/a.klo"));
     QQuickItem *browser = named(m_window->contentItem(), QStringLiteral("logBrowser"));
     QVERIFY(browser);
     const auto rowOf = [&](const QString &text) { return treeRow(browser, text); };
-    const auto marked = [&] { return markedRow(browser); };
     m_presenter->set_rootUrl(QUrl::fromLocalFile(root));
-    QVERIFY(waitFor(m_window, [&] { return rowOf("a.klo") != nullptr; }));
-    QQuickItem *tree = treeByTab(browser);
-    QVERIFY(tree);
-
-    // The folders from the top of the disk down to the root, as the tree names them.
+    QVERIFY(waitFor(m_window, [&] { return rowOf("a.klo") && rowOf("laps"); }));
+    grab("browser-rooted");
     QStringList above = QDir::cleanPath(root).split('/');
     above.first() = QStringLiteral("/");
-    QVERIFY(above.size() >= 3);
-    struct Step
-    {
-        Qt::Key key;
-        QString marked;
-        bool logShown;
-    };
-    QList<Step> steps{{Qt::Key_Down, "a.klo", true}};
-    for (qsizetype i = above.size() - 1; i >= 0; --i)
-        steps.append({Qt::Key_Up, above.at(i), true});
-    steps.append({Qt::Key_Up, above.first(), true}); // the top row stays
-    for (qsizetype i = 1; i < above.size(); ++i)
-        steps.append({Qt::Key_Down, above.at(i), true});
-    const QString &parent = above.at(above.size() - 2);
-    steps += QList<Step>{{Qt::Key_Down, "a.klo", true},       {Qt::Key_Up, above.last(), true},
-                         {Qt::Key_Left, above.last(), false}, {Qt::Key_Right, above.last(), true},
-                         {Qt::Key_Up, parent, true},          {Qt::Key_Left, parent, false},
-                         {Qt::Key_Down, parent, false},       {Qt::Key_Right, parent, true},
-                         {Qt::Key_Down, above.last(), true},  {Qt::Key_Down, "a.klo", true}};
-    for (const Step &step : std::as_const(steps)) {
-        QTest::keyClick(m_window, step.key);
-        QVERIFY2(
-            waitFor(m_window, [&] { return marked() == step.marked && (rowOf("a.klo") != nullptr) == step.logShown; }),
-            qPrintable(QStringLiteral("after key %1 to %2: %3 marked").arg(step.key).arg(step.marked, marked())));
-        if (step.marked == above.first() && step.key == Qt::Key_Up)
-            grab("browser-folders-above");
-    }
-    QVERIFY(tree->hasActiveFocus());
-    QTest::keyClick(m_window, Qt::Key_Escape);
+    for (const QString &folder : std::as_const(above))
+        QVERIFY2(!rowOf(folder), qPrintable(folder));
+    auto *tree = browser->property("treeView").value<QQuickItem *>();
+    QVERIFY(tree);
+    QCOMPARE(tree->property("rows").toInt(), 2);
+    for (const char *name : {"a.klo", "laps"})
+        QCOMPARE(rowOf(name)->property("depth").toInt(), 0);
 }
 
 // The Up button of a file dialog's folder bar by keys: Tab reaches it, and each Space climbs one

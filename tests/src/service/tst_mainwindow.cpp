@@ -188,6 +188,8 @@ private slots:
     void settingsFieldWritesOnce();
     void logDownloadView();
     void logDownloadToasts();
+    void logDownloadFolderAsPath_data();
+    void logDownloadFolderAsPath();
     void logDownloadDeleteToasts_data();
     void logDownloadDeleteToasts();
     void logDownloadEntryOpensTheView();
@@ -1152,6 +1154,43 @@ void tst_MainWindow::logDownloadView()
 // Toasts follow what happened: without a folder "Download all logs" warns and calls nothing; a
 // folder chosen re-checks the rows and shows in the "Save to:" text; a cancel reports the cancelled
 // transfer as well as the cancel itself.
+void tst_MainWindow::logDownloadFolderAsPath_data()
+{
+    // A folder under a temporary one, and whether its path is too long for the text's 200 px.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("plain") << "logs" << false;
+    QTest::newRow("signs a URL escapes") << "Car 12 #3 100%" << false;
+    QTest::newRow("deep") << "Kavori Data/Season 2024/Round 7/Circuit Logs/Car 12/Friday/Practice" << true;
+}
+
+// "Save to:" shows the download folder as the local path the user knows, whole or cut at its end.
+void tst_MainWindow::logDownloadFolderAsPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, elided);
+    LocalHttpServer unit;
+    QVERIFY(unit.isListening());
+    unit.setReply("/logs.json", {200, "{\"fileInfo\":[]}", "application/json", false});
+    QTemporaryDir top(QDir::tempPath() + "/d");
+    const QString path = QDir::cleanPath(top.path() + "/" + folder);
+    QVERIFY(QDir().mkpath(path));
+    LogDownloadPresenter presenter(unit.url("/"));
+    presenter.set_localDownloadPath(QUrl::fromLocalFile(path));
+    m_settings->set_logPath(QUrl::fromLocalFile(path));
+    m_logDownload = &presenter;
+    SHOW("qrc:/modules/Kavori/Views/LogsDownload.qml");
+    m_logDownload = nullptr;
+    auto *saveTo = qobject_cast<QQuickItem *>(find("saveTo"));
+    QVERIFY(saveTo);
+    QCOMPARE(saveTo->property("text").toString(), path);
+    QCOMPARE(saveTo->width(), 200.0);
+    QCOMPARE(saveTo->property("elide").toInt(), int(Qt::ElideRight));
+    QCOMPARE(saveTo->property("truncated").toBool(), elided);
+    QVERIFY(m_view->grabWindow().save(outputDir() + "/log-download-folder-" + QTest::currentDataTag() + ".png"));
+    m_view.reset();
+}
+
 void tst_MainWindow::logDownloadToasts()
 {
     LocalHttpServer unit;
@@ -1196,7 +1235,7 @@ void tst_MainWindow::logDownloadToasts()
     old.close();
     const QUrl chosen = QUrl::fromLocalFile(folder.path());
     presenter.set_localDownloadPath(chosen);
-    QCOMPARE(find("saveTo")->property("text").toString(), chosen.toString());
+    QCOMPARE(find("saveTo")->property("text").toString(), folder.path());
     QCOMPARE(presenter.availableLogsModel()->logs().at(0).syncStatus, QStringLiteral("NotSynced"));
     QVERIFY(QMetaObject::invokeMethod(find("downloadAll"), "clicked"));
     QCOMPARE(shown(), QStringList{QStringLiteral("%1 Downloading 1 log(s)").arg(ToastManager::Info)});

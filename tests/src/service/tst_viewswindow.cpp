@@ -47,6 +47,14 @@ using ProgramWindow::rectText;
 using ProgramWindow::sceneRect;
 using ProgramWindow::waitFor;
 
+// The smallest window and a larger one, as rows of a table.
+void windowSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1250x720") << QSize(1250, 720);
+    QTest::newRow("1600x1000") << QSize(1600, 1000);
+}
+
 } // namespace
 
 class tst_ViewsWindow : public QObject
@@ -63,6 +71,10 @@ private slots:
     void cleanup();
     void unitsStayOnTheirRows();
     void logsTreeNamesInside();
+    void logsTreeRootedDeep_data();
+    void logsTreeRootedDeep();
+    void colourPickerOverBandSettings_data();
+    void colourPickerOverBandSettings();
     void colourFieldsQuiet_data();
     void colourFieldsQuiet();
     void scatterValuesWhole_data();
@@ -93,6 +105,8 @@ private:
     void settle();
     // The messages logged from the program's own documents since the last call.
     QStringList documentMessages();
+    // The popup of that name anywhere in the window, shown or not.
+    QObject *popup(const QString &name) const;
 
     std::unique_ptr<MessageCatcher> m_messages;
     qsizetype m_messagesRead = 0;
@@ -167,6 +181,14 @@ QImage tst_ViewsWindow::grab(const QString &name)
     const QImage picture = m_window->grabWindow();
     picture.save(QStringLiteral(PELLARIS_TEST_OUTPUT_DIR "/views-%1.png").arg(name));
     return picture;
+}
+
+QObject *tst_ViewsWindow::popup(const QString &name) const
+{
+    for (QObject *object : m_window->contentItem()->findChildren<QObject *>(name))
+        if (object->inherits("QQuickPopup"))
+            return object;
+    return nullptr;
 }
 
 QList<QQuickItem *> tst_ViewsWindow::shownItems(const QString &name, QQuickItem *within) const
@@ -276,7 +298,7 @@ void tst_ViewsWindow::logsTreeNamesInside()
     QQuickItem *tree = shownItem("logBrowser");
     QVERIFY(tree);
     const QList<QQuickItem *> names = shownItems("fileName", tree);
-    QVERIFY(names.size() >= 3);
+    QVERIFY(!names.isEmpty());
     QStringList cut;
     for (QQuickItem *name : names) {
         const QRectF at = sceneRect(name);
@@ -288,6 +310,179 @@ void tst_ViewsWindow::logsTreeNamesInside()
     }
     grab(QStringLiteral("logs-tree"));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::logsTreeRootedDeep_data()
+{
+    windowSizes();
+}
+
+// A folder of logs far down the disk, at the drawer's first width: the tree starts at that
+// folder, its rows unindented, no folder above it listed; and every row, down to the deepest
+// folder opened inside it, keeps the first letters of its name.
+void tst_ViewsWindow::logsTreeRootedDeep()
+{
+    QFETCH(QSize, size);
+    resize(size);
+    const QString before = m_presenter->rootPath();
+    const QString root = home().filePath("Kavori Data/Season 2024/Round 7/Circuit Logs/Car 12/Friday/Practice/Logs");
+    QVERIFY(QDir::cleanPath(root).count(QLatin1Char('/')) >= 9);
+    const QString inner = root + "/Long stint folder name/second level/third level/fourth level";
+    QVERIFY(QDir().mkpath(inner));
+    for (const QString &log : {root + "/race.klo", inner + "/a very long log file name of a stint.klo"})
+        QVERIFY(QFile::exists(log) || QFile::copy(m_log, log));
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(root));
+    QQuickItem *browser = shownItem("logBrowser");
+    QVERIFY(browser);
+    auto *tree = browser->property("treeView").value<QQuickItem *>();
+    QVERIFY(tree);
+    const auto rowNamed = [&](const QString &text) -> QQuickItem * {
+        for (QQuickItem *name : shownItems("fileName", browser))
+            if (name->property("text").toString() == text)
+                return name;
+        return nullptr;
+    };
+    // The folders inside opened one by one by mouse, as a user goes down to the log.
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rowNamed("race.klo") != nullptr; }));
+    for (const char *folder : {"Long stint folder name", "second level", "third level", "fourth level"}) {
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rowNamed(folder) != nullptr; }), folder);
+        // The tree makes its rows afresh as a folder is read: the row is found once all is still.
+        settle();
+        QQuickItem *name = rowNamed(folder);
+        QVERIFY2(name, folder);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, ProgramWindow::sceneCentre(name).toPoint());
+    }
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return rowNamed("a very long log file name of a stint.klo") != nullptr; }));
+    settle();
+    grab(QStringLiteral("logs-tree-deep-%1x%2").arg(size.width()).arg(size.height()));
+
+    // The root's log and folder, and the four rows opened below the folder.
+    QCOMPARE(tree->property("rows").toInt(), 6);
+    QStringList wrong;
+    const QFontMetricsF metrics(rowNamed("race.klo")->property("font").value<QFont>());
+    for (QQuickItem *name : shownItems("fileName", browser)) {
+        const QString text = name->property("text").toString();
+        const QRectF at = sceneRect(name);
+        // Room for two letters and the ellipsis at the least, inside the tree.
+        const qreal least = metrics.horizontalAdvance(text.left(2) + QStringLiteral("\u2026"));
+        if (text.isEmpty() || at.width() < least)
+            wrong.append(QStringLiteral("\"%1\" in %2 px").arg(text).arg(at.width()));
+        if (at.right() > sceneRect(tree).right() + 0.5)
+            wrong.append(QStringLiteral("\"%1\" ends at %2 past %3").arg(text).arg(at.right()).arg(sceneRect(tree).right()));
+        const QString path = name->parentItem()->parentItem()->property("model").value<QObject *>()->property("filePath").toString();
+        if (!path.startsWith(root + QLatin1Char('/')))
+            wrong.append(QStringLiteral("\"%1\" outside the folder of logs").arg(path));
+    }
+    // The root's own rows stand at the tree's left edge, as a tree's top rows do.
+    const qreal left = sceneRect(rowNamed("race.klo")).left();
+    if (qAbs(sceneRect(rowNamed("Long stint folder name")).left() - left) > 0.5)
+        wrong.append(QStringLiteral("the root's rows indented unevenly"));
+    m_presenter->set_rootUrl(QUrl::fromLocalFile(before));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return rowNamed("Long stint folder name") == nullptr; }));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::colourPickerOverBandSettings_data()
+{
+    windowSizes();
+}
+
+// A band's colour chosen from the lap matrix's settings: the picker stands above both popups it
+// was opened from, its wheel and hexadecimal field drawn in sight, and each slider's track shows
+// its gradient over the checkerboard.
+void tst_ViewsWindow::colourPickerOverBandSettings()
+{
+    QFETCH(QSize, size);
+    resize(size);
+    QQuickItem *matrix = shownItem("lapMatrixView");
+    QVERIFY(matrix);
+    click(shownItem("settingsButton", matrix));
+    QQuickItem *detail = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (detail = shownItem("channelDetailButton")); }));
+    click(detail);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return shownItem("addBandButton") != nullptr; }));
+    if (!shownItem("bandSwatch"))
+        click(shownItem("addBandButton"));
+    QQuickItem *swatch = nullptr;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (swatch = shownItem("bandSwatch")); }));
+    settle();
+    click(swatch);
+    QObject *picker = popup("bandColorPicker");
+    QVERIFY(picker);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return picker->property("opened").toBool(); }));
+    // A colour of some saturation, so that every track has a run of colours to show.
+    picker->setProperty("color", QColor("#c04020"));
+    settle();
+
+    QStringList wrong;
+    const qreal z = picker->property("z").toReal();
+    for (const char *opener : {"lapMatrixSettingsPopup", "lapMatrixDetailPopup"}) {
+        QObject *under = popup(opener);
+        QVERIFY2(under && under->property("visible").toBool(), opener);
+        if (under->property("z").toReal() >= z)
+            wrong.append(QStringLiteral("%1 at z %2, the picker at %3").arg(opener).arg(under->property("z").toReal()).arg(z));
+    }
+    // What is drawn at the wheel's middle and at the hexadecimal field is the picker's own.
+    auto *box = picker->property("background").value<QQuickItem *>()->parentItem();
+    QQuickItem *wheel = shownItem("wheel", box);
+    QQuickItem *hex = shownItem("hexInput", box);
+    QVERIFY(wheel && hex);
+    // Of the popups in the overlay, the one drawn over the wheel and over the field: the highest
+    // z, and of equal ones the later child, as the scene draws them.
+    const QList<QQuickItem *> popups = box->parentItem()->childItems();
+    const auto topmostAt = [&](const QPointF &scenePoint) {
+        QQuickItem *top = nullptr;
+        for (QQuickItem *item : popups)
+            if (item->isVisible() && item->contains(item->mapFromScene(scenePoint)) && (!top || item->z() >= top->z()))
+                top = item;
+        return top;
+    };
+    for (QQuickItem *mine : {wheel, hex}) {
+        QQuickItem *top = topmostAt(ProgramWindow::sceneCentre(mine));
+        if (top != box)
+            wrong.append(QStringLiteral("%1 under a popup at z %2").arg(mine->objectName()).arg(top ? top->z() : 0));
+    }
+    // The picker keeps its tab from the last time it was open.
+    const auto chooseTab = [&](const char *text, const char *group) {
+        for (QQuickItem *item : WindowPixels::visibleItems<QQuickItem>(box))
+            if (item->inherits("QQuickTabButton") && item->property("text").toString() == QLatin1String(text))
+                click(item);
+        const bool shown = waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return shownItem(group, box) != nullptr; });
+        settle();
+        return shown;
+    };
+    QVERIFY(chooseTab("RGB", "rgbSliders"));
+    const QImage rgb = grab(QStringLiteral("colour-picker-rgb-%1x%2").arg(size.width()).arg(size.height()));
+    const qsizetype wheelColours = WindowPixels::colourCount(rgb, sceneRect(wheel).toRect());
+    if (wheelColours < 200)
+        wrong.append(QStringLiteral("the wheel in %1 colours").arg(wheelColours));
+    // Each track along its middle, short of the handle: the checkerboard alone is grey.
+    const auto trackColours = [&](const QImage &picture, const char *group) {
+        QStringList flat;
+        QQuickItem *sliders = shownItem(group, box);
+        if (!sliders)
+            return QStringList{QStringLiteral("no %1").arg(group)};
+        for (QQuickItem *track : shownItems("slider", sliders)) {
+            const QRectF at = sceneRect(track);
+            const qreal handle = at.left() + track->property("visualPosition").toReal() * (at.width() - 2);
+            const int y = int(at.center().y());
+            qsizetype most = 0;
+            for (const QRect part : {QRect(QPoint(int(at.left()) + 1, y), QPoint(int(handle) - 4, y + 1)),
+                                     QRect(QPoint(int(handle) + 6, y), QPoint(int(at.right()) - 1, y + 1))})
+                most = std::max(most, part.width() > 0 ? WindowPixels::colourCount(picture, part, true) : 0);
+            if (most <= 2)
+                flat.append(QStringLiteral("%1 %2 in %3 colours").arg(group, track->parentItem()->parentItem()->objectName()).arg(most));
+        }
+        return flat;
+    };
+    wrong += trackColours(rgb, "rgbSliders");
+    QVERIFY(chooseTab("HSV", "hsvSliders"));
+    const QImage hsv = grab(QStringLiteral("colour-picker-hsv-%1x%2").arg(size.width()).arg(size.height()));
+    wrong += trackColours(hsv, "hsvSliders");
+    press(Qt::Key_Escape);
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !picker->property("visible").toBool(); }));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void tst_ViewsWindow::colourFieldsQuiet_data()

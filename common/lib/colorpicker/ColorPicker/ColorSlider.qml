@@ -128,7 +128,9 @@ Control {
                 }
                 Rectangle {
                     anchors.fill: parent
-                    color: root.sliderBackgroundColor
+                    // A rectangle whose colour is transparent draws nothing, its gradient with it;
+                    // under a gradient the colour itself is never seen.
+                    color: root.sliderBackgroundGradient ? "white" : root.sliderBackgroundColor
                     gradient: root.sliderBackgroundGradient
                 }
             }

@@ -27,6 +27,18 @@ Dialog {
     }
 
     onVisibleChanged: if (visible) wheel.color = backend.currentColor
+    // Above every popup it is opened from: the owners' popups share the overlay with it, and some
+    // stand higher there by a z of their own (the lap matrix's settings do).
+    onAboutToShow: {
+        let top = 0
+        const own = background.parent
+        const shown = parent.children
+        for (let i = 0; i < shown.length; ++i) {
+            if (shown[i] !== own && shown[i].visible)
+                top = Math.max(top, shown[i].z)
+        }
+        z = top + 1
+    }
     onAccepted: ColorHistoryModel.append(backend.currentColor)
 
     enter: Transition {
@@ -42,7 +54,11 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(Style.colorBackground.r, Style.colorBackground.g, Style.colorBackground.b, 0.7) }
+    // The shade goes up with the dialog, over the popups it was opened from.
+    T.Overlay.modal: Rectangle {
+        z: root.z
+        color: Qt.rgba(Style.colorBackground.r, Style.colorBackground.g, Style.colorBackground.b, 0.7)
+    }
 
     background: Rectangle {
         implicitWidth: 400
@@ -143,6 +159,7 @@ Dialog {
     KaMenu {
         id: historyMenu
         objectName: "historyMenu"
+        z: root.z + 1
         property int entry: -1
         KaMenuItem { text: qsTr("Delete"); onTriggered: ColorHistoryModel.removeRows(historyMenu.entry, 1) }
         KaMenuSeparator {}

@@ -26,30 +26,26 @@ KaTreeView {
     signal fileExported(string name, string fullExportPath)
 
     // The tree by keys, once Tab or a click on a row has given them to it: Up and Down go from row
-    // to row through every row shown, as the mouse reaches them, the folders on the way down to
-    // the root among them; Right opens a folder and Left closes it, Return opens the log or
-    // toggles the folder, Escape hands the keys back. The marked row is kept as its path, as a
+    // to row through every row shown, as the mouse reaches them; Right opens a folder and Left
+    // closes it, Return opens the log or toggles the folder, Escape hands the keys back. The marked row is kept as its path, as a
     // click keeps it; `keyRow` is where the keys stand now, found again from the path.
     property int keyRow: -1
     keysOnTab: true
     // The file-system model's own role for a row's full path.
     readonly property int filePathRole: Qt.UserRole + 1
+    // However deep a row, its name keeps this much room: the indentation stops short of it.
+    readonly property int nameRoomAtLeast: 48
     function rowItem(row) {
         const item = treeView.itemAtCell(0, row)
         return item && item.isFolder !== undefined ? item : null
     }
     // The path a row shows, asked of the model: the rows scrolled out of sight have no item.
     function pathAt(row) {
-        if (row < 0 || row >= treeView.rows || !model)
+        if (row < 0 || row >= treeView.rows || !treeView.model)
             return ""
         const index = treeView.modelIndex(0, row)
-        const path = index && index.valid === true ? model.data(index, filePathRole) : undefined
+        const path = index && index.valid === true ? treeView.model.data(index, filePathRole) : undefined
         return path === undefined || path === null ? "" : String(path)
-    }
-    // Where the keys start: the root's first row.
-    function firstRowBelowRoot() {
-        const at = rootIndex && rootIndex.valid === true ? treeView.rowAtIndex(rootIndex) : -1
-        return Math.min(at + 1, treeView.rows - 1)
     }
     // The row scrolled into sight, with its item made.
     function shownRowItem(row) {
@@ -84,7 +80,7 @@ KaTreeView {
         switch (event.key) {
         case Qt.Key_Up:
         case Qt.Key_Down:
-            markRow(row < 0 ? firstRowBelowRoot() : row + (event.key === Qt.Key_Up ? -1 : 1))
+            markRow(row < 0 ? 0 : row + (event.key === Qt.Key_Up ? -1 : 1))
             break
         case Qt.Key_Right:
         case Qt.Key_Left: {
@@ -138,7 +134,9 @@ KaTreeView {
 
         HoverHandler { id: hover }
         Row {
-            x: row.depth * root.indent
+            // The chevron, the icon and the spacing before the name.
+            readonly property real lead: 2 * root.fileFolderIconSize + 2 * spacing
+            x: Math.max(0, Math.min(row.depth * root.indent, row.width - lead - root.nameRoomAtLeast - 8))
             height: parent.height
             spacing: 4
             KaFontIcon {

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQml.Models
+import Kavori 1.0
 
 Rectangle {
     id: root
-    property alias model: tree.model
+    property var model: null
     property var rootIndex
     property color backgroundColor: "transparent"
     property Component itemDelegate: defaultDelegate
@@ -22,30 +23,21 @@ Rectangle {
 
     color: backgroundColor
 
-    // This TreeView cannot start below the model's top, so the tree is opened down to the root
-    // index and the root's own rows are shown, scrolled into view. A model that lists folders as
-    // it reads them (and sorts them after) may take the opening back, so it is done again until
-    // the root stands open once.
-    property bool rootOpened: false
-    function openRoot() {
-        if (rootOpened || !tree.model || !rootIndex || rootIndex.valid !== true)
-            return
-        tree.expandToIndex(rootIndex)
-        const row = tree.rowAtIndex(rootIndex)
-        if (row < 0)
-            return
-        tree.expand(row)
-        tree.positionViewAtRow(row, TableView.AlignTop)
-        rootOpened = tree.isExpanded(row) && tree.rows > row + 1
+    // This TreeView cannot start below its model's top: a root index is shown through a model of
+    // that folder's own rows, so a tree rooted deep in the disk starts at its root, unindented.
+    // The indexes the view hands out (rows, selection, signals) are that model's.
+    readonly property bool rooted: model !== null && model !== undefined && rootIndex !== undefined
+                                   && rootIndex !== null && rootIndex.valid === true
+    SubtreeModel {
+        id: subtree
+        sourceModel: root.rooted ? root.model : null
     }
-    onRootIndexChanged: {
-        rootOpened = false
-        Qt.callLater(openRoot)
-    }
-    Connections {
-        target: tree.model && !root.rootOpened ? tree.model : null
-        function onRowsInserted() { Qt.callLater(root.openRoot) }
-        function onLayoutChanged() { Qt.callLater(root.openRoot) }
+    Binding {
+        target: subtree
+        property: "rootIndex"
+        value: root.rootIndex
+        when: root.rooted
+        restoreMode: Binding.RestoreNone
     }
 
     function selectSingleItem(index) {
@@ -63,14 +55,11 @@ Rectangle {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        model: root.rooted ? subtree : root.model
         delegate: root.itemDelegate
         // A pooled row stays in the view, unseen, with the rows it last showed; a folder tree
         // that re-sorts and re-reads its folders under the user is safer with rows made afresh.
         reuseItems: false
-        onModelChanged: {
-            root.rootOpened = false
-            Qt.callLater(root.openRoot)
-        }
         ScrollBar.vertical: KaScrollBar { policy: root.verticalScrollbarPolicy }
         ScrollBar.horizontal: KaScrollBar { policy: root.horizontalScrollbarPolicy }
     }

@@ -96,6 +96,7 @@ Item {
 
     KaColorPicker {
         id: picker
+        objectName: "bandColorPicker"
         property int pendingBandIndex: -1
         onAccepted: {
             if (pendingBandIndex >= 0 && pendingBandIndex < bandList.count) {
@@ -226,6 +227,7 @@ Item {
                             onActivated: index => setup.chooseStatMode(entry.index, index)
                         }
                         KaFontIconButton {
+                            objectName: "channelDetailButton"
                             Layout.preferredWidth: 28
                             Layout.preferredHeight: 28
                             codePoint: FontIcons.tune
@@ -357,6 +359,7 @@ Item {
                     required property string color
                     spacing: 4
                     Rectangle {
+                        objectName: "bandSwatch"
                         width: 20
                         height: 20
                         radius: 3
@@ -397,7 +400,7 @@ Item {
                 text: qsTr("No bands \u2014 default gradient used")
             }
             RowLayout {
-                KaButton { text: qsTr("+ Add Band"); onClicked: setup.addBand() }
+                KaButton { objectName: "addBandButton"; text: qsTr("+ Add Band"); onClicked: setup.addBand() }
                 KaButton { visible: bandList.count > 0; text: qsTr("Clear Bands"); onClicked: setup.clearBands() }
                 Item { Layout.fillWidth: true }
                 KaButton { text: qsTr("Done"); onClicked: detailPopup.close() }

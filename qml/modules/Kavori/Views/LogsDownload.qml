@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kavori 1.0
 import Kavori.UIComponents 1.0
+import Kavori.Helpers 1.0
 
 // The logs on the display unit: choose a folder, download, cancel, delete, finish the current log.
 Item {
@@ -98,7 +99,8 @@ Item {
                 objectName: "saveTo"
                 Layout.preferredWidth: 200
                 elide: Text.ElideRight
-                text: root.settings ? root.settings.logPath.toString() : ""
+                // The folder as the user knows it, not the URL the setting holds.
+                text: root.settings ? FileUrls.localPath(root.settings.logPath) : ""
             }
             Item { Layout.fillWidth: true }
             Rectangle {

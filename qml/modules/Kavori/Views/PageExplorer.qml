@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Kavori.UIComponents 1.0
+import Kavori.Helpers 1.0
 
 // The page files of the page folder: a page is added to the selected sub-window, cloned,
 // renamed, deleted or exported; a new page is created there, and a page file imported.
@@ -38,10 +39,6 @@ Popup {
     function keepPagesFolder(folder) {
         if (settings && folder.toString() !== "")
             settings.pagesPath = folder
-    }
-    function localPath(url) {
-        const text = url.toString()
-        return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text
     }
     function addSelected() {
         if (layout && selectedName !== "") {
@@ -189,7 +186,7 @@ Popup {
             currentFolder: explorer.pagesFolder()
             onAccepted: {
                 explorer.keepPagesFolder(currentFolder)
-                explorer.layout.exportPage(explorer.selectedName, explorer.localPath(chosenFile))
+                explorer.layout.exportPage(explorer.selectedName, FileUrls.localPath(chosenFile))
             }
         }
     }
@@ -206,7 +203,7 @@ Popup {
             currentFolder: explorer.pagesFolder()
             onAccepted: {
                 explorer.keepPagesFolder(currentFolder)
-                explorer.layout.importPage(explorer.localPath(chosenFile))
+                explorer.layout.importPage(FileUrls.localPath(chosenFile))
                 explorer.refresh()
             }
         }
