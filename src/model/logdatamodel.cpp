@@ -475,11 +475,12 @@ QString LogDataModel::currentChannelName(KavoriId id) const
 void LogDataModel::saveOverlay()
 {
     QString error;
-    if (m_logFileOverlay.saveLogFileOverlay(&error))
+    QString reason;
+    if (m_logFileOverlay.saveLogFileOverlay(&error, &reason))
         return;
     qWarning().noquote() << "LogFileOverlay save failed:" << error;
     const QString path = m_openPathAndFileName.isEmpty() ? m_logFileOverlay.logPath : m_openPathAndFileName;
-    emit overlaySaveFailed(path, error);
+    emit overlaySaveFailed(path, reason);
 }
 
 void LogDataModel::refreshAfterCorrection()

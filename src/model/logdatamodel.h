@@ -335,8 +335,9 @@ signals:
     void barsChanged(const ChannelIDToSharedBars &normalFidelityBars, const ChannelIDToSharedBars &fullFidelityBars,
                      LogXValue leftXBoundary, LogXValue rightXBoundary, LogXValue leftX, LogXValue rightX,
                      const QList<LogXValue> &cursorPositions, bool fullFidelityUpdated = true);
-    // A change to the overlay stayed in memory only: its side file could not be written.
-    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
+    // A change to the overlay stayed in memory only: its side file could not be written, for
+    // `reason` (the file is not named in it).
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &reason);
 
 private:
     void saveOverlay();

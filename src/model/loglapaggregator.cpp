@@ -98,9 +98,9 @@ void LogLapAggregator::connectForwardedFailures(LogDataModel *model)
         EmissionScope scope(this, model);
         emit channelDamaged(message);
     });
-    connect(model, &LogDataModel::overlaySaveFailed, this, [this, model](const QString &path, const QString &error) {
+    connect(model, &LogDataModel::overlaySaveFailed, this, [this, model](const QString &path, const QString &reason) {
         EmissionScope scope(this, model);
-        emit overlaySaveFailed(path, error);
+        emit overlaySaveFailed(path, reason);
     });
 }
 

@@ -246,7 +246,7 @@ signals:
     void fileOpenedIncomplete(const QString &message);
     void channelDamaged(const QString &message);
     // A model's overlay change stayed in memory only: its side file could not be written.
-    void overlaySaveFailed(const QString &pathAndFileName, const QString &error);
+    void overlaySaveFailed(const QString &pathAndFileName, const QString &reason);
 
 private:
     // Calls `call` on every model in key order; a model that a handler removed on the way (the

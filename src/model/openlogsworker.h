@@ -166,7 +166,7 @@
     X(exportFinished, (bool ok, const QString &error))                                                                 \
     X(channelOverlaySnapshotReady, (const QString &pathAndFilename, const QVariantMap &snapshot))                      \
     /* A log's overlay change stayed in memory only: its side file could not be written. */                            \
-    X(overlaySaveFailed, (const QString &pathAndFileName, const QString &error))
+    X(overlaySaveFailed, (const QString &pathAndFileName, const QString &reason))
 
 // One report as the signal it is, for the `signals:` section of a class that sends the reports.
 #define PELLARIS_OPEN_LOGS_REPORT_SIGNAL(name, parameters) void name parameters;

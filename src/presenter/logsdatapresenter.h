@@ -504,7 +504,7 @@ private slots:
     void onCircuitOrDragModeChanged(CircuitOrDrag::CircuitOrDragMode circuitOrDragMode);
     void onFileOpenFailed(const QString &message);
     void onFileOpenedIncomplete(const QString &message);
-    void onOverlaySaveFailed(const QString &pathAndFileName, const QString &error);
+    void onOverlaySaveFailed(const QString &pathAndFileName, const QString &reason);
     void onChannelOverlaySnapshotReady(const QString &pathAndFilename, const QVariantMap &snapshot);
     void onMathCompileMessagesChanged(const QVariantMap &compileMessages);
     void onSessionConstantsChanged(const QVariantMap &constants, const QVariantMap &overrides);

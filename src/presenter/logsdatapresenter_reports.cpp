@@ -96,10 +96,10 @@ void LogsDataPresenter::onFileOpenedIncomplete(const QString &message)
 }
 
 // The edit stays in force for this session; only keeping it for the next one failed.
-void LogsDataPresenter::onOverlaySaveFailed(const QString &pathAndFileName, const QString &error)
+void LogsDataPresenter::onOverlaySaveFailed(const QString &pathAndFileName, const QString &reason)
 {
     SaveFailureNotices::instance().report(SaveFailureNotices::Sidecar,
-                                          LogFileOverlay::overlayPathForLog(pathAndFileName), error);
+                                          LogFileOverlay::overlayPathForLog(pathAndFileName), reason);
 }
 
 // ---- reports: open files, reference lap and sections -------------------------------------------

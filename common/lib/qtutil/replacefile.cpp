@@ -80,7 +80,7 @@ bool isSaveCopyName(const QString &fileName, const QString &savedName)
     return match.hasMatch() && (savedName.isEmpty() || match.captured(1) == savedName);
 }
 
-bool replaceFileWhole(const QString &path, const QByteArray &bytes, QString *reason)
+bool replaceFileWhole(const QString &path, const QByteArray &bytes, QString *reason, ReplaceStep *failedStep)
 {
     const QString target = replacedPath(path);
     const QFileInfo targetInfo(target);
@@ -100,7 +100,7 @@ bool replaceFileWhole(const QString &path, const QByteArray &bytes, QString *rea
         if (descriptor < 0 && errno != EEXIST)
             break;
     }
-    const auto fail = [&](bool removeCopy) {
+    const auto fail = [&](ReplaceStep step, bool removeCopy) {
         const int code = errno;
         if (descriptor >= 0)
             ::close(descriptor);
@@ -108,25 +108,30 @@ bool replaceFileWhole(const QString &path, const QByteArray &bytes, QString *rea
             ::unlink(copyName.constData());
         if (reason)
             *reason = systemReason(code);
+        if (failedStep)
+            *failedStep = step;
         errno = code;
         return false;
     };
     if (descriptor < 0)
-        return fail(false);
+        return fail(ReplaceStep::Open, false);
     // A file the user made read-only is not replaced behind their back.
     if (hadOld && ::access(targetName.constData(), W_OK) != 0)
-        return fail(true);
+        return fail(ReplaceStep::Open, true);
     // The mode asked for at creation lost what the umask takes; the old file's is kept whole.
     if (hadOld && ::fchmod(descriptor, mode) != 0)
-        return fail(true);
-    if (!writeAll(descriptor, bytes) || !syncFileToDisk(descriptor))
-        return fail(true);
+        return fail(ReplaceStep::Open, true);
+    if (!writeAll(descriptor, bytes))
+        return fail(ReplaceStep::Write, true);
+    if (!syncFileToDisk(descriptor))
+        return fail(ReplaceStep::Sync, true);
+    // A file system that writes back late reports at the close what it could not keep.
     const int closed = ::close(descriptor);
     descriptor = -1;
     if (closed != 0)
-        return fail(true);
+        return fail(ReplaceStep::Sync, true);
     if (std::rename(copyName.constData(), targetName.constData()) != 0)
-        return fail(true);
+        return fail(ReplaceStep::Rename, true);
     syncFolderOf(target);
     return true;
 }

@@ -32,8 +32,9 @@ void SaveFailureNotices::report(Kind kind, const QString &path, const QString &r
 
 QString SaveFailureNotices::text(Kind kind, const QString &path, const QString &reason, const QString &owner)
 {
-    // A failed save leaves the old file in place, so one there now is one that was kept.
-    const bool kept = QFileInfo::exists(path);
+    // A failed save leaves the old file in place, so a file there now is one that was kept. A
+    // folder, or anything else that stands in the file's way, was never saved.
+    const bool kept = QFileInfo(path).isFile();
     QString what;
     QString keptText;
     QString stays;

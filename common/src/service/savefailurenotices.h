@@ -34,7 +34,8 @@ public:
 
     static SaveFailureNotices &instance();
 
-    // `owner` names what the file belongs to where its name does not: the workspace.
+    // `owner` names what the file belongs to where its name does not: the workspace. `reason` is
+    // why alone: the notice names the file itself.
     void report(Kind kind, const QString &path, const QString &reason, const QString &owner = QString());
     // A save of that kind went through: its next failure is told again.
     void saved(Kind kind) { m_told.remove(kind); }

@@ -365,10 +365,14 @@ bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error, 
     if (!text)
         return false;
     const QByteArray utf8 = text->toUtf8();
-    // The document replaces the old file whole or not at all.
+    // The document replaces the old file whole or not at all. The copy it goes through is no
+    // concern of the caller's: every failure names the file asked for.
     QString reason;
-    if (!replaceFileWhole(path, utf8, &reason)) {
-        report(error, 0, QStringLiteral("Failed to write file: %1 (%2)").arg(path, reason));
+    ReplaceStep failed = ReplaceStep::Open;
+    if (!replaceFileWhole(path, utf8, &reason, &failed)) {
+        const QString text = failed == ReplaceStep::Write ? QStringLiteral("Short write to file: %1 (%2)")
+                                                          : QStringLiteral("Failed to write file: %1 (%2)");
+        report(error, 0, text.arg(path, reason));
         if (writeReason)
             *writeReason = reason;
         return false;

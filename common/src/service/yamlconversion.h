@@ -34,7 +34,8 @@ std::optional<QString> variantToYamlText(const QVariant &value, YamlError *error
 QString variantToYamlText(const QVariant &value);
 
 std::optional<QVariant> loadYamlFile(const QString &path, YamlError *error = nullptr);
-// A file that could not be written gives the system's reason in `writeReason` too.
+// Writes the document to a copy that then replaces the file whole. A file that could not be
+// written gives the system's reason in `writeReason` too, for a caller that names the file itself.
 bool saveYamlFile(const QString &path, const QVariant &value, YamlError *error = nullptr,
                   QString *writeReason = nullptr);
 

@@ -47,14 +47,17 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// A missing file counts as removed.
-bool removeSidecar(const QString &path, QString *error)
+// A missing file counts as removed. The notice names the current sidecar: an older one that
+// stays is named in the reason.
+bool removeSidecar(const QString &path, bool older, QString *error, QString *reason)
 {
-    if (!QFileInfo::exists(path) || QFile::remove(path))
+    QFile file(path);
+    if (!file.exists() || file.remove())
         return true;
-    setError(error,
-             QCoreApplication::translate("LogFileOverlay", "the empty %1 cannot be removed")
-                 .arg(QFileInfo(path).fileName()));
+    setError(error, QStringLiteral("Failed to remove empty overlay %1").arg(path));
+    setError(reason, older ? QCoreApplication::translate("LogFileOverlay", "the older %1 cannot be removed (%2)")
+                                 .arg(QFileInfo(path).fileName(), file.errorString())
+                           : file.errorString());
     return false;
 }
 
@@ -229,17 +232,21 @@ bool LogFileOverlay::loadLogFileOverlay(const QString &filePath, QString *error)
     return true;
 }
 
-bool LogFileOverlay::keepUnreadableSidecar(QString *error)
+bool LogFileOverlay::keepUnreadableSidecar(QString *error, QString *reason)
 {
     if (m_unreadablePath.isEmpty())
         return true;
     if (QFileInfo::exists(m_unreadablePath)) {
         const QString kept = m_unreadablePath + QStringLiteral(".bad");
         QFile::remove(kept);
-        if (!QFile::rename(m_unreadablePath, kept)) {
+        QFile unreadable(m_unreadablePath);
+        if (!unreadable.rename(kept)) {
             setError(error,
                      QCoreApplication::translate("LogFileOverlay", "the unreadable %1 cannot be kept as %2")
                          .arg(QFileInfo(m_unreadablePath).fileName(), QFileInfo(kept).fileName()));
+            setError(reason, QCoreApplication::translate("LogFileOverlay",
+                                                         "the unreadable file there cannot be kept as %1 (%2)")
+                                 .arg(QFileInfo(kept).fileName(), unreadable.errorString()));
             return false;
         }
         qWarning("LogFileOverlay: kept the unreadable %s as %s", qPrintable(m_unreadablePath), qPrintable(kept));
@@ -248,19 +255,20 @@ bool LogFileOverlay::keepUnreadableSidecar(QString *error)
     return true;
 }
 
-bool LogFileOverlay::saveLogFileOverlay(QString *error)
+bool LogFileOverlay::saveLogFileOverlay(QString *error, QString *reason)
 {
     if (overlayPath.isEmpty()) {
         setError(error, QCoreApplication::translate("LogFileOverlay", "No overlay path set"));
+        setError(reason, QCoreApplication::translate("LogFileOverlay", "no log is open"));
         return false;
     }
-    if (!keepUnreadableSidecar(error))
+    if (!keepUnreadableSidecar(error, reason))
         return false;
 
     if (notes.isEmpty() && channels.isEmpty() && constants.isEmpty()) {
-        if (!removeSidecar(overlayPath, error))
+        if (!removeSidecar(overlayPath, false, error, reason))
             return false;
-        return legacyOverlayPath.isEmpty() || removeSidecar(legacyOverlayPath, error);
+        return legacyOverlayPath.isEmpty() || removeSidecar(legacyOverlayPath, true, error, reason);
     }
 
     QVariantMap root;
@@ -283,8 +291,8 @@ bool LogFileOverlay::saveLogFileOverlay(QString *error)
     YamlError yamlError;
     QString writeReason;
     if (!saveYamlFile(overlayPath, root, &yamlError, &writeReason)) {
-        // The system's reason alone: whoever tells the user names the file.
-        setError(error, writeReason.isEmpty() ? yamlError.message : writeReason);
+        setError(error, QStringLiteral("Failed to write %1: %2").arg(overlayPath, yamlError.message));
+        setError(reason, writeReason.isEmpty() ? yamlError.message : writeReason);
         return false;
     }
     if (!legacyOverlayPath.isEmpty() && legacyOverlayPath != overlayPath && QFileInfo::exists(legacyOverlayPath))

@@ -46,7 +46,8 @@ public:
     bool loadLogFileOverlay(const QString &filePath, QString *error = nullptr);
     // Writes the current sidecar whole (an empty overlay removes the sidecars instead) and then
     // drops the legacy one. A sidecar that could not be read is first kept as "<name>.bad".
-    bool saveLogFileOverlay(QString *error = nullptr);
+    // `error` names the file, for the log; `reason` is why alone, for a notice that names the file.
+    bool saveLogFileOverlay(QString *error = nullptr, QString *reason = nullptr);
     void clear();
 
     ChannelOverlay channelOverlay(KavoriId id) const;
@@ -73,7 +74,7 @@ public:
     static QVariantMap constantOverrideToVariantMap(const ConstantOverride &entry);
 
 private:
-    bool keepUnreadableSidecar(QString *error);
+    bool keepUnreadableSidecar(QString *error, QString *reason);
 
     // The sidecar that failed to read, until a save has moved it aside.
     QString m_unreadablePath;

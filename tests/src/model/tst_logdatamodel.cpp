@@ -1713,14 +1713,19 @@ void TestLogDataModel::overlaySaveFailure()
 {
     Fixture f;
     f.open();
-    QVERIFY(QDir().mkpath(LogFileOverlay::overlayPathForLog(f.path)));
+    const QString sidecar = LogFileOverlay::overlayPathForLog(f.path);
+    QVERIFY(QDir().mkpath(sidecar));
     QSignalSpy failed(f.model.get(), &LogDataModel::overlaySaveFailed);
     MessageCapture capture;
     QVERIFY(f.model->setLogNotes(QStringLiteral("kept in memory")));
-    QCOMPARE(capture.count(QStringLiteral("LogFileOverlay save failed:")), 1);
+    // The log names the file; the report, which a notice naming the file tells, gives the reason alone.
+    QCOMPARE(capture.count(QStringLiteral("LogFileOverlay save failed: Failed to write %1: Failed to write file: %1 "
+                                          "(Is a directory)")
+                               .arg(sidecar)),
+             1);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), f.path);
-    QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Is a directory"));
     QCOMPARE(f.model->logOverlay()->notes, QStringLiteral("kept in memory"));
 }
 

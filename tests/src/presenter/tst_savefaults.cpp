@@ -88,10 +88,21 @@ public:
     bool saveSidecar()
     {
         QString error;
-        if (overlay.saveLogFileOverlay(&error))
+        QString reason;
+        if (overlay.saveLogFileOverlay(&error, &reason))
             return true;
-        sidecarErrors.append(error);
+        sidecarReasons.append(reason);
         return false;
+    }
+    // What the user is told of the last refused save of that kind.
+    QString toldOf(const QString &name, const QSignalSpy &toasts) const
+    {
+        if (name == "log sidecar")
+            return sidecarReasons.isEmpty() ? QString()
+                                            : SaveFailureNotices::text(SaveFailureNotices::Sidecar,
+                                                                       LogFileOverlay::overlayPathForLog(logPath),
+                                                                       sidecarReasons.last());
+        return toasts.isEmpty() ? QString() : toasts.last().at(0).toString();
     }
 
     SaveKind kind(const QString &name)
@@ -165,8 +176,8 @@ public:
                 "The notes and corrections of the log cannot be saved to run.kly: "};
     }
 
-    // What the log's view shows in a toast for each refused save of its sidecar.
-    QStringList sidecarErrors;
+    // The reason the log's view is given for each refused save of its sidecar.
+    QStringList sidecarReasons;
     PrivateFolders folders;
     // Before the layout, which reads the page folder.
     bool pageWritten = false;
@@ -207,6 +218,8 @@ private slots:
     void refusedSavesKeepTheOldFile();
     void refusedNewPageOutlivesARestart_data();
     void refusedNewPageOutlivesARestart();
+    void folderInTheWayWasNeverSaved_data();
+    void folderInTheWayWasNeverSaved();
 };
 
 void TestSaveFaults::refusedSavesKeepTheOldFile_data()
@@ -259,12 +272,15 @@ void TestSaveFaults::refusedSavesKeepTheOldFile()
         told.append(toast.at(0).toString());
     if (kind == "log sidecar") {
         told.clear();
-        for (const QString &error : std::as_const(program.sidecarErrors))
-            told.append(SaveFailureNotices::text(SaveFailureNotices::Sidecar, save.path, error));
+        for (const QString &reason : std::as_const(program.sidecarReasons))
+            told.append(SaveFailureNotices::text(SaveFailureNotices::Sidecar, save.path, reason));
     }
     QCOMPARE(told.size(), kind == "log sidecar" ? 2 : 1);
     QVERIFY2(told.first().startsWith(save.told), qPrintable(told.first()));
     QVERIFY2(told.first().contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(told.first()));
+    // The file is named once, and the one saved before, there still, is said to be kept.
+    QCOMPARE(told.first().count(QFileInfo(save.path).fileName()), 1);
+    QCOMPARE(told.first().contains(QLatin1String(" saved before ")), kind != "new page" && kind != "page copy");
 
     QVERIFY(save.saveAgain());
     QVERIFY(save.written());
@@ -316,6 +332,39 @@ void TestSaveFaults::refusedNewPageOutlivesARestart()
     QVERIFY(!program.page("New Page")->unsaved());
     const LayoutPresenter restarted(&program.settings, std::make_unique<ManualTimer>());
     QVERIFY(restarted.findPageByName("New Page"));
+}
+
+void TestSaveFaults::folderInTheWayWasNeverSaved_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"page", "layout", "workspace", "client configuration", "settings", "log sidecar"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// A folder where the file goes: the save is refused and told, but nothing was saved there before,
+// so the notice claims no file kept; it names the file once.
+void TestSaveFaults::folderInTheWayWasNeverSaved()
+{
+    QFETCH(QString, kind);
+    Program program;
+    QVERIFY(program.ok && program.folders.isValid());
+    const SaveKind save = program.kind(kind);
+    QVERIFY(QFile::remove(save.path));
+    QVERIFY(QDir().mkpath(save.path + QStringLiteral("/inside")));
+    SaveFailureNotices::instance().reset();
+    QSignalSpy toasts(&ToastManager::instance(), &ToastManager::toastRequested);
+    {
+        const MessageCatcher quiet;
+        QVERIFY(!save.change(1));
+    }
+    const QString told = program.toldOf(kind, toasts);
+    const QStringList inside = QDir(save.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // The settings live outside the program's data folder, where the next test would find the folder.
+    QDir(save.path).removeRecursively();
+    QVERIFY2(told.startsWith(save.told) && told.size() > save.told.size() + 2, qPrintable(told));
+    QCOMPARE(told.count(QFileInfo(save.path).fileName()), 1);
+    QVERIFY2(!told.contains(QLatin1String(" saved before ")), qPrintable(told));
+    QCOMPARE(inside, QStringList{"inside"});
 }
 
 QTEST_MAIN(TestSaveFaults)

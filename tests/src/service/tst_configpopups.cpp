@@ -15,7 +15,9 @@
 #include "qmltypes.h"
 #include "quickitemsearch.h"
 #include "signalcounter.h"
+#include "savefailurenotices.h"
 #include "threadsync.h"
+#include "toastmanager.h"
 #include "windowset.h"
 #include "workerdoubles.h"
 
@@ -24,6 +26,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -84,6 +87,8 @@ private slots:
     void expressionListActions_data();
     void expressionListActions();
     void deleteTableRemovesTheSelectedOne();
+    void failedSaveNoticeShows_data();
+    void failedSaveNoticeShows();
 
 private:
     void start(const api::PellarisClientConfig &stored = {});
@@ -712,6 +717,84 @@ void tst_ConfigPopups::deleteTableRemovesTheSelectedOne()
     // Its neighbour is the one shown now.
     QCOMPARE(item("tablesConfigView")->property("tableIndex").toInt(), 1);
     m_window->grabWindow().save(outputDir() + "/configpopups-delete-table.png");
+}
+
+
+void tst_ConfigPopups::failedSaveNoticeShows_data()
+{
+    QTest::addColumn<QString>("when");
+    // Clicked, seen over the popup, then after it closes.
+    QTest::newRow("while the popup is open") << "open";
+    // The popup closes in the turn the save fails: the notice is not left under the layer it had.
+    QTest::newRow("as the popup closes") << "closing";
+    // The popup opens in the turn the save fails: the notice is not left under its dimmer.
+    QTest::newRow("as the popup opens") << "opening";
+}
+
+// A save of the client configuration that the disk refuses tells the user once, drawn where they
+// see it, whatever the popup does meanwhile.
+void tst_ConfigPopups::failedSaveNoticeShows()
+{
+    QFETCH(QString, when);
+    START();
+    SaveFailureNotices::instance().reset();
+    const QString client = m_home.filePath("data/app/client.bin");
+    QFile::remove(client);
+    QVERIFY(QDir().mkpath(client + "/inside"));
+    const auto cleanUp = qScopeGuard([&] { QDir(client).removeRecursively(); });
+    QQuickItem *stack = findItem(m_window->contentItem(), [](QQuickItem *i) { return i->objectName() == "toastStack"; });
+    QVERIFY(stack);
+    QObject *popup = nullptr;
+    const auto popupOpen = [&] {
+        popup = m_window->rootObject()->findChild<QObject *>(QStringLiteral("mathsPopup"));
+        return popup && popup->property("visible").toBool();
+    };
+    // The card drawn whole, at rest: its accent strip shows in the picture.
+    const auto drawn = [&](const QString &picture) {
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = findItem(stack, [](QQuickItem *i) { return i->property("uid").isValid(); })));
+        settle(card);
+        QTRY_COMPARE(card->opacity(), 1.0);
+        const QImage shown = m_window->grabWindow();
+        QVERIFY(shown.save(outputDir() + "/" + picture + ".png"));
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY2(QRectF(shown.rect()).contains(box), qPrintable(QString("card at %1,%2").arg(box.x()).arg(box.y())));
+        const QColor strip = shown.pixelColor(QPointF(box.left() + 2, box.center().y()).toPoint());
+        QCOMPARE(strip.name(), card->property("accentColor").value<QColor>().name());
+        QVERIFY(card->property("message").toString().startsWith("The client configuration cannot be saved"));
+    };
+    const auto addGroup = [&] {
+        m_config->modify(ConfigurationCommand::Cmd::Append, "math.groups", QVariantMap{{"name", "Engine"}},
+                         ConfigurationPresenter::ConfigType::Client);
+    };
+    if (when == "opening") {
+        // The save is queued: it fails in the turn the popup opens.
+        addGroup();
+        OPEN("mathsItem", "mathsPopup", "mathsConfigView", nullptr);
+        STEP(drawn("notice-as-maths-opens"));
+        // Closed by the mouse, past the notice over it.
+        STEP(click(item("popupClose")));
+        QTRY_VERIFY(!popupOpen());
+    } else {
+        OPEN("mathsItem", "mathsPopup", "mathsConfigView", nullptr);
+        if (when == "open") {
+            STEP(click(item("newGroupButton")));
+            QVERIFY(popupOpen());
+            STEP(drawn("notice-over-maths"));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        } else {
+            QVERIFY(popupOpen());
+            addGroup();
+            QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+        }
+        QTRY_VERIFY(!popupOpen());
+    }
+    STEP(drawn("notice-after-maths-" + when));
+    // Told once: the next refused save of the same file adds nothing.
+    addGroup();
+    QTRY_COMPARE(m_config->size("math.groups", ConfigurationPresenter::Client), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(stack->property("count").toInt(), 1);
 }
 
 QTEST_MAIN(tst_ConfigPopups)

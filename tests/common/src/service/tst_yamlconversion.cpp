@@ -1,12 +1,16 @@
+#include "filesizelimit.h"
 #include "yamlconversion.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <yaml-cpp/yaml.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -31,6 +35,8 @@ private slots:
     void writesKeysInOrderAndSpecialDoubles();
     void unsupportedTypeLeavesFileUntouched();
     void fileErrors();
+    void saveErrors_data();
+    void saveErrors();
     void reportIsResetOnSuccess();
 };
 
@@ -253,11 +259,48 @@ void TestYamlConversion::fileErrors()
     const QString missing = dir.filePath(QStringLiteral("missing.yaml"));
     QVERIFY(!loadYamlFile(missing, &error));
     QCOMPARE(error.message, QStringLiteral("Failed to open file: %1").arg(missing));
+}
 
-    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/doc.yaml"));
-    QVERIFY(!saveYamlFile(unwritable, QVariantMap{}, &error));
-    QVERIFY(error.message.startsWith(QStringLiteral("Failed to write file: %1 (").arg(unwritable)));
+void TestYamlConversion::saveErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<rlim_t>("limit");
+    QTest::addColumn<QString>("message"); // %1: the file asked for
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("no such folder") << "no/such/folder/doc.yaml" << rlim_t(RLIM_INFINITY)
+                                    << "Failed to write file: %1 (%2)" << ENOENT;
+    // The copy's write runs out of room part way: a short write, named by the file, not its copy.
+    QTest::newRow("cut short") << "doc.yaml" << rlim_t(16) << "Short write to file: %1 (%2)" << EFBIG;
+    QTest::newRow("a folder in the way") << "folder.yaml" << rlim_t(RLIM_INFINITY) << "Failed to write file: %1 (%2)"
+                                         << EISDIR;
+}
+
+void TestYamlConversion::saveErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(rlim_t, limit);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    const QString reason = QString::fromLocal8Bit(std::strerror(code));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder.yaml/inside"))));
+    const QVariantMap document{{QStringLiteral("notes"), QString(200, QLatin1Char('n'))}};
+    YamlError error{5, QStringLiteral("old")};
+    QString writeReason;
+    bool saved = true;
+    {
+        FileSizeLimit sizeLimit(limit);
+        QVERIFY(sizeLimit.ok);
+        saved = saveYamlFile(path, document, &error, &writeReason);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(error.message, message.arg(path, reason));
     QCOMPARE(error.code, 0);
+    QCOMPARE(writeReason, reason);
+    // Nothing of the refused save is left beside the file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestYamlConversion::reportIsResetOnSuccess()

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "logfileoverlay.h"
 
 #include <QDateTime>
@@ -276,28 +277,58 @@ private slots:
         QCOMPARE(read.notes.toUtf8(), QByteArray("No"));
     }
 
+    void saveFailures_data()
+    {
+        QTest::addColumn<QString>("inTheWay"); // the sidecar a folder stands in for
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<rlim_t>("limit");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error"); // %1: the current sidecar, %2: the legacy one, %e: the system's reason
+        QTest::addColumn<QString>("reason");
+        const rlim_t none = RLIM_INFINITY;
+        QTest::newRow("empty, the sidecar cannot be removed")
+            << "current" << "" << none << EISDIR << "Failed to remove empty overlay %1" << "%e";
+        QTest::newRow("empty, the older sidecar cannot be removed")
+            << "legacy" << "" << none << EISDIR << "Failed to remove empty overlay %2"
+            << "the older run.2024.kloy cannot be removed (%e)";
+        QTest::newRow("written over a folder") << "current" << "text" << none << EISDIR
+                                               << "Failed to write %1: Failed to write file: %1 (%e)" << "%e";
+        QTest::newRow("cut short") << "" << QString(400, QLatin1Char('n')) << rlim_t(64) << EFBIG
+                                   << "Failed to write %1: Short write to file: %1 (%e)" << "%e";
+    }
+
+    // The error names the file for the log; the reason is why alone, for the notice that names it.
     void saveFailures()
     {
-        LogFileOverlay overlay;
-        QString error;
-        QVERIFY(!overlay.saveLogFileOverlay(&error));
-        QCOMPARE(error, QStringLiteral("No overlay path set"));
-        QVERIFY(overlay.openForLog(m_log));
-        overlay.clear();
-        QVERIFY(!overlay.saveLogFileOverlay(&error));
-        QCOMPARE(error, QStringLiteral("No overlay path set"));
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, notes);
+        QFETCH(rlim_t, limit);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(QString, reason);
+        const QString system = QString::fromLocal8Bit(std::strerror(code));
+        LogFileOverlay closed;
+        QString told;
+        QVERIFY(!closed.saveLogFileOverlay(&told));
+        QCOMPARE(told, QStringLiteral("No overlay path set"));
 
-        // a sidecar path that is a non-empty folder can be neither removed nor written
-        QVERIFY(QDir(m_dir.path()).mkpath(m_current + QStringLiteral("/inside")));
-        overlay.clear();
-        overlay.logPath = m_log;
-        overlay.overlayPath = m_current;
-        QVERIFY(!overlay.saveLogFileOverlay(&error));
-        QCOMPARE(error, QStringLiteral("the empty run.2024.kly cannot be removed"));
-        overlay.notes = QStringLiteral("text");
-        QVERIFY(!overlay.saveLogFileOverlay(&error));
-        // The reason alone: the notice that tells the user names the file.
-        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        LogFileOverlay overlay;
+        QVERIFY(overlay.openForLog(m_log));
+        // after the open, so that it is no sidecar that failed to read: a folder that is not empty
+        // can be neither removed nor written over
+        if (!inTheWay.isEmpty())
+            QVERIFY(QDir(m_dir.path()).mkpath((inTheWay == "current" ? m_current : m_legacy) + "/inside"));
+        overlay.notes = notes;
+        QString why;
+        bool saved = true;
+        {
+            FileSizeLimit sizeLimit(limit);
+            QVERIFY(sizeLimit.ok);
+            saved = overlay.saveLogFileOverlay(&told, &why);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(told, error.replace("%1", m_current).replace("%2", m_legacy).replace("%e", system));
+        QCOMPARE(why, reason.replace("%e", system));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
