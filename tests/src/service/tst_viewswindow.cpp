@@ -718,10 +718,6 @@ void tst_ViewsWindow::scatterRoomBesideItsReadOut()
             readOut = readOut.united(op.rect);
     const QRect data = plot->drawingInformation().dataArea;
     QVERIFY(!readOut.isEmpty());
-    // With the colour guide beside it and the split times' column beside the sub-window, the
-    // smallest window leaves the area about 20 px short.
-    if (size.width() < 1300)
-        QEXPECT_FAIL("", "at 1250x720 the data area is about 1.9 times the read-out's width", Continue);
     QVERIFY2(data.width() >= 2 * readOut.width(),
              qPrintable(
                  QStringLiteral("data area %1 wide beside a read-out %2 wide").arg(data.width()).arg(readOut.width())));

@@ -581,6 +581,18 @@ private slots:
         QVERIFY(!texts.contains(QStringLiteral("Channel 4 ()")));
     }
 
+    // The read-out is set in the pane's legend size, 12 pixels when it gives none, and not in the
+    // application's larger text, which made its rows cover half the area of a small window.
+    void legendFontSize()
+    {
+        Scene scene;
+        scene.channels(2);
+        QCOMPARE(scene.plot.drawingInformation().legendFont.pixelSize(), 12);
+        scene.plot.set_legendFontSizePx(15);
+        scene.plot.setSize(QSizeF(500, 300));
+        QCOMPARE(scene.plot.drawingInformation().legendFont.pixelSize(), 15);
+    }
+
     // In a data area narrower than its titles and values the read-out stays inside it, off the
     // colour guide beside it: the titles are shortened and nothing is drawn past the edge.
     void legendStaysInsideTheDataArea()
