@@ -54,8 +54,7 @@ double yTitleColumn(const QFont &axisFont)
 
 } // namespace
 
-QPointF histogramToPixel(const QRectF &r, double value, double percent, const HistogramBinSettings &spec,
-                         double scale)
+QPointF histogramToPixel(const QRectF &r, double value, double percent, const HistogramBinSettings &spec, double scale)
 {
     const double x = r.left() + (spec.binMax + value) / (2 * spec.binMax) * r.width();
     const double y = scale > 0 ? r.bottom() - r.height() * (percent / scale) : r.bottom();
@@ -124,8 +123,8 @@ void HistogramPlot::paint(QPainter *painter)
     for (int i = 0; i < count; ++i) {
         const int column = i % columns;
         const int row = i / columns;
-        const QRectF tile(content.left() + column * (tileWidth + kTileGap), content.top() + row * (tileHeight + kTileGap),
-                          tileWidth, tileHeight);
+        const QRectF tile(content.left() + column * (tileWidth + kTileGap),
+                          content.top() + row * (tileHeight + kTileGap), tileWidth, tileHeight);
         paintTile(painter, tile, m_results.at(i), scale);
     }
 }
@@ -165,8 +164,8 @@ void HistogramPlot::paintTileHeader(QPainter *painter, const QRectF &header, con
     }
 }
 
-void HistogramPlot::paintHistogramArea(QPainter *painter, const QRectF &r, const QList<const ChannelHistogram *> &channels,
-                                       double scale) const
+void HistogramPlot::paintHistogramArea(QPainter *painter, const QRectF &r,
+                                       const QList<const ChannelHistogram *> &channels, double scale) const
 {
     if (r.width() < kSmallestArea || r.height() < kSmallestArea || channels.isEmpty())
         return;
@@ -229,8 +228,7 @@ void HistogramPlot::paintHistogramArea(QPainter *painter, const QRectF &r, const
                       QStringLiteral("%1 Samples, Zoom Linked").arg(counted->result.sampleCount));
 }
 
-void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const HistogramBinSettings &spec,
-                              double scale) const
+void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const HistogramBinSettings &spec, double scale) const
 {
     painter->setFont(m_axisFont);
     painter->fillRect(r, m_backgroundColor);
@@ -259,12 +257,12 @@ void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const Histogra
         painter->drawLine(QPointF(px, r.top()), QPointF(px, r.bottom()));
         const QString text = formatTickValue(x, exponent);
         const double halfWidth = std::min(metrics.horizontalAdvance(text), 48.0) / 2;
-        // The end labels stay inside the tile, whose edge may be nearer than half a label.
-        double at = px;
-        if (painter->hasClipping()) {
-            const QRectF bounds = painter->clipBoundingRect();
-            at = std::max(std::min(at, bounds.right() - halfWidth), bounds.left() + halfWidth);
-        }
+        // The end labels stay inside the tile, whose edge may be nearer than half a label, and the
+        // first one starts no further left than the area: left of it, the lowest percent label
+        // reaches down to the same line.
+        double at = std::max(px, r.left() + halfWidth);
+        if (painter->hasClipping())
+            at = std::min(at, painter->clipBoundingRect().right() - halfWidth);
         xLabels.append({at, text, halfWidth});
     };
     auto drawXLabels = [&] {
@@ -314,8 +312,10 @@ void HistogramPlot::paintAxes(QPainter *painter, const QRectF &r, const Histogra
             painter->setPen(gridPen);
             painter->drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
             painter->setPen(labelColour);
-            painter->drawText(QRectF(r.left() - kYLabelRoom, y - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
-                              formatTickValue(v, ticks.labelExponent));
+            // The top label keeps below the strip above the area (a tile's header, the legend row),
+            // whose descenders would touch it.
+            painter->drawText(QRectF(r.left() - kYLabelRoom, std::max(y - 8, r.top() - 4), 34, 16),
+                              Qt::AlignRight | Qt::AlignVCenter, formatTickValue(v, ticks.labelExponent));
         }
     }
 

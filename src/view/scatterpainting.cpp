@@ -110,7 +110,15 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
     const double width = right - (dataRect.x() + 10 - 3);
     const double widerWidth = std::max(width, double(right - roomLeft));
     const double besideRoom = width - (3 + 15 + columnsWidth + 3);
-    const bool stacked = besideRoom < std::min(widest, metrics.horizontalAdvance(QStringLiteral("Www\u2026")));
+    // Beside their titles, values that make the rows wider than half the area hide most of the
+    // points under them: they go under the titles then too, as long as every row still fits.
+    const auto rowsThatFit = [&](double rowHeight) {
+        return int(std::floor((dataRect.height() - 20) / (rowHeight + 5)));
+    };
+    const bool overPoints = widest + 15 + columnsWidth + 6 > dataRect.width() / 2.0
+        && rowsThatFit(2 * h) >= int(entries.size());
+    const bool stacked = overPoints
+        || besideRoom < std::min(widest, metrics.horizontalAdvance(QStringLiteral("Www\u2026")));
     const double titleRoom = stacked ? std::min(std::max(width, columnsWidth + 6), widerWidth) - 6 : besideRoom;
     if (titleRoom < widest) {
         for (Row &row : rows) {
@@ -126,7 +134,7 @@ ScatterLegendResult drawScatterLegend(QPainter *painter, const QList<ScatterLege
     const bool reaching = left - 3 < dataRect.x();
     const double rowHeight = stacked ? 2 * h : h;
     const double pitch = rowHeight + 5;
-    const int fit = int(std::floor((dataRect.height() - 20) / pitch));
+    const int fit = rowsThatFit(rowHeight);
     if (fit <= 0)
         return {};
 

@@ -260,6 +260,9 @@ void ScatterPlot::rebuildFrame()
     }
 
     m_axisLabelFont.setPixelSize(m_axisLabelFontSizePx < 1 ? 12 : m_axisLabelFontSizePx);
+    // The read-out's rows take the legend size of the other plots: in the application's larger
+    // text a long channel name made them as wide as half the area at the smallest window.
+    m_legendFont.setPixelSize(m_legendFontSizePx < 1 ? 12 : m_legendFontSizePx);
     const auto xRange = m_channelRanges.value(m_xChannelId, {kNaN, kNaN});
     const auto yRange = m_channelRanges.value(m_yChannelId, {kNaN, kNaN});
     // Before a log is open the chrome draws no axes and there is no range to lay them out over;

@@ -261,11 +261,14 @@ void tst_KeysWindow::step(const QString &what)
         chooseByKeys(target.section('/', 0, 0), target.section('/', 1));
     } else {
         QQuickItem *item = nullptr;
-        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-            QQuickItem *within = target.contains('/') ? shownItem(target.section('/', 0, 0)) : nullptr;
-            item = within || !target.contains('/') ? shownItem(target.section('/', -1), within) : nullptr;
-            return item != nullptr;
-        }), qPrintable(what));
+        QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                         [&] {
+                             QQuickItem *within = target.contains('/') ? shownItem(target.section('/', 0, 0)) : nullptr;
+                             item = within || !target.contains('/') ? shownItem(target.section('/', -1), within)
+                                                                    : nullptr;
+                             return item != nullptr;
+                         }),
+                 qPrintable(what));
         if (kind == QLatin1String("hover"))
             QTest::mouseMove(m_window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         else
@@ -293,14 +296,15 @@ QStringList tst_KeysWindow::barsCut(const QList<QQuickItem *> &bars) const
     QStringList cut;
     const auto within = [&](QQuickItem *item, QQuickItem *outer, const QString &what) {
         if (!outer || !inside(sceneRect(item), sceneRect(outer)))
-            cut.append(QStringLiteral("%1 at %2 outside %3").arg(what, text(sceneRect(item)), outer ? text(sceneRect(outer)) : QString()));
+            cut.append(QStringLiteral("%1 at %2 outside %3")
+                           .arg(what, text(sceneRect(item)), outer ? text(sceneRect(outer)) : QString()));
     };
     for (QQuickItem *bar : bars) {
         QQuickItem *pane = bar->parentItem() ? bar->parentItem()->parentItem() : nullptr;
         within(bar, pane, QStringLiteral("pane bar"));
         int controls = 0;
-        for (const char *control : {"plotTypeChooser", "channelsButton", "addUpButton", "addDownButton", "addLeftButton",
-                                    "addRightButton", "deletePanelButton", "paneMoreButton"})
+        for (const char *control : {"plotTypeChooser", "channelsButton", "addUpButton", "addDownButton",
+                                    "addLeftButton", "addRightButton", "deletePanelButton", "paneMoreButton"})
             for (QQuickItem *item : shownItems(QString::fromLatin1(control), bar)) {
                 within(item, bar, QString::fromLatin1(control));
                 ++controls;
@@ -327,24 +331,34 @@ void tst_KeysWindow::narrowPaneKeepsItsControls()
         }
         return scatterBar != nullptr;
     }));
-    const qreal before = scatterBar->width();
+    const QRectF before = sceneRect(scatterBar);
     click(shownItem("addRightButton", scatterBar));
     QList<QQuickItem *> bars;
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        // The two halves of the pane: its bar and its new neighbour's, where its bar was.
         bars = shownItems("paneControls");
-        bars.removeIf([&](QQuickItem *bar) { return bar->width() > before * 0.75; });
+        bars.removeIf([&](QQuickItem *bar) {
+            const QRectF at = sceneRect(bar);
+            return at.width() > before.width() * 0.75 || std::abs(at.top() - before.top()) > 2
+                || at.left() < before.left() - 1 || at.right() > before.right() + 1;
+        });
         m_window->update();
         return bars.size() == 2;
     }));
-    // The new pane's divider dragged as far right as it goes.
+    // The new pane's divider dragged as far left as it goes, the scatter narrowest.
     QQuickItem *divider = nullptr;
-    for (QQuickItem *candidate : shownItems("paneDivider"))
-        if (std::abs(sceneRect(candidate).center().x() - sceneRect(bars.last()).left()) < 8
-            || std::abs(sceneRect(candidate).center().x() - sceneRect(bars.first()).right()) < 8)
+    for (QQuickItem *candidate : shownItems("paneDivider")) {
+        const QRectF at = sceneRect(candidate);
+        // Beside the bars, not another split's divider above or below them.
+        if (at.top() > before.center().y() || at.bottom() < before.center().y())
+            continue;
+        if (std::abs(at.center().x() - sceneRect(bars.last()).left()) < 8
+            || std::abs(at.center().x() - sceneRect(bars.first()).right()) < 8)
             divider = candidate;
+    }
     QVERIFY(divider);
     const QPoint from = divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 2)).toPoint();
-    const QPoint to = from + QPoint(400, 0);
+    const QPoint to = from - QPoint(400, 0);
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i)
         QTest::mouseMove(m_window, from + (to - from) * i / 10);
@@ -362,7 +376,8 @@ void tst_KeysWindow::narrowPaneKeepsItsControls()
     // entry inside the window; the menu's Add Down splits the pane.
     QQuickItem *more = nullptr;
     for (QQuickItem *bar : bars)
-        if (QQuickItem *chooser = shownItem("plotTypeChooser", bar); chooser && chooser->property("currentIndex").toInt() == 1)
+        if (QQuickItem *chooser = shownItem("plotTypeChooser", bar);
+            chooser && chooser->property("currentIndex").toInt() == 1)
             more = shownItem(QStringLiteral("paneMoreButton"), bar);
     QVERIFY(more);
     click(more);
@@ -391,8 +406,9 @@ void tst_KeysWindow::narrowPaneKeepsItsControls()
         press(QStringLiteral("Down"));
     QVERIFY(addDown->property("highlighted").toBool());
     press(QStringLiteral("Return"));
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
-                    [&] { return shownItems(QStringLiteral("paneControls")).size() == panes + 1 && !isShown("paneMoreMenu"); }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        return shownItems(QStringLiteral("paneControls")).size() == panes + 1 && !isShown("paneMoreMenu");
+    }));
 }
 
 void tst_KeysWindow::menuEndsByKeys_data()
@@ -402,16 +418,43 @@ void tst_KeysWindow::menuEndsByKeys_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("to");
-    QTest::newRow("File: Up on the first") << "F" << "openLogItem" << "Up" << "quitItem";
-    QTest::newRow("File: Down on the last") << "F" << "quitItem" << "Down" << "openLogItem";
+    QTest::newRow("File: Up on the first") << "F"
+                                           << "openLogItem"
+                                           << "Up"
+                                           << "quitItem";
+    QTest::newRow("File: Down on the last") << "F"
+                                            << "quitItem"
+                                            << "Down"
+                                            << "openLogItem";
     // Close Window is off in the only window.
-    QTest::newRow("File: Up past a separator and an entry that is off") << "F" << "quitItem" << "Up" << "createWindowItem";
-    QTest::newRow("File: Down past a separator") << "F" << "closeLogItem" << "Down" << "settingsItem";
-    QTest::newRow("File: End") << "F" << "settingsItem" << "End" << "quitItem";
-    QTest::newRow("File: Home") << "F" << "exportLogItem" << "Home" << "openLogItem";
-    QTest::newRow("Tools: Down on the last") << "T" << "clearDragMarkersItem" << "Down" << "dragMarkersAtCursorItem";
-    QTest::newRow("Help: Up on the first") << "H" << "pageHelpItem" << "Up" << "releaseNotesItem";
-    QTest::newRow("Help: Home from the first") << "H" << "pageHelpItem" << "Home" << "pageHelpItem";
+    QTest::newRow("File: Up past a separator and an entry that is off") << "F"
+                                                                        << "quitItem"
+                                                                        << "Up"
+                                                                        << "createWindowItem";
+    QTest::newRow("File: Down past a separator") << "F"
+                                                 << "closeLogItem"
+                                                 << "Down"
+                                                 << "settingsItem";
+    QTest::newRow("File: End") << "F"
+                               << "settingsItem"
+                               << "End"
+                               << "quitItem";
+    QTest::newRow("File: Home") << "F"
+                                << "exportLogItem"
+                                << "Home"
+                                << "openLogItem";
+    QTest::newRow("Tools: Down on the last") << "T"
+                                             << "clearDragMarkersItem"
+                                             << "Down"
+                                             << "dragMarkersAtCursorItem";
+    QTest::newRow("Help: Up on the first") << "H"
+                                           << "pageHelpItem"
+                                           << "Up"
+                                           << "releaseNotesItem";
+    QTest::newRow("Help: Home from the first") << "H"
+                                               << "pageHelpItem"
+                                               << "Home"
+                                               << "pageHelpItem";
 }
 
 // Up and Down go round a menu past its ends, Home and End go to them, and the entry marked is the
@@ -447,13 +490,27 @@ void tst_KeysWindow::menuEntriesByKeys_data()
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("shows");
-    QTest::newRow("File › Settings") << "F" << "settingsItem" << "settingsPopup";
-    QTest::newRow("File › Session Constants") << "F" << "sessionConstantsItem" << "";
-    QTest::newRow("Workspace › Add Floating Gauge") << "W" << "addFloatingGaugeItem" << "gaugeDragArea";
-    QTest::newRow("Workspace › Pages") << "W" << "pagesItem" << "pageExplorer";
-    QTest::newRow("Tools › Generate drag markers at the cursor") << "T" << "dragMarkersAtCursorItem" << "";
-    QTest::newRow("Help › Keyboard Shortcuts") << "H" << "keyboardShortcutsItem" << "shortcutsPopup";
-    QTest::newRow("Help › Help for this page") << "H" << "pageHelpItem" << "helpPanel";
+    QTest::newRow("File › Settings") << "F"
+                                     << "settingsItem"
+                                     << "settingsPopup";
+    QTest::newRow("File › Session Constants") << "F"
+                                              << "sessionConstantsItem"
+                                              << "";
+    QTest::newRow("Workspace › Add Floating Gauge") << "W"
+                                                    << "addFloatingGaugeItem"
+                                                    << "gaugeDragArea";
+    QTest::newRow("Workspace › Pages") << "W"
+                                       << "pagesItem"
+                                       << "pageExplorer";
+    QTest::newRow("Tools › Generate drag markers at the cursor") << "T"
+                                                                 << "dragMarkersAtCursorItem"
+                                                                 << "";
+    QTest::newRow("Help › Keyboard Shortcuts") << "H"
+                                               << "keyboardShortcutsItem"
+                                               << "shortcutsPopup";
+    QTest::newRow("Help › Help for this page") << "H"
+                                               << "pageHelpItem"
+                                               << "helpPanel";
 }
 
 void tst_KeysWindow::menuEntriesByKeys()
@@ -482,14 +539,14 @@ void tst_KeysWindow::escapeClosesEveryPopup_data()
     QTest::addColumn<QString>("popup");
     QTest::newRow("help panel") << QStringList{"key:F1"} << "helpPanel";
     QTest::newRow("help panel from its menu") << QStringList{"menu:H/pageHelpItem"} << "helpPanel";
-    QTest::newRow("lap matrix channels") << QStringList{"click:lapMatrixView/settingsButton"} << "lapMatrixSettingsPopup";
+    QTest::newRow("lap matrix channels") << QStringList{"click:lapMatrixView/settingsButton"}
+                                         << "lapMatrixSettingsPopup";
     QTest::newRow("lap matrix channels by keys")
         << QStringList{"click:lapMatrixView/settingsButton", "key:Escape", "click:lapMatrixView/settingsButton"}
         << "lapMatrixSettingsPopup";
     QTest::newRow("pane channels") << QStringList{"click:layoutEditingButton", "click:channelsButton"}
                                    << "paneChannelsPopup";
-    QTest::newRow("plot type list") << QStringList{"click:layoutEditingButton", "click:plotTypeChooser"}
-                                    << "comboList";
+    QTest::newRow("plot type list") << QStringList{"click:layoutEditingButton", "click:plotTypeChooser"} << "comboList";
     QTest::newRow("floating gauge setup")
         << QStringList{"menu:W/addFloatingGaugeItem", "hover:gaugeDragArea", "click:configureButton"}
         << "floatingGaugeSetup";
@@ -509,12 +566,15 @@ void tst_KeysWindow::escapeClosesEveryPopup()
     QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return isShown(popup); }), "not opened");
     grab(QStringLiteral("open-") + popup);
     press(QStringLiteral("Escape"));
-    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        m_window->update();
-        return !isShown(popup);
-    }), "not closed by Escape");
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                     [&] {
+                         m_window->update();
+                         return !isShown(popup);
+                     }),
+             "not closed by Escape");
     QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return dataViewHasKeys(); }),
-             qPrintable("the keys are with " + (m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString("none"))));
+             qPrintable("the keys are with "
+                        + (m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString("none"))));
     // And the data view's own keys work: F9 turns the axis mode over and back.
     const int mode = m_program->settings()->xAxisMode();
     press(QStringLiteral("F9"));
@@ -559,7 +619,8 @@ void tst_KeysWindow::titleBarTogglesByKeys()
     QObject *workspaceMenu = m_window->rootObject()->findChild<QObject *>(QStringLiteral("workspaceMenu"));
     QVERIFY(workspaceMenu);
     press(QStringLiteral("Alt+W"));
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return workspaceMenu->property("visible").toBool(); }));
+    QVERIFY(
+        waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return workspaceMenu->property("visible").toBool(); }));
     QStringList entries;
     const int count = workspaceMenu->property("count").toInt();
     for (int i = 0; i < count; ++i) {
@@ -570,7 +631,8 @@ void tst_KeysWindow::titleBarTogglesByKeys()
     }
     grab(QStringLiteral("workspace-menu"));
     press(QStringLiteral("Escape"));
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !workspaceMenu->property("visible").toBool(); }));
+    QVERIFY(
+        waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !workspaceMenu->property("visible").toBool(); }));
     for (const char *entry : {"Add Floating Gauge", "Pages…", "Manage Workspaces…"})
         QVERIFY2(entries.contains(QString::fromUtf8(entry)), qPrintable(entries.join(", ")));
     for (const QString &entry : std::as_const(entries))
@@ -596,24 +658,30 @@ void tst_KeysWindow::titleBarTogglesByKeys()
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !shownItems("paneControls").isEmpty(); }));
     QVERIFY(editing->hasActiveFocus());
     press(QStringLiteral("Tab"));
-    QVERIFY2(laps->hasActiveFocus(), qPrintable(m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName()
-                                                                               : QStringLiteral("none")));
+    QVERIFY2(
+        laps->hasActiveFocus(),
+        qPrintable(m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QStringLiteral("none")));
     press(QStringLiteral("Space"));
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() != lapsShown; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return layout->property("showLaps").toBool() != lapsShown; }));
     grab(QStringLiteral("title-laps-pressed"));
     press(QStringLiteral("Return"));
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() == lapsShown; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return layout->property("showLaps").toBool() == lapsShown; }));
     QVERIFY(laps->hasActiveFocus());
     press(QStringLiteral("Shift+Tab"));
     QVERIFY(editing->hasActiveFocus());
     press(QStringLiteral("Return"));
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !layout->property("layoutEditing").toBool(); }));
+    QVERIFY(
+        waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return !layout->property("layoutEditing").toBool(); }));
     // A click hands the keys to the data view, as before.
     click(laps);
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() != lapsShown; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return layout->property("showLaps").toBool() != lapsShown; }));
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return dataViewHasKeys(); }));
     click(laps);
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return layout->property("showLaps").toBool() == lapsShown; }));
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped,
+                    [&] { return layout->property("showLaps").toBool() == lapsShown; }));
 }
 
 void tst_KeysWindow::nothingCut_data()
@@ -648,7 +716,9 @@ void tst_KeysWindow::nothingCut()
         within(shownItem(table, boundary), boundary, QString::fromLatin1(table));
     QQuickItem *labels = shownItem("sectorLabels", boundary);
     if (labels && labels->property("contentHeight").toDouble() > labels->height() + 0.5)
-        cut.append(QStringLiteral("sector rows %1 high in %2").arg(labels->property("contentHeight").toDouble()).arg(labels->height()));
+        cut.append(QStringLiteral("sector rows %1 high in %2")
+                       .arg(labels->property("contentHeight").toDouble())
+                       .arg(labels->height()));
     // The lap matrix's toolbar.
     QQuickItem *matrix = shownItem("lapMatrixView");
     for (const char *control : {"modeCombo", "settingsButton", "maximiseButton"})
@@ -667,7 +737,8 @@ void tst_KeysWindow::nothingCut()
                               Q_ARG(int, measurements->property("count").toInt() - 1));
     QVERIFY(lastRow);
     if (sceneRect(lastRow).intersects(sceneRect(bell)))
-        cut.append(QStringLiteral("last measurement at %1 under the bell at %2").arg(text(sceneRect(lastRow)), text(sceneRect(bell))));
+        cut.append(QStringLiteral("last measurement at %1 under the bell at %2")
+                       .arg(text(sceneRect(lastRow)), text(sceneRect(bell))));
     grab(name);
 
     // Layout editing: each pane's bar inside its pane, each control inside its bar.
@@ -675,7 +746,8 @@ void tst_KeysWindow::nothingCut()
     QList<QQuickItem *> bars;
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
         bars = shownItems("paneControls");
-        return bars.size() >= 7 && std::all_of(bars.begin(), bars.end(), [](QQuickItem *bar) { return bar->height() > 0; });
+        return bars.size() >= 7
+            && std::all_of(bars.begin(), bars.end(), [](QQuickItem *bar) { return bar->height() > 0; });
     }));
     QTest::qWait(0);
     QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return true; }));
@@ -705,7 +777,8 @@ void tst_KeysWindow::nothingCut()
     // The keyboard shortcuts: every key clear of the scroll bar.
     chooseByKeys(QStringLiteral("H"), QStringLiteral("keyboardShortcutsItem"));
     QQuickItem *list = nullptr;
-    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (list = shownItem("shortcutList")) != nullptr; }));
+    QVERIFY(
+        waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (list = shownItem("shortcutList")) != nullptr; }));
     QQuickItem *scrollBar = shownItem("shortcutScrollBar", list);
     const qreal keysEnd = scrollBar ? sceneRect(scrollBar).left() : sceneRect(list).right();
     const QList<QQuickItem *> keys = shownItems("shortcutKey", list);
@@ -757,7 +830,9 @@ void tst_KeysWindow::lapColumnsScroll()
     };
     QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, scrolls),
              qPrintable(QStringLiteral("lap times %1 wide of %2, split times %3 wide")
-                            .arg(lapTimes->width()).arg(contentWidth).arg(splits->width())));
+                            .arg(lapTimes->width())
+                            .arg(contentWidth)
+                            .arg(splits->width())));
     grab(QStringLiteral("lap-columns-narrow"));
     // The scroll bar dragged to its end shows the last lap; the headers and totals go with it.
     const QRectF bar = sceneRect(scrollBar);
@@ -770,11 +845,14 @@ void tst_KeysWindow::lapColumnsScroll()
     QQuickItem *headers = shownItem("lapHeaders", splits);
     QQuickItem *totals = shownItem("lapTotals", splits);
     QVERIFY(headers && totals);
-    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        const qreal x = lapTimes->property("contentX").toDouble();
-        return x > 0 && std::abs(x + lapTimes->width() - contentWidth) < 1
-            && headers->property("contentX").toDouble() == x && totals->property("contentX").toDouble() == x;
-    }), qPrintable(QString::number(lapTimes->property("contentX").toDouble())));
+    QVERIFY2(waitFor(m_window, &QQuickWindow::frameSwapped,
+                     [&] {
+                         const qreal x = lapTimes->property("contentX").toDouble();
+                         return x > 0 && std::abs(x + lapTimes->width() - contentWidth) < 1
+                             && headers->property("contentX").toDouble() == x
+                             && totals->property("contentX").toDouble() == x;
+                     }),
+             qPrintable(QString::number(lapTimes->property("contentX").toDouble())));
     grab(QStringLiteral("lap-columns-scrolled"));
 }
 

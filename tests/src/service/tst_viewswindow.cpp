@@ -29,9 +29,11 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,6 +86,10 @@ private slots:
     void histogramTitleWhole();
     void splitHeadersReadable_data();
     void splitHeadersReadable();
+    void histogramPageRoomy_data();
+    void histogramPageRoomy();
+    void scatterRoomBesideItsReadOut_data();
+    void scatterRoomBesideItsReadOut();
     void exportRangesLookChoosable();
     // Last: it moves the reference lap to its drag markers.
     void stripKeepsItsLapLabels();
@@ -100,6 +106,10 @@ private:
     QQuickItem *paneOf(int plotType) const;
     // The shipped layout shows no histogram at the start: the first line plot becomes one.
     void showHistogram();
+    // The two sizes every view is measured at: the smallest and a common one.
+    static void addSizes();
+    // The one scatter plot shown, once settled and pictured, and what its chrome paints.
+    void recordScatter(const QString &picture, ScatterPlot *&plot, RecordingPaintDevice &device);
     void resize(const QSize &size);
     // Every frame drawn and every layout settled: a few frames without a change.
     void settle();
@@ -278,9 +288,9 @@ void tst_ViewsWindow::unitsStayOnTheirRows()
         }
         // On its own row, and on no other.
         if (!inside(sceneRect(shown), sceneRect(row)))
-            wrong.append(
-                QStringLiteral("%1's unit at %2 outside its row at %3")
-                    .arg(row->property("channelName").toString(), rectText(sceneRect(shown)), rectText(sceneRect(row))));
+            wrong.append(QStringLiteral("%1's unit at %2 outside its row at %3")
+                             .arg(row->property("channelName").toString(), rectText(sceneRect(shown)),
+                                  rectText(sceneRect(row))));
         for (QQuickItem *other : rows)
             if (other != row && sceneRect(other).intersects(sceneRect(shown).adjusted(1, 1, -1, -1)))
                 wrong.append(
@@ -596,9 +606,7 @@ void tst_ViewsWindow::stripKeepsItsLapLabels()
 
 void tst_ViewsWindow::scatterValuesWhole_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1250x720") << QSize(1250, 720);
-    QTest::newRow("1600x1000") << QSize(1600, 1000);
+    addSizes();
 }
 
 // With its channels shown in other units, the scatter plot's read-out shows every value whole
@@ -610,18 +618,14 @@ void tst_ViewsWindow::scatterValuesWhole()
     channels->overrideUnitsByName(QStringLiteral("g"), QStringLiteral("m/s²"));
     channels->overrideUnitsByName(QStringLiteral("km/h"), QStringLiteral("mph"));
     resize(size);
-    const QList<ScatterPlot *> plots = WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem());
-    QVERIFY(!plots.isEmpty());
-    ScatterPlotChrome *chrome = plots.first()->chrome();
-    QVERIFY(chrome);
-    settle();
-    grab(QStringLiteral("scatter-units-%1x%2").arg(size.width()).arg(size.height()));
-    RecordingPaintDevice device(int(chrome->width()), int(chrome->height()));
-    QPainter painter(&device);
-    chrome->paint(&painter);
-    painter.end();
+    ScatterPlot *plot = nullptr;
+    RecordingPaintDevice device(size.width(), size.height());
+    recordScatter(QStringLiteral("scatter-units-%1x%2").arg(size.width()).arg(size.height()), plot, device);
+    if (QTest::currentTestFailed())
+        return;
+    const ScatterPlotChrome *chrome = plot->chrome();
     // Short of the colour guide, inside the plot.
-    const LinePlotDrawing::PlotDrawingInformation &info = plots.first()->drawingInformation();
+    const LinePlotDrawing::PlotDrawingInformation &info = plot->drawingInformation();
     const QRectF area(0, info.dataArea.y(), info.legendArea.width() > 0 ? info.legendArea.left() : chrome->width(),
                       info.dataArea.height());
     const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
@@ -683,9 +687,7 @@ void tst_ViewsWindow::lapMatrixLastRowAboveItsBar()
 
 void tst_ViewsWindow::histogramTitleWhole_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1250x720") << QSize(1250, 720);
-    QTest::newRow("1600x1000") << QSize(1600, 1000);
+    addSizes();
 }
 
 // Each histogram tile's "Percent" stands whole inside its tile, clear of the percent labels.
@@ -768,7 +770,157 @@ void tst_ViewsWindow::splitHeadersReadable()
         if (!mayElide && header->property("truncated").toBool())
             wrong.append(QStringLiteral("\"%1\" elided in a column of %2").arg(text).arg(header->width()));
     }
+    // Apart: each header's lines, as centred in their cell, and the maximise button in the corner.
+    QList<std::pair<QRectF, QString>> drawn;
+    for (QQuickItem *header : headers) {
+        const QRectF cell = sceneRect(header);
+        // A table keeps cells beyond its edge for scrolling; they show nothing.
+        QQuickItem *table = header->parentItem();
+        while (table && !table->inherits("QQuickTableView"))
+            table = table->parentItem();
+        if (table && !sceneRect(table).intersects(cell.adjusted(1, 1, -1, -1)))
+            continue;
+        const QSizeF content(header->property("contentWidth").toDouble(), header->property("contentHeight").toDouble());
+        drawn.append({QRectF(cell.center().x() - content.width() / 2, cell.center().y() - content.height() / 2,
+                             content.width(), content.height()),
+                      header->property("text").toString().replace(QLatin1Char('\n'), QLatin1Char(' '))});
+    }
+    if (QQuickItem *button = shownItem("maximiseButton", splits))
+        drawn.append({sceneRect(button), QStringLiteral("the maximise button")});
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        for (qsizetype j = i + 1; j < drawn.size(); ++j)
+            if (drawn.at(i).first.intersects(drawn.at(j).first))
+                wrong.append(QStringLiteral("\"%1\" at %2 over \"%3\" at %4")
+                                 .arg(drawn.at(i).second, rectText(drawn.at(i).first), drawn.at(j).second,
+                                      rectText(drawn.at(j).first)));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::histogramPageRoomy_data()
+{
+    addSizes();
+}
+
+// The shipped histogram page, shown where the shipped layout keeps it (the auxiliary page, by its
+// key): every channel's tile has a plot area of room, its sample count, its name and its labels
+// whole and apart.
+void tst_ViewsWindow::histogramPageRoomy()
+{
+    QFETCH(QSize, size);
+    resize(size);
+    QQuickItem *aux = m_window->contentItem()->findChild<QQuickItem *>(QStringLiteral("subWindow0"));
+    QVERIFY(aux);
+    const bool shown = aux->isVisible();
+    if (!shown)
+        press(Qt::Key_QuoteLeft, Qt::ControlModifier);
+    const auto hide = qScopeGuard([&] {
+        if (!shown && aux->isVisible())
+            press(Qt::Key_QuoteLeft, Qt::ControlModifier);
+    });
+    QList<HistogramPlot *> plots;
+    QVERIFY(waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
+        plots = WindowPixels::visibleItems<HistogramPlot>(aux);
+        return plots.size() == 2 && plots.first()->results().size() + plots.last()->results().size() == 3;
+    }));
+    settle();
+    grab(QStringLiteral("histogram-page-%1x%2").arg(size.width()).arg(size.height()));
+    // Where the ink of each letter stands, not the line's box: a header's descenders may reach
+    // past a label's top between the label's letters without touching them.
+    const auto ink = [](const PaintOp &op) {
+        const QFontMetricsF metrics(op.font);
+        QList<QRectF> letters;
+        for (qsizetype i = 0; i < op.text.size(); ++i) {
+            const QRectF tight = metrics.tightBoundingRect(op.text.mid(i, 1));
+            if (!tight.isEmpty())
+                letters.append(op.transform.mapRect(
+                    tight.translated(op.textPosition + QPointF(metrics.horizontalAdvance(op.text.left(i)), 0))));
+        }
+        return letters;
+    };
+    const auto touch = [](const QList<QRectF> &a, const QList<QRectF> &b) {
+        return std::any_of(a.cbegin(), a.cend(), [&](const QRectF &r) {
+            return std::any_of(b.cbegin(), b.cend(), [&](const QRectF &q) { return r.intersects(q); });
+        });
+    };
+    QStringList wrong;
+    for (HistogramPlot *plot : std::as_const(plots)) {
+        RecordingPaintDevice device(int(plot->width()), int(plot->height()));
+        QPainter painter(&device);
+        plot->paint(&painter);
+        painter.end();
+        // The frames of the plot areas: one per channel, or a tile drew none.
+        QList<QRectF> areas;
+        for (const PaintOp &op : device.ops(PaintOp::Rect))
+            if (op.brush.style() == Qt::NoBrush && op.pen.color().alpha() == 50)
+                areas.append(op.rect);
+        if (areas.size() != plot->results().size())
+            wrong.append(QStringLiteral("%1 plot areas for %2 channels").arg(areas.size()).arg(plot->results().size()));
+        for (const QRectF &area : std::as_const(areas))
+            if (area.width() < 80)
+                wrong.append(QStringLiteral("a plot area of %1 wide").arg(area.width()));
+        QList<PaintOp> texts;
+        for (const PaintOp &op : device.ops(PaintOp::Text))
+            if (!op.transform.isRotating())
+                texts.append(op);
+        for (const PaintOp &op : std::as_const(texts)) {
+            if (!op.text.endsWith(QLatin1String(" Samples, Zoom Linked")))
+                continue;
+            const QRectF box = textBox(op);
+            const bool within = std::any_of(areas.cbegin(), areas.cend(), [&](const QRectF &area) {
+                return inside(box, area) && (!op.clipped || inside(box, op.clipRect));
+            });
+            if (!within)
+                wrong.append(QStringLiteral("\"%1\" at %2 cut").arg(op.text, rectText(box)));
+        }
+        for (const HistogramPlot::ChannelHistogram &channel : plot->results())
+            if (std::none_of(texts.cbegin(), texts.cend(),
+                             [&](const PaintOp &op) { return op.text.startsWith(channel.name); }))
+                wrong.append(QStringLiteral("%1 without its whole name").arg(channel.name));
+        QList<QList<QRectF>> inks;
+        for (const PaintOp &op : std::as_const(texts))
+            inks.append(ink(op));
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                if (touch(inks.at(i), inks.at(j)))
+                    wrong.append(QStringLiteral("\"%1\" at %2 runs into \"%3\" at %4")
+                                     .arg(texts.at(i).text, rectText(textBox(texts.at(i))), texts.at(j).text,
+                                          rectText(textBox(texts.at(j)))));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void tst_ViewsWindow::scatterRoomBesideItsReadOut_data()
+{
+    addSizes();
+}
+
+// The shipped G-G scatter's data area is at least twice as wide as the read-out drawn in its top
+// left corner, and the read-out's titles are whole.
+void tst_ViewsWindow::scatterRoomBesideItsReadOut()
+{
+    QFETCH(QSize, size);
+    resize(size);
+    ScatterPlot *plot = nullptr;
+    RecordingPaintDevice device(size.width(), size.height());
+    recordScatter(QStringLiteral("scatter-%1x%2").arg(size.width()).arg(size.height()), plot, device);
+    if (QTest::currentTestFailed())
+        return;
+    // The read-out's rows are its translucent black boxes.
+    QRectF readOut;
+    for (const PaintOp &op : device.ops(PaintOp::Rect))
+        if (op.brush.style() == Qt::SolidPattern && op.brush.color().rgb() == qRgb(0, 0, 0)
+            && op.brush.color().alpha() < 255)
+            readOut = readOut.united(op.rect);
+    const QRect data = plot->drawingInformation().dataArea;
+    QVERIFY(!readOut.isEmpty());
+    QVERIFY2(data.width() >= 2 * readOut.width(),
+             qPrintable(
+                 QStringLiteral("data area %1 wide beside a read-out %2 wide").arg(data.width()).arg(readOut.width())));
+    QStringList cut;
+    for (const PaintOp &op : device.ops(PaintOp::Text))
+        if (op.text.contains(QChar(0x2026)) && readOut.intersects(textBox(op)))
+            cut.append(op.text);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 // Export Log's range list draws "Visible window", when it can be chosen, as the format list draws
@@ -824,6 +976,25 @@ void tst_ViewsWindow::drag(const QPoint &from, const QPoint &to)
     for (int i = 1; i <= 10; ++i)
         QTest::mouseMove(m_window, from + (to - from) * i / 10);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+}
+
+void tst_ViewsWindow::addSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1250x720") << QSize(1250, 720);
+    QTest::newRow("1600x1000") << QSize(1600, 1000);
+}
+
+void tst_ViewsWindow::recordScatter(const QString &picture, ScatterPlot *&plot, RecordingPaintDevice &device)
+{
+    const QList<ScatterPlot *> plots = WindowPixels::visibleItems<ScatterPlot>(m_window->contentItem());
+    QCOMPARE(plots.size(), 1);
+    plot = plots.first();
+    QVERIFY(plot->chrome());
+    settle();
+    grab(picture);
+    QPainter painter(&device);
+    plot->chrome()->paint(&painter);
 }
 
 QQuickItem *tst_ViewsWindow::paneOf(int plotType) const

@@ -581,6 +581,18 @@ private slots:
         QVERIFY(!texts.contains(QStringLiteral("Channel 4 ()")));
     }
 
+    // The read-out is set in the pane's legend size, 12 pixels when it gives none, and not in the
+    // application's larger text, which made its rows cover half the area of a small window.
+    void legendFontSize()
+    {
+        Scene scene;
+        scene.channels(2);
+        QCOMPARE(scene.plot.drawingInformation().legendFont.pixelSize(), 12);
+        scene.plot.set_legendFontSizePx(15);
+        scene.plot.setSize(QSizeF(500, 300));
+        QCOMPARE(scene.plot.drawingInformation().legendFont.pixelSize(), 15);
+    }
+
     // In a data area narrower than its titles and values the read-out stays inside it, off the
     // colour guide beside it: the titles are shortened and nothing is drawn past the edge.
     void legendStaysInsideTheDataArea()
@@ -618,15 +630,20 @@ private slots:
     }
 
     // Values whole wherever the plot has room for them: a column as wide as its widest value, the
-    // values under their titles where the titles would keep none of their letters beside them,
-    // and the rows reaching over the axis where the area is narrower than a value.
+    // values under their titles where the titles would keep none of their letters beside them or
+    // the rows would cover more than half the area (while rows of two lines fit its height), and
+    // the rows reaching over the axis where the area is narrower than a value.
     void legendValuesWhole_data()
     {
         QTest::addColumn<QRect>("dataRect");
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<bool>("stacked");
-        QTest::newRow("long values beside the titles") << QRect(20, 0, 300, 300) << 161.557 << 6 << false;
+        QTest::newRow("long values beside the titles") << QRect(20, 0, 800, 300) << 161.557 << 6 << false;
+        // Beside their titles the rows would cover more than half the area.
+        QTest::newRow("values under the titles in half the area") << QRect(20, 0, 300, 300) << 161.557 << 6 << true;
+        QTest::newRow("beside in an area too low for rows of two lines")
+            << QRect(20, 0, 300, 100) << 161.557 << 6 << false;
         QTest::newRow("values under the titles") << QRect(20, 0, 110, 300) << 0.2 << 2 << true;
         QTest::newRow("area narrower than a value") << QRect(50, 0, 30, 300) << 133.6 << 1 << true;
     }

@@ -217,6 +217,13 @@ Rectangle {
                                                       + scrollStrip.height)
         readonly property real marginX: Math.max(0, spareWidth / 2)
         readonly property real marginY: Math.max(0, spareHeight / 2)
+        // The maximise button keeps its corner: a table that reaches under it starts below it, and
+        // takes what is left of the centring margin under the totals.
+        readonly property real buttonRoom: maximiseButton.visible ? maximiseButton.height - anchors.topMargin : 0
+        readonly property bool underButton: anchors.rightMargin + marginX < maximiseButton.width
+        readonly property real topMargin: underButton ? Math.max(marginY, buttonRoom) : marginY
+        readonly property real bottomMargin: underButton ? Math.max(0, Math.min(marginY, spareHeight - topMargin))
+                                                         : marginY
 
         Table {
             id: sectorLabels
@@ -241,7 +248,7 @@ Rectangle {
             anchors.leftMargin: 0
             anchors.right: lapTimes.right
             anchors.top: parent.top
-            anchors.topMargin: boundary.marginY
+            anchors.topMargin: boundary.topMargin
             height: splitTimeView.lapLabelRowHeight
             flickableDirection: Flickable.HorizontalFlick
             syncView: lapTimes
@@ -280,7 +287,7 @@ Rectangle {
             anchors.leftMargin: 0
             anchors.right: lapTimes.right
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: boundary.marginY
+            anchors.bottomMargin: boundary.bottomMargin
             // Room for the scroll bar only while the laps scroll: a short pane keeps it for its
             // sectors.
             readonly property bool lapsScroll: lapTimes.contentWidth > boundary.lapTimesWidth + 0.5
@@ -305,7 +312,7 @@ Rectangle {
             anchors.leftMargin: 0
             anchors.right: specialTimes.right
             anchors.top: parent.top
-            anchors.topMargin: boundary.marginY
+            anchors.topMargin: boundary.topMargin
             height: splitTimeView.lapLabelRowHeight
             interactive: false
             delegate: LapHeader { }
@@ -345,6 +352,7 @@ Rectangle {
     }
 
     KaToolButton {
+        id: maximiseButton
         objectName: "maximiseButton"
         anchors.top: parent.top
         anchors.right: parent.right
