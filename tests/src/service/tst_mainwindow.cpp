@@ -1156,11 +1156,12 @@ void tst_MainWindow::logDownloadView()
 // transfer as well as the cancel itself.
 void tst_MainWindow::logDownloadFolderAsPath_data()
 {
-    // A folder under a temporary one, and whether its path is too long for the text's 200 px.
+    // A folder under a temporary one, and whether its path is too long for the text's 200 px. The
+    // temporary folder's random letters vary the width, so a short path stays well inside it.
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("elided");
     QTest::newRow("plain") << "logs" << false;
-    QTest::newRow("signs a URL escapes") << "Car 12 #3 100%" << false;
+    QTest::newRow("signs a URL escapes") << "#3 5%" << false;
     QTest::newRow("deep") << "Kavori Data/Season 2024/Round 7/Circuit Logs/Car 12/Friday/Practice" << true;
 }
 
