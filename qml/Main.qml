@@ -154,7 +154,15 @@ Rectangle {
     Component.onCompleted: clearHelpContext()
     // The release notes are asked for once the first frame is drawn: the request sets up the
     // network and its TLS, which the first frame does not wait for.
-    onFirstFrameShownChanged: if (firstFrameShown && releaseNotes) releaseNotes.refresh()
+    // The data view has the keys from the first frame, also in a window that has not been made the
+    // active one: without a window manager the keys reach the window under the pointer all the same.
+    onFirstFrameShownChanged: {
+        if (!firstFrameShown)
+            return
+        keysBackIfLost()
+        if (releaseNotes)
+            releaseNotes.refresh()
+    }
     onLayoutEditingChanged: if (!anyHelpPopupOpen) clearHelpContext()
 
     Connections {
@@ -317,14 +325,15 @@ Rectangle {
         KaMenuBar {
             objectName: "menuBar"
             height: titleBar.height
-            // After the menu bar has done with the closing menu, the keys go back to the data view,
-            // unless the chosen entry opened a popup that took them (a name field, say).
+            Component.onCompleted: root.menuBarItem = this
+            // After the menu bar has done with the closing menu, the keys go back to where they
+            // were, unless the chosen entry opened a popup that took them (a name field, say).
             onMenusClosed: Qt.callLater(() => {
                 for (let item = root.Window.activeFocusItem; item; item = item.parent) {
                     if (item === T.Overlay.overlay)
                         return
                 }
-                root.keysToDataView()
+                root.keysBack()
             })
             KaMenu {
                 objectName: "fileMenu"
@@ -430,17 +439,55 @@ Rectangle {
         else
             pages.forceActiveFocus()
     }
-    // A popup or dialog that closes leaves the keyboard with the window itself, or with nothing:
-    // it goes back to the data view, as after a menu.
-    function keysBackToDataView() {
-        const focused = root.Window.activeFocusItem
-        if (focused === null || focused === root || focused === root.Window.contentItem)
+    // The item that last had the keys outside the popups and the menu bar. A popup, dialog or menu
+    // that closes gives them back to it, the way the colour field takes them back from its picker;
+    // when it has gone, is hidden or is off, they go to the data view. (Qt hands them to the
+    // window itself, where no key does anything.)
+    property Item keysHolder: null
+    // The menu bar takes the keys only on the way into a menu.
+    property Item menuBarItem: null
+    function holdsKeysOfItsOwn(item) {
+        if (keysLost(item))
+            return false
+        for (let at = item; at; at = at.parent) {
+            if (at === T.Overlay.overlay || (menuBarItem !== null && at === menuBarItem))
+                return false
+        }
+        return true
+    }
+    // The item that had the keys before the one that has them now: the holder that gives them up
+    // itself (the bell on Escape) leaves them to the data view, not to itself.
+    property Item keysBefore: null
+    function keysLost(item) { return item === null || item === root || item === root.Window.contentItem }
+    function keysBack() {
+        const holder = keysHolder
+        if (holder !== null && holder !== pages.currentItem && holder.visible && holder.enabled
+                && holder.Window.window === root.Window.window)
+            holder.forceActiveFocus(Qt.PopupFocusReason)
+        else
             keysToDataView()
+    }
+    // A popup or dialog that closes leaves the keyboard with the window itself, or with nothing.
+    // So does a window shown before it has been activated.
+    function keysBackIfLost() {
+        if (keysLost(root.Window.activeFocusItem))
+            keysBack()
     }
     Connections {
         target: root.Window.window
         ignoreUnknownSignals: true
-        function onActiveFocusItemChanged() { Qt.callLater(root.keysBackToDataView) }
+        function onActiveFocusItemChanged() {
+            const focused = root.Window.activeFocusItem
+            // Another window has the keys: this one's come back with it as they were.
+            if (focused === null && !root.Window.active)
+                return
+            if (root.holdsKeysOfItsOwn(focused))
+                root.keysHolder = focused
+            else if (root.keysLost(focused) && root.keysBefore === root.keysHolder)
+                root.keysHolder = null
+            root.keysBefore = focused
+            Qt.callLater(root.keysBackIfLost)
+        }
     }
 
     StackView {

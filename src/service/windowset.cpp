@@ -225,6 +225,9 @@ std::unique_ptr<KaQuickView> WindowSet::createWindow(QObject *layout, QObject *w
     if (m_showWindows) {
         QCoreApplication::processEvents();
         view->setVisible(true);
+        // Shown, a window is not yet the one the keys go to: without a window manager nothing
+        // makes it so until a click, and the keys its menus and shortcuts take would do nothing.
+        view->requestActivate();
         if (primary)
             openStartupFileAfterFirstFrame(view.get());
     } else if (primary) {

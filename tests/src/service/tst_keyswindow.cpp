@@ -16,6 +16,7 @@
 #include "realprogramoptions.h"
 #include "settingspresenter.h"
 #include "windowpixels.h"
+#include "windowkeys.h"
 #include "windowset.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ QTemporaryDir &home()
 using ProgramWindow::inside;
 using ProgramWindow::sceneRect;
 using ProgramWindow::waitFor;
+using WindowKeys::markedEntry;
 
 QString text(const QRectF &r)
 {
@@ -83,8 +85,6 @@ private:
     void press(const QString &key);
     // Alt and the menu's letter; the menu then open, or null.
     QObject *openByKeys(const QString &letter);
-    // The name of the menu's marked entry.
-    static QString markedEntry(QObject *menu);
     // Alt and the menu's letter, Down until the entry is marked, then Return.
     void chooseByKeys(const QString &letter, const QString &entry);
     // Points at the item and clicks it where it comes to rest.
@@ -203,13 +203,7 @@ bool tst_KeysWindow::dataViewHasKeys() const
 
 void tst_KeysWindow::press(const QString &key)
 {
-    if (key == QLatin1String("Alt")) {
-        QTest::keyPress(m_window, Qt::Key_Alt);
-        QTest::keyRelease(m_window, Qt::Key_Alt, Qt::AltModifier);
-    } else {
-        const QKeyCombination combination = QKeySequence::fromString(key)[0];
-        QTest::keyClick(m_window, combination.key(), combination.keyboardModifiers());
-    }
+    WindowKeys::press(m_window, key);
     QTest::qWait(20); // a menu's or popup's transition
 }
 
@@ -217,21 +211,8 @@ QObject *tst_KeysWindow::openByKeys(const QString &letter)
 {
     press(QStringLiteral("Alt+") + letter);
     QObject *menu = nullptr;
-    waitFor(m_window, &QQuickWindow::frameSwapped, [&] {
-        for (QObject *object : m_window->rootObject()->findChildren<QObject *>())
-            if (object->inherits("QQuickMenu") && object->property("visible").toBool())
-                menu = object;
-        return menu != nullptr;
-    });
+    waitFor(m_window, &QQuickWindow::frameSwapped, [&] { return (menu = WindowKeys::openMenu(m_window)) != nullptr; });
     return menu;
-}
-
-QString tst_KeysWindow::markedEntry(QObject *menu)
-{
-    QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
-                              Q_ARG(int, menu->property("currentIndex").toInt()));
-    return item ? item->objectName() : QString();
 }
 
 void tst_KeysWindow::chooseByKeys(const QString &letter, const QString &entry)

@@ -6,6 +6,7 @@
 #include "kaquickview.h"
 #include "programwindow.h"
 #include "qmltypes.h"
+#include "windowkeys.h"
 #include "windowset.h"
 
 #include <QGuiApplication>
@@ -207,13 +208,7 @@ void tst_ShellWindow::arrowKeysGoFromMenuToMenu()
 
 void tst_ShellWindow::press(const QString &key)
 {
-    if (key == QLatin1String("Alt")) {
-        QTest::keyPress(m_view.get(), Qt::Key_Alt);
-        QTest::keyRelease(m_view.get(), Qt::Key_Alt, Qt::AltModifier);
-    } else {
-        const QKeyCombination combination = QKeySequence::fromString(key)[0];
-        QTest::keyClick(m_view.get(), combination.key(), combination.keyboardModifiers());
-    }
+    WindowKeys::press(m_view.get(), key);
     QTest::qWait(20); // a closing menu's transition
 }
 

@@ -28,6 +28,9 @@ AbstractButton {
     implicitWidth: implicitHeight + (label !== "" ? labelText.implicitWidth + 4 : 0)
     implicitHeight: Style.dimensionControlImplicitHeight
     hoverEnabled: enabled
+    // Tab reaches it; a click leaves the keys where they were, so that a popup the click opens
+    // gives them back there as it closes.
+    focusPolicy: Qt.TabFocus
     padding: noIconPadding ? 0 : Style.dimensionPadding
 
     onClicked: {

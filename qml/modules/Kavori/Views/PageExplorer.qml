@@ -87,13 +87,53 @@ Popup {
             clip: true
             model: explorer.names
             ScrollBar.vertical: KaScrollBar {}
+            // The keys start on the list as the explorer opens, and Tab comes back to it. Up and
+            // Down choose the page above or below, Home and End the first and the last, and Return
+            // adds the chosen page as a double click does.
+            focus: true
+            activeFocusOnTab: true
+            // The chosen page is the current row; a new list of names resets the view's own.
+            function showChosen() {
+                currentIndex = explorer.names.indexOf(explorer.selectedName)
+                if (currentIndex >= 0)
+                    positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            onModelChanged: showChosen()
+            onCountChanged: showChosen()
+            Connections {
+                target: explorer
+                function onSelectedNameChanged() { list.showChosen() }
+            }
+            function choose(row) {
+                if (count > 0)
+                    explorer.selectedName = explorer.names[Math.max(0, Math.min(count - 1, row))]
+            }
+            Keys.onPressed: event => {
+                if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+                    return
+                const row = explorer.names.indexOf(explorer.selectedName)
+                switch (event.key) {
+                case Qt.Key_Up: choose(row - 1); break
+                case Qt.Key_Down: choose(row + 1); break
+                case Qt.Key_Home: choose(0); break
+                case Qt.Key_End: choose(count - 1); break
+                case Qt.Key_Return:
+                case Qt.Key_Enter: explorer.addSelected(); break
+                default: return
+                }
+                event.accepted = true
+            }
             delegate: Rectangle {
                 required property var modelData
                 objectName: "pageRow"
                 readonly property string pageName: modelData
+                // The row the keys act on, while the list has them.
+                readonly property bool keyed: ListView.isCurrentItem && ListView.view.activeFocus
                 width: ListView.view.width
                 height: 24
                 color: pageName === explorer.selectedName ? Style.colorOnButtonSelected : "transparent"
+                border.width: keyed ? 1 : 0
+                border.color: Style.colorPrimary
                 KaText {
                     anchors.fill: parent
                     anchors.leftMargin: Style.dimensionPadding
@@ -102,7 +142,11 @@ Popup {
                     text: parent.pageName
                 }
                 TapHandler {
-                    onTapped: explorer.selectedName = parent.pageName
+                    // The keys go on from the row clicked.
+                    onTapped: {
+                        explorer.selectedName = parent.pageName
+                        list.forceActiveFocus(Qt.MouseFocusReason)
+                    }
                     onDoubleTapped: {
                         explorer.selectedName = parent.pageName
                         explorer.addSelected()
