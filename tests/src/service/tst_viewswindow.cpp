@@ -576,6 +576,14 @@ void tst_ViewsWindow::stripKeepsItsLapLabels()
         return WindowPixels::pixelsNear(m_window->grabWindow(), label, area).size();
     };
     settle();
+    // The functions before may have left the keys with a control of theirs, which a closing menu
+    // gives them back to; the cursor keys below are the data view's.
+    QObject *main = nullptr;
+    for (QObject *object : m_window->contentItem()->findChildren<QObject *>())
+        if (object->metaObject()->indexOfMethod("keysToDataView()") >= 0)
+            main = object;
+    QVERIFY(main);
+    QMetaObject::invokeMethod(main, "keysToDataView");
     const qsizetype before = labelPixels();
     QVERIFY2(before > 50, qPrintable(QString::number(before)));
     for (const char *name : {"dragMarkersAtCursorItem", "clearDragMarkersItem"}) {
