@@ -2,10 +2,10 @@
 // bar of the time left, measured in the frames grabbed over its duration. The animations run on
 // a driver of the test's own, so the frames are 16 ms of animation time apart whatever the
 // machine does meanwhile. Pictures go to test-output/.
+#include "manualanimationdriver.h"
 #include "quickitemsearch.h"
 #include "toastmanager.h"
 
-#include <QAnimationDriver>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,23 +16,6 @@
 #include <memory>
 
 namespace {
-
-// Animation time that moves only when the test moves it.
-class ManualAnimationDriver : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-    // One frame later: the animations are moved on, then what the event loop holds for them runs.
-    void advanceBy(int ms)
-    {
-        m_elapsed += ms;
-        advance();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    qint64 m_elapsed = 0;
-};
 
 int distance(QRgb a, QRgb b)
 {

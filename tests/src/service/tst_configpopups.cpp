@@ -9,6 +9,7 @@
 #include "configurationpresenter.h"
 #include "kaquickview.h"
 #include "logsdatapresenter.h"
+#include "manualanimationdriver.h"
 #include "manualtime.h"
 #include "programobjects.h"
 #include "programwindow.h"
@@ -723,50 +724,83 @@ void tst_ConfigPopups::deleteTableRemovesTheSelectedOne()
 void tst_ConfigPopups::failedSaveNoticeShows_data()
 {
     QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("olderLeaves");
     // Clicked, seen over the popup, then after it closes.
-    QTest::newRow("while the popup is open") << "open";
+    QTest::newRow("while the popup is open") << "open" << false;
     // The popup closes in the turn the save fails: the notice is not left under the layer it had.
-    QTest::newRow("as the popup closes") << "closing";
+    QTest::newRow("as the popup closes") << "closing" << false;
     // The popup opens in the turn the save fails: the notice is not left under its dimmer.
-    QTest::newRow("as the popup opens") << "opening";
+    QTest::newRow("as the popup opens") << "opening" << false;
+    // An older notice below it leaves as it comes in, as the open's notices run out a few seconds
+    // after the start: the stack moves the new one down in the middle of its entrance, which it
+    // finishes all the same.
+    QTest::newRow("while the popup is open, as an older notice leaves") << "open" << true;
+    QTest::newRow("as the popup closes, as an older notice leaves") << "closing" << true;
 }
 
 // A save of the client configuration that the disk refuses tells the user once, drawn where they
-// see it, whatever the popup does meanwhile.
+// see it, whatever the popup and the other notices do meanwhile. The animations run on time of the
+// test's own: the notice's entrance stands at its first frame until the test moves it on.
 void tst_ConfigPopups::failedSaveNoticeShows()
 {
     QFETCH(QString, when);
+    QFETCH(bool, olderLeaves);
     START();
     SaveFailureNotices::instance().reset();
+    ManualAnimationDriver animations;
+    animations.install();
+    const auto uninstall = qScopeGuard([&] { animations.uninstall(); });
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            animations.advanceBy(16);
+    };
     const QString client = m_home.filePath("data/app/client.bin");
     QFile::remove(client);
     QVERIFY(QDir().mkpath(client + "/inside"));
     const auto cleanUp = qScopeGuard([&] { QDir(client).removeRecursively(); });
     QQuickItem *stack = findItem(m_window->contentItem(), [](QQuickItem *i) { return i->objectName() == "toastStack"; });
     QVERIFY(stack);
+    const auto card = [&](const QString &message) {
+        return findItem(stack, [&](QQuickItem *i) {
+            return i->property("uid").isValid() && i->property("message").toString().startsWith(message);
+        });
+    };
+    const QString older = QStringLiteral("Opened: race.klo");
+    if (olderLeaves) {
+        // Long enough that only the click ends it.
+        ToastManager::instance().show(older, ToastManager::Success, 600000);
+        QTRY_VERIFY(card(older));
+        frames(20);
+    }
     QObject *popup = nullptr;
     const auto popupOpen = [&] {
         popup = m_window->rootObject()->findChild<QObject *>(QStringLiteral("mathsPopup"));
         return popup && popup->property("visible").toBool();
     };
-    // The card drawn whole, at rest: its accent strip shows in the picture.
+    // The card drawn whole, at rest once its entrance is over: its accent strip shows in the picture.
     const auto drawn = [&](const QString &picture) {
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = findItem(stack, [](QQuickItem *i) { return i->property("uid").isValid(); })));
-        settle(card);
-        QTRY_COMPARE(card->opacity(), 1.0);
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY((notice = card("The client configuration cannot be saved")));
+        if (QQuickItem *leaving = card(older)) {
+            // Closed in the notice's first frame, before its entrance has moved at all.
+            STEP(click(findItem(leaving, [](QQuickItem *i) { return i->objectName() == "toastClose"; })));
+            QTRY_VERIFY(!card(older));
+        }
+        frames(20);
+        settle(notice);
+        QCOMPARE(notice->opacity(), 1.0);
         const QImage shown = m_window->grabWindow();
         QVERIFY(shown.save(outputDir() + "/" + picture + ".png"));
-        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF box = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
         QVERIFY2(QRectF(shown.rect()).contains(box), qPrintable(QString("card at %1,%2").arg(box.x()).arg(box.y())));
         const QColor strip = shown.pixelColor(QPointF(box.left() + 2, box.center().y()).toPoint());
-        QCOMPARE(strip.name(), card->property("accentColor").value<QColor>().name());
-        QVERIFY(card->property("message").toString().startsWith("The client configuration cannot be saved"));
+        QCOMPARE(strip.name(), notice->property("accentColor").value<QColor>().name());
     };
     const auto addGroup = [&] {
         m_config->modify(ConfigurationCommand::Cmd::Append, "math.groups", QVariantMap{{"name", "Engine"}},
                          ConfigurationPresenter::ConfigType::Client);
     };
+    const QString row = QString(when).append(olderLeaves ? "-older-leaves" : "");
     if (when == "opening") {
         // The save is queued: it fails in the turn the popup opens.
         addGroup();
@@ -780,7 +814,7 @@ void tst_ConfigPopups::failedSaveNoticeShows()
         if (when == "open") {
             STEP(click(item("newGroupButton")));
             QVERIFY(popupOpen());
-            STEP(drawn("notice-over-maths"));
+            STEP(drawn("notice-over-maths" + row.mid(4)));
             QTest::keyClick(m_window, Qt::Key_Escape);
         } else {
             QVERIFY(popupOpen());
@@ -789,7 +823,7 @@ void tst_ConfigPopups::failedSaveNoticeShows()
         }
         QTRY_VERIFY(!popupOpen());
     }
-    STEP(drawn("notice-after-maths-" + when));
+    STEP(drawn("notice-after-maths-" + row));
     // Told once: the next refused save of the same file adds nothing.
     addGroup();
     QTRY_COMPARE(m_config->size("math.groups", ConfigurationPresenter::Client), 2);

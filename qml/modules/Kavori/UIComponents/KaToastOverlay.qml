@@ -138,12 +138,7 @@ Item {
         interactive: false
         verticalLayoutDirection: ListView.BottomToTop
         model: toastModel
-        add: Transition {
-            ParallelAnimation {
-                NumberAnimation { property: "x"; from: stack.width + root.s(24); to: 0; duration: 240; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160; easing.type: Easing.InQuad }
-            }
-        }
+        // The view only moves cards aside; each card makes its entrance itself.
         displaced: Transition { NumberAnimation { property: "y"; duration: 200; easing.type: Easing.OutQuad } }
 
         delegate: Rectangle {
@@ -159,6 +154,18 @@ Item {
             radius: root.s(4)
             border.width: 1
             border.color: Qt.rgba(accentColor.r, accentColor.g, accentColor.b, 0.35)
+
+            // Slides in from the right and fades in. Not a transition of the view: the view stops
+            // one where it stands when another card comes or goes meanwhile, as the notices of a
+            // log's open run out together a few seconds after it, and moves the card aside
+            // instead, which left a card caught at the start of its fade unseen for all its time.
+            opacity: 0
+            transform: Translate { id: entrance }
+            ParallelAnimation {
+                running: true
+                NumberAnimation { target: entrance; property: "x"; from: stack.width + root.s(24); to: 0; duration: 240; easing.type: Easing.OutCubic }
+                NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: 160; easing.type: Easing.InQuad }
+            }
 
             Timer {
                 running: true
