@@ -216,8 +216,12 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
 {
     qint64 micros = 0;
     quint64 timeOrigin = 0;
-    if (groupId >= SmallIdCache<GroupSeries>::kLimit || group.channelCount != 1 || group.referenceTimestamp == 0
-        || !base.countInMicros(group.referenceTimestamp, micros, timeOrigin))
+    if (groupId >= SmallIdCache<GroupSeries>::kLimit || group.channelCount != 1 || group.referenceTimestamp == 0)
+        return nullptr;
+    const bool listed = groupId < m_oneSources.size() && m_oneSources[groupId].listed;
+    if (!listed && m_bound.size() >= kBoundSlots)
+        return nullptr;
+    if (!base.countInMicros(group.referenceTimestamp, micros, timeOrigin))
         return nullptr;
     GroupSeries *series = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (!series || series->values.size() != 1 || !series->times)
@@ -226,7 +230,10 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
         const size_t size = std::max<size_t>(groupId + 1, 2 * m_oneRecords.size());
         m_oneRecords.resize(size);
         m_oneSources.resize(size);
-        m_boundMarks.resize(size);
+    }
+    if (m_boundCounts.empty()) {
+        m_boundCounts.resize(kBoundSlots);
+        m_boundMarks.resize(kBoundSlots);
     }
     OneValueRecord &record = m_oneRecords[groupId];
     record.micros = micros;
@@ -234,20 +241,21 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     record.factor = group.single.factor;
     record.period = group.period;
     record.times = series->times;
-    record.timeCount = series->timeCount;
     record.out = series->values.front().openEnd(record.room);
     record.stagedFrom = OneValueRecord::place(record.out);
     OneValueSource &source = m_oneSources[groupId];
     source.series = series;
     source.group = &group;
     source.timeOrigin = timeOrigin;
-    noteWrite(*series, m_marks);
-    m_boundMarks[groupId] = series->markCount;
-    record.markEpoch = m_marks & kRecordEpochMask;
     if (!source.listed) {
         source.listed = true;
+        source.slot = quint32(m_bound.size());
         m_bound.push_back(groupId);
     }
+    noteWrite(*series, m_marks);
+    record.timeCount = &m_boundCounts[source.slot];
+    *record.timeCount = series->timeCount;
+    m_boundMarks[source.slot] = series->markCount;
     return &record;
 }
 
@@ -259,11 +267,10 @@ void SeriesSink::unbind(quint32 groupId, bool intoGroup)
         std::copy(record.stage + record.stagedFrom, record.stage + upTo, record.out - upTo + record.stagedFrom);
     source.series->values.front().closeEnd(record.out);
     source.series->times = record.times;
-    source.series->timeCount = record.timeCount;
-    // As if written since the last checksum: its mark there is known either way.
+    source.series->timeCount = *record.timeCount;
+    // As if written since the last checksum: its length there is known either way.
     source.series->markEpoch = m_marks;
-    source.series->markCount = record.markEpoch == (m_marks & kRecordEpochMask) ? m_boundMarks[groupId]
-                                                                                : record.timeCount;
+    source.series->markCount = m_boundMarks[source.slot];
     if (intoGroup) {
         source.group->referenceTimestamp = source.timeOrigin + 1000 * quint64(record.micros);
         source.group->single.current = record.current;
@@ -285,10 +292,10 @@ void SeriesSink::appendOneTimeElsewhere(OneValueRecord &record, double time)
 {
     GroupSeries &series = *m_oneSources[size_t(&record - m_oneRecords.data())].series;
     series.times = record.times;
-    series.timeCount = record.timeCount;
+    series.timeCount = *record.timeCount;
     appendTimeElsewhere(m_lanes.front(), series, time);
     record.times = series.times;
-    record.timeCount = series.timeCount;
+    *record.timeCount = series.timeCount;
 }
 
 void SeriesSink::flushOne(OneValueRecord &record, quint32 upTo)
@@ -502,6 +509,8 @@ void SeriesSink::onVerified()
 {
     eventsVerified();
     m_lanes.front().verified();
+    // A slot whose group was unbound alone keeps a stale length, set again when it is bound.
+    std::copy(m_boundCounts.cbegin(), m_boundCounts.cbegin() + qsizetype(m_bound.size()), m_boundMarks.begin());
 }
 
 CompactLogTakenBack SeriesSink::takeBackUnverified()

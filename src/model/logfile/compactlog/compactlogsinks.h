@@ -139,14 +139,13 @@ public:
         double *out = nullptr; // the value list's end; null while the group is not bound
         double *room = nullptr; // where out may go before the list needs more room
         TimeList *times = nullptr;
-        qsizetype timeCount = 0;
+        // The group's length, in the bound groups' dense list of lengths (m_boundCounts), so
+        // that a checksum notes every bound group's length with one copy of that list.
+        qsizetype *timeCount = nullptr;
         quint32 period = 0; // ticks of 100 microseconds
         // The stage holds the values of out's line from this place on (a place is out's
         // position within its line).
-        quint32 stagedFrom : 3 = 0;
-        // The checksums that held (modulo 2^29, which no log comes near) when the group was
-        // written last; its frames up to the last of them are in m_boundMarks.
-        quint32 markEpoch : 29 = 0;
+        quint32 stagedFrom = 0;
         alignas(64) double stage[8];
 
         static quint32 place(const double *at) { return quint32(reinterpret_cast<uintptr_t>(at) >> 3) & 7; }
@@ -250,17 +249,12 @@ public:
         if (boundOne(groupId))
             unbind(groupId, true);
     }
-    // appendFrame of one value, to a bound group.
+    // appendFrame of one value, to a bound group. Its length at the last checksum that held is
+    // noted by onVerified, for every bound group at once, not here.
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
-        // Nearly every frame is its group's first since the last checksum: the mark is noted
-        // at each, without a branch, in the record's line and a small list.
-        const quint32 epoch = m_marks & kRecordEpochMask;
-        qsizetype &mark = m_boundMarks[size_t(&record - m_oneRecords.data())];
-        mark = record.markEpoch == epoch ? mark : record.timeCount;
-        record.markEpoch = epoch;
         const double t = seriesTime(time);
-        if (!appendTimeInPlace(record.times, record.timeCount, t))
+        if (!appendTimeInPlace(record.times, *record.timeCount, t))
             appendOneTimeElsewhere(record, t);
         double *at = record.out;
         const quint32 place = OneValueRecord::place(at);
@@ -368,14 +362,18 @@ private:
         CompactLogGroup *group = nullptr;
         quint64 timeOrigin = 0; // of the record's micros
         bool listed = false; // in m_bound
+        quint32 slot = 0; // where in m_bound, while listed
     };
     std::vector<OneValueRecord> m_oneRecords;
     std::vector<OneValueSource> m_oneSources;
     std::vector<quint32> m_bound;
-    // By group id, while bound: the group's frames up to the last checksum that held, when its
-    // record's markEpoch is the present one.
+    // By slot, the place of a group in m_bound: the bound groups' lengths, and their lengths at
+    // the last checksum that held, which onVerified copies from the first. Both are as long as
+    // the slots may go, so that the records may point into the first. A group past the slots
+    // is not bound: copying its length at every checksum would cost more than it saves.
+    static constexpr size_t kBoundSlots = 2048;
+    std::vector<qsizetype> m_boundCounts;
     std::vector<qsizetype> m_boundMarks;
-    static constexpr quint32 kRecordEpochMask = (1u << 29) - 1;
 };
 
 // Each returns the reader's code; after a read that broke off (a damaged block, a decompression

@@ -296,6 +296,7 @@ private slots:
     void damagedLogOpensUpToTheDamage();
     void damageTakesBackWhatNoChecksumVouchedFor_data();
     void damageTakesBackWhatNoChecksumVouchedFor();
+    void manyGroupsTakeBackWhatNoChecksumVouchedFor();
     void groupThreadsReadAsOneThread_data();
     void groupThreadsReadAsOneThread();
     void pipelinedRoadReadsAsOneThread_data() { groupThreadsReadAsOneThread_data(); }
@@ -773,6 +774,44 @@ void TestCompactLogSinks::damageTakesBackWhatNoChecksumVouchedFor()
                  .filter(QRegularExpression(QStringLiteral("read up to stream position \\d+, where its "
                                                            "last checksum held$")))
                  .isEmpty());
+    damaged.code = vouched.code;
+    damaged.warnings = vouched.warnings;
+    compareReads(damaged, vouched);
+}
+
+// More one-channel groups than the one-thread road keeps the lengths of in one list: those past
+// it are read apart, and damage takes back the frames of both kinds since the last checksum.
+void TestCompactLogSinks::manyGroupsTakeBackWhatNoChecksumVouchedFor()
+{
+    constexpr quint32 kGroups = 2100;
+    const auto blocksOf = [&](quint32 base, bool whole) {
+        QByteArray blocks;
+        for (quint32 g = 0; g < kGroups; ++g)
+            blocks += fx::groupDefinition(base + g, {{0x1000 + g}}, 10);
+        const auto round = [&](int r) {
+            for (quint32 g = 0; g < kGroups; ++g)
+                blocks += r == 0 ? fx::absoluteValues(base + g, 5'000'000'000, {qint64(g)})
+                                 : fx::deltaValues(base + g, 0, {qint64(r)});
+        };
+        for (int r = 0; r < 3; ++r)
+            round(r);
+        blocks += fx::checksum(blocks);
+        if (!whole)
+            return blocks;
+        const qsizetype vouched = blocks.size();
+        round(3);
+        blocks += fx::checksum(blocks.mid(vouched) + "not these");
+        return blocks;
+    };
+    // Neither read warns of a group, so the ids need not be fresh (which would leave too few).
+    const quint32 base = 1;
+    const SeriesRead vouched =
+        readSeries(fx::container(blocksOf(base, false), fx::Stored), CompactLogRoad::SingleThread, base);
+    SeriesRead damaged =
+        readSeries(fx::container(blocksOf(base, true), fx::Stored), CompactLogRoad::SingleThread, base);
+    QCOMPARE(vouched.code, int(LogFileNoError));
+    QCOMPARE(damaged.code, int(LogFileChecksumMismatch));
+    QCOMPARE(vouched.totalSamples, qint64(3 * kGroups));
     damaged.code = vouched.code;
     damaged.warnings = vouched.warnings;
     compareReads(damaged, vouched);
