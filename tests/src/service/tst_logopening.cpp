@@ -383,7 +383,9 @@ void tst_LogOpening::pictures()
     const auto settled = [stack] {
         const auto *content = stack->property("contentItem").value<QQuickItem *>();
         for (const QQuickItem *card : content ? content->childItems() : QList<QQuickItem *>())
-            if (card->property("uid").isValid() && card->isVisible() && card->opacity() == 1.0 && card->x() == 0.0)
+            // The card slides in by a transform of its own: in place once it stands where the stack does.
+            if (card->property("uid").isValid() && card->isVisible() && card->opacity() == 1.0
+                && card->mapToScene(QPointF()).x() == stack->mapToScene(QPointF()).x())
                 return true;
         return false;
     };

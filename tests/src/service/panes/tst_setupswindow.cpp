@@ -34,9 +34,12 @@ void tst_SetupsWindow::refusedCopyToldAndKept()
                          "the window and is saved with its next change, or at the end.";
     // Once the toast has slid into place.
     QVERIFY(waitUntil([&] {
-        const QQuickItem *text = reading(told, item("toastStack"));
+        QQuickItem *stack = item("toastStack");
+        const QQuickItem *text = reading(told, stack);
         const QQuickItem *card = text ? text->parentItem() : nullptr;
-        return explorerRow("Sample Copy") && card && card->opacity() == 1.0 && card->x() == 0.0;
+        // The card slides in by a transform of its own: in place once it stands where the stack does.
+        return explorerRow("Sample Copy") && card && card->opacity() == 1.0
+            && card->mapToScene(QPointF()).x() == stack->mapToScene(QPointF()).x();
     }));
     grab("refused-copy");
     QCOMPARE(pageFiles(), (QStringList{"Sample.klp", "Spare.klp"}));
