@@ -103,19 +103,21 @@ public:
 
 protected:
     int decodeToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                       api::LogFileHeader *header) const override
+                       api::LogFileHeader *header, LogTakenBackTimes &takenBack) const override
     {
         return toSeries ? toSeries(input, store, constants, header)
-                        : CompactLogFormatReader::decodeToSeries(input, store, constants, header);
+                        : CompactLogFormatReader::decodeToSeries(input, store, constants, header, takenBack);
     }
-    int decodeToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants) const override
+    int decodeToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants,
+                       LogTakenBackTimes &takenBack) const override
     {
         return toBuffer ? toBuffer(input, output, constants)
-                        : CompactLogFormatReader::decodeToBuffer(input, output, constants);
+                        : CompactLogFormatReader::decodeToBuffer(input, output, constants, takenBack);
     }
-    int decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants) const override
+    int decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants,
+                       LogTakenBackTimes &takenBack) const override
     {
         return toDevice ? toDevice(input, output, constants)
-                        : CompactLogFormatReader::decodeToDevice(input, output, constants);
+                        : CompactLogFormatReader::decodeToDevice(input, output, constants, takenBack);
     }
 };

@@ -126,16 +126,14 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     resetData();
     m_damagedAt = -1;
     setFractionLoaded(0);
-    // What the readers take back at damage is noted as they read, on every road.
-    LogTakenBackTimes takenBack;
-    const LogTakenBackScope notingTakenBack(takenBack);
+    m_readerTakenBack = {};
     // The record walk of a framed stream notes its own take-back; a reader's, where there is one,
     // is the one to tell.
     const auto keepTakenBack = qScopeGuard([&] {
-        if (takenBack.from < 0 && takenBack.to < 0)
+        if (!m_readerTakenBack.any())
             return;
-        m_takenBackFromTime = takenBack.from;
-        m_takenBackToTime = takenBack.to;
+        m_takenBackFromTime = m_readerTakenBack.from;
+        m_takenBackToTime = m_readerTakenBack.to;
     });
 
     QFile file;
@@ -175,6 +173,8 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         const auto [code, ms] = timed(span.constData(), [&] { return reader->readSeries(read); });
         if (read.damagedAt >= 0)
             m_damagedAt = read.damagedAt;
+        if (read.takenBack.any())
+            m_readerTakenBack = read.takenBack;
         if (read.then == LogSeriesRead::Then::NotThisReader) {
             if (!file.seek(0))
                 return LogFileCannotOpen;
@@ -335,6 +335,9 @@ LogFileError LogFile::decompressToTempFile(QFile &file, QTemporaryFile &tempFile
 void LogFile::takeDecodeNotes(LogDecompressor &decompressor)
 {
     m_decodedBlocks = decompressor.takeDecodedBlocks();
+    // A second decode of the same bytes tells the same.
+    if (decompressor.takenBack().any())
+        m_readerTakenBack = decompressor.takenBack();
     if (decompressor.contentChecksumFailed() && m_partialConversionError == LogFileNoError)
         m_partialConversionError = LogFileChecksumMismatch;
 }

@@ -241,6 +241,8 @@ private:
     qint64 m_damagedAt = -1;
     qint64 m_takenBackFromTime = -1;
     qint64 m_takenBackToTime = -1;
+    // What a reader of another container took back, which the open tells in place of the walk's.
+    LogTakenBackTimes m_readerTakenBack;
     QList<KavoriId> m_damagedChannels;
     bool m_damagedRecords = false;
     // Where the framed stream's LZ4 blocks put their bytes; lives through one open only.

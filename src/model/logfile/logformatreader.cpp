@@ -11,25 +11,6 @@
 
 #include <utility>
 
-namespace {
-
-thread_local LogTakenBackTimes *takenBackTimes = nullptr;
-
-} // namespace
-
-LogTakenBackScope::LogTakenBackScope(LogTakenBackTimes &times) : m_outer(std::exchange(takenBackTimes, &times)) { }
-
-LogTakenBackScope::~LogTakenBackScope()
-{
-    takenBackTimes = m_outer;
-}
-
-void noteLogTakenBack(qint64 from, qint64 to)
-{
-    if (takenBackTimes)
-        *takenBackTimes = {from, to};
-}
-
 bool LogFormatReader::readsSeries(bool) const
 {
     return false;

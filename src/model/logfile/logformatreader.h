@@ -22,6 +22,16 @@ class LogFileHeader;
 // The end time must lie this far behind the first time stamp, on every road.
 inline constexpr quint64 kMinLogSpanMicroseconds = 1000;
 
+// The times a reader took back from what it had read when the file showed damage (the earliest
+// and the latest, in the log's microseconds), -1 when it took back none.
+struct LogTakenBackTimes
+{
+    qint64 from = -1;
+    qint64 to = -1;
+
+    bool any() const { return from >= 0 || to >= 0; }
+};
+
 // What a reader's series road reads into: the log's own store, header and constants, which the
 // reader fills as its format has them, and what it found, which the log takes on once it stands.
 struct LogSeriesRead
@@ -50,6 +60,7 @@ struct LogSeriesRead
     LogFileError partialError = LogFileNoError;
     // Where in the file the damage begins; -1: none found.
     qint64 damagedAt = -1;
+    LogTakenBackTimes takenBack{};
 };
 
 // What a reader's records road writes with: the framed record stream goes to the output given.
@@ -59,31 +70,8 @@ struct LogRecordsWrite
     ChannelConstants &constants;
     // Where the read of the file stopped short; -1: it did not, or the reader cannot tell.
     qint64 stoppedAt = -1;
+    LogTakenBackTimes takenBack{};
 };
-
-// The times a reader took back from what it had read when the file showed damage (the earliest
-// and the latest, in the log's microseconds), -1 when it took back none. The records roads hand
-// on a code alone, so a reader notes them for the open under way on its thread, on every road.
-struct LogTakenBackTimes
-{
-    qint64 from = -1;
-    qint64 to = -1;
-};
-// While it lives, the reads on this thread note their take-backs into `times`.
-class LogTakenBackScope
-{
-public:
-    explicit LogTakenBackScope(LogTakenBackTimes &times);
-    ~LogTakenBackScope();
-    LogTakenBackScope(const LogTakenBackScope &) = delete;
-    LogTakenBackScope &operator=(const LogTakenBackScope &) = delete;
-
-private:
-    LogTakenBackTimes *m_outer;
-};
-// Notes a take-back for the open under way on this thread, if any; a later read of the same
-// open (a second decode) replaces what an earlier one noted.
-void noteLogTakenBack(qint64 from, qint64 to);
 
 // One log format: it knows its files by their first bytes and reads them straight into the
 // series store, or converts them into the framed record stream, or both. The open asks once per

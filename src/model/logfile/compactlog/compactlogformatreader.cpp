@@ -36,7 +36,7 @@ LogFileError CompactLogFormatReader::readSeries(LogSeriesRead &read) const
     api::LogFileHeader header;
     ChannelConstants constants;
     LogSeriesStore &series = read.store;
-    const LogFileError code = LogFileError(decodeToSeries(read.file, series, constants, &header));
+    const LogFileError code = LogFileError(decodeToSeries(read.file, series, constants, &header, read.takenBack));
     read.constants = std::move(constants);
     if (code == kCompactLogEndsEarly)
         read.damagedAt = read.file.size();
@@ -65,7 +65,7 @@ LogFileError CompactLogFormatReader::writeRecords(QIODevice &input, QIODevice &o
     auto *file = qobject_cast<QFileDevice *>(&output);
     if (!file)
         return LogFileReadWriteFailed;
-    const LogFileError code = LogFileError(decodeToDevice(input, *file, write.constants));
+    const LogFileError code = LogFileError(decodeToDevice(input, *file, write.constants, write.takenBack));
     noteEndOfRead(input, code, write);
     return code;
 }
@@ -75,25 +75,26 @@ LogFileError CompactLogFormatReader::writeRecordsIntoBuffer(QIODevice &input, st
 {
     QElapsedTimer timer;
     timer.start();
-    const LogFileError code = LogFileError(decodeToBuffer(input, output, write.constants));
+    const LogFileError code = LogFileError(decodeToBuffer(input, output, write.constants, write.takenBack));
     OpenProfiler::instance().addSpan(QStringLiteral("decompress.compactlogToBuffer"), timer.elapsed());
     noteEndOfRead(input, code, write);
     return code;
 }
 
 int CompactLogFormatReader::decodeToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                                           api::LogFileHeader *header) const
+                                           api::LogFileHeader *header, LogTakenBackTimes &takenBack) const
 {
-    return compactlogloader::compactLogToSeries(input, store, constants, header);
+    return compactlogloader::compactLogToSeries(input, store, constants, header, takenBack);
 }
 
 int CompactLogFormatReader::decodeToBuffer(QIODevice &input, std::vector<uint8_t> &output,
-                                           ChannelConstants &constants) const
+                                           ChannelConstants &constants, LogTakenBackTimes &takenBack) const
 {
-    return compactlogloader::compactLogToBuffer(input, output, constants);
+    return compactlogloader::compactLogToBuffer(input, output, constants, takenBack);
 }
 
-int CompactLogFormatReader::decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants) const
+int CompactLogFormatReader::decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants,
+                                           LogTakenBackTimes &takenBack) const
 {
-    return compactlogloader::compactLogToDevice(input, output, constants);
+    return compactlogloader::compactLogToDevice(input, output, constants, takenBack);
 }

@@ -22,9 +22,11 @@ public:
     bool recordsRoadMatchesSeriesRoad() const override { return true; }
 
 protected:
-    // The container's decodes, around which the roads stand.
+    // The container's decodes, around which the roads stand; each tells what damage took back.
     virtual int decodeToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                               api::LogFileHeader *header) const;
-    virtual int decodeToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants) const;
-    virtual int decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants) const;
+                               api::LogFileHeader *header, LogTakenBackTimes &takenBack) const;
+    virtual int decodeToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants,
+                               LogTakenBackTimes &takenBack) const;
+    virtual int decodeToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants,
+                               LogTakenBackTimes &takenBack) const;
 };

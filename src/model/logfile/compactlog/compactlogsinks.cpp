@@ -726,33 +726,36 @@ int convertCompactLogToAaFrameFile(QIODevice *device, QFileDevice *output, Compa
     return code;
 }
 
-int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header)
+int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants, api::LogFileHeader *header,
+                       LogTakenBackTimes &takenBack)
 {
     CompactLogConstants read;
     CompactLogTakenBack lost;
     const int code = readCompactLogToSeries(&input, store, &read, header, CompactLogRoad::Automatic, &lost);
     constants = toChannelConstants(read);
-    noteLogTakenBack(lost.from, lost.to);
+    takenBack = {lost.from, lost.to};
     return code;
 }
 
-int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants)
+int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants,
+                       LogTakenBackTimes &takenBack)
 {
     CompactLogConstants read;
     CompactLogTakenBack lost;
     const int code = readCompactLogToAaFrames(&input, output, &read, &lost);
     constants = toChannelConstants(read);
-    noteLogTakenBack(lost.from, lost.to);
+    takenBack = {lost.from, lost.to};
     return code;
 }
 
-int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants)
+int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants,
+                       LogTakenBackTimes &takenBack)
 {
     CompactLogConstants read;
     CompactLogTakenBack lost;
     const int code = convertCompactLogToAaFrameFile(&input, &output, &read, &lost);
     constants = toChannelConstants(read);
-    noteLogTakenBack(lost.from, lost.to);
+    takenBack = {lost.from, lost.to};
     return code;
 }
 

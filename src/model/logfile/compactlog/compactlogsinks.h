@@ -5,6 +5,7 @@
 
 #include "compactlogreader.h"
 #include "logformatloaders.h"
+#include "logformatreader.h"
 #include "logmessage.h"
 #include "logseriesstore.h"
 
@@ -394,10 +395,12 @@ api::LogFileHeader logFileHeaderFromGroups(const CompactLogGroupTable &groups);
 void appendAaFrameRecord(std::vector<uint8_t> &output, quint64 time, quint32 id, double value);
 
 // The CompactLog reader's decodes (CompactLogFormatReader): the container's constants as channel
-// constants; what damage took back is noted for the open under way (noteLogTakenBack).
+// constants, and the times of what damage took back.
 int compactLogToSeries(QIODevice &input, LogSeriesStore &store, ChannelConstants &constants,
-                       api::LogFileHeader *header);
-int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants);
-int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants);
+                       api::LogFileHeader *header, LogTakenBackTimes &takenBack);
+int compactLogToBuffer(QIODevice &input, std::vector<uint8_t> &output, ChannelConstants &constants,
+                       LogTakenBackTimes &takenBack);
+int compactLogToDevice(QIODevice &input, QFileDevice &output, ChannelConstants &constants,
+                       LogTakenBackTimes &takenBack);
 
 } // namespace compactlogloader

@@ -142,6 +142,8 @@ void LogDecompressor::noteReadStop(const LogRecordsWrite &write)
 {
     if (write.stoppedAt >= 0)
         m_stoppedAt = write.stoppedAt;
+    if (write.takenBack.any())
+        m_takenBack = write.takenBack;
 }
 
 LogFileError LogDecompressor::convertFramedStream(QDataStream &in, QDataStream &out)

@@ -3,6 +3,7 @@
 #include "decodedblocks.h"
 #include "logfileerror.h"
 #include "logformatloaders.h"
+#include "logformatreader.h"
 
 #include <QByteArray>
 
@@ -22,7 +23,6 @@ class LogFileHeader;
 }
 struct LZ4F_dctx_s;
 class CompressedReadAhead;
-struct LogRecordsWrite;
 
 // Recognises a log by its first bytes: zip, "KALOG1.0"/"KALOG1.1", log2, then the framed
 // stream's 0xAA. Fewer than 4 bytes count as a framed stream.
@@ -233,6 +233,8 @@ public:
     DecodedBlocks takeDecodedBlocks() { return std::move(m_blocks); }
     // An LZ4 frame whose content checksum failed: no block tells where, so its bytes are all kept.
     bool contentChecksumFailed() const { return m_contentChecksumFailed; }
+    // What a reader of another container took back at damage, in the log's times.
+    LogTakenBackTimes takenBack() const { return m_takenBack; }
     // Off for a second decode of bytes decoded before, whose faults were told already.
     void setWarns(bool warns) { m_warns = warns; }
     // Off to read a compressed file into memory of its own rather than map it.
@@ -265,6 +267,7 @@ private:
     std::unique_ptr<uint8_t, FreeDeleter> m_inputBuffer;
     std::unique_ptr<uint8_t, FreeDeleter> m_outputBuffer;
     qint64 m_stoppedAt = -1;
+    LogTakenBackTimes m_takenBack;
     DecodedBlocks m_blocks;
     bool m_contentChecksumFailed = false;
     bool m_warns = true;
