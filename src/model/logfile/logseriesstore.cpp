@@ -26,26 +26,6 @@ void appendSamplePairs(QList<double> &times, QList<double> &values, const QList<
     }
 }
 
-// Stable: of equal times the older sample stays ahead of the newer one.
-void sortSamplesByTime(QList<double> &times, QList<double> &values)
-{
-    if (std::is_sorted(times.cbegin(), times.cend()))
-        return;
-    std::vector<quint32> order(size_t(times.size()));
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&times](quint32 a, quint32 b) { return times.at(a) < times.at(b); });
-    QList<double> sortedTimes;
-    QList<double> sortedValues;
-    sortedTimes.reserve(times.size());
-    sortedValues.reserve(values.size());
-    for (quint32 i : order) {
-        sortedTimes.append(times.at(i));
-        sortedValues.append(values.at(i));
-    }
-    times = std::move(sortedTimes);
-    values = std::move(sortedValues);
-}
-
 // Of each run of equal times one sample survives, with the run's last value.
 void collapseEqualTimes(QList<double> &times, QList<double> &values)
 {
@@ -64,6 +44,25 @@ void collapseEqualTimes(QList<double> &times, QList<double> &values)
 }
 
 } // namespace
+
+void sortSamplesByTime(QList<double> &times, QList<double> &values)
+{
+    if (std::is_sorted(times.cbegin(), times.cend()))
+        return;
+    std::vector<quint32> order(size_t(times.size()));
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&times](quint32 a, quint32 b) { return times.at(a) < times.at(b); });
+    QList<double> sortedTimes;
+    QList<double> sortedValues;
+    sortedTimes.reserve(times.size());
+    sortedValues.reserve(values.size());
+    for (quint32 i : order) {
+        sortedTimes.append(times.at(i));
+        sortedValues.append(values.at(i));
+    }
+    times = std::move(sortedTimes);
+    values = std::move(sortedValues);
+}
 
 void shareEqualTimes(std::vector<SharedTimes> &times)
 {

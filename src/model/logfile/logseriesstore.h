@@ -27,6 +27,10 @@ struct ChannelSeries
 // replaced by that one, so they share it and the copy is freed. Null entries stay null.
 void shareEqualTimes(std::vector<SharedTimes> &times);
 
+// Puts the samples in time order; stable: of equal times the older sample stays ahead of the
+// newer one. A list already in order is left as it is.
+void sortSamplesByTime(QList<double> &times, QList<double> &values);
+
 struct SeriesPoint
 {
     double time = std::numeric_limits<double>::quiet_NaN();

@@ -43,8 +43,7 @@ LogFileError CompactLogFormatReader::readSeries(LogSeriesRead &read) const
     // A read that broke off opens with the series before the break, as the converting roads do.
     if (series.channelOrder.isEmpty())
         return code != LogFileNoError ? code : LogFileTooShort;
-    // Damage may send times back: the series then hold them in order, as the records road does.
-    series.sortByTime();
+    // The sink hands the series over in time order, as the records road orders its records.
     if (!series.hasTimeRange)
         return code != LogFileNoError ? code : LogFileTooShort;
     // The records road's check on what it read: a log must span more than its shortest length.

@@ -394,7 +394,8 @@ struct Parser
     {
         while (length - offset >= kShortBlockRoom) {
             const uint8_t *p = buffer + offset;
-            if ((p[0] >> 3) != DeltaValuesBlock || (p[0] & 1))
+            // A plain delta block: its type, and its packed bit clear.
+            if ((p[0] & 0xF9) != (DeltaValuesBlock << 3))
                 return offset;
             const quint32 groupId = readU32(p + 1);
             SeriesSink::OneValueRecord *record = sink.boundOne(groupId);
@@ -445,9 +446,10 @@ struct Parser
         const qint64 x = varint::zigZagDecode64(raw);
         // The group's time steps on in microseconds since the base. Within 0 to kMostMicros
         // deltaTimestamp's figure is the timestamp the count stands for, after the base and
-        // above 0; a time before the base, or far past it, is left to values().
+        // above 0; a time before the base, or past what the records' 40 bits hold (which the
+        // series then keep as the records do), is left to values().
         const qint64 micros = record.micros + (qint64(record.period) + timeDelta) * qint64(kTickMicroseconds);
-        if (quint64(micros) > quint64(CompactLogTimeBase::kMostMicros))
+        if (quint64(micros) > kTimestampMask)
             return 0;
         record.micros = micros;
         record.current = qint64(quint64(record.current) + quint64(x));

@@ -221,7 +221,8 @@ SeriesSink::OneValueRecord *SeriesSink::bindOne(quint32 groupId, CompactLogGroup
     const bool listed = groupId < m_oneSources.size() && m_oneSources[groupId].listed;
     if (!listed && m_bound.size() >= kBoundSlots)
         return nullptr;
-    if (!base.countInMicros(group.referenceTimestamp, micros, timeOrigin))
+    // A group past the records' 40 bits is read on the general road, which keeps times as they do.
+    if (!base.countInMicros(group.referenceTimestamp, micros, timeOrigin) || quint64(micros) > kTimestampMask)
         return nullptr;
     GroupSeries *series = m_lanes.front().groupCache.find(groupId, [this](quint32 id) { return findGroup(id); });
     if (!series || series->values.size() != 1 || !series->times)
@@ -479,6 +480,7 @@ SeriesSink::GroupSeries *SeriesSink::findGroup(quint32 groupId)
 
 void SeriesSink::takeLists(GroupSeries &group, bool readDone)
 {
+    group.takenWentBack = group.times && group.times->wentBack;
     group.takenTimes = takeTimes(group, readDone);
     group.takenValues.clear();
     group.takenValues.reserve(qsizetype(group.values.size()));
@@ -623,13 +625,25 @@ void SeriesSink::moveSeriesInto(LogSeriesStore &store)
         times[i] = std::move(order[i]->takenTimes);
     }
     shareEqualTimes(times);
+    // Damage, or a group's time that steps back, may send times back: those series are put in
+    // order here, as the records road orders its records, and the rest go as they are.
     for (size_t i = 0; i < order.size(); ++i) {
         GroupSeries &group = *order[i];
-        for (qsizetype j = 0; j < group.takenValues.size(); ++j)
-            store.addSeries(group.channelIds.at(j), times[i], std::move(group.takenValues[j]));
+        for (qsizetype j = 0; j < group.takenValues.size(); ++j) {
+            QList<double> &values = group.takenValues[j];
+            if (!group.takenWentBack || !times[i]) {
+                store.addSeries(group.channelIds.at(j), times[i], std::move(values));
+                continue;
+            }
+            QList<double> own = times[i]->first(std::min(times[i]->size(), values.size()));
+            values.resize(own.size());
+            sortSamplesByTime(own, values);
+            store.addSeries(group.channelIds.at(j), std::make_shared<QList<double>>(std::move(own)), std::move(values));
+        }
     }
     for (quint32 id : std::as_const(m_eventOrder)) {
         EventSeries &events = m_events[id];
+        sortSamplesByTime(events.times, events.values);
         store.addSeries(id, std::make_shared<QList<double>>(std::move(events.times)), std::move(events.values));
     }
     m_groups.clear();

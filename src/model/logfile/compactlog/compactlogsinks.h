@@ -119,9 +119,14 @@ public:
         SharedTimes taken;
         GrowingList times;
 
+        // Set once a time comes before the one ahead of it: the list is then sorted when handed
+        // over, as the series need it. Times are never below 0, where `last` starts.
+        bool wentBack = false;
+
         void append(double time)
         {
             times.append(time);
+            wentBack |= time < last;
             last = time;
             ++size;
         }
@@ -168,8 +173,10 @@ public:
         // The marks when it was defined and when a later definition replaced it.
         quint32 definedEpoch = 0;
         quint32 replacedEpoch = 0;
-        // What take() made of the lists, once a later definition replaced the group.
+        // What take() made of the lists, once a later definition replaced the group, and
+        // whether its times may go back.
         SharedTimes takenTimes;
+        bool takenWentBack = false;
         QList<QList<double>> takenValues;
     };
 
@@ -250,11 +257,12 @@ public:
         if (boundOne(groupId))
             unbind(groupId, true);
     }
-    // appendFrame of one value, to a bound group. Its length at the last checksum that held is
+    // appendFrame of one value, to a bound group, at a time within the records' 40 bits (the
+    // parser leaves any other to appendFrame). Its length at the last checksum that held is
     // noted by onVerified, for every bound group at once, not here.
     void appendOne(OneValueRecord &record, quint64 time, double value)
     {
-        const double t = seriesTime(time);
+        const double t = double(qint64(time));
         if (!appendTimeInPlace(record.times, *record.timeCount, t))
             appendOneTimeElsewhere(record, t);
         double *at = record.out;

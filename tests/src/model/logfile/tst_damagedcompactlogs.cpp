@@ -284,8 +284,9 @@ enum class Checks {
 // Twenty seconds of a 100 Hz channel and a 10 Hz group of sixteen, their values still over the
 // last five seconds: plain values blocks then hold a 0x00 for every channel, and the stream ends
 // in a run of zero bytes. `redefined`: the group of sixteen is defined again at 10 s with three
-// other channels.
-BlockStream soundStream(Checks checks, bool packed, bool redefined = false)
+// other channels. `stepsBack`: at 12 s the 100 Hz channel's time steps back by 289.5 ms, as a
+// logger's clock set back does, and goes on from there.
+BlockStream soundStream(Checks checks, bool packed, bool redefined = false, bool stepsBack = false)
 {
     BlockStream s;
     s.checksumEvery = checks == Checks::Writers ? 1024 : checks == Checks::Every4KiB ? 4096 : 0;
@@ -302,7 +303,7 @@ BlockStream soundStream(Checks checks, bool packed, bool redefined = false)
     int wideCount = kWide;
     for (int tick = 1; tick <= 2000; ++tick) {
         const bool still = tick >= 1500;
-        s.add(fx::deltaValues(1, 0, {still ? 0 : (tick % 3) - 1}, packed), 1);
+        s.add(fx::deltaValues(1, stepsBack && tick == 1200 ? -2995 : 0, {still ? 0 : (tick % 3) - 1}, packed), 1);
         if (tick % 10 != 0)
             continue;
         if (redefined && tick == 1000) {
@@ -321,15 +322,19 @@ BlockStream soundStream(Checks checks, bool packed, bool redefined = false)
     return s;
 }
 
-// Opens `bytes` on both roads and checks that it opens whole and quietly: every sample, no
-// notice, no partial code, nothing taken back, the same on either road.
+// Opens `bytes` on both roads and checks that it opens whole and quietly: every sample, in time
+// order, no notice, no partial code, nothing taken back, the same on either road.
 void checkOpensWholeAndQuietly(const QTemporaryDir &dir, const QByteArray &bytes, qint64 samples)
 {
     const QString path = writeFixture(dir, QStringLiteral("sound.kalog"), bytes);
     Opened roads[2];
     for (const bool tempRoad : {false, true}) {
-        const Opened &opened = roads[tempRoad] = inTimeOrder(openLog(path, tempRoad));
+        const Opened &opened = roads[tempRoad] = openLog(path, tempRoad);
         const char *road = tempRoad ? "temporary file" : "memory";
+        for (const auto &[id, series] : opened.series)
+            QVERIFY2(std::is_sorted(series.cbegin(), series.cend(),
+                                    [](const auto &a, const auto &b) { return a.first < b.first; }),
+                     qPrintable(QStringLiteral("%1: channel %2 out of time order").arg(QLatin1String(road)).arg(id)));
         QVERIFY2(opened.opened, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(road), opened.notice)));
         QVERIFY2(opened.notice.isEmpty(), qPrintable(opened.notice));
         QVERIFY2(opened.partial == LogFileNoError, road);
@@ -511,6 +516,7 @@ void tst_DamagedCompactLogs::soundLogsOpenWholeAndQuietly_data()
     QTest::addColumn<Checks>("checks");
     QTest::addColumn<bool>("packed");
     QTest::addColumn<bool>("redefined");
+    QTest::addColumn<bool>("stepsBack");
     const struct
     {
         const char *name;
@@ -518,16 +524,21 @@ void tst_DamagedCompactLogs::soundLogsOpenWholeAndQuietly_data()
     } compressions[] = {{"stored", fx::Stored}, {"LZ4", fx::Lz4}, {"zstd", fx::Zstd}};
     for (const auto &c : compressions) {
         QTest::addRow("%s, plain, still at the end, no checksum blocks", c.name)
-            << c.compression << Checks::None << false << false;
+            << c.compression << Checks::None << false << false << false;
         QTest::addRow("%s, plain, still at the end, the writer's checksums", c.name)
-            << c.compression << Checks::Writers << false << false;
+            << c.compression << Checks::Writers << false << false << false;
         QTest::addRow("%s, plain, still at the end, a checksum every 4 KiB", c.name)
-            << c.compression << Checks::Every4KiB << false << false;
+            << c.compression << Checks::Every4KiB << false << false << false;
         QTest::addRow("%s, packed, one final checksum block", c.name)
-            << c.compression << Checks::FinalOnly << true << false;
-        QTest::addRow("%s, a group redefined mid-stream", c.name) << c.compression << Checks::Writers << false << true;
+            << c.compression << Checks::FinalOnly << true << false << false;
+        QTest::addRow("%s, a group redefined mid-stream", c.name)
+            << c.compression << Checks::Writers << false << true << false;
         QTest::addRow("%s, a group redefined mid-stream, no checksum blocks", c.name)
-            << c.compression << Checks::None << true << true;
+            << c.compression << Checks::None << true << true << false;
+        QTest::addRow("%s, a channel's time steps back", c.name)
+            << c.compression << Checks::Writers << false << false << true;
+        QTest::addRow("%s, a channel's time steps back, packed", c.name)
+            << c.compression << Checks::None << true << false << true;
     }
 }
 
@@ -537,7 +548,8 @@ void tst_DamagedCompactLogs::soundLogsOpenWholeAndQuietly()
     QFETCH(Checks, checks);
     QFETCH(bool, packed);
     QFETCH(bool, redefined);
-    const BlockStream stream = soundStream(checks, packed, redefined);
+    QFETCH(bool, stepsBack);
+    const BlockStream stream = soundStream(checks, packed, redefined, stepsBack);
     if (!packed && checks == Checks::None)
         QVERIFY(stream.bytes.endsWith(QByteArray(19, '\0')));
     checkOpensWholeAndQuietly(m_dir, fx::container(stream.bytes, compression), stream.totalSamples());
