@@ -392,27 +392,31 @@ struct Parser
     // Kept within the block loop, whose state it works on: a call there costs the run its registers.
     Q_ALWAYS_INLINE size_t oneValueRun(size_t offset, BlockStop &stop)
     {
-        while (length - offset >= kShortBlockRoom) {
-            const uint8_t *p = buffer + offset;
+        if (length - offset < kShortBlockRoom)
+            return offset;
+        // The run steps on by pointer, to the last place a block leaves its whole loads room.
+        const uint8_t *p = buffer + offset;
+        const uint8_t *const last = buffer + (length - kShortBlockRoom);
+        while (p <= last) {
             // A plain delta block: its type, and its packed bit clear.
             if ((p[0] & 0xF9) != (DeltaValuesBlock << 3))
-                return offset;
+                break;
             const quint32 groupId = readU32(p + 1);
             SeriesSink::OneValueRecord *record = sink.boundOne(groupId);
             if (!record) {
                 CompactLogGroup *group = groupCache.peek(groupId);
                 if (!group || !(record = sink.bindOne(groupId, *group, timeBase ? *timeBase : state.timeBase)))
-                    return offset;
+                    break;
             }
             size_t taken = oneValueDelta(p, *record);
             if (taken == 0) {
-                taken = values(offset, p[0], stop);
+                taken = values(size_t(p - buffer), p[0], stop);
                 if (stop != BlockStop::None)
-                    return offset;
+                    break;
             }
-            offset += taken;
+            p += taken;
         }
-        return offset;
+        return size_t(p - buffer);
     }
 
     // What oneValueDelta may read: its block, of at most 20 bytes, and whole loads of its varints.
