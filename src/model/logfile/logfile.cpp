@@ -14,7 +14,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -126,15 +125,6 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
     resetData();
     m_damagedAt = -1;
     setFractionLoaded(0);
-    m_readerTakenBack = {};
-    // The record walk of a framed stream notes its own take-back; a reader's, where there is one,
-    // is the one to tell.
-    const auto keepTakenBack = qScopeGuard([&] {
-        if (!m_readerTakenBack.any())
-            return;
-        m_takenBackFromTime = m_readerTakenBack.from;
-        m_takenBackToTime = m_readerTakenBack.to;
-    });
 
     QFile file;
     if (!openLocalFileForReading(file, path))
@@ -174,7 +164,7 @@ LogFileError LogFile::open(const QString &path, const ChannelIdTranslation &chan
         if (read.damagedAt >= 0)
             m_damagedAt = read.damagedAt;
         if (read.takenBack.any())
-            m_readerTakenBack = read.takenBack;
+            noteTakenBack(read.takenBack);
         if (read.then == LogSeriesRead::Then::NotThisReader) {
             if (!file.seek(0))
                 return LogFileCannotOpen;
@@ -335,11 +325,17 @@ LogFileError LogFile::decompressToTempFile(QFile &file, QTemporaryFile &tempFile
 void LogFile::takeDecodeNotes(LogDecompressor &decompressor)
 {
     m_decodedBlocks = decompressor.takeDecodedBlocks();
-    // A second decode of the same bytes tells the same.
+    // What a reader of another container took back left no record in the stream it wrote.
     if (decompressor.takenBack().any())
-        m_readerTakenBack = decompressor.takenBack();
+        noteTakenBack(decompressor.takenBack());
     if (decompressor.contentChecksumFailed() && m_partialConversionError == LogFileNoError)
         m_partialConversionError = LogFileChecksumMismatch;
+}
+
+void LogFile::noteTakenBack(const LogTakenBackTimes &times)
+{
+    m_takenBackFromTime = times.from;
+    m_takenBackToTime = times.to;
 }
 
 LogFileError LogFile::memoryMapLogfile()
@@ -446,8 +442,7 @@ void LogFile::keepRecordsBefore(size_t end)
         from = from < 0 ? t : std::min(from, t);
         to = std::max(to, t);
     }
-    m_takenBackFromTime = from;
-    m_takenBackToTime = to;
+    noteTakenBack({from, to});
     m_dataSize = qint64(end);
     if (!m_dataIsMapped)
         m_decompressedData.resize(end);

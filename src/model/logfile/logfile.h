@@ -173,6 +173,7 @@ private:
     bool sortRecords();
     // What the decoder told of the framed stream it wrote: its blocks, and a checksum that failed.
     void takeDecodeNotes(LogDecompressor &decompressor);
+    void noteTakenBack(const LogTakenBackTimes &times);
     // Where the records that a record without its marker at `record` puts in doubt begin.
     size_t takeBackFrom(size_t record) const;
     // Ends the stream at byte `end`, where the records in doubt start.
@@ -241,8 +242,6 @@ private:
     qint64 m_damagedAt = -1;
     qint64 m_takenBackFromTime = -1;
     qint64 m_takenBackToTime = -1;
-    // What a reader of another container took back, which the open tells in place of the walk's.
-    LogTakenBackTimes m_readerTakenBack;
     QList<KavoriId> m_damagedChannels;
     bool m_damagedRecords = false;
     // Where the framed stream's LZ4 blocks put their bytes; lives through one open only.

@@ -135,30 +135,6 @@ void LogSeriesStore::mergeInto(ChannelSeries &entry, const QList<double> &newTim
     entry.values = std::move(values);
 }
 
-void LogSeriesStore::sortByTime()
-{
-    hasTimeRange = false;
-    firstTime = lastTime = 0;
-    // Channels logged together share their list: it is looked at once.
-    std::unordered_map<const QList<double> *, bool> sortedLists;
-    for (ChannelSeries &s : seriesById) {
-        const qsizetype count = s.sampleCount();
-        if (count == 0)
-            continue;
-        const QList<double> &shared = *s.times;
-        const auto [known, added] = sortedLists.try_emplace(&shared, false);
-        if (added)
-            known->second = std::is_sorted(shared.cbegin(), shared.cend());
-        if (!known->second && !std::is_sorted(shared.cbegin(), shared.cbegin() + count)) {
-            QList<double> times(shared.cbegin(), shared.cbegin() + count);
-            s.values.resize(count);
-            sortSamplesByTime(times, s.values);
-            s.times = std::make_shared<QList<double>>(std::move(times));
-        }
-        widenTimeRange(s.times->at(0), s.times->at(count - 1));
-    }
-}
-
 void LogSeriesStore::widenTimeRange(double first, double last)
 {
     const quint64 a = clampedMicroseconds(first);

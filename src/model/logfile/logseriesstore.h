@@ -59,9 +59,6 @@ public:
     // series() loads each channel on its first access.
     void load(const QList<KavoriId> &ids);
     void clear();
-    // Puts each loaded channel whose times go back in time order, the older of equal times
-    // first, on a time list of its own; the time range is then that of the samples.
-    void sortByTime();
 
     QList<KavoriId> eventChannels() const;
     SeriesPoint sampleAfter(KavoriId id, double time);
