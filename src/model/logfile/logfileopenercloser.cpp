@@ -167,10 +167,16 @@ QString openNoticeText(const QString &path, const LogFile &log)
         const auto from = std::max(log.takenBackFromTime(), std::min<qint64>(qint64(log.endTime()), to));
         // Seconds into the log as it opened; records taken back may lie before its first.
         const auto base = std::min<qint64>(qint64(log.startTime()), from);
-        const auto seconds = [base](qint64 t) { return QString::number(double(t - base) / 1e6, 'f', 1); };
+        // Tenths of a second, or as many places as it takes to tell a short stretch's ends apart.
+        const auto seconds = [base](qint64 t, int places) {
+            return QString::number(double(t - base) / 1e6, 'f', places);
+        };
+        int places = 1;
+        while (places < 6 && seconds(from, places) == seconds(to, places))
+            places += 2;
         text += QLatin1Char(' ')
             + translated("The records from %1 s to %2 s into the log were taken back with the damage.")
-                  .arg(seconds(from), seconds(to));
+                  .arg(seconds(from, places), seconds(to, places));
     }
     return text;
 }

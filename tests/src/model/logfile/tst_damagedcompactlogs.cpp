@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -502,6 +503,12 @@ void tst_DamagedCompactLogs::keepsTheWindowsItsChecksumsVouchFor()
                                     .arg(intact.samples)));
         if (cut && spoils.size() == 1)
             QVERIFY2(kept.notice.contains(QLatin1String("ends early")), qPrintable(kept.notice));
+        // A short stretch taken back is told to the place that tells its ends apart, not as a
+        // stretch from one tenth of a second to the same.
+        static const QRegularExpression stretch(QStringLiteral("from ([0-9.]+) s to ([0-9.]+) s into the log"));
+        if (const QRegularExpressionMatch told = stretch.match(kept.notice); told.hasMatch())
+            QVERIFY2(told.captured(1) != told.captured(2) || told.captured(1).section(QLatin1Char('.'), 1).size() >= 3,
+                     qPrintable(kept.notice));
     }
     QCOMPARE(roads[1].opened, roads[0].opened);
     QCOMPARE(roads[1].partial, roads[0].partial);
